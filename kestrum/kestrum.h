@@ -9,4 +9,12 @@
 #define KESTRUM_API
 #endif
 
+// ---- geometry types and transforms -------------------------------------------------------
+
+// ---- document store, canvas life and history -----------------------------------------------
+
+// ---- brushes, brush package and colour helpers ---------------------------------------------
+
+// ---- image filters, image decoding and serial texts ----------------------------------------
+
 #endif  // KESTRUM_KESTRUM_H
