@@ -1,0 +1,131 @@
+// History queries on a layer with 20,000 cell versions (1,024 cells, 20 strokes over most of
+// them), and loading 1,024 cells into a layer cache against a plain SELECT of the same blobs.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "TempDir.h"
+#include "kestrum/CellBufferCache.h"
+#include "kestrum/Database.h"
+#include "kestrum/kestrum.h"
+
+namespace {
+
+const int kSide = 32;  // 32 x 32 = 1,024 cells
+const int kStrokes = 20;
+
+struct Document {
+    pelorin_test::TempDir dir;
+    std::string path;
+    std::unique_ptr<CDatabase> db;
+    int versions = 0;
+
+    Document() : path(dir.file("history.pel")) {
+        db.reset(new CDatabase(path.c_str(), 8000));
+        std::vector<unsigned char> cell(CELL_BYTES);
+        // Every stroke rewrites all cells but a few, so that cells' newest strokes differ.
+        for (int s = 1; s <= kStrokes; ++s) {
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x) {
+                    if ((x * 7 + y * 3 + s) % 43 == 0) continue;
+                    cell[0] = static_cast<unsigned char>(s);
+                    db->SaveCellInfo(cell.data(), x, y, s, 1);
+                    ++versions;
+                }
+        }
+        db->WaitFinfishSaving();
+    }
+};
+
+Document& Doc() {
+    static Document doc;
+    return doc;
+}
+
+void BM_GetCellInfo(benchmark::State& state) {
+    Document& d = Doc();
+    std::mt19937 rng(1);
+    std::vector<unsigned char> out(CELL_BYTES);
+    for (auto _ : state) {
+        int x = static_cast<int>(rng() % kSide), y = static_cast<int>(rng() % kSide);
+        int at = 1 + static_cast<int>(rng() % kStrokes);
+        int found = 0;
+        benchmark::DoNotOptimize(d.db->GetCellInfo(out.data(), x, y, at, 1, &found));
+    }
+    state.counters["versions"] = d.versions;
+}
+
+void BM_GetMaxStrokesInfo(benchmark::State& state) {
+    Document& d = Doc();
+    for (auto _ : state) {
+        STROKE_POSXY_MAP map;
+        d.db->GetMaxStrokesInfo(kStrokes / 2, map, 1);
+        benchmark::DoNotOptimize(map.size());
+    }
+}
+
+void BM_GetStrokesInfoFromBack4(benchmark::State& state) {
+    Document& d = Doc();
+    STROKE_POSXY_MAP from;
+    d.db->GetMaxStrokesInfo(kStrokes, from, 1);
+    for (auto _ : state) {
+        STROKE_POSXY_MAP to;
+        d.db->GetStrokesInfoFrom(kStrokes, &from, kStrokes - 4, &to, 1);
+        benchmark::DoNotOptimize(to.size());
+    }
+}
+
+void BM_LoadCellsIntoCache(benchmark::State& state) {
+    Document& d = Doc();
+    for (auto _ : state) {
+        CCellBufferCache cache(d.db.get(), 1, kStrokes, 256, 0, 0);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                benchmark::DoNotOptimize(ZPD_GetTileMemory(&cache, x, y, 1));
+    }
+    state.counters["cells"] = kSide * kSide;
+}
+
+void BM_PlainSelectOfTheSameBlobs(benchmark::State& state) {
+    Document& d = Doc();
+    STROKE_POSXY_MAP newest;
+    d.db->GetMaxStrokesInfo(kStrokes, newest, 1);
+    sqlite3* db = nullptr;
+    sqlite3_open(d.path.c_str(), &db);
+    sqlite3_exec(db, "PRAGMA cache_size = 8000", nullptr, nullptr, nullptr);
+    std::vector<std::unique_ptr<unsigned char[]>> cells;
+    for (auto _ : state) {
+        cells.clear();
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(
+            db, "SELECT getData FROM StrokesDataInfo WHERE StrokeID = ? AND posX = ? AND posY = ?",
+            -1, &st, nullptr);
+        for (const auto& e : newest) {
+            sqlite3_bind_int(st, 1, e.second);
+            sqlite3_bind_int(st, 2, e.first.posX);
+            sqlite3_bind_int(st, 3, e.first.posY);
+            if (sqlite3_step(st) == SQLITE_ROW) {
+                cells.emplace_back(new unsigned char[CELL_BYTES]);
+                std::memcpy(cells.back().get(), sqlite3_column_blob(st, 0), CELL_BYTES);
+            }
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    state.counters["cells"] = static_cast<double>(newest.size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_GetCellInfo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetMaxStrokesInfo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetStrokesInfoFromBack4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCellsIntoCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainSelectOfTheSameBlobs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,150 @@
+// Save thread throughput: 10,000 cell versions of 16 KB and 1,000 events from queueing until
+// all are in the file, against the plainest fast SQLite loop writing the same rows (same
+// pragmas, one transaction, prepared statements) into a fresh file.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "TempDir.h"
+#include "kestrum/Database.h"
+
+namespace {
+
+const int kCells = 10000;
+const int kEvents = 1000;
+const double kRows = kCells + kEvents;
+
+// Rows per second of each side, measured over the timed regions.
+double g_storeRate = 0.0;
+double g_plainRate = 0.0;
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<unsigned char> CellData(int i) {
+    std::vector<unsigned char> c(CELL_BYTES);
+    for (int k = 0; k < CELL_BYTES; ++k) c[k] = static_cast<unsigned char>(i * 7 + k);
+    return c;
+}
+
+void BM_SaveThread(benchmark::State& state) {
+    std::vector<std::vector<unsigned char>> cells;
+    for (int i = 0; i < 16; ++i) cells.push_back(CellData(i));
+    double seconds = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pelorin_test::TempDir dir;
+        {
+            CDatabase db(dir.file("bench.pel").c_str(), 8000);
+            state.ResumeTiming();
+            auto start = Clock::now();
+            for (int i = 0; i < kCells; ++i) {
+                db.SaveCellInfo(cells[i % 16].data(), i % 100, i / 100, 1 + i / 50, 1);
+                if (i % 10 == 0) {
+                    myeventinfo ev;
+                    ev.EventIndex = 1 + i / 10;
+                    ev.EventClass = 5;
+                    ev.StrokeID = 1 + i / 50;
+                    ev.Para1 = static_cast<float>(i);
+                    ev.FileName = "";
+                    db.SaveEventInfo(&ev);
+                }
+            }
+            db.WaitFinfishSaving();
+            seconds += std::chrono::duration<double>(Clock::now() - start).count();
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["rows_per_s"] =
+        benchmark::Counter(kRows * state.iterations(), benchmark::Counter::kIsRate);
+    g_storeRate = kRows * state.iterations() / seconds;
+}
+
+void Exec(sqlite3* db, const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+void BM_PlainSqliteLoop(benchmark::State& state) {
+    std::vector<std::vector<unsigned char>> cells;
+    for (int i = 0; i < 16; ++i) cells.push_back(CellData(i));
+    double seconds = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pelorin_test::TempDir dir;
+        sqlite3* db = nullptr;
+        sqlite3_open(dir.file("plain.pel").c_str(), &db);
+        Exec(db, "PRAGMA synchronous = OFF");
+        Exec(db, "PRAGMA cache_size = 8000");
+        Exec(db,
+             "CREATE TABLE StrokesDataInfo(StrokeID INTEGER,posX INTEGER,posY INTEGER,layerID "
+             "INTEGER,getData BLOB,PRIMARY KEY(StrokeID,posX,posY));"
+             "CREATE index StrokesDataInfoIndex1 on StrokesDataInfo(StrokeID);"
+             "CREATE index StrokesDataInfoIndex2 on StrokesDataInfo(layerID);"
+             "CREATE index StrokesDataInfoIndex3 on StrokesDataInfo(posX,posY,layerID);"
+             "CREATE TABLE EventDataInfo(EventIndex INTEGER,Time Double,EventClass "
+             "INTEGER,StrokeID INTEGER ,FileName VARCHAR, Para1 Double, Para2 Double, Para3 "
+             "Double,Para4 Double,Para5 Double,Para6 Double,Para7 Double,Para8 Double,Para9 "
+             "Double, FileNameFrom VARCHAR, PRIMARY KEY(EventIndex));");
+        sqlite3_stmt* cell = nullptr;
+        sqlite3_stmt* event = nullptr;
+        state.ResumeTiming();
+        auto start = Clock::now();
+        sqlite3_prepare_v2(db,
+                           "INSERT OR REPLACE INTO StrokesDataInfo(StrokeID,posX,posY,layerID, "
+                           "getData) VALUES(?,?,?,?,?);",
+                           -1, &cell, nullptr);
+        sqlite3_prepare_v2(db,
+                           "INSERT OR REPLACE INTO EventDataInfo(EventIndex, Time, EventClass, "
+                           "StrokeID , FileName, Para1, Para2, Para3, Para4, Para5, Para6, "
+                           "Para7, Para8,Para9, FileNameFrom) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);",
+                           -1, &event, nullptr);
+        Exec(db, "BEGIN");
+        for (int i = 0; i < kCells; ++i) {
+            sqlite3_bind_int(cell, 1, 1 + i / 50);
+            sqlite3_bind_int(cell, 2, i % 100);
+            sqlite3_bind_int(cell, 3, i / 100);
+            sqlite3_bind_int(cell, 4, 1);
+            sqlite3_bind_blob(cell, 5, cells[i % 16].data(), CELL_BYTES, SQLITE_STATIC);
+            sqlite3_step(cell);
+            sqlite3_reset(cell);
+            if (i % 10 == 0) {
+                sqlite3_bind_int(event, 1, 1 + i / 10);
+                sqlite3_bind_double(event, 2, 0.0);
+                sqlite3_bind_int(event, 3, 5);
+                sqlite3_bind_int(event, 4, 1 + i / 50);
+                sqlite3_bind_text(event, 5, "", -1, SQLITE_STATIC);
+                sqlite3_bind_double(event, 6, i);
+                for (int p = 7; p <= 14; ++p) sqlite3_bind_double(event, p, 0.0);
+                sqlite3_bind_text(event, 15, "", -1, SQLITE_STATIC);
+                sqlite3_step(event);
+                sqlite3_reset(event);
+            }
+        }
+        Exec(db, "COMMIT");
+        sqlite3_finalize(cell);
+        sqlite3_finalize(event);
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        state.PauseTiming();
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    state.counters["rows_per_s"] =
+        benchmark::Counter(kRows * state.iterations(), benchmark::Counter::kIsRate);
+    g_plainRate = kRows * state.iterations() / seconds;
+}
+
+}  // namespace
+
+BENCHMARK(BM_SaveThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PlainSqliteLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_storeRate > 0 && g_plainRate > 0)
+        std::printf("save thread %.0f rows/s, plain loop %.0f rows/s, ratio %.2f\n", g_storeRate,
+                    g_plainRate, g_storeRate / g_plainRate);
+    return 0;
+}

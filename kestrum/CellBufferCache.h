@@ -1,0 +1,88 @@
+// One layer's cells in memory at one history point: the buffers the brush engine paints into
+// (borrowed through ZPD_GetTileMemory), the layer's history map, the cells loaded for writing
+// and, during a stroke under a selection mask, the first content of every written cell.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "kestrum/Database.h"
+#include "kestrum/Geometry.h"
+
+class CCellBufferCache;
+
+// Key of the buffer and backup maps: a cell and the cache whose centre orders it.
+struct STROKE_POSXY_CLASS {
+    int posX;
+    int posY;
+    CCellBufferCache* cache;
+};
+
+// Cells farther from the cache's centre come first.
+struct stroke_posxy_class_cmp {
+    bool operator()(const STROKE_POSXY_CLASS& a, const STROKE_POSXY_CLASS& b) const;
+};
+
+class CCellBufferCache {
+public:
+    CCellBufferCache(CDatabase* database, int layerID, int stroke, int reserved, int centreX,
+                     int centreY);
+    virtual ~CCellBufferCache();
+    CCellBufferCache(const CCellBufferCache&) = delete;
+    CCellBufferCache& operator=(const CCellBufferCache&) = delete;
+
+    // True when a comes before b: farther from the centre, then larger posY, then larger posX.
+    bool Compare(const STROKE_POSXY_CLASS& a, const STROKE_POSXY_CLASS& b) const;
+
+    int AllocCellBuffer(int posX, int posY, unsigned char** out, int readOnly);
+    int GetCellBuffer(int posX, int posY, int stroke, unsigned char* out);
+    int GetCellMaxStroke(int posX, int posY);
+    int GetPixelValue(int x, int y, int stroke, unsigned int& out);
+    // The caller holds the cache mutex (LockCache) and has checked the cell has no buffer.
+    int AddCellBufferToCache(int posX, int posY, unsigned char* buffer);
+    int GetMaxStrokesInfo(STROKE_POSXY_MAP& out);
+    int SetCacheForPainting(int stroke);
+    int SetCache(int stroke);
+    int SetCacheCenter(int centreX, int centreY);
+    int RemoveCache(bool reload, int stroke);
+    int ResetCacheCenter(int centreX, int centreY, int stroke);
+    int BeginBackupCell();
+    int EndBackupCell();
+    int Backup(int posX, int posY, const unsigned char* content);
+    const unsigned char* GetBackUpCell(int posX, int posY);
+    int ClearBackCells();
+    int GetDirtyCells(STROKE_POSXY_MAP& out);
+    int ClearDirty();
+    CELLS_CURSOR BeginGetCellsInfo(ZP_RECT rect);
+    int GetNextCellsInfo(CELLS_CURSOR handle, std::vector<CELL_ITEM>& items, int count,
+                         std::mutex* itemsMutex, std::mutex* cancelMutex);
+    int EndGetCellsInfo(CELLS_CURSOR handle);
+
+    int GetLayerID() const { return m_layerID; }
+    int GetStroke() const { return m_stroke.load(); }
+    // The mutex that guards the maps, for callers of AddCellBufferToCache.
+    std::mutex& CacheMutex() { return m_mutex; }
+
+private:
+    typedef std::map<STROKE_POSXY_CLASS, unsigned char*, stroke_posxy_class_cmp> BufferMap;
+
+    STROKE_POSXY_CLASS Key(int posX, int posY) { return STROKE_POSXY_CLASS{posX, posY, this}; }
+    void FreeBuffersLocked();
+
+    int m_layerID;
+    std::atomic<int> m_stroke;
+    // The centre orders the maps: it changes only under m_mutex, with the maps rebuilt.
+    int m_centreX;
+    int m_centreY;
+    CDatabase* m_pDatabase;
+    std::atomic<bool> m_bPainting{false};
+    std::atomic<bool> m_bBackup{false};
+
+    BufferMap m_buffers;
+    STROKE_POSXY_MAP m_history;
+    STROKE_POSXY_MAP m_dirty;
+    BufferMap m_backups;
+    std::mutex m_mutex;
+};

@@ -1,0 +1,678 @@
+// The document file: opening, schema, upgrade of older files and the save thread.
+#include "kestrum/Database.h"
+
+#include "kestrum/DatabaseInternal.h"
+
+#include <sqlite3.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <fstream>
+
+using kestrum_store::Statement;
+
+namespace {
+
+const char* const kCreateLayer =
+    "CREATE TABLE IF NOT EXISTS Layer(layerID INTEGER, layerType INTEGER, dOrder Double,"
+    "bVisible INTEGER,nOffsetX INTEGER,nOffsetY INTEGER,nAlpha INTEGER,nMethod INTEGER,"
+    "bActive INTEGER,bDelete INTEGER,nLeft INTEGER,nTop INTEGER,nWidth INTEGER,nHeight INTEGER,"
+    " PRIMARY KEY(layerID));";
+const char* const kCreateStrokes =
+    "CREATE TABLE IF NOT EXISTS StrokesDataInfo(StrokeID INTEGER,posX INTEGER,posY INTEGER,"
+    "layerID INTEGER,getData BLOB,PRIMARY KEY(StrokeID,posX,posY));";
+const char* const kCreateIndex1 =
+    "CREATE index IF NOT EXISTS StrokesDataInfoIndex1 on StrokesDataInfo(StrokeID);";
+const char* const kCreateIndex2 =
+    "CREATE index IF NOT EXISTS StrokesDataInfoIndex2 on StrokesDataInfo(layerID);";
+const char* const kCreateIndex3 =
+    "CREATE index IF NOT EXISTS StrokesDataInfoIndex3 on StrokesDataInfo(posX,posY,layerID);";
+const char* const kCreateEvents =
+    "CREATE TABLE IF NOT EXISTS EventDataInfo(EventIndex INTEGER,Time Double,EventClass INTEGER,"
+    "StrokeID INTEGER ,FileName VARCHAR, Para1 Double, Para2 Double, Para3 Double,Para4 Double,"
+    "Para5 Double,Para6 Double,Para7 Double,Para8 Double,Para9 Double, FileNameFrom VARCHAR,"
+    " PRIMARY KEY(EventIndex));";
+
+const char* const kInsertCell =
+    "INSERT OR REPLACE INTO StrokesDataInfo(StrokeID,posX,posY,layerID, getData) "
+    "VALUES(?,?,?,?,?);";
+const char* const kInsertEvent =
+    "INSERT OR REPLACE INTO EventDataInfo(EventIndex, Time, EventClass, StrokeID , FileName, "
+    "Para1, Para2, Para3, Para4, Para5, Para6, Para7, Para8,Para9, FileNameFrom) "
+    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
+
+// A failed open is retried this many times, this far apart, before the store gives up.
+const int kOpenAttempts = 3;
+const auto kOpenRetryPause = std::chrono::milliseconds(20);
+// A write that finds the file busy (another process holds a lock) is retried this often.
+const int kWriteAttempts = 5;
+// Rows the save thread takes in one pass and writes in one transaction.
+const size_t kBatchCells = 2048;
+const size_t kBatchEvents = 2048;
+const auto kIdlePause = std::chrono::milliseconds(10);
+
+std::once_flag s_configOnce;
+
+void ConfigureSqliteOnce() {
+    std::call_once(s_configOnce, [] {
+        // Every connection is opened with SQLITE_OPEN_FULLMUTEX as well, so the serialized
+        // mode holds even when something else in the process initialised SQLite first (then
+        // sqlite3_config reports misuse, and shutting SQLite down under live connections of
+        // others would be worse).
+        sqlite3_config(SQLITE_CONFIG_SERIALIZED);
+        sqlite3_initialize();
+    });
+}
+
+unsigned ReadBE(const unsigned char* p, int n) {
+    unsigned v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+}  // namespace
+
+// ---- memory for queued cells ----------------------------------------------------------------
+
+namespace kestrum_store {
+
+namespace {
+const size_t kSlabCells = 128;                           // 2 MB, one huge page where offered
+const size_t kSlabBytes = kSlabCells * CELL_BYTES;
+const size_t kKeepFreeCells = 1024;                      // kept ready after a burst (16 MB)
+}  // namespace
+
+CellPool::~CellPool() {
+    for (auto& s : m_slabs) std::free(s.second.base);
+}
+
+unsigned char* CellPool::Acquire() {
+    for (auto& s : m_slabs) {
+        if (!s.second.free.empty()) {
+            unsigned char* cell = s.second.free.back();
+            s.second.free.pop_back();
+            --m_freeCells;
+            return cell;
+        }
+    }
+    void* base = std::aligned_alloc(kSlabBytes, kSlabBytes);
+    if (base == nullptr) throw std::bad_alloc();
+    madvise(base, kSlabBytes, MADV_HUGEPAGE);
+    Slab slab;
+    slab.base = static_cast<unsigned char*>(base);
+    slab.free.reserve(kSlabCells);
+    for (size_t i = kSlabCells; i-- > 1;) slab.free.push_back(slab.base + i * CELL_BYTES);
+    m_freeCells += kSlabCells - 1;
+    m_slabs.emplace(slab.base, std::move(slab));
+    return static_cast<unsigned char*>(base);
+}
+
+bool CellPool::Release(unsigned char* cell) {
+    if (cell == nullptr) return true;
+    auto it = m_slabs.upper_bound(cell);
+    if (it == m_slabs.begin()) return false;
+    --it;  // the slab whose base is the last at or below the cell
+    if (cell >= it->first + kSlabBytes) return false;
+    Slab& slab = it->second;
+    slab.free.push_back(cell);
+    ++m_freeCells;
+    if (slab.free.size() == kSlabCells && m_freeCells - kSlabCells >= kKeepFreeCells) {
+        m_freeCells -= kSlabCells;
+        std::free(slab.base);
+        m_slabs.erase(it);
+    }
+    return true;
+}
+
+namespace {
+std::mutex s_sharedPoolMutex;
+CellPool& SharedPool() {
+    static CellPool* pool = new CellPool;  // lives as long as the process
+    return *pool;
+}
+}  // namespace
+
+unsigned char* AcquireSharedCell() {
+    std::lock_guard<std::mutex> lk(s_sharedPoolMutex);
+    return SharedPool().Acquire();
+}
+
+void ReleaseSharedCell(unsigned char* cell) {
+    bool pooled;
+    {
+        std::lock_guard<std::mutex> lk(s_sharedPoolMutex);
+        pooled = SharedPool().Release(cell);
+    }
+    if (!pooled) delete[] cell;
+}
+
+}  // namespace kestrum_store
+
+// ---- construction --------------------------------------------------------------------------
+
+CDatabase::CDatabase(const char* path, int cacheSize)
+    : m_cellPool(new kestrum_store::CellPool) {
+    ConfigureSqliteOnce();
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(kOpenRetryPause);
+        if (OpenDB(path, cacheSize) == 0) return;
+    }
+    m_storeError = STORE_ERROR_OPEN;
+    std::fprintf(stderr, "kestrum: cannot open document \"%s\": %s\n", path ? path : "(null)",
+                 m_openError.c_str());
+}
+
+CDatabase::~CDatabase() {
+    if (m_thread.joinable()) {
+        WaitFinfishSaving();
+        if (m_exitLocked) {
+            m_mutexSignalExit.unlock();
+            m_exitLocked = false;
+        }
+        m_queueChanged.notify_all();
+        m_thread.join();
+    }
+    CloseConnection();
+    std::lock_guard<std::mutex> lk(m_queueMutex);
+    for (auto& e : m_pendingCells) m_cellPool->Release(e.second.data);
+    m_pendingCells.clear();
+    m_pendingEvents.clear();
+}
+
+void CDatabase::CloseConnection() {
+    FinalizeCachedStatements();
+    if (m_db != nullptr) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+const char* CDatabase::GetFileName() { return m_fileName; }
+
+// Recognises files that cannot be documents before SQLite is asked: a folder, a file that
+// does not start with the SQLite header, and a database shorter than its own header says
+// (truncated by a copy or a full disk), which SQLite would otherwise open and fail on later.
+bool CDatabase::CheckFileHeader(const char* path) {
+    struct stat st;
+    if (::stat(path, &st) != 0) return true;  // SQLite creates it
+    if (S_ISDIR(st.st_mode)) {
+        m_openError = "the path is a folder";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size == 0) return true;
+    unsigned char header[100];
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) {
+        m_openError = "the file is not a document (too short for a database)";
+        return false;
+    }
+    if (std::memcmp(header, "SQLite format 3", 16) != 0) {
+        m_openError = "the file is not a document (no database header)";
+        return false;
+    }
+    unsigned pageSize = ReadBE(header + 16, 2);
+    if (pageSize == 1) pageSize = 65536;
+    unsigned pages = ReadBE(header + 28, 4);
+    bool countValid = ReadBE(header + 24, 4) == ReadBE(header + 92, 4) && pages != 0;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) {
+        m_openError = "the file is not a document (bad page size)";
+        return false;
+    }
+    if (countValid && static_cast<unsigned long long>(pages) * pageSize >
+                          static_cast<unsigned long long>(st.st_size)) {
+        m_openError = "the document is truncated";
+        return false;
+    }
+    return true;
+}
+
+// A file that opens but cannot be written (read-only file or folder) would lose every stroke
+// silently; find out now by starting a write and rolling it back.
+bool CDatabase::ProbeWritable() {
+    if (sqlite3_db_readonly(m_db, "main") == 1) {
+        m_openError = "the document is read-only";
+        return false;
+    }
+    int userVersion = QueryInt("PRAGMA user_version", {}, 0);
+    char sql[64];
+    std::snprintf(sql, sizeof sql, "PRAGMA user_version = %d", userVersion);
+    bool ok = Exec("BEGIN IMMEDIATE") == SQLITE_OK && Exec(sql) == SQLITE_OK;
+    if (!ok) m_openError = std::string("the document cannot be written: ") + sqlite3_errmsg(m_db);
+    Exec("ROLLBACK");
+    return ok;
+}
+
+int CDatabase::OpenDB(const char* path, int cacheSize) {
+    if (m_db != nullptr) return -1;  // this store has its document already
+    m_openError.clear();
+    if (path == nullptr || *path == '\0') {
+        m_openError = "no path";
+        return -1;
+    }
+    if (std::strlen(path) > sizeof m_fileName - 1) {
+        m_openError = "the path is longer than 511 bytes";
+        return -1;
+    }
+    if (!CheckFileHeader(path)) return -1;
+
+    int rc = sqlite3_open_v2(path, &m_db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        m_openError = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+        CloseConnection();
+        return -1;
+    }
+    // Documents come from outside: no schema tricks may reach the application.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    Exec("PRAGMA trusted_schema = OFF");
+    sqlite3_busy_timeout(m_db, 1000);
+
+    if (SetupSchema(cacheSize) != 0) {
+        CloseConnection();
+        return -1;
+    }
+    std::memcpy(m_fileName, path, std::strlen(path) + 1);
+
+    m_mutexSignalExit.lock();
+    m_exitLocked = true;
+    m_thread = std::thread(&CDatabase::SaveThread, this);
+    return 0;
+}
+
+int CDatabase::SetupSchema(int cacheSize) {
+    Exec("PRAGMA synchronous = OFF");
+    char sql[64];
+    std::snprintf(sql, sizeof sql, "PRAGMA cache_size = %d", cacheSize);
+    Exec(sql);
+
+    // The schema and any upgrade of an older file are made whole or not at all.
+    if (Exec("SAVEPOINT open_document") != SQLITE_OK) {
+        m_openError = sqlite3_errmsg(m_db);
+        return -1;
+    }
+    int rc = SetupSchemaSteps();
+    if (rc != 0) {
+        Exec("ROLLBACK TO open_document");
+        Exec("RELEASE open_document");
+        return -1;
+    }
+    if (Exec("RELEASE open_document") != SQLITE_OK) {
+        m_openError = sqlite3_errmsg(m_db);
+        Exec("ROLLBACK");
+        return -1;
+    }
+    if (!ProbeWritable()) return -1;
+    return 0;
+}
+
+int CDatabase::SetupSchemaSteps() {
+    int version = GetVersion();
+    if (version < 0) {
+        if (m_openError.empty()) m_openError = sqlite3_errmsg(m_db);
+        return -1;
+    }
+    if (Exec(kCreateLayer) != SQLITE_OK) {
+        std::printf("Error1:%s\n", sqlite3_errmsg(m_db));
+        m_openError = sqlite3_errmsg(m_db);
+        return -1;
+    }
+    for (const char* create : {kCreateStrokes, kCreateIndex1, kCreateIndex2, kCreateIndex3,
+                               kCreateEvents}) {
+        if (Exec(create) != SQLITE_OK) {
+            m_openError = sqlite3_errmsg(m_db);
+            return -1;
+        }
+    }
+
+    if (version == 1) {
+        // Cells of a file from before layers all belong to layer 1; keep only the newest
+        // version of each cell and the events that still mean something.
+        qv_layer_info row = {1, 0, 1.0, 1, 0, 0, 255, 0, 1, 0, 0, 0, 0, 0};
+        UpdateOrCreateLayer(&row);
+        int maxStroke = GetMaxStroke(-1);
+        if (maxStroke < 0 || DeleteBelowStrokes(maxStroke, -1) != 0 ||
+            DeleteBelowEvents(maxStroke + 1) != 0) {
+            m_openError = "the older document could not be upgraded";
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int CDatabase::Exec(const char* sql) {
+    if (m_db == nullptr) return SQLITE_MISUSE;
+    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+}
+
+sqlite3_stmt* CDatabase::Prepare(const char* sql, const char* errorPrefix) {
+    sqlite3_stmt* stmt = nullptr;
+    if (m_db == nullptr || sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        if (errorPrefix != nullptr && m_db != nullptr)
+            std::printf("%s%s\n", errorPrefix, sqlite3_errmsg(m_db));
+        if (stmt != nullptr) sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    return stmt;
+}
+
+int CDatabase::QueryInt(const char* sql, std::initializer_list<long long> params, int empty) {
+    Statement st(m_db, sql);
+    if (!st.ok()) return -1;
+    st.bindInts(params);
+    int rc = st.step();
+    if (rc == SQLITE_ROW) {
+        if (sqlite3_column_type(st.get(), 0) == SQLITE_NULL) return empty;
+        return sqlite3_column_int(st.get(), 0);
+    }
+    return rc == SQLITE_DONE ? empty : -1;
+}
+
+int CDatabase::ExecWrite(const char* sql, std::initializer_list<long long> params) {
+    DirectWriteLock lk(*this);
+    Statement st(m_db, sql);
+    if (!st.ok()) return -1;
+    st.bindInts(params);
+    int rc = st.step();
+    if (rc != SQLITE_DONE) {
+        std::fprintf(stderr, "kestrum: document write failed: %s\n", sqlite3_errmsg(m_db));
+        return -1;
+    }
+    return 0;
+}
+
+// ---- schema version ------------------------------------------------------------------------
+
+bool CDatabase::ColumnExisted(std::string table, std::string column) {
+    Statement st(m_db, "SELECT name FROM pragma_table_info(?)");
+    if (!st.ok()) return false;
+    sqlite3_bind_text(st.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    while (st.step() == SQLITE_ROW) {
+        const unsigned char* name = sqlite3_column_text(st.get(), 0);
+        int len = sqlite3_column_bytes(st.get(), 0);
+        if (name != nullptr && static_cast<size_t>(len) == column.size() &&
+            std::memcmp(name, column.data(), column.size()) == 0)
+            return true;
+    }
+    return false;
+}
+
+int CDatabase::GetVersion() {
+    int hasStrokes = QueryInt(
+        "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='StrokesDataInfo';", {},
+        0);
+    if (hasStrokes < 0) return -1;
+    if (hasStrokes == 0) return 0;
+    int hasLayer =
+        QueryInt("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='Layer';", {}, 0);
+    if (hasLayer < 0) return -1;
+    int version = 2;
+    if (hasLayer == 0) {
+        version = 1;
+        if (Exec("ALTER TABLE StrokesDataInfo ADD COLUMN layerID INTEGER default 1;") != SQLITE_OK)
+            return -1;
+    }
+
+    // A table that pragma_table_info describes with no column is absent.
+    auto tableExists = [this](const char* table) {
+        Statement st(m_db, "SELECT count(*) FROM pragma_table_info(?)");
+        if (!st.ok()) return false;
+        sqlite3_bind_text(st.get(), 1, table, -1, SQLITE_STATIC);
+        return st.step() == SQLITE_ROW && sqlite3_column_int(st.get(), 0) > 0;
+    };
+    struct Upgrade {
+        const char* table;
+        const char* column;
+        std::vector<const char*> statements;
+    };
+    const Upgrade upgrades[] = {
+        {"EventDataInfo", "Para7",
+         {"ALTER TABLE EventDataInfo ADD COLUMN Para7 Double default 0.0;",
+          "ALTER TABLE EventDataInfo ADD COLUMN Para8 Double default 0.0;"}},
+        {"EventDataInfo", "Para9", {"ALTER TABLE EventDataInfo ADD COLUMN Para9 Double default 0.0;"}},
+        {"EventDataInfo", "FileNameFrom",
+         {"ALTER TABLE EventDataInfo ADD COLUMN FileNameFrom VARCHAR"}},
+        {"Layer", "layerType", {"ALTER TABLE Layer ADD COLUMN layerType INTEGER default 0;"}},
+        {"Layer", "nWidth",
+         {"ALTER TABLE Layer ADD COLUMN nWidth INTEGER default 0;",
+          "ALTER TABLE Layer ADD COLUMN nHeight INTEGER default 0;",
+          "ALTER TABLE Layer ADD COLUMN nLeft INTEGER default 0;",
+          "ALTER TABLE Layer ADD COLUMN nTop INTEGER default 0;"}},
+    };
+    for (const Upgrade& u : upgrades) {
+        if (!tableExists(u.table) || ColumnExisted(u.table, u.column)) continue;
+        for (const char* sql : u.statements) {
+            if (Exec(sql) != SQLITE_OK) {
+                m_openError = std::string("upgrade failed: ") + sqlite3_errmsg(m_db);
+                return -1;
+            }
+        }
+    }
+    return version;
+}
+
+// ---- pending writes ------------------------------------------------------------------------
+
+int CDatabase::SaveCellInfo(unsigned char* data, int posX, int posY, int StrokeID, int layerID) {
+    if (data == nullptr || !IsOpen()) return -1;
+    STROKE_POS key = {StrokeID, posX, posY};
+    {
+        std::lock_guard<std::mutex> lk(m_queueMutex);
+        auto it = m_pendingCells.find(key);
+        if (it == m_pendingCells.end()) {
+            unsigned char* copy = m_cellPool->Acquire();
+            std::memcpy(copy, data, CELL_BYTES);
+            m_pendingCells.emplace(key, CELL_INFO{layerID, copy});
+        } else {
+            std::memcpy(it->second.data, data, CELL_BYTES);
+        }
+    }
+    m_queueChanged.notify_all();
+    return 0;
+}
+
+int CDatabase::SaveEventInfo(myeventinfo* event) {
+    if (event == nullptr || !IsOpen()) return -1;
+    {
+        std::lock_guard<std::mutex> lk(m_queueMutex);
+        m_pendingEvents.push_back(*event);
+    }
+    m_queueChanged.notify_all();
+    return 0;
+}
+
+int CDatabase::WaitFinfishSaving() {
+    std::unique_lock<std::mutex> lk(m_queueMutex);
+    // Rows taken by the thread count until they are in the file.
+    m_queueChanged.wait(lk, [this] {
+        return !m_thread.joinable() ||
+               (m_pendingCells.empty() && m_pendingEvents.empty() && m_writingCells.empty() &&
+                m_writingEvents == 0);
+    });
+    return 1;
+}
+
+int CDatabase::BeSaved() {
+    std::lock_guard<std::mutex> lk(m_queueMutex);
+    return (m_pendingCells.empty() && m_pendingEvents.empty() && m_writingCells.empty() &&
+            m_writingEvents == 0)
+               ? 1
+               : 0;
+}
+
+const CELL_INFO* CDatabase::FindQueuedLocked(const STROKE_POS& key) const {
+    // A pending entry was saved after any entry of the same key being written.
+    auto it = m_pendingCells.find(key);
+    if (it != m_pendingCells.end()) return &it->second;
+    auto jt = m_writingCells.find(key);
+    if (jt != m_writingCells.end()) return &jt->second;
+    return nullptr;
+}
+
+void* CDatabase::SaveThread(void* store) {
+    static_cast<CDatabase*>(store)->SaveInThread();
+    return nullptr;
+}
+
+void CDatabase::ReportWriteError(const char* what) {
+    int none = STORE_OK;
+    m_storeError.compare_exchange_strong(none, STORE_ERROR_WRITE);
+    std::fprintf(stderr, "kestrum: could not write %s to \"%s\": %s\n", what, m_fileName,
+                 sqlite3_errmsg(m_db));
+}
+
+bool CDatabase::StepWithRetry(sqlite3_stmt* stmt, const char* what) {
+    for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+        int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        if (rc == SQLITE_DONE) return true;
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+        std::this_thread::sleep_for(kIdlePause);
+    }
+    ReportWriteError(what);
+    return false;
+}
+
+void CDatabase::WriteBatch(PendingCells& cells, std::list<myeventinfo>& events) {
+    std::unique_lock<std::mutex> lk(m_writeMutex);
+    if (m_insertCell == nullptr) m_insertCell = Prepare(kInsertCell);
+    if (m_insertEvent == nullptr) m_insertEvent = Prepare(kInsertEvent);
+    bool inTransaction = Exec("BEGIN") == SQLITE_OK;
+
+    auto commit = [this, &inTransaction] {
+        if (!inTransaction) return;
+        inTransaction = false;
+        int rc = SQLITE_BUSY;
+        for (int attempt = 0; attempt < kWriteAttempts && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+             ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(kIdlePause);
+            rc = Exec("COMMIT");
+        }
+        if (rc != SQLITE_OK) {
+            ReportWriteError("a batch of rows");
+            Exec("ROLLBACK");
+        }
+    };
+    // A direct write of another thread (a layer row, a cut of the history) waits for the
+    // batch; let it in every few rows, so that it never waits for a whole batch.
+    int rows = 0;
+    auto yieldToDirectWriters = [&] {
+        if (++rows % 64 != 0 || m_directWriters.load() == 0) return;
+        commit();
+        lk.unlock();
+        while (m_directWriters.load() != 0) std::this_thread::yield();
+        lk.lock();
+        inTransaction = Exec("BEGIN") == SQLITE_OK;
+    };
+
+    for (auto& e : cells) {
+        sqlite3_stmt* st = m_insertCell;
+        if (st == nullptr) {
+            ReportWriteError("a cell");
+            break;
+        }
+        sqlite3_bind_int(st, 1, e.first.StrokeID);
+        sqlite3_bind_int(st, 2, e.first.posX);
+        sqlite3_bind_int(st, 3, e.first.posY);
+        sqlite3_bind_int(st, 4, e.second.layerID);
+        sqlite3_bind_blob(st, 5, e.second.data, CELL_BYTES, SQLITE_STATIC);
+        StepWithRetry(st, "a cell");
+        sqlite3_clear_bindings(st);
+        yieldToDirectWriters();
+    }
+    for (myeventinfo& ev : events) {
+        if (m_insertEvent == nullptr) {
+            ReportWriteError("an event");
+            break;
+        }
+        SaveEventInfoInThread(&ev);
+        yieldToDirectWriters();
+    }
+    commit();
+}
+
+CDatabase::DirectWriteLock::DirectWriteLock(CDatabase& db) : m_db(db) {
+    ++m_db.m_directWriters;
+    m_db.m_writeMutex.lock();
+    --m_db.m_directWriters;
+}
+
+CDatabase::DirectWriteLock::~DirectWriteLock() { m_db.m_writeMutex.unlock(); }
+
+int CDatabase::SaveEventInfoInThread(myeventinfo* ev) {
+    sqlite3_stmt* st = m_insertEvent;
+    if (st == nullptr || ev == nullptr) return -1;
+    sqlite3_bind_int(st, 1, ev->EventIndex);
+    sqlite3_bind_double(st, 2, static_cast<double>(ev->Time));
+    sqlite3_bind_int(st, 3, ev->EventClass);
+    sqlite3_bind_int(st, 4, ev->StrokeID);
+    sqlite3_bind_text(st, 5, ev->FileName.c_str(), -1, SQLITE_STATIC);
+    const float paras[9] = {ev->Para1, ev->Para2, ev->Para3, ev->Para4, ev->Para5,
+                            ev->Para6, ev->Para7, ev->Para8, ev->Para9};
+    for (int i = 0; i < 9; ++i) sqlite3_bind_double(st, 6 + i, static_cast<double>(paras[i]));
+    sqlite3_bind_text(st, 15, ev->FileNameFrom.c_str(), -1, SQLITE_STATIC);
+    bool ok = StepWithRetry(st, "an event");
+    sqlite3_clear_bindings(st);
+    return ok ? 0 : -1;
+}
+
+int CDatabase::SaveInThread() {
+    for (;;) {
+        std::list<myeventinfo> events;
+        bool took = false;
+        {
+            std::unique_lock<std::mutex> lk(m_queueMutex);
+            // Cells are written in key order, events in the order they were saved. The rows
+            // stay findable in m_writingCells until they are in the file.
+            for (size_t n = 0; n < kBatchCells && !m_pendingCells.empty(); ++n) {
+                auto node = m_pendingCells.extract(m_pendingCells.begin());
+                m_writingCells.insert(std::move(node));
+            }
+            size_t nEvents = 0;
+            auto end = m_pendingEvents.begin();
+            while (end != m_pendingEvents.end() && nEvents < kBatchEvents) {
+                ++end;
+                ++nEvents;
+            }
+            events.splice(events.end(), m_pendingEvents, m_pendingEvents.begin(), end);
+            m_writingEvents = nEvents;
+            took = !m_writingCells.empty() || nEvents > 0;
+            if (!took) {
+                m_queueChanged.wait_for(lk, kIdlePause, [this] {
+                    return !m_pendingCells.empty() || !m_pendingEvents.empty();
+                });
+                if (!m_pendingCells.empty() || !m_pendingEvents.empty()) continue;
+            }
+        }
+        if (!took) {
+            // Idle: the owner releases the exit mutex when the thread is to end.
+            if (m_mutexSignalExit.try_lock()) {
+                m_mutexSignalExit.unlock();
+                break;
+            }
+            continue;
+        }
+
+        // Only this thread changes m_writingCells, so it may read it unlocked while readers
+        // search it under the queue mutex.
+        WriteBatch(m_writingCells, events);
+        {
+            std::lock_guard<std::mutex> lk(m_queueMutex);
+            for (auto& e : m_writingCells) m_cellPool->Release(e.second.data);
+            m_writingCells.clear();
+            m_writingEvents = 0;
+        }
+        m_queueChanged.notify_all();
+    }
+    std::lock_guard<std::mutex> lk(m_writeMutex);
+    if (m_insertCell != nullptr) sqlite3_finalize(m_insertCell);
+    if (m_insertEvent != nullptr) sqlite3_finalize(m_insertEvent);
+    m_insertCell = m_insertEvent = nullptr;
+    return 0;
+}

@@ -1,0 +1,309 @@
+// The document store: one SQLite file holding every version of every 64 x 64 cell of every
+// layer, the event log and the layer table, with a save thread that writes cells and events
+// behind the painting thread's back.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kestrum/Geometry.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+struct DRAWING_TEXT_FORMAT;
+struct _structAlgorithmItem;
+namespace kestrum_store {
+class CellPool;
+}
+
+// One cell: 64 x 64 pixels of premultiplied RGBA, 16384 bytes.
+constexpr int CELL_SIZE = 64;
+constexpr int CELL_BYTES = CELL_SIZE * CELL_SIZE * 4;
+
+// Key of a cell version: stroke number, cell column, cell row.
+struct STROKE_POS {
+    int StrokeID;
+    int posX;
+    int posY;
+};
+
+// Orders versions by stroke number, then row, then column.
+struct stroke_cmp {
+    bool operator()(const STROKE_POS& a, const STROKE_POS& b) const {
+        if (a.StrokeID != b.StrokeID) return a.StrokeID < b.StrokeID;
+        if (a.posY != b.posY) return a.posY < b.posY;
+        return a.posX < b.posX;
+    }
+};
+
+// A cell position.
+struct STROKE_POSXY {
+    int posX;
+    int posY;
+};
+
+// Orders positions by row, then column.
+struct stroke_posxy_cmp {
+    bool operator()(const STROKE_POSXY& a, const STROKE_POSXY& b) const {
+        if (a.posY != b.posY) return a.posY < b.posY;
+        return a.posX < b.posX;
+    }
+};
+
+inline bool operator==(const STROKE_POSXY& a, const STROKE_POSXY& b) {
+    return a.posX == b.posX && a.posY == b.posY;
+}
+inline bool operator==(const STROKE_POS& a, const STROKE_POS& b) {
+    return a.StrokeID == b.StrokeID && a.posX == b.posX && a.posY == b.posY;
+}
+
+// History map: cell position -> stroke number of its newest version at one history point.
+typedef std::map<STROKE_POSXY, int, stroke_posxy_cmp> STROKE_POSXY_MAP;
+
+// A pending cell version: its layer and a 16384-byte copy owned by the pending map.
+struct CELL_INFO {
+    int layerID;
+    unsigned char* data;
+};
+
+// One entry of a layer's refresh queue: kind 0 a cell, -1 start marker, -2 end marker.
+struct CELL_ITEM {
+    int kind;
+    int x;
+    int y;
+    unsigned char data[CELL_BYTES];
+};
+
+// One row of the event log.
+struct myeventinfo {
+    int EventIndex = 0;
+    float Time = 0.0f;
+    int EventClass = 0;
+    int StrokeID = 0;
+    float Para1 = 0.0f;
+    float Para2 = 0.0f;
+    float Para3 = 0.0f;
+    float Para4 = 0.0f;
+    float Para5 = 0.0f;
+    float Para6 = 0.0f;
+    float Para7 = 0.0f;
+    float Para8 = 0.0f;
+    float Para9 = 0.0f;
+    std::string FileName;
+    std::string FileNameFrom;
+};
+
+// One row of the layer table.
+struct qv_layer_info {
+    int layerID;
+    int layerType;
+    double dOrder;
+    int bVisible;
+    int nOffsetX;
+    int nOffsetY;
+    int nAlpha;
+    int nMethod;
+    int bActive;
+    int bDelete;
+    int nLeft;
+    int nTop;
+    int nWidth;
+    int nHeight;
+};
+
+// Store error states the owner can read (GetStoreError).
+enum {
+    STORE_OK = 0,
+    STORE_ERROR_OPEN = 1,   // the file could not be opened as a document
+    STORE_ERROR_WRITE = 2,  // a cell or event row could not be written
+};
+
+// Cursor over the newest cell versions of a rectangle (BeginGetCellsInfo).
+typedef void* CELLS_CURSOR;
+
+class CDatabase {
+public:
+    CDatabase(const char* path, int cacheSize);
+    ~CDatabase();
+    CDatabase(const CDatabase&) = delete;
+    CDatabase& operator=(const CDatabase&) = delete;
+
+    // ---- file ------------------------------------------------------------------------
+    int OpenDB(const char* path, int cacheSize);
+    int GetVersion();
+    bool ColumnExisted(std::string table, std::string column);
+    const char* GetFileName();
+    // True when the file is open with its schema and the save thread runs.
+    bool IsOpen() const { return m_db != nullptr; }
+    // STORE_OK, or the first error met (an open failure, a row that could not be written).
+    int GetStoreError() const { return m_storeError.load(); }
+    // SQLite's text for the open failure, empty when the store is open.
+    const std::string& GetOpenError() const { return m_openError; }
+
+    // ---- pending writes and the save thread ------------------------------------------
+    int SaveCellInfo(unsigned char* data, int posX, int posY, int StrokeID, int layerID);
+    int SaveEventInfo(myeventinfo* event);
+    int WaitFinfishSaving();
+    int BeSaved();
+    static void* SaveThread(void* store);
+    int SaveInThread();
+
+    // ---- cell versions and history ---------------------------------------------------
+    int GetCellInfoDirect(unsigned char* out, int posX, int posY, int StrokeID);
+    int GetCellInfo(unsigned char* out, int posX, int posY, int StrokeID, int layerID,
+                    int* foundStroke);
+    int GetMaxStrokesInfo(int StrokeID, STROKE_POSXY_MAP& out, int layerID);
+    int GetStrokesInfoFrom(int fromStroke, STROKE_POSXY_MAP* fromMap, int toStroke,
+                           STROKE_POSXY_MAP* outMap, int layerID);
+    int GetMaxStroke(int layerID);
+    int GetMinStroke(int layerID);
+    int GetBoundRect(int& minX, int& minY, int& maxX, int& maxY, int layerID, int StrokeID);
+    int GetStrokeBoundRect(int StrokeID, int& minX, int& minY, int& maxX, int& maxY);
+    // With data, each value is a new 16384-byte copy (new unsigned char[]) the caller frees
+    // with delete[]; without, the values are null.
+    int GetStrokeInfo(int StrokeID, bool withData, std::map<STROKE_POS, void*, stroke_cmp>& out);
+    int GetStrokeLayerID(int StrokeID);
+    int GetLastStroke(int StrokeID, int layerID);
+    int GetNextStroke(int StrokeID, int layerID);
+    // rect in cell units; columns x to x + width and rows y to y + height, both inclusive.
+    CELLS_CURSOR BeginGetCellsInfo(int StrokeID, ZP_RECT rect);
+    int GetNextCellsInfo(CELLS_CURSOR handle, std::vector<CELL_ITEM>& items, int count,
+                         std::mutex* itemsMutex, std::mutex* cancelMutex);
+    int EndGetCellsInfo(CELLS_CURSOR handle);
+    int DeleteAboveStrokes(int StrokeID);
+    int DeleteBelowStrokes(int StrokeID, int layerID);
+    int PasteImageDataToLayer(int x, int y, int layerID, unsigned char* image, int width,
+                              int height, int StrokeID);
+    int CopyLayer(int fromLayerID, int toLayerID);
+
+    // ---- event log -------------------------------------------------------------------
+    int SaveEventInfoInThread(myeventinfo* event);
+    int GetLastEventInfo(myeventinfo* out, int EventIndex, bool skipStrokePoints);
+    int GetNextEventInfo(myeventinfo* out, int EventIndex, bool skipStrokePoints);
+    int GetMaxEventFromClass(myeventinfo* out, int EventClass, int layerID, int StrokeID);
+    int GetAllSetBackgroundEvents(std::vector<myeventinfo>& out);
+    int GetMaxEventIndex();
+    int GetMaxEventIndexStroke(int StrokeID);
+    int GetStrokeFromEventIndex(int EventIndex);
+    int GetEventClassFromEventIndex(int EventIndex);
+    int GetMaxStrokeClassFromEventIndex(int EventIndex);
+    int DeleteAboveEvents(int EventIndex);
+    int DeleteAboveAllEvents(int EventIndex);
+    int DeleteBelowEvents(int StrokeID);
+    int AlterEventsStrokeID(int StrokeID);
+    int DeleteAndAlterEvents(int n);
+
+    // ---- layer table -----------------------------------------------------------------
+    int UpdateOrCreateLayer(qv_layer_info* row);
+    int UpdateDeleteLayer(int bDelete, int layerID);
+    int GetLayerInfo(int layerID, std::vector<qv_layer_info>& out);
+    int GetMaxLayerID(bool all);
+    int DeleteLayer(int layerID);
+    int DeleteLayersInfo();
+
+    // ---- serial texts of text formats and filter lists -------------------------------
+    std::string SerialStringDrawingTextFormat(DRAWING_TEXT_FORMAT* format);
+    int DecodeStringToDrawingTextFormat(std::string text, DRAWING_TEXT_FORMAT* out);
+    std::string SerialStringAlgorithms(const std::vector<_structAlgorithmItem>& filters);
+    int DecodeStringToAlgorithms(std::string text, std::vector<_structAlgorithmItem>& out);
+    int TEXT_GetText(std::string& out, int layerID, int StrokeID);
+    int TEXT_GetFontInfo(std::string& font, int& size, int& encoding, int layerID, int StrokeID);
+    int TEXT_GetFormat(DRAWING_TEXT_FORMAT* out, int layerID, int StrokeID);
+
+private:
+    typedef std::map<STROKE_POS, CELL_INFO, stroke_cmp> PendingCells;
+
+    // Runs one statement without results; SQLite's result code.
+    int Exec(const char* sql);
+    // Prepares a statement; null (and a message with the given prefix) on failure.
+    sqlite3_stmt* Prepare(const char* sql, const char* errorPrefix = nullptr);
+    // Runs a statement whose single integer result answers a query; `empty` when the
+    // result is NULL or there is no row, -1 when the statement fails.
+    int QueryInt(const char* sql, std::initializer_list<long long> params, int empty);
+    // Runs a write statement with integer parameters under the write lock: 0 or -1.
+    int ExecWrite(const char* sql, std::initializer_list<long long> params);
+    void CloseConnection();
+    bool CheckFileHeader(const char* path);
+    bool ProbeWritable();
+    int SetupSchema(int cacheSize);
+    int SetupSchemaSteps();
+    // Writes one pass of taken rows in one transaction; false when the pass failed.
+    void WriteBatch(PendingCells& cells, std::list<myeventinfo>& events);
+    bool StepWithRetry(sqlite3_stmt* stmt, const char* what);
+    void ReportWriteError(const char* what);
+    // Pending or being-written copy of a version, under the queue mutex; null if none.
+    const CELL_INFO* FindQueuedLocked(const STROKE_POS& key) const;
+
+    sqlite3* m_db = nullptr;
+    std::thread m_thread;
+    std::mutex m_mutexSignalExit;
+    bool m_exitLocked = false;
+
+    // Guards the pending containers and the rows the thread is writing.
+    mutable std::mutex m_queueMutex;
+    std::condition_variable m_queueChanged;
+    PendingCells m_pendingCells;
+    // Slots for the queued copies, under the queue mutex.
+    std::unique_ptr<kestrum_store::CellPool> m_cellPool;
+    std::list<myeventinfo> m_pendingEvents;
+    // Rows taken by the save thread and not yet in the file: readers search them too.
+    PendingCells m_writingCells;
+    size_t m_writingEvents = 0;
+
+    // Serialises transactions of the save thread with direct writes of other threads on
+    // the shared connection, so that no write lands inside another's transaction.
+    std::mutex m_writeMutex;
+    // Threads waiting to write directly; the save thread lets them in between rows.
+    std::atomic<int> m_directWriters{0};
+    class DirectWriteLock {
+    public:
+        explicit DirectWriteLock(CDatabase& db);
+        ~DirectWriteLock();
+        DirectWriteLock(const DirectWriteLock&) = delete;
+        DirectWriteLock& operator=(const DirectWriteLock&) = delete;
+
+    private:
+        CDatabase& m_db;
+    };
+
+    // Statements of the single-cell readers, prepared once and used by one thread at a time
+    // (the painting thread and the layers' refresh threads all read cells).
+    struct CachedStatement {
+        std::mutex mutex;
+        sqlite3_stmt* stmt = nullptr;
+    };
+    CachedStatement m_cellDirectStmt;
+    CachedStatement m_cellNewestStmt;
+    CachedStatement m_cellNewestDataStmt;
+    // Locks a cached statement, preparing it the first time; get() is null when it cannot be
+    // prepared. The statement is reset and its bindings cleared on release.
+    class StatementLease {
+    public:
+        StatementLease(CDatabase& db, CachedStatement& cached, const char* sql,
+                       const char* errorPrefix);
+        ~StatementLease();
+        StatementLease(const StatementLease&) = delete;
+        StatementLease& operator=(const StatementLease&) = delete;
+        sqlite3_stmt* get() const { return m_cached.stmt; }
+
+    private:
+        CachedStatement& m_cached;
+        std::lock_guard<std::mutex> m_lock;
+    };
+    void FinalizeCachedStatements();
+
+    sqlite3_stmt* m_insertCell = nullptr;   // save thread only
+    sqlite3_stmt* m_insertEvent = nullptr;  // save thread only
+
+    std::atomic<int> m_storeError{STORE_OK};
+    std::string m_openError;
+    char m_fileName[512] = {0};
+};

@@ -1,0 +1,252 @@
+// The event log and the layer table.
+#include "kestrum/Database.h"
+
+#include "kestrum/DatabaseInternal.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+using kestrum_store::Statement;
+
+namespace {
+
+#define EVENT_COLUMNS                                                                           \
+    "SELECT EventIndex, Time, EventClass, StrokeID, Para1, Para2, Para3, Para4, Para5, Para6, " \
+    "Para7, Para8, Para9, FileName, FileNameFrom FROM EventDataInfo "
+
+const int kStrokeTo = 5;
+const int kSetBackgroundOld = 6;
+const int kEndOneStroke = 11;
+const int kLayerCopy = 31;
+
+std::string ColumnText(sqlite3_stmt* st, int column) {
+    const unsigned char* text = sqlite3_column_text(st, column);
+    if (text == nullptr) return std::string();
+    return std::string(reinterpret_cast<const char*>(text),
+                       static_cast<size_t>(sqlite3_column_bytes(st, column)));
+}
+
+void ReadEventRow(sqlite3_stmt* st, myeventinfo* out) {
+    out->EventIndex = sqlite3_column_int(st, 0);
+    out->Time = static_cast<float>(sqlite3_column_double(st, 1));
+    out->EventClass = sqlite3_column_int(st, 2);
+    out->StrokeID = sqlite3_column_int(st, 3);
+    float* paras[9] = {&out->Para1, &out->Para2, &out->Para3, &out->Para4, &out->Para5,
+                       &out->Para6, &out->Para7, &out->Para8, &out->Para9};
+    for (int i = 0; i < 9; ++i) *paras[i] = static_cast<float>(sqlite3_column_double(st, 4 + i));
+    // The store always writes a FileName text; a NULL one comes from a damaged or foreign
+    // file and reads as empty text, like a NULL FileNameFrom of an older file.
+    if (sqlite3_column_type(st, 13) == SQLITE_NULL)
+        std::fprintf(stderr, "kestrum: event %d has no FileName; read as empty text\n",
+                     out->EventIndex);
+    out->FileName = ColumnText(st, 13);
+    out->FileNameFrom = ColumnText(st, 14);
+}
+
+// Runs a single-row event query; the found EventIndex, or `notFound` when no row matched,
+// -1 when the statement cannot be prepared.
+int ReadOneEvent(sqlite3* db, const char* sql, std::initializer_list<long long> params,
+                 myeventinfo* out, int notFound, int prepareError) {
+    Statement st(db, sql);
+    if (!st.ok()) return prepareError;
+    st.bindInts(params);
+    if (st.step() != SQLITE_ROW) return notFound;
+    if (out != nullptr) ReadEventRow(st.get(), out);
+    return sqlite3_column_int(st.get(), 0);
+}
+
+}  // namespace
+
+// ---- event log -----------------------------------------------------------------------------
+
+int CDatabase::GetLastEventInfo(myeventinfo* out, int EventIndex, bool skipStrokePoints) {
+    if (out == nullptr) return -1;
+    const char* sql =
+        skipStrokePoints
+            ? EVENT_COLUMNS "WHERE EventIndex = (SELECT MAX(EventIndex) AS MAXVALUE FROM "
+                            "EventDataInfo WHERE EventIndex <? AND EventClass <> ?) "
+            : EVENT_COLUMNS "WHERE EventIndex = (SELECT MAX(EventIndex) AS MAXVALUE FROM "
+                            "EventDataInfo WHERE EventIndex <?) ";
+    int r = skipStrokePoints ? ReadOneEvent(m_db, sql, {EventIndex, kStrokeTo}, out, INT32_MIN, -1)
+                             : ReadOneEvent(m_db, sql, {EventIndex}, out, INT32_MIN, -1);
+    if (r == INT32_MIN) return out->EventIndex;
+    return r == -1 ? -1 : out->EventIndex;
+}
+
+int CDatabase::GetNextEventInfo(myeventinfo* out, int EventIndex, bool skipStrokePoints) {
+    if (out == nullptr) return -1;
+    int r = skipStrokePoints
+                ? ReadOneEvent(m_db,
+                               EVENT_COLUMNS "WHERE EventIndex = (SELECT MIN(EventIndex) AS "
+                                             "MINVALUE FROM EventDataInfo WHERE EventIndex >? "
+                                             "AND EventClass <> ?) ",
+                               {EventIndex, kStrokeTo}, out, INT32_MIN, -1)
+                : ReadOneEvent(m_db, EVENT_COLUMNS "WHERE EventIndex = ? ",
+                               {static_cast<long long>(EventIndex) + 1}, out, INT32_MIN, -1);
+    if (r == INT32_MIN) return out->EventIndex;
+    return r == -1 ? -1 : out->EventIndex;
+}
+
+int CDatabase::GetMaxEventFromClass(myeventinfo* out, int EventClass, int layerID,
+                                    int StrokeID) {
+    std::string sql = EVENT_COLUMNS
+        "WHERE EventIndex = (SELECT MAX(EventIndex) AS MAXVALUE FROM EventDataInfo WHERE "
+        "EventClass = ? ";
+    // Layer ids are compared as doubles: float bounds cannot separate ids above 2^15 by 0.001.
+    if (layerID != -1) sql += "AND Para1 > ? AND Para1 < ? ";
+    if (StrokeID != -1) sql += "AND StrokeID = ?  ";
+    sql += ") ";
+    Statement st(m_db, sql.c_str());
+    if (!st.ok()) return -2;
+    int i = 1;
+    st.bindInt(i++, EventClass);
+    if (layerID != -1) {
+        st.bindDouble(i++, static_cast<double>(layerID) - 0.001);
+        st.bindDouble(i++, static_cast<double>(layerID) + 0.001);
+    }
+    if (StrokeID != -1) st.bindInt(i++, StrokeID);
+    if (st.step() != SQLITE_ROW) return -1;
+    if (out != nullptr) ReadEventRow(st.get(), out);
+    return 0;
+}
+
+int CDatabase::GetAllSetBackgroundEvents(std::vector<myeventinfo>& out) {
+    Statement st(m_db, EVENT_COLUMNS "WHERE EventClass = ? ");
+    if (!st.ok()) return -1;
+    st.bindInt(1, kSetBackgroundOld);
+    while (st.step() == SQLITE_ROW) {
+        myeventinfo ev;
+        ReadEventRow(st.get(), &ev);
+        out.push_back(std::move(ev));
+    }
+    return 0;
+}
+
+int CDatabase::GetMaxEventIndex() {
+    return QueryInt("SELECT MAX(EventIndex) AS MAXVALUE FROM EventDataInfo", {}, 0);
+}
+
+int CDatabase::GetMaxEventIndexStroke(int StrokeID) {
+    return QueryInt("SELECT MAX(EventIndex) AS MAXVALUE FROM EventDataInfo WHERE StrokeID = ?",
+                    {StrokeID}, 0);
+}
+
+int CDatabase::GetStrokeFromEventIndex(int EventIndex) {
+    return QueryInt("SELECT StrokeID FROM EventDataInfo WHERE EventIndex = ?", {EventIndex}, -1);
+}
+
+int CDatabase::GetEventClassFromEventIndex(int EventIndex) {
+    return QueryInt("SELECT EventClass FROM EventDataInfo WHERE EventIndex = ?", {EventIndex},
+                    -1);
+}
+
+int CDatabase::GetMaxStrokeClassFromEventIndex(int EventIndex) {
+    return QueryInt("SELECT MAX(StrokeID) FROM EventDataInfo WHERE EventIndex <= ? AND "
+                    "(EventClass = ? OR EventClass = ?)",
+                    {EventIndex, kEndOneStroke, kLayerCopy}, 0);
+}
+
+int CDatabase::DeleteAboveEvents(int EventIndex) {
+    return ExecWrite("DELETE FROM EventDataInfo WHERE EventIndex > ? AND EventClass != ? AND "
+                     "EventClass != ? AND EventClass != ? AND EventClass != ?",
+                     {EventIndex, 3, 4, 7, 8});
+}
+
+int CDatabase::DeleteAboveAllEvents(int EventIndex) {
+    return ExecWrite("DELETE FROM EventDataInfo WHERE EventIndex > ?", {EventIndex});
+}
+
+int CDatabase::DeleteBelowEvents(int StrokeID) {
+    return ExecWrite("DELETE FROM EventDataInfo WHERE StrokeID < ? AND EventClass != ? AND "
+                     "EventClass != ? AND EventClass != ? AND EventClass != ? AND EventClass != "
+                     "? AND EventClass != ?",
+                     {StrokeID, 1, 2, 6, 9, 3, 7});
+}
+
+int CDatabase::AlterEventsStrokeID(int StrokeID) {
+    return ExecWrite("UPDATE EventDataInfo SET StrokeID = ? WHERE StrokeID > ?",
+                     {StrokeID, StrokeID});
+}
+
+int CDatabase::DeleteAndAlterEvents(int n) {
+    DeleteAboveEvents(n);
+    if (GetMaxEventIndexStroke(n) != GetMaxEventIndex()) AlterEventsStrokeID(n);
+    return 0;
+}
+
+// ---- layer table ---------------------------------------------------------------------------
+
+int CDatabase::UpdateOrCreateLayer(qv_layer_info* row) {
+    if (row == nullptr) return 0;
+    DirectWriteLock lk(*this);
+    Statement st(m_db,
+                 "INSERT OR REPLACE INTO Layer(layerID , layerType, dOrder ,bVisible ,nOffsetX "
+                 ",nOffsetY ,nAlpha ,nMethod, bActive,bDelete, nLeft, nTop, nWidth, nHeight) "
+                 "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
+    if (!st.ok()) {
+        std::fprintf(stderr, "kestrum: cannot write layer %d: %s\n", row->layerID,
+                     m_db ? sqlite3_errmsg(m_db) : "no document");
+        return 0;
+    }
+    st.bindInts({row->layerID, row->layerType});
+    st.bindDouble(3, row->dOrder);
+    const int rest[] = {row->bVisible, row->nOffsetX, row->nOffsetY, row->nAlpha, row->nMethod,
+                        row->bActive, row->bDelete, row->nLeft, row->nTop, row->nWidth,
+                        row->nHeight};
+    for (int i = 0; i < 11; ++i) st.bindInt(4 + i, rest[i]);
+    if (st.step() != SQLITE_DONE)
+        std::fprintf(stderr, "kestrum: cannot write layer %d: %s\n", row->layerID,
+                     sqlite3_errmsg(m_db));
+    return 0;
+}
+
+int CDatabase::UpdateDeleteLayer(int bDelete, int layerID) {
+    return ExecWrite("UPDATE Layer SET bDelete = ? WHERE LayerID = ?", {bDelete, layerID});
+}
+
+int CDatabase::GetLayerInfo(int layerID, std::vector<qv_layer_info>& out) {
+    const char* sql =
+        layerID < 0
+            ? "SELECT layerID , layerType, dOrder ,bVisible ,nOffsetX ,nOffsetY ,nAlpha ,nMethod, "
+              "bActive, bDelete, nLeft, nTop, nWidth, nHeight FROM Layer where bDelete = 0"
+            : "SELECT layerID , layerType, dOrder ,bVisible ,nOffsetX ,nOffsetY ,nAlpha ,nMethod, "
+              "bActive, bDelete, nLeft, nTop, nWidth, nHeight FROM Layer where layerID = ? AND "
+              "bDelete = 0";
+    Statement st(m_db, sql);
+    if (!st.ok()) return -1;
+    if (layerID >= 0) st.bindInt(1, layerID);
+    out.clear();
+    while (st.step() == SQLITE_ROW) {
+        sqlite3_stmt* s = st.get();
+        qv_layer_info row;
+        row.layerID = sqlite3_column_int(s, 0);
+        row.layerType = sqlite3_column_int(s, 1);
+        row.dOrder = sqlite3_column_double(s, 2);
+        int* rest[] = {&row.bVisible, &row.nOffsetX, &row.nOffsetY, &row.nAlpha, &row.nMethod,
+                       &row.bActive,  &row.bDelete,  &row.nLeft,    &row.nTop,   &row.nWidth,
+                       &row.nHeight};
+        for (int i = 0; i < 11; ++i) *rest[i] = sqlite3_column_int(s, 3 + i);
+        out.push_back(row);
+    }
+    return out.empty() ? -1 : 0;
+}
+
+int CDatabase::GetMaxLayerID(bool all) {
+    Statement st(m_db, all ? "SELECT MAX(layerID) FROM Layer"
+                           : "SELECT MAX(layerID) FROM Layer where layerID < ?");
+    if (!st.ok()) {
+        std::printf("Error4:%s\n", m_db ? sqlite3_errmsg(m_db) : "no document");
+        return -1;
+    }
+    if (!all) st.bindInt(1, 99999);
+    int rc = st.step();
+    if (rc == SQLITE_ROW) return sqlite3_column_int(st.get(), 0);
+    return rc == SQLITE_DONE ? 0 : -1;
+}
+
+int CDatabase::DeleteLayer(int layerID) {
+    return ExecWrite("DELETE FROM Layer WHERE layerID = ?", {layerID});
+}
+
+int CDatabase::DeleteLayersInfo() { return ExecWrite("DELETE FROM Layer", {}); }

@@ -1,0 +1,78 @@
+// Small helpers shared by the units of the document store.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <initializer_list>
+
+namespace kestrum_store {
+
+// A prepared statement finalised when it goes out of scope.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        if (db == nullptr || sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
+            if (m_stmt != nullptr) sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+        }
+    }
+    ~Statement() {
+        if (m_stmt != nullptr) sqlite3_finalize(m_stmt);
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return m_stmt != nullptr; }
+    sqlite3_stmt* get() const { return m_stmt; }
+
+    // Binds integers to the parameters 1, 2, ... in order.
+    void bindInts(std::initializer_list<long long> values) {
+        int i = 1;
+        for (long long v : values) sqlite3_bind_int64(m_stmt, i++, v);
+    }
+    void bindInt(int index, long long v) { sqlite3_bind_int64(m_stmt, index, v); }
+    void bindDouble(int index, double v) { sqlite3_bind_double(m_stmt, index, v); }
+    int step() { return sqlite3_step(m_stmt); }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+}  // namespace kestrum_store
+
+#include <map>
+#include <vector>
+
+namespace kestrum_store {
+
+// Memory for queued cell copies, in slabs of many cells. Fresh memory is costly to touch
+// page by page, and a painting session queues and frees cells all the time, so slots are
+// reused; a slab goes back to the system once it is empty and enough free slots remain
+// elsewhere. Not thread-safe: the store calls it under its queue mutex.
+class CellPool {
+public:
+    CellPool() = default;
+    ~CellPool();
+    CellPool(const CellPool&) = delete;
+    CellPool& operator=(const CellPool&) = delete;
+
+    unsigned char* Acquire();
+    // Gives a slot back; false (nothing done) for memory that is not the pool's.
+    bool Release(unsigned char* cell);
+    size_t SlabCount() const { return m_slabs.size(); }
+
+private:
+    struct Slab {
+        unsigned char* base;
+        std::vector<unsigned char*> free;
+    };
+    std::map<unsigned char*, Slab> m_slabs;  // by base address
+    size_t m_freeCells = 0;
+};
+
+// Cell buffers shared by every layer cache of the process (thread-safe). Memory that did not
+// come from here (a buffer handed to a cache from outside) is freed with array delete.
+unsigned char* AcquireSharedCell();
+void ReleaseSharedCell(unsigned char* cell);
+
+}  // namespace kestrum_store

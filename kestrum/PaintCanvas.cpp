@@ -1,0 +1,245 @@
+// Canvas life (what opening a document builds and closing it destroys, in order), the history
+// state (stroke number, event cursor, recording, painting status) and the layer lookups.
+#include "kestrum/PaintCanvas.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "kestrum/ImageLayer.h"
+#include "kestrum/MovingBackgroundTexture.h"
+#include "kestrum/PaintLayer.h"
+#include "kestrum/SelectionLayer.h"
+#include "kestrum/TextLayer.h"
+#include "kestrum/kestrum_gl/ContextInfo.h"
+#include "kestrum/kestrum_gl/DisplayTexture.h"
+#include "kestrum/kestrum_gl/TempSignManagerment.h"
+
+namespace {
+// Pages of SQLite's cache for a canvas's document.
+const int kDocumentCacheSize = 8000;
+}  // namespace
+
+CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB callback,
+                           int displayWidth, int displayHeight) {
+    m_pSigns = new CTempSignManagerment();
+
+    // Current in the GL registry before any texture exists, so that what they register is
+    // this canvas's.
+    CQVContextInfo::GetCQVContextInfo()->SetCurrentContext(this);
+    m_nDisplayWidth = displayWidth;
+    m_nDisplayHeight = displayHeight;
+
+    m_pDatabase = new CDatabase(path, kDocumentCacheSize);
+    if (!m_pDatabase->IsOpen()) return;  // the opener reports and destroys the canvas
+
+    m_nRefreshStatus = REFRESH_STATUS_IDLE;
+    m_nPaintingStatus = PAINTING_STATUS_PAINTING;
+    m_nStrokeID = m_pDatabase->GetMaxStroke(-1);
+    if (m_nStrokeID < 0) m_nStrokeID = 0;
+    m_nMaxEventIndex = m_pDatabase->GetMaxEventIndex();
+    if (m_nMaxEventIndex < 0) m_nMaxEventIndex = 0;
+    m_nEventIndex = m_nMaxEventIndex;
+    m_rectCommittedView = view;
+    m_rectView = view;
+
+    m_pMaskTexture = new CDisplayTexture(displayWidth, displayHeight);
+    m_pActiveTexture = new CDisplayTexture(displayWidth, displayHeight);
+    m_pAboveTexture = new CDisplayTexture(displayWidth, displayHeight);
+    m_pBelowTexture = new CDisplayTexture(displayWidth, displayHeight);
+    m_pScratchTexture = new CDisplayTexture(displayWidth, displayHeight);
+    m_pCompositeTexture = new CDisplayTexture(displayWidth, displayHeight);
+    for (CDisplayTexture* t : {m_pMaskTexture, m_pActiveTexture, m_pAboveTexture, m_pBelowTexture,
+                               m_pScratchTexture, m_pCompositeTexture})
+        t->ClearFBO(0, 0, 0, 0, nullptr);
+
+    std::vector<qv_layer_info> rows;
+    m_pDatabase->GetLayerInfo(-1, rows);
+    m_bRecord = true;
+    m_pNotifyCB = callback;
+    if (rows.empty()) {
+        // A new document: its first paint layer, which logs the document's first event.
+        Layer_Add(0, PAINT_LAYER, -1, -1, -1);
+    } else {
+        for (qv_layer_info& row : rows) {
+            CVirtualLayer* layer = MakeLayer(&row, -1);
+            if (layer == nullptr) continue;
+            layer->SetRecord(m_bRecord);
+            if (row.layerType == SELECTION_LAYER) {
+                if (CVirtualLayer* active = GetActiveLayer())
+                    active->SetMask(static_cast<CSelectionLayer*>(layer));
+            }
+            m_vecLayers.push_back(layer);
+        }
+        SortLayers();
+    }
+
+    m_pBackground = new CMovingBackgroundTexture(m_pDatabase, displayWidth, displayHeight, view, -1);
+
+    m_nStrokeID += 1;
+    m_nPaintingStatus = PAINTING_STATUS_PAINTING;
+}
+
+CPaintCanvas::~CPaintCanvas() {
+    delete m_pMaskTexture;
+    delete m_pBackground;
+    delete m_pActiveTexture;
+    delete m_pAboveTexture;
+    delete m_pBelowTexture;
+    delete m_pScratchTexture;
+    delete m_pCompositeTexture;
+
+    // Each layer ends its refresh thread before it goes, so none reads the document after this.
+    for (CVirtualLayer* layer : m_vecLayers) delete layer;
+    m_vecLayers.clear();
+
+    // Writes what is pending, ends the save thread, closes the file.
+    delete m_pDatabase;
+    m_pDatabase = nullptr;
+
+    CQVContextInfo::GetCQVContextInfo()->FreeAll(this);
+    // Brushes left in the map belong to the host.
+    delete m_pSigns;
+    m_mapBrushes.clear();
+}
+
+int CPaintCanvas::GetCanvasSize(int* width, int* height) const {
+    if (width != nullptr) *width = m_nDisplayWidth;
+    if (height != nullptr) *height = m_nDisplayHeight;
+    return 0;
+}
+
+void CPaintCanvas::NotifyHost(int kind, int value) {
+    if (m_pNotifyCB != nullptr) m_pNotifyCB(kind, value);
+}
+
+int CPaintCanvas::MyNotifyRefreshCB(int /*layerID*/, int kind, int value, void* user) {
+    if (user != nullptr) static_cast<CPaintCanvas*>(user)->NotifyHost(kind, value);
+    return 0;
+}
+
+// ---- events ------------------------------------------------------------------------------------
+
+myeventinfo CPaintCanvas::NewEvent(int eventClass) const {
+    myeventinfo event;
+    event.EventClass = eventClass;
+    event.StrokeID = m_nStrokeID;
+    return event;
+}
+
+void CPaintCanvas::LogEvent(myeventinfo& event, bool cursorOnly) {
+    if (!m_bRecord) return;
+    m_nEventIndex += 1;
+    if (!cursorOnly) m_nMaxEventIndex = m_nEventIndex;
+    event.EventIndex = m_nEventIndex;
+    event.Time = 0.0f;
+    event.StrokeID = m_nStrokeID;
+    m_pDatabase->SaveEventInfo(&event);
+}
+
+int CPaintCanvas::RecordEvent(void* event) {
+    if (!m_bRecord || event == nullptr) return 0;
+    myeventinfo copy = *static_cast<myeventinfo*>(event);
+    LogEvent(copy, true);
+    return 0;
+}
+
+void CPaintCanvas::SetRecordFlag(bool record) {
+    m_bRecord = record;
+    for (CVirtualLayer* layer : m_vecLayers) layer->SetRecord(record);
+}
+
+void CPaintCanvas::setPaintingStatus(int status) {
+    if (status == PAINTING_STATUS_UNDOING || status == PAINTING_STATUS_REDOING) {
+        SetRecordFlag(false);
+        m_nPaintingStatus = status;
+        return;
+    }
+    if (status != PAINTING_STATUS_PAINTING) {
+        m_nPaintingStatus = status;
+        return;
+    }
+    SetRecordFlag(true);
+    if (m_nPaintingStatus == PAINTING_STATUS_PAINTING) return;
+
+    // Painting resumes after undo or redo: what lies above the cursor is dropped.
+    if (m_nEventIndex < m_nMaxEventIndex) {
+        m_pDatabase->WaitFinfishSaving();
+        m_nStrokeID = m_pDatabase->GetStrokeFromEventIndex(m_nEventIndex);
+        const int kept = m_pDatabase->GetMaxStrokeClassFromEventIndex(m_nEventIndex);
+        m_pDatabase->DeleteAboveStrokes(kept);
+        m_pDatabase->DeleteAboveEvents(m_nEventIndex);
+        int newest = m_pDatabase->GetMaxEventIndex();
+        if (newest < 0) newest = 0;
+        m_nEventIndex = m_nMaxEventIndex = newest;
+    }
+    // Painting status is 1 from here, so the mask operation's own events are recorded.
+    m_nPaintingStatus = PAINTING_STATUS_PAINTING;
+    EnableSeletionLayerOperation(false);
+    m_nStrokeID += 1;
+    m_nPaintingStatus = PAINTING_STATUS_PAINTING;
+}
+
+void CPaintCanvas::PrepareForNextStroke() {
+    m_nStrokeID += 1;
+    m_nPaintingStatus = PAINTING_STATUS_PAINTING;
+}
+
+// ---- lookups -----------------------------------------------------------------------------------
+
+CVirtualLayer* CPaintCanvas::GetLayerFromLayerID(int id) {
+    for (CVirtualLayer* layer : m_vecLayers)
+        if (layer->GetLayerID() == id) return layer;
+    return nullptr;
+}
+
+CVirtualLayer* CPaintCanvas::GetActiveLayer() {
+    for (CVirtualLayer* layer : m_vecLayers)
+        if (layer->bActived()) return layer;
+    return nullptr;
+}
+
+int CPaintCanvas::Layer_GetActive() {
+    for (CVirtualLayer* layer : m_vecLayers)
+        if (layer->bActived() && layer->GetLayerType() != SELECTION_LAYER) return layer->GetLayerID();
+    return -1;
+}
+
+CVirtualLayer* CPaintCanvas::GetRealActiveLayer() {
+    CSelectionLayer* mask = GetSelectionLayer();
+    if (mask != nullptr && mask->bActived() && mask->GetLayerType() == SELECTION_LAYER) return mask;
+    return GetActiveLayer();
+}
+
+bool CPaintCanvas::LayerSortComparefunction(CVirtualLayer* a, CVirtualLayer* b) {
+    return a->GetOrderPara() < b->GetOrderPara();
+}
+
+void CPaintCanvas::SortLayers() {
+    std::sort(m_vecLayers.begin(), m_vecLayers.end(), LayerSortComparefunction);
+}
+
+CSelectionLayer* CPaintCanvas::GetSelectionLayer() {
+    if (m_vecLayers.empty()) return nullptr;
+    CVirtualLayer* last = m_vecLayers.back();
+    if (last->GetLayerType() != SELECTION_LAYER) return nullptr;
+    return static_cast<CSelectionLayer*>(last);
+}
+
+void CPaintCanvas::GiveMaskToActiveLayer() {
+    if (CVirtualLayer* active = GetActiveLayer()) active->SetMask(GetSelectionLayer());
+}
+
+CVirtualLayer* CPaintCanvas::MakeLayer(qv_layer_info* row, int stroke) {
+    switch (row->layerType) {
+        case PAINT_LAYER:
+            return new CPaintLayer(row, m_rectCommittedView, m_pDatabase, MyNotifyRefreshCB, this, stroke);
+        case TEXT_LAYER:
+            return new CTextLayer(row, m_rectCommittedView, m_pDatabase, MyNotifyRefreshCB, this, stroke);
+        case IMAGE_LAYER:
+            return new CImageLayer(row, m_rectCommittedView, m_pDatabase, MyNotifyRefreshCB, this, stroke);
+        case SELECTION_LAYER:
+            return new CSelectionLayer(row, m_rectCommittedView, m_pDatabase, MyNotifyRefreshCB, this, stroke);
+        default:
+            return nullptr;
+    }
+}

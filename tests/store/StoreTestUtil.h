@@ -1,0 +1,82 @@
+// Helpers for the document store tests: raw SQLite access to a document and cell patterns.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kestrum/Database.h"
+
+namespace store_test {
+
+// A cell whose every byte is `value`.
+inline std::vector<unsigned char> Cell(unsigned char value) {
+    return std::vector<unsigned char>(CELL_BYTES, value);
+}
+
+// A raw connection for building fixtures and inspecting what the store wrote.
+class RawDb {
+public:
+    explicit RawDb(const std::string& path) { sqlite3_open(path.c_str(), &db_); }
+    ~RawDb() { sqlite3_close(db_); }
+    RawDb(const RawDb&) = delete;
+    RawDb& operator=(const RawDb&) = delete;
+
+    bool exec(const std::string& sql) {
+        return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    // Every row of the query, columns joined with '|' (NULL as "NULL").
+    std::vector<std::string> rows(const std::string& sql) {
+        std::vector<std::string> out;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return out;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::string row;
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                if (i) row += "|";
+                const unsigned char* t = sqlite3_column_text(st, i);
+                row += t ? reinterpret_cast<const char*>(t) : "NULL";
+            }
+            out.push_back(row);
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+    std::string one(const std::string& sql) {
+        auto r = rows(sql);
+        return r.empty() ? std::string() : r[0];
+    }
+    sqlite3* get() { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// Polls until pred holds or the timeout passes.
+inline bool WaitFor(const std::function<bool()>& pred,
+                    std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return pred();
+}
+
+inline myeventinfo Event(int index, int eventClass, int stroke, float para1 = 0.0f,
+                         const std::string& fileName = "") {
+    myeventinfo ev;
+    ev.EventIndex = index;
+    ev.EventClass = eventClass;
+    ev.StrokeID = stroke;
+    ev.Para1 = para1;
+    ev.FileName = fileName;
+    return ev;
+}
+
+}  // namespace store_test
