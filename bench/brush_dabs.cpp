@@ -1,0 +1,269 @@
+// Dab throughput of the brush engine at radius 2, 20 and 400, against what the bytes alone cost:
+// a plain blend loop over the same number of pixels and a memcpy of them. The ratio counters
+// compare each engine run with the plain blend of the same radius (1.0 = as fast as the loop).
+//
+// Also the cost of one input point of a 30-pixel brush through the whole internal interface
+// (smoothing, dab engine, tiles borrowed from a layer cell cache).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "kestrum/CellBufferCache.h"
+#include "kestrum/Database.h"
+#include "zarvolib/BrushFileParse.h"
+#include "zarvolib/brush.h"
+#include "zarvolib/tiledsurface.h"
+#include "zarvolib/zarvoapi.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+int DabsFor(int radius)
+{
+    return radius <= 2 ? 100000 : radius <= 20 ? 10000 : 100;
+}
+
+double DabPixels(int radius)
+{
+    return kPi * radius * radius;
+}
+
+// Measured megapixels per second of the plain blend, by radius, for the ratio counters.
+std::map<int, double>& PlainRate()
+{
+    static std::map<int, double> rates;
+    return rates;
+}
+
+// A layer cell cache in a private document; cells stay cached once touched.
+struct Layer {
+    pelorin_test::TempDir dir;
+    std::unique_ptr<CDatabase> db;
+    std::unique_ptr<CCellBufferCache> cache;
+    Layer()
+    {
+        db = std::make_unique<CDatabase>(dir.file("bench.pel").c_str(), 8000);
+        cache = std::make_unique<CCellBufferCache>(db.get(), 1, 1, 256, 0, 0);
+    }
+};
+
+// Dab centres for n dabs of a radius: rows across a 2048-pixel square, half a radius apart.
+std::vector<std::pair<float, float>> DabCentres(int radius, int n)
+{
+    std::vector<std::pair<float, float>> out;
+    const float step = std::max(0.5f, radius / 2.0f);
+    float x = 0.0f, y = 0.0f;
+    for (int i = 0; i < n; i++) {
+        out.push_back({x, y});
+        x += step;
+        if (x > 2048.0f) {
+            x = 0.0f;
+            y += std::max(1.0f, static_cast<float>(radius));
+            if (y > 2048.0f)
+                y = 0.0f;
+        }
+    }
+    return out;
+}
+
+void BlendRow(unsigned char* p, size_t pixels, uint32_t keep, uint32_t a2, const uint32_t col[3])
+{
+    for (size_t i = 0; i < pixels; i++, p += 4) {
+        uint32_t r = (a2 * col[0] + p[0] * keep) / 256u;
+        uint32_t g = (a2 * col[1] + p[1] * keep) / 256u;
+        uint32_t b = (a2 * col[2] + p[2] * keep) / 256u;
+        uint32_t a = (p[3] * keep) / 256u + a2;
+        p[0] = static_cast<unsigned char>(r > 255u ? 255u : r);
+        p[1] = static_cast<unsigned char>(g > 255u ? 255u : g);
+        p[2] = static_cast<unsigned char>(b > 255u ? 255u : b);
+        p[3] = static_cast<unsigned char>(a > 255u ? 255u : a);
+    }
+}
+
+// The integer blend alone, over as many pixels as the dabs cover, in rows of one tile width.
+void BM_PlainBlend(benchmark::State& state)
+{
+    const int radius = static_cast<int>(state.range(0));
+    const double pixels = DabPixels(radius) * DabsFor(radius);
+    std::vector<unsigned char> tiles(256 * TILE_BYTES, 7);
+    const uint32_t col[3] = {200, 100, 50};
+    double seconds = 0.0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        double left = pixels;
+        size_t offset = 0;
+        while (left > 0) {
+            size_t n = left > TILE_SIZE ? TILE_SIZE : static_cast<size_t>(left);
+            BlendRow(tiles.data() + offset, n, 128, 100, col);
+            offset = (offset + TILE_SIZE * 4) % tiles.size();
+            left -= TILE_SIZE;
+        }
+        benchmark::ClobberMemory();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    PlainRate()[radius] = pixels * static_cast<double>(state.iterations()) / seconds / 1e6;
+    state.counters["MP/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_Memcpy(benchmark::State& state)
+{
+    const int radius = static_cast<int>(state.range(0));
+    const size_t bytes = static_cast<size_t>(DabPixels(radius) * DabsFor(radius)) * 4;
+    std::vector<unsigned char> from(bytes, 1), to(bytes, 2);
+    for (auto _ : state) {
+        memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.counters["MP/s"] = benchmark::Counter(bytes / 4 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void Report(benchmark::State& state, int radius, double seconds, int dabs)
+{
+    const double pixels = DabPixels(radius) * dabs;
+    state.counters["dabs/s"] = benchmark::Counter(dabs, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MP/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    auto it = PlainRate().find(radius);
+    if (it != PlainRate().end() && seconds > 0)
+        state.counters["vs_blend"] = pixels * static_cast<double>(state.iterations()) / seconds / 1e6 / it->second;
+}
+
+// The tiled surface alone: TiledSurface::draw_dab with tiles from the cell cache, with the
+// four-pixel (narrow, second argument 0) or the eight-pixel (wide, 1) kernel.
+void BM_SurfaceDabs(benchmark::State& state)
+{
+    const int radius = static_cast<int>(state.range(0));
+    const bool wide = state.range(1) != 0;
+    if (TiledSurface::UseWideKernel(wide) != wide) {
+        state.SkipWithError("the processor has no wide kernel");
+        return;
+    }
+    const int dabs = DabsFor(radius);
+    Layer layer;
+    TiledSurface surface;
+    surface.SetTileSource(layer.cache.get());
+    auto centres = DabCentres(radius, dabs);
+    surface.begin_atomic();
+    // Load every cell once first: the figures are for painting, not for creating cells.
+    for (auto& c : centres)
+        surface.draw_dab(c.first, c.second, static_cast<float>(radius), 0.8f, 0.4f, 0.2f, 0.7f, 0.8f, 1.0f, 1.0f, 0.0f);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (auto& c : centres)
+            surface.draw_dab(c.first, c.second, static_cast<float>(radius), 0.8f, 0.4f, 0.2f, 0.7f, 0.8f, 1.0f, 1.0f, 0.0f);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        surface.ClearDirty();
+        surface.ClearStrokeDirty();
+    }
+    surface.end_atomic();
+    TiledSurface::UseWideKernel(true);
+    Report(state, radius, seconds, dabs);
+}
+
+// Counts the dabs the engine hands to the tiled surface.
+class CountingSurface : public Surface {
+public:
+    explicit CountingSurface(TiledSurface* target) : target_(target) {}
+    bool draw_dab(float x, float y, float radius, float r, float g, float b, float opaque,
+                  float hardness, float alpha, float ratio, float angle) override
+    {
+        dabs++;
+        return target_->draw_dab(x, y, radius, r, g, b, opaque, hardness, alpha, ratio, angle);
+    }
+    void get_color(float x, float y, float radius, float* r, float* g, float* b, float* a) override
+    {
+        target_->get_color(x, y, radius, r, g, b, a);
+    }
+    long dabs = 0;
+
+private:
+    TiledSurface* target_;
+};
+
+// The whole dab engine: input points along rows, every dab through the update step (with the
+// kernel the processor offers).
+void BM_EngineDabs(benchmark::State& state)
+{
+    const int radius = static_cast<int>(state.range(0));
+    const int dabs = DabsFor(radius);
+    Layer layer;
+    TiledSurface surface;
+    surface.SetTileSource(layer.cache.get());
+    Brush brush;
+    brush.set_base_value(BRUSH_OPAQUE, 0.7f);
+    brush.set_base_value(BRUSH_OPAQUE_MULTIPLY, 1.0f);
+    brush.set_base_value(BRUSH_HARDNESS, 0.8f);
+    brush.set_base_value(BRUSH_RADIUS_LOGARITHMIC, std::log(static_cast<float>(radius)));
+    brush.set_base_value(BRUSH_DABS_PER_ACTUAL_RADIUS, 2.0f);
+    brush.set_base_value(BRUSH_COLOR_S, 0.5f);
+    brush.set_base_value(BRUSH_COLOR_V, 0.8f);
+    auto centres = DabCentres(radius, dabs);
+    surface.begin_atomic();
+    for (auto& c : centres)
+        surface.draw_dab(c.first, c.second, static_cast<float>(radius), 0.8f, 0.4f, 0.2f, 0.7f, 0.8f, 1.0f, 1.0f, 0.0f);
+    CountingSurface counting(&surface);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        // Points every few dabs along the rows; a new row starts a new stroke.
+        const size_t every = 4;
+        brush.stroke_to(&counting, centres[0].first, centres[0].second, 1.0f, 5.1);
+        for (size_t i = every; i < centres.size(); i += every) {
+            bool newRow = centres[i].first < centres[i - every].first;
+            brush.stroke_to(&counting, centres[i].first, centres[i].second, 1.0f, newRow ? 5.1 : 0.01);
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        surface.ClearDirty();
+        surface.ClearStrokeDirty();
+    }
+    surface.end_atomic();
+    // The dabs actually drawn per pass (new rows start without a dab).
+    const int drawn = static_cast<int>(counting.dabs / std::max<int64_t>(1, state.iterations()));
+    Report(state, radius, seconds, drawn);
+}
+
+// One input point of a 30-pixel package-style brush through ZP_StrokeTo.
+void BM_StrokePoint30(benchmark::State& state)
+{
+    Layer layer;
+    PAINT_CANVAS* canvas = ZP_CreateCanvas();
+    ZP_SetContext(canvas, layer.cache.get());
+    Brush* brush = new Brush();
+    const char* text =
+        "opaque 1.0\nopaque_multiply 0 | pressure (0 0), (1 1)\nopaque_linearize 0.9\n"
+        "radius_logarithmic 3.4 | pressure (0 -0.2), (1 0.2)\nhardness 0.7\n"
+        "dabs_per_actual_radius 3.0\nspeed1_slowness 0.04\nspeed2_slowness 0.8\n"
+        "speed1_gamma 4.0\nspeed2_gamma 4.0\n";
+    ApplyBrushSettingText(brush, text, strlen(text));
+    int i = 0;
+    ZP_StrokeTo(canvas, brush, 0x3366cc, 500, 500, 0.6f, 5.1f);
+    for (auto _ : state) {
+        // A circle of radius 300 around (700, 700), 8 pixels a point.
+        double a = i++ * 8.0 / 300.0;
+        int x = 700 + static_cast<int>(300 * std::cos(a));
+        int y = 700 + static_cast<int>(300 * std::sin(a));
+        ZP_StrokeTo(canvas, brush, 0x3366cc, x, y, 0.6f, 0.008f);
+        if (ZP_GetDirtyCellCount(canvas) > 0)
+            ZP_ClearDirty(canvas);
+    }
+    ZP_DestroyBursh(nullptr, brush);
+    ZP_DestroyCanvas(canvas);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PlainBlend)->Arg(2)->Arg(20)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy)->Arg(2)->Arg(20)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceDabs)->ArgsProduct({{2, 20, 400}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineDabs)->Arg(2)->Arg(20)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokePoint30)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,514 @@
+#include "zarvolib/tiledsurface.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "kestrum/kestrum.h"
+
+namespace {
+
+constexpr double kPiD = 3.14159265358979323846;
+
+// Positions a dab or a colour sample may have; beyond this they cannot come from a canvas.
+constexpr float kMaxPosition = 1e9f;
+// Largest disc a dab or a colour sample covers. Real brushes stay far below it (radius 800,
+// with a generous jitter margin for samples); a broken setting must not make one dab walk
+// millions of tiles.
+constexpr float kMaxSampleRadius = 4096.0f;
+
+inline float clampf(float v, float lo, float hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+inline int floor_div64(int v)
+{
+    return v >= 0 ? v / TILE_SIZE : -((-v + TILE_SIZE - 1) / TILE_SIZE);
+}
+
+inline bool position_ok(float x, float y)
+{
+    return std::fabs(x) <= kMaxPosition && std::fabs(y) <= kMaxPosition;
+}
+
+// The dab colour as the blend uses it: integer red, green, blue and the pixel unit for alpha,
+// repeated as 16-bit lanes for the vector blends.
+struct BlendColour {
+    int32_t c[4];
+    alignas(32) int16_t pairs[16];
+    BlendColour(int32_t r, int32_t g, int32_t b, int32_t unit) : c{r, g, b, unit}
+    {
+        for (int i = 0; i < 16; i++)
+            pairs[i] = static_cast<int16_t>(c[i % 4]);
+    }
+};
+
+// Everything about one dab that does not depend on the tile.
+struct DabParams {
+    float sn, cs, aspect, r2;
+    float opaque, hardness, soft, unit, erase;
+    bool hard;
+    int32_t hard_a1, hard_a2;
+    BlendColour colour;
+};
+
+// The blend of one pixel group: every channel v becomes (v * keep + add * colour) / 256, at
+// most 255. With the colour's alpha entry equal to the unit (256) this is the alpha rule
+// A * keep / 256 + add as well, since add * 256 / 256 leaves no remainder.
+//
+// The vector forms work in 16-bit lanes: v * keep is at most 65280 and exact; add * colour is
+// at most 65536, and the one product that does not fit (256 * 256) becomes 65535, as does a
+// sum beyond 16 bits. Both only happen where the true result is 255 or more, which the blend
+// clamps to 255 anyway, so the 16-bit result is exact after the clamp.
+
+// Four pixels a step, SSE2 (every x86-64 processor).
+struct NarrowKernel {
+    static constexpr int W = 4;
+    typedef float vf __attribute__((vector_size(16)));
+    typedef int32_t vi __attribute__((vector_size(16)));
+
+    static inline bool AllZero(vi m)
+    {
+#if defined(__SSE2__)
+        return _mm_movemask_epi8(reinterpret_cast<__m128i>(m)) == 0;
+#else
+        return !(m[0] | m[1] | m[2] | m[3]);
+#endif
+    }
+    static inline bool AllOnes(vi m)
+    {
+#if defined(__SSE2__)
+        return _mm_movemask_epi8(reinterpret_cast<__m128i>(m)) == 0xffff;
+#else
+        return (m[0] & m[1] & m[2] & m[3]) == -1;
+#endif
+    }
+    static inline void Blend(unsigned char* p, vi keep, vi add, const BlendColour& colour)
+    {
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i pairs = _mm_load_si128(reinterpret_cast<const __m128i*>(colour.pairs));
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i k16 = _mm_packs_epi32(reinterpret_cast<__m128i>(keep), reinterpret_cast<__m128i>(keep));
+        const __m128i a16 = _mm_packs_epi32(reinterpret_cast<__m128i>(add), reinterpret_cast<__m128i>(add));
+        const __m128i kd = _mm_unpacklo_epi16(k16, k16);  // k0 k0 k1 k1 k2 k2 k3 k3
+        const __m128i ad = _mm_unpacklo_epi16(a16, a16);
+        const __m128i k01 = _mm_unpacklo_epi32(kd, kd);  // k0 x4, k1 x4
+        const __m128i k23 = _mm_unpackhi_epi32(kd, kd);
+        const __m128i a01 = _mm_unpacklo_epi32(ad, ad);
+        const __m128i a23 = _mm_unpackhi_epi32(ad, ad);
+        const __m128i lo = _mm_unpacklo_epi8(pixels, zero);  // pixels 0 and 1, 16-bit channels
+        const __m128i hi = _mm_unpackhi_epi8(pixels, zero);  // pixels 2 and 3
+        const __m128i c01 = _mm_sub_epi16(_mm_mullo_epi16(a01, pairs), _mm_mulhi_epu16(a01, pairs));
+        const __m128i c23 = _mm_sub_epi16(_mm_mullo_epi16(a23, pairs), _mm_mulhi_epu16(a23, pairs));
+        const __m128i r01 = _mm_srli_epi16(_mm_adds_epu16(_mm_mullo_epi16(lo, k01), c01), 8);
+        const __m128i r23 = _mm_srli_epi16(_mm_adds_epu16(_mm_mullo_epi16(hi, k23), c23), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(r01, r23));
+#else
+        for (int i = 0; i < 4; i++) {
+            const uint32_t k = static_cast<uint32_t>(keep[i]);
+            const uint32_t a = static_cast<uint32_t>(add[i]);
+            for (int ch = 0; ch < 4; ch++) {
+                const uint32_t v = (p[i * 4 + ch] * k + a * static_cast<uint32_t>(colour.c[ch])) / 256u;
+                p[i * 4 + ch] = static_cast<unsigned char>(v > 255u ? 255u : v);
+            }
+        }
+#endif
+    }
+};
+
+#if defined(__x86_64__)
+#define PELORIN_WIDE_DABS 1
+#define WIDE_TARGET __attribute__((target("avx2")))
+// Eight pixels a step, AVX2. The same operations as the narrow kernel in wider registers
+// (every lane-crossing step stays inside 128-bit halves), so the results are identical.
+struct WideKernel {
+    static constexpr int W = 8;
+    typedef float vf __attribute__((vector_size(32)));
+    typedef int32_t vi __attribute__((vector_size(32)));
+
+    WIDE_TARGET static inline bool AllZero(vi m)
+    {
+        return _mm256_movemask_epi8(reinterpret_cast<__m256i>(m)) == 0;
+    }
+    WIDE_TARGET static inline bool AllOnes(vi m)
+    {
+        return _mm256_movemask_epi8(reinterpret_cast<__m256i>(m)) == -1;
+    }
+    WIDE_TARGET static inline void Blend(unsigned char* p, vi keep, vi add, const BlendColour& colour)
+    {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i pairs = _mm256_load_si256(reinterpret_cast<const __m256i*>(colour.pairs));
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        // Per 128-bit half: pixels 0-3 and 4-7, keep and add of the same pixels.
+        const __m256i k16 = _mm256_packs_epi32(reinterpret_cast<__m256i>(keep), reinterpret_cast<__m256i>(keep));
+        const __m256i a16 = _mm256_packs_epi32(reinterpret_cast<__m256i>(add), reinterpret_cast<__m256i>(add));
+        const __m256i kd = _mm256_unpacklo_epi16(k16, k16);
+        const __m256i ad = _mm256_unpacklo_epi16(a16, a16);
+        const __m256i k01 = _mm256_unpacklo_epi32(kd, kd);
+        const __m256i k23 = _mm256_unpackhi_epi32(kd, kd);
+        const __m256i a01 = _mm256_unpacklo_epi32(ad, ad);
+        const __m256i a23 = _mm256_unpackhi_epi32(ad, ad);
+        const __m256i lo = _mm256_unpacklo_epi8(pixels, zero);
+        const __m256i hi = _mm256_unpackhi_epi8(pixels, zero);
+        const __m256i c01 = _mm256_sub_epi16(_mm256_mullo_epi16(a01, pairs), _mm256_mulhi_epu16(a01, pairs));
+        const __m256i c23 = _mm256_sub_epi16(_mm256_mullo_epi16(a23, pairs), _mm256_mulhi_epu16(a23, pairs));
+        const __m256i r01 = _mm256_srli_epi16(_mm256_adds_epu16(_mm256_mullo_epi16(lo, k01), c01), 8);
+        const __m256i r23 = _mm256_srli_epi16(_mm256_adds_epu16(_mm256_mullo_epi16(hi, k23), c23), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_packus_epi16(r01, r23));
+    }
+};
+#endif
+
+// Paints the dab into one tile: rows py0..py1, columns px0..px1 (tile pixels), dab centre
+// (xc, yc) in tile pixels. Works on whole groups of W pixels; pixels beyond the exact range lie
+// outside the dab (their distance exceeds the radius), so they blend with weight 0 and come
+// out unchanged.
+template <class K>
+__attribute__((always_inline)) inline void PaintTile(unsigned char* tile, const DabParams& d, float xc,
+                                                     float yc, int px0, int px1, int py0, int py1)
+{
+    typedef typename K::vf vf;
+    typedef typename K::vi vi;
+    constexpr int W = K::W;
+    vf lane;
+    for (int i = 0; i < W; i++)
+        lane[i] = static_cast<float>(i);
+    const vf vsn = vf{} + d.sn;
+    const vf vcs = vf{} + d.cs;
+    const vf vaspect = vf{} + d.aspect;
+    const vf vr2 = vf{} + d.r2;
+    const vf vone = vf{} + 1.0f;
+    const vf vtwo = vf{} + 2.0f;
+    const vf vopaque = vf{} + d.opaque;
+    const vf vhard = vf{} + d.hardness;
+    const vf vsoft = vf{} + d.soft;
+    const vf vunit = vf{} + d.unit;
+    const vf verase = vf{} + d.erase;
+    const vi vunit_i = vi{} + static_cast<int32_t>(d.unit);
+    const vi hard_a1 = vi{} + d.hard_a1;
+    const vi hard_a2 = vi{} + d.hard_a2;
+
+    const int ax0 = px0 & ~(W - 1);
+    const int ax1 = (px1 | (W - 1)) + 1;
+    // Per column of the tile: the column's offset from the centre turned by the angle. Every
+    // row reuses them; the products are the same as computed pixel by pixel.
+    alignas(32) float col_c[TILE_SIZE];
+    alignas(32) float col_s[TILE_SIZE];
+    const vf vxc = vf{} + xc;
+    for (int px = ax0; px < ax1; px += W) {
+        const vf dx = ((vf{} + static_cast<float>(px) + lane) + 0.5f) - vxc;
+        const vf dxc = dx * vcs;
+        const vf dxs = dx * vsn;
+        memcpy(col_c + px, &dxc, sizeof(dxc));
+        memcpy(col_s + px, &dxs, sizeof(dxs));
+    }
+
+    for (int py = py0; py <= py1; py++) {
+        const float dy = static_cast<float>(py) + 0.5f - yc;
+        const vf vdy = vf{} + dy;
+        const vf dyc = vdy * vcs;
+        const vf dys = vdy * vsn;
+        unsigned char* row = tile + py * TILE_SIZE * 4;
+        for (int px = ax0; px < ax1; px += W) {
+            vf dxc, dxs;
+            memcpy(&dxc, col_c + px, sizeof(dxc));
+            memcpy(&dxs, col_s + px, sizeof(dxs));
+            const vf yy = (dyc - dxs) * vaspect;
+            const vf xx = dxc + dys;
+            const vf rr = (yy * yy + xx * xx) / vr2;
+            const vi inside = rr <= vone;
+            if (K::AllZero(inside))
+                continue;
+            vi a1, a2;
+            if (d.hard) {
+                a1 = hard_a1 & inside;
+                a2 = hard_a2 & inside;
+            } else {
+                // Both sides of the hardness knee are the same curve at rr = hardness.
+                const vf rc = rr > vtwo ? vtwo : rr;
+                const vi below = rc < vhard;
+                vf opa;
+                if (K::AllOnes(below)) {
+                    opa = vopaque * (vone + rc - rc / vhard);
+                } else if (K::AllZero(below)) {
+                    opa = vopaque * (vone - rc) * vhard / vsoft;
+                } else {
+                    const vf inner = vopaque * (vone + rc - rc / vhard);
+                    const vf outer = vopaque * (vone - rc) * vhard / vsoft;
+                    opa = below ? inner : outer;
+                }
+                a1 = __builtin_convertvector(vunit * opa, vi) & inside;
+                a2 = __builtin_convertvector(__builtin_convertvector(a1, vf) * verase, vi);
+            }
+            K::Blend(row + px * 4, vunit_i - a1, a2, d.colour);
+        }
+    }
+}
+
+void PaintTileNarrow(unsigned char* tile, const DabParams& d, float xc, float yc, int px0, int px1,
+                     int py0, int py1)
+{
+    PaintTile<NarrowKernel>(tile, d, xc, yc, px0, px1, py0, py1);
+}
+
+#if defined(PELORIN_WIDE_DABS)
+WIDE_TARGET void PaintTileWide(unsigned char* tile, const DabParams& d, float xc, float yc, int px0,
+                               int px1, int py0, int py1)
+{
+    PaintTile<WideKernel>(tile, d, xc, yc, px0, px1, py0, py1);
+}
+#endif
+
+bool WideAvailable()
+{
+#if defined(PELORIN_WIDE_DABS)
+    static const bool available = [] {
+        __builtin_cpu_init();  // may run before the runtime's own initialisation
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return available;
+#else
+    return false;
+#endif
+}
+
+bool g_useWide = WideAvailable();
+
+}  // namespace
+
+TiledSurface::TiledSurface() = default;
+TiledSurface::~TiledSurface() = default;
+
+unsigned char* TiledSurface::get_tile_memory(int tx, int ty, bool readonly)
+{
+    TileMemo& memo = m_Memo[static_cast<unsigned>(tx * 31 + ty) % kTileMemoSize];
+    const bool known = memo.valid && memo.tx == tx && memo.ty == ty;
+    if (known && (readonly || memo.written))
+        return memo.mem;
+
+    unsigned char* mem = ZPD_GetTileMemory(m_pTileSource, tx, ty, readonly ? 1 : 0);
+    if (!readonly) {
+        m_AllDirty[tx][ty] = mem;
+        m_StrokeDirty[tx][ty] = mem;
+    }
+    if (atomic > 0 && mem)
+        memo = TileMemo{tx, ty, mem, true, !readonly};
+    return mem;
+}
+
+void TiledSurface::ForgetTiles()
+{
+    for (TileMemo& m : m_Memo)
+        m.valid = false;
+}
+
+void TiledSurface::begin_atomic()
+{
+    atomic++;
+    ForgetTiles();
+}
+
+void TiledSurface::end_atomic()
+{
+    assert(atomic > 0);
+    if (atomic > 0)
+        atomic--;
+    ForgetTiles();
+}
+
+int TiledSurface::CountTiles(const DirtyMap& map)
+{
+    int count = 0;
+    for (const auto& column : map)
+        count += static_cast<int>(column.second.size());
+    return count;
+}
+
+unsigned char* TiledSurface::FindTile(const DirtyMap& map, int index, int* tx, int* ty)
+{
+    if (index < 0)
+        return nullptr;
+    for (const auto& column : map) {
+        int n = static_cast<int>(column.second.size());
+        if (index >= n) {
+            index -= n;
+            continue;
+        }
+        auto it = column.second.begin();
+        std::advance(it, index);
+        if (tx)
+            *tx = column.first;
+        if (ty)
+            *ty = it->first;
+        return it->second;
+    }
+    return nullptr;
+}
+
+int TiledSurface::GetDirtyCount() const { return CountTiles(m_AllDirty); }
+int TiledSurface::GetStrokeDirtyCount() const { return CountTiles(m_StrokeDirty); }
+
+unsigned char* TiledSurface::GetDirtyInfo(int index, int* tx, int* ty) const
+{
+    return FindTile(m_AllDirty, index, tx, ty);
+}
+
+unsigned char* TiledSurface::GetStrokeDirtyInfo(int index, int* tx, int* ty) const
+{
+    return FindTile(m_StrokeDirty, index, tx, ty);
+}
+
+void TiledSurface::ClearDirty()
+{
+    m_AllDirty.clear();
+    ForgetTiles();
+}
+
+void TiledSurface::ClearStrokeDirty()
+{
+    m_StrokeDirty.clear();
+    ForgetTiles();
+}
+
+bool TiledSurface::UseWideKernel(bool enable)
+{
+    g_useWide = enable && WideAvailable();
+    return g_useWide;
+}
+
+bool TiledSurface::draw_dab(float x, float y, float radius, float color_r, float color_g,
+                            float color_b, float opaque, float hardness, float alpha_eraser,
+                            float aspect_ratio, float angle)
+{
+    assert(atomic > 0);
+    alpha_eraser = clampf(alpha_eraser, 0.0f, 1.0f);
+    opaque = clampf(opaque, 0.0f, 1.0f);
+    hardness = clampf(hardness, 0.0f, 1.0f);
+    if (opaque == 0.0f || !(radius >= 0.1f) || hardness == 0.0f)
+        return false;
+    if (!position_ok(x, y) || !(radius <= kMaxSampleRadius))
+        return false;
+    if (!(aspect_ratio == aspect_ratio) || !std::isfinite(angle))
+        return false;
+
+    const int32_t cr = static_cast<int32_t>(clampf(color_r, 0.0f, 1.0f) * pixel_unit);
+    const int32_t cg = static_cast<int32_t>(clampf(color_g, 0.0f, 1.0f) * pixel_unit);
+    const int32_t cb = static_cast<int32_t>(clampf(color_b, 0.0f, 1.0f) * pixel_unit);
+
+    const float r_fringe = radius + 1.0f;
+    const float angle_rad = static_cast<float>(angle / 360.0f * 2.0f * kPiD);
+    const float unit = static_cast<float>(pixel_unit);
+    const bool hard = hardness == 1.0f;
+    // A hard dab has one weight everywhere inside it.
+    const int32_t hard_a1 = static_cast<int32_t>(unit * opaque);
+    const int32_t hard_a2 = static_cast<int32_t>(static_cast<float>(hard_a1) * alpha_eraser);
+    const DabParams params{sinf(angle_rad), cosf(angle_rad), std::max(1.0f, aspect_ratio), radius * radius,
+                           opaque, hardness, hard ? 1.0f : 1.0f - hardness, unit, alpha_eraser,
+                           hard, hard_a1, hard_a2, BlendColour(cr, cg, cb, pixel_unit)};
+#if defined(PELORIN_WIDE_DABS)
+    auto paint = g_useWide ? PaintTileWide : PaintTileNarrow;
+#else
+    auto paint = PaintTileNarrow;
+#endif
+
+    const int tx1 = floor_div64(static_cast<int>(floorf(x - r_fringe)));
+    const int tx2 = floor_div64(static_cast<int>(floorf(x + r_fringe)));
+    const int ty1 = floor_div64(static_cast<int>(floorf(y - r_fringe)));
+    const int ty2 = floor_div64(static_cast<int>(floorf(y + r_fringe)));
+
+    for (int ty = ty1; ty <= ty2; ty++) {
+        for (int tx = tx1; tx <= tx2; tx++) {
+            unsigned char* tile = get_tile_memory(tx, ty, false);
+            if (!tile)
+                continue;
+            const float xc = x - static_cast<float>(TILE_SIZE * tx);
+            const float yc = y - static_cast<float>(TILE_SIZE * ty);
+            const int px0 = std::max(0, static_cast<int>(floorf(xc - r_fringe)));
+            const int px1 = std::min(TILE_SIZE - 1, static_cast<int>(ceilf(xc + r_fringe)));
+            const int py0 = std::max(0, static_cast<int>(floorf(yc - r_fringe)));
+            const int py1 = std::min(TILE_SIZE - 1, static_cast<int>(ceilf(yc + r_fringe)));
+            if (px0 > px1 || py0 > py1)
+                continue;
+            paint(tile, params, xc, yc, px0, px1, py0, py1);
+        }
+    }
+    return true;
+}
+
+void TiledSurface::get_color(float x, float y, float radius, float* color_r, float* color_g,
+                             float* color_b, float* color_a)
+{
+    *color_r = 0.0f;
+    *color_g = 1.0f;
+    *color_b = 0.0f;
+    *color_a = 0.0f;
+    if (!position_ok(x, y))
+        return;
+    float r = radius >= 1.0f ? radius : 1.0f;  // also turns NaN into 1
+    if (r > kMaxSampleRadius)
+        r = kMaxSampleRadius;
+    const float r_fringe = r + 1.0f;
+    const float r2 = r * r;
+
+    const int tx1 = floor_div64(static_cast<int>(floorf(x - r_fringe)));
+    const int tx2 = floor_div64(static_cast<int>(floorf(x + r_fringe)));
+    const int ty1 = floor_div64(static_cast<int>(floorf(y - r_fringe)));
+    const int ty2 = floor_div64(static_cast<int>(floorf(y + r_fringe)));
+
+    float sum_weight = 0.0f, sum_r = 0.0f, sum_g = 0.0f, sum_b = 0.0f, sum_a = 0.0f;
+    for (int ty = ty1; ty <= ty2; ty++) {
+        for (int tx = tx1; tx <= tx2; tx++) {
+            const float xc = x - static_cast<float>(TILE_SIZE * tx);
+            const float yc = y - static_cast<float>(TILE_SIZE * ty);
+            const int px0 = std::max(0, static_cast<int>(floorf(xc - r_fringe)));
+            const int px1 = std::min(TILE_SIZE - 1, static_cast<int>(ceilf(xc + r_fringe)));
+            const int py0 = std::max(0, static_cast<int>(floorf(yc - r_fringe)));
+            const int py1 = std::min(TILE_SIZE - 1, static_cast<int>(ceilf(yc + r_fringe)));
+            if (px0 > px1 || py0 > py1)
+                continue;
+            const unsigned char* tile = get_tile_memory(tx, ty, true);
+            if (!tile)
+                continue;
+            for (int py = py0; py <= py1; py++) {
+                const float dy = static_cast<float>(py) + 0.5f - yc;
+                const unsigned char* row = tile + py * TILE_SIZE * 4;
+                for (int px = px0; px <= px1; px++) {
+                    const float dx = static_cast<float>(px) + 0.5f - xc;
+                    const float rr = (dy * dy + dx * dx) / r2;
+                    if (rr > 1.0f)
+                        continue;
+                    const float w = 1.0f - rr;
+                    const unsigned char* p = row + px * 4;
+                    sum_weight += w;
+                    sum_r += p[0] * w / 256.0f;
+                    sum_g += p[1] * w / 256.0f;
+                    sum_b += p[2] * w / 256.0f;
+                    sum_a += p[3] * w / 256.0f;
+                }
+            }
+        }
+    }
+    if (!(sum_weight > 0.0f))
+        return;
+    float a = sum_a / sum_weight;
+    float red = 0.0f, green = 1.0f, blue = 0.0f;
+    if (a > 0.0f) {
+        red = sum_r / sum_weight / a;
+        green = sum_g / sum_weight / a;
+        blue = sum_b / sum_weight / a;
+    }
+    *color_r = clampf(red, 0.0f, 1.0f);
+    *color_g = clampf(green, 0.0f, 1.0f);
+    *color_b = clampf(blue, 0.0f, 1.0f);
+    *color_a = clampf(a, 0.0f, 1.0f);
+}

@@ -1,0 +1,83 @@
+// The drawing target of the dab engine: 64 x 64 tiles borrowed from a layer's cell cache.
+#pragma once
+
+#include <map>
+
+// Edge length of a tile in pixels; a tile is TILE_SIZE rows of TILE_SIZE RGBA pixels,
+// colour premultiplied by alpha, the top row first.
+constexpr int TILE_SIZE = 64;
+constexpr int TILE_BYTES = TILE_SIZE * TILE_SIZE * 4;
+
+class Surface {
+public:
+    virtual ~Surface() = default;
+    virtual bool draw_dab(float x, float y, float radius, float color_r, float color_g,
+                          float color_b, float opaque, float hardness, float alpha_eraser,
+                          float aspect_ratio, float angle) = 0;
+    virtual void get_color(float x, float y, float radius, float* color_r, float* color_g,
+                           float* color_b, float* color_a) = 0;
+};
+
+class TiledSurface : public Surface {
+public:
+    TiledSurface();
+    ~TiledSurface() override;
+
+    bool draw_dab(float x, float y, float radius, float color_r, float color_g, float color_b,
+                  float opaque, float hardness, float alpha_eraser, float aspect_ratio,
+                  float angle) override;
+    void get_color(float x, float y, float radius, float* color_r, float* color_g,
+                   float* color_b, float* color_a) override;
+
+    unsigned char* get_tile_memory(int tx, int ty, bool readonly);
+
+    void begin_atomic();
+    void end_atomic();
+
+    int GetDirtyCount() const;
+    unsigned char* GetDirtyInfo(int index, int* tx, int* ty) const;
+    int GetStrokeDirtyCount() const;
+    unsigned char* GetStrokeDirtyInfo(int index, int* tx, int* ty) const;
+    void ClearDirty();
+    void ClearStrokeDirty();
+
+    // Chooses the eight-pixel (AVX2) dab kernel where the processor has it, or the four-pixel
+    // one; both give identical pixels. Returns whether the wide kernel is in use. It is chosen
+    // automatically; tests and benchmarks switch it to compare the two.
+    static bool UseWideKernel(bool enable);
+
+    void SetTileSource(void* source)
+    {
+        m_pTileSource = source;
+        ForgetTiles();
+    }
+    void* GetTileSource() const { return m_pTileSource; }
+
+    int atomic = 0;
+    const int pixel_unit = 256;
+
+private:
+    // Tiles already fetched in the current atomic section. The cell cache keeps its buffers
+    // while a stroke paints, so a dab that reaches a tile an earlier dab of the same input point
+    // fetched takes the buffer from here instead of asking the cache again; the first fetch of
+    // each tile for writing still goes to the cache and into the dirty maps.
+    struct TileMemo {
+        int tx;
+        int ty;
+        unsigned char* mem;
+        bool valid;
+        bool written;
+    };
+    static constexpr int kTileMemoSize = 64;
+    void ForgetTiles();
+
+    TileMemo m_Memo[kTileMemoSize] = {};
+
+    using DirtyMap = std::map<int, std::map<int, unsigned char*>>;
+    static int CountTiles(const DirtyMap& map);
+    static unsigned char* FindTile(const DirtyMap& map, int index, int* tx, int* ty);
+
+    DirtyMap m_AllDirty;
+    DirtyMap m_StrokeDirty;
+    void* m_pTileSource = nullptr;
+};
