@@ -1,0 +1,315 @@
+#include "kestrum/MovingDisplayTexture.h"
+
+#include "kestrum/CellBufferCache.h"
+#include "kestrum/kestrum_gl/CTexture2d.h"
+#include "kestrum/kestrum_gl/CellBatch.h"
+#include "kestrum/kestrum_gl/DisplayTexture.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool SameRect(const ZP_RECT& a, const ZP_RECT& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+void MarkerItem(CELL_ITEM& item, int kind) {
+    item.kind = kind;
+    item.x = 999999;
+    item.y = 999999;
+}
+
+}  // namespace
+
+CMovingDisplayTexture::CMovingDisplayTexture(CCellBufferCache* cache, int width, int height, ZP_RECT view,
+                                             REFRESH_CALLBACK callback)
+    : m_nStatus(STATUS_IDLE),
+      m_nPrevStatus(STATUS_IDLE),
+      m_pDisplay(new CDisplayTexture(width, height)),
+      m_pSaved(new CDisplayTexture(width, height)),
+      m_pCache(cache),
+      m_committedView(view),
+      m_currentView(view),
+      m_callback(callback),
+      m_pCellTexture(nullptr),
+      m_pBatch(nullptr),
+      m_nWidth(width),
+      m_nHeight(height) {
+    m_pDisplay->ClearFBO(0, 0, 0, 0, nullptr);
+    // The saved picture is drawn before anything was saved into it when the view moves during a
+    // refresh: start it transparent rather than with whatever the GPU memory held.
+    m_pSaved->ClearFBO(0, 0, 0, 0, nullptr);
+    m_pCellTexture = new CTexture2D(CELL_SIZE, CELL_SIZE);
+    m_pBatch = new CCellBatch();
+    Refresh();
+}
+
+CMovingDisplayTexture::~CMovingDisplayTexture() {
+    CancelRefreshing();
+    delete m_pCellTexture;
+    delete m_pBatch;
+    delete m_pDisplay;
+    delete m_pSaved;
+    delete m_pCache;
+}
+
+int CMovingDisplayTexture::Refresh() { return StartThread(STATUS_REFRESHING); }
+
+int CMovingDisplayTexture::StartRefreshing() { return StartThread(STATUS_START_REFRESHING); }
+
+int CMovingDisplayTexture::StartThread(int status) {
+    CancelRefreshing();
+    {
+        std::lock_guard<std::mutex> lock(m_mutexQueue);
+        m_nPrevStatus = m_nStatus;
+        m_nStatus = status;
+    }
+    m_mutexSignalExit.lock();
+    m_thread = std::thread(&CMovingDisplayTexture::RefreshThread, this);
+    return 0;
+}
+
+int CMovingDisplayTexture::CancelRefreshing() {
+    if (m_thread.joinable()) {
+        UpdateCellsToTexture();
+        m_mutexSignalExit.unlock();
+        m_thread.join();
+        m_thread = std::thread();
+    }
+    return 0;
+}
+
+int CMovingDisplayTexture::MoivingToPos(ZP_RECT view) {
+    UpdateCellsToTexture();
+    std::lock_guard<std::mutex> lock(m_mutexQueue);
+    m_nStatus = STATUS_MOVING;
+    m_currentView = view;
+    return 0;
+}
+
+ZP_RECT CMovingDisplayTexture::GetPos() {
+    std::lock_guard<std::mutex> lock(m_mutexQueue);
+    // Statuses 1, 2 and 6 show the current view; 4 the committed one (the only other status).
+    return m_nStatus == STATUS_IDLE ? m_committedView : m_currentView;
+}
+
+bool CMovingDisplayTexture::CanDraw() {
+    std::lock_guard<std::mutex> lock(m_mutexQueue);
+    return m_nStatus == STATUS_IDLE;
+}
+
+int CMovingDisplayTexture::GetStatus() {
+    std::lock_guard<std::mutex> lock(m_mutexQueue);
+    return m_nStatus;
+}
+
+int CMovingDisplayTexture::WaitForRefreshed() {
+    while (m_thread.joinable() && GetStatus() != STATUS_IDLE) {
+        UpdateCellsToTexture();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+}
+
+bool CMovingDisplayTexture::ExitRequested() {
+    if (m_mutexSignalExit.try_lock()) {
+        m_mutexSignalExit.unlock();
+        return true;
+    }
+    return false;
+}
+
+void CMovingDisplayTexture::StopEarly() {
+    std::lock_guard<std::mutex> lock(m_mutexQueue);
+    m_nStatus = STATUS_IDLE;
+    m_committedView = m_currentView;
+    m_queue.clear();
+}
+
+void CMovingDisplayTexture::RefreshThread() {
+    ZP_RECT view;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexQueue);
+        view = m_currentView;
+        m_queue.clear();
+        m_queue.emplace_back();
+        MarkerItem(m_queue.back(), -1);
+    }
+
+    STROKE_POSXY_MAP newest;
+    printf("Before GetMaxStrokesInfo \n");
+    if (m_pCache) m_pCache->GetMaxStrokesInfo(newest);
+    printf("After GetMaxStrokesInfo \n");
+
+    const int cx0 = (view.x - 63) / 64, cy0 = (view.y - 63) / 64;
+    const int cx1 = cx0 + (view.width + 65) / 64 + 1, cy1 = cy0 + (view.height + 65) / 64 + 1;
+
+    std::vector<unsigned char> cell(CELL_BYTES);
+    for (const auto& entry : newest) {
+        if (ExitRequested()) {
+            StopEarly();
+            return;
+        }
+        const int cx = entry.first.posX, cy = entry.first.posY;
+        if (cx < cx0 || cx > cx1 || cy < cy0 || cy > cy1) continue;
+        if (m_pCache->GetCellBuffer(cx, cy, entry.second, cell.data()) != 0) continue;
+
+        size_t queued;
+        {
+            std::lock_guard<std::mutex> lock(m_mutexQueue);
+            m_queue.emplace_back();
+            CELL_ITEM& item = m_queue.back();
+            item.kind = 0;
+            item.x = cx;
+            item.y = cy;
+            std::memcpy(item.data, cell.data(), CELL_BYTES);
+            queued = m_queue.size();
+        }
+        if (queued % 256 == 0) {
+            // Let the GL thread take the queue over before it grows further.
+            if (m_callback) m_callback(0, 2);
+            while (true) {
+                {
+                    std::lock_guard<std::mutex> lock(m_mutexQueue);
+                    if (m_queue.empty()) break;
+                }
+                if (ExitRequested()) {
+                    StopEarly();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+    }
+
+    {
+        std::lock_guard<std::mutex> lock(m_mutexQueue);
+        m_queue.emplace_back();
+        MarkerItem(m_queue.back(), -2);
+    }
+    if (m_callback) m_callback(0, 100);
+}
+
+void CMovingDisplayTexture::UpdateCellsToTexture() {
+    std::lock_guard<std::mutex> lock(m_mutexQueue);
+    // Runs of cells between markers are drawn together; a marker first draws the cells before it.
+    for (CELL_ITEM& item : m_queue) {
+        if (item.kind == 0) {
+            printf("updatecell ncellx = %d, ncelly = %d\n", item.x, item.y);
+            const ZP_RECT view = m_nStatus == STATUS_IDLE ? m_committedView : m_currentView;
+            if (view.width == 0 || view.height == 0) continue;
+            QV_RECT rect;
+            GetCellPos(item.x, item.y, view, rect.x, rect.y, rect.width, rect.height);
+            m_pBatch->Add(item.data, rect);
+            continue;
+        }
+        m_pBatch->Flush(m_pDisplay, false);
+        switch (item.kind) {
+        case -2:
+            m_nStatus = STATUS_IDLE;
+            m_committedView = m_currentView;
+            break;
+        case -1:
+            if (m_nStatus == STATUS_REFRESHING) {
+                m_pDisplay->ClearFBO(0, 0, 0, 0, nullptr);
+            } else if (!SameRect(m_committedView, m_currentView)) {
+                // Start the new picture from the old one, scaled to where it lies in the new view.
+                if (m_nPrevStatus == STATUS_IDLE) SaveDisplay();
+                m_pDisplay->ClearFBO(0, 0, 0, 0, nullptr);
+                const ZP_RECT r = MovedRect(0, 0, m_nWidth, m_nHeight);
+                m_pDisplay->UpdateTextureToFBOInRect(m_pSaved, float(r.x), float(r.y), float(r.width),
+                                                     float(r.height), 1.0f, 1.0f, true, nullptr);
+                SaveDisplay();
+            }
+            break;
+        default:
+            break;  // only the refresh thread queues items, and it queues no other kind
+        }
+    }
+    m_pBatch->Flush(m_pDisplay, false);
+    m_queue.clear();
+}
+
+void CMovingDisplayTexture::SaveDisplay() {
+    m_pSaved->ClearFBO(0, 0, 0, 0, nullptr);
+    m_pSaved->UpdateTextureToFBOInRect(m_pDisplay, 0.0f, 0.0f, float(m_nWidth), float(m_nHeight), 1.0f, 1.0f, true,
+                                       nullptr);
+}
+
+int CMovingDisplayTexture::UpdateCell(int cellX, int cellY, unsigned char* data) {
+    std::lock_guard<std::mutex> lock(m_mutexQueue);
+    return UpdateCellToFBOLocked(cellX, cellY, data, m_nStatus == STATUS_IDLE ? m_committedView : m_currentView);
+}
+
+int CMovingDisplayTexture::UpdateCellToFBO(int cellX, int cellY, unsigned char* data, ZP_RECT view) {
+    return UpdateCellToFBOLocked(cellX, cellY, data, view);
+}
+
+int CMovingDisplayTexture::UpdateCellToFBOLocked(int cellX, int cellY, unsigned char* data, ZP_RECT view) {
+    printf("updatecell ncellx = %d, ncelly = %d\n", cellX, cellY);
+    if (!data || view.width == 0 || view.height == 0) return 0;
+    // The cell's first row (smallest canvas y) becomes the texture's last row, its top.
+    unsigned char flipped[CELL_BYTES];
+    const int rowBytes = CELL_SIZE * 4;
+    for (int row = 0; row < CELL_SIZE; ++row)
+        std::memcpy(flipped + (CELL_SIZE - 1 - row) * rowBytes, data + row * rowBytes, size_t(rowBytes));
+    m_pCellTexture->UpdateData(flipped, CELL_SIZE, CELL_SIZE);
+    float x, y, w, h;
+    GetCellPos(cellX, cellY, view, x, y, w, h);
+    m_pDisplay->UpdateTextureToFBOInRect(m_pCellTexture, x, y, w, h, 1.0f, 1.0f, false);
+    return 0;
+}
+
+void CMovingDisplayTexture::GetCellPos(int cellX, int cellY, ZP_RECT view, float& x, float& y, float& w,
+                                       float& h) const {
+    x = float((cellX * 64 - view.x) * m_nWidth) / float(view.width);
+    y = float((cellY * 64 - view.y) * m_nHeight) / float(view.height);
+    w = float(m_nWidth * 64) / float(view.width);
+    h = float(m_nHeight * 64) / float(view.height);
+}
+
+void CMovingDisplayTexture::ConvertRectToCellRect(const ZP_RECT& in, ZP_RECT& out) {
+    out.x = (in.x - 63) / 64;
+    out.y = (in.y - 63) / 64;
+    out.width = (in.width + 65) / 64 + 1;
+    out.height = (in.height + 65) / 64 + 1;
+}
+
+ZP_RECT CMovingDisplayTexture::MovedRect(int x, int y, int w, int h) const {
+    const ZP_RECT& c = m_committedView;
+    const ZP_RECT& v = m_currentView;
+    ZP_RECT r = {0, 0, 0, 0};
+    if (v.width == 0 || v.height == 0) return r;
+    r.width = m_nWidth * c.width / v.width;
+    r.height = m_nHeight * c.height / v.height;
+    r.x = x + m_nWidth * (c.x + c.width / 2 - v.width / 2 - v.x) / v.width + w / 2 - r.width / 2;
+    r.y = y + m_nHeight * (c.y + c.height / 2 - v.height / 2 - v.y) / v.height + h / 2 - r.height / 2;
+    return r;
+}
+
+void CMovingDisplayTexture::Display(int x, int y, int w, int h) {
+    UpdateCellsToTexture();
+    std::lock_guard<std::mutex> lock(m_mutexQueue);
+    switch (m_nStatus) {
+    case STATUS_IDLE:
+    case STATUS_REFRESHING:
+    case STATUS_START_REFRESHING: {
+        const ZP_RECT r = {x + w / 2 - m_nWidth / 2, y + h / 2 - m_nHeight / 2, m_nWidth, m_nHeight};
+        m_pDisplay->DrawInRect(r);
+        break;
+    }
+    case STATUS_MOVING:
+        m_pDisplay->DrawInRect(MovedRect(x, y, w, h));
+        break;
+    default:
+        break;
+    }
+}
+
+void CMovingDisplayTexture::DisplayToFBOTexture(CDisplayTexture* target) {
+    if (!target) return;
+    target->UpdateTextureToFBOInRect(m_pDisplay, 0.0f, 0.0f, float(m_nWidth), float(m_nHeight), 1.0f, 1.0f, true,
+                                     nullptr);
+}

@@ -1,0 +1,457 @@
+#include "kestrum/kestrum_gl/ImageToBuffer.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <jpeglib.h>
+#include <jerror.h>
+#include <png.h>
+#include <webp/decode.h>
+
+#include <stb/stb_image.h>
+#include <stb/stb_image_resize.h>
+
+#include "kestrum/kestrum.h"
+
+namespace fs = std::filesystem;
+
+// ---- resources ----------------------------------------------------------------------------
+
+namespace {
+
+std::mutex& ResourceMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::string& ResourceOverride() {
+    static std::string dir;
+    return dir;
+}
+
+std::string DefaultResourceDirectory() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return "Resources";
+    return (exe.parent_path() / "Resources").string();
+}
+
+// A resource name or type must stay inside the resource folder.
+bool IsSafeResourcePart(const std::string& part) {
+    if (part.find('/') != std::string::npos) return false;
+    if (part.find('\\') != std::string::npos) return false;
+    if (part.find("..") != std::string::npos) return false;
+    return true;
+}
+
+bool IsRegularFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(fs::path(path), ec);
+}
+
+bool ReadRegularFile(const std::string& path, std::vector<unsigned char>& out, int64_t maxBytes) {
+    if (!IsRegularFile(path)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || size > maxBytes) return false;
+    in.seekg(0, std::ios::beg);
+    out.resize(static_cast<size_t>(size));
+    if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) return false;
+    return true;
+}
+
+}  // namespace
+
+void SetResourceDirectory(const char* path) {
+    std::lock_guard<std::mutex> lock(ResourceMutex());
+    ResourceOverride() = path ? path : "";
+}
+
+std::string GetResourceDirectory() {
+    {
+        std::lock_guard<std::mutex> lock(ResourceMutex());
+        if (!ResourceOverride().empty()) return ResourceOverride();
+    }
+    return DefaultResourceDirectory();
+}
+
+std::string getFullPathForResource(const char* nameAndType) {
+    if (!nameAndType) return "";
+    // Names of at most 255 bytes, types of at most 127.
+    const std::string whole(nameAndType, strnlen(nameAndType, 255));
+    const size_t dot = whole.rfind('.');
+    if (dot == std::string::npos) return "";
+    const std::string name = whole.substr(0, dot);
+    const std::string type = whole.substr(dot + 1, 127);
+    return getFullPathForResource(name.c_str(), type.c_str());
+}
+
+std::string getFullPathForResource(const char* name, const char* type) {
+    if (!name || !*name) return "";
+    std::string file = name;
+    const std::string ext = type ? type : "";
+    if (!IsSafeResourcePart(file) || !IsSafeResourcePart(ext)) return "";
+    if (!ext.empty()) file += "." + ext;
+    const fs::path full = fs::path(GetResourceDirectory()) / file;
+    if (!IsRegularFile(full.string())) return "";
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(full, ec);
+    return ec ? full.string() : absolute.lexically_normal().string();
+}
+
+// ---- text ---------------------------------------------------------------------------------
+
+namespace {
+
+// Decodes one UTF-8 sequence at s[i]; false for anything that is not a well-formed code point.
+bool DecodeUtf8(const unsigned char* s, size_t n, size_t& i, char32_t& cp) {
+    const unsigned char c = s[i];
+    int extra;
+    char32_t min;
+    if (c < 0x80) {
+        cp = c;
+        ++i;
+        return true;
+    } else if ((c & 0xE0) == 0xC0) {
+        cp = c & 0x1F; extra = 1; min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        cp = c & 0x0F; extra = 2; min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        cp = c & 0x07; extra = 3; min = 0x10000;
+    } else {
+        return false;
+    }
+    if (i + static_cast<size_t>(extra) >= n) return false;  // truncated sequence
+    for (int k = 1; k <= extra; ++k) {
+        const unsigned char cc = s[i + static_cast<size_t>(k)];
+        if ((cc & 0xC0) != 0x80) return false;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += static_cast<size_t>(extra) + 1;
+    return true;
+}
+
+bool IsValidUtf8(const std::string& text) {
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+    size_t i = 0;
+    char32_t cp;
+    while (i < text.size()) {
+        if (!DecodeUtf8(s, text.size(), i, cp)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string getContentOfFile(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    // Text resources are small; anything huge is not one of ours.
+    if (!ReadRegularFile(path, bytes, int64_t(64) << 20)) return "";
+    std::string text(bytes.begin(), bytes.end());
+    if (!IsValidUtf8(text)) return "";
+    return text;
+}
+
+std::wstring UTF8toWchar(const char* text) {
+    std::wstring out;
+    if (!text) return out;
+    const size_t n = std::strlen(text);
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+    size_t i = 0;
+    char32_t cp;
+    while (i < n) {
+        if (!DecodeUtf8(s, n, i, cp)) return std::wstring();
+        out.push_back(static_cast<wchar_t>(cp));
+    }
+    return out;
+}
+
+// ---- files and sleeping -------------------------------------------------------------------
+
+bool CopyFile(const char* source, const char* destination) {
+    if (!source || !destination) return false;
+    std::error_code ec;
+    const fs::path dst(destination);
+    if (fs::exists(fs::symlink_status(dst, ec))) {
+        fs::remove_all(dst, ec);
+        if (ec) return false;
+    }
+    fs::copy(fs::path(source), dst, fs::copy_options::recursive, ec);
+    return !ec;
+}
+
+bool RemoveFile(const char* path) {
+    if (!path) return false;
+    std::error_code ec;
+    const std::uintmax_t removed = fs::remove_all(fs::path(path), ec);
+    return !ec && removed > 0 && removed != static_cast<std::uintmax_t>(-1);
+}
+
+void MySleep(double seconds) {
+    if (!(seconds > 0.0)) return;
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// ---- image decoding -----------------------------------------------------------------------
+
+namespace {
+
+bool SizeAcceptable(int64_t w, int64_t h) {
+    return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide &&
+           w * h <= kMaxImagePixels;
+}
+
+void Premultiply(std::vector<unsigned char>& px) {
+    for (size_t i = 0; i + 3 < px.size(); i += 4) {
+        const unsigned a = px[i + 3];
+        if (a == 255) continue;
+        for (size_t c = 0; c < 3; ++c) px[i + c] = static_cast<unsigned char>((px[i + c] * a + 127) / 255);
+    }
+}
+
+bool DecodePng(const unsigned char* data, size_t size, DecodedImage& out) {
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, size)) return false;
+    if (!SizeAcceptable(image.width, image.height)) {
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> px(static_cast<size_t>(image.width) * image.height * 4);
+    if (!png_image_finish_read(&image, nullptr, px.data(), static_cast<png_int_32>(image.width * 4), nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.pixels.swap(px);
+    return true;
+}
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    bool truncated;
+};
+
+void JpegErrorExit(j_common_ptr info) {
+    JpegError* err = reinterpret_cast<JpegError*>(info->err);
+    std::longjmp(err->jump, 1);
+}
+
+// Warnings are not printed; a file that ends before its last scan is remembered, since
+// the decoder would otherwise pad the missing rows with grey and call it a success.
+void JpegMessage(j_common_ptr info, int level) {
+    JpegError* err = reinterpret_cast<JpegError*>(info->err);
+    if (level < 0 && err->mgr.msg_code == JWRN_JPEG_EOF) err->truncated = true;
+}
+
+// No object with a destructor lives in this frame between setjmp and a possible longjmp: the
+// pixels go to a buffer owned by the caller.
+bool DecodeJpegInto(const unsigned char* data, size_t size, std::vector<unsigned char>& px,
+                    int& width, int& height) {
+    jpeg_decompress_struct info;
+    JpegError err;
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegErrorExit;
+    err.mgr.emit_message = JpegMessage;
+    err.truncated = false;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    if (!SizeAcceptable(info.image_width, info.image_height)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    jpeg_start_decompress(&info);
+    width = static_cast<int>(info.output_width);
+    height = static_cast<int>(info.output_height);
+    const size_t stride = static_cast<size_t>(width) * 4;
+    px.assign(stride * static_cast<size_t>(height), 0);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = px.data() + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    // Adobe writes CMYK inverted (0 = full ink); others write it plain.
+    const bool inverted = info.saw_Adobe_marker;
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    if (err.truncated) return false;
+    if (cmyk) {
+        for (size_t i = 0; i < px.size(); i += 4) {
+            unsigned c = px[i], m = px[i + 1], y = px[i + 2], k = px[i + 3];
+            if (!inverted) { c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k; }
+            px[i] = static_cast<unsigned char>((c * k + 127) / 255);
+            px[i + 1] = static_cast<unsigned char>((m * k + 127) / 255);
+            px[i + 2] = static_cast<unsigned char>((y * k + 127) / 255);
+            px[i + 3] = 255;
+        }
+    }
+    return true;
+}
+
+bool DecodeJpeg(const unsigned char* data, size_t size, DecodedImage& out) {
+    std::vector<unsigned char> px;
+    int w = 0, h = 0;
+    if (!DecodeJpegInto(data, size, px, w, h)) return false;
+    out.width = w;
+    out.height = h;
+    out.pixels.swap(px);
+    return true;
+}
+
+bool DecodeWebp(const unsigned char* data, size_t size, DecodedImage& out) {
+    int w = 0, h = 0;
+    if (!WebPGetInfo(data, size, &w, &h)) return false;
+    if (!SizeAcceptable(w, h)) return false;
+    std::vector<unsigned char> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    if (!WebPDecodeRGBAInto(data, size, px.data(), px.size(), w * 4)) return false;
+    out.width = w;
+    out.height = h;
+    out.pixels.swap(px);
+    return true;
+}
+
+bool DecodeWithStb(const unsigned char* data, size_t size, DecodedImage& out) {
+    if (size > static_cast<size_t>(INT32_MAX)) return false;
+    int w = 0, h = 0, comp = 0;
+    if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &comp)) return false;
+    if (!SizeAcceptable(w, h)) return false;
+    int w2 = 0, h2 = 0;
+    unsigned char* px = stbi_load_from_memory(data, static_cast<int>(size), &w2, &h2, &comp, 4);
+    if (!px) return false;
+    if (w2 != w || h2 != h) {
+        stbi_image_free(px);
+        return false;
+    }
+    out.width = w;
+    out.height = h;
+    out.pixels.assign(px, px + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    stbi_image_free(px);
+    return true;
+}
+
+bool StartsWith(const unsigned char* data, size_t size, const char* magic, size_t n, size_t at = 0) {
+    return size >= at + n && std::memcmp(data + at, magic, n) == 0;
+}
+
+}  // namespace
+
+bool DecodeImageMemory(const unsigned char* data, size_t size, DecodedImage& out) {
+    if (!data || size == 0) return false;
+    DecodedImage img;
+    bool ok;
+    if (StartsWith(data, size, "\x89PNG\r\n\x1a\n", 8)) {
+        ok = DecodePng(data, size, img);
+    } else if (StartsWith(data, size, "\xff\xd8\xff", 3)) {
+        ok = DecodeJpeg(data, size, img);
+    } else if (StartsWith(data, size, "RIFF", 4) && StartsWith(data, size, "WEBP", 4, 8)) {
+        ok = DecodeWebp(data, size, img);
+    } else {
+        ok = DecodeWithStb(data, size, img);
+    }
+    if (!ok) return false;
+    Premultiply(img.pixels);
+    out = std::move(img);
+    return true;
+}
+
+bool DecodeImageFile(const std::string& path, DecodedImage& out) {
+    std::vector<unsigned char> bytes;
+    if (!ReadRegularFile(path, bytes, kMaxImageFileBytes)) return false;
+    return DecodeImageMemory(bytes.data(), bytes.size(), out);
+}
+
+namespace {
+
+// The file behind a GetImageInfo path: a resource "name.type" or a plain path. A resource
+// named without a type is tried with the usual image types.
+std::string ImagePath(const char* path, int fromBundle) {
+    if (!path) return "";
+    if (!fromBundle) return path;
+    if (std::strchr(path, '.')) return getFullPathForResource(path);
+    for (const char* type : {"png", "jpg", "jpeg", "tiff", "tif", "gif", "bmp", "webp"}) {
+        const std::string found = getFullPathForResource(path, type);
+        if (!found.empty()) return found;
+    }
+    return "";
+}
+
+}  // namespace
+
+int GetImageInfo(const char* path, int fromBundle, int* width, int* height, unsigned char* rgba,
+                 int /*flag: both layouts are R, G, B, A bytes*/) {
+    if (!width || !height) return -1;
+    DecodedImage img;
+    if (!rgba) {
+        if (!DecodeImageFile(ImagePath(path, fromBundle), img)) return -1;
+        *width = img.width;
+        *height = img.height;
+        return 0;
+    }
+
+    const int w = *width;
+    int h = *height;
+    if (w <= 0 || h == 0) return -1;
+    const bool flip = h > 0;
+    if (h < 0) h = -h;
+    if (!SizeAcceptable(w, h)) return -1;
+    if (!DecodeImageFile(ImagePath(path, fromBundle), img)) return -1;
+    *height = h;
+
+    const size_t stride = static_cast<size_t>(w) * 4;
+    const size_t bytes = stride * static_cast<size_t>(h);
+    std::memset(rgba, 0, bytes);
+    if (img.width == w && img.height == h) {
+        std::memcpy(rgba, img.pixels.data(), bytes);
+    } else if (!stbir_resize_uint8_generic(img.pixels.data(), img.width, img.height, img.width * 4,
+                                           rgba, w, h, static_cast<int>(stride), 4, 3,
+                                           STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP,
+                                           STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR,
+                                           nullptr)) {
+        return -1;
+    }
+    if (flip) {
+        std::vector<unsigned char> row(stride);
+        for (int i = 0; i < h / 2; ++i) {
+            unsigned char* a = rgba + stride * static_cast<size_t>(i);
+            unsigned char* b = rgba + stride * static_cast<size_t>(h - 1 - i);
+            std::memcpy(row.data(), a, stride);
+            std::memcpy(a, b, stride);
+            std::memcpy(b, row.data(), stride);
+        }
+    }
+    return 0;
+}
+
+// ---- exports ------------------------------------------------------------------------------
+
+extern "C" {
+
+KESTRUM_API int ZPD_GetImageInfo(const char* path, bool fromBundle, int* width, int* height,
+                                 unsigned char* rgba, int flag) {
+    return GetImageInfo(path, fromBundle ? 1 : 0, width, height, rgba, flag);
+}
+
+KESTRUM_API void KSSetResourceDirectory(const char* path) { SetResourceDirectory(path); }
+
+}  // extern "C"
