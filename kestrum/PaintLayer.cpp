@@ -1,0 +1,499 @@
+#include "kestrum/PaintLayer.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <pthread.h>
+
+#include "kestrum/CellBufferCache.h"
+#include "kestrum/SelectionLayer.h"
+#include "kestrum/kestrum.h"
+#include "kestrum/kestrum_gl/CTexture2d.h"
+#include "kestrum/kestrum_gl/DisplayTexture.h"
+#include "kestrum/kestrum_gl/GPUImageFilter.h"
+#include "zarvolib/zarvoapi.h"
+
+namespace {
+
+const int kMarkerPos = 999999;
+const int kQueuePause = 256;
+const int kRowBytes = CELL_SIZE * 4;
+
+int FloorDiv(int v, int d) {
+    return static_cast<int>(std::floor(static_cast<double>(v) / d));
+}
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+unsigned long ThreadTag() { return static_cast<unsigned long>(pthread_self()); }
+
+}  // namespace
+
+CPaintLayer::CPaintLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LAYER_REFRESH_CALLBACK callback,
+                         void* user, int stroke)
+    : CVirtualLayer(row, view, db, callback, user, stroke),
+      m_pBrushCanvas(nullptr),
+      m_nCurrentStroke(0),
+      m_pCellCache(nullptr),
+      m_bRefreshStarted(false),
+      m_pCellTexture(nullptr),
+      m_nExited(1),
+      m_nCancel(0) {
+    m_nStatus = LAYER_STATUS_IDLE;
+    m_nPreviousStatus = LAYER_STATUS_IDLE;
+    m_pBrushCanvas = ZP_CreateCanvas();
+    if (stroke == -1 && m_pDatabase != nullptr) stroke = m_pDatabase->GetMaxStroke(m_nLayerID);
+    m_nCurrentStroke = stroke;
+    m_pCellCache = new CCellBufferCache(m_pDatabase, m_nLayerID, stroke, 256, 0, 0);
+    ZP_SetContext(m_pBrushCanvas, m_pCellCache);
+    m_pCellTexture = new CTexture2D(CELL_SIZE, CELL_SIZE);
+}
+
+CPaintLayer::~CPaintLayer() {
+    CPaintLayer::CancelRefreshing();
+    ZP_DestroyCanvas(m_pBrushCanvas);
+    delete m_pCellCache;
+    delete m_pCellTexture;
+    m_queue.clear();
+}
+
+// ---- state --------------------------------------------------------------------------------------
+
+ZP_RECT CPaintLayer::GetBoundRect() {
+    if (m_rectLimit.width != 0 && m_rectLimit.height != 0)
+        return ZP_RECT{m_rectLimit.x + m_nOffsetX, m_rectLimit.y + m_nOffsetY, m_rectLimit.width,
+                       m_rectLimit.height};
+    int minX = 0, minY = 0, maxX = 0, maxY = 0;
+    // A layer without any stored version has no bound of its own.
+    if (m_pDatabase == nullptr || m_pDatabase->GetMaxStroke(m_nLayerID) < 0 ||
+        m_pDatabase->GetBoundRect(minX, minY, maxX, maxY, m_nLayerID, -1) != 0)
+        return ZP_RECT{m_nOffsetX, m_nOffsetY, CELL_SIZE, CELL_SIZE};
+    return ZP_RECT{CELL_SIZE * minX + m_nOffsetX, CELL_SIZE * minY + m_nOffsetY,
+                   CELL_SIZE * (maxX - minX) + CELL_SIZE, CELL_SIZE * (maxY - minY) + CELL_SIZE};
+}
+
+int CPaintLayer::SetActive(bool active) {
+    if (bActived() && !active) m_pCellCache->RemoveCache(false, -1);
+    return CVirtualLayer::SetActive(active);
+}
+
+int CPaintLayer::SetViewPos(ZP_RECT view) {
+    SetRequestedView(view);
+    SetNeedRefresh();
+    m_pCellCache->SetCacheCenter((view.x + view.width / 2) / CELL_SIZE, (view.y + view.height / 2) / CELL_SIZE);
+    return 0;
+}
+
+int CPaintLayer::SetNeedRefresh() {
+    m_nStatus = LAYER_STATUS_NEED_REFRESH;
+    return 0;
+}
+
+int CPaintLayer::DrawingTempSignToTexture(CDisplayTexture*) { return 0; }
+
+bool CPaintLayer::MaskInEffect() const {
+    return m_pMask != nullptr && static_cast<const CVirtualLayer*>(m_pMask) != this && m_pMask->bEffect();
+}
+
+// ---- cells --------------------------------------------------------------------------------------
+
+bool CPaintLayer::ReadCell(int cellX, int cellY, unsigned char* out) {
+    if (m_pCellCache->GetCellMaxStroke(cellX, cellY) == -1) return false;
+    // A copy made under the cache's lock: a refresh thread of this layer may drop the cache's
+    // buffers when it ends.
+    return m_pCellCache->GetCellBuffer(cellX, cellY, -1, out) == 0;
+}
+
+unsigned char* CPaintLayer::GetCellBuffer(int cellX, int cellY, int readOnly) {
+    if (readOnly && m_pCellCache->GetCellMaxStroke(cellX, cellY) == -1) return nullptr;
+    return ZPD_GetTileMemory(m_pCellCache, cellX, cellY, readOnly);
+}
+
+void CPaintLayer::QueueCell(int cellX, int cellY, unsigned char* cell) {
+    if (m_bRecord && m_pDatabase != nullptr)
+        m_pDatabase->SaveCellInfo(cell, cellX, cellY, m_nCurrentStroke, m_nLayerID);
+}
+
+int CPaintLayer::SaveCellInfo(int cellX, int cellY) {
+    unsigned char cell[CELL_BYTES];
+    if (!ReadCell(cellX, cellY, cell)) return -1;
+    QueueCell(cellX, cellY, cell);
+    return 0;
+}
+
+int CPaintLayer::UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsigned char* cell, bool over) {
+    if (texture == nullptr || cell == nullptr) return 0;
+    const ZP_RECT view = m_nStatus == LAYER_STATUS_IDLE ? m_rectShownView : GetRequestedView();
+    if (view.width <= 0 || view.height <= 0) return 0;
+
+    unsigned char flipped[CELL_BYTES];
+    for (int row = 0; row < CELL_SIZE; ++row)
+        std::memcpy(flipped + (CELL_SIZE - 1 - row) * kRowBytes, cell + row * kRowBytes, kRowBytes);
+    m_pCellTexture->UpdateData(flipped, CELL_SIZE, CELL_SIZE);
+    m_pCellTexture->SetImageFilter(m_vecFilters.empty() ? nullptr : m_vecFilters[0], m_nAlpha / 255.0f);
+
+    const long long W = texture->GetValidWidth();
+    const long long H = texture->GetValidHeight();
+    const float px = float((static_cast<long long>(CELL_SIZE) * cellX + m_nOffsetX - view.x) * W) / view.width;
+    const float py = float((static_cast<long long>(CELL_SIZE) * cellY + m_nOffsetY - view.y) * H) / view.height;
+    const float pw = float(CELL_SIZE * W) / view.width;
+    const float ph = float(CELL_SIZE * H) / view.height;
+
+    const float sx = float(W) / float(m_pThumbnail->GetValidWidth());
+    const float sy = float(H) / float(m_pThumbnail->GetValidHeight());
+    m_pThumbnail->UpdateTextureToFBOInRect(m_pCellTexture, px / sx, py / sy, pw / sx, ph / sy, 1.0f, 1.0f, over);
+    if (m_bVisible) texture->UpdateTextureToFBOInRect(m_pCellTexture, px, py, pw, ph, 1.0f, 1.0f, over);
+    m_pCellTexture->SetImageFilter(nullptr, 1.0f);
+    return 0;
+}
+
+int CPaintLayer::UpdateCellToDisplay(CDisplayTexture* texture, int cellX, int cellY, bool over) {
+    unsigned char cell[CELL_BYTES];
+    if (!ReadCell(cellX, cellY, cell)) return -1;
+    if (texture != nullptr) UpdateCell(texture, cellX, cellY, cell, over);
+    return 0;
+}
+
+int CPaintLayer::UpdateCellFromCellBuf(CDisplayTexture* texture, int cellX, int cellY, unsigned char* cell,
+                                       bool over) {
+    if (cell == nullptr) return -1;
+    StopRefreshBeforeWriting();
+    unsigned char* buffer = ZPD_GetTileMemory(m_pCellCache, cellX, cellY, 0);
+    std::memcpy(buffer, cell, CELL_BYTES);
+    return UpdateCell(texture, cellX, cellY, buffer, over);
+}
+
+int CPaintLayer::SetCellsColor(CDisplayTexture* texture, int cellX, int cellY, unsigned colour, int nx, int ny) {
+    StopRefreshBeforeWriting();
+    const unsigned char px[4] = {static_cast<unsigned char>(colour >> 24), static_cast<unsigned char>(colour >> 16),
+                                 static_cast<unsigned char>(colour >> 8), static_cast<unsigned char>(colour)};
+    for (int j = 0; j < ny; ++j) {
+        for (int i = 0; i < nx; ++i) {
+            unsigned char* buffer = ZPD_GetTileMemory(m_pCellCache, cellX + i, cellY + j, 0);
+            for (int k = 0; k < CELL_BYTES; k += 4) std::memcpy(buffer + k, px, 4);
+            UpdateCell(texture, cellX + i, cellY + j, buffer, false);
+        }
+    }
+    return 0;
+}
+
+int CPaintLayer::FillRect(CDisplayTexture* texture, ZP_RECT r, unsigned colour, float, int) {
+    if (r.width <= 0 || r.height <= 0) return 0;
+    StopRefreshBeforeWriting();
+    const unsigned char px[4] = {static_cast<unsigned char>(colour >> 24), static_cast<unsigned char>(colour >> 16),
+                                 static_cast<unsigned char>(colour >> 8), static_cast<unsigned char>(colour)};
+    const int x0 = FloorDiv(r.x, CELL_SIZE), x1 = FloorDiv(r.x + r.width - 1, CELL_SIZE);
+    const int y0 = FloorDiv(r.y, CELL_SIZE), y1 = FloorDiv(r.y + r.height - 1, CELL_SIZE);
+    for (int cy = y0; cy <= y1; ++cy) {
+        for (int cx = x0; cx <= x1; ++cx) {
+            unsigned char* buffer = ZPD_GetTileMemory(m_pCellCache, cx, cy, 0);
+            const int ix0 = std::max(r.x, cx * CELL_SIZE) - cx * CELL_SIZE;
+            const int ix1 = std::min(r.x + r.width, cx * CELL_SIZE + CELL_SIZE) - cx * CELL_SIZE;
+            const int iy0 = std::max(r.y, cy * CELL_SIZE) - cy * CELL_SIZE;
+            const int iy1 = std::min(r.y + r.height, cy * CELL_SIZE + CELL_SIZE) - cy * CELL_SIZE;
+            for (int j = iy0; j < iy1; ++j)
+                for (int i = ix0; i < ix1; ++i) std::memcpy(buffer + (j * CELL_SIZE + i) * 4, px, 4);
+            UpdateCell(texture, cx, cy, buffer, false);
+            QueueCell(cx, cy, buffer);
+        }
+    }
+    return 0;
+}
+
+int CPaintLayer::Copy(CDisplayTexture*, int layerID, int stroke) {
+    if (stroke == -1) {
+        stroke = m_pDatabase != nullptr ? m_pDatabase->GetMaxStroke(layerID) : -1;
+        KS_LAYER_CHECK(stroke >= 0);
+    }
+    m_pCellCache->SetCache(stroke);
+    return 0;
+}
+
+int CPaintLayer::EnableCache(bool) { return 0; }
+
+int CPaintLayer::Clear(CDisplayTexture* texture, int stroke) {
+    STROKE_POSXY_MAP history;
+    m_pCellCache->GetMaxStrokesInfo(history);
+    if (history.empty()) return -1;
+    StopRefreshBeforeWriting();
+    m_nCurrentStroke = stroke;
+    for (const auto& e : history) {
+        unsigned char* buffer = ZPD_GetTileMemory(m_pCellCache, e.first.posX, e.first.posY, 0);
+        std::memset(buffer, 0, CELL_BYTES);
+        UpdateCell(texture, e.first.posX, e.first.posY, buffer, false);
+        QueueCell(e.first.posX, e.first.posY, buffer);
+    }
+    return 0;
+}
+
+int CPaintLayer::CopyCellFromPositon(int x, int y, unsigned char* out) {
+    if (out == nullptr) return -1;
+    const int lx = x - m_nOffsetX, ly = y - m_nOffsetY;
+    const int cx = FloorDiv(lx, CELL_SIZE), cy = FloorDiv(ly, CELL_SIZE);
+    const int ox = lx - CELL_SIZE * cx, oy = ly - CELL_SIZE * cy;
+    if (ox == 0 && oy == 0) return m_pCellCache->GetCellBuffer(cx, cy, -1, out);
+
+    std::memset(out, 0, CELL_BYTES);
+    unsigned char cell[CELL_BYTES];
+    bool any = false;
+    for (int dy = 0; dy <= (oy != 0 ? 1 : 0); ++dy) {
+        for (int dx = 0; dx <= (ox != 0 ? 1 : 0); ++dx) {
+            if (m_pCellCache->GetCellBuffer(cx + dx, cy + dy, -1, cell) != 0) continue;
+            any = true;
+            // Block pixel (i, j) is layer pixel (lx + i, ly + j); this cell holds the block's
+            // columns [64 dx - ox, 64 dx - ox + 64) and rows likewise.
+            const int i0 = std::max(0, CELL_SIZE * dx - ox), i1 = std::min(CELL_SIZE, CELL_SIZE * dx - ox + CELL_SIZE);
+            const int j0 = std::max(0, CELL_SIZE * dy - oy), j1 = std::min(CELL_SIZE, CELL_SIZE * dy - oy + CELL_SIZE);
+            for (int j = j0; j < j1; ++j) {
+                const int sj = j + oy - CELL_SIZE * dy;
+                const int si = i0 + ox - CELL_SIZE * dx;
+                std::memcpy(out + (j * CELL_SIZE + i0) * 4, cell + (sj * CELL_SIZE + si) * 4, size_t(i1 - i0) * 4);
+            }
+        }
+    }
+    return any ? 0 : -1;
+}
+
+ZP_RECT CPaintLayer::ConvertRectToCellRect(ZP_RECT r, int offsetX, int offsetY) {
+    const float dx = float(r.x - offsetX);
+    const float dy = float(r.y - offsetY);
+    ZP_RECT out;
+    out.x = static_cast<int>((dx - 63.0f) / 64.0f);
+    out.y = static_cast<int>((dy - 63.0f) / 64.0f);
+    out.width = static_cast<int>((float(r.width) + 65.0f) / 64.0f) + 1;
+    out.height = static_cast<int>((float(r.height) + 65.0f) / 64.0f) + 1;
+    return out;
+}
+
+// ---- strokes ------------------------------------------------------------------------------------
+
+int CPaintLayer::BeginOneStroke(int stroke) {
+    // The brush engine writes into the cache's buffers without the cache's lock.
+    StopRefreshBeforeWriting();
+    m_pCellCache->SetCacheForPainting(stroke);
+    if (MaskInEffect()) m_pCellCache->BeginBackupCell();
+    ZP_BeginOneStroke(m_pBrushCanvas);
+    m_nCurrentStroke = stroke;
+    return 0;
+}
+
+int CPaintLayer::StrokeTo(CDisplayTexture* texture, void* brush, unsigned colour, int x, int y, float pressure,
+                          float interval, STROKE_POS_MAP& touched) {
+    ZP_StrokeTo(m_pBrushCanvas, static_cast<Brush*>(brush), colour, x - m_nOffsetX, y - m_nOffsetY, pressure,
+                interval);
+    const int n = ZP_GetDirtyCellCount(m_pBrushCanvas);
+    if (n == 0 && interval < 5.0f) return 0;
+    const bool restrict = GetLayerType() != SELECTION_LAYER && MaskInEffect();
+    for (int i = 0; i < n; ++i) {
+        int cx = 0, cy = 0;
+        unsigned char* pBuf = ZP_GetDirtyCellInfo(m_pBrushCanvas, i, &cx, &cy);
+        KS_LAYER_CHECK(pBuf != NULL);
+        touched[STROKE_POS{m_nCurrentStroke, cx, cy}] = nullptr;
+        bool excluded = false;
+        if (restrict) excluded = GetCellBufferWithSelection(cx, cy, pBuf, m_pMask) == -1;
+        UpdateCell(texture, cx, cy, pBuf, false);
+        if (!excluded) QueueCell(cx, cy, pBuf);
+    }
+    ZP_ClearDirty(m_pBrushCanvas);
+    return 0;
+}
+
+int CPaintLayer::EndOneStroke() {
+    ZP_EndOneStroke(m_pBrushCanvas);
+    if (MaskInEffect()) {
+        m_pCellCache->ClearBackCells();
+        m_pCellCache->EndBackupCell();
+    }
+    return 0;
+}
+
+int CPaintLayer::UndoOneStroke(CDisplayTexture*, int stroke) {
+    m_nCurrentStroke = stroke;
+    m_pCellCache->SetCache(stroke);
+    return 0;
+}
+
+int CPaintLayer::RedoOneStroke(CDisplayTexture*, int stroke) {
+    m_nCurrentStroke = stroke;
+    m_pCellCache->SetCache(stroke);
+    return 0;
+}
+
+int CPaintLayer::GetCellBufferWithSelection(int cellX, int cellY, unsigned char* buffer, CSelectionLayer* mask) {
+    if (mask == nullptr || !mask->bEffect()) return -2;
+    static const unsigned char kZero[CELL_BYTES] = {0};
+    const unsigned char* before = m_pCellCache->GetBackUpCell(cellX, cellY);
+    if (before == nullptr) before = kZero;
+
+    unsigned char block[CELL_BYTES];
+    if (mask->CopyCellFromPositon(CELL_SIZE * cellX + m_nOffsetX, CELL_SIZE * cellY + m_nOffsetY, block) < 0) {
+        std::memcpy(buffer, before, CELL_BYTES);
+        return -1;
+    }
+    if (std::memcmp(block, CSelectionLayer::FullCell(), CELL_BYTES) == 0) return 1;
+    for (int p = 0; p < CELL_BYTES; p += 4) {
+        if (block[p + 3] < 128) std::memcpy(buffer + p, before + p, 4);
+    }
+    return 0;
+}
+
+// ---- refresh ------------------------------------------------------------------------------------
+
+// The thread makes no virtual call on the layer: the layer may be in its destructor chain (which
+// cancels and waits for the thread) while the thread runs.
+void* CPaintLayer::RefreshThread(void* layer) {
+    static_cast<CPaintLayer*>(layer)->CPaintLayer::RefreshInThread();
+    return nullptr;
+}
+
+int CPaintLayer::StartRefresh(bool) {
+    CancelRefreshing();
+    m_nPreviousStatus = m_nStatus;
+    m_nStatus = LAYER_STATUS_REFRESHING;
+    m_nCancel = 0;
+    m_nExited = 0;
+    m_bRefreshStarted = true;
+    m_refreshThread = std::thread(&CPaintLayer::RefreshThread, this);
+    return 0;
+}
+
+int CPaintLayer::RefreshInThread() {
+    std::printf("Thread Started %lx\n", ThreadTag());
+    const ViewSnapshot snap = TakeViewSnapshot();
+    const ZP_RECT cells = ConvertRectToCellRect(snap.requested, snap.offsetX, snap.offsetY);
+
+    CELL_ITEM marker;
+    marker.kind = -1;
+    marker.x = kMarkerPos;
+    marker.y = kMarkerPos;
+    {
+        std::lock_guard<std::mutex> lk(m_layerMutex);
+        m_queue.clear();
+        m_queue.push_back(marker);
+    }
+
+    STROKE_POSXY_MAP history;
+    m_pCellCache->GetMaxStrokesInfo(history);
+
+    std::vector<unsigned char> scratch(CELL_BYTES);
+    bool cancelled = false;
+    for (const auto& e : history) {
+        if (m_nCancel.load() == 1) {
+            cancelled = true;
+            break;
+        }
+        const int cx = e.first.posX, cy = e.first.posY;
+        if (cx < cells.x || cx > cells.x + cells.width || cy < cells.y || cy > cells.y + cells.height) continue;
+        if (m_pCellCache->GetCellBuffer(cx, cy, e.second, scratch.data()) != 0) continue;
+
+        bool full = false;
+        {
+            std::lock_guard<std::mutex> lk(m_layerMutex);
+            m_queue.emplace_back();
+            CELL_ITEM& item = m_queue.back();
+            item.kind = 0;
+            item.x = cx;
+            item.y = cy;
+            std::memcpy(item.data, scratch.data(), CELL_BYTES);
+            full = m_queue.size() % kQueuePause == 0;
+        }
+        if (!full) continue;
+        if (m_pCallback) m_pCallback(m_nLayerID, 0, 2, m_pUser);
+        for (;;) {
+            SleepMs(10);
+            if (m_nCancel.load() == 1) {
+                cancelled = true;
+                break;
+            }
+            std::lock_guard<std::mutex> lk(m_layerMutex);
+            if (m_queue.empty()) break;
+        }
+        if (cancelled) break;
+    }
+
+    if (cancelled) {
+        m_nCancel = 0;
+        std::lock_guard<std::mutex> lk(m_layerMutex);
+        m_nStatus = LAYER_STATUS_NEED_REFRESH;
+        m_queue.clear();
+    } else {
+        marker.kind = -2;
+        {
+            std::lock_guard<std::mutex> lk(m_layerMutex);
+            m_queue.push_back(marker);
+        }
+        if (m_pCallback) m_pCallback(m_nLayerID, 0, 100, m_pUser);
+    }
+
+    // Only the active layer keeps its cells in memory between refreshes.
+    if (!CVirtualLayer::bActived()) m_pCellCache->RemoveCache(false, -1);
+    std::printf("Thread Exited %lx\n", ThreadTag());
+    m_nExited = 1;  // the thread's last access to the layer
+    return 0;
+}
+
+int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
+    if (m_nStatus == LAYER_STATUS_IDLE) return -1;
+    std::unique_lock<std::mutex> lk(m_layerMutex);
+    for (CELL_ITEM& item : m_queue) {
+        if (item.kind == 0) {
+            UpdateCell(texture, item.x, item.y, item.data, true);
+        } else if (item.kind == -1) {
+            m_pThumbnail->ClearFBO(0, 0, 0, 0, nullptr);
+        } else {
+            KS_LAYER_CHECK(item.kind == -2);
+            m_nStatus = LAYER_STATUS_IDLE;
+            m_rectShownView = GetRequestedView();
+            m_queue.clear();
+            lk.unlock();
+            if (m_pCallback) m_pCallback(m_nLayerID, 2, 2, m_pUser);
+            return LAYER_STATUS_JUST_FINISHED;
+        }
+    }
+    m_queue.clear();
+    const int status = m_nStatus;
+    return status;
+}
+
+int CPaintLayer::PostCancelRefreshing() {
+    if (m_bRefreshStarted && m_nExited.load() == 0) m_nCancel = 1;
+    return 0;
+}
+
+void CPaintLayer::JoinRefreshThread() {
+    if (m_refreshThread.joinable()) m_refreshThread.join();
+}
+
+int CPaintLayer::CancelRefreshing() {
+    if (m_bRefreshStarted && m_nExited.load() == 0) {
+        m_nCancel = 1;
+        while (m_nExited.load() == 0) SleepMs(5);
+    }
+    JoinRefreshThread();
+    {
+        std::lock_guard<std::mutex> lk(m_layerMutex);
+        m_queue.clear();
+    }
+    m_nStatus = LAYER_STATUS_IDLE;
+    return 0;
+}
+
+void CPaintLayer::StopRefreshBeforeWriting() {
+    if (m_bRefreshStarted && m_nExited.load() == 0) {
+        m_nCancel = 1;
+        while (m_nExited.load() == 0) SleepMs(1);
+    }
+    JoinRefreshThread();
+}
+
+int CPaintLayer::WaitForRefreshed(CDisplayTexture* texture) {
+    if (!m_bRefreshStarted) return 0;
+    while (m_nStatus != LAYER_STATUS_IDLE) {
+        if (UpdateInfoToTexture(texture, true) == LAYER_STATUS_JUST_FINISHED) break;
+        // A refresh that was cancelled behind our back would never finish.
+        if (m_nStatus == LAYER_STATUS_NEED_REFRESH && m_nExited.load() == 1) break;
+        SleepMs(100);
+    }
+    return 0;
+}

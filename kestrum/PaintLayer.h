@@ -1,0 +1,120 @@
+// The raster layer. Its pixels live in 64 x 64 cells that its own cell cache lends out for one
+// history point; every change is queued to the document store as a new version of the changed
+// cells under the current stroke number. Strokes are painted by a brush-engine canvas of its own
+// straight into the cache's cells.
+//
+// To show the layer, a refresh thread copies the stored cells inside the requested view into a
+// queue; the GL thread drains the queue in UpdateInfoToTexture and draws each cell into the
+// layer's target texture and the thumbnail.
+//
+// Locks: the layer mutex guards the queue and the status changes the refresh thread makes; it
+// is never held together with the cell cache's mutex, and callbacks are made without it.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "kestrum/VirtualLayer.h"
+
+struct PAINT_CANVAS;
+class CCellBufferCache;
+class CTexture2D;
+
+typedef std::map<STROKE_POS, void*, stroke_cmp> STROKE_POS_MAP;
+
+class CPaintLayer : public CVirtualLayer {
+public:
+    CPaintLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LAYER_REFRESH_CALLBACK callback, void* user,
+                int stroke);
+    ~CPaintLayer() override;
+
+    ZP_RECT GetBoundRect() override;
+    int SetActive(bool active) override;
+    int SetViewPos(ZP_RECT view) override;
+    int SetNeedRefresh() override;
+    int Clear(CDisplayTexture* texture, int stroke) override;
+
+    // Refresh protocol.
+    int StartRefresh(bool unused) override;
+    int UpdateInfoToTexture(CDisplayTexture* texture, bool unused) override;
+    int PostCancelRefreshing() override;
+    int CancelRefreshing() override;
+    int WaitForRefreshed(CDisplayTexture* texture) override;
+    int RefreshInThread() override;
+    int DrawingTempSignToTexture(CDisplayTexture* texture) override;
+    int ApplyTransform(CDisplayTexture* texture, QVAffineTransform& t, int stroke) override;
+
+    // Strokes and history.
+    virtual int BeginOneStroke(int stroke);
+    virtual int StrokeTo(CDisplayTexture* texture, void* brush, unsigned colour, int x, int y, float pressure,
+                         float interval, STROKE_POS_MAP& touched);
+    virtual int EndOneStroke();
+    virtual int UndoOneStroke(CDisplayTexture* texture, int stroke);
+    virtual int RedoOneStroke(CDisplayTexture* texture, int stroke);
+    virtual int ImportImageData(CDisplayTexture* texture, unsigned char* rgba, int w, int h, int x, int y,
+                                int stroke);
+    virtual int UpdateCellToDisplay(CDisplayTexture* texture, int cellX, int cellY, bool over);
+    virtual int CopyCellFromPositon(int x, int y, unsigned char* out);
+    virtual int UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsigned char* cell, bool over);
+
+    unsigned char* GetCellBuffer(int cellX, int cellY, int readOnly);
+    int SaveCellInfo(int cellX, int cellY);
+    int UpdateCellFromCellBuf(CDisplayTexture* texture, int cellX, int cellY, unsigned char* cell, bool over);
+    // colour is 0xRRGGBBAA.
+    int SetCellsColor(CDisplayTexture* texture, int cellX, int cellY, unsigned colour, int nx, int ny);
+    int FillRect(CDisplayTexture* texture, ZP_RECT r, unsigned colour, float unused1, int unused2);
+    int Copy(CDisplayTexture* texture, int layerID, int stroke);
+    int EnableCache(bool enable);
+
+    // Export and import of image buffers (RGBA8, the rectangle's row of largest y first).
+    int CopyToImageBuf(unsigned char* out, int* w, int* h);
+    int CopyToContinuousMemory(ZP_RECT r, unsigned char* out);
+    int CopyRectBufferWithSeletion(ZP_RECT r, unsigned char* out);
+    int GetTransformedRect(ZP_RECT& r, ZP_RECT& out, QVAffineTransform& t);
+    bool CellHasData(int cellX, int cellY, QVAffineTransform& inverse, STROKE_POSXY_MAP& old);
+    bool GetData(int x, int y, STROKE_POSXY_MAP& old, const QVAffineTransform& inverse, int unused,
+                 unsigned& out);
+    int GetCellInSeletionBuffer(int cellX, int cellY, unsigned char* out, CSelectionLayer* mask);
+
+    // The refresh thread's entry: runs RefreshInThread of the layer.
+    static void* RefreshThread(void* layer);
+
+    int GetCurrentStroke() const { return m_nCurrentStroke; }
+    CCellBufferCache* GetCellCache() const { return m_pCellCache; }
+
+    // Largest width or height of an image this layer takes or gives in one buffer.
+    static constexpr int kMaxImageSide = 65536;
+
+protected:
+    // Restricts a freshly painted cell to the selection: -2 mask not in effect, -1 the mask has
+    // nothing there (the cell is restored and must not be stored), 1 fully selected, 0 partial.
+    int GetCellBufferWithSelection(int cellX, int cellY, unsigned char* buffer, CSelectionLayer* mask);
+    // The cell rectangle (with a margin of about one cell) of a canvas pixel rectangle.
+    static ZP_RECT ConvertRectToCellRect(ZP_RECT r, int offsetX, int offsetY);
+    ZP_RECT ConvertRectToCellRect(ZP_RECT r) const { return ConvertRectToCellRect(r, m_nOffsetX, m_nOffsetY); }
+    // A copy of the cell's newest version at the cache's history point; false when it has none.
+    bool ReadCell(int cellX, int cellY, unsigned char* out);
+    // Stops a running refresh thread before the GL thread writes into cells the thread may be
+    // copying (or dropping); the thread ends as a cancelled one, leaving the layer to refresh.
+    void StopRefreshBeforeWriting();
+    // Queues a cell to the store under the current stroke when recording.
+    void QueueCell(int cellX, int cellY, unsigned char* cell);
+    bool MaskInEffect() const;
+
+    PAINT_CANVAS* m_pBrushCanvas;
+    int m_nCurrentStroke;
+    CCellBufferCache* m_pCellCache;
+    std::thread m_refreshThread;
+    bool m_bRefreshStarted;
+    std::vector<CELL_ITEM> m_queue;
+    std::mutex m_layerMutex;
+    CTexture2D* m_pCellTexture;
+    std::atomic<int> m_nExited;
+    std::atomic<int> m_nCancel;
+
+private:
+    void JoinRefreshThread();
+};

@@ -1,0 +1,270 @@
+// Moving pixels between a paint layer's cells and whole images: pasting an image into the
+// cells, copying a rectangle out (plainly or through the selection mask) and baking an affine
+// transform into the cells as a new version of the layer.
+//
+// Image buffers are RGBA8, premultiplied, w x h x 4 bytes, and their first row in memory is the
+// rectangle's row of largest y.
+#include "kestrum/PaintLayer.h"
+
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "kestrum/CellBufferCache.h"
+#include "kestrum/SelectionLayer.h"
+#include "kestrum/kestrum.h"
+#include "kestrum/kestrum_gl/DisplayTexture.h"
+
+namespace {
+
+int FloorDiv(int v, int d) { return static_cast<int>(std::floor(static_cast<double>(v) / d)); }
+
+// Cell columns (or rows) that the span [start, start + length) touches.
+void CellSpan(int start, int length, int& first, int& last) {
+    first = static_cast<int>(std::floor(float(start) / 64.0f));
+    last = static_cast<int>(std::ceil(float(start + length) / 64.0f)) - 1;
+}
+
+// Source pixels further out than this cannot belong to any cell a layer can hold.
+const float kCoordinateLimit = 1.0e9f;
+
+// The 64 x 64 block of cell (cx, cy) copied into the rectangle r's image.
+void CopyCellIntoRect(int cx, int cy, const unsigned char* cell, const ZP_RECT& r, unsigned char* out) {
+    const int X0 = std::max(r.x, 64 * cx), X1 = std::min(r.x + r.width, 64 * cx + 64);
+    const int Y0 = std::max(r.y, 64 * cy), Y1 = std::min(r.y + r.height, 64 * cy + 64);
+    if (X0 >= X1 || Y0 >= Y1) return;
+    for (int Y = Y0; Y < Y1; ++Y) {
+        const size_t row = static_cast<size_t>((r.y + r.height - 1) - Y);
+        unsigned char* dst = out + (row * static_cast<size_t>(r.width) + static_cast<size_t>(X0 - r.x)) * 4;
+        const unsigned char* src = cell + ((Y - 64 * cy) * 64 + (X0 - 64 * cx)) * 4;
+        std::memcpy(dst, src, static_cast<size_t>(X1 - X0) * 4);
+    }
+}
+
+bool ValidRect(const ZP_RECT& r) {
+    return r.width > 0 && r.height > 0 && r.width <= CPaintLayer::kMaxImageSide &&
+           r.height <= CPaintLayer::kMaxImageSide;
+}
+
+}  // namespace
+
+int CPaintLayer::ImportImageData(CDisplayTexture* texture, unsigned char* rgba, int w, int h, int x, int y, int) {
+    // Sizes are checked before anything is indexed with them.
+    if (rgba == nullptr || w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return -1;
+    StopRefreshBeforeWriting();
+    int cx0, cx1, cy0, cy1;
+    CellSpan(x, w, cx0, cx1);
+    CellSpan(y, h, cy0, cy1);
+    STROKE_POSXY_MAP history;
+    m_pCellCache->GetMaxStrokesInfo(history);
+
+    for (int cy = cy0; cy <= cy1; ++cy) {
+        for (int cx = cx0; cx <= cx1; ++cx) {
+            unsigned char* pCellBuf = ZPD_GetTileMemory(m_pCellCache, cx, cy, 0);
+            KS_LAYER_CHECK(pCellBuf);
+            const bool exists = history.count(STROKE_POSXY{cx, cy}) != 0;
+            for (int j = 0; j < CELL_SIZE; ++j) {
+                const long long row = static_cast<long long>(y) + h - 1 - (64LL * cy + j);
+                if (row < 0 || row >= h) continue;
+                for (int i = 0; i < CELL_SIZE; ++i) {
+                    const long long col = 64LL * cx + i - x;
+                    if (col < 0 || col >= w) continue;
+                    const unsigned char* s = rgba + (static_cast<size_t>(row) * static_cast<size_t>(w) + size_t(col)) * 4;
+                    unsigned char* d = pCellBuf + (j * CELL_SIZE + i) * 4;
+                    if (!exists) {
+                        std::memcpy(d, s, 4);
+                        continue;
+                    }
+                    const int sa = s[3];
+                    if (sa == 0) continue;
+                    for (int c = 0; c < 3; ++c) d[c] = static_cast<unsigned char>(std::min(255, s[c] + (d[c] * (255 - sa)) / 256));
+                    d[3] = static_cast<unsigned char>(255 - ((255 - sa) * (255 - d[3])) / 256);
+                }
+            }
+            UpdateCell(texture, cx, cy, pCellBuf, true);
+            QueueCell(cx, cy, pCellBuf);
+        }
+    }
+    return 0;
+}
+
+int CPaintLayer::CopyToImageBuf(unsigned char* out, int* w, int* h) {
+    if (out == nullptr || w == nullptr || h == nullptr) return -1;
+    const bool throughMask = MaskInEffect();
+    ZP_RECT region = throughMask ? m_pMask->GetBoundRect() : GetBoundRect();
+    if (*w < region.width || *h < region.height) return -1;
+    *w = region.width;
+    *h = region.height;
+    region.x -= m_nOffsetX;
+    region.y -= m_nOffsetY;
+    return throughMask ? CopyRectBufferWithSeletion(region, out) : CopyToContinuousMemory(region, out);
+}
+
+int CPaintLayer::CopyToContinuousMemory(ZP_RECT r, unsigned char* out) {
+    if (out == nullptr || !ValidRect(r)) return -1;
+    int cx0, cx1, cy0, cy1;
+    CellSpan(r.x, r.width, cx0, cx1);
+    CellSpan(r.y, r.height, cy0, cy1);
+    STROKE_POSXY_MAP history;
+    m_pCellCache->GetMaxStrokesInfo(history);
+    unsigned char cell[CELL_BYTES];
+    for (const auto& e : history) {
+        const int cx = e.first.posX, cy = e.first.posY;
+        if (cx < cx0 || cx > cx1 || cy < cy0 || cy > cy1) continue;
+        // A version the store cannot give back leaves its part of the image untouched.
+        if (m_pCellCache->GetCellBuffer(cx, cy, -1, cell) != 0) continue;
+        CopyCellIntoRect(cx, cy, cell, r, out);
+    }
+    return 0;
+}
+
+int CPaintLayer::CopyRectBufferWithSeletion(ZP_RECT r, unsigned char* out) {
+    if (!MaskInEffect()) return CopyToContinuousMemory(r, out);
+    if (out == nullptr || !ValidRect(r)) return -1;
+    int cx0, cx1, cy0, cy1;
+    CellSpan(r.x, r.width, cx0, cx1);
+    CellSpan(r.y, r.height, cy0, cy1);
+    STROKE_POSXY_MAP history;
+    m_pCellCache->GetMaxStrokesInfo(history);
+    unsigned char cell[CELL_BYTES];
+    unsigned char block[CELL_BYTES];
+    for (const auto& e : history) {
+        const int cx = e.first.posX, cy = e.first.posY;
+        if (cx < cx0 || cx > cx1 || cy < cy0 || cy > cy1) continue;
+        if (m_pMask->CopyCellFromPositon(CELL_SIZE * cx + m_nOffsetX, CELL_SIZE * cy + m_nOffsetY, block) < 0) continue;
+        if (std::memcmp(block, CSelectionLayer::EmptyCell(), CELL_BYTES) == 0) continue;
+        if (m_pCellCache->GetCellBuffer(cx, cy, -1, cell) != 0) continue;
+        if (std::memcmp(block, CSelectionLayer::FullCell(), CELL_BYTES) != 0) {
+            for (int p = 0; p < CELL_BYTES; p += 4) {
+                const int t = block[p + 3];
+                if (t == 255) continue;
+                if (t == 0 || cell[p + 3] == 0) {
+                    std::memset(cell + p, 0, 4);
+                    continue;
+                }
+                for (int c = 0; c < 4; ++c) cell[p + c] = static_cast<unsigned char>((cell[p + c] * t) / 256);
+            }
+        }
+        CopyCellIntoRect(cx, cy, cell, r, out);
+    }
+    return 0;
+}
+
+int CPaintLayer::GetCellInSeletionBuffer(int cellX, int cellY, unsigned char* out, CSelectionLayer* mask) {
+    if (mask == nullptr || out == nullptr) return -1;
+    return mask->CopyCellFromPositon(CELL_SIZE * cellX + m_nOffsetX, CELL_SIZE * cellY + m_nOffsetY, out);
+}
+
+int CPaintLayer::GetTransformedRect(ZP_RECT& r, ZP_RECT& out, QVAffineTransform& t) {
+    const qvpoint corners[4] = {
+        QVPointApplyAffineTransform(QVPointMake(float(r.x), float(r.y)), t),
+        QVPointApplyAffineTransform(QVPointMake(float(r.x + r.width), float(r.y)), t),
+        QVPointApplyAffineTransform(QVPointMake(float(r.x), float(r.y + r.height)), t),
+        QVPointApplyAffineTransform(QVPointMake(float(r.x + r.width), float(r.y + r.height)), t),
+    };
+    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const qvpoint& p : corners) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    out.x = static_cast<int>(minX - 0.5f);
+    out.y = static_cast<int>(minY - 0.5f);
+    out.width = static_cast<int>(maxX - float(out.x) + 0.5f);
+    out.height = static_cast<int>(maxY - float(out.y) + 0.5f);
+    return 0;
+}
+
+bool CPaintLayer::CellHasData(int cellX, int cellY, QVAffineTransform& inverse, STROKE_POSXY_MAP& old) {
+    const float x0 = 64.0f * cellX, y0 = 64.0f * cellY;
+    const qvpoint corners[4] = {
+        QVPointApplyAffineTransform(QVPointMake(x0, y0), inverse),
+        QVPointApplyAffineTransform(QVPointMake(x0 + 64.0f, y0), inverse),
+        QVPointApplyAffineTransform(QVPointMake(x0, y0 + 64.0f), inverse),
+        QVPointApplyAffineTransform(QVPointMake(x0 + 64.0f, y0 + 64.0f), inverse),
+    };
+    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const qvpoint& p : corners) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    // The box of source positions overlaps a source cell: a test on the box's corners alone
+    // would miss a source cell lying wholly inside the box (a layer shrunk to under half).
+    for (const auto& e : old) {
+        const float ox = 64.0f * e.first.posX, oy = 64.0f * e.first.posY;
+        if (minX < ox + 64.0f && maxX >= ox && minY < oy + 64.0f && maxY >= oy) return true;
+    }
+    return false;
+}
+
+bool CPaintLayer::GetData(int x, int y, STROKE_POSXY_MAP& old, const QVAffineTransform& inverse, int, unsigned& out) {
+    const qvpoint p = QVPointApplyAffineTransform(QVPointMake(float(x), float(y)), inverse);
+    if (!(std::fabs(p.x) < kCoordinateLimit && std::fabs(p.y) < kCoordinateLimit)) return false;
+    // Floor, not truncation: truncation would pull the positions just left of or above the
+    // origin onto column or row 0 and duplicate it.
+    const int sx = static_cast<int>(std::floor(p.x));
+    const int sy = static_cast<int>(std::floor(p.y));
+    auto it = old.find(STROKE_POSXY{FloorDiv(sx, CELL_SIZE), FloorDiv(sy, CELL_SIZE)});
+    if (it == old.end()) return false;
+    return m_pCellCache->GetPixelValue(sx, sy, it->second, out) == 0;
+}
+
+int CPaintLayer::ApplyTransform(CDisplayTexture* texture, QVAffineTransform& t, int stroke) {
+    const float det = t.a * t.d - t.b * t.c;
+    if (!(std::isfinite(det) && det != 0.0f)) return -1;  // a flat transform has no inverse
+    StopRefreshBeforeWriting();
+    m_pThumbnail->ClearFBO(0, 0, 0, 0, nullptr);
+
+    ZP_RECT bound = GetBoundRect();
+    ZP_RECT target;
+    GetTransformedRect(bound, target, t);
+    const QVAffineTransform M = QVAffineTransformTranslate(t, float(m_nOffsetX), float(m_nOffsetY));
+    QVAffineTransform Minv = QVAffineTransformInvert(M);
+
+    STROKE_POSXY_MAP old;
+    m_pCellCache->GetMaxStrokesInfo(old);
+    {
+        std::lock_guard<std::mutex> lk(m_viewMutex);
+        m_nOffsetX = 0;
+        m_nOffsetY = 0;
+    }
+
+    std::set<STROKE_POSXY, stroke_posxy_cmp> written;
+    const ZP_RECT cells = ConvertRectToCellRect(target, 0, 0);
+    unsigned char cell[CELL_BYTES];
+    for (int cy = cells.y; cy < cells.y + cells.height; ++cy) {
+        for (int cx = cells.x; cx < cells.x + cells.width; ++cx) {
+            if (!CellHasData(cx, cy, Minv, old)) continue;
+            std::memset(cell, 0, CELL_BYTES);
+            for (int j = 0; j < CELL_SIZE; ++j) {
+                for (int i = 0; i < CELL_SIZE; ++i) {
+                    unsigned value = 0;
+                    if (!GetData(CELL_SIZE * cx + i, CELL_SIZE * cy + j, old, Minv, 0, value)) continue;
+                    unsigned char* d = cell + (j * CELL_SIZE + i) * 4;
+                    d[0] = static_cast<unsigned char>(value);
+                    d[1] = static_cast<unsigned char>(value >> 8);
+                    d[2] = static_cast<unsigned char>(value >> 16);
+                    d[3] = static_cast<unsigned char>(value >> 24);
+                }
+            }
+            UpdateCell(texture, cx, cy, cell, true);
+            if (m_bRecord && m_pDatabase != nullptr) {
+                m_pDatabase->SaveCellInfo(cell, cx, cy, stroke, m_nLayerID);
+                written.insert(STROKE_POSXY{cx, cy});
+            }
+        }
+    }
+    m_bPreviewTransform = false;
+    if (m_bRecord && m_pDatabase != nullptr) {
+        std::memset(cell, 0, CELL_BYTES);
+        for (const auto& e : old)
+            if (!written.count(e.first)) m_pDatabase->SaveCellInfo(cell, e.first.posX, e.first.posY, stroke, m_nLayerID);
+    }
+    m_nCurrentStroke = stroke;
+    m_pCellCache->RemoveCache(true, stroke);
+    SaveLayerInfo();
+    return 0;
+}
