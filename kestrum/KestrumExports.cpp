@@ -1,11 +1,29 @@
-// Exports of canvas life: opening and closing a document's canvas.
+// Exports of canvas life, the per-frame GL values, refresh and display, brushes and strokes,
+// history and layer management. Each reads the canvas from the handle and forwards; the ones
+// that change a document switch the canvas to painting first.
 #include "kestrum/kestrum.h"
-
-#include "kestrum/PaintCanvas.h"
 
 #include <cstdio>
 
+#include "kestrum/PaintCanvas.h"
+#include "kestrum/kestrum_gl/ContextInfo.h"
+
+namespace {
+
+CPaintCanvas* C(CanvasHandle handle) { return static_cast<CPaintCanvas*>(handle->canvas); }
+
+// The canvas after switching it to painting (recording on, a pending redo branch dropped).
+CPaintCanvas* Painting(CanvasHandle handle) {
+    CPaintCanvas* canvas = C(handle);
+    canvas->setPaintingStatus(PAINTING_STATUS_PAINTING);
+    return canvas;
+}
+
+}  // namespace
+
 extern "C" {
+
+// ---- canvas life ---------------------------------------------------------------------------
 
 KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable2(const char* path, NOTIFY_REFRESH_CB callback,
                                                    int x, int y, int width, int height,
@@ -36,7 +54,214 @@ KESTRUM_API void ZPD_CloseDatabase(CanvasHandle handle) {
 }
 
 KESTRUM_API int ZPD_GetCanvasSize(CanvasHandle handle, int* width, int* height) {
-    return static_cast<CPaintCanvas*>(handle->canvas)->GetCanvasSize(width, height);
+    return C(handle)->GetCanvasSize(width, height);
 }
+
+// The three setters act on the registry's current canvas, whatever handle is passed.
+KESTRUM_API int ZPD_Set_GLShaderMatrix(CanvasHandle, int kind, const float m[16]) {
+    if (m != nullptr) QVSetShaderMatrix(kind, m);
+    return 0;
+}
+
+KESTRUM_API int ZPD_Set_ViewWindowSize(CanvasHandle, int width, int height) {
+    QVSetViewWindowSize(width, height);
+    return 0;
+}
+
+KESTRUM_API int ZPD_Set_CGLContextObject(CanvasHandle, void* objects[2]) {
+    if (objects != nullptr) QVSetGLContextObject(objects[0], objects[1]);
+    return 0;
+}
+
+// ---- display, refresh and view -------------------------------------------------------------
+
+KESTRUM_API int ZPD_CanvasDisplayPrepare(CanvasHandle handle) { return C(handle)->ContinueRefresh(); }
+
+KESTRUM_API void ZPD_CanvasDisplay(CanvasHandle handle, int x, int y, int w, int h) {
+    C(handle)->Display(x, y, w, h);
+}
+
+KESTRUM_API void ZPD_CanvasDisplay2(CanvasHandle handle, qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3) {
+    C(handle)->Display2(p0, p1, p2, p3);
+}
+
+KESTRUM_API int ZPD_StartRefreshing(CanvasHandle handle) {
+    C(handle)->StartRefreshing(false);
+    return 0;
+}
+
+KESTRUM_API int ZPD_StartRefreshingActiveLayer(CanvasHandle handle) {
+    C(handle)->StartRefreshing(true);
+    return 0;
+}
+
+KESTRUM_API int ZPD_WaitRefreshed(CanvasHandle handle) {
+    C(handle)->WaitRefreshed(nullptr);
+    return 0;
+}
+
+KESTRUM_API int ZPD_WaitRefreshed2(CanvasHandle handle) {
+    C(handle)->WaitRefreshedOnly();
+    return 0;
+}
+
+KESTRUM_API int ZPD_CancelRefreshing(CanvasHandle handle) {
+    C(handle)->CancelRefreshing();
+    return 0;
+}
+
+KESTRUM_API int ZPD_RefreshFrameBuffer(CanvasHandle handle) {
+    C(handle)->RefreshFrameBuffer();
+    return 0;
+}
+
+KESTRUM_API int ZPD_GetPos(CanvasHandle handle, int* x, int* y, int* w, int* h) {
+    const ZP_RECT r = C(handle)->GetPos();
+    if (x) *x = r.x;
+    if (y) *y = r.y;
+    if (w) *w = r.width;
+    if (h) *h = r.height;
+    return 0;
+}
+
+KESTRUM_API int ZPD_MoivingToPos(CanvasHandle handle, ZP_RECT rect) {
+    C(handle)->MoivingToPos(rect);
+    return 0;
+}
+
+KESTRUM_API void ZPD_ConvertLogicalToView(CanvasHandle handle, qvpoint* p) { C(handle)->ConvertLogicalToView(p); }
+
+KESTRUM_API void ZPD_ConvertViewToLogical(CanvasHandle handle, qvpoint* p) { C(handle)->ConvertViewToLogical(p); }
+
+KESTRUM_API int ZPD_SetTransformContorllerPoints(CanvasHandle handle, bool show, qvpoint* a, qvpoint* b, int n) {
+    return C(handle)->SetContorllerPoints(show, a, b, n);
+}
+
+// ---- brushes, strokes and history ----------------------------------------------------------
+
+KESTRUM_API void* ZPD_CreateBrush(CanvasHandle handle, const char* path) { return C(handle)->CreateBrush(path); }
+
+KESTRUM_API void* ZPD_CreateBrushFromPackage(CanvasHandle handle, const char* entry) {
+    return C(handle)->CreateBrushFromPackage(entry);
+}
+
+KESTRUM_API int ZPD_DestroyBursh(CanvasHandle handle, void* brush) {
+    C(handle)->DestroyBursh(brush);
+    return 0;
+}
+
+KESTRUM_API void ZPD_SetBrushParam(CanvasHandle handle, void* brush, int setting, float value) {
+    C(handle)->SetBrushParam(brush, setting, value);
+}
+
+KESTRUM_API float ZPD_GetBrushParam(CanvasHandle handle, void* brush, int setting) {
+    return C(handle)->GetBrushParam(brush, setting);
+}
+
+KESTRUM_API int ZPD_BeginOneStroke(CanvasHandle handle) {
+    Painting(handle)->BeginOneStroke();
+    return 0;
+}
+
+KESTRUM_API void ZPD_StrokeTo(CanvasHandle handle, void* brush, unsigned colour, int x, int y, float pressure,
+                              float interval) {
+    STROKE_TOUCHED_MAP touched;
+    C(handle)->StrokeTo(brush, colour, x, y, pressure, interval, touched);
+}
+
+KESTRUM_API int ZPD_EndOneStroke(CanvasHandle handle) { return C(handle)->EndOneStroke(); }
+
+KESTRUM_API int ZPD_UndoStroke(CanvasHandle handle) { return C(handle)->UndoStroke(); }
+
+KESTRUM_API int ZPD_RedoStroke(CanvasHandle handle) { return C(handle)->RedoStroke(); }
+
+KESTRUM_API int ZPD_RecordEvent(CanvasHandle handle, myeventinfo* event) {
+    C(handle)->RecordEvent(event);
+    return 0;
+}
+
+// ---- layers --------------------------------------------------------------------------------
+
+KESTRUM_API int ZPD_Layer_Add(CanvasHandle handle, int order) {
+    return Painting(handle)->Layer_Add(order, 0, -1, -1, -1);
+}
+
+KESTRUM_API int ZPD_Layer_Add2(CanvasHandle handle, int order, int type) {
+    return Painting(handle)->Layer_Add(order, type, -1, -1, -1);
+}
+
+KESTRUM_API int ZPD_Layer_Copy(CanvasHandle handle, int layer) { return Painting(handle)->Layer_Copy(layer, -1, -1); }
+
+KESTRUM_API int ZPD_Layer_Convert(CanvasHandle handle, int layer, int type) {
+    return Painting(handle)->Layer_Convert(layer, type, -1, -1);
+}
+
+KESTRUM_API int ZPD_Layer_Delete(CanvasHandle handle, int layer, bool flag) {
+    return Painting(handle)->Layer_Delete(layer, flag);
+}
+
+KESTRUM_API int ZPD_Layer_ChangeOrder(CanvasHandle handle, int layer, int order) {
+    return Painting(handle)->Layer_ChangeOrder(layer, order);
+}
+
+KESTRUM_API int ZPD_Layer_GetActive(CanvasHandle handle) { return C(handle)->Layer_GetActive(); }
+
+KESTRUM_API int ZPD_Layer_SetActive(CanvasHandle handle, int layer) {
+    return Painting(handle)->Layer_SetActive(layer);
+}
+
+KESTRUM_API int ZPD_Layer_GetOrder(CanvasHandle handle, int layer) { return C(handle)->Layer_GetOrder(layer); }
+
+KESTRUM_API int ZPD_Layer_GetIDWithOrder(CanvasHandle handle, int order) {
+    return C(handle)->Layer_GetIDWithOrder(order);
+}
+
+KESTRUM_API int ZPD_Layer_GetType(CanvasHandle handle, int layer) { return C(handle)->Layer_GetType(layer); }
+
+KESTRUM_API int ZPD_Layer_GetCount(CanvasHandle handle) { return C(handle)->Layer_GetCountNoMask(); }
+
+KESTRUM_API int ZPD_Layer_SetVisible(CanvasHandle handle, int layer, bool visible) {
+    return Painting(handle)->Layer_SetVisible(layer, visible);
+}
+
+KESTRUM_API bool ZPD_Layer_IsVisible(CanvasHandle handle, int layer) { return C(handle)->Layer_IsVisible(layer); }
+
+KESTRUM_API int ZPD_Layer_SetAlpha(CanvasHandle handle, int layer, int alpha, bool commit) {
+    return Painting(handle)->Layer_SetAlpha(layer, alpha, commit);
+}
+
+KESTRUM_API int ZPD_Layer_GetAlpha(CanvasHandle handle, int layer) { return Painting(handle)->Layer_GetAlpha(layer); }
+
+KESTRUM_API int ZPD_Layer_GetOffset(CanvasHandle handle, int layer, int* x, int* y) {
+    return C(handle)->Layer_GetOffset(layer, x, y);
+}
+
+KESTRUM_API int ZPD_Layer_SetOffset(CanvasHandle handle, int layer, int x, int y) {
+    return Painting(handle)->Layer_SetOffset(layer, x, y);
+}
+
+KESTRUM_API int ZPD_Layer_GetThumbSize(CanvasHandle handle, int layer, int* width, int* height) {
+    return C(handle)->Layer_GetThumbSize(layer, width, height);
+}
+
+KESTRUM_API int ZPD_Layer_GetThumbData(CanvasHandle handle, int layer, unsigned char* rgba) {
+    return C(handle)->Layer_GetThumbData(layer, rgba);
+}
+
+KESTRUM_API int ZPD_Layer_Clear(CanvasHandle handle, int layer) { return Painting(handle)->Layer_Clear(layer); }
+
+KESTRUM_API int ZPD_EnableSeletionLayerOperation(CanvasHandle handle, bool on) {
+    return Painting(handle)->EnableSeletionLayerOperation(on);
+}
+
+KESTRUM_API int ZPD_GetSelectionMaskID(CanvasHandle handle) { return Painting(handle)->Layer_GetSelectionMaskID(); }
+
+KESTRUM_API int ZPD_Layer_Combine(CanvasHandle handle, int a, int b, int c) {
+    return Painting(handle)->Layer_Combine(a, b, c);
+}
+
+KESTRUM_API int ZPD_Layer_AddPaintingFromText(void) { return 0; }
+KESTRUM_API int ZPD_Layer_PasteImage(void) { return 0; }
+KESTRUM_API int ZPD_Layer_EnableLayer(void) { return 0; }
 
 }  // extern "C"

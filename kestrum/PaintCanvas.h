@@ -204,7 +204,146 @@ public:
     int UndoStroke();
     int RedoStroke();
 
+    // ---- background, transforms, filters and text
+    // Background. With log (and recording on) the change is written as class 12 or 14; a
+    // ratio dragged with log false only changes the display. Both return 0.
+    int SetBackground(const char* name, bool fromBundle, bool tile, bool log);
+    int SetBackgroundRatio(float ratio, bool log);
+    float GetBackgroundRatio();
+    // The background's name, "null" for the plain colour.
+    std::string getCurrentBackground();
+
+    // Previews while the host drags a layer (display only), and a transform applied to a paint
+    // or image layer's pixels as one recorded stroke. 0; -1 no such layer; -2 (apply) a layer
+    // that is neither paint nor image.
+    int Layer_PreviewMovingOffset(int id, int x, int y);
+    int Layer_PreviewMovingTransform(int id, QVAffineTransform& t);
+    int Layer_GetPreviewMovingTransform(int id, QVAffineTransform& t);
+    int Layer_CancelPreviewTransform(int id);
+    int Layer_ApplyTransform(int id, QVAffineTransform& t);
+
+    // Image filters of a layer. Parameter indices count the leading "opacity" as 0. A missing
+    // layer, a bad filter or parameter index and an unknown algorithm give -1 (an empty name,
+    // a value of zeros, or for a missing layer a value whose int is -1). Every committed change
+    // is logged as one class-70 event holding the list before and after.
+    int Layer_GetImageFiltersCount(int id);
+    int Layer_AddImageFilter(int id, std::string name);
+    int Layer_RemoveImageFilter(int id, int index);
+    std::string Layer_GetFilterName(int id, int index);
+    int Layer_SetFilterParam(int id, int index, int param, VARIABLE_VALUE value, bool commit);
+    VARIABLE_VALUE Layer_GetFilterParam(int id, int index, int param);
+    int EventSave_SetFilter(std::string newText, std::string oldText, int id);
+
+    // Text layers: -1 no such layer, -2 not a text layer (LayerText_GetText: the texts "-1"
+    // and "-2"; LayerText_GetDrawingTextFormat: null). Changes are logged as classes 60-62.
+    int LayerText_SetText(int id, std::string text);
+    int LayerText_SetFont(int id, std::string path, int size, int encoding);
+    int LayerText_SetDrawingTextFormat(int id, DRAWING_TEXT_FORMAT* format, bool commit);
+    int LayerText_SetShowBezier(int id, bool show);
+    int LayerText_GetFont(int id, std::string& path, int& size, int& encoding);
+    std::string LayerText_GetText(int id);
+    DRAWING_TEXT_FORMAT* LayerText_GetDrawingTextFormat(int id);
+    int EventSave_SetText(const std::string& newText, const std::string& oldText, int id);
+    int EventSave_SetFontInfo(const std::string& newPath, int newSize, int newEncoding,
+                              const std::string& oldPath, int oldSize, int oldEncoding, int id);
+    int EventSave_SetFormat(DRAWING_TEXT_FORMAT* newFormat, DRAWING_TEXT_FORMAT* oldFormat, int id);
+
+    // Undo (old side) and redo (new side) of background (12, 14), filter (70) and text (60, 61,
+    // 62) events, with recording off. 0; -1 for another class or a layer that is gone.
+    int UndoBackgroundEvent(const myeventinfo& ev);
+    int RedoBackgroundEvent(const myeventinfo& ev);
+    int UndoFilterEvent(const myeventinfo& ev);
+    int RedoFilterEvent(const myeventinfo& ev);
+    int UndoTextEvent(const myeventinfo& ev);
+    int RedoTextEvent(const myeventinfo& ev);
+    // ---- end background, transforms, filters and text
+
+    // ---- import, export and cell access
+    // Bound rectangle of one layer, or with -1 the union over the ordinary layers (the mask
+    // left out); (0, 0, 0, 0) for an id no layer has and for a canvas without ordinary layers.
+    ZP_RECT GetBoundRect(int id);
+    // Export tiles over the drawing with one cell of margin. 0; -1 for a tile side below one
+    // cell (64 pixels).
+    int GetExprotImageCount(int& columns, int& rows, int tileWidth, int tileHeight);
+    // One export tile at one canvas pixel per pixel, rows top to bottom, row stride *width; the
+    // tile is clipped to its own *width x *height. 0; -1 for a tile side below 64 pixels or a
+    // tile outside the drawing (width and height 0).
+    int ExportToImageBuf(unsigned char* out, int column, int row, int* width, int* height, int tileWidth,
+                         int tileHeight);
+    // The whole drawing with the background into out, which holds *width x *height pixels: the
+    // side must be equal, multiples of the display size. Scaled down when it does not fit; the
+    // size delivered comes back in *width and *height. 0; -1 for sizes that break the rule.
+    int ExportAllToImageBuf(unsigned char* out, int* width, int* height);
+    // The drawing squared and rendered once at display size, rows as the render target gives
+    // them; only for a display of 1024 x 1024 and a 1024 x 1024 output. 0; -1 otherwise.
+    int ExportAllToImageBuf(unsigned char* out, int width, int height);
+    // The layer's pixels over its bound rectangle (rows bottom first); *width x *height is the
+    // room of out on entry, the size written on return. 0; -1 the layer has no stored cells or
+    // out is too small; -2 no such layer; -3 a text layer.
+    int Layer_CopyToImageBuf(int id, unsigned char* out, int* width, int* height);
+    // A rectangle of a layer (layer coordinates) into one buffer. -1 no such layer; -2 a text
+    // layer; otherwise the layer's result.
+    int PaintLayer_CopyToContinuousMemory(int id, ZP_RECT rect, unsigned char* out);
+    // Pastes premultiplied RGBA8 pixels (first row = the rectangle's bottom) with their top
+    // left at canvas (x, y) into a paint, image or mask layer as one stroke: classes 10, 80,
+    // 11. 0; -1 no such layer, no pixels, or a size or place out of range; -2 a text layer.
+    int LayerPaint_ImportImageData(int id, const unsigned char* rgba, int width, int height, int x, int y);
+    // Whether a picture can be imported at all: pixels given, each side 1 to 16384, and the
+    // rectangle within 2^24 pixels of the origin.
+    static bool ImportPictureAcceptable(const unsigned char* rgba, int width, int height, int x, int y);
+    // A new image layer at order whose limit rectangle is the picture's place, the picture
+    // imported into it as one stroke; switches to painting itself. The import's result; -1
+    // when the picture cannot be held or no layer could be added.
+    int Layer_Add_ImageData(int order, const unsigned char* rgba, int width, int height, int x, int y);
+    // Fills nx x ny cells from (cellX, cellY) with colour 0xRRGGBBAA, unrecorded. 0; -1 no such
+    // layer or a block out of range; -2 not a paint layer.
+    int SetCellsColor(int id, int cellX, int cellY, unsigned colour, int nx, int ny);
+    // The layer's 16384-byte cell buffer; null for no such layer, a text layer, a cell out of
+    // range, and (flag non-zero) a cell without stored versions.
+    unsigned char* Layer_GetCellBuffer(int id, int cellX, int cellY, int flag);
+    // Draws one cell into the display; queues one cell for saving. The layer's result; -1 no
+    // such layer; -2 a text layer.
+    int Layer_UpdateCell(int id, int cellX, int cellY, bool over);
+    int Layer_SaveCellInfo(int id, int cellX, int cellY);
+    // Undo and redo of a class-80 import event, with recording off: the stroke's own class-10
+    // and class-11 events set back the layer that was active; these set back the import's
+    // target when it was another layer. 0 (also when there is nothing to do).
+    int UndoImportEvent(const myeventinfo& ev);
+    int RedoImportEvent(const myeventinfo& ev);
+    // ---- end import, export and cell access
+
+    // ---- plug-ins
+    // A module gets one instance per canvas, made with (context, parentWindow); registering a
+    // module again replaces its entry and leaves the earlier instance to the host. The calls
+    // by name do nothing for a name no registered module has. All return 0.
+    int RegisterPlugin(QV_PLUGIN_MODULE* module, void* context, void* parentWindow);
+    int RunPlugin(std::string name);
+    int StopPlugin(std::string name);
+    // Forgets the module, then destroys its instance on this canvas.
+    int UnregisterPlugin(std::string name);
+    // The first registered module (in module address order) whose getName is name; null.
+    QV_PLUGIN_MODULE* GetPluginModuleFromPluginName(std::string name);
+    // Hands a class-90 event to the undo, redo or play of the module named by its
+    // FileNameFrom, with a copy that lives for the call. 0 also when no module has the name.
+    int UndoPluginEvent(const myeventinfo& ev);
+    int RedoPluginEvent(const myeventinfo& ev);
+    int PlayPluginEvent(const myeventinfo& ev);
+    // ---- end plug-ins
+
 protected:
+    // ---- plug-ins
+    // Registered modules and their instances on this canvas, ordered by module address. The
+    // instances belong to the host, which unregisters them before it closes the canvas.
+    std::map<QV_PLUGIN_MODULE*, void*> m_mapPlugins;
+    // ---- end plug-ins
+    // ---- import, export and cell access
+    // Shows view at display size in the active texture (background, then every visible layer
+    // rendered synchronously) and reads the whole texture back, bottom row first.
+    void RenderExportPatch(ZP_RECT view, unsigned char* readback);
+    // Ends the import stroke on a layer that did not open it: the layer's end of stroke and, for
+    // an image layer, its limit rectangle and picture brought up to date.
+    void EndImportOnLayer(CVirtualLayer* layer);
+    // ---- end import, export and cell access
     // Fills the common fields of an event (class, stroke number), everything else zero.
     myeventinfo NewEvent(int eventClass) const;
     // Hands an event to the document under the recording rule; nothing when not recording.

@@ -1,15 +1,19 @@
 #include "kestrum/PaintLayer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <pthread.h>
 
 #include "kestrum/CellBufferCache.h"
 #include "kestrum/SelectionLayer.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/kestrum_gl/CTexture2d.h"
+#include "kestrum/kestrum_gl/CellBatch.h"
+#include "kestrum/kestrum_gl/ContextInfo.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 #include "kestrum/kestrum_gl/GPUImageFilter.h"
 #include "zarvolib/zarvoapi.h"
@@ -39,7 +43,12 @@ CPaintLayer::CPaintLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LAYER_
       m_bRefreshStarted(false),
       m_pCellTexture(nullptr),
       m_nExited(1),
-      m_nCancel(0) {
+      m_nCancel(0),
+      m_bStrokeMasked(false),
+      m_pCellBatch(nullptr),
+      m_pCellBatchOwner(nullptr),
+      m_nCellDrawDepth(0),
+      m_bInStrokePoint(false) {
     m_nStatus = LAYER_STATUS_IDLE;
     m_nPreviousStatus = LAYER_STATUS_IDLE;
     m_pBrushCanvas = ZP_CreateCanvas();
@@ -55,6 +64,7 @@ CPaintLayer::~CPaintLayer() {
     ZP_DestroyCanvas(m_pBrushCanvas);
     delete m_pCellCache;
     delete m_pCellTexture;
+    ReleaseCellBatch();
     m_queue.clear();
 }
 
@@ -127,25 +137,152 @@ int CPaintLayer::UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsi
     const ZP_RECT view = m_nStatus == LAYER_STATUS_IDLE ? m_rectShownView : GetRequestedView();
     if (view.width <= 0 || view.height <= 0) return 0;
 
-    unsigned char flipped[CELL_BYTES];
-    for (int row = 0; row < CELL_SIZE; ++row)
-        std::memcpy(flipped + (CELL_SIZE - 1 - row) * kRowBytes, cell + row * kRowBytes, kRowBytes);
-    m_pCellTexture->UpdateData(flipped, CELL_SIZE, CELL_SIZE);
-    m_pCellTexture->SetImageFilter(m_vecFilters.empty() ? nullptr : m_vecFilters[0], m_nAlpha / 255.0f);
-
     const long long W = texture->GetValidWidth();
     const long long H = texture->GetValidHeight();
     const float px = float((static_cast<long long>(CELL_SIZE) * cellX + m_nOffsetX - view.x) * W) / view.width;
     const float py = float((static_cast<long long>(CELL_SIZE) * cellY + m_nOffsetY - view.y) * H) / view.height;
     const float pw = float(CELL_SIZE * W) / view.width;
     const float ph = float(CELL_SIZE * H) / view.height;
-
     const float sx = float(W) / float(m_pThumbnail->GetValidWidth());
     const float sy = float(H) / float(m_pThumbnail->GetValidHeight());
-    m_pThumbnail->UpdateTextureToFBOInRect(m_pCellTexture, px / sx, py / sy, pw / sx, ph / sy, 1.0f, 1.0f, over);
+
+    const QV_RECT thumbRect = QVRectMake(px / sx, py / sy, pw / sx, ph / sy);
+    const QV_RECT targetRect = QVRectMake(px, py, pw, ph);
+
+    // The batch draws with the default filter at full opacity only; anything else is drawn at
+    // once, after everything collected before it.
+    const bool plain = (m_vecFilters.empty() || m_vecFilters[0] == nullptr) && m_nAlpha == 255;
+    if (m_nCellDrawDepth > 0 && plain) {
+        if (m_bInStrokePoint && !over) {
+            AddStrokeThumbCell(cellX, cellY, cell, thumbRect);
+        } else {
+            FlushStrokeThumbnail();
+            AddPending(m_pendingThumb, m_pThumbnail, over, cell, thumbRect);
+        }
+        if (m_bVisible) AddPending(m_pendingTarget, texture, over, cell, targetRect);
+        return 0;
+    }
+    FlushCellDraws();
+
+    unsigned char flipped[CELL_BYTES];
+    for (int row = 0; row < CELL_SIZE; ++row)
+        std::memcpy(flipped + (CELL_SIZE - 1 - row) * kRowBytes, cell + row * kRowBytes, kRowBytes);
+    m_pCellTexture->UpdateData(flipped, CELL_SIZE, CELL_SIZE);
+    m_pCellTexture->SetImageFilter(m_vecFilters.empty() ? nullptr : m_vecFilters[0], m_nAlpha / 255.0f);
+    m_pThumbnail->UpdateTextureToFBOInRect(m_pCellTexture, thumbRect.x, thumbRect.y, thumbRect.width,
+                                           thumbRect.height, 1.0f, 1.0f, over);
     if (m_bVisible) texture->UpdateTextureToFBOInRect(m_pCellTexture, px, py, pw, ph, 1.0f, 1.0f, over);
     m_pCellTexture->SetImageFilter(nullptr, 1.0f);
     return 0;
+}
+
+void CPaintLayer::BeginCellDraws() { ++m_nCellDrawDepth; }
+
+void CPaintLayer::EndCellDraws() {
+    if (m_nCellDrawDepth > 0 && --m_nCellDrawDepth > 0) return;
+    // The thumbnail cells of a stroke wait for the end of the stroke.
+    FlushPending(m_pendingThumb);
+    FlushPending(m_pendingTarget);
+}
+
+namespace {
+
+// One atlas per canvas serves every paint layer of it: it is large, and the GL thread draws
+// one layer's cells at a time.
+struct SharedCellBatch {
+    CCellBatch* batch = nullptr;
+    int users = 0;
+};
+
+std::map<void*, SharedCellBatch>& SharedCellBatches() {
+    static std::map<void*, SharedCellBatch> batches;
+    return batches;
+}
+
+}  // namespace
+
+CCellBatch* CPaintLayer::CellBatch() {
+    if (m_pCellBatch != nullptr) return m_pCellBatch;
+    void* canvas = CQVContextInfo::GetCQVContextInfo()->GetCurrentContext();
+    SharedCellBatch& shared = SharedCellBatches()[canvas];
+    if (shared.batch == nullptr) shared.batch = new CCellBatch();
+    ++shared.users;
+    m_pCellBatch = shared.batch;
+    m_pCellBatchOwner = canvas;
+    return m_pCellBatch;
+}
+
+void CPaintLayer::ReleaseCellBatch() {
+    if (m_pCellBatch == nullptr) return;
+    auto& batches = SharedCellBatches();
+    auto it = batches.find(m_pCellBatchOwner);
+    if (it != batches.end() && --it->second.users == 0) {
+        delete it->second.batch;
+        batches.erase(it);
+    }
+    m_pCellBatch = nullptr;
+    m_pCellBatchOwner = nullptr;
+}
+
+void CPaintLayer::AddPending(PendingCellDraws& pending, CDisplayTexture* dest, bool over, const unsigned char* cell,
+                             const QV_RECT& rect) {
+    if (!pending.Empty() && (dest != pending.dest || over != pending.over)) FlushPending(pending);
+    pending.dest = dest;
+    pending.over = over;
+    pending.pixels.insert(pending.pixels.end(), cell, cell + CELL_BYTES);
+    pending.rects.push_back(rect);
+}
+
+void CPaintLayer::FlushPending(PendingCellDraws& pending) {
+    if (pending.Empty()) return;
+    CCellBatch* batch = CellBatch();
+    for (size_t i = 0; i < pending.rects.size(); ++i) batch->Add(&pending.pixels[i * CELL_BYTES], pending.rects[i]);
+    batch->Flush(pending.dest, pending.over);
+    pending.rects.clear();
+    pending.pixels.clear();
+    pending.dest = nullptr;
+}
+
+void CPaintLayer::AddStrokeThumbCell(int cellX, int cellY, const unsigned char* cell, const QV_RECT& rect) {
+    auto same = std::find_if(m_strokeThumbCells.begin(), m_strokeThumbCells.end(),
+                             [&](const StrokeThumbCell& c) { return c.cellX == cellX && c.cellY == cellY; });
+    size_t slot = m_strokeThumbPixels.size() / CELL_BYTES;
+    if (same != m_strokeThumbCells.end()) {
+        if (std::memcmp(&same->rect, &rect, sizeof(QV_RECT)) == 0) {
+            // The new state replaces the old one and is drawn after every cell drawn since.
+            slot = same->slot;
+            m_strokeThumbCells.erase(same);
+        } else {
+            FlushStrokeThumbnail();  // the view changed: the earlier state is drawn where it was
+            slot = 0;
+        }
+    }
+    if (slot * CELL_BYTES == m_strokeThumbPixels.size()) m_strokeThumbPixels.resize(m_strokeThumbPixels.size() + CELL_BYTES);
+    std::memcpy(&m_strokeThumbPixels[slot * CELL_BYTES], cell, CELL_BYTES);
+    m_strokeThumbCells.push_back(StrokeThumbCell{cellX, cellY, rect, slot});
+}
+
+void CPaintLayer::FlushStrokeThumbnail() {
+    if (m_strokeThumbCells.empty()) return;
+    // The thumbnail's earlier draws come first.
+    FlushPending(m_pendingThumb);
+    CCellBatch* batch = CellBatch();
+    for (const StrokeThumbCell& c : m_strokeThumbCells) batch->Add(&m_strokeThumbPixels[c.slot * CELL_BYTES], c.rect);
+    m_strokeThumbCells.clear();
+    m_strokeThumbPixels.clear();
+    batch->Flush(m_pThumbnail, false);
+}
+
+void CPaintLayer::FlushCellDraws() {
+    FlushStrokeThumbnail();
+    FlushPending(m_pendingThumb);
+    FlushPending(m_pendingTarget);
+}
+
+int CPaintLayer::GetThumbBuffer(unsigned char* out) {
+    if (out == nullptr) return -1;
+    FlushCellDraws();
+    return CVirtualLayer::GetThumbBuffer(out);
 }
 
 int CPaintLayer::UpdateCellToDisplay(CDisplayTexture* texture, int cellX, int cellY, bool over) {
@@ -168,6 +305,7 @@ int CPaintLayer::SetCellsColor(CDisplayTexture* texture, int cellX, int cellY, u
     StopRefreshBeforeWriting();
     const unsigned char px[4] = {static_cast<unsigned char>(colour >> 24), static_cast<unsigned char>(colour >> 16),
                                  static_cast<unsigned char>(colour >> 8), static_cast<unsigned char>(colour)};
+    CellDrawScope draws(*this);
     for (int j = 0; j < ny; ++j) {
         for (int i = 0; i < nx; ++i) {
             unsigned char* buffer = ZPD_GetTileMemory(m_pCellCache, cellX + i, cellY + j, 0);
@@ -185,6 +323,7 @@ int CPaintLayer::FillRect(CDisplayTexture* texture, ZP_RECT r, unsigned colour, 
                                  static_cast<unsigned char>(colour >> 8), static_cast<unsigned char>(colour)};
     const int x0 = FloorDiv(r.x, CELL_SIZE), x1 = FloorDiv(r.x + r.width - 1, CELL_SIZE);
     const int y0 = FloorDiv(r.y, CELL_SIZE), y1 = FloorDiv(r.y + r.height - 1, CELL_SIZE);
+    CellDrawScope draws(*this);
     for (int cy = y0; cy <= y1; ++cy) {
         for (int cx = x0; cx <= x1; ++cx) {
             unsigned char* buffer = ZPD_GetTileMemory(m_pCellCache, cx, cy, 0);
@@ -218,6 +357,7 @@ int CPaintLayer::Clear(CDisplayTexture* texture, int stroke) {
     if (history.empty()) return -1;
     StopRefreshBeforeWriting();
     m_nCurrentStroke = stroke;
+    CellDrawScope draws(*this);
     for (const auto& e : history) {
         unsigned char* buffer = ZPD_GetTileMemory(m_pCellCache, e.first.posX, e.first.posY, 0);
         std::memset(buffer, 0, CELL_BYTES);
@@ -272,7 +412,10 @@ int CPaintLayer::BeginOneStroke(int stroke) {
     // The brush engine writes into the cache's buffers without the cache's lock.
     StopRefreshBeforeWriting();
     m_pCellCache->SetCacheForPainting(stroke);
-    if (MaskInEffect()) m_pCellCache->BeginBackupCell();
+    // Whether the stroke is restricted is decided once: a mask whose classification changed in
+    // the middle of a stroke would otherwise restore cells from backups that were never made.
+    m_bStrokeMasked = GetLayerType() != SELECTION_LAYER && MaskInEffect();
+    if (m_bStrokeMasked) m_pCellCache->BeginBackupCell();
     ZP_BeginOneStroke(m_pBrushCanvas);
     m_nCurrentStroke = stroke;
     return 0;
@@ -284,7 +427,11 @@ int CPaintLayer::StrokeTo(CDisplayTexture* texture, void* brush, unsigned colour
                 interval);
     const int n = ZP_GetDirtyCellCount(m_pBrushCanvas);
     if (n == 0 && interval < 5.0f) return 0;
-    const bool restrict = GetLayerType() != SELECTION_LAYER && MaskInEffect();
+    const bool restrict = m_bStrokeMasked && m_pMask != nullptr;
+    CellDrawScope draws(*this);
+    // An image layer redraws its thumbnail from its picture on its own schedule; only a plain
+    // paint layer leaves its thumbnail to the end of the stroke.
+    m_bInStrokePoint = GetLayerType() == PAINT_LAYER;
     for (int i = 0; i < n; ++i) {
         int cx = 0, cy = 0;
         unsigned char* pBuf = ZP_GetDirtyCellInfo(m_pBrushCanvas, i, &cx, &cy);
@@ -295,15 +442,18 @@ int CPaintLayer::StrokeTo(CDisplayTexture* texture, void* brush, unsigned colour
         UpdateCell(texture, cx, cy, pBuf, false);
         if (!excluded) QueueCell(cx, cy, pBuf);
     }
+    m_bInStrokePoint = false;
     ZP_ClearDirty(m_pBrushCanvas);
     return 0;
 }
 
 int CPaintLayer::EndOneStroke() {
+    FlushCellDraws();
     ZP_EndOneStroke(m_pBrushCanvas);
-    if (MaskInEffect()) {
+    if (m_bStrokeMasked) {
         m_pCellCache->ClearBackCells();
         m_pCellCache->EndBackupCell();
+        m_bStrokeMasked = false;
     }
     return 0;
 }
@@ -436,13 +586,17 @@ int CPaintLayer::RefreshInThread() {
 int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
     if (m_nStatus == LAYER_STATUS_IDLE) return -1;
     std::unique_lock<std::mutex> lk(m_layerMutex);
+    // The cells of one drain are drawn together, in queue order.
+    BeginCellDraws();
     for (CELL_ITEM& item : m_queue) {
         if (item.kind == 0) {
             UpdateCell(texture, item.x, item.y, item.data, true);
         } else if (item.kind == -1) {
+            FlushCellDraws();
             m_pThumbnail->ClearFBO(0, 0, 0, 0, nullptr);
         } else {
             KS_LAYER_CHECK(item.kind == -2);
+            EndCellDraws();
             m_nStatus = LAYER_STATUS_IDLE;
             m_rectShownView = GetRequestedView();
             m_queue.clear();
@@ -451,6 +605,7 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
             return LAYER_STATUS_JUST_FINISHED;
         }
     }
+    EndCellDraws();
     m_queue.clear();
     const int status = m_nStatus;
     return status;

@@ -20,6 +20,7 @@
 #include "kestrum/VirtualLayer.h"
 
 struct PAINT_CANVAS;
+class CCellBatch;
 class CCellBufferCache;
 class CTexture2D;
 
@@ -60,6 +61,27 @@ public:
     virtual int CopyCellFromPositon(int x, int y, unsigned char* out);
     virtual int UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsigned char* cell, bool over);
 
+    // Cell draws made between BeginCellDraws and the matching EndCellDraws are collected and
+    // drawn together (one upload and one draw per destination) when the outermost EndCellDraws
+    // is reached, with the pixels and in the order that drawing each at once would give.
+    // Drawing cells one at a time makes every upload wait for the previous draw; a loop that
+    // draws many cells should bracket itself (CellDrawScope). A layer drawn with a filter or an
+    // opacity below 255 draws each cell at once all the same. The thumbnail draws of stroke
+    // points wait for the end of the stroke, or for the next reader of the thumbnail. Calls
+    // nest. GL thread only.
+    void BeginCellDraws();
+    void EndCellDraws();
+    class CellDrawScope {
+    public:
+        explicit CellDrawScope(CPaintLayer& layer) : m_layer(layer) { m_layer.BeginCellDraws(); }
+        ~CellDrawScope() { m_layer.EndCellDraws(); }
+        CellDrawScope(const CellDrawScope&) = delete;
+        CellDrawScope& operator=(const CellDrawScope&) = delete;
+
+    private:
+        CPaintLayer& m_layer;
+    };
+
     unsigned char* GetCellBuffer(int cellX, int cellY, int readOnly);
     int SaveCellInfo(int cellX, int cellY);
     int UpdateCellFromCellBuf(CDisplayTexture* texture, int cellX, int cellY, unsigned char* cell, bool over);
@@ -81,6 +103,9 @@ public:
 
     // The refresh thread's entry: runs RefreshInThread of the layer.
     static void* RefreshThread(void* layer);
+
+    // The thumbnail, with every cell drawn so far in it.
+    int GetThumbBuffer(unsigned char* out) override;
 
     int GetCurrentStroke() const { return m_nCurrentStroke; }
     CCellBufferCache* GetCellCache() const { return m_pCellCache; }
@@ -114,7 +139,49 @@ protected:
     CTexture2D* m_pCellTexture;
     std::atomic<int> m_nExited;
     std::atomic<int> m_nCancel;
+    // The stroke in progress keeps new paint only where the mask is set.
+    bool m_bStrokeMasked;
 
 private:
     void JoinRefreshThread();
+
+    // Cell draws waiting for one batched draw into one destination, in draw order.
+    struct PendingCellDraws {
+        CDisplayTexture* dest = nullptr;
+        bool over = false;
+        std::vector<unsigned char> pixels;  // 16384 bytes per rectangle
+        std::vector<QV_RECT> rects;
+        bool Empty() const { return rects.empty(); }
+    };
+    // A cell painted by the stroke in progress, still to be drawn into the thumbnail; its
+    // latest pixels are in slot of m_strokeThumbPixels.
+    struct StrokeThumbCell {
+        int cellX;
+        int cellY;
+        QV_RECT rect;
+        size_t slot;
+    };
+    void AddPending(PendingCellDraws& pending, CDisplayTexture* dest, bool over, const unsigned char* cell,
+                    const QV_RECT& rect);
+    void FlushPending(PendingCellDraws& pending);
+    // Draws everything collected so far: the stroke's thumbnail cells, then the thumbnail and
+    // target draws in the order they were made.
+    void FlushCellDraws();
+    // The cells a stroke paints reach the thumbnail once, with their latest pixels, when the
+    // stroke ends, another draw comes or someone looks at the thumbnail: a stroke replaces whole
+    // cells, so drawing a cell's last state once gives the pixels that drawing every state in
+    // turn gives.
+    void AddStrokeThumbCell(int cellX, int cellY, const unsigned char* cell, const QV_RECT& rect);
+    void FlushStrokeThumbnail();
+    CCellBatch* CellBatch();
+    void ReleaseCellBatch();
+
+    CCellBatch* m_pCellBatch;  // shared by the paint layers of one canvas
+    void* m_pCellBatchOwner;
+    int m_nCellDrawDepth;
+    bool m_bInStrokePoint;
+    PendingCellDraws m_pendingThumb;
+    PendingCellDraws m_pendingTarget;
+    std::vector<StrokeThumbCell> m_strokeThumbCells;
+    std::vector<unsigned char> m_strokeThumbPixels;
 };

@@ -6,8 +6,13 @@
 // rectangle's row of largest y.
 #include "kestrum/PaintLayer.h"
 
+#include <climits>
 #include <cmath>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <set>
 
 #include "kestrum/CellBufferCache.h"
@@ -46,6 +51,71 @@ bool ValidRect(const ZP_RECT& r) {
            r.height <= CPaintLayer::kMaxImageSide;
 }
 
+// The old cells a transform reads from, each fetched from the cache once and then used for every
+// target pixel that falls in it. A target cell is resampled row by row; along a row the source
+// cell changes only every few dozen pixels, so the lookup is made only when it does.
+class SourceCells {
+public:
+    SourceCells(CCellBufferCache* cache, const STROKE_POSXY_MAP& old) : m_cache(cache), m_old(old) {}
+
+    // The 64 x 64 block of target cell (cx, cy): each pixel is the old pixel at Minv of its
+    // position, floored, or 0 where no old cell holds that position (or it cannot be read).
+    // The position is computed exactly as QVPointApplyAffineTransform does, so every pixel
+    // is the one the per-pixel GetData gives.
+    void Resample(int cx, int cy, const QVAffineTransform& Minv, unsigned char* out) {
+        std::memset(out, 0, CELL_BYTES);
+        const double a = Minv.a, b = Minv.b, c = Minv.c, d = Minv.d, tx = Minv.tx, ty = Minv.ty;
+        // No source cell yet: positions are bounded well inside the int range.
+        int lastX = INT_MIN, lastY = INT_MIN;
+        const unsigned char* last = nullptr;
+        for (int j = 0; j < CELL_SIZE; ++j) {
+            const double y = float(CELL_SIZE * cy + j);
+            const double cY = c * y, dY = d * y;
+            unsigned char* row = out + j * CELL_SIZE * 4;
+            for (int i = 0; i < CELL_SIZE; ++i) {
+                const double x = float(CELL_SIZE * cx + i);
+                const float px = float(a * x + cY + tx);
+                const float py = float(b * x + dY + ty);
+                if (!(std::fabs(px) < kCoordinateLimit && std::fabs(py) < kCoordinateLimit)) continue;
+                // Floor, not truncation: truncation would pull the positions just left of or
+                // above the origin onto column or row 0 and duplicate it.
+                const int sx = static_cast<int>(std::floor(px));
+                const int sy = static_cast<int>(std::floor(py));
+                const int scx = FloorDiv64(sx), scy = FloorDiv64(sy);
+                if (scx != lastX || scy != lastY) {
+                    lastX = scx;
+                    lastY = scy;
+                    last = Lookup(scx, scy);
+                }
+                if (last == nullptr) continue;
+                std::memcpy(row + i * 4, last + ((sy - CELL_SIZE * scy) * CELL_SIZE + (sx - CELL_SIZE * scx)) * 4, 4);
+            }
+        }
+    }
+
+private:
+    static int FloorDiv64(int v) { return v >= 0 ? v / CELL_SIZE : -((-(v + 1)) / CELL_SIZE) - 1; }
+
+    // The old cell's pixels, or null when it has none (not in old, or unreadable).
+    const unsigned char* Lookup(int cx, int cy) {
+        const STROKE_POSXY key{cx, cy};
+        auto it = m_cells.find(key);
+        if (it != m_cells.end()) return it->second.get();
+        std::unique_ptr<unsigned char[]> pixels;
+        auto src = m_old.find(key);
+        if (src != m_old.end()) {
+            pixels.reset(new unsigned char[CELL_BYTES]);
+            // The version the history map names, from the cache's buffer or the store.
+            if (m_cache->GetCellBuffer(cx, cy, src->second, pixels.get()) != 0) pixels.reset();
+        }
+        return m_cells.emplace(key, std::move(pixels)).first->second.get();
+    }
+
+    CCellBufferCache* m_cache;
+    const STROKE_POSXY_MAP& m_old;
+    std::map<STROKE_POSXY, std::unique_ptr<unsigned char[]>, stroke_posxy_cmp> m_cells;
+};
+
 }  // namespace
 
 int CPaintLayer::ImportImageData(CDisplayTexture* texture, unsigned char* rgba, int w, int h, int x, int y, int) {
@@ -58,6 +128,7 @@ int CPaintLayer::ImportImageData(CDisplayTexture* texture, unsigned char* rgba, 
     STROKE_POSXY_MAP history;
     m_pCellCache->GetMaxStrokesInfo(history);
 
+    CellDrawScope draws(*this);
     for (int cy = cy0; cy <= cy1; ++cy) {
         for (int cx = cx0; cx <= cx1; ++cx) {
             unsigned char* pCellBuf = ZPD_GetTileMemory(m_pCellCache, cx, cy, 0);
@@ -215,7 +286,11 @@ bool CPaintLayer::GetData(int x, int y, STROKE_POSXY_MAP& old, const QVAffineTra
 int CPaintLayer::ApplyTransform(CDisplayTexture* texture, QVAffineTransform& t, int stroke) {
     const float det = t.a * t.d - t.b * t.c;
     if (!(std::isfinite(det) && det != 0.0f)) return -1;  // a flat transform has no inverse
+    auto T0 = std::chrono::steady_clock::now(); double tRes=0, tUpd=0, tSave=0;
+    auto now=[]{return std::chrono::steady_clock::now();};
+    auto ms=[](auto a, auto b){return std::chrono::duration<double,std::milli>(b-a).count();};
     StopRefreshBeforeWriting();
+    FlushCellDraws();
     m_pThumbnail->ClearFBO(0, 0, 0, 0, nullptr);
 
     ZP_RECT bound = GetBoundRect();
@@ -233,30 +308,26 @@ int CPaintLayer::ApplyTransform(CDisplayTexture* texture, QVAffineTransform& t, 
     }
 
     std::set<STROKE_POSXY, stroke_posxy_cmp> written;
+    SourceCells sources(m_pCellCache, old);
     const ZP_RECT cells = ConvertRectToCellRect(target, 0, 0);
     unsigned char cell[CELL_BYTES];
+    CellDrawScope draws(*this);
     for (int cy = cells.y; cy < cells.y + cells.height; ++cy) {
         for (int cx = cells.x; cx < cells.x + cells.width; ++cx) {
+            auto a=now();
             if (!CellHasData(cx, cy, Minv, old)) continue;
-            std::memset(cell, 0, CELL_BYTES);
-            for (int j = 0; j < CELL_SIZE; ++j) {
-                for (int i = 0; i < CELL_SIZE; ++i) {
-                    unsigned value = 0;
-                    if (!GetData(CELL_SIZE * cx + i, CELL_SIZE * cy + j, old, Minv, 0, value)) continue;
-                    unsigned char* d = cell + (j * CELL_SIZE + i) * 4;
-                    d[0] = static_cast<unsigned char>(value);
-                    d[1] = static_cast<unsigned char>(value >> 8);
-                    d[2] = static_cast<unsigned char>(value >> 16);
-                    d[3] = static_cast<unsigned char>(value >> 24);
-                }
-            }
+            sources.Resample(cx, cy, Minv, cell);
+            auto b=now();
             UpdateCell(texture, cx, cy, cell, true);
+            auto c2=now(); tRes+=ms(a,b); tUpd+=ms(b,c2);
             if (m_bRecord && m_pDatabase != nullptr) {
                 m_pDatabase->SaveCellInfo(cell, cx, cy, stroke, m_nLayerID);
                 written.insert(STROKE_POSXY{cx, cy});
             }
+            tSave+=ms(c2,now());
         }
     }
+    auto T1=now();
     m_bPreviewTransform = false;
     if (m_bRecord && m_pDatabase != nullptr) {
         std::memset(cell, 0, CELL_BYTES);
@@ -264,7 +335,9 @@ int CPaintLayer::ApplyTransform(CDisplayTexture* texture, QVAffineTransform& t, 
             if (!written.count(e.first)) m_pDatabase->SaveCellInfo(cell, e.first.posX, e.first.posY, stroke, m_nLayerID);
     }
     m_nCurrentStroke = stroke;
+    auto T2=now();
     m_pCellCache->RemoveCache(true, stroke);
     SaveLayerInfo();
+    fprintf(stderr,"TIMING total %.1f res %.1f upd %.1f save %.1f loop %.1f zero %.1f tail %.1f\n", ms(T0,now()), tRes,tUpd,tSave, ms(T0,T1), ms(T1,T2), ms(T2,now()));
     return 0;
 }

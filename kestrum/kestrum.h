@@ -58,6 +58,99 @@ KESTRUM_API void ZPD_CloseDatabase(CanvasHandle handle);
 // The display size given at opening; 0.
 KESTRUM_API int ZPD_GetCanvasSize(CanvasHandle handle, int* width, int* height);
 
+// The per-frame values the host hands in; they act on the most recently opened canvas that is
+// still open, whatever handle is passed. kind 0 projection, 1 model-view, 2 their product (other
+// kinds are ignored); objects: the host's GL context object and its pixel format. All return 0.
+KESTRUM_API int ZPD_Set_GLShaderMatrix(CanvasHandle handle, int kind, const float m[16]);
+KESTRUM_API int ZPD_Set_ViewWindowSize(CanvasHandle handle, int width, int height);
+KESTRUM_API int ZPD_Set_CGLContextObject(CanvasHandle handle, void* objects[2]);
+
+// Display and refresh, on the GL thread with the canvas's context current. Each frame:
+// ZPD_CanvasDisplayPrepare (takes over what the layers' refresh threads rendered; when every
+// layer is done, rebuilds the composite and calls the host callback with (1, 0)), then
+// ZPD_CanvasDisplay2 with the source corners p0, p1 (display-texture pixels) and the
+// destination corners p2, p3 (view pixels, from the top left).
+KESTRUM_API int ZPD_CanvasDisplayPrepare(CanvasHandle handle);
+KESTRUM_API void ZPD_CanvasDisplay(CanvasHandle handle, int x, int y, int w, int h);
+KESTRUM_API void ZPD_CanvasDisplay2(CanvasHandle handle, qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3);
+// A refresh of every layer; of the active layer only (after finishing the running one).
+KESTRUM_API int ZPD_StartRefreshing(CanvasHandle handle);
+KESTRUM_API int ZPD_StartRefreshingActiveLayer(CanvasHandle handle);
+// Renders every visible layer synchronously into the active texture.
+KESTRUM_API int ZPD_WaitRefreshed(CanvasHandle handle);
+// Pumps the refresh until the canvas is idle.
+KESTRUM_API int ZPD_WaitRefreshed2(CanvasHandle handle);
+KESTRUM_API int ZPD_CancelRefreshing(CanvasHandle handle);
+// Calls the host callback with (1, 0).
+KESTRUM_API int ZPD_RefreshFrameBuffer(CanvasHandle handle);
+// The current view in canvas pixels; a new one (the display shows the last composite scaled
+// until the host starts a refresh).
+KESTRUM_API int ZPD_GetPos(CanvasHandle handle, int* x, int* y, int* w, int* h);
+KESTRUM_API int ZPD_MoivingToPos(CanvasHandle handle, ZP_RECT rect);
+// Canvas point <-> view point, in place, through the committed view.
+KESTRUM_API void ZPD_ConvertLogicalToView(CanvasHandle handle, qvpoint* p);
+KESTRUM_API void ZPD_ConvertViewToLogical(CanvasHandle handle, qvpoint* p);
+// The transform handles over the canvas: four corners a, the pivot b, the highlighted handle n.
+KESTRUM_API int ZPD_SetTransformContorllerPoints(CanvasHandle handle, bool show, qvpoint* a, qvpoint* b, int n);
+
+// Brushes (made from a settings file or an entry of the brush package; null when they cannot
+// be made) and strokes: ZPD_BeginOneStroke, ZPD_StrokeTo per point (colour 0x00BBGGRR, canvas
+// pixels, pressure 0-1, seconds since the previous point, negative for the last point),
+// ZPD_EndOneStroke (the new stroke number; 0 when a refresh was started; 1 on a text layer).
+KESTRUM_API void* ZPD_CreateBrush(CanvasHandle handle, const char* path);
+KESTRUM_API void* ZPD_CreateBrushFromPackage(CanvasHandle handle, const char* entry);
+KESTRUM_API int ZPD_DestroyBursh(CanvasHandle handle, void* brush);
+KESTRUM_API void ZPD_SetBrushParam(CanvasHandle handle, void* brush, int setting, float value);
+KESTRUM_API float ZPD_GetBrushParam(CanvasHandle handle, void* brush, int setting);
+KESTRUM_API int ZPD_BeginOneStroke(CanvasHandle handle);
+KESTRUM_API void ZPD_StrokeTo(CanvasHandle handle, void* brush, unsigned colour, int x, int y, float pressure,
+                              float interval);
+KESTRUM_API int ZPD_EndOneStroke(CanvasHandle handle);
+// One user action back or forward: 0; -1 nothing to undo or redo; -32 (undo) or -10 (redo)
+// when the stroke's layer no longer exists.
+KESTRUM_API int ZPD_UndoStroke(CanvasHandle handle);
+KESTRUM_API int ZPD_RedoStroke(CanvasHandle handle);
+// Appends the caller's event (a plug-in's class 90) to the log while recording. 0.
+struct myeventinfo;
+KESTRUM_API int ZPD_RecordEvent(CanvasHandle handle, struct myeventinfo* event);
+
+// Layers, named by id; an order is an index in the bottom-to-top list (0 bottom). 0 or the
+// value asked for; -1 when no layer has the id or there is nothing to do.
+KESTRUM_API int ZPD_Layer_Add(CanvasHandle handle, int order);
+// type 0 paint, 1 text, 2 image, 3 selection mask (its id, or -1 when one exists).
+KESTRUM_API int ZPD_Layer_Add2(CanvasHandle handle, int order, int type);
+KESTRUM_API int ZPD_Layer_Copy(CanvasHandle handle, int layer);
+// A text layer into a new paint layer above it: -2 for a paint layer, -3 for an empty text.
+KESTRUM_API int ZPD_Layer_Convert(CanvasHandle handle, int layer, int type);
+// -1 also for the last ordinary layer, which is never deleted.
+KESTRUM_API int ZPD_Layer_Delete(CanvasHandle handle, int layer, bool flag);
+KESTRUM_API int ZPD_Layer_ChangeOrder(CanvasHandle handle, int layer, int order);
+KESTRUM_API int ZPD_Layer_GetActive(CanvasHandle handle);
+KESTRUM_API int ZPD_Layer_SetActive(CanvasHandle handle, int layer);
+KESTRUM_API int ZPD_Layer_GetOrder(CanvasHandle handle, int layer);
+KESTRUM_API int ZPD_Layer_GetIDWithOrder(CanvasHandle handle, int order);
+KESTRUM_API int ZPD_Layer_GetType(CanvasHandle handle, int layer);
+KESTRUM_API int ZPD_Layer_GetCount(CanvasHandle handle);
+KESTRUM_API int ZPD_Layer_SetVisible(CanvasHandle handle, int layer, bool visible);
+KESTRUM_API bool ZPD_Layer_IsVisible(CanvasHandle handle, int layer);
+// Uncommitted changes show only; the committed one is logged with the last saved value.
+KESTRUM_API int ZPD_Layer_SetAlpha(CanvasHandle handle, int layer, int alpha, bool commit);
+KESTRUM_API int ZPD_Layer_GetAlpha(CanvasHandle handle, int layer);
+KESTRUM_API int ZPD_Layer_GetOffset(CanvasHandle handle, int layer, int* x, int* y);
+KESTRUM_API int ZPD_Layer_SetOffset(CanvasHandle handle, int layer, int x, int y);
+KESTRUM_API int ZPD_Layer_GetThumbSize(CanvasHandle handle, int layer, int* width, int* height);
+// Copies the thumbnail (width * height * 4 bytes, see ZPD_Layer_GetThumbSize).
+KESTRUM_API int ZPD_Layer_GetThumbData(CanvasHandle handle, int layer, unsigned char* rgba);
+KESTRUM_API int ZPD_Layer_Clear(CanvasHandle handle, int layer);
+// Strokes go into the selection mask (created first when missing) while on.
+KESTRUM_API int ZPD_EnableSeletionLayerOperation(CanvasHandle handle, bool on);
+KESTRUM_API int ZPD_GetSelectionMaskID(CanvasHandle handle);
+// Accepted and ignored; 0.
+KESTRUM_API int ZPD_Layer_Combine(CanvasHandle handle, int a, int b, int c);
+KESTRUM_API int ZPD_Layer_AddPaintingFromText(void);
+KESTRUM_API int ZPD_Layer_PasteImage(void);
+KESTRUM_API int ZPD_Layer_EnableLayer(void);
+
 // The brush engine's tile callback: the 16384-byte buffer of cell (posX, posY) of a layer's
 // cell cache (a CCellBufferCache*), loaded or created transparent; never null. readOnly 0
 // marks the cell written at the cache's history point.
@@ -120,6 +213,190 @@ KESTRUM_API UNI_VARIABLE ZPD_GetAlgorithmParamInfo(int index, int paramIndex);
 // The id of the first algorithm named exactly name, its table index in *index; -1 (index
 // untouched) when no algorithm has that name.
 KESTRUM_API int ZPD_GetAlgorithmFromName(const char* name, int* index);
+
+#ifdef __cplusplus
+}
+#endif
+
+// ---- background, layer transforms, image filters and text layers ---------------------------
+// DRAWING_TEXT_FORMAT, the text-layout record of a text layer (80 bytes, by value).
+#include "kestrum/DrawingTextFormat.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Sizes, with the terminating NUL, of the buffers the name getters below fill; longer names
+// are cut to fit.
+enum {
+    ZPD_BACKGROUND_NAME_MAX = 1024,  // ZPD_GetBackground
+    ZPD_FILTER_NAME_MAX = 32,        // ZPD_Layer_GetFilterName
+    ZPD_FONT_PATH_MAX = 1024         // ZPD_LayerText_GetFont
+};
+
+// The background: a picture file path (or with fromBundle a resource name), "null" or "" for
+// the plain colour, stretched or tiled. Logged. 0, also when the picture cannot be read (the
+// previous background stays).
+KESTRUM_API int ZPD_SetBackground(CanvasHandle handle, const char* name, bool fromBundle, bool tile);
+// Copies the name ("null" for the plain colour) into dst (ZPD_BACKGROUND_NAME_MAX bytes). 0.
+KESTRUM_API int ZPD_GetBackground(CanvasHandle handle, char* dst);
+// Canvas pixels per picture pixel. Uncommitted calls change the display only; the committed
+// one is logged with the ratio of the previous commit as its old value. 0.
+KESTRUM_API int ZPD_SetBackgroundRatio(CanvasHandle handle, float ratio, bool commit);
+KESTRUM_API float ZPD_GetBackgroundRatio(CanvasHandle handle);
+
+// Display-only previews while the host drags a layer: an offset relative to the committed one,
+// a transform {a, b, c, d, tx, ty} in canvas pixels (until cancelled). 0; -1 no such layer.
+KESTRUM_API int ZPD_Layer_PreviewMovingOffset(CanvasHandle handle, int layer, int dx, int dy);
+KESTRUM_API int ZPD_Layer_PreviewMovingTransform(CanvasHandle handle, int layer, float a, float b, float c,
+                                                 float d, float tx, float ty);
+KESTRUM_API int ZPD_Layer_CancelPreviewTransform(CanvasHandle handle, int layer);
+// Resamples a paint or image layer's pixels through the transform as one recorded stroke
+// (undone and redone like a stroke). 0; -1 no such layer; -2 neither a paint nor an image layer.
+KESTRUM_API int ZPD_Layer_ApplyTransform(CanvasHandle handle, int layer, float a, float b, float c, float d,
+                                         float tx, float ty);
+
+// Image filters of a layer, by position in its list. Parameter index 0 is the first parameter
+// after "opacity". -1 for no such layer, a bad filter or parameter index or an unknown
+// algorithm name. Adding, removing and committed parameter changes are logged.
+KESTRUM_API int ZPD_Layer_GetImageFiltersCount(CanvasHandle handle, int layer);
+KESTRUM_API int ZPD_Layer_AddImageFilter(CanvasHandle handle, int layer, const char* name);
+KESTRUM_API int ZPD_Layer_RemoveImageFilter(CanvasHandle handle, int layer, int index);
+// Copies the algorithm name ("" for a bad index) into dst (ZPD_FILTER_NAME_MAX bytes). 0.
+KESTRUM_API int ZPD_Layer_GetFilterName(CanvasHandle handle, int layer, int index, char* dst);
+KESTRUM_API int ZPD_Layer_SetFilterParam(CanvasHandle handle, int layer, int index, int param,
+                                         VARIABLE_VALUE value, bool commit);
+// The value; zeros for a bad index; for no such layer the int -1.
+KESTRUM_API VARIABLE_VALUE ZPD_Layer_GetFilterParam(CanvasHandle handle, int layer, int index, int param);
+
+// Text layers: 0; -1 no such layer; -2 not a text layer. Changes are logged (a format only
+// when committed); none starts a refresh.
+KESTRUM_API int ZPD_LayerText_SetFont(CanvasHandle handle, int layer, const char* path, int size, int encoding);
+KESTRUM_API int ZPD_LayerText_SetText(CanvasHandle handle, int layer, const char* text);
+KESTRUM_API int ZPD_LayerText_SetDrawingTextFormat(CanvasHandle handle, int layer, DRAWING_TEXT_FORMAT* format,
+                                                   bool commit);
+KESTRUM_API int ZPD_LayerText_SetShowBezier(CanvasHandle handle, int layer, bool show);
+// Copies the font file path into dst (ZPD_FONT_PATH_MAX bytes); size and encoding may be null.
+// 0 ("" and 0, 0 when the layer is missing or has no font).
+KESTRUM_API int ZPD_LayerText_GetFont(CanvasHandle handle, int layer, char* dst, int* size, int* encoding);
+// Copies at most max bytes of the text and a NUL (dst needs max + 1 bytes); the length of the
+// whole text. A missing layer reads as the text "-1", another type as "-2".
+KESTRUM_API int ZPD_LayerText_GetText(CanvasHandle handle, int layer, char* dst, int max);
+// The current format; all zeros when the layer is missing or not a text layer.
+KESTRUM_API DRAWING_TEXT_FORMAT ZPD_LayerText_GetDrawingTextFormat(CanvasHandle handle, int layer);
+
+#ifdef __cplusplus
+}
+#endif
+
+// ---- plug-ins and playback -------------------------------------------------------------------
+// QV_PLUGIN_MODULE, the record of a tool plug-in's fourteen functions.
+#include "kestrum/PluginModule.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Plug-ins on a canvas, by the name their getName returns. Registering makes the module's
+// instance for this canvas with the handle as its context; unregistering destroys it. A host
+// unregisters every module before it closes the canvas. All return 0; a name that no
+// registered module has does nothing.
+KESTRUM_API int ZPD_RegisterPlugin(CanvasHandle handle, QV_PLUGIN_MODULE* module, void* parentWindow);
+KESTRUM_API int ZPD_RunPlugin(CanvasHandle handle, const char* name);
+KESTRUM_API int ZPD_StopPlugin(CanvasHandle handle, const char* name);
+KESTRUM_API int ZPD_UnregisterPlugin(CanvasHandle handle, const char* name);
+
+// Replay of a recorded document onto a new scratch document, event by event. The playback
+// handle accepts every canvas function too. Its display size is the view's size. Null when
+// either document cannot be opened (the recorded one must exist).
+KESTRUM_API CanvasHandle ZPD_PB_OpenDatabaseAndTable2(const char* scratchPath, const char* recordedPath,
+                                                      NOTIFY_REFRESH_CB callback, ZP_RECT view);
+// The same with the view (-512, -512, 1024, 1024).
+KESTRUM_API CanvasHandle ZPD_PB_OpenDatabaseAndTable(const char* scratchPath, const char* recordedPath,
+                                                     NOTIFY_REFRESH_CB callback);
+KESTRUM_API void ZPD_PB_Close_Database(CanvasHandle handle);
+// Replays the next recorded event (live: strokes repainted point by point); the playback
+// cursor after it, -1 at the end of the log.
+KESTRUM_API int ZPD_PB_PlayBackNextEvent(CanvasHandle handle, bool live);
+// Replays quickly up to the event index (from the start again for an earlier index); the cursor.
+KESTRUM_API int ZPD_PB_PlayBackSeekTo(CanvasHandle handle, int eventIndex);
+// Starts the replay over; the cursor.
+KESTRUM_API int ZPD_PB_PlayAgain(CanvasHandle handle);
+// Accepted and ignored; 0.
+KESTRUM_API int ZPD_PB_PlayBackNext(CanvasHandle handle, int step);
+// Newest stroke number and newest event index of the recorded document.
+KESTRUM_API int ZPD_PB_GetMaxStroke(CanvasHandle handle);
+KESTRUM_API int ZPD_PB_GetMaxEventIndex(CanvasHandle handle);
+// Ends a stroke the replay stopped in and hands out the view, the replayed brush's package
+// entry name (brushName holds 512 bytes) and brush settings 0-4 (-5.0 for a setting the replay
+// did not set), so that the host can go on editing the scratch document. Returns the handle.
+KESTRUM_API CanvasHandle ZPD_PB_EnterEdit(CanvasHandle handle, const char* unused, int* x, int* y, int* w,
+                                          int* h, char* brushName, float params[5]);
+
+// A private folder of this user for replay copies and other temporary documents (mode 0700,
+// owned by the user, not a link): $XDG_RUNTIME_DIR/pelorin when usable, else a new folder made
+// with mkdtemp under $TMPDIR or /tmp. The path (NUL-terminated) into dst of size bytes; 0, or
+// -1 when no such folder can be had or the path does not fit.
+KESTRUM_API int KSPrivateTempDirectory(char* dst, int size);
+
+#ifdef __cplusplus
+}
+#endif
+
+// ---- pixels, cells and export --------------------------------------------------------------
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Pixel buffers are premultiplied RGBA8, width * 4 bytes a row. Layer buffers (import, layer
+// copy) have the rectangle's bottom row (largest canvas y) first; the tiled exports deliver
+// their rows top to bottom.
+
+// Pastes the pixels with their top left at canvas (x, y) into a paint, image or mask layer as
+// one undoable stroke (logged as classes 10, 80, 11). 0; -2 a text layer; -1 no such layer, no
+// pixels, a side outside 1-16384 or a place too far from the origin (nothing is recorded then).
+KESTRUM_API int ZPD_LayerPaint_ImportImageData(CanvasHandle handle, int layer, const unsigned char* rgba,
+                                               int width, int height, int x, int y);
+// The layer's pixels over its bound rectangle; *width x *height is the room of rgba on entry
+// (zeroed by the caller), the size written on return. 0; -1 the layer has no stored cells or
+// the buffer is too small; -2 no such layer; -3 a text layer.
+KESTRUM_API int ZPD_Layer_CopyToImageBuf(CanvasHandle handle, int layer, unsigned char* rgba, int* width,
+                                         int* height);
+// Bound rectangle of a layer, or with -1 of every layer but the selection mask. 0; -1 (all
+// zero) for an id no layer has.
+KESTRUM_API int ZPD_GetBoundRect(CanvasHandle handle, int layer, int* x, int* y, int* w, int* h);
+// Number of export tiles of the given size over the drawing (with one cell of margin). 0; -1
+// for a tile side below 64 pixels.
+KESTRUM_API int ZPD_GetExprotImageCount(CanvasHandle handle, int* columns, int* rows, int tileWidth,
+                                        int tileHeight);
+// Renders export tile (column, row) at full size, background included; its size comes back in
+// *width x *height (never more than the tile size). 0; -1 for a tile side below 64 pixels or
+// a tile beyond the drawing.
+KESTRUM_API int ZPD_ExportToImageBuf(CanvasHandle handle, unsigned char* rgba, int column, int row, int* width,
+                                     int* height, int tileWidth, int tileHeight);
+// Renders the whole drawing with the background into rgba of *width x *height pixels (equal
+// sides, a multiple of the display size), scaled down when it does not fit; the size
+// delivered comes back in *width and *height. 0; -1 for sizes that break the rule.
+KESTRUM_API int ZPD_ExportAllToImageBuf(CanvasHandle handle, unsigned char* rgba, int* width, int* height);
+// Fills columns x rows cells from (cellX, cellY) of a paint layer with colour 0xRRGGBBAA, for
+// display and the cell cache only (nothing recorded). 0; -1 no such layer or a block out of
+// range (at most 256 cells each way); -2 not a paint layer.
+KESTRUM_API int ZPD_SetCellsColor(CanvasHandle handle, int layer, int cellX, int cellY, unsigned colour,
+                                  int columns, int rows);
+// The layer's 16384-byte buffer of one cell (64 x 64, smallest y first); null for no such
+// layer, a text layer, and with a non-zero flag a cell without stored versions.
+KESTRUM_API unsigned char* ZPD_Layer_GetCellBuffer(CanvasHandle handle, int layer, int cellX, int cellY, int flag);
+// Redraws one cell into the display: 0, -1 for a cell without stored versions or no such
+// layer, -2 a text layer.
+KESTRUM_API int ZPD_Layer_UpdateCell(CanvasHandle handle, int layer, int cellX, int cellY, bool over);
+// Queues one cell's buffer for saving under the layer's stroke: 0, -1 for a cell without
+// stored versions or no such layer, -2 a text layer.
+KESTRUM_API int ZPD_Layer_SaveCellInfo(CanvasHandle handle, int layer, int cellX, int cellY);
+// A new image layer at order holding the picture at (x, y), its limit rectangle the picture's
+// place (logged as classes 30, 42, 10, 80, [42,] 11). The import's result; -1 when the picture
+// cannot be held or no layer could be added.
+KESTRUM_API int ZPD_Layer_Add_ImageData(CanvasHandle handle, int order, const unsigned char* rgba, int width,
+                                        int height, int x, int y);
 
 #ifdef __cplusplus
 }

@@ -2,7 +2,11 @@
 // export of the bound, limit or selection, and transforms baked into the cells.
 #include "LayerTestUtil.h"
 
+#include "kestrum/CellBufferCache.h"
+
+#include <cmath>
 #include <cstring>
+#include <map>
 
 using namespace layer_test;
 
@@ -91,8 +95,9 @@ TEST_F(PaintLayerImage, ImportBlendsOverExistingPaint) {
     int id = 10;
     for (const Case& c : cases) {
         ++id;
-        if (c.existing) StoreCell(id, 1, 0, 0, SolidCell(c.existing));
-        auto layer = MakeLayer(id, 2);
+        // Every stroke number belongs to one layer, as in a document.
+        if (c.existing) StoreCell(id, id, 0, 0, SolidCell(c.existing));
+        auto layer = MakeLayer(id, 100 + id);
         std::vector<unsigned char> image = SolidCell(c.image);
         ASSERT_EQ(layer->ImportImageData(nullptr, image.data(), 2, 2, 5, 5, 0), 0);
         EXPECT_EQ(LayerPixel(*layer, 5, 6), c.expected) << std::hex << c.existing << " " << c.image;
@@ -144,8 +149,8 @@ TEST_F(PaintLayerImage, ExportThroughTheMaskWeighsEachPixel) {
     CSelectionLayer mask(&maskRow, kView, db.get(), nullptr, nullptr, -1);
     mask.UpdateCellToDisplay(nullptr, 0, 0, false);
 
-    StoreCell(4, 1, 0, 0, SolidCell(0xC86428C8));
-    StoreCell(4, 1, 3, 3, SolidCell(0xC86428C8));  // outside the mask's bound
+    StoreCell(4, 2, 0, 0, SolidCell(0xC86428C8));
+    StoreCell(4, 2, 3, 3, SolidCell(0xC86428C8));  // outside the mask's bound
     auto layer = MakeLayer(4);
     layer->SetMask(&mask);
     int w = 64, h = 64;
@@ -195,7 +200,7 @@ TEST_F(PaintLayerImage, TransformsAreBakedIntoANewVersion) {
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         ++id;
-        for (auto cell : c.sourceCells) StoreCell(id, 1, cell.first, cell.second, PatternCell());
+        for (auto cell : c.sourceCells) StoreCell(id, id - 40, cell.first, cell.second, PatternCell());
         auto layer = MakeLayer(id, -1, c.offsetX, 0);
         const int stroke = id - 32;  // 9 for the first case; each case its own stroke
         ASSERT_EQ(layer->ApplyTransform(nullptr, c.t, stroke), 0);
@@ -232,6 +237,78 @@ TEST_F(PaintLayerImage, TransformsAreBakedIntoANewVersion) {
     QVAffineTransform flat = QVAffineTransformMake(0, 0, 0, 1, 0, 0);
     EXPECT_EQ(layer->ApplyTransform(nullptr, flat, 20), -1);
     EXPECT_FALSE(StoredAt(41, 20, 1, 0));
+}
+
+// The resampling reads each source cell once and maps whole rows; every pixel must still be the
+// one the per-pixel lookup (GetData over the cells CellHasData admits) gives.
+TEST_F(PaintLayerImage, TransformMatchesThePerPixelLookup) {
+    const float angle = 30.0f * float(M_PI) / 180.0f;
+    struct Case {
+        const char* what;
+        int offsetX, offsetY;
+        QVAffineTransform t;
+    } cases[] = {
+        {"rotation", 0, 0, QVAffineTransformMake(std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle), 17, -9)},
+        {"rotation of a moved layer", -37, 21,
+         QVAffineTransformMake(std::cos(angle), -std::sin(angle), std::sin(angle), std::cos(angle), 0, 0)},
+        {"scale below half", 0, 0, QVAffineTransformMake(0.3f, 0, 0, 0.37f, -5, 3)},
+        {"flip", 0, 0, QVAffineTransformMake(-1, 0, 0, 1, 10, 0)},
+        {"flip vertically with skew", 0, 0, QVAffineTransformMake(1, 0, 0.4f, -1, 0, -20)},
+        {"translation to negative coordinates", 0, 0, QVAffineTransformMake(1, 0, 0, 1, -70.5f, -33.25f)},
+        {"enlargement", 0, 0, QVAffineTransformMake(2.5f, 0, 0, 1.75f, 3, 1)},
+    };
+    // Every pixel of the source differs from its neighbours, so a sample taken one pixel off shows.
+    std::vector<unsigned char> source(CELL_BYTES);
+    int id = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++id;
+        for (int cy = -1; cy <= 1; ++cy)
+            for (int cx = -2; cx <= 0; ++cx) {
+                for (int p = 0; p < CELL_SIZE * CELL_SIZE; ++p) {
+                    const uint32_t v = uint32_t(p * 2654435761u) ^ uint32_t((cx + 5) * 977 + (cy + 5) * 131);
+                    source[p * 4] = static_cast<unsigned char>(v);
+                    source[p * 4 + 1] = static_cast<unsigned char>(v >> 8);
+                    source[p * 4 + 2] = static_cast<unsigned char>(v >> 16);
+                    source[p * 4 + 3] = static_cast<unsigned char>(v >> 24 | 1);
+                }
+                StoreCell(id, 3, cx, cy, source);
+            }
+        auto layer = MakeLayer(id, -1, c.offsetX, c.offsetY);
+        QVAffineTransform t = c.t;
+
+        // The reference, taken before the layer changes.
+        ZP_RECT bound = layer->GetBoundRect(), target{};
+        layer->GetTransformedRect(bound, target, t);
+        QVAffineTransform Minv = QVAffineTransformInvert(QVAffineTransformTranslate(t, float(c.offsetX), float(c.offsetY)));
+        STROKE_POSXY_MAP old;
+        layer->GetCellCache()->GetMaxStrokesInfo(old);
+        const int cx0 = int(std::floor(target.x / 64.0)) - 1, cx1 = int(std::ceil((target.x + target.width) / 64.0));
+        const int cy0 = int(std::floor(target.y / 64.0)) - 1, cy1 = int(std::ceil((target.y + target.height) / 64.0));
+        std::map<std::pair<int, int>, std::vector<unsigned char>> expected;
+        for (int cy = cy0; cy <= cy1; ++cy)
+            for (int cx = cx0; cx <= cx1; ++cx) {
+                std::vector<unsigned char> cell(CELL_BYTES, 0);
+                if (layer->CellHasData(cx, cy, Minv, old))
+                    for (int j = 0; j < 64; ++j)
+                        for (int i = 0; i < 64; ++i) {
+                            unsigned value = 0;
+                            if (layer->GetData(64 * cx + i, 64 * cy + j, old, Minv, 0, value))
+                                std::memcpy(&cell[(j * 64 + i) * 4], &value, 4);
+                        }
+                expected[{cx, cy}] = cell;
+            }
+
+        ASSERT_EQ(layer->ApplyTransform(nullptr, t, 10), 0);
+        int differing = 0;
+        for (auto& e : expected) {
+            std::vector<unsigned char> cell(CELL_BYTES, 0);
+            layer->CopyCellFromPositon(64 * e.first.first, 64 * e.first.second, cell.data());
+            if (cell != e.second && differing++ < 3)
+                ADD_FAILURE() << "cell " << e.first.first << "," << e.first.second << " differs";
+        }
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 }  // namespace

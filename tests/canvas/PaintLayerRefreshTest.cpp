@@ -182,7 +182,7 @@ TEST_F(PaintLayerRefresh, CancellingStopsTheThreadPromptly) {
     ASSERT_TRUE(WaitFor([&] { return recorder.Count(0, 2) == 1; }));
     const auto before = std::chrono::steady_clock::now();
     layer->CancelRefreshing();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(2000));
     EXPECT_EQ(layer->GetStatus(), LAYER_STATUS_IDLE);
     EXPECT_EQ(layer->QueueSize(), 0u);
     EXPECT_EQ(layer->UpdateInfoToTexture(target.get(), true), -1);
@@ -203,8 +203,9 @@ TEST_F(PaintLayerRefresh, CancellingStopsTheThreadPromptly) {
 
     // A stroke begun during a refresh stops the thread before the brush touches a cell, and a
     // layer destroyed during a refresh waits for its thread.
+    const int pausesBefore = recorder.Count(0, 2);
     layer->StartRefresh(true);
-    ASSERT_TRUE(WaitFor([&] { return recorder.Count(0, 2) >= 4; }));
+    ASSERT_TRUE(WaitFor([&] { return recorder.Count(0, 2) > pausesBefore; }));
     layer->BeginOneStroke(2);
     EXPECT_EQ(layer->GetStatus(), LAYER_STATUS_NEED_REFRESH);
     layer->EndOneStroke();

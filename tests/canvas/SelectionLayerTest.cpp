@@ -82,7 +82,8 @@ TEST_F(SelectionLayer, PaintKeepsOnlyWhereTheMaskIsSet) {
     mask->UpdateCellToDisplay(nullptr, 0, 0, false);
     ASSERT_TRUE(mask->bEffect());
 
-    StoreCell(1, 1, 0, 0, SolidCell(0x00FF00FF));  // green before the stroke
+    // Every stroke number belongs to one layer, as in a document.
+    StoreCell(1, 2, 0, 0, SolidCell(0x00FF00FF));  // green before the stroke
     qv_layer_info row = Row(1);
     CPaintLayer layer(&row, kView, db.get(), nullptr, nullptr, -1);
     layer.SetMask(mask.get());
@@ -100,17 +101,17 @@ TEST_F(SelectionLayer, PaintKeepsOnlyWhereTheMaskIsSet) {
         on.EndOneStroke();
         return touched;
     };
-    const STROKE_POS_MAP touched = paint(layer, 2);
-    ASSERT_TRUE(touched.count(STROKE_POS{2, 1, 0}));
+    const STROKE_POS_MAP touched = paint(layer, 3);
+    ASSERT_TRUE(touched.count(STROKE_POS{3, 1, 0}));
 
-    const auto stored = StoredCell(2, 0, 0, 1);
+    const auto stored = StoredCell(3, 0, 0, 1);
     ASSERT_FALSE(stored.empty());
     EXPECT_EQ(PixelAt(stored.data(), 10, 30), 0xFF0000FFu);  // selected
     EXPECT_EQ(PixelAt(stored.data(), 40, 30), 0xFF0000FFu);  // alpha 128 keeps the paint
     EXPECT_EQ(PixelAt(stored.data(), 55, 30), 0x00FF00FFu);  // alpha 127: as before the stroke
     EXPECT_EQ(TargetPixel(&target, 55, 30), 0x00FF00FFu);
     // Where the mask has nothing the cell is restored and not stored at all.
-    EXPECT_TRUE(StoredCell(2, 1, 0, 1).empty());
+    EXPECT_TRUE(StoredCell(3, 1, 0, 1).empty());
     std::vector<unsigned char> cell(CELL_BYTES);
     layer.CopyCellFromPositon(64, 0, cell.data());
     EXPECT_EQ(cell, SolidCell(0));
@@ -118,9 +119,38 @@ TEST_F(SelectionLayer, PaintKeepsOnlyWhereTheMaskIsSet) {
 
     // The mask itself paints without restriction.
     mask->SetMask(mask.get());
-    paint(*mask, 3);
-    EXPECT_FALSE(StoredCell(3, 1, 0, kMaskID).empty());
+    paint(*mask, 4);
+    EXPECT_FALSE(StoredCell(4, 1, 0, kMaskID).empty());
     ZP_DestroyBursh(nullptr, brush);
+}
+
+TEST_F(SelectionLayer, AStrokeBegunWithoutSelectionStaysUnrestricted) {
+    std::vector<unsigned char> maskCell(CELL_BYTES, 0);
+    for (int j = 0; j < 64; ++j)
+        for (int i = 0; i < 32; ++i) maskCell[(j * 64 + i) * 4 + 3] = 255;
+    StoreCell(kMaskID, 1, 0, 0, maskCell);
+    auto mask = MakeMask();  // not drawn yet: not in effect
+    StoreCell(1, 2, 0, 0, SolidCell(0x00FF00FF));
+    qv_layer_info row = Row(1);
+    CPaintLayer layer(&row, kView, db.get(), nullptr, nullptr, -1);
+    layer.SetMask(mask.get());
+
+    Brush* brush = ZP_CreateBrush(nullptr, WriteBrush(1.0f).c_str());
+    ASSERT_NE(brush, nullptr);
+    STROKE_POS_MAP touched;
+    layer.BeginOneStroke(3);
+    layer.StrokeTo(nullptr, brush, 0x0000FF, 50, 40, 0.5f, 5.1f, touched);
+    mask->UpdateCellToDisplay(nullptr, 0, 0, false);  // the selection comes into force mid-stroke
+    ASSERT_TRUE(mask->bEffect());
+    for (int x = 51; x <= 56; ++x) layer.StrokeTo(nullptr, brush, 0x0000FF, x, 40, 0.5f, 0.01f, touched);
+    layer.StrokeTo(nullptr, brush, 0x0000FF, 56, 40, 0.5f, -1.0f, touched);
+    layer.EndOneStroke();
+    ZP_DestroyBursh(nullptr, brush);
+
+    const auto stored = StoredCell(3, 0, 0, 1);
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(PixelAt(stored.data(), 60, 5), 0x00FF00FFu);  // untouched paint is kept
+    EXPECT_EQ(PixelAt(stored.data(), 53, 40), 0xFF0000FFu);  // the stroke itself is kept
 }
 
 }  // namespace

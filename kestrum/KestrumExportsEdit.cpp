@@ -1,0 +1,149 @@
+// Exports of the background, layer previews and transforms, image filters and text layers.
+// Each reads the canvas from the handle and forwards; the ones that change a document switch
+// the canvas to painting first. Strings go into caller buffers with a known bound only.
+#include "kestrum/kestrum.h"
+
+#include <cstring>
+#include <string>
+
+#include "kestrum/PaintCanvas.h"
+#include "kestrum/TextLayer.h"
+
+namespace {
+
+CPaintCanvas* C(CanvasHandle handle) { return static_cast<CPaintCanvas*>(handle->canvas); }
+
+CPaintCanvas* Painting(CanvasHandle handle) {
+    CPaintCanvas* canvas = C(handle);
+    canvas->setPaintingStatus(PAINTING_STATUS_PAINTING);
+    return canvas;
+}
+
+// Copies text and its NUL into dst, cut to fit a buffer of capacity bytes.
+void CopyBounded(const std::string& text, char* dst, size_t capacity) {
+    if (dst == nullptr || capacity == 0) return;
+    const size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
+    std::memcpy(dst, text.data(), n);
+    dst[n] = '\0';
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- background ----------------------------------------------------------------------------
+
+KESTRUM_API int ZPD_SetBackground(CanvasHandle handle, const char* name, bool fromBundle, bool tile) {
+    return Painting(handle)->SetBackground(name, fromBundle, tile, true);
+}
+
+KESTRUM_API int ZPD_GetBackground(CanvasHandle handle, char* dst) {
+    CopyBounded(C(handle)->getCurrentBackground(), dst, ZPD_BACKGROUND_NAME_MAX);
+    return 0;
+}
+
+KESTRUM_API int ZPD_SetBackgroundRatio(CanvasHandle handle, float ratio, bool commit) {
+    return Painting(handle)->SetBackgroundRatio(ratio, commit);
+}
+
+KESTRUM_API float ZPD_GetBackgroundRatio(CanvasHandle handle) { return C(handle)->GetBackgroundRatio(); }
+
+// ---- previews and transforms ---------------------------------------------------------------
+
+KESTRUM_API int ZPD_Layer_PreviewMovingOffset(CanvasHandle handle, int layer, int dx, int dy) {
+    return Painting(handle)->Layer_PreviewMovingOffset(layer, dx, dy);
+}
+
+KESTRUM_API int ZPD_Layer_PreviewMovingTransform(CanvasHandle handle, int layer, float a, float b, float c,
+                                                 float d, float tx, float ty) {
+    QVAffineTransform t = QVAffineTransformMake(a, b, c, d, tx, ty);
+    return C(handle)->Layer_PreviewMovingTransform(layer, t);
+}
+
+KESTRUM_API int ZPD_Layer_CancelPreviewTransform(CanvasHandle handle, int layer) {
+    return C(handle)->Layer_CancelPreviewTransform(layer);
+}
+
+KESTRUM_API int ZPD_Layer_ApplyTransform(CanvasHandle handle, int layer, float a, float b, float c, float d,
+                                         float tx, float ty) {
+    QVAffineTransform t = QVAffineTransformMake(a, b, c, d, tx, ty);
+    return Painting(handle)->Layer_ApplyTransform(layer, t);
+}
+
+// ---- image filters -------------------------------------------------------------------------
+
+KESTRUM_API int ZPD_Layer_GetImageFiltersCount(CanvasHandle handle, int layer) {
+    return C(handle)->Layer_GetImageFiltersCount(layer);
+}
+
+KESTRUM_API int ZPD_Layer_AddImageFilter(CanvasHandle handle, int layer, const char* name) {
+    if (name == nullptr) return -1;
+    return Painting(handle)->Layer_AddImageFilter(layer, name);
+}
+
+KESTRUM_API int ZPD_Layer_RemoveImageFilter(CanvasHandle handle, int layer, int index) {
+    return Painting(handle)->Layer_RemoveImageFilter(layer, index);
+}
+
+KESTRUM_API int ZPD_Layer_GetFilterName(CanvasHandle handle, int layer, int index, char* dst) {
+    CopyBounded(C(handle)->Layer_GetFilterName(layer, index), dst, ZPD_FILTER_NAME_MAX);
+    return 0;
+}
+
+KESTRUM_API int ZPD_Layer_SetFilterParam(CanvasHandle handle, int layer, int index, int param,
+                                         VARIABLE_VALUE value, bool commit) {
+    if (param < 0) return -1;  // index 0 is the first parameter after "opacity"
+    return Painting(handle)->Layer_SetFilterParam(layer, index, param + 1, value, commit);
+}
+
+KESTRUM_API VARIABLE_VALUE ZPD_Layer_GetFilterParam(CanvasHandle handle, int layer, int index, int param) {
+    CPaintCanvas* canvas = C(handle);
+    if (param < 0 && canvas->GetLayerFromLayerID(layer) != nullptr) {
+        VARIABLE_VALUE zero;
+        std::memset(&zero, 0, sizeof(zero));
+        return zero;
+    }
+    return canvas->Layer_GetFilterParam(layer, index, param + 1);
+}
+
+// ---- text layers ---------------------------------------------------------------------------
+
+KESTRUM_API int ZPD_LayerText_SetFont(CanvasHandle handle, int layer, const char* path, int size, int encoding) {
+    return Painting(handle)->LayerText_SetFont(layer, path ? path : "", size, encoding);
+}
+
+KESTRUM_API int ZPD_LayerText_SetText(CanvasHandle handle, int layer, const char* text) {
+    return Painting(handle)->LayerText_SetText(layer, text ? text : "");
+}
+
+KESTRUM_API int ZPD_LayerText_SetDrawingTextFormat(CanvasHandle handle, int layer, DRAWING_TEXT_FORMAT* format,
+                                                   bool commit) {
+    return Painting(handle)->LayerText_SetDrawingTextFormat(layer, format, commit);
+}
+
+KESTRUM_API int ZPD_LayerText_SetShowBezier(CanvasHandle handle, int layer, bool show) {
+    return C(handle)->LayerText_SetShowBezier(layer, show);
+}
+
+KESTRUM_API int ZPD_LayerText_GetFont(CanvasHandle handle, int layer, char* dst, int* size, int* encoding) {
+    std::string path;
+    int s = 0, e = 0;
+    C(handle)->LayerText_GetFont(layer, path, s, e);
+    CopyBounded(path, dst, ZPD_FONT_PATH_MAX);
+    if (size != nullptr) *size = s;
+    if (encoding != nullptr) *encoding = e;
+    return 0;
+}
+
+KESTRUM_API int ZPD_LayerText_GetText(CanvasHandle handle, int layer, char* dst, int max) {
+    return CopyTextToBuffer(C(handle)->LayerText_GetText(layer), dst, max);
+}
+
+KESTRUM_API DRAWING_TEXT_FORMAT ZPD_LayerText_GetDrawingTextFormat(CanvasHandle handle, int layer) {
+    DRAWING_TEXT_FORMAT out;
+    std::memset(&out, 0, sizeof(out));
+    if (DRAWING_TEXT_FORMAT* format = C(handle)->LayerText_GetDrawingTextFormat(layer)) out = *format;
+    return out;
+}
+
+}  // extern "C"

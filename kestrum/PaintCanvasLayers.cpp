@@ -1,0 +1,490 @@
+// The layer list: adding, ordering, activating, showing, fading, moving, deleting, copying,
+// converting and clearing layers, the selection mask, and the getters. Every change is written
+// to the layer's row at once (by the layer's own setters) and, while recording, logged.
+#include "kestrum/PaintCanvas.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "kestrum/ImageLayer.h"
+#include "kestrum/PaintLayer.h"
+#include "kestrum/SelectionLayer.h"
+#include "kestrum/TextLayer.h"
+#include "kestrum/kestrum_gl/DisplayTexture.h"
+
+namespace {
+// Side of the tiles a text layer is rasterised in when it becomes a paint layer.
+const int kConvertTile = 1024;
+}  // namespace
+
+double CPaintCanvas::GetInsertValueForNewLayer(int order) {
+    const int n = Layer_GetCountNoMask();
+    if (n == 0) return 1.0;
+    if (order < 1) return m_vecLayers[0]->GetOrderPara() * 9.0 / 10.0;
+    if (order < n) return (m_vecLayers[order]->GetOrderPara() + m_vecLayers[order - 1]->GetOrderPara()) * 0.5;
+    return m_vecLayers[n - 1]->GetOrderPara() + 1.0;
+}
+
+int CPaintCanvas::Layer_Add(int order, int type, int id, int stroke, int mode) {
+    if (type == SELECTION_LAYER) return Layer_CreateSelectionMask(stroke, id, mode);
+    if (type < PAINT_LAYER || type > SELECTION_LAYER) return -1;
+
+    if (id == -1) {
+        const int maxID = m_pDatabase->GetMaxLayerID(false);
+        if (maxID < 0) return ZPD_ERR_NO_LAYER_ID;
+        id = maxID + 1;
+    }
+
+    qv_layer_info row{};
+    if (mode == 1) {
+        m_pDatabase->UpdateDeleteLayer(0, id);
+        std::vector<qv_layer_info> rows;
+        m_pDatabase->GetLayerInfo(id, rows);
+        if (rows.empty()) return -1;  // nothing to bring back
+        row = rows[0];
+    } else {
+        row = {id, type, GetInsertValueForNewLayer(order), 1, 0, 0, 255, 0, 1, 0, 0, 0, 0, 0};
+    }
+    const int activeID = Layer_GetActive();
+    if (activeID != -1) {
+        CVirtualLayer* pLayer1 = GetLayerFromLayerID(activeID);
+        KS_CANVAS_CHECK(pLayer1);
+        if (row.bActive) pLayer1->SetActive(false);
+    }
+
+    CVirtualLayer* layer = MakeLayer(&row, stroke);
+    if (layer == nullptr) return -1;
+    m_vecLayers.push_back(layer);
+    SortLayers();
+    layer->SetMask(GetSelectionLayer());
+    layer->SetRecord(m_bRecord);
+
+    myeventinfo event = NewEvent(EVENT_LAYER_ADD);
+    event.Para1 = float(id);
+    event.Para2 = float(order);
+    event.Para3 = float(type);
+    LogEvent(event);
+
+    m_pDatabase->UpdateOrCreateLayer(&row);
+    StartRefreshing(false);
+    return id;
+}
+
+int CPaintCanvas::Layer_SetActive(int id) {
+    const int current = Layer_GetActive();
+    if (id == current) return -1;
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    if (layer == nullptr) return -1;
+    if (current != -1 && layer->GetLayerType() != SELECTION_LAYER) {
+        CVirtualLayer* pLayer1 = GetLayerFromLayerID(current);
+        KS_CANVAS_CHECK(pLayer1);
+        pLayer1->SetActive(false);
+    }
+    layer->SetActive(true);
+    layer->SetMask(GetSelectionLayer());
+    StartRefreshing(false);
+
+    myeventinfo event = NewEvent(EVENT_LAYER_SET_ACTIVE);
+    event.Para1 = float(id);
+    event.Para2 = float(current);
+    LogEvent(event);
+    return 0;
+}
+
+int CPaintCanvas::Layer_SetVisible(int id, bool visible) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    if (layer == nullptr) return -1;
+    if (layer->bVisible() == visible) return 0;
+    layer->SetVisible(visible);
+    StartRefreshing(false);
+    myeventinfo event = NewEvent(EVENT_LAYER_SET_VISIBLE);
+    event.Para1 = float(id);
+    event.Para2 = visible ? 1.0f : 0.0f;
+    LogEvent(event);
+    return 0;
+}
+
+int CPaintCanvas::Layer_SetAlpha(int id, int alpha, bool commit) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    if (layer == nullptr) return -1;
+    const int saved = layer->GetLastSavedAlpha();
+    if (alpha == saved) return -1;
+    layer->SetAlpha(alpha, commit);
+    StartRefreshing(layer == GetRealActiveLayer());
+    if (commit) {
+        myeventinfo event = NewEvent(EVENT_LAYER_SET_ALPHA);
+        event.Para1 = float(id);
+        event.Para2 = float(alpha);
+        event.Para3 = float(saved);
+        LogEvent(event);
+    }
+    return 0;
+}
+
+int CPaintCanvas::Layer_SetOffset(int id, int x, int y) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    if (layer == nullptr) return -1;
+    int oldX = 0, oldY = 0;
+    layer->GetOffsetPos(oldX, oldY);
+    layer->MoveOffsetPos(x, y);
+    myeventinfo event = NewEvent(EVENT_LAYER_SET_OFFSET);
+    event.Para1 = float(id);
+    event.Para2 = float(x);
+    event.Para3 = float(y);
+    event.Para4 = float(oldX);
+    event.Para5 = float(oldY);
+    LogEvent(event);
+    return 0;
+}
+
+int CPaintCanvas::Layer_SetLimited(int id, ZP_RECT rect) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    if (layer == nullptr) return -1;
+    const ZP_RECT old = layer->GetLayerLimited();
+    layer->SetLayerLimited(rect);
+    myeventinfo event = NewEvent(EVENT_LAYER_SET_LIMITED);
+    event.Para1 = float(id);
+    event.Para2 = float(rect.x);
+    event.Para3 = float(rect.y);
+    event.Para4 = float(rect.width);
+    event.Para5 = float(rect.height);
+    event.Para6 = float(old.x);
+    event.Para7 = float(old.y);
+    event.Para8 = float(old.width);
+    event.Para9 = float(old.height);
+    LogEvent(event);
+    return 0;
+}
+
+int CPaintCanvas::Layer_ChangeOrder(int id, int order) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    if (layer == nullptr) return -1;
+    const int n = Layer_GetCountNoMask();
+    if (order >= n || n < 2) return -1;
+    const int nLayerOrderCurrent = Layer_GetOrder(id);
+    if (nLayerOrderCurrent == order) return 0;
+    // A mask is never reordered among the ordinary layers.
+    if (layer->GetLayerType() == SELECTION_LAYER) return -1;
+
+    m_vecLayers.erase(m_vecLayers.begin() + nLayerOrderCurrent);
+    if (order <= 0) {
+        layer->SetOrderPara(m_vecLayers[0]->GetOrderPara() * 9.0 / 10.0);
+        m_vecLayers.insert(m_vecLayers.begin(), layer);
+    } else if (order == n - 1) {
+        layer->SetOrderPara(m_vecLayers[n - 2]->GetOrderPara() + 1.0);
+        m_vecLayers.push_back(layer);
+        SortLayers();
+    } else {
+        layer->SetOrderPara((m_vecLayers[order]->GetOrderPara() + m_vecLayers[order - 1]->GetOrderPara()) * 0.5);
+        m_vecLayers.insert(m_vecLayers.begin() + order, layer);
+    }
+    StartRefreshing(false);
+
+    myeventinfo event = NewEvent(EVENT_LAYER_CHANGE_ORDER);
+    event.Para1 = float(id);
+    event.Para2 = float(order);
+    event.Para3 = float(nLayerOrderCurrent);
+    LogEvent(event);
+    return 0;
+}
+
+int CPaintCanvas::Layer_Delete(int id, bool) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    if (layer == nullptr) return -1;
+    const int type = layer->GetLayerType();
+    // The canvas always keeps an ordinary layer to be active and to take strokes.
+    if (type != SELECTION_LAYER && Layer_GetCountNoMask() <= 1) return -1;
+
+    const int order = Layer_GetOrder(id);
+    const bool visible = layer->bVisible();
+    const bool active = layer->bActived();
+    m_vecLayers.erase(m_vecLayers.begin() + order);
+    delete layer;
+
+    if (active && type != SELECTION_LAYER) {
+        const int n = Layer_GetCountNoMask();
+        CVirtualLayer* next = order > n - 1 ? m_vecLayers[order - 1] : m_vecLayers[order];
+        next->SetActive(true);
+    }
+    GiveMaskToActiveLayer();
+    StartRefreshing(false);
+
+    myeventinfo event = NewEvent(EVENT_LAYER_DELETE);
+    event.Para1 = float(id);
+    event.Para2 = float(order);
+    event.Para3 = visible ? 1.0f : 0.0f;
+    event.Para4 = active ? 1.0f : 0.0f;
+    event.Para5 = float(type);
+    LogEvent(event);
+    m_pDatabase->UpdateDeleteLayer(1, id);
+    return 0;
+}
+
+int CPaintCanvas::Layer_Clear(int id) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    if (layer == nullptr) return -1;
+    if (layer->GetLayerType() == TEXT_LAYER) {
+        // A text layer is cleared by emptying its text, which is a text change of its own.
+        LayerText_SetText(id, "");
+        StartRefreshing(layer == GetRealActiveLayer());
+        return 0;
+    }
+
+    BeginOneStroke();
+    CVirtualLayer* real = GetRealActiveLayer();
+    if (real != nullptr && real->GetLayerType() == SELECTION_LAYER) {
+        real->Clear(m_pMaskTexture, m_nStrokeID);
+    } else if (real == layer) {
+        layer->Clear(m_pActiveTexture, m_nStrokeID);
+        NotifyHost(1, 0);
+    } else {
+        layer->Clear(nullptr, m_nStrokeID);
+        StartRefreshing(false);
+    }
+    myeventinfo event = NewEvent(EVENT_LAYER_CLEAR);
+    event.Para1 = float(id);
+    LogEvent(event);
+    EndOneStroke();
+    return 0;
+}
+
+int CPaintCanvas::Layer_CreateSelectionMask(int stroke, int id, int mode) {
+    if (GetSelectionLayer() != nullptr) return -1;
+    if (id == -1) {
+        const int maxID = m_pDatabase->GetMaxLayerID(true);
+        id = maxID >= SELECTION_LAYER_FIRST_ID ? maxID + 1 : SELECTION_LAYER_FIRST_ID;
+    }
+    qv_layer_info row{};
+    bool haveRow = false;
+    if (mode == 1) {
+        m_pDatabase->UpdateDeleteLayer(0, id);
+        std::vector<qv_layer_info> rows;
+        m_pDatabase->GetLayerInfo(id, rows);
+        if (!rows.empty()) {
+            row = rows[0];
+            haveRow = true;
+        }
+    }
+    if (!haveRow) row = {id, SELECTION_LAYER, double(id), 1, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0};
+
+    CVirtualLayer* mask = MakeLayer(&row, stroke);
+    m_vecLayers.push_back(mask);
+    mask->SetRecord(m_bRecord);
+    SortLayers();
+    GiveMaskToActiveLayer();
+
+    myeventinfo event = NewEvent(EVENT_LAYER_CREATE_SELECTION_MASK);
+    event.Para1 = float(id);
+    event.Para2 = float(id);
+    event.Para3 = float(SELECTION_LAYER);
+    LogEvent(event);
+    m_pDatabase->UpdateOrCreateLayer(&row);
+    StartRefreshing(true);
+    return id;
+}
+
+int CPaintCanvas::EnableSeletionLayerOperation(bool on) {
+    if (GetSelectionLayer() == nullptr) Layer_CreateSelectionMask(-1, -1, -1);
+    CSelectionLayer* mask = GetSelectionLayer();
+    if (mask == nullptr) return 0;
+    if (mask->bActived() != on) {
+        mask->SetActive(on);
+        myeventinfo event = NewEvent(EVENT_ENABLE_SELECTION_OPERATION);
+        event.Para1 = float(mask->GetLayerID());
+        event.Para2 = on ? 1.0f : 0.0f;
+        LogEvent(event);
+    }
+    return 0;
+}
+
+int CPaintCanvas::Layer_Copy(int source, int newId, int stroke) {
+    CVirtualLayer* src = GetLayerFromLayerID(source);
+    if (src == nullptr) return -1;
+    if (m_pDatabase->GetMaxStroke(source) < 0) return -1;
+    if (newId == -1) {
+        const int maxID = m_pDatabase->GetMaxLayerID(false);
+        if (maxID < 0) return ZPD_ERR_NO_LAYER_ID;
+        newId = maxID + 1;
+    }
+    const int activeID = Layer_GetActive();
+    if (activeID != -1) {
+        CVirtualLayer* pLayer1 = GetLayerFromLayerID(activeID);
+        KS_CANVAS_CHECK(pLayer1);
+        pLayer1->SetActive(false);
+    }
+    int ox = 0, oy = 0;
+    src->GetOffsetPos(ox, oy);
+    // The copy is a paint layer whatever the source was, and its row says so.
+    qv_layer_info row = {newId,
+                         PAINT_LAYER,
+                         GetInsertValueForNewLayer(Layer_GetOrder(source) + 1),
+                         src->bVisible() ? 1 : 0,
+                         ox,
+                         oy,
+                         255,
+                         src->GetMothodToCombine(),
+                         1,
+                         0,
+                         0,
+                         0,
+                         0,
+                         0};
+    if (m_bRecord) m_pDatabase->CopyLayer(source, newId);
+    m_pDatabase->UpdateOrCreateLayer(&row);
+    CVirtualLayer* copy = MakeLayer(&row, stroke);
+    m_vecLayers.push_back(copy);
+    copy->SetRecord(m_bRecord);
+    SortLayers();
+    GiveMaskToActiveLayer();
+
+    myeventinfo event = NewEvent(EVENT_LAYER_COPY);
+    event.Para1 = float(source);
+    event.Para2 = float(newId);
+    LogEvent(event);
+    if (m_bRecord) PrepareForNextStroke();
+    StartRefreshing(false);
+    return 0;
+}
+
+int CPaintCanvas::Layer_Convert(int id, int type, int newId, int stroke) {
+    CVirtualLayer* src = GetLayerFromLayerID(id);
+    if (src == nullptr) return -1;
+    if (type == src->GetLayerType()) return Layer_Copy(id, newId, stroke);
+    if (src->GetLayerType() == PAINT_LAYER) return ZPD_ERR_WRONG_LAYER_TYPE;
+    if (src->GetLayerType() != TEXT_LAYER || type != PAINT_LAYER) return 0;
+    const ZP_RECT bound = src->GetBoundRect();
+    if (bound.width <= 0 || bound.height <= 0) return ZPD_ERR_TEXT_LAYER;
+    if (newId == -1) {
+        const int maxID = m_pDatabase->GetMaxLayerID(false);
+        if (maxID < 0) return ZPD_ERR_NO_LAYER_ID;
+        newId = maxID + 1;
+    }
+    const int pasteStroke = stroke >= 0 ? stroke : m_nStrokeID;
+
+    if (m_bRecord) {
+        // The text is rendered one canvas pixel per pixel, tile by tile, into the new layer.
+        CDisplayTexture target(kConvertTile, kConvertTile);
+        std::vector<unsigned char> pixels(size_t(kConvertTile) * kConvertTile * 4);
+        std::vector<unsigned char> flipped(pixels.size());
+        const ZP_RECT oldView = src->GetViewPos();
+        const int rows = (bound.height + kConvertTile - 1) / kConvertTile;
+        const int cols = (bound.width + kConvertTile - 1) / kConvertTile;
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < cols; ++c) {
+                const ZP_RECT tile = {bound.x + c * kConvertTile, bound.y + r * kConvertTile, kConvertTile,
+                                      kConvertTile};
+                target.ClearFBO(0, 0, 0, 0, nullptr);
+                src->SetViewPos(tile);
+                src->SetNeedRefresh();
+                src->StartRefresh(true);
+                src->WaitForRefreshed(&target);
+                target.SetImageFilter(nullptr, 1.0f);
+                target.GetPixelData(pixels.data(), nullptr);
+                // Read back bottom row first; the document takes the tile's top row first.
+                const size_t rowBytes = size_t(kConvertTile) * 4;
+                for (int y = 0; y < kConvertTile; ++y)
+                    std::memcpy(flipped.data() + size_t(y) * rowBytes,
+                                pixels.data() + size_t(kConvertTile - 1 - y) * rowBytes, rowBytes);
+                m_pDatabase->PasteImageDataToLayer(tile.x, tile.y, newId, flipped.data(), kConvertTile,
+                                                   kConvertTile, pasteStroke);
+            }
+        }
+        src->SetViewPos(oldView);
+        m_pDatabase->WaitFinfishSaving();
+    }
+
+    const int activeID = Layer_GetActive();
+    if (activeID != -1) {
+        CVirtualLayer* pLayer1 = GetLayerFromLayerID(activeID);
+        KS_CANVAS_CHECK(pLayer1);
+        pLayer1->SetActive(false);
+    }
+    qv_layer_info row = {newId, PAINT_LAYER, GetInsertValueForNewLayer(Layer_GetOrder(id) + 1),
+                         src->bVisible() ? 1 : 0, 0, 0, 255, src->GetMothodToCombine(), 1, 0, 0, 0, 0, 0};
+    m_pDatabase->UpdateOrCreateLayer(&row);
+    CVirtualLayer* layer = MakeLayer(&row, stroke);
+    m_vecLayers.push_back(layer);
+    layer->SetRecord(m_bRecord);
+    SortLayers();
+    GiveMaskToActiveLayer();
+
+    myeventinfo event = NewEvent(EVENT_LAYER_CONVERT);
+    event.Para1 = float(id);
+    event.Para2 = float(newId);
+    event.Para3 = float(type);
+    LogEvent(event);
+    if (m_bRecord) PrepareForNextStroke();
+    StartRefreshing(false);
+    return 0;
+}
+
+// ---- getters -----------------------------------------------------------------------------------
+
+int CPaintCanvas::Layer_GetOrder(int id) {
+    for (size_t i = 0; i < m_vecLayers.size(); ++i)
+        if (m_vecLayers[i]->GetLayerID() == id) return int(i);
+    return 0;
+}
+
+int CPaintCanvas::Layer_GetIDWithOrder(int order) {
+    if (order < 0 || order >= int(m_vecLayers.size())) return -1;
+    return m_vecLayers[order]->GetLayerID();
+}
+
+int CPaintCanvas::Layer_GetType(int id) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    return layer ? layer->GetLayerType() : -1;
+}
+
+ZP_RECT CPaintCanvas::Layer_GetLimited(int id) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    return layer ? layer->GetLayerLimited() : ZP_RECT{0, 0, 0, 0};
+}
+
+int CPaintCanvas::Layer_GetOffset(int id, int* x, int* y) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    if (layer == nullptr) return -1;
+    int ox = 0, oy = 0;
+    layer->GetOffsetPos(ox, oy);
+    if (x) *x = ox;
+    if (y) *y = oy;
+    return 0;
+}
+
+bool CPaintCanvas::Layer_IsVisible(int id) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    return layer ? layer->bVisible() : true;
+}
+
+int CPaintCanvas::Layer_GetAlpha(int id) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    return layer ? layer->GetAlpha() : -1;
+}
+
+int CPaintCanvas::Layer_GetThumbSize(int id, int* w, int* h) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    if (layer == nullptr) return -1;
+    int tw = 0, th = 0;
+    const int r = layer->GetThumbSize(tw, th);
+    if (w) *w = tw;
+    if (h) *h = th;
+    return r;
+}
+
+int CPaintCanvas::Layer_GetThumbData(int id, unsigned char* out) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    if (layer == nullptr) return -1;
+    return layer->GetThumbBuffer(out);
+}
+
+int CPaintCanvas::Layer_GetCountNoMask() {
+    int n = 0;
+    for (CVirtualLayer* layer : m_vecLayers) n += layer->GetLayerType() != SELECTION_LAYER;
+    return n;
+}
+
+int CPaintCanvas::Layer_GetSelectionMaskID() {
+    CSelectionLayer* mask = GetSelectionLayer();
+    return mask ? mask->GetLayerID() : -1;
+}

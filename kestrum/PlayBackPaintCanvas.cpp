@@ -1,0 +1,536 @@
+// Replay of a recorded document onto the playback canvas's own scratch document.
+//
+// Every recorded event is performed again with this canvas's operations while recording is on,
+// so the scratch document ends up with its own cells and log under its own stroke numbers: a
+// document the host can open and go on editing at whatever point the replay stopped. Strokes
+// are painted again by the brush engine from their logged points (live), or copied whole from
+// the recorded document's cells (fast, used for seeking); imported pixels are always copied,
+// since their source is not in the log.
+#include "kestrum/PlayBackPaintCanvas.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <vector>
+
+#include "kestrum/DrawingTextFormat.h"
+#include "kestrum/MovingBackgroundTexture.h"
+#include "kestrum/PaintLayer.h"
+#include "kestrum/kestrum_gl/ImageToBuffer.h"
+
+namespace {
+
+const int kRecordedCacheSize = 8000;
+const float kSettingNotSet = -5.0f;
+
+// Recorded parameters are floats; a damaged log must not turn into undefined conversions.
+int ToInt(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483520.0f) return std::numeric_limits<int>::max();
+    if (v <= -2147483648.0f) return std::numeric_limits<int>::min();
+    return int(v);
+}
+
+unsigned ToColour(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 4294967040.0f) return 0xFFFFFFFFu;
+    return unsigned(v);
+}
+
+bool IsPixelLayer(CVirtualLayer* layer) {
+    if (layer == nullptr) return false;
+    const int type = layer->GetLayerType();
+    return type == PAINT_LAYER || type == IMAGE_LAYER || type == SELECTION_LAYER;
+}
+
+}  // namespace
+
+CPlayBackPaintCanvas::CPlayBackPaintCanvas(const char* scratchPath, const char* recordedPath, ZP_RECT view,
+                                           NOTIFY_REFRESH_CB callback)
+    : CPaintCanvas(scratchPath, view, callback, view.width, view.height) {
+    std::memset(m_szReplayBrushName, 0, sizeof m_szReplayBrushName);
+    for (float& s : m_fReplayBrushSettings) s = kSettingNotSet;
+    if (!IsOpen()) return;
+
+    std::error_code ec;
+    if (recordedPath == nullptr || !std::filesystem::is_regular_file(recordedPath, ec)) {
+        std::fprintf(stderr, "kestrum: no recorded document \"%s\" to replay\n", recordedPath ? recordedPath : "(null)");
+        return;
+    }
+    CDatabase* recorded = new CDatabase(recordedPath, kRecordedCacheSize);
+    if (!recorded->IsOpen()) {
+        delete recorded;
+        return;
+    }
+    m_pRecordedDatabase = recorded;
+    StartOver(false);
+}
+
+CPlayBackPaintCanvas::~CPlayBackPaintCanvas() {
+    DropReplayBrush();
+    delete m_pRecordedDatabase;
+    m_pRecordedDatabase = nullptr;
+}
+
+void CPlayBackPaintCanvas::DeleteLayerObjects() {
+    // Each layer ends its refresh thread before it goes; their rows stay in the document.
+    for (CVirtualLayer* layer : m_vecLayers) delete layer;
+    m_vecLayers.clear();
+}
+
+void CPlayBackPaintCanvas::DropReplayBrush() {
+    if (m_pReplayBrush != nullptr) DestroyBursh(m_pReplayBrush);
+    m_pReplayBrush = nullptr;
+}
+
+void CPlayBackPaintCanvas::StartOver(bool wipe) {
+    DropReplayBrush();
+    std::memset(m_szReplayBrushName, 0, sizeof m_szReplayBrushName);
+    for (float& s : m_fReplayBrushSettings) s = kSettingNotSet;
+    m_bReplayStrokeOpen = false;
+    DeleteLayerObjects();
+    if (wipe) {
+        // What an earlier run left would show through the layers of the new one (a layer shows
+        // its newest version at or below a stroke number) and would stay in the document the
+        // host edits afterwards: the scratch document starts empty again.
+        m_pDatabase->WaitFinfishSaving();
+        m_pDatabase->DeleteAboveAllEvents(std::numeric_limits<int>::min());
+        m_pDatabase->DeleteAboveStrokes(std::numeric_limits<int>::min());
+        m_pDatabase->DeleteLayersInfo();
+        m_nEventIndex = m_nMaxEventIndex = 0;
+    }
+    // Stroke numbers only rise: versions queued or stored under the numbers used so far are
+    // never overwritten by new ones.
+    if (m_nStrokeID < 1) m_nStrokeID = 1;
+    m_nPlaybackCursor = 1;
+    m_pBackground->SetBackground("null", false, true);
+
+    Layer_Add(0, PAINT_LAYER, 1, 0, -1);
+    // A first event that is the first layer counts as replayed: that layer is the one above.
+    myeventinfo first;
+    if (m_pRecordedDatabase->GetNextEventInfo(&first, 0, false) != 1 || first.EventClass != EVENT_LAYER_ADD)
+        m_nPlaybackCursor = 0;
+}
+
+void CPlayBackPaintCanvas::Pump() {
+    while (m_nRefreshStatus != REFRESH_STATUS_IDLE) {
+        // A moved view waits for the host to start its refresh, and a canvas without an active
+        // layer never completes one: neither can be waited for.
+        if (m_nRefreshStatus == REFRESH_STATUS_MOVING || GetActiveLayer() == nullptr) break;
+        ContinueRefresh();
+        if (m_nRefreshStatus == REFRESH_STATUS_IDLE) break;
+        MySleep(0.005);
+    }
+}
+
+int CPlayBackPaintCanvas::GetMaxStroke() { return m_pRecordedDatabase ? m_pRecordedDatabase->GetMaxStroke(-1) : 0; }
+
+int CPlayBackPaintCanvas::GetMaxEventIndex() {
+    return m_pRecordedDatabase ? m_pRecordedDatabase->GetMaxEventIndex() : 0;
+}
+
+int CPlayBackPaintCanvas::PlayBackNextEvent(bool live) {
+    if (m_pRecordedDatabase == nullptr || m_nPlaybackCursor >= GetMaxEventIndex()) return -1;
+    ProcessEvent(live);
+    return m_nPlaybackCursor;
+}
+
+int CPlayBackPaintCanvas::ProcessEvent(bool live) {
+    if (m_pRecordedDatabase == nullptr) return 0;
+    const int newest = GetMaxEventIndex();
+    while (m_nPlaybackCursor < newest) {
+        const int index = m_nPlaybackCursor + 1;
+        m_nPlaybackCursor = index;
+        myeventinfo ev;
+        if (m_pRecordedDatabase->GetNextEventInfo(&ev, index - 1, false) != index) continue;  // a gap
+        Perform(ev, live);
+        break;
+    }
+    return 0;
+}
+
+int CPlayBackPaintCanvas::CopyRecordedCells(int id, int recordedStroke) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    if (!IsPixelLayer(layer)) return 0;
+    CPaintLayer* paint = static_cast<CPaintLayer*>(layer);
+    CDisplayTexture* texture = nullptr;
+    if (layer == GetRealActiveLayer())
+        texture = layer->GetLayerType() == SELECTION_LAYER ? m_pMaskTexture : m_pActiveTexture;
+
+    // The versions the recorded stroke wrote, read by their key. A stroke number writes the cells
+    // of one layer.
+    if (m_pRecordedDatabase->GetStrokeLayerID(recordedStroke) != id) return 0;
+    std::map<STROKE_POS, void*, stroke_cmp> cells;
+    const bool read = m_pRecordedDatabase->GetStrokeInfo(recordedStroke, true, cells) == 0;
+    int copied = 0;
+    for (auto& entry : cells) {
+        unsigned char* cell = static_cast<unsigned char*>(entry.second);
+        if (read && cell != nullptr) {
+            const int x = entry.first.posX, y = entry.first.posY;
+            paint->UpdateCellFromCellBuf(texture, x, y, cell, false);
+            if (m_bRecord) m_pDatabase->SaveCellInfo(cell, x, y, m_nStrokeID, id);
+            ++copied;
+        }
+        delete[] cell;
+    }
+    // Cells of a layer that the active texture does not show reach the display through a refresh.
+    if (texture == nullptr && copied > 0) StartRefreshing(false);
+    return copied;
+}
+
+void CPlayBackPaintCanvas::FastStroke(const myeventinfo& ev) {
+    CVirtualLayer* layer = GetRealActiveLayer();
+    if (m_bReplayStrokeOpen && IsPixelLayer(layer)) {
+        CopyRecordedCells(layer->GetLayerID(), ev.StrokeID);
+        if (m_bSeeking)
+            m_nSeekLastStroke = ev.StrokeID;
+        else
+            StrokeRequireMoving(ev.StrokeID);
+    }
+    // The stroke's points are passed over in one step; they are logged as they were, so that the
+    // scratch document holds the stroke as a whole.
+    const int newest = GetMaxEventIndex();
+    myeventinfo next;
+    const int stop = m_pRecordedDatabase->GetNextEventInfo(&next, m_nPlaybackCursor, true);
+    const int last = stop > m_nPlaybackCursor ? stop - 1 : newest;
+    if (m_bReplayStrokeOpen) {
+        myeventinfo first = ev;
+        LogEvent(first, true);
+        for (int index = m_nPlaybackCursor + 1; index <= last; ++index) {
+            myeventinfo point;
+            if (m_pRecordedDatabase->GetNextEventInfo(&point, index - 1, false) == index) LogEvent(point, true);
+        }
+    }
+    if (last > m_nPlaybackCursor) m_nPlaybackCursor = last;
+    if (m_nRefreshStatus == REFRESH_STATUS_MOVING) StartRefreshing(false);
+}
+
+void CPlayBackPaintCanvas::Perform(const myeventinfo& ev, bool live) {
+    const int id = ToInt(ev.Para1);
+    switch (ev.EventClass) {
+        case EVENT_CREATE_BRUSH:
+            DropReplayBrush();
+            m_pReplayBrush = CreateBrushFromPackage(ev.FileName.c_str());
+            std::memset(m_szReplayBrushName, 0, sizeof m_szReplayBrushName);
+            std::strncpy(m_szReplayBrushName, ev.FileName.c_str(), sizeof m_szReplayBrushName - 1);
+            for (float& s : m_fReplayBrushSettings) s = kSettingNotSet;
+            break;
+        case EVENT_STROKE_TO:
+            if (!live) {
+                FastStroke(ev);
+            } else if (m_pReplayBrush != nullptr && m_bReplayStrokeOpen && GetRealActiveLayer() != nullptr) {
+                STROKE_TOUCHED_MAP touched;
+                StrokeTo(m_pReplayBrush, ToColour(ev.Para2), ToInt(ev.Para3), ToInt(ev.Para4), ev.Para5, ev.Para6,
+                         touched);
+            }
+            break;
+        case EVENT_SET_BACKGROUND_OLD:
+            SetBackground(ev.FileName.c_str(), ev.Para2 != 0, ev.Para3 != 0, true);
+            StartRefreshing(false);
+            Pump();
+            break;
+        case EVENT_DESTROY_BRUSH:
+            DropReplayBrush();
+            break;
+        case EVENT_SET_BRUSH_PARAM:
+            if (m_pReplayBrush != nullptr) {
+                SetBrushParam(m_pReplayBrush, id, ev.Para2);
+                if (id >= 0 && id < 5) m_fReplayBrushSettings[id] = ev.Para2;
+            }
+            break;
+        case EVENT_BEGIN_ONE_STROKE: {
+            // Opened in both modes: the fast stroke copies its cells under this canvas's stroke
+            // number, which the end event then moves on, as a painted stroke does.
+            CVirtualLayer* real = GetRealActiveLayer();
+            if (real == nullptr || real->GetLayerType() == TEXT_LAYER) break;
+            if (m_bReplayStrokeOpen) EndOneStroke();
+            BeginOneStroke();
+            m_bReplayStrokeOpen = true;
+            break;
+        }
+        case EVENT_END_ONE_STROKE:
+            if (m_bReplayStrokeOpen && GetRealActiveLayer() != nullptr) EndOneStroke();
+            m_bReplayStrokeOpen = false;
+            Pump();
+            break;
+        case EVENT_SET_BACKGROUND:
+            // Recorded here as well: a document edited from the replay keeps its background.
+            SetBackground(ev.FileName.c_str(), ev.Para2 != 0, ev.Para3 != 0, true);
+            break;
+        case EVENT_SET_BACKGROUND_RATIO:
+            SetBackgroundRatio(ev.Para2, true);
+            break;
+        case EVENT_ENABLE_SELECTION_OPERATION:
+            EnableSeletionLayerOperation(ev.Para2 != 0);
+            Pump();
+            break;
+        case EVENT_LAYER_ADD:
+            Layer_Add(ToInt(ev.Para2), ToInt(ev.Para3), id, ev.StrokeID - 1, -1);
+            Pump();
+            break;
+        case EVENT_LAYER_COPY:
+            // The copy shows the source as it stands here: the recorded stroke numbers are not
+            // this document's.
+            Layer_Copy(id, ToInt(ev.Para2), -1);
+            Pump();
+            break;
+        case EVENT_LAYER_DELETE:
+            Layer_Delete(id, false);
+            Pump();
+            break;
+        case EVENT_LAYER_SET_ACTIVE:
+            Layer_SetActive(id);
+            Pump();
+            break;
+        case EVENT_LAYER_CHANGE_ORDER:
+            Layer_ChangeOrder(id, ToInt(ev.Para2));
+            Pump();
+            break;
+        case EVENT_LAYER_SET_VISIBLE:
+            Layer_SetVisible(id, ev.Para2 != 0);
+            Pump();
+            break;
+        case EVENT_LAYER_SET_OFFSET:
+            if (Layer_SetOffset(id, ToInt(ev.Para2), ToInt(ev.Para3)) == 0)
+                StartRefreshing(GetLayerFromLayerID(id) == GetActiveLayer());
+            Pump();
+            break;
+        case EVENT_LAYER_SET_ALPHA:
+            Layer_SetAlpha(id, ToInt(ev.Para2), true);
+            Pump();
+            break;
+        case EVENT_LAYER_CLEAR: {
+            CVirtualLayer* layer = GetLayerFromLayerID(id);
+            if (layer == nullptr) break;
+            if (!m_bReplayStrokeOpen || layer->GetLayerType() == TEXT_LAYER) {
+                Layer_Clear(id);
+            } else {
+                // Inside the stroke the recorded begin and end events opened and close.
+                CVirtualLayer* real = GetRealActiveLayer();
+                if (real != nullptr && real->GetLayerType() == SELECTION_LAYER) {
+                    real->Clear(m_pMaskTexture, m_nStrokeID);
+                } else if (real == layer) {
+                    layer->Clear(m_pActiveTexture, m_nStrokeID);
+                } else {
+                    layer->Clear(nullptr, m_nStrokeID);
+                    StartRefreshing(false);
+                }
+                myeventinfo event = NewEvent(EVENT_LAYER_CLEAR);
+                event.Para1 = float(id);
+                LogEvent(event);
+            }
+            Pump();
+            break;
+        }
+        case EVENT_LAYER_CONVERT:
+            Layer_Convert(id, ToInt(ev.Para3), ToInt(ev.Para2), -1);
+            Pump();
+            break;
+        case EVENT_LAYER_SET_LIMITED:
+            Layer_SetLimited(id, ZP_RECT{ToInt(ev.Para2), ToInt(ev.Para3), ToInt(ev.Para4), ToInt(ev.Para5)});
+            break;
+        case EVENT_LAYER_CREATE_SELECTION_MASK:
+            Layer_CreateSelectionMask(ev.StrokeID - 1, id, -1);
+            Pump();
+            break;
+        case EVENT_TEXT_SET_FONT:
+            if (LayerText_SetFont(id, ev.FileName, ToInt(ev.Para2), ToInt(ev.Para3)) == 0)
+                StartRefreshing(GetLayerFromLayerID(id) == GetActiveLayer());
+            break;
+        case EVENT_TEXT_SET_TEXT:
+            if (LayerText_SetText(id, ev.FileName) == 0) StartRefreshing(GetLayerFromLayerID(id) == GetActiveLayer());
+            break;
+        case EVENT_TEXT_SET_FORMAT: {
+            DRAWING_TEXT_FORMAT format{};
+            if (m_pDatabase->DecodeStringToDrawingTextFormat(ev.FileName, &format) != 0) break;
+            if (LayerText_SetDrawingTextFormat(id, &format, true) == 0)
+                StartRefreshing(GetLayerFromLayerID(id) == GetActiveLayer());
+            break;
+        }
+        case EVENT_LAYER_SET_FILTERS: {
+            CVirtualLayer* layer = GetLayerFromLayerID(id);
+            if (layer == nullptr) break;
+            const std::string old = layer->GetLastSavedImgFiltersSerialString();
+            layer->SetImageFiltersFromSerialString(ev.FileName);
+            // Recorded here as well: a document edited from the replay keeps the filters.
+            EventSave_SetFilter(ev.FileName, old, id);
+            StartRefreshing(layer == GetActiveLayer());
+            break;
+        }
+        case EVENT_LAYER_IMPORT_IMAGE: {
+            CVirtualLayer* layer = GetLayerFromLayerID(id);
+            if (!IsPixelLayer(layer)) break;
+            // A target that the recorded begin event did not open gets the stroke opened on it
+            // too, so that its cells belong to this stroke number.
+            const bool own = !m_bReplayStrokeOpen || layer != GetRealActiveLayer();
+            CPaintLayer* paint = static_cast<CPaintLayer*>(layer);
+            if (own) paint->BeginOneStroke(m_nStrokeID);
+            CopyRecordedCells(id, ev.StrokeID);
+            if (own) paint->EndOneStroke();
+            myeventinfo event = NewEvent(EVENT_LAYER_IMPORT_IMAGE);
+            event.Para1 = ev.Para1;
+            event.Para2 = ev.Para2;
+            event.Para3 = ev.Para3;
+            event.Para4 = ev.Para4;
+            event.Para5 = ev.Para5;
+            LogEvent(event);
+            break;
+        }
+        case EVENT_PLUGIN_EVENT:
+            PlayPluginEvent(ev);
+            Pump();
+            break;
+        default:
+            break;
+    }
+}
+
+int CPlayBackPaintCanvas::PlayBackSeekTo(int index) {
+    if (m_pRecordedDatabase == nullptr) return m_nPlaybackCursor;
+    if (index < m_nPlaybackCursor) StartOver(true);
+    const int newest = GetMaxEventIndex();
+    m_bSeeking = true;
+    m_nSeekLastStroke = 0;
+    while (m_nPlaybackCursor < index && m_nPlaybackCursor < newest) ProcessEvent(false);
+    m_bSeeking = false;
+    // The view follows the last stroke passed.
+    if (StrokeRequireMoving(m_nSeekLastStroke)) {
+        StartRefreshing(false);
+        Pump();
+    }
+    return m_nPlaybackCursor;
+}
+
+int CPlayBackPaintCanvas::ProcessNoStrokeEvent(int stroke) {
+    if (m_pRecordedDatabase == nullptr) return 0;
+    const int last = m_pRecordedDatabase->GetMaxEventIndexStroke(stroke);
+    PlayBackSeekTo(last > m_nPlaybackCursor ? last : m_nPlaybackCursor);
+    return 0;
+}
+
+int CPlayBackPaintCanvas::PlayAgain() {
+    if (m_pRecordedDatabase == nullptr) return m_nPlaybackCursor;
+    StartOver(true);
+    MoivingToPos(ZP_RECT{-512, -512, 1024, 1024});
+    StartRefreshing(false);
+    return m_nPlaybackCursor;
+}
+
+int CPlayBackPaintCanvas::Edit(const char*, int* x, int* y, int* w, int* h, char* brushName, float settings[5]) {
+    const ZP_RECT view = GetPos();
+    if (x) *x = view.x;
+    if (y) *y = view.y;
+    if (w) *w = view.width;
+    if (h) *h = view.height;
+    if (brushName) std::memcpy(brushName, m_szReplayBrushName, sizeof m_szReplayBrushName);
+    if (settings)
+        for (int i = 0; i < 5; ++i) settings[i] = m_fReplayBrushSettings[i];
+    // A replay stopped inside a stroke (after its begin, a point, a clear or an import) closes
+    // that stroke in the scratch document.
+    if (m_bReplayStrokeOpen && GetRealActiveLayer() != nullptr) EndOneStroke();
+    m_bReplayStrokeOpen = false;
+    if (GetActiveLayer() != nullptr) EnableSeletionLayerOperation(false);
+    return 0;
+}
+
+bool CPlayBackPaintCanvas::StrokeRequireMoving(int stroke) {
+    if (stroke <= 0 || m_pRecordedDatabase == nullptr) return false;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (m_pRecordedDatabase->GetStrokeBoundRect(stroke, x0, y0, x1, y1) != 0) return false;
+    const ZP_RECT view = GetPos();
+    int x = view.x, y = view.y;
+    const int w = view.width, h = view.height;
+    if (x1 - x0 < 16) {
+        if (x0 < x / CELL_SIZE)
+            x = x0 * CELL_SIZE;
+        else if ((x + w - CELL_SIZE) / CELL_SIZE < x1)
+            x = x1 * CELL_SIZE - w + CELL_SIZE;
+    } else {
+        x = ((x0 + x1) / 2) * CELL_SIZE - 512;
+    }
+    if (y1 - y0 < 16) {
+        if (y0 < y / CELL_SIZE)
+            y = y0 * CELL_SIZE;
+        else if ((y + h - CELL_SIZE) / CELL_SIZE < y1)
+            y = y1 * CELL_SIZE - h + CELL_SIZE;
+    } else {
+        y = ((y0 + y1) / 2) * CELL_SIZE - 512;
+    }
+    if (x == view.x && y == view.y) return false;
+    MoivingToPos(ZP_RECT{x, y, w, h});
+    return true;
+}
+
+bool CPlayBackPaintCanvas::IsRequireMoving(STROKE_TOUCHED_MAP& cells) {
+    const ZP_RECT view = GetPos();
+    int x = view.x, y = view.y;
+    const int w = view.width, h = view.height;
+    for (const auto& entry : cells) {
+        const int cx = entry.first.posX, cy = entry.first.posY;
+        if (cx - 4 < x / CELL_SIZE)
+            x = (cx - 4) * CELL_SIZE;
+        else if (cx + 4 > (x + w - CELL_SIZE) / CELL_SIZE)
+            x = (cx + 4) * CELL_SIZE + CELL_SIZE - w;
+        if (cy - 4 < y / CELL_SIZE)
+            y = (cy - 4) * CELL_SIZE;
+        else if (cy + 4 > (y + h - CELL_SIZE) / CELL_SIZE)
+            y = (cy + 4) * CELL_SIZE + CELL_SIZE - h;
+    }
+    cells.clear();
+    if (x == view.x && y == view.y) return false;
+    MoivingToPos(ZP_RECT{x, y, w, h});
+    return true;
+}
+
+// ---- stroke players ----------------------------------------------------------------------------
+
+CStrokePlayBack::CStrokePlayBack(const char*) {}
+
+CStrokePlayBack::~CStrokePlayBack() {
+    delete m_pCanvas;
+    m_pCanvas = nullptr;
+}
+
+void CStrokePlayBack::SetCanvas(CPlayBackPaintCanvas* canvas) {
+    if (canvas == m_pCanvas) return;
+    delete m_pCanvas;
+    m_pCanvas = canvas;
+}
+
+void CStrokePlayBack::SetPlayingSpeed(bool faster) {
+    if (faster)
+        m_nSpeed *= 2;
+    else
+        m_nSpeed = m_nSpeed / 2 < 1 ? 1 : m_nSpeed / 2;
+}
+
+int CStrokePlayBack::PausePlayer() {
+    if (m_nState == 3) {
+        m_nState = 1;
+        m_nPosition = 0;
+    } else {
+        m_nState = m_nState == 1 ? 2 : 1;
+    }
+    return m_nState;
+}
+
+void CStrokePlayBack::PlayAtSpecifiedPoint(float fraction) {
+    if (m_pCanvas == nullptr) return;
+    m_nPosition = ToInt(fraction * float(m_pCanvas->GetMaxStroke()));
+    m_pCanvas->PlayBackSeekTo(m_nPosition);
+}
+
+float CStrokePlayBack::GetProgress() {
+    const int max = m_pCanvas != nullptr ? m_pCanvas->GetMaxStroke() : 0;
+    return max > 0 ? float(m_nPosition) / float(max) : 0.0f;
+}
+
+void CStrokePlayBack::PlayNextFrame() {
+    // One step a frame: the canvas's step by strokes does nothing and reports 0, so repeating
+    // it until the end would never return.
+    if (m_pCanvas != nullptr && m_nPosition < m_pCanvas->GetMaxStroke())
+        m_nPosition = m_pCanvas->PlayBackNext(m_nSpeed);
+}
