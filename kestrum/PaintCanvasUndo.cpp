@@ -61,7 +61,11 @@ int CPaintCanvas::UndoOne(bool& again) {
         case EVENT_SET_BRUSH_PARAM:
         case EVENT_END_ONE_STROKE:
         case EVENT_LAYER_CLEAR:
+            again = true;
+            break;
         case EVENT_LAYER_IMPORT_IMAGE:
+            // Sets back the import's target when it was not the stroke's own layer.
+            UndoImportEvent(ev);
             again = true;
             break;
         case EVENT_SET_BACKGROUND_OLDER:
@@ -154,7 +158,10 @@ int CPaintCanvas::RedoOne(bool& again) {
         case EVENT_SET_BRUSH_PARAM:
         case EVENT_BEGIN_ONE_STROKE:
         case EVENT_LAYER_CLEAR:
+            again = true;
+            break;
         case EVENT_LAYER_IMPORT_IMAGE:
+            RedoImportEvent(ev);
             again = true;
             break;
         case EVENT_END_ONE_STROKE: {

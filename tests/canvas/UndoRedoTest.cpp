@@ -203,3 +203,23 @@ TEST_F(CanvasTest, UndoSkipsPluginEventsOfModulesNotRegistered) {
     EXPECT_EQ(canvas()->GetEventIndex(), 2);
     EXPECT_FALSE(ZPD_Layer_IsVisible(handle, 1));
 }
+
+TEST_F(CanvasTest, AfterUndoTheStrokeNumberGoesOnFromTheEventAtTheCursor) {
+    // Log: 1 first layer (stroke 0), 2 brush (stroke 1), 3.. the stroke (stroke 1).
+    void* b = Brush();
+    ASSERT_TRUE(PumpUntilIdle());
+    Stroke(b, 0x0000FF, 20, 20, 200, 60);
+    ASSERT_EQ(ZPD_UndoStroke(handle), 0);
+    ASSERT_EQ(canvas()->GetEventIndex(), 2);
+    ZPD_Layer_SetVisible(handle, 1, false);
+    // The brush event at the cursor carries stroke number 1, so painting goes on with 2; the
+    // undone stroke's cells are gone all the same.
+    EXPECT_EQ(canvas()->GetStrokeID(), 2);
+    EXPECT_LT(canvas()->GetDatabase()->GetMaxStroke(1), 0);
+    ZPD_Layer_SetVisible(handle, 1, true);
+    ASSERT_TRUE(PumpUntilIdle());
+    EXPECT_GT(Stroke(b, 0x00FF00, 40, 40, 90, 90), 2);
+    const myeventinfo end = Events().back();
+    EXPECT_EQ(end.EventClass, EVENT_END_ONE_STROKE);
+    EXPECT_EQ(end.StrokeID, 2);
+}
