@@ -1,7 +1,8 @@
 // Applying a transform to a layer through the canvas, on the software rasteriser: a 30-degree
 // rotation about the layer's centre of a paint layer of 1,024 full cells (2048 x 2048 pixels),
 // resampled into new cell versions as one recorded stroke. Each iteration starts from the same
-// layer: the transform is undone (and the redo branch dropped) outside the timed part.
+// layer: the transform is undone (and the redo branch dropped) outside the timed part, and one
+// round runs untimed before the first.
 //  - BM_ApplyTransformRotate30: the canvas operation itself (cells queued for saving);
 //  - BM_ApplyTransformRotate30Saved: the same plus the wait until the document has written them.
 #include <benchmark/benchmark.h>
@@ -63,17 +64,25 @@ void Run(benchmark::State& state, bool waitSaved) {
     const float angle = 30.0f * float(M_PI) / 180.0f;
     QVAffineTransform t = QVAffineTransformMake(std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle),
                                                 0.0f, 0.0f);
-    for (auto _ : state) {
-        canvas->setPaintingStatus(PAINTING_STATUS_PAINTING);  // the export's first step
-        canvas->Layer_ApplyTransform(layer, t);
-        if (waitSaved) canvas->GetDatabase()->WaitFinfishSaving();
-        state.PauseTiming();
+    auto undo = [&] {
         canvas->GetDatabase()->WaitFinfishSaving();
         canvas->WaitRefreshedOnly();
         ZPD_UndoStroke(h);
         canvas->setPaintingStatus(PAINTING_STATUS_PAINTING);  // drop the undone transform
         canvas->GetDatabase()->WaitFinfishSaving();
         canvas->WaitRefreshedOnly();
+    };
+    // One untimed round first: the canvas's first batched cell draw creates its atlas texture
+    // and has the rasteriser compile the draw (some 150-250 ms once per canvas).
+    canvas->setPaintingStatus(PAINTING_STATUS_PAINTING);
+    canvas->Layer_ApplyTransform(layer, t);
+    undo();
+    for (auto _ : state) {
+        canvas->setPaintingStatus(PAINTING_STATUS_PAINTING);  // the export's first step
+        canvas->Layer_ApplyTransform(layer, t);
+        if (waitSaved) canvas->GetDatabase()->WaitFinfishSaving();
+        state.PauseTiming();
+        undo();
         state.ResumeTiming();
     }
     ZPD_DestroyBursh(h, brush);

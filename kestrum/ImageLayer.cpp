@@ -276,7 +276,10 @@ int CImageLayer::RedoOneStroke(CDisplayTexture* texture, int stroke) {
 }
 
 int CImageLayer::ApplyTransform(CDisplayTexture* texture, QVAffineTransform& t, int stroke) {
-    ZP_RECT limit = m_rectLimit;
+    // The paint layer maps each pixel from where it is shown (layer position plus offset), so
+    // the picture's new rectangle is the limit moved by the offset, transformed. The limit
+    // alone would miss the cells of a layer that has been moved.
+    ZP_RECT limit = GetBoundRect();
     m_bPictureDeferred = true;
     const int result = CPaintLayer::ApplyTransform(texture, t, stroke);
     m_bPictureDeferred = false;

@@ -70,12 +70,12 @@ int CPaintCanvas::Layer_ApplyTransform(int id, QVAffineTransform& t) {
 
     // Resampling folds the layer's offset into its cells and leaves the offset at zero. Undo
     // brings back the earlier cells but not the offset, so a moved paint layer would come back
-    // displaced. A paint layer therefore keeps its offset: its cells are written shifted back
-    // by it (the transform followed by a translation by minus the offset), and the offset is
-    // set again afterwards; what the canvas shows is the same.
+    // displaced. A paint or image layer therefore keeps its offset: its cells are written
+    // shifted back by it (the transform followed by a translation by minus the offset), and the
+    // offset is set again afterwards; what the canvas shows is the same.
     int offsetX = 0, offsetY = 0;
     layer->GetOffsetPos(offsetX, offsetY);
-    const bool keepOffset = type == PAINT_LAYER && (offsetX != 0 || offsetY != 0);
+    const bool keepOffset = (type == PAINT_LAYER || type == IMAGE_LAYER) && (offsetX != 0 || offsetY != 0);
     QVAffineTransform applied = t;
     if (keepOffset) {
         applied.tx -= float(offsetX);

@@ -6,10 +6,9 @@
 // rectangle's row of largest y.
 #include "kestrum/PaintLayer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -56,7 +55,14 @@ bool ValidRect(const ZP_RECT& r) {
 // cell changes only every few dozen pixels, so the lookup is made only when it does.
 class SourceCells {
 public:
-    SourceCells(CCellBufferCache* cache, const STROKE_POSXY_MAP& old) : m_cache(cache), m_old(old) {}
+    SourceCells(CCellBufferCache* cache, const STROKE_POSXY_MAP& old) : m_cache(cache), m_old(old) {
+        for (const auto& e : old) {
+            m_x0 = std::min(m_x0, double(CELL_SIZE) * e.first.posX);
+            m_x1 = std::max(m_x1, double(CELL_SIZE) * e.first.posX + CELL_SIZE);
+            m_y0 = std::min(m_y0, double(CELL_SIZE) * e.first.posY);
+            m_y1 = std::max(m_y1, double(CELL_SIZE) * e.first.posY + CELL_SIZE);
+        }
+    }
 
     // The 64 x 64 block of target cell (cx, cy): each pixel is the old pixel at Minv of its
     // position, floored, or 0 where no old cell holds that position (or it cannot be read).
@@ -65,22 +71,39 @@ public:
     void Resample(int cx, int cy, const QVAffineTransform& Minv, unsigned char* out) {
         std::memset(out, 0, CELL_BYTES);
         const double a = Minv.a, b = Minv.b, c = Minv.c, d = Minv.d, tx = Minv.tx, ty = Minv.ty;
+        // The column terms a x and b x are the same for every row of the cell.
+        double ax[CELL_SIZE], bx[CELL_SIZE];
+        for (int i = 0; i < CELL_SIZE; ++i) {
+            const double x = float(CELL_SIZE * cx + i);
+            ax[i] = a * x;
+            bx[i] = b * x;
+        }
         // No source cell yet: positions are bounded well inside the int range.
         int lastX = INT_MIN, lastY = INT_MIN;
         const unsigned char* last = nullptr;
+        float px[CELL_SIZE], py[CELL_SIZE];
         for (int j = 0; j < CELL_SIZE; ++j) {
             const double y = float(CELL_SIZE * cy + j);
             const double cY = c * y, dY = d * y;
+            // Only the part of the row whose positions come near the old cells' bounding box
+            // can find a source; the exact test below decides for every pixel of that part.
+            int i0 = 0, i1 = CELL_SIZE;
+            ClipSpan(ax[0] + cY + tx, a, m_x0, m_x1, i0, i1);
+            ClipSpan(bx[0] + dY + ty, b, m_y0, m_y1, i0, i1);
+            if (i0 >= i1) continue;
+            // The positions of that part first (a loop the compiler vectorises), added in the
+            // order QVPointApplyAffineTransform adds them.
+            for (int i = i0; i < i1; ++i) {
+                px[i] = float(ax[i] + cY + tx);
+                py[i] = float(bx[i] + dY + ty);
+            }
             unsigned char* row = out + j * CELL_SIZE * 4;
-            for (int i = 0; i < CELL_SIZE; ++i) {
-                const double x = float(CELL_SIZE * cx + i);
-                const float px = float(a * x + cY + tx);
-                const float py = float(b * x + dY + ty);
-                if (!(std::fabs(px) < kCoordinateLimit && std::fabs(py) < kCoordinateLimit)) continue;
+            for (int i = i0; i < i1; ++i) {
+                if (!(std::fabs(px[i]) < kCoordinateLimit && std::fabs(py[i]) < kCoordinateLimit)) continue;
                 // Floor, not truncation: truncation would pull the positions just left of or
                 // above the origin onto column or row 0 and duplicate it.
-                const int sx = static_cast<int>(std::floor(px));
-                const int sy = static_cast<int>(std::floor(py));
+                const int sx = FloorToInt(px[i]);
+                const int sy = FloorToInt(py[i]);
                 const int scx = FloorDiv64(sx), scy = FloorDiv64(sy);
                 if (scx != lastX || scy != lastY) {
                     lastX = scx;
@@ -88,13 +111,44 @@ public:
                     last = Lookup(scx, scy);
                 }
                 if (last == nullptr) continue;
-                std::memcpy(row + i * 4, last + ((sy - CELL_SIZE * scy) * CELL_SIZE + (sx - CELL_SIZE * scx)) * 4, 4);
+                std::memcpy(row + i * 4, last + ((sy & (CELL_SIZE - 1)) * CELL_SIZE + (sx & (CELL_SIZE - 1))) * 4, 4);
             }
         }
     }
 
 private:
-    static int FloorDiv64(int v) { return v >= 0 ? v / CELL_SIZE : -((-(v + 1)) / CELL_SIZE) - 1; }
+    // Narrows [i0, i1) to the columns i whose position start + step i lies within [lo, hi]
+    // widened by a margin of two pixels and the float rounding of the positions, so that no
+    // column that could sample inside is left out.
+    static void ClipSpan(double start, double step, double lo, double hi, int& i0, int& i1) {
+        if (!(lo <= hi)) {  // no old cells
+            i1 = i0;
+            return;
+        }
+        // Positions that are not finite are left to the exact test, which rejects them.
+        if (!std::isfinite(start) || !std::isfinite(step)) return;
+        const double margin = 2.0 + 1e-6 * (std::fabs(lo) + std::fabs(hi) + std::fabs(start) + std::fabs(step) * CELL_SIZE);
+        lo -= margin;
+        hi += margin;
+        if (std::fabs(step) < 1e-12) {
+            if (start < lo || start > hi) i1 = i0;
+            return;
+        }
+        double t0 = (lo - start) / step, t1 = (hi - start) / step;
+        if (t0 > t1) std::swap(t0, t1);
+        t0 = std::min(std::max(t0, -1.0), double(CELL_SIZE) + 1.0);
+        t1 = std::min(std::max(t1, -1.0), double(CELL_SIZE) + 1.0);
+        i0 = std::max(i0, static_cast<int>(std::floor(t0)) - 1);
+        i1 = std::min(i1, static_cast<int>(std::ceil(t1)) + 2);
+    }
+
+    // floor for |v| below kCoordinateLimit, without a library call per pixel.
+    static int FloorToInt(float v) {
+        const int i = static_cast<int>(v);
+        return float(i) > v ? i - 1 : i;
+    }
+    // Floor division by the cell size (64) of a two's complement int.
+    static int FloorDiv64(int v) { return v < 0 ? ~(~v / CELL_SIZE) : v / CELL_SIZE; }
 
     // The old cell's pixels, or null when it has none (not in old, or unreadable).
     const unsigned char* Lookup(int cx, int cy) {
@@ -113,6 +167,8 @@ private:
 
     CCellBufferCache* m_cache;
     const STROKE_POSXY_MAP& m_old;
+    // The bounding box of the old cells, in layer pixels (empty: lo above hi).
+    double m_x0 = HUGE_VAL, m_x1 = -HUGE_VAL, m_y0 = HUGE_VAL, m_y1 = -HUGE_VAL;
     std::map<STROKE_POSXY, std::unique_ptr<unsigned char[]>, stroke_posxy_cmp> m_cells;
 };
 
@@ -286,9 +342,6 @@ bool CPaintLayer::GetData(int x, int y, STROKE_POSXY_MAP& old, const QVAffineTra
 int CPaintLayer::ApplyTransform(CDisplayTexture* texture, QVAffineTransform& t, int stroke) {
     const float det = t.a * t.d - t.b * t.c;
     if (!(std::isfinite(det) && det != 0.0f)) return -1;  // a flat transform has no inverse
-    auto T0 = std::chrono::steady_clock::now(); double tRes=0, tUpd=0, tSave=0;
-    auto now=[]{return std::chrono::steady_clock::now();};
-    auto ms=[](auto a, auto b){return std::chrono::duration<double,std::milli>(b-a).count();};
     StopRefreshBeforeWriting();
     FlushCellDraws();
     m_pThumbnail->ClearFBO(0, 0, 0, 0, nullptr);
@@ -314,20 +367,15 @@ int CPaintLayer::ApplyTransform(CDisplayTexture* texture, QVAffineTransform& t, 
     CellDrawScope draws(*this);
     for (int cy = cells.y; cy < cells.y + cells.height; ++cy) {
         for (int cx = cells.x; cx < cells.x + cells.width; ++cx) {
-            auto a=now();
             if (!CellHasData(cx, cy, Minv, old)) continue;
             sources.Resample(cx, cy, Minv, cell);
-            auto b=now();
             UpdateCell(texture, cx, cy, cell, true);
-            auto c2=now(); tRes+=ms(a,b); tUpd+=ms(b,c2);
             if (m_bRecord && m_pDatabase != nullptr) {
                 m_pDatabase->SaveCellInfo(cell, cx, cy, stroke, m_nLayerID);
                 written.insert(STROKE_POSXY{cx, cy});
             }
-            tSave+=ms(c2,now());
         }
     }
-    auto T1=now();
     m_bPreviewTransform = false;
     if (m_bRecord && m_pDatabase != nullptr) {
         std::memset(cell, 0, CELL_BYTES);
@@ -335,9 +383,7 @@ int CPaintLayer::ApplyTransform(CDisplayTexture* texture, QVAffineTransform& t, 
             if (!written.count(e.first)) m_pDatabase->SaveCellInfo(cell, e.first.posX, e.first.posY, stroke, m_nLayerID);
     }
     m_nCurrentStroke = stroke;
-    auto T2=now();
     m_pCellCache->RemoveCache(true, stroke);
     SaveLayerInfo();
-    fprintf(stderr,"TIMING total %.1f res %.1f upd %.1f save %.1f loop %.1f zero %.1f tail %.1f\n", ms(T0,now()), tRes,tUpd,tSave, ms(T0,T1), ms(T1,T2), ms(T2,now()));
     return 0;
 }

@@ -323,6 +323,75 @@ TEST_F(ImageLayerTest, TransformRebuildsThePictureOverTheTransformedLimit) {
     EXPECT_EQ(layer->GetPicture().GetWidth(), 65);
 }
 
+// A moved layer keeps its offset through a transform: the cells are written shifted back by it
+// (the transform followed by minus the offset) and the offset is set again, as the canvas does.
+// The picture must then cover the transformed limit of where the layer is shown, and undo and
+// redo must bring back the exact pictures.
+TEST_F(ImageLayerTest, TransformOfAMovedLayerFollowsItsOffsetThroughUndoAndRedo) {
+    const ZP_RECT limit{0, 0, 128, 64};
+    StoreCell(45, 1, 0, 0, PatternCell(0, 0));
+    StoreCell(45, 1, 1, 0, PatternCell(1, 0));
+    const int ox = 32, oy = 16;
+    auto layer = MakeLayer(45, limit, ox, oy);
+    const std::vector<unsigned char> before(layer->GetPicture().GetData(),
+                                            layer->GetPicture().GetData() + 128 * 64 * 4);
+
+    // A quarter turn about canvas (96, 48), applied with the offset kept.
+    QVAffineTransform applied = QVAffineTransformMake(0, 1, -1, 0, 96 + 48, 48 - 96);
+    applied.tx -= float(ox);
+    applied.ty -= float(oy);
+    ZP_RECT shown{limit.x + ox, limit.y + oy, limit.width, limit.height};
+    ZP_RECT expectedRect{};
+    layer->GetTransformedRect(shown, expectedRect, applied);
+    const QVAffineTransform back =
+        QVAffineTransformInvert(QVAffineTransformTranslate(applied, float(ox), float(oy)));
+
+    layer->BeginOneStroke(2);
+    ASSERT_EQ(layer->ApplyTransform(target.get(), applied, 2), 0);
+    layer->MoveOffsetPos(ox, oy);
+    layer->EndOneStroke();
+
+    auto expectTransformed = [&] {
+        const CZPImage& picture = layer->GetPicture();
+        ASSERT_EQ(picture.GetWidth(), expectedRect.width);
+        ASSERT_EQ(picture.GetHeight(), expectedRect.height);
+        int wrong = 0;
+        for (int row = 0; row < expectedRect.height; ++row)
+            for (int col = 0; col < expectedRect.width; ++col) {
+                const int X = expectedRect.x + col, Y = expectedRect.y + expectedRect.height - 1 - row;
+                const qvpoint p = QVPointApplyAffineTransform(QVPointMake(float(X), float(Y)), back);
+                const int sx = int(std::floor(p.x)), sy = int(std::floor(p.y));
+                const bool has = sx >= 0 && sx < 128 && sy >= 0 && sy < 64;
+                const uint32_t want = has ? PatternPixel(sx, sy) : 0u;
+                if (At(picture.GetData(), picture.GetWidth(), col, row) != want && ++wrong <= 5)
+                    ADD_FAILURE() << "layer (" << X << ", " << Y << ")";
+            }
+        EXPECT_EQ(wrong, 0);
+    };
+    auto expectOffset = [&] {
+        int x = 0, y = 0;
+        layer->GetOffsetPos(x, y);
+        EXPECT_EQ(x, ox);
+        EXPECT_EQ(y, oy);
+    };
+    expectTransformed();
+    expectOffset();
+
+    ASSERT_EQ(layer->UndoOneStroke(target.get(), 1), 0);
+    const CZPImage& undone = layer->GetPicture();
+    ASSERT_EQ(undone.GetWidth(), 128);
+    ASSERT_EQ(undone.GetHeight(), 64);
+    EXPECT_EQ(std::vector<unsigned char>(undone.GetData(), undone.GetData() + 128 * 64 * 4), before);
+    expectOffset();
+
+    ASSERT_EQ(layer->RedoOneStroke(target.get(), 2), 0);
+    // Redo rebuilds over the limit rectangle, which the canvas has set to the transformed one.
+    layer->SetLayerLimited(expectedRect);
+    layer->RefreshDataToTexture();
+    expectTransformed();
+    expectOffset();
+}
+
 TEST_F(ImageLayerTest, PictureHoldsOnlySizesItCanHold) {
     CZPImage empty;
     EXPECT_EQ(empty.GetWidth(), 0);

@@ -24,6 +24,19 @@ protected:
     static uint32_t At(const std::vector<unsigned char>& px, int x, int y) {
         return canvas_test::Rgba(&px[(size_t(y) * kSize + size_t(x)) * 4]);
     }
+    // A picture with a different colour in every pixel, 80 x 50.
+    static std::vector<unsigned char> Picture() {
+        std::vector<unsigned char> picture(80 * 50 * 4);
+        for (size_t i = 0; i < picture.size() / 4; ++i) {
+            picture[i * 4 + 0] = (unsigned char)(i * 5);
+            picture[i * 4 + 1] = (unsigned char)(i / 3);
+            picture[i * 4 + 2] = (unsigned char)(255 - i);
+            picture[i * 4 + 3] = 255;
+        }
+        return picture;
+    }
+    // A quarter turn about canvas (128, 128).
+    int QuarterTurn(int layer) { return ZPD_Layer_ApplyTransform(handle, layer, 0, 1, -1, 0, 256, 0); }
     void* brush = nullptr;
 };
 
@@ -171,23 +184,11 @@ TEST_F(TransformOpsTest, AnImageLayersLimitRectangleFollowsTheTransform) {
 }
 
 TEST_F(TransformOpsTest, AMovedLayerIsTransformedWhereItIsShownAndUndoPutsItBack) {
-    // A picture with a different colour in every pixel, 80 x 50.
-    std::vector<unsigned char> picture(80 * 50 * 4);
-    for (size_t i = 0; i < picture.size() / 4; ++i) {
-        picture[i * 4 + 0] = (unsigned char)(i * 5);
-        picture[i * 4 + 1] = (unsigned char)(i / 3);
-        picture[i * 4 + 2] = (unsigned char)(255 - i);
-        picture[i * 4 + 3] = 255;
-    }
-    const float quarterTurn[6] = {0, 1, -1, 0, 256, 0};  // about canvas (128, 128)
-    auto apply = [&] {
-        return ZPD_Layer_ApplyTransform(handle, 1, quarterTurn[0], quarterTurn[1], quarterTurn[2], quarterTurn[3],
-                                        quarterTurn[4], quarterTurn[5]);
-    };
+    const std::vector<unsigned char> picture = Picture();
     // The picture placed at (52, 116) on a layer that never moved, turned.
     ASSERT_EQ(ZPD_LayerPaint_ImportImageData(handle, 1, picture.data(), 80, 50, 52, 116), 0);
     const std::vector<unsigned char> placed = Shown();
-    ASSERT_EQ(apply(), 0);
+    ASSERT_EQ(QuarterTurn(1), 0);
     const std::vector<unsigned char> expected = Shown();
 
     // The same picture at (20, 100) on a layer then moved by (32, 16): it shows at the same
@@ -201,10 +202,42 @@ TEST_F(TransformOpsTest, AMovedLayerIsTransformedWhereItIsShownAndUndoPutsItBack
     const std::vector<unsigned char> before = Shown();
     ASSERT_EQ(before, placed);
     const size_t events = Events().size();
-    ASSERT_EQ(apply(), 0);
+    ASSERT_EQ(QuarterTurn(1), 0);
     EXPECT_EQ(ClassesSince(events), (std::vector<int>{EVENT_BEGIN_ONE_STROKE, EVENT_END_ONE_STROKE}));
     const std::vector<unsigned char> after = Shown();
     EXPECT_EQ(after, expected);
+
+    ASSERT_EQ(ZPD_UndoStroke(handle), 0);
+    EXPECT_EQ(Shown(), before);
+    ASSERT_EQ(ZPD_RedoStroke(handle), 0);
+    EXPECT_EQ(Shown(), after);
+}
+
+TEST_F(TransformOpsTest, AMovedImageLayerIsTransformedWhereItIsShownAndUndoPutsItBack) {
+    const std::vector<unsigned char> picture = Picture();
+    ASSERT_EQ(ZPD_Layer_Add_ImageData(handle, 1, picture.data(), 80, 50, 52, 116), 0);
+    int image = ZPD_Layer_GetActive(handle);
+    ASSERT_EQ(ZPD_Layer_GetType(handle, image), IMAGE_LAYER);
+    const std::vector<unsigned char> placed = Shown();
+    ASSERT_EQ(QuarterTurn(image), 0);
+    const std::vector<unsigned char> expected = Shown();
+
+    Close();
+    path = dir.file("moved-image.qvdb");
+    Open();
+    brush = Brush();
+    ASSERT_EQ(ZPD_Layer_Add_ImageData(handle, 1, picture.data(), 80, 50, 20, 100), 0);
+    image = ZPD_Layer_GetActive(handle);
+    ASSERT_EQ(ZPD_Layer_SetOffset(handle, image, 32, 16), 0);
+    const std::vector<unsigned char> before = Shown();
+    ASSERT_EQ(before, placed);
+    ASSERT_EQ(QuarterTurn(image), 0);
+    const std::vector<unsigned char> after = Shown();
+    EXPECT_EQ(after, expected);
+    int offsetX = 0, offsetY = 0;
+    ZPD_Layer_GetOffset(handle, image, &offsetX, &offsetY);
+    EXPECT_EQ(offsetX, 32);
+    EXPECT_EQ(offsetY, 16);
 
     ASSERT_EQ(ZPD_UndoStroke(handle), 0);
     EXPECT_EQ(Shown(), before);
