@@ -89,8 +89,9 @@ void StoreCells(CDatabase& db) {
     db.WaitFinfishSaving();
 }
 
-// Arg 0: every cell drawn at once (upload, draw into the thumbnail, draw into the target);
-// arg 1: the same cells collected and drawn as one batch.
+// batched 0: every cell drawn at once (upload, draw into the thumbnail, draw into the target);
+// batched 1: the same cells collected and drawn as one batch. alpha: the layer's opacity (a
+// layer below 255, like the selection mask, draws through the opacity uniform).
 void BM_CellDraws(benchmark::State& state) {
     if (!Ready(state)) return;
     const bool batched = state.range(0) != 0;
@@ -98,6 +99,7 @@ void BM_CellDraws(benchmark::State& state) {
     CDatabase db(dir.file("bench.qvdb").c_str(), 8000);
     CDisplayTexture target(kSize, kSize);
     qv_layer_info row = Row(1);
+    row.nAlpha = int(state.range(1));
     CPaintLayer layer(&row, ZP_RECT{0, 0, kSize, kSize}, &db, nullptr, nullptr, 0);
     std::vector<std::vector<unsigned char>> cells;
     for (int i = 0; i < kCells; ++i) cells.push_back(PatternCell(i % kCellsPerSide, i / kCellsPerSide));
@@ -120,7 +122,14 @@ void BM_CellDraws(benchmark::State& state) {
     state.counters["ms_total"] = total / n / 1000.0;
     state.counters["us_per_cell"] = total / n / kCells;
 }
-BENCHMARK(BM_CellDraws)->Arg(0)->Arg(1)->ArgNames({"batched"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CellDraws)
+    ->Args({0, 255})
+    ->Args({1, 255})
+    ->Args({0, 128})
+    ->Args({1, 128})
+    ->ArgNames({"batched", "alpha"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Arg 0: the cells are in the layer's cache (an active layer's refresh after the first);
 // arg 1: every refresh reads them from the document.

@@ -149,17 +149,19 @@ int CPaintLayer::UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsi
     const QV_RECT thumbRect = QVRectMake(px / sx, py / sy, pw / sx, ph / sy);
     const QV_RECT targetRect = QVRectMake(px, py, pw, ph);
 
-    // The batch draws with the default filter at full opacity only; anything else is drawn at
-    // once, after everything collected before it.
-    const bool plain = (m_vecFilters.empty() || m_vecFilters[0] == nullptr) && m_nAlpha == 255;
-    if (m_nCellDrawDepth > 0 && plain) {
-        if (m_bInStrokePoint && !over) {
+    // The batch draws through the same filter at the same opacity; a filter that reads texture
+    // positions is drawn at once, after everything collected before it.
+    CImageFilter* filter = m_vecFilters.empty() ? nullptr : m_vecFilters[0];
+    const float opacity = m_nAlpha / 255.0f;
+    if (m_nCellDrawDepth > 0 && CCellBatch::CanDrawWithFilter(filter)) {
+        // The stroke's thumbnail cells are drawn later with the default filter at full opacity.
+        if (m_bInStrokePoint && !over && filter == nullptr && m_nAlpha == 255) {
             AddStrokeThumbCell(cellX, cellY, cell, thumbRect);
         } else {
             FlushStrokeThumbnail();
-            AddPending(m_pendingThumb, m_pThumbnail, over, cell, thumbRect);
+            AddPending(m_pendingThumb, m_pThumbnail, over, filter, opacity, cell, thumbRect);
         }
-        if (m_bVisible) AddPending(m_pendingTarget, texture, over, cell, targetRect);
+        if (m_bVisible) AddPending(m_pendingTarget, texture, over, filter, opacity, cell, targetRect);
         return 0;
     }
     FlushCellDraws();
@@ -224,11 +226,15 @@ void CPaintLayer::ReleaseCellBatch() {
     m_pCellBatchOwner = nullptr;
 }
 
-void CPaintLayer::AddPending(PendingCellDraws& pending, CDisplayTexture* dest, bool over, const unsigned char* cell,
-                             const QV_RECT& rect) {
-    if (!pending.Empty() && (dest != pending.dest || over != pending.over)) FlushPending(pending);
+void CPaintLayer::AddPending(PendingCellDraws& pending, CDisplayTexture* dest, bool over, CImageFilter* filter,
+                             float opacity, const unsigned char* cell, const QV_RECT& rect) {
+    if (!pending.Empty() && (dest != pending.dest || over != pending.over || filter != pending.filter ||
+                             opacity != pending.opacity))
+        FlushPending(pending);
     pending.dest = dest;
     pending.over = over;
+    pending.filter = filter;
+    pending.opacity = opacity;
     pending.pixels.insert(pending.pixels.end(), cell, cell + CELL_BYTES);
     pending.rects.push_back(rect);
 }
@@ -237,10 +243,11 @@ void CPaintLayer::FlushPending(PendingCellDraws& pending) {
     if (pending.Empty()) return;
     CCellBatch* batch = CellBatch();
     for (size_t i = 0; i < pending.rects.size(); ++i) batch->Add(&pending.pixels[i * CELL_BYTES], pending.rects[i]);
-    batch->Flush(pending.dest, pending.over);
+    batch->Flush(pending.dest, pending.over, pending.filter, pending.opacity);
     pending.rects.clear();
     pending.pixels.clear();
     pending.dest = nullptr;
+    pending.filter = nullptr;
 }
 
 void CPaintLayer::AddStrokeThumbCell(int cellX, int cellY, const unsigned char* cell, const QV_RECT& rect) {

@@ -21,6 +21,7 @@
 
 struct PAINT_CANVAS;
 class CCellBatch;
+class CImageFilter;
 class CCellBufferCache;
 class CTexture2D;
 
@@ -65,10 +66,11 @@ public:
     // drawn together (one upload and one draw per destination) when the outermost EndCellDraws
     // is reached, with the pixels and in the order that drawing each at once would give.
     // Drawing cells one at a time makes every upload wait for the previous draw; a loop that
-    // draws many cells should bracket itself (CellDrawScope). A layer drawn with a filter or an
-    // opacity below 255 draws each cell at once all the same. The thumbnail draws of stroke
-    // points wait for the end of the stroke, or for the next reader of the thumbnail. Calls
-    // nest. GL thread only.
+    // draws many cells should bracket itself (CellDrawScope). Cells are collected with the
+    // layer's opacity and filter as they are when drawn; a filter that reads texture positions
+    // (CCellBatch::CanDrawWithFilter) makes each cell draw at once all the same. The thumbnail
+    // draws of stroke points (default filter, full opacity) wait for the end of the stroke, or
+    // for the next reader of the thumbnail. Calls nest. GL thread only.
     void BeginCellDraws();
     void EndCellDraws();
     class CellDrawScope {
@@ -149,6 +151,8 @@ private:
     struct PendingCellDraws {
         CDisplayTexture* dest = nullptr;
         bool over = false;
+        CImageFilter* filter = nullptr;  // null: the default filter
+        float opacity = 1.0f;
         std::vector<unsigned char> pixels;  // 16384 bytes per rectangle
         std::vector<QV_RECT> rects;
         bool Empty() const { return rects.empty(); }
@@ -161,8 +165,8 @@ private:
         QV_RECT rect;
         size_t slot;
     };
-    void AddPending(PendingCellDraws& pending, CDisplayTexture* dest, bool over, const unsigned char* cell,
-                    const QV_RECT& rect);
+    void AddPending(PendingCellDraws& pending, CDisplayTexture* dest, bool over, CImageFilter* filter, float opacity,
+                    const unsigned char* cell, const QV_RECT& rect);
     void FlushPending(PendingCellDraws& pending);
     // Draws everything collected so far: the stroke's thumbnail cells, then the thumbnail and
     // target draws in the order they were made.

@@ -3,6 +3,7 @@
 #include "kestrum/kestrum_gl/CGLProgram.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 #include "kestrum/kestrum_gl/GLStateGuard.h"
+#include "kestrum/kestrum_gl/GPUImageFilter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -101,16 +102,43 @@ bool CCellBatch::WriteAlignedCells(CDisplayTexture* target) {
     return true;
 }
 
-int CCellBatch::Flush(CDisplayTexture* target, bool blend) {
+bool CCellBatch::CanDrawWithFilter(const CImageFilter* filter) {
+    if (filter == nullptr) return true;
+    switch (filter->GetType()) {
+    case IMAGE_ALGORITHM_NEGATIVE:
+    case IMAGE_ALGORITHM_GRAYSCALE:
+    case IMAGE_ALGORITHM_BRIGHTNESS:
+    case IMAGE_ALGORITHM_CONTRAST:
+    case IMAGE_ALGORITHM_EXPOSURE:
+    case IMAGE_ALGORITHM_GAMMA:
+    case IMAGE_ALGORITHM_HIGHLIGHTSHADOW:
+    case IMAGE_ALGORITHM_HUE:
+    case IMAGE_ALGORITHM_LEVELS:
+    case IMAGE_ALGORITHM_MONOCHROME:
+    case IMAGE_ALGORITHM_OPACITY:
+    case IMAGE_ALGORITHM_RGB:
+    case IMAGE_ALGORITHM_SATURATION:
+    case IMAGE_ALGORITHM_WHITEBALANCE:
+        return true;
+    default:
+        // Haze, pixellation, crosshatch, halftone, bulge and ridge use the texture position.
+        return false;
+    }
+}
+
+int CCellBatch::Flush(CDisplayTexture* target, bool blend) { return Flush(target, blend, nullptr, 1.0f); }
+
+int CCellBatch::Flush(CDisplayTexture* target, bool blend, CImageFilter* filter, float opacity) {
     if (!target || m_rects.empty() || !m_uName) {
         Clear();
         return 0;
     }
-    if (!blend && WriteAlignedCells(target)) {
+    // Written straight into the target, the pixels are those of the default filter at opacity 1.
+    if (!blend && filter == nullptr && opacity == 1.0f && WriteAlignedCells(target)) {
         Clear();
         return 0;
     }
-    SetImageFilter(nullptr, 1.0f);
+    SetImageFilter(filter, opacity);
     CGLProgram* program = GetCurrentProgram();
     const float targetH = float(target->GetHeight());
     const float texel = 1.0f / float(kAtlasSide);
@@ -151,6 +179,8 @@ int CCellBatch::Flush(CDisplayTexture* target, bool blend) {
         glFlush();
     }
     target->End();
+    // The default filter is shared by every texture of the canvas: leave it opaque.
+    if (filter != nullptr || opacity != 1.0f) SetImageFilter(nullptr, 1.0f);
     Clear();
     return 0;
 }

@@ -5,7 +5,8 @@
 // cells into one atlas texture (each cell in a 66 x 66 slot whose one-pixel border repeats the
 // cell's edge, so that scaled draws sample like clamp-to-edge), uploads the atlas once and draws
 // every cell with one call. The result is the same as drawing each cell through its own texture
-// with the default filter at opacity 1.
+// with the same filter at the same opacity, for the filters whose colour at a pixel depends on
+// the colour sampled there alone (CanDrawWithFilter).
 #ifndef KESTRUM_GL_CELLBATCH_H
 #define KESTRUM_GL_CELLBATCH_H
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 class CDisplayTexture;
+class CImageFilter;
 
 class CCellBatch : public CTexture2D {
 public:
@@ -32,6 +34,16 @@ public:
     // premultiplied, and empties the batch. The target's framebuffer binding, viewport and
     // blending are restored as for every draw into a target.
     int Flush(CDisplayTexture* target, bool blend);
+    // The same through filter (null: the default filter) at the given opacity, with the program
+    // and uniforms that drawing each cell through its own texture uses. A filter that
+    // CanDrawWithFilter refuses is drawn all the same, but its pixels may differ from a draw
+    // per cell. The default filter is left at opacity 1 afterwards.
+    int Flush(CDisplayTexture* target, bool blend, CImageFilter* filter, float opacity);
+
+    // True for the default filter (null) and for filters whose output at a pixel depends on
+    // the colour sampled there alone. Filters that read the texture position (distortions,
+    // patterns laid over the picture) would see the atlas's positions instead of the cell's.
+    static bool CanDrawWithFilter(const CImageFilter* filter);
 
 private:
     // Packs cells [first, first + count) into the atlas image and uploads it.

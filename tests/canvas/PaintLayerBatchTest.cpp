@@ -66,6 +66,8 @@ TEST_F(PaintLayerBatch, CollectedCellsDrawTheSamePixelsAsSingleDraws) {
         bool over;
         int offsetX, offsetY;
         int alpha;
+        const char* filter = nullptr;
+        bool mask = false;  // the selection mask, which draws at its own opacity
     };
     const Case cases[] = {
         {"one to one, replacing", {0, 0, 256, 256}, false, 0, 0, 255},
@@ -75,6 +77,12 @@ TEST_F(PaintLayerBatch, CollectedCellsDrawTheSamePixelsAsSingleDraws) {
         {"scaled up", {10, 20, 100, 100}, true, 0, 0, 255},
         {"layer offset off the cell grid", {0, 0, 256, 256}, false, 10, -7, 255},
         {"half opacity", {0, 0, 256, 256}, true, 0, 0, 128},
+        {"half opacity, one to one, replacing", {0, 0, 256, 256}, false, 0, 0, 128},
+        {"hue filter", {0, 0, 256, 256}, true, 0, 0, 255, "Hue"},
+        {"grey filter at half opacity, scaled, replacing", {-50, -30, 512, 512}, false, 0, 0, 128, "Grayscale"},
+        // A filter that reads texture positions is drawn cell by cell all the same.
+        {"pixellating filter", {10, 20, 100, 100}, true, 0, 0, 255, "PixellatePosition"},
+        {"selection mask", {-50, -30, 512, 512}, true, 0, 0, 255, nullptr, true},
     };
     // Cells inside, across the edges and outside the target; (1, 1) twice, so that the order shows.
     const std::pair<int, int> cells[] = {{0, 0}, {1, 0}, {1, 1}, {3, 3}, {-1, 2}, {4, 1}, {2, -1}, {1, 1}, {9, 9}};
@@ -84,9 +92,15 @@ TEST_F(PaintLayerBatch, CollectedCellsDrawTheSamePixelsAsSingleDraws) {
         SCOPED_TRACE(c.what);
         std::vector<unsigned char> targets[2], thumbs[2];
         for (int batched = 0; batched < 2; ++batched) {
-            qv_layer_info row = Row(++id, PAINT_LAYER, c.offsetX, c.offsetY);
+            qv_layer_info row = Row(++id, c.mask ? SELECTION_LAYER : PAINT_LAYER, c.offsetX, c.offsetY);
             row.nAlpha = c.alpha;
-            CPaintLayer layer(&row, c.view, db.get(), nullptr, nullptr, -1);
+            std::unique_ptr<CPaintLayer> made;
+            if (c.mask)
+                made = std::make_unique<CSelectionLayer>(&row, c.view, db.get(), nullptr, nullptr, -1);
+            else
+                made = std::make_unique<CPaintLayer>(&row, c.view, db.get(), nullptr, nullptr, -1);
+            CPaintLayer& layer = *made;
+            if (c.filter) ASSERT_EQ(layer.AddImageFilter(c.filter), 0);
             CDisplayTexture target(256, 256);
             target.ClearFBO(20, 40, 60, 100, nullptr);  // something for the blend to show
             if (batched) layer.BeginCellDraws();
