@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kestrum/Database.h"
+#include "kestrum/Check.h"
 #include "kestrum/Geometry.h"
 #include "kestrum/VirtualLayer.h"
 #include "kestrum/kestrum.h"
@@ -19,16 +20,6 @@ class CMovingBackgroundTexture;
 class CTempSignManagerment;
 class CSelectionLayer;
 
-// A broken invariant of the canvas: the library stops, naming the file and the failed
-// expression. A host that keeps to the calling order never meets one.
-#define KS_CANVAS_CHECK(expr)                                                                  \
-    do {                                                                                       \
-        if (!(expr)) {                                                                         \
-            std::printf("%s:%d: check failed: %s\n", __FILE__, __LINE__, #expr);               \
-            std::fflush(stdout);                                                               \
-            std::abort();                                                                      \
-        }                                                                                      \
-    } while (0)
 
 // Refresh status of the canvas.
 enum {

@@ -7,7 +7,7 @@
 #include "kestrum/MovingBackgroundTexture.h"
 
 int CPaintCanvas::SetBackground(const char* name, bool fromBundle, bool tile, bool log) {
-    KS_CANVAS_CHECK(m_pBackground);
+    KS_CHECK(m_pBackground);
     const std::string oldName = m_pBackground->GetName();
     const bool oldTile = m_pBackground->IsTile();
     const bool oldFromBundle = m_pBackground->IsFromBundle();
@@ -30,7 +30,7 @@ int CPaintCanvas::SetBackground(const char* name, bool fromBundle, bool tile, bo
 }
 
 int CPaintCanvas::SetBackgroundRatio(float ratio, bool log) {
-    KS_CANVAS_CHECK(m_pBackground);
+    KS_CHECK(m_pBackground);
     m_pBackground->SetBackgroundRatio(ratio);
     if (log && m_bRecord) {
         myeventinfo event = NewEvent(EVENT_SET_BACKGROUND_RATIO);
@@ -43,12 +43,12 @@ int CPaintCanvas::SetBackgroundRatio(float ratio, bool log) {
 }
 
 float CPaintCanvas::GetBackgroundRatio() {
-    KS_CANVAS_CHECK(m_pBackground);
+    KS_CHECK(m_pBackground);
     return m_pBackground->GetBackgroundRaito();
 }
 
 std::string CPaintCanvas::getCurrentBackground() {
-    KS_CANVAS_CHECK(m_pBackground);
+    KS_CHECK(m_pBackground);
     const std::string& name = m_pBackground->GetName();
     return name.empty() ? std::string("null") : name;
 }
@@ -56,7 +56,7 @@ std::string CPaintCanvas::getCurrentBackground() {
 // Undo and redo act on the background directly, so nothing is logged. The saved ratio follows
 // the ratio shown: the next committed drag then records the ratio it really started from.
 int CPaintCanvas::UndoBackgroundEvent(const myeventinfo& ev) {
-    KS_CANVAS_CHECK(m_pBackground);
+    KS_CHECK(m_pBackground);
     switch (ev.EventClass) {
         case EVENT_SET_BACKGROUND:
             m_pBackground->SetBackground(ev.FileNameFrom.c_str(), ev.Para5 != 0, ev.Para6 != 0);
@@ -74,7 +74,7 @@ int CPaintCanvas::UndoBackgroundEvent(const myeventinfo& ev) {
 }
 
 int CPaintCanvas::RedoBackgroundEvent(const myeventinfo& ev) {
-    KS_CANVAS_CHECK(m_pBackground);
+    KS_CHECK(m_pBackground);
     switch (ev.EventClass) {
         case EVENT_SET_BACKGROUND:
             m_pBackground->SetBackground(ev.FileName.c_str(), ev.Para2 != 0, ev.Para3 != 0);

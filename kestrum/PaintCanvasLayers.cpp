@@ -49,7 +49,7 @@ int CPaintCanvas::Layer_Add(int order, int type, int id, int stroke, int mode) {
     const int activeID = Layer_GetActive();
     if (activeID != -1) {
         CVirtualLayer* pLayer1 = GetLayerFromLayerID(activeID);
-        KS_CANVAS_CHECK(pLayer1);
+        KS_CHECK(pLayer1);
         if (row.bActive) pLayer1->SetActive(false);
     }
 
@@ -78,7 +78,7 @@ int CPaintCanvas::Layer_SetActive(int id) {
     if (layer == nullptr) return -1;
     if (current != -1 && layer->GetLayerType() != SELECTION_LAYER) {
         CVirtualLayer* pLayer1 = GetLayerFromLayerID(current);
-        KS_CANVAS_CHECK(pLayer1);
+        KS_CHECK(pLayer1);
         pLayer1->SetActive(false);
     }
     layer->SetActive(true);
@@ -310,7 +310,7 @@ int CPaintCanvas::Layer_Copy(int source, int newId, int stroke) {
     const int activeID = Layer_GetActive();
     if (activeID != -1) {
         CVirtualLayer* pLayer1 = GetLayerFromLayerID(activeID);
-        KS_CANVAS_CHECK(pLayer1);
+        KS_CHECK(pLayer1);
         pLayer1->SetActive(false);
     }
     int ox = 0, oy = 0;
@@ -397,7 +397,7 @@ int CPaintCanvas::Layer_Convert(int id, int type, int newId, int stroke) {
     const int activeID = Layer_GetActive();
     if (activeID != -1) {
         CVirtualLayer* pLayer1 = GetLayerFromLayerID(activeID);
-        KS_CANVAS_CHECK(pLayer1);
+        KS_CHECK(pLayer1);
         pLayer1->SetActive(false);
     }
     qv_layer_info row = {newId, PAINT_LAYER, GetInsertValueForNewLayer(Layer_GetOrder(id) + 1),

@@ -197,7 +197,7 @@ void CPaintCanvas::Display2(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3) {
 
 void CPaintCanvas::Display(int x, int y, int w, int h) {
     CVirtualLayer* pActiveLayer = GetActiveLayer();
-    KS_CANVAS_CHECK(pActiveLayer);
+    KS_CHECK(pActiveLayer);
     const int W = m_nDisplayWidth, H = m_nDisplayHeight;
     m_pBackground->Display(x, y, w, h);
     const int ox = x + w / 2 - W / 2, oy = y + h / 2 - H / 2;

@@ -71,7 +71,7 @@ CDisplayTexture* CPaintCanvas::StrokeTarget(CVirtualLayer* layer) {
 int CPaintCanvas::BeginOneStroke() {
     CVirtualLayer* pActiveLayer = GetRealActiveLayer();
     if (pActiveLayer != nullptr && pActiveLayer->GetLayerType() == TEXT_LAYER) return 0;
-    KS_CANVAS_CHECK(pActiveLayer);
+    KS_CHECK(pActiveLayer);
     static_cast<CPaintLayer*>(pActiveLayer)->BeginOneStroke(m_nStrokeID);
     myeventinfo event = NewEvent(EVENT_BEGIN_ONE_STROKE);
     event.Para1 = float(pActiveLayer->GetLayerID());
@@ -85,7 +85,7 @@ void CPaintCanvas::StrokeTo(void* brush, unsigned colour, int x, int y, float pr
                             STROKE_TOUCHED_MAP& touched) {
     CVirtualLayer* pActiveLayer = GetRealActiveLayer();
     if (pActiveLayer != nullptr && pActiveLayer->GetLayerType() == TEXT_LAYER) return;
-    KS_CANVAS_CHECK(pActiveLayer);
+    KS_CHECK(pActiveLayer);
     static_cast<CPaintLayer*>(pActiveLayer)
         ->StrokeTo(StrokeTarget(pActiveLayer), brush, colour, x, y, pressure, interval, touched);
     if (m_bRecord) {
@@ -102,7 +102,7 @@ void CPaintCanvas::StrokeTo(void* brush, unsigned colour, int x, int y, float pr
 int CPaintCanvas::EndOneStroke() {
     CVirtualLayer* pActiveLayer = GetRealActiveLayer();
     if (pActiveLayer != nullptr && pActiveLayer->GetLayerType() == TEXT_LAYER) return 1;
-    KS_CANVAS_CHECK(pActiveLayer);
+    KS_CHECK(pActiveLayer);
     const int r = static_cast<CPaintLayer*>(pActiveLayer)->EndOneStroke();
     if (r == 1 && pActiveLayer->GetLayerType() == IMAGE_LAYER) {
         CImageLayer* image = static_cast<CImageLayer*>(pActiveLayer);

@@ -108,54 +108,44 @@ DRAWING_TEXT_FORMAT* CPaintCanvas::LayerText_GetDrawingTextFormat(int id) {
     return layer->GetDrawngTextFormat();
 }
 
-// Undo applies the old side of a text event, redo the new side, through the same operations
-// (recording is off meanwhile, so they log nothing), then refreshes the layer.
-int CPaintCanvas::UndoTextEvent(const myeventinfo& ev) {
+namespace {
+
+// Applies one side of a text event: the text and the two numbers of the font that the side
+// holds (undo passes the old side, redo the new), then refreshes the layer.
+int ApplyTextEventSide(CPaintCanvas& canvas, const myeventinfo& ev, const std::string& text, float first,
+                       float second) {
     const int id = int(ev.Para1);
     int result = -1;
     switch (ev.EventClass) {
         case EVENT_TEXT_SET_FONT:
-            result = LayerText_SetFont(id, ev.FileNameFrom, int(ev.Para4), int(ev.Para5));
+            result = canvas.LayerText_SetFont(id, text, int(first), int(second));
             break;
         case EVENT_TEXT_SET_TEXT:
-            result = LayerText_SetText(id, ev.FileNameFrom);
+            result = canvas.LayerText_SetText(id, text);
             break;
         case EVENT_TEXT_SET_FORMAT: {
             DRAWING_TEXT_FORMAT format;
             InitTextFormat(&format);
-            if (m_pDatabase->DecodeStringToDrawingTextFormat(ev.FileNameFrom, &format) != 0) return -1;
-            result = LayerText_SetDrawingTextFormat(id, &format, true);
+            if (canvas.GetDatabase()->DecodeStringToDrawingTextFormat(text, &format) != 0) return -1;
+            result = canvas.LayerText_SetDrawingTextFormat(id, &format, true);
             break;
         }
         default:
             return -1;
     }
     if (result != 0) return result;
-    StartRefreshing(GetLayerFromLayerID(id) == GetRealActiveLayer());
+    canvas.StartRefreshing(canvas.GetLayerFromLayerID(id) == canvas.GetRealActiveLayer());
     return 0;
 }
 
+}  // namespace
+
+// Undo applies the old side of a text event, redo the new side, through the same operations
+// (recording is off meanwhile, so they log nothing).
+int CPaintCanvas::UndoTextEvent(const myeventinfo& ev) {
+    return ApplyTextEventSide(*this, ev, ev.FileNameFrom, ev.Para4, ev.Para5);
+}
+
 int CPaintCanvas::RedoTextEvent(const myeventinfo& ev) {
-    const int id = int(ev.Para1);
-    int result = -1;
-    switch (ev.EventClass) {
-        case EVENT_TEXT_SET_FONT:
-            result = LayerText_SetFont(id, ev.FileName, int(ev.Para2), int(ev.Para3));
-            break;
-        case EVENT_TEXT_SET_TEXT:
-            result = LayerText_SetText(id, ev.FileName);
-            break;
-        case EVENT_TEXT_SET_FORMAT: {
-            DRAWING_TEXT_FORMAT format;
-            InitTextFormat(&format);
-            if (m_pDatabase->DecodeStringToDrawingTextFormat(ev.FileName, &format) != 0) return -1;
-            result = LayerText_SetDrawingTextFormat(id, &format, true);
-            break;
-        }
-        default:
-            return -1;
-    }
-    if (result != 0) return result;
-    StartRefreshing(GetLayerFromLayerID(id) == GetRealActiveLayer());
-    return 0;
+    return ApplyTextEventSide(*this, ev, ev.FileName, ev.Para2, ev.Para3);
 }

@@ -48,7 +48,7 @@ int CPaintCanvas::Layer_ApplyTransform(int id, QVAffineTransform& t) {
     const int type = layer->GetLayerType();
     if (type != PAINT_LAYER && type != IMAGE_LAYER) return -2;
     CVirtualLayer* pLayerActive = GetRealActiveLayer();
-    KS_CANVAS_CHECK(pLayerActive);
+    KS_CHECK(pLayerActive);
 
     // The stroke's begin and end events name the layer whose cells it writes: undo and redo
     // restore exactly that layer. For the real active layer this is the ordinary stroke

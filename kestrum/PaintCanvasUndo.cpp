@@ -79,7 +79,7 @@ int CPaintCanvas::UndoOne(bool& again) {
                 std::printf("undo for END_ONE_STROKE error\n");
                 return ZPD_ERR_UNDO_LAYER_MISSING;
             }
-            KS_CANVAS_CHECK(pLayer->GetLayerType() != TEXT_LAYER);
+            KS_CHECK(pLayer->GetLayerType() != TEXT_LAYER);
             CDisplayTexture* target =
                 pLayer->GetLayerType() == SELECTION_LAYER ? m_pMaskTexture : m_pActiveTexture;
             static_cast<CPaintLayer*>(pLayer)->UndoOneStroke(target, ev.StrokeID - 1);
@@ -170,7 +170,7 @@ int CPaintCanvas::RedoOne(bool& again) {
                 std::printf("undo for END_ONE_STROKE error\n");
                 return ZPD_ERR_REDO_LAYER_MISSING;
             }
-            KS_CANVAS_CHECK(pLayer->GetLayerType() != TEXT_LAYER);
+            KS_CHECK(pLayer->GetLayerType() != TEXT_LAYER);
             CPaintLayer* paint = static_cast<CPaintLayer*>(pLayer);
             if (pLayer->GetLayerType() == SELECTION_LAYER)
                 paint->UndoOneStroke(m_pMaskTexture, ev.StrokeID);

@@ -350,7 +350,7 @@ int CPaintLayer::FillRect(CDisplayTexture* texture, ZP_RECT r, unsigned colour, 
 int CPaintLayer::Copy(CDisplayTexture*, int layerID, int stroke) {
     if (stroke == -1) {
         stroke = m_pDatabase != nullptr ? m_pDatabase->GetMaxStroke(layerID) : -1;
-        KS_LAYER_CHECK(stroke >= 0);
+        KS_CHECK(stroke >= 0);
     }
     m_pCellCache->SetCache(stroke);
     return 0;
@@ -442,7 +442,7 @@ int CPaintLayer::StrokeTo(CDisplayTexture* texture, void* brush, unsigned colour
     for (int i = 0; i < n; ++i) {
         int cx = 0, cy = 0;
         unsigned char* pBuf = ZP_GetDirtyCellInfo(m_pBrushCanvas, i, &cx, &cy);
-        KS_LAYER_CHECK(pBuf != NULL);
+        KS_CHECK(pBuf != NULL);
         touched[STROKE_POS{m_nCurrentStroke, cx, cy}] = nullptr;
         bool excluded = false;
         if (restrict) excluded = GetCellBufferWithSelection(cx, cy, pBuf, m_pMask) == -1;
@@ -602,7 +602,7 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
             FlushCellDraws();
             m_pThumbnail->ClearFBO(0, 0, 0, 0, nullptr);
         } else {
-            KS_LAYER_CHECK(item.kind == -2);
+            KS_CHECK(item.kind == -2);
             EndCellDraws();
             m_nStatus = LAYER_STATUS_IDLE;
             m_rectShownView = GetRequestedView();

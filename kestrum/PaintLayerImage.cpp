@@ -188,7 +188,7 @@ int CPaintLayer::ImportImageData(CDisplayTexture* texture, unsigned char* rgba, 
     for (int cy = cy0; cy <= cy1; ++cy) {
         for (int cx = cx0; cx <= cx1; ++cx) {
             unsigned char* pCellBuf = ZPD_GetTileMemory(m_pCellCache, cx, cy, 0);
-            KS_LAYER_CHECK(pCellBuf);
+            KS_CHECK(pCellBuf);
             const bool exists = history.count(STROKE_POSXY{cx, cy}) != 0;
             for (int j = 0; j < CELL_SIZE; ++j) {
                 const long long row = static_cast<long long>(y) + h - 1 - (64LL * cy + j);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kestrum/Database.h"
+#include "kestrum/Check.h"
 #include "kestrum/Geometry.h"
 #include "kestrum/kestrum_gl/ImageFilter.h"
 
@@ -22,15 +23,6 @@ class CDisplayTexture;
 class CImageFilter;
 class CSelectionLayer;
 
-// A broken internal invariant: the library stops, naming the file and the failed expression.
-#define KS_LAYER_CHECK(expr)                                                                   \
-    do {                                                                                       \
-        if (!(expr)) {                                                                         \
-            std::printf("%s:%d: check failed: %s\n", __FILE__, __LINE__, #expr);               \
-            std::fflush(stdout);                                                               \
-            std::abort();                                                                      \
-        }                                                                                      \
-    } while (0)
 
 // Layer types, as stored in the layerType column.
 enum {
