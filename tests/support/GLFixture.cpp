@@ -3,9 +3,35 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <cstdlib>
 #include <cstring>
 
+#if defined(__SANITIZE_THREAD__)
+// Mesa's software rasteriser and the LLVM it compiles shaders with are not built with
+// ThreadSanitizer: their own threads, fences and locks look like races and lock-order problems
+// to it, with nothing of ours on the stacks but the GL call that reached the driver.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:swrast_dri.so\n"
+           "deadlock:libLLVM\n"
+           "race:libLLVM\n";
+}
+#endif
+
 namespace pelorin_test {
+
+namespace {
+
+// Software rendering on llvmpipe, whatever GPU the machine has, unless the caller chose
+// otherwise. Under ThreadSanitizer it rasterises on the calling thread.
+void ChooseSoftwareRasteriser() {
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 0);
+#if defined(__SANITIZE_THREAD__)
+    setenv("LP_NUM_THREADS", "0", 0);
+#endif
+}
+
+}  // namespace
 
 struct HeadlessGL::Impl {
     EGLDisplay display = EGL_NO_DISPLAY;
@@ -13,6 +39,7 @@ struct HeadlessGL::Impl {
 };
 
 HeadlessGL::HeadlessGL() : impl_(new Impl) {
+    ChooseSoftwareRasteriser();
     auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
         eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay) {
