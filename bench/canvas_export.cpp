@@ -6,6 +6,8 @@
 // Counters: megapixels delivered per second and the number of display-sized patches rendered.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -24,12 +26,7 @@ constexpr int kDisplay = 2048;
 constexpr int kBlock = 256;
 
 bool Ready(benchmark::State& state) {
-    static pelorin_test::HeadlessGL gl;
-    if (!gl.ok()) {
-        state.SkipWithError(gl.error().c_str());
-        return false;
-    }
-    gl.makeCurrent();
+    if (!bench::GLReady(state)) return false;
     static bool once = [] {
         SetResourceDirectory(PELORIN_RESOURCE_DIR);
         return true;

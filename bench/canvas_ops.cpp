@@ -6,6 +6,8 @@
 //  - undo of a 100-cell stroke, and of the last of 1,000 strokes (each with its refresh).
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -30,21 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-bool Ready(benchmark::State& state) {
-    static pelorin_test::HeadlessGL gl;
-    if (!gl.ok()) {
-        state.SkipWithError(gl.error().c_str());
-        return false;
-    }
-    gl.makeCurrent();
-    static bool once = [] {
-        SetResourceDirectory(PELORIN_RESOURCE_DIR);
-        ZPD_Init((std::string(PELORIN_RESOURCE_DIR) + "/brush.dat").c_str());
-        return true;
-    }();
-    (void)once;
-    return true;
-}
+bool Ready(benchmark::State& state) { return bench::LibraryReady(state); }
 
 // A canvas on a fresh document with the host's per-frame values, and a 30-pixel brush.
 struct Canvas {

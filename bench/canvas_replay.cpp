@@ -7,6 +7,8 @@
 //  - opening a playback canvas on that document.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -30,21 +32,7 @@ constexpr int kLayers = 5;
 constexpr int kPoints = 12;
 using Clock = std::chrono::steady_clock;
 
-bool Ready(benchmark::State& state) {
-    static pelorin_test::HeadlessGL gl;
-    if (!gl.ok()) {
-        state.SkipWithError(gl.error().c_str());
-        return false;
-    }
-    gl.makeCurrent();
-    static bool once = [] {
-        SetResourceDirectory(PELORIN_RESOURCE_DIR);
-        ZPD_Init((std::string(PELORIN_RESOURCE_DIR) + "/brush.dat").c_str());
-        return true;
-    }();
-    (void)once;
-    return true;
-}
+bool Ready(benchmark::State& state) { return bench::LibraryReady(state); }
 
 void Values(CanvasHandle h) {
     float mvp[16];

@@ -7,6 +7,8 @@
 //  - BM_ApplyTransformRotate30Saved: the same plus the wait until the document has written them.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -22,21 +24,7 @@ namespace {
 constexpr int kDisplay = 1024;
 constexpr int kSide = 2048;  // 32 x 32 cells
 
-bool Ready(benchmark::State& state) {
-    static pelorin_test::HeadlessGL gl;
-    if (!gl.ok()) {
-        state.SkipWithError(gl.error().c_str());
-        return false;
-    }
-    gl.makeCurrent();
-    static bool once = [] {
-        SetResourceDirectory(PELORIN_RESOURCE_DIR);
-        ZPD_Init((std::string(PELORIN_RESOURCE_DIR) + "/brush.dat").c_str());
-        return true;
-    }();
-    (void)once;
-    return true;
-}
+bool Ready(benchmark::State& state) { return bench::LibraryReady(state); }
 
 void Run(benchmark::State& state, bool waitSaved) {
     if (!Ready(state)) return;

@@ -4,6 +4,8 @@
 // the same bytes with one glTexSubImage2D.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include "kestrum/kestrum_gl/CGLProgram.h"
 #include "kestrum/kestrum_gl/CTexture2d.h"
 #include "kestrum/kestrum_gl/CellBatch.h"
@@ -25,12 +27,7 @@ constexpr int kCells = (kSize / kCell) * (kSize / kCell);  // 1,024
 int g_canvas = 0;
 
 bool Ready(benchmark::State& state) {
-    static pelorin_test::HeadlessGL gl;
-    if (!gl.ok()) {
-        state.SkipWithError(gl.error().c_str());
-        return false;
-    }
-    gl.makeCurrent();
+    if (!bench::GLReady(state)) return false;
     static bool once = [] {
         SetResourceDirectory(PELORIN_RESOURCE_DIR);
         CQVContextInfo::GetCQVContextInfo()->SetCurrentContext(&g_canvas);

@@ -10,6 +10,8 @@
 // Counters: us_per_cell, ms_total, us_per_point_p50 and us_per_point_p90.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include "kestrum/Database.h"
 #include "kestrum/PaintLayer.h"
 #include "kestrum/kestrum_gl/CGLProgram.h"
@@ -36,12 +38,7 @@ constexpr int kSize = 2048;
 int g_canvas = 0;
 
 bool Ready(benchmark::State& state) {
-    static pelorin_test::HeadlessGL gl;
-    if (!gl.ok()) {
-        state.SkipWithError(gl.error().c_str());
-        return false;
-    }
-    gl.makeCurrent();
+    if (!bench::GLReady(state)) return false;
     static bool once = [] {
         SetResourceDirectory(PELORIN_RESOURCE_DIR);
         CQVContextInfo::GetCQVContextInfo()->SetCurrentContext(&g_canvas);

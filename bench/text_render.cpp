@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,11 +33,7 @@ std::string FiveHundredCharacters() {
 
 // mode 0: path with outlined edges, 1: path with filled edges, 2: straight lines.
 void BM_TextLayerRefresh(benchmark::State& state) {
-    static pelorin_test::HeadlessGL gl;
-    if (!gl.ok() || !gl.makeCurrent()) {
-        state.SkipWithError("no headless GL");
-        return;
-    }
+    if (!bench::GLReady(state)) return;
     SetResourceDirectory(PELORIN_RESOURCE_DIR);
     int canvas = 0;
     CQVContextInfo::GetCQVContextInfo()->SetCurrentContext(&canvas);

@@ -225,6 +225,13 @@ CSelectionLayer* CPaintCanvas::GetSelectionLayer() {
     return static_cast<CSelectionLayer*>(last);
 }
 
+void CPaintCanvas::AdoptLayer(CVirtualLayer* layer) {
+    m_vecLayers.push_back(layer);
+    layer->SetRecord(m_bRecord);
+    SortLayers();
+    GiveMaskToActiveLayer();
+}
+
 void CPaintCanvas::GiveMaskToActiveLayer() {
     if (CVirtualLayer* active = GetActiveLayer()) active->SetMask(GetSelectionLayer());
 }

@@ -347,6 +347,8 @@ protected:
     void GiveMaskToActiveLayer();
     // Constructs the layer object for a row; null for a type without a class.
     CVirtualLayer* MakeLayer(qv_layer_info* row, int stroke);
+    // Takes a new layer into the list: recording as the canvas does, in order, the mask handed on.
+    void AdoptLayer(CVirtualLayer* layer);
     CDisplayTexture* StrokeTarget(CVirtualLayer* layer);
     void BlendInto(CDisplayTexture* target, CDisplayTexture* source, QVAffineTransform* t = nullptr);
     void BuildComposite(bool forMove);

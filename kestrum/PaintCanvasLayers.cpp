@@ -269,10 +269,7 @@ int CPaintCanvas::Layer_CreateSelectionMask(int stroke, int id, int mode) {
     if (!haveRow) row = {id, SELECTION_LAYER, double(id), 1, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0};
 
     CVirtualLayer* mask = MakeLayer(&row, stroke);
-    m_vecLayers.push_back(mask);
-    mask->SetRecord(m_bRecord);
-    SortLayers();
-    GiveMaskToActiveLayer();
+    AdoptLayer(mask);
 
     myeventinfo event = NewEvent(EVENT_LAYER_CREATE_SELECTION_MASK);
     event.Para1 = float(id);
@@ -333,10 +330,7 @@ int CPaintCanvas::Layer_Copy(int source, int newId, int stroke) {
     if (m_bRecord) m_pDatabase->CopyLayer(source, newId);
     m_pDatabase->UpdateOrCreateLayer(&row);
     CVirtualLayer* copy = MakeLayer(&row, stroke);
-    m_vecLayers.push_back(copy);
-    copy->SetRecord(m_bRecord);
-    SortLayers();
-    GiveMaskToActiveLayer();
+    AdoptLayer(copy);
 
     myeventinfo event = NewEvent(EVENT_LAYER_COPY);
     event.Para1 = float(source);
@@ -404,10 +398,7 @@ int CPaintCanvas::Layer_Convert(int id, int type, int newId, int stroke) {
                          src->bVisible() ? 1 : 0, 0, 0, 255, src->GetMothodToCombine(), 1, 0, 0, 0, 0, 0};
     m_pDatabase->UpdateOrCreateLayer(&row);
     CVirtualLayer* layer = MakeLayer(&row, stroke);
-    m_vecLayers.push_back(layer);
-    layer->SetRecord(m_bRecord);
-    SortLayers();
-    GiveMaskToActiveLayer();
+    AdoptLayer(layer);
 
     myeventinfo event = NewEvent(EVENT_LAYER_CONVERT);
     event.Para1 = float(id);
