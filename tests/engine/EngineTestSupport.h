@@ -107,8 +107,10 @@ protected:
 class DirectorGLTest : public DirectorTest
 {
 public:
+    // One context for the whole program, never torn down: unloading the driver would leave
+    // its own caches of drawn frames unreachable, and the leak checker would blame them on us.
     static void SetUpTestSuite() { pelorin_test::GLTest::SetUpTestSuite(); }
-    static void TearDownTestSuite() { pelorin_test::GLTest::TearDownTestSuite(); }
+    static void TearDownTestSuite() {}
 
 protected:
     void SetUp() override

@@ -286,6 +286,7 @@ TEST_F(SchedulerTest, PausingByMinimumPriorityAndResumingExactlyThoseTargets)
 
     scheduler->unscheduleAll();
     EXPECT_FALSE(scheduler->isTargetPaused(&timers));  // unknown targets are not paused
+    pel2d::CCPoolManager::sharedPoolManager()->pop();    // the set lets go of the targets
 }
 
 TEST_F(SchedulerTest, TargetsAreRetainedWhileScheduledAndReleasedLast)
