@@ -231,6 +231,12 @@ float CCEGLViewProtocol::getScaleY() const
     return m_fScaleY;
 }
 
+void CCEGLViewProtocol::setTouchInfo(CCTouch* pTouch, int slot, float x, float y) const
+{
+    // frame points to design units
+    pTouch->setTouchInfo(slot, (x - m_obViewPortRect.origin.x) / m_fScaleX, (y - m_obViewPortRect.origin.y) / m_fScaleY);
+}
+
 void CCEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float ys[])
 {
     CCSet set;
@@ -251,8 +257,7 @@ void CCEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float
         }
 
         CCTouch* pTouch = s_pTouches[nUnusedIndex] = new CCTouch();
-        pTouch->setTouchInfo(nUnusedIndex, (x - m_obViewPortRect.origin.x) / m_fScaleX,
-                             (y - m_obViewPortRect.origin.y) / m_fScaleY);
+        setTouchInfo(pTouch, nUnusedIndex, x, y);
 
         CCInteger* pInterObj = new CCInteger(nUnusedIndex);
         touchIds().setObject(pInterObj, id);
@@ -286,8 +291,7 @@ void CCEGLViewProtocol::handleTouchesMove(int num, int ids[], float xs[], float 
         {
             return;  // the table is inconsistent: drop the whole call
         }
-        pTouch->setTouchInfo(pIndex->getValue(), (x - m_obViewPortRect.origin.x) / m_fScaleX,
-                             (y - m_obViewPortRect.origin.y) / m_fScaleY);
+        setTouchInfo(pTouch, pIndex->getValue(), x, y);
         set.addObject(pTouch);
     }
 
@@ -317,8 +321,7 @@ void CCEGLViewProtocol::getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[
         {
             return;
         }
-        pTouch->setTouchInfo(slot, (x - m_obViewPortRect.origin.x) / m_fScaleX,
-                             (y - m_obViewPortRect.origin.y) / m_fScaleY);
+        setTouchInfo(pTouch, slot, x, y);
         set.addObject(pTouch);
 
         // the set keeps the touch alive until the delegates have seen it
