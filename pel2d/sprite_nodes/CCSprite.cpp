@@ -22,17 +22,6 @@ NS_CC_BEGIN
 
 namespace {
 
-template <typename T> T* createWith(bool (T::*init)(), T* object)
-{
-    if ((object->*init)())
-    {
-        object->autorelease();
-        return object;
-    }
-    delete object;
-    return NULL;
-}
-
 CCSprite* keepOrDelete(CCSprite* sprite, bool initialised)
 {
     if (initialised)
@@ -44,27 +33,12 @@ CCSprite* keepOrDelete(CCSprite* sprite, bool initialised)
     return NULL;
 }
 
-// Number of sprites in a subtree (the sprite and every sprite below it).
-unsigned int countSprites(CCSprite* sprite)
-{
-    unsigned int count = 1;
-    CCObject* child = NULL;
-    CCARRAY_FOREACH(sprite->getChildren(), child)
-    {
-        CCSprite* childSprite = dynamic_cast<CCSprite*>(child);
-        if (childSprite != NULL)
-        {
-            count += countSprites(childSprite);
-        }
-    }
-    return count;
-}
-
 } // namespace
 
 CCSprite* CCSprite::create()
 {
-    return createWith<CCSprite>(&CCSprite::init, new CCSprite());
+    CCSprite* sprite = new CCSprite();
+    return keepOrDelete(sprite, sprite->init());
 }
 
 CCSprite* CCSprite::create(const char* pszFileName)
@@ -580,7 +554,7 @@ void CCSprite::addChild(CCNode* pChild, int zOrder, int tag)
             CCLog("CCSprite::addChild: a batched sprite takes only sprites as children");
             return;
         }
-        if (!m_pobBatchNode->canTakeQuads(countSprites(childSprite)))
+        if (!m_pobBatchNode->canTakeSubtree(childSprite))
         {
             CCLog("CCSprite::addChild: the batch node's atlas is full");
             return;
@@ -656,38 +630,19 @@ void CCSprite::removeAllChildrenWithCleanup(bool bCleanup)
 
 void CCSprite::sortAllChildren()
 {
-    if (!m_bReorderChildDirty)
+    if (!m_bReorderChildDirty || m_pChildren == NULL)
     {
         return;
     }
-    if (m_pChildren != NULL)
+    CCNode::sortAllChildren();
+    if (m_pobBatchNode != NULL)
     {
-        int length = static_cast<int>(m_pChildren->data->num);
-        CCNode** x = reinterpret_cast<CCNode**>(m_pChildren->data->arr);
-        for (int i = 1; i < length; i++)
+        CCObject* child = NULL;
+        CCARRAY_FOREACH(m_pChildren, child)
         {
-            CCNode* tempItem = x[i];
-            int j = i - 1;
-            while (j >= 0
-                   && (tempItem->getZOrder() < x[j]->getZOrder()
-                       || (tempItem->getZOrder() == x[j]->getZOrder()
-                           && tempItem->getOrderOfArrival() < x[j]->getOrderOfArrival())))
-            {
-                x[j + 1] = x[j];
-                j = j - 1;
-            }
-            x[j + 1] = tempItem;
-        }
-        if (m_pobBatchNode != NULL)
-        {
-            CCObject* child = NULL;
-            CCARRAY_FOREACH(m_pChildren, child)
-            {
-                static_cast<CCNode*>(child)->sortAllChildren();
-            }
+            static_cast<CCNode*>(child)->sortAllChildren();
         }
     }
-    m_bReorderChildDirty = false;
 }
 
 // colour ------------------------------------------------------------------------------------------

@@ -196,6 +196,11 @@ bool CCSpriteBatchNode::canTakeQuads(unsigned int count)
     return total <= kCCTextureAtlasMaxQuads && count <= kCCTextureAtlasMaxQuads - total;
 }
 
+bool CCSpriteBatchNode::canTakeSubtree(CCSprite* sprite)
+{
+    return canTakeQuads(countSprites(sprite));
+}
+
 bool CCSpriteBatchNode::increaseAtlasCapacity()
 {
     unsigned int capacity = m_pobTextureAtlas->getCapacity();
@@ -240,7 +245,7 @@ void CCSpriteBatchNode::addChild(CCNode* child, int zOrder, int tag)
         CCLog("CCSpriteBatchNode::addChild: a batch node takes only sprites");
         return;
     }
-    if (!canTakeQuads(countSprites(sprite)))
+    if (!canTakeSubtree(sprite))
     {
         CCLog("CCSpriteBatchNode::addChild: the atlas is full");
         return;
@@ -299,23 +304,7 @@ void CCSpriteBatchNode::sortAllChildren()
     {
         return;
     }
-    int length = static_cast<int>(m_pChildren->data->num);
-    CCNode** x = reinterpret_cast<CCNode**>(m_pChildren->data->arr);
-    for (int i = 1; i < length; i++)
-    {
-        CCNode* tempItem = x[i];
-        int j = i - 1;
-        while (j >= 0
-               && (tempItem->getZOrder() < x[j]->getZOrder()
-                   || (tempItem->getZOrder() == x[j]->getZOrder()
-                       && tempItem->getOrderOfArrival() < x[j]->getOrderOfArrival())))
-        {
-            x[j + 1] = x[j];
-            j = j - 1;
-        }
-        x[j + 1] = tempItem;
-    }
-
+    CCNode::sortAllChildren();
     if (m_pChildren->count() > 0)
     {
         CCObject* object = NULL;
@@ -329,7 +318,6 @@ void CCSpriteBatchNode::sortAllChildren()
             updateAtlasIndex(static_cast<CCSprite*>(object), &index);
         }
     }
-    m_bReorderChildDirty = false;
 }
 
 void CCSpriteBatchNode::updateAtlasIndex(CCSprite* sprite, int* curIndex)

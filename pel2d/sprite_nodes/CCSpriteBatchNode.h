@@ -67,6 +67,8 @@ public:
 
     /// Whether the atlas can take count more quads (it grows as needed, up to its limit).
     bool canTakeQuads(unsigned int count);
+    /// Whether the atlas can take the sprite and every sprite below it.
+    bool canTakeSubtree(CCSprite* sprite);
 
     // atlas bookkeeping, used by batched sprites and by subclasses that place quads themselves
     void insertChild(CCSprite* child, unsigned int index);

@@ -68,6 +68,13 @@ bool CCSpriteFrame::initWithTexture(CCTexture2D* texture, const CCRect& rect, bo
                                     const CCSize& originalSize)
 {
     setTexture(texture);
+    setGeometryInPixels(rect, rotated, offset, originalSize);
+    return true;
+}
+
+void CCSpriteFrame::setGeometryInPixels(const CCRect& rect, bool rotated, const CCPoint& offset,
+                                        const CCSize& originalSize)
+{
     m_obRectInPixels = rect;
     m_obRect = ccRectPixelsToPoints(rect);
     m_obOffsetInPixels = offset;
@@ -75,7 +82,6 @@ bool CCSpriteFrame::initWithTexture(CCTexture2D* texture, const CCRect& rect, bo
     m_obOriginalSizeInPixels = originalSize;
     m_obOriginalSize = ccSizePixelsToPoints(originalSize);
     m_bRotated = rotated;
-    return true;
 }
 
 bool CCSpriteFrame::initWithTextureFilename(const char* filename, const CCRect& rect, bool rotated,
@@ -83,13 +89,7 @@ bool CCSpriteFrame::initWithTextureFilename(const char* filename, const CCRect& 
 {
     CC_SAFE_RELEASE_NULL(m_pobTexture);
     m_strTextureFilename = filename != NULL ? filename : "";
-    m_obRectInPixels = rect;
-    m_obRect = ccRectPixelsToPoints(rect);
-    m_obOffsetInPixels = offset;
-    m_obOffset = ccPointPixelsToPoints(offset);
-    m_obOriginalSizeInPixels = originalSize;
-    m_obOriginalSize = ccSizePixelsToPoints(originalSize);
-    m_bRotated = rotated;
+    setGeometryInPixels(rect, rotated, offset, originalSize);
     return true;
 }
 

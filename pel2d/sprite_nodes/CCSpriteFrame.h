@@ -62,6 +62,9 @@ public:
     void setTexture(CCTexture2D* texture);
 
 private:
+    /// Every pixel value with its points counterpart.
+    void setGeometryInPixels(const CCRect& rect, bool rotated, const CCPoint& offset, const CCSize& originalSize);
+
     CCPoint m_obOffset;
     CCSize m_obOriginalSize;
     CCRect m_obRectInPixels;
