@@ -2,6 +2,7 @@
 // safety of life-cycle walks whose callbacks change the tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "EngineTestSupport.h"
@@ -323,6 +324,21 @@ TEST_F(NodeTest, ACallbackRemovingASiblingDuringALifeCycleWalkIsSafe)
         }
     };
     root->cleanup();
+    EXPECT_EQ(root->getChildrenCount(), 0u);
+}
+
+TEST_F(NodeTest, ASiblingRemovedByAnExitCallOfRemoveAllExitsOnlyOnce)
+{
+    LogNode* root = runningRoot();
+    LogNode* a = LogNode::create(&log, "a");
+    LogNode* b = LogNode::create(&log, "b");
+    root->addChild(a);
+    root->addChild(b);
+    a->onExitHook = [&] { root->removeChild(b, true); };
+    log.clear();
+    root->removeAllChildren();
+    EXPECT_EQ(std::count(log.calls.begin(), log.calls.end(), "b.onExit"), 1);
+    EXPECT_EQ(std::count(log.calls.begin(), log.calls.end(), "b.cleanup"), 1);
     EXPECT_EQ(root->getChildrenCount(), 0u);
 }
 
