@@ -1,7 +1,6 @@
 #include "zarvolib/tiledsurface.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "kestrum/kestrum.h"
+#include "kestrum/CellBufferCache.h"
 
 namespace {
 
@@ -300,6 +299,8 @@ unsigned char* TiledSurface::get_tile_memory(int tx, int ty, bool readonly)
     if (!readonly) {
         m_AllDirty[tx][ty] = mem;
         m_StrokeDirty[tx][ty] = mem;
+        if (atomic > 0)
+            m_PointTiles.insert({tx, ty});
     }
     if (atomic > 0 && mem)
         memo = TileMemo{tx, ty, mem, true, !readonly};
@@ -314,13 +315,32 @@ void TiledSurface::ForgetTiles()
 
 void TiledSurface::begin_atomic()
 {
+    if (atomic == 0) {
+        m_PointTiles.clear();
+        m_bFull = false;
+    }
     atomic++;
     ForgetTiles();
 }
 
+bool TiledSurface::fits_point(int tx1, int tx2, int ty1, int ty2) const
+{
+    const int64_t reach = (int64_t(tx2) - tx1 + 1) * (int64_t(ty2) - ty1 + 1);
+    const int64_t written = static_cast<int64_t>(m_PointTiles.size());
+    if (written + reach <= kMaxTilesPerPoint)
+        return true;
+    if (reach > kMaxTilesPerPoint)
+        return false;
+    int64_t fresh = 0;
+    for (int ty = ty1; ty <= ty2; ty++)
+        for (int tx = tx1; tx <= tx2; tx++)
+            fresh += m_PointTiles.count({tx, ty}) == 0;
+    return written + fresh <= kMaxTilesPerPoint;
+}
+
 void TiledSurface::end_atomic()
 {
-    assert(atomic > 0);
+    // An end without a begin changes nothing.
     if (atomic > 0)
         atomic--;
     ForgetTiles();
@@ -390,7 +410,8 @@ bool TiledSurface::draw_dab(float x, float y, float radius, float color_r, float
                             float color_b, float opaque, float hardness, float alpha_eraser,
                             float aspect_ratio, float angle)
 {
-    assert(atomic > 0);
+    // Outside an atomic section a dab is painted all the same; only the memo of fetched tiles,
+    // which lives for one section, is not used then.
     alpha_eraser = clampf(alpha_eraser, 0.0f, 1.0f);
     opaque = clampf(opaque, 0.0f, 1.0f);
     hardness = clampf(hardness, 0.0f, 1.0f);
@@ -425,6 +446,10 @@ bool TiledSurface::draw_dab(float x, float y, float radius, float color_r, float
     const int tx2 = floor_div64(static_cast<int>(floorf(x + r_fringe)));
     const int ty1 = floor_div64(static_cast<int>(floorf(y - r_fringe)));
     const int ty2 = floor_div64(static_cast<int>(floorf(y + r_fringe)));
+    if (atomic > 0 && !fits_point(tx1, tx2, ty1, ty2)) {
+        m_bFull = true;
+        return false;
+    }
 
     for (int ty = ty1; ty <= ty2; ty++) {
         for (int tx = tx1; tx <= tx2; tx++) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <map>
+#include <set>
+#include <utility>
 
 // Edge length of a tile in pixels; a tile is TILE_SIZE rows of TILE_SIZE RGBA pixels,
 // colour premultiplied by alpha, the top row first.
@@ -16,6 +18,9 @@ public:
                           float aspect_ratio, float angle) = 0;
     virtual void get_color(float x, float y, float radius, float* color_r, float* color_g,
                            float* color_b, float* color_a) = 0;
+    // True once the input point being painted has reached as much of the surface as one point
+    // may: the rest of its movement is followed without dabs.
+    virtual bool is_full() const { return false; }
 };
 
 class TiledSurface : public Surface {
@@ -33,6 +38,10 @@ public:
 
     void begin_atomic();
     void end_atomic();
+    // One input point (one outermost atomic section) writes at most kMaxTilesPerPoint tiles;
+    // a dab that would take it beyond is not painted, and is_full() reports it.
+    static constexpr int kMaxTilesPerPoint = 4096;
+    bool is_full() const override { return m_bFull; }
 
     int GetDirtyCount() const;
     unsigned char* GetDirtyInfo(int index, int* tx, int* ty) const;
@@ -80,4 +89,9 @@ private:
     DirtyMap m_AllDirty;
     DirtyMap m_StrokeDirty;
     void* m_pTileSource = nullptr;
+    // Tiles written in the current outermost atomic section, and whether a dab was refused.
+    std::set<std::pair<int, int>> m_PointTiles;
+    bool m_bFull = false;
+    // Whether the dab reaching tiles tx1..tx2 x ty1..ty2 stays within the tiles of one point.
+    bool fits_point(int tx1, int tx2, int ty1, int ty2) const;
 };
