@@ -496,6 +496,8 @@ TEST_F(PlaybackTest, ADamagedLogIsReplayedToItsEndWithoutHarm) {
         {40, 1, 0, 0, 0, 0, "", ""},                //
         {11, 1, 0, 0, 0, 0, "", ""},                //
         {37, nan, 1e30f, nan, 0, 0, "", ""},        //
+        {37, 1, 2147483647.0f, 1e30f, 0, 0, "", ""},  // offsets beyond any canvas, then a refresh
+        {37, 1, -1e30f, -2147483648.0f, 0, 0, "", ""},
         {90, 1, 0, 1, 0, 0, "1#2#3#4", "NoSuchPlugin"},
         {62, 1, 0, 0, 0, 0, "not a format", ""},    //
         {70, 5, 0, 0, 0, 0, "junk", ""},            //
@@ -531,6 +533,10 @@ TEST_F(PlaybackTest, ADamagedLogIsReplayedToItsEndWithoutHarm) {
         while (ZPD_PB_PlayBackNextEvent(pb, live) >= 0) ASSERT_LT(++steps, 100);
         EXPECT_EQ(player()->GetPlaybackCursor(), int(sizeof rows / sizeof rows[0]));
         EXPECT_EQ(ZPD_Layer_GetCount(pb), 1);
+        int ox = 0, oy = 0;
+        ZPD_Layer_GetOffset(pb, 1, &ox, &oy);
+        EXPECT_EQ(ox, -(1 << 24));  // held to the canvas
+        EXPECT_EQ(oy, -(1 << 24));
         ZPD_PB_EnterEdit(pb, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         ClosePlayback();
         std::filesystem::remove(scratch);
