@@ -273,7 +273,7 @@ private:
     // Pending or being-written copy of a version, under the queue mutex; null if none.
     const CELL_INFO* FindQueuedLocked(const STROKE_POS& key) const;
     // A table Layer that cannot be read is set aside and made again from the cells (one row
-    // per layer that owns cells), so that the document's drawing still opens. Inside the
+    // per layer that owns cells), so that the document's drawing still opens. Runs before the
     // opening savepoint. 0, or -1 when even that fails.
     int RebuildUnreadableLayerTable();
 

@@ -296,8 +296,9 @@ void CDatabase::WriteHeldLayerRows() {
 }
 
 int CDatabase::GetLayerInfo(int layerID, std::vector<qv_layer_info>& out) {
-    const std::string sql = std::string("SELECT ") + kLayerColumns +
-                            (layerID < 0 ? " FROM Layer where bDelete = 0" : " FROM Layer where layerID = ? AND bDelete = 0");
+    const std::string sql =
+        std::string("SELECT ") + kLayerColumns +
+        (layerID < 0 ? " FROM Layer where bDelete = 0" : " FROM Layer where layerID = ? AND bDelete = 0");
     Statement st(m_db, sql.c_str());
     if (!st.ok()) return -1;
     if (layerID >= 0) st.bindInt(1, layerID);

@@ -55,8 +55,8 @@ const ::testing::Environment* const s_child = ::testing::AddGlobalTestEnvironmen
 int RunChild(const std::string& document, int killAfterRows) {
     setenv(kChildDocument, document.c_str(), 1);
     setenv(kChildKillAfterRows, std::to_string(killAfterRows).c_str(), 1);
-    std::string filter = "--gtest_filter=" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
-                         "." + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
     char program[] = "/proc/self/exe";
     char* argv[] = {program, filter.data(), nullptr};
     pid_t pid = 0;

@@ -39,7 +39,8 @@ void ChooseSoftwareRasteriser() {
 // is reported for it, and every leak of ours still is.
 int PinDriver(struct dl_phdr_info* info, size_t, void*) {
     const char* name = info->dlpi_name;
-    if (name != nullptr && std::strstr(name, "_dri.so") != nullptr) dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    if (name != nullptr && std::strstr(name, "_dri.so") != nullptr)
+        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
     return 0;
 }
 
