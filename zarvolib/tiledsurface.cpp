@@ -297,10 +297,12 @@ unsigned char* TiledSurface::get_tile_memory(int tx, int ty, bool readonly)
 
     unsigned char* mem = ZPD_GetTileMemory(m_pTileSource, tx, ty, readonly ? 1 : 0);
     if (!readonly) {
-        m_AllDirty[tx][ty] = mem;
+        auto entered = m_AllDirty[tx].emplace(ty, mem);
+        if (entered.second)
+            m_nAllDirty++;
+        else
+            entered.first->second = mem;
         m_StrokeDirty[tx][ty] = mem;
-        if (atomic > 0)
-            m_PointTiles.insert({tx, ty});
     }
     if (atomic > 0 && mem)
         memo = TileMemo{tx, ty, mem, true, !readonly};
@@ -315,10 +317,6 @@ void TiledSurface::ForgetTiles()
 
 void TiledSurface::begin_atomic()
 {
-    if (atomic == 0) {
-        m_PointTiles.clear();
-        m_bFull = false;
-    }
     atomic++;
     ForgetTiles();
 }
@@ -326,16 +324,17 @@ void TiledSurface::begin_atomic()
 bool TiledSurface::fits_point(int tx1, int tx2, int ty1, int ty2) const
 {
     const int64_t reach = (int64_t(tx2) - tx1 + 1) * (int64_t(ty2) - ty1 + 1);
-    const int64_t written = static_cast<int64_t>(m_PointTiles.size());
-    if (written + reach <= kMaxTilesPerPoint)
+    if (m_nAllDirty + reach <= kMaxTilesPerPoint)
         return true;
     if (reach > kMaxTilesPerPoint)
         return false;
     int64_t fresh = 0;
-    for (int ty = ty1; ty <= ty2; ty++)
-        for (int tx = tx1; tx <= tx2; tx++)
-            fresh += m_PointTiles.count({tx, ty}) == 0;
-    return written + fresh <= kMaxTilesPerPoint;
+    for (int tx = tx1; tx <= tx2; tx++) {
+        auto column = m_AllDirty.find(tx);
+        for (int ty = ty1; ty <= ty2; ty++)
+            fresh += column == m_AllDirty.end() || column->second.count(ty) == 0;
+    }
+    return m_nAllDirty + fresh <= kMaxTilesPerPoint;
 }
 
 void TiledSurface::end_atomic()
@@ -391,6 +390,8 @@ unsigned char* TiledSurface::GetStrokeDirtyInfo(int index, int* tx, int* ty) con
 void TiledSurface::ClearDirty()
 {
     m_AllDirty.clear();
+    m_nAllDirty = 0;
+    m_bFull = false;
     ForgetTiles();
 }
 
@@ -446,7 +447,7 @@ bool TiledSurface::draw_dab(float x, float y, float radius, float color_r, float
     const int tx2 = floor_div64(static_cast<int>(floorf(x + r_fringe)));
     const int ty1 = floor_div64(static_cast<int>(floorf(y - r_fringe)));
     const int ty2 = floor_div64(static_cast<int>(floorf(y + r_fringe)));
-    if (atomic > 0 && !fits_point(tx1, tx2, ty1, ty2)) {
+    if (!fits_point(tx1, tx2, ty1, ty2)) {
         m_bFull = true;
         return false;
     }

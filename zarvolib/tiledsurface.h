@@ -2,8 +2,6 @@
 #pragma once
 
 #include <map>
-#include <set>
-#include <utility>
 
 // Edge length of a tile in pixels; a tile is TILE_SIZE rows of TILE_SIZE RGBA pixels,
 // colour premultiplied by alpha, the top row first.
@@ -38,8 +36,9 @@ public:
 
     void begin_atomic();
     void end_atomic();
-    // One input point (one outermost atomic section) writes at most kMaxTilesPerPoint tiles;
-    // a dab that would take it beyond is not painted, and is_full() reports it.
+    // At most kMaxTilesPerPoint tiles are dirty at once (the paint layer takes them and clears
+    // the map after every input point): a dab that would take the all-dirty map beyond is not
+    // painted, and is_full() reports it until the map is cleared.
     static constexpr int kMaxTilesPerPoint = 4096;
     bool is_full() const override { return m_bFull; }
 
@@ -89,9 +88,9 @@ private:
     DirtyMap m_AllDirty;
     DirtyMap m_StrokeDirty;
     void* m_pTileSource = nullptr;
-    // Tiles written in the current outermost atomic section, and whether a dab was refused.
-    std::set<std::pair<int, int>> m_PointTiles;
+    // Tiles in the all-dirty map, and whether a dab was refused since it was last cleared.
+    int m_nAllDirty = 0;
     bool m_bFull = false;
-    // Whether the dab reaching tiles tx1..tx2 x ty1..ty2 stays within the tiles of one point.
+    // Whether a dab reaching tiles tx1..tx2 x ty1..ty2 keeps the all-dirty map within bounds.
     bool fits_point(int tx1, int tx2, int ty1, int ty2) const;
 };
