@@ -151,11 +151,6 @@ KESTRUM_API int ZPD_Layer_AddPaintingFromText(void);
 KESTRUM_API int ZPD_Layer_PasteImage(void);
 KESTRUM_API int ZPD_Layer_EnableLayer(void);
 
-// The brush engine's tile callback: the 16384-byte buffer of cell (posX, posY) of a layer's
-// cell cache (a CCellBufferCache*), loaded or created transparent; never null. readOnly 0
-// marks the cell written at the cache's history point.
-KESTRUM_API unsigned char* ZPD_GetTileMemory(void* cache, int posX, int posY, int readOnly);
-
 #ifdef __cplusplus
 }
 #endif
