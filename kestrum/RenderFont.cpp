@@ -11,7 +11,6 @@
 #include FT_OUTLINE_H
 
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -526,27 +525,11 @@ void CRenderFont::SetRenderContext(void* ctx) {
     if (m_pOutlineFont) m_pOutlineFont->SetRenderContext(ctx);
 }
 
-namespace {
-
-// Arial and Helvetica are served by their metric-compatible Liberation face whatever other
-// fonts are installed: fontconfig's own aliases may prefer another face (URW's Nimbus Sans, for
-// one), and text would then lay out differently from machine to machine.
-std::string WithLiberationForMetricAliases(const std::string& name) {
-    const size_t end = name.find_first_of(":-,");
-    std::string family = name.substr(0, end);
-    for (char& c : family) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (family != "arial" && family != "helvetica") return name;
-    return "Liberation Sans" + (end == std::string::npos ? std::string() : name.substr(end));
-}
-
-}  // namespace
-
 std::string ResolveFontFile(const std::string& name) {
     std::string out;
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config) return out;
-    const std::string wanted = WithLiberationForMetricAliases(name);
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(wanted.c_str()));
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
     if (pattern) {
         FcConfigSubstitute(config, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
