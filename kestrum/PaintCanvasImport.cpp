@@ -23,7 +23,7 @@ namespace {
 typedef long long i64;
 
 // Largest side of a picture imported in one call; larger ones would tie up gigabytes of cells.
-const int kMaxImportSide = 16384;
+const int kMaxImportSide = ZPD_IMPORT_MAX_SIDE;
 // Canvas coordinates the canvas works with, on either side of the origin: within this range
 // every cell computation stays exact in single precision and far from int overflow.
 const i64 kCoordinateLimit = i64(1) << 24;
