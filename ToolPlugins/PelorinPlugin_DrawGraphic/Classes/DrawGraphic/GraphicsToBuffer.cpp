@@ -174,6 +174,7 @@ int CreateBuffer(const GRAPHIC_BUFFER_PLACE& place, IMAGE_BUFFER& buffer, CGPoin
         if (!bitmap.ok()) return GRAPHIC_BUFFER_NO_MEMORY;
         draw(bitmap.ctx, CGPoint{float(place.x), float(place.y)});
         cairo_surface_flush(bitmap.surface);
+        if (!bitmap.ok()) return GRAPHIC_BUFFER_NO_MEMORY;
     }
     ToRgbaBytes(pixels.get(), size_t(place.width) * size_t(place.height));
     buffer.width = place.width;

@@ -112,6 +112,7 @@ bool DrawGraphicShapeFromEvent(const myeventinfo& event, int* layer, DrawGraphic
 
 DrawGraphicCommitResult DrawGraphicCommitShape(CanvasHandle handle, int layer, const DrawGraphicShape& shape) {
     GRAPHIC_BUFFER_PLACE place;
+    if (handle == nullptr) return DRAWGRAPHIC_NOT_IMPORTED;
     if (!DrawGraphicShapeValid(shape)) return DRAWGRAPHIC_INVALID_SHAPE;
     // Sized before anything is allocated: pixels the library would refuse are never drawn.
     if (!DrawGraphicShapePlace(shape, &place) || !Fits(place)) return DRAWGRAPHIC_TOO_LARGE;
