@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "kestrum/EventInfo.h"
 #include "kestrum/Geometry.h"
 
 struct sqlite3;
@@ -86,25 +87,6 @@ struct CELL_ITEM {
     int x;
     int y;
     unsigned char data[CELL_BYTES];
-};
-
-// One row of the event log.
-struct myeventinfo {
-    int EventIndex = 0;
-    float Time = 0.0f;
-    int EventClass = 0;
-    int StrokeID = 0;
-    float Para1 = 0.0f;
-    float Para2 = 0.0f;
-    float Para3 = 0.0f;
-    float Para4 = 0.0f;
-    float Para5 = 0.0f;
-    float Para6 = 0.0f;
-    float Para7 = 0.0f;
-    float Para8 = 0.0f;
-    float Para9 = 0.0f;
-    std::string FileName;
-    std::string FileNameFrom;
 };
 
 // One row of the layer table.

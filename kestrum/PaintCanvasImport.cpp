@@ -24,7 +24,7 @@ namespace {
 typedef long long i64;
 
 // Largest side of a picture imported in one call; larger ones would tie up gigabytes of cells.
-const int kMaxImportSide = 16384;
+const int kMaxImportSide = ZPD_IMPORT_MAX_SIDE;
 // The cells of the canvas coordinate range, on either side of the origin.
 const i64 kCellLimit = kCanvasCoordinateLimit / CELL_SIZE;
 // Largest block of cells filled in one call, across and down.
