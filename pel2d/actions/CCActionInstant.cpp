@@ -12,6 +12,15 @@ NS_CC_BEGIN
 
 namespace {
 
+// Calls the selector on the target. A function of its own, on plain arguments: GCC 12's
+// undefined-behaviour instrumentation of a member-pointer call on a member of `this` reads a
+// register it never set.
+template <typename Selector, typename... Args>
+void callOn(CCObject* target, Selector selector, Args... args)
+{
+    (target->*selector)(args...);
+}
+
 CCScriptEngineProtocol* scriptEngine()
 {
     return CCScriptEngineManager::sharedManager()->getScriptEngine();
@@ -252,7 +261,7 @@ void CCCallFunc::execute()
 {
     if (m_pCallFunc != NULL)
     {
-        (m_pSelectorTarget->*m_pCallFunc)();
+        callOn(m_pSelectorTarget, m_pCallFunc);
     }
     if (m_nScriptHandler != 0)
     {
@@ -319,7 +328,7 @@ void CCCallFuncN::execute()
 {
     if (m_pCallFuncN != NULL)
     {
-        (m_pSelectorTarget->*m_pCallFuncN)(m_pTarget);
+        callOn(m_pSelectorTarget, m_pCallFuncN, m_pTarget);
     }
     if (m_nScriptHandler != 0)
     {
@@ -362,7 +371,7 @@ void CCCallFuncND::execute()
 {
     if (m_pCallFuncND != NULL)
     {
-        (m_pSelectorTarget->*m_pCallFuncND)(m_pTarget, m_pData);
+        callOn(m_pSelectorTarget, m_pCallFuncND, m_pTarget, m_pData);
     }
 }
 
@@ -418,7 +427,7 @@ void CCCallFuncO::execute()
 {
     if (m_pCallFuncO != NULL)
     {
-        (m_pSelectorTarget->*m_pCallFuncO)(m_pObject);
+        callOn(m_pSelectorTarget, m_pCallFuncO, m_pObject);
     }
 }
 
