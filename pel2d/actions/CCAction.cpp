@@ -1,6 +1,7 @@
 // The action base classes: CCAction, CCFiniteTimeAction, CCSpeed and CCFollow.
 #include "CCAction.h"
 
+#include "CCActionFactory.h"
 #include "CCActionInterval.h"
 #include "CCDirector.h"
 #include "base_nodes/CCNode.h"
@@ -82,14 +83,7 @@ CCSpeed::~CCSpeed()
 
 CCSpeed* CCSpeed::create(CCActionInterval* pAction, float fSpeed)
 {
-    CCSpeed* pRet = new CCSpeed();
-    if (pRet->initWithAction(pAction, fSpeed))
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    delete pRet;
-    return NULL;
+    return action_factory::createIf<CCSpeed>([&](CCSpeed* p) { return p->initWithAction(pAction, fSpeed); });
 }
 
 bool CCSpeed::initWithAction(CCActionInterval* pAction, float fSpeed)
@@ -154,14 +148,7 @@ CCFollow::~CCFollow()
 
 CCFollow* CCFollow::create(CCNode* pFollowedNode, const CCRect& rect)
 {
-    CCFollow* pRet = new CCFollow();
-    if (pRet->initWithTarget(pFollowedNode, rect))
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    delete pRet;
-    return NULL;
+    return action_factory::createIf<CCFollow>([&](CCFollow* p) { return p->initWithTarget(pFollowedNode, rect); });
 }
 
 bool CCFollow::initWithTarget(CCNode* pFollowedNode, const CCRect& rect)

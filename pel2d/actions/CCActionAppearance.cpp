@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "CCProtocols.h"
 #include "CCActionFactory.h"
+#include "CCProtocols.h"
 #include "base_nodes/CCNode.h"
 
 NS_CC_BEGIN

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "CCActionFactory.h"
 #include "CCCamera.h"
 #include "base_nodes/CCNode.h"
 
@@ -39,14 +40,10 @@ CCActionInterval* CCActionCamera::reverse()
 CCOrbitCamera* CCOrbitCamera::create(float t, float radius, float deltaRadius, float angleZ, float deltaAngleZ,
                                      float angleX, float deltaAngleX)
 {
-    CCOrbitCamera* pRet = new CCOrbitCamera();
-    if (pRet->initWithDuration(t, radius, deltaRadius, angleZ, deltaAngleZ, angleX, deltaAngleX))
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    delete pRet;
-    return NULL;
+    return action_factory::createIf<CCOrbitCamera>(
+        [&](CCOrbitCamera* p) {
+            return p->initWithDuration(t, radius, deltaRadius, angleZ, deltaAngleZ, angleX, deltaAngleX);
+        });
 }
 
 CCObject* CCOrbitCamera::copyWithZone(CCZone* pZone)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "CCActionFactory.h"
 #include "base_nodes/CCNode.h"
 #include "support/CCPointExtension.h"
 
@@ -12,14 +13,7 @@ NS_CC_BEGIN
 
 CCPointArray* CCPointArray::create(unsigned int capacity)
 {
-    CCPointArray* ret = new CCPointArray();
-    if (ret->initWithCapacity(capacity))
-    {
-        ret->autorelease();
-        return ret;
-    }
-    delete ret;
-    return NULL;
+    return action_factory::createIf<CCPointArray>([&](CCPointArray* p) { return p->initWithCapacity(capacity); });
 }
 
 bool CCPointArray::initWithCapacity(unsigned int capacity)
@@ -141,14 +135,8 @@ CCPoint ccCardinalSplineAt(CCPoint& p0, CCPoint& p1, CCPoint& p2, CCPoint& p3, f
 
 CCCardinalSplineTo* CCCardinalSplineTo::create(float duration, CCPointArray* points, float tension)
 {
-    CCCardinalSplineTo* ret = new CCCardinalSplineTo();
-    if (ret->initWithDuration(duration, points, tension))
-    {
-        ret->autorelease();
-        return ret;
-    }
-    CC_SAFE_RELEASE(ret);
-    return NULL;
+    return action_factory::createIf<CCCardinalSplineTo>(
+        [&](CCCardinalSplineTo* p) { return p->initWithDuration(duration, points, tension); });
 }
 
 bool CCCardinalSplineTo::initWithDuration(float duration, CCPointArray* points, float tension)
@@ -253,14 +241,8 @@ CCActionInterval* CCCardinalSplineTo::reverse()
 
 CCCardinalSplineBy* CCCardinalSplineBy::create(float duration, CCPointArray* points, float tension)
 {
-    CCCardinalSplineBy* ret = new CCCardinalSplineBy();
-    if (ret->initWithDuration(duration, points, tension))
-    {
-        ret->autorelease();
-        return ret;
-    }
-    CC_SAFE_RELEASE(ret);
-    return NULL;
+    return action_factory::createIf<CCCardinalSplineBy>(
+        [&](CCCardinalSplineBy* p) { return p->initWithDuration(duration, points, tension); });
 }
 
 CCObject* CCCardinalSplineBy::copyWithZone(CCZone* pZone)
@@ -329,14 +311,7 @@ void CCCardinalSplineBy::startWithTarget(CCNode* pTarget)
 
 CCCatmullRomTo* CCCatmullRomTo::create(float dt, CCPointArray* points)
 {
-    CCCatmullRomTo* ret = new CCCatmullRomTo();
-    if (ret->initWithDuration(dt, points))
-    {
-        ret->autorelease();
-        return ret;
-    }
-    CC_SAFE_RELEASE(ret);
-    return NULL;
+    return action_factory::createIf<CCCatmullRomTo>([&](CCCatmullRomTo* p) { return p->initWithDuration(dt, points); });
 }
 
 bool CCCatmullRomTo::initWithDuration(float dt, CCPointArray* points)
@@ -353,14 +328,7 @@ CCObject* CCCatmullRomTo::copyWithZone(CCZone* pZone)
 
 CCCatmullRomBy* CCCatmullRomBy::create(float dt, CCPointArray* points)
 {
-    CCCatmullRomBy* ret = new CCCatmullRomBy();
-    if (ret->initWithDuration(dt, points))
-    {
-        ret->autorelease();
-        return ret;
-    }
-    CC_SAFE_RELEASE(ret);
-    return NULL;
+    return action_factory::createIf<CCCatmullRomBy>([&](CCCatmullRomBy* p) { return p->initWithDuration(dt, points); });
 }
 
 bool CCCatmullRomBy::initWithDuration(float dt, CCPointArray* points)

@@ -295,7 +295,8 @@ uint32_t CCCallFuncN::getClassTypeInfo()
 
 CCCallFuncN* CCCallFuncN::create(CCObject* pSelectorTarget, SEL_CallFuncN selector)
 {
-    return action_factory::createIf<CCCallFuncN>([&](CCCallFuncN* p) { return p->initWithTarget(pSelectorTarget, selector); });
+    return action_factory::createIf<CCCallFuncN>(
+        [&](CCCallFuncN* p) { return p->initWithTarget(pSelectorTarget, selector); });
 }
 
 CCCallFuncN* CCCallFuncN::create(int nHandler)

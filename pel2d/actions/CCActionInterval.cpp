@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "CCActionFactory.h"
 #include "CCActionInstant.h"
 #include "base_nodes/CCNode.h"
 
@@ -72,10 +73,7 @@ T* autoreleasedCopy(T* pAction)
 
 CCActionInterval* CCActionInterval::create(float d)
 {
-    CCActionInterval* pAction = new CCActionInterval();
-    pAction->initWithDuration(d);
-    pAction->autorelease();
-    return pAction;
+    return action_factory::createInitialised<CCActionInterval>(d);
 }
 
 bool CCActionInterval::initWithDuration(float d)
@@ -169,10 +167,8 @@ void ExtraAction::step(float dt)
 
 CCSequence* CCSequence::createWithTwoActions(CCFiniteTimeAction* pActionOne, CCFiniteTimeAction* pActionTwo)
 {
-    CCSequence* pSequence = new CCSequence();
-    pSequence->initWithTwoActions(pActionOne, pActionTwo);
-    pSequence->autorelease();
-    return pSequence;
+    return action_factory::createIf<CCSequence>(
+        [&](CCSequence* p) { return p->initWithTwoActions(pActionOne, pActionTwo); });
 }
 
 CCSequence* CCSequence::create(CCFiniteTimeAction* pAction1, ...)
@@ -315,10 +311,7 @@ CCSpawn* CCSpawn::create(CCArray* arrayOfActions)
 
 CCSpawn* CCSpawn::createWithTwoActions(CCFiniteTimeAction* pAction1, CCFiniteTimeAction* pAction2)
 {
-    CCSpawn* pSpawn = new CCSpawn();
-    pSpawn->initWithTwoActions(pAction1, pAction2);
-    pSpawn->autorelease();
-    return pSpawn;
+    return action_factory::createIf<CCSpawn>([&](CCSpawn* p) { return p->initWithTwoActions(pAction1, pAction2); });
 }
 
 bool CCSpawn::initWithTwoActions(CCFiniteTimeAction* pAction1, CCFiniteTimeAction* pAction2)
@@ -393,10 +386,7 @@ CCActionInterval* CCSpawn::reverse(void)
 
 CCRepeat* CCRepeat::create(CCFiniteTimeAction* pAction, unsigned int times)
 {
-    CCRepeat* pRepeat = new CCRepeat();
-    pRepeat->initWithAction(pAction, times);
-    pRepeat->autorelease();
-    return pRepeat;
+    return action_factory::createIf<CCRepeat>([&](CCRepeat* p) { return p->initWithAction(pAction, times); });
 }
 
 bool CCRepeat::initWithAction(CCFiniteTimeAction* pAction, unsigned int times)
@@ -513,14 +503,7 @@ CCRepeatForever::~CCRepeatForever()
 
 CCRepeatForever* CCRepeatForever::create(CCActionInterval* pAction)
 {
-    CCRepeatForever* pRet = new CCRepeatForever();
-    if (pRet->initWithAction(pAction))
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    delete pRet;
-    return NULL;
+    return action_factory::createIf<CCRepeatForever>([&](CCRepeatForever* p) { return p->initWithAction(pAction); });
 }
 
 bool CCRepeatForever::initWithAction(CCActionInterval* pAction)
@@ -581,10 +564,7 @@ CCActionInterval* CCRepeatForever::reverse()
 
 CCDelayTime* CCDelayTime::create(float d)
 {
-    CCDelayTime* pAction = new CCDelayTime();
-    pAction->initWithDuration(d);
-    pAction->autorelease();
-    return pAction;
+    return action_factory::createInitialised<CCDelayTime>(d);
 }
 
 CCObject* CCDelayTime::copyWithZone(CCZone* pZone)
@@ -608,10 +588,7 @@ CCActionInterval* CCDelayTime::reverse(void)
 
 CCReverseTime* CCReverseTime::create(CCFiniteTimeAction* pAction)
 {
-    CCReverseTime* pReverseTime = new CCReverseTime();
-    pReverseTime->initWithAction(pAction);
-    pReverseTime->autorelease();
-    return pReverseTime;
+    return action_factory::createIf<CCReverseTime>([&](CCReverseTime* p) { return p->initWithAction(pAction); });
 }
 
 bool CCReverseTime::initWithAction(CCFiniteTimeAction* pAction)
@@ -681,10 +658,8 @@ CCTargetedAction::~CCTargetedAction()
 
 CCTargetedAction* CCTargetedAction::create(CCNode* pTarget, CCFiniteTimeAction* pAction)
 {
-    CCTargetedAction* p = new CCTargetedAction();
-    p->initWithTarget(pTarget, pAction);
-    p->autorelease();
-    return p;
+    return action_factory::createIf<CCTargetedAction>(
+        [&](CCTargetedAction* p) { return p->initWithTarget(pTarget, pAction); });
 }
 
 bool CCTargetedAction::initWithTarget(CCNode* pTarget, CCFiniteTimeAction* pAction)

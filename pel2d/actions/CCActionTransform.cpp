@@ -235,14 +235,7 @@ void CCMoveTo::startWithTarget(CCNode* pTarget)
 
 CCSkewTo* CCSkewTo::create(float t, float sx, float sy)
 {
-    CCSkewTo* pSkewTo = new CCSkewTo();
-    if (pSkewTo->initWithDuration(t, sx, sy))
-    {
-        pSkewTo->autorelease();
-        return pSkewTo;
-    }
-    delete pSkewTo;
-    return NULL;
+    return action_factory::createIf<CCSkewTo>([&](CCSkewTo* p) { return p->initWithDuration(t, sx, sy); });
 }
 
 bool CCSkewTo::initWithDuration(float t, float sx, float sy)
@@ -287,14 +280,7 @@ void CCSkewTo::update(float t)
 
 CCSkewBy* CCSkewBy::create(float t, float sx, float sy)
 {
-    CCSkewBy* pSkewBy = new CCSkewBy();
-    if (pSkewBy->initWithDuration(t, sx, sy))
-    {
-        pSkewBy->autorelease();
-        return pSkewBy;
-    }
-    delete pSkewBy;
-    return NULL;
+    return action_factory::createIf<CCSkewBy>([&](CCSkewBy* p) { return p->initWithDuration(t, sx, sy); });
 }
 
 bool CCSkewBy::initWithDuration(float t, float deltaSkewX, float deltaSkewY)

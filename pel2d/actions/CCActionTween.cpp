@@ -1,20 +1,15 @@
 // The property tween.
 #include "CCActionTween.h"
 
+#include "CCActionFactory.h"
 #include "base_nodes/CCNode.h"
 
 NS_CC_BEGIN
 
 CCActionTween* CCActionTween::create(float aDuration, const char* key, float from, float to)
 {
-    CCActionTween* pRet = new CCActionTween();
-    if (pRet->initWithDuration(aDuration, key, from, to))
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    delete pRet;
-    return NULL;
+    return action_factory::createIf<CCActionTween>(
+        [&](CCActionTween* p) { return p->initWithDuration(aDuration, key, from, to); });
 }
 
 bool CCActionTween::initWithDuration(float aDuration, const char* key, float from, float to)
