@@ -96,12 +96,7 @@ bool CCSpeed::initWithAction(CCActionInterval* pAction, float fSpeed)
 
 void CCSpeed::setInnerAction(CCActionInterval* pAction)
 {
-    if (m_pInnerAction != pAction)
-    {
-        CC_SAFE_RELEASE(m_pInnerAction);
-        m_pInnerAction = pAction;
-        CC_SAFE_RETAIN(m_pInnerAction);
-    }
+    action_factory::assignRetained(m_pInnerAction, pAction);
 }
 
 CCObject* CCSpeed::copyWithZone(CCZone* pZone)
@@ -192,9 +187,7 @@ CCObject* CCFollow::copyWithZone(CCZone* pZone)
     CCAction::copyWithZone(pZone);
     CCFollow* pCopy = scope.copy;
     // the whole state: a copy that knew only the tag could not be stepped
-    CC_SAFE_RETAIN(m_pobFollowedNode);
-    CC_SAFE_RELEASE(pCopy->m_pobFollowedNode);
-    pCopy->m_pobFollowedNode = m_pobFollowedNode;
+    action_factory::assignRetained(pCopy->m_pobFollowedNode, m_pobFollowedNode);
     pCopy->m_bBoundarySet = m_bBoundarySet;
     pCopy->m_bBoundaryFullyCovered = m_bBoundaryFullyCovered;
     pCopy->m_obHalfScreenSize = m_obHalfScreenSize;

@@ -157,9 +157,7 @@ CCCardinalSplineTo::~CCCardinalSplineTo()
 
 void CCCardinalSplineTo::setPoints(CCPointArray* points)
 {
-    CC_SAFE_RETAIN(points);
-    CC_SAFE_RELEASE(m_pPoints);
-    m_pPoints = points;
+    action_factory::assignRetained(m_pPoints, points);
 }
 
 CCObject* CCCardinalSplineTo::copyWithZone(CCZone* pZone)

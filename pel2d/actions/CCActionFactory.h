@@ -1,9 +1,11 @@
 #ifndef PEL2D_CCACTIONFACTORY_H
 #define PEL2D_CCACTIONFACTORY_H
 
-// The factory patterns the action classes share (inside the actions' own sources only).
+// The creation and ownership patterns the action classes share (inside the actions' own sources
+// only).
 
 #include "CCPlatformMacros.h"
+#include "ccMacros.h"
 
 NS_CC_BEGIN
 
@@ -32,6 +34,16 @@ T* createIf(Init init)
     }
     delete pRet;
     return nullptr;
+}
+
+/// Stores value in a retaining field: the new value is retained before the old one is released,
+/// so storing the value already held is safe.
+template <typename T>
+void assignRetained(T*& field, T* value)
+{
+    CC_SAFE_RETAIN(value);
+    CC_SAFE_RELEASE(field);
+    field = value;
 }
 
 } // namespace action_factory

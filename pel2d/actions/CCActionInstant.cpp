@@ -213,10 +213,7 @@ CCCallFunc* CCCallFunc::create(int nHandler)
 
 bool CCCallFunc::initWithTarget(CCObject* pSelectorTarget)
 {
-    // retain first: passing the current target again is safe
-    CC_SAFE_RETAIN(pSelectorTarget);
-    CC_SAFE_RELEASE(m_pSelectorTarget);
-    m_pSelectorTarget = pSelectorTarget;
+    action_factory::assignRetained(m_pSelectorTarget, pSelectorTarget);
     return true;
 }
 
@@ -390,12 +387,7 @@ uint32_t CCCallFuncO::getClassTypeInfo()
 
 void CCCallFuncO::setObject(CCObject* pObj)
 {
-    if (pObj != m_pObject)
-    {
-        CC_SAFE_RETAIN(pObj);
-        CC_SAFE_RELEASE(m_pObject);
-        m_pObject = pObj;
-    }
+    action_factory::assignRetained(m_pObject, pObj);
 }
 
 CCCallFuncO* CCCallFuncO::create(CCObject* pSelectorTarget, SEL_CallFuncO selector, CCObject* pObject)

@@ -408,12 +408,7 @@ bool CCRepeat::initWithAction(CCFiniteTimeAction* pAction, unsigned int times)
 
 void CCRepeat::setInnerAction(CCFiniteTimeAction* pAction)
 {
-    if (m_pInnerAction != pAction)
-    {
-        CC_SAFE_RETAIN(pAction);
-        CC_SAFE_RELEASE(m_pInnerAction);
-        m_pInnerAction = pAction;
-    }
+    action_factory::assignRetained(m_pInnerAction, pAction);
 }
 
 CCRepeat::~CCRepeat(void)
@@ -515,12 +510,7 @@ bool CCRepeatForever::initWithAction(CCActionInterval* pAction)
 
 void CCRepeatForever::setInnerAction(CCActionInterval* pAction)
 {
-    if (m_pInnerAction != pAction)
-    {
-        CC_SAFE_RETAIN(pAction);
-        CC_SAFE_RELEASE(m_pInnerAction);
-        m_pInnerAction = pAction;
-    }
+    action_factory::assignRetained(m_pInnerAction, pAction);
 }
 
 CCObject* CCRepeatForever::copyWithZone(CCZone* pZone)
@@ -677,12 +667,7 @@ bool CCTargetedAction::initWithTarget(CCNode* pTarget, CCFiniteTimeAction* pActi
 
 void CCTargetedAction::setForcedTarget(CCNode* pForcedTarget)
 {
-    if (m_pForcedTarget != pForcedTarget)
-    {
-        CC_SAFE_RETAIN(pForcedTarget);
-        CC_SAFE_RELEASE(m_pForcedTarget);
-        m_pForcedTarget = pForcedTarget;
-    }
+    action_factory::assignRetained(m_pForcedTarget, pForcedTarget);
 }
 
 CCObject* CCTargetedAction::copyWithZone(CCZone* pZone)
