@@ -9,23 +9,12 @@
 
 #include "ActionTestSupport.h"
 #include "actions/CCActionTween.h"
-#include "platform/CCEGLViewProtocol.h"
 #include "support/CCPointExtension.h"
 
 using namespace pel2d;
 using namespace pel2d_test;
 
 namespace {
-
-// A view without a window: gives the director an 800 x 600 window size.
-class HeadlessView : public CCEGLViewProtocol
-{
-public:
-    void end() override { delete this; }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-};
 
 using BaseTest = ActionTest;
 
@@ -58,9 +47,7 @@ protected:
     void SetUp() override
     {
         ActionTest::SetUp();
-        HeadlessView* view = new HeadlessView();
-        view->setFrameSize(800, 600);
-        director->setOpenGLView(view);
+        bindView(800, 600);
         layer = addNode();
         followed = CCNode::create();
         layer->addChild(followed);

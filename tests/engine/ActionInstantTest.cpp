@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ActionTestSupport.h"
+#include "ObjectTestSupport.h"
 #include "actions/CCActionInstant.h"
 #include "cocoa/CCInteger.h"
 #include "support/CCPointExtension.h"

@@ -1,68 +1,35 @@
 #ifndef PELORIN_TESTS_ENGINE_ACTION_TEST_SUPPORT_H
 #define PELORIN_TESTS_ENGINE_ACTION_TEST_SUPPORT_H
 
-// Frames for action tests: the real director runs a scene, its frame clock is a counter the test
-// moves, so every frame's delta time is exactly what the test says. Also a recording interval
-// action and a recorder of callbacks.
+// Frames for action tests: the real director runs a scene on the fake clock, so every frame's
+// delta time is exactly what the test says. Also a recording interval action and a recorder of
+// callbacks.
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "ObjectTestSupport.h"
-#include "CCDirector.h"
+#include "EngineTestSupport.h"
 #include "actions/CCActionInterval.h"
 #include "base_nodes/CCNode.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
-#include "platform/CCTime.h"
 
 namespace pel2d_test {
 
-// The frame clock the director reads, in microseconds.
-struct TestClock
-{
-    static int64_t& now()
-    {
-        static int64_t s_now = 0;
-        return s_now;
-    }
-    static int64_t read() { return now(); }
-};
-
-// A director with a running scene, stepped one frame at a time.
-class ActionTest : public EngineTest
+// A director with a running scene, stepped one frame at a time on the fake clock.
+class ActionTest : public DirectorTest
 {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
-        TestClock::now() = 1000000;
-        pel2d::CCTime::setClockFunction(&TestClock::read);
-        director = pel2d::CCDirector::sharedDirector();
+        DirectorTest::SetUp();
         scene = pel2d::CCScene::create();
         director->runWithScene(scene);
         frame(0);  // the scene becomes the running scene
     }
 
-    void TearDown() override
-    {
-        director->end();
-        director->mainLoop();
-        pel2d::CCTime::setClockFunction(nullptr);
-        EngineTest::TearDown();
-    }
-
-    // One frame of dt seconds: the scheduler steps the action manager first, then the rest.
-    void frame(float dt)
-    {
-        TestClock::now() += static_cast<int64_t>(std::llround(static_cast<double>(dt) * 1e6));
-        director->mainLoop();
-    }
-
-    void frames(int count, float dt)
+    void frames(int count, double dt)
     {
         for (int i = 0; i < count; ++i)
         {
@@ -88,7 +55,6 @@ protected:
         return node;
     }
 
-    pel2d::CCDirector* director = nullptr;
     pel2d::CCScene* scene = nullptr;
 };
 
