@@ -20,8 +20,10 @@
 #include "platform/CCFileUtils.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/CCNotificationCenter.h"
 #include "support/user_default/CCUserDefault.h"
+#include "textures/CCTextureCache.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
 NS_CC_BEGIN
@@ -409,6 +411,8 @@ void CCDirector::purgeDirector()
     CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
 
     // the engine's singletons and caches, in this order
+    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+    CCTextureCache::purgeSharedTextureCache();
     CCShaderCache::purgeSharedShaderCache();
     CCFileUtils::purgeFileUtils();
     CCConfiguration::purgeConfiguration();
@@ -428,6 +432,10 @@ void CCDirector::purgeDirector()
 
 void CCDirector::purgeCachedData(void)
 {
+    if (m_pobOpenGLView != NULL)
+    {
+        CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    }
     CCFileUtils::sharedFileUtils()->purgeCachedEntries();
 }
 

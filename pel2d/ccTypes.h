@@ -134,6 +134,22 @@ typedef struct _ccTexParams
     GLuint wrapT;
 } ccTexParams;
 
+/// Horizontal alignment of text lines inside their box.
+typedef enum
+{
+    kCCTextAlignmentLeft,
+    kCCTextAlignmentCenter,
+    kCCTextAlignmentRight,
+} CCTextAlignment;
+
+/// Placement of a text block inside its box.
+typedef enum
+{
+    kCCVerticalTextAlignmentTop,
+    kCCVerticalTextAlignmentCenter,
+    kCCVerticalTextAlignmentBottom,
+} CCVerticalTextAlignment;
+
 static_assert(sizeof(ccColor4B) == 4, "ccColor4B is four packed bytes");
 static_assert(sizeof(ccV2F_C4B_T2F) == 20, "2-D vertex stride");
 static_assert(sizeof(ccV3F_C4B_T2F) == 24, "3-D vertex stride");

@@ -77,4 +77,16 @@
 #include "shaders/ccGLStateCache.h"
 #include "shaders/ccShaders.h"
 
+// textures and sprites
+#include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
+#include "sprite_nodes/CCSpriteFrame.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
+#include "textures/CCTexture2D.h"
+#include "textures/CCTextureAtlas.h"
+#include "textures/CCTextureCache.h"
+#include "textures/CCTexturePVR.h"
+#include "textures/CCTexturePixels.h"
+#include "textures/CCTextureProtocol.h"
+
 #endif // PEL2D_PEL2D_H
