@@ -68,6 +68,7 @@
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionInterval.h"
 #include "actions/CCActionManager.h"
+#include "actions/CCActionSprite.h"
 #include "actions/CCActionTransform.h"
 #include "actions/CCActionTween.h"
 

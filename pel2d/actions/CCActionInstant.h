@@ -2,10 +2,10 @@
 #define PEL2D_CCACTIONINSTANT_H
 
 // Actions that do their whole work in one step: show, hide or toggle a node, remove it from its
-// parent, place a node, or call a member function. Their duration is 0; the
-// action manager runs one for exactly one step, and a sequence runs it once each time its time
-// enters the action's part. Starting an instant action only records the target. The flips,
-// which need a sprite, are in CCActionSprite.h.
+// parent, place a node, or call a member function. Their duration is 0; the action manager runs
+// one for exactly one step, and a sequence runs it once each time its time enters the action's
+// part. Starting an instant action only records the target. The flips, which need a sprite, are
+// in CCActionSprite.h.
 
 #include "CCAction.h"
 #include "cocoa/CCGeometry.h"

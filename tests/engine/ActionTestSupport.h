@@ -17,13 +17,18 @@
 
 namespace pel2d_test {
 
-// A director with a running scene, stepped one frame at a time on the fake clock.
-class ActionTest : public DirectorTest
+// A director with a running scene, stepped one frame at a time on the fake clock; on
+// DirectorGLTest for actions on nodes that need GL (sprites).
+template <typename Base>
+class ActionTestOn : public Base
 {
 protected:
+    using Base::director;
+    using Base::frame;
+
     void SetUp() override
     {
-        DirectorTest::SetUp();
+        Base::SetUp();
         scene = pel2d::CCScene::create();
         director->runWithScene(scene);
         frame(0);  // the scene becomes the running scene
@@ -57,6 +62,9 @@ protected:
 
     pel2d::CCScene* scene = nullptr;
 };
+
+using ActionTest = ActionTestOn<DirectorTest>;
+using ActionGLTest = ActionTestOn<DirectorGLTest>;
 
 // What a recording action saw: every update's t and the starts and stops.
 struct ActionLog
