@@ -438,12 +438,12 @@ void CCRepeat::stop(void)
     CCActionInterval::stop();
 }
 
-void CCRepeat::update(float dt)
+void CCRepeat::update(float t)
 {
-    if (dt >= m_fNextDt)
+    if (t >= m_fNextDt)
     {
         float share = m_pInnerAction->getDuration() / m_fDuration;
-        while (dt > m_fNextDt && m_uTotal < m_uTimes)
+        while (t > m_fNextDt && m_uTotal < m_uTimes)
         {
             m_pInnerAction->update(1.0f);
             m_uTotal++;
@@ -453,7 +453,7 @@ void CCRepeat::update(float dt)
         }
 
         // a final step exactly on the last deadline completes the last repetition
-        if (dt >= 1.0f && m_uTotal < m_uTimes)
+        if (t >= 1.0f && m_uTotal < m_uTimes)
         {
             m_uTotal++;
         }
@@ -469,13 +469,13 @@ void CCRepeat::update(float dt)
             else if (share > 0)
             {
                 // progress into the repetition that has just begun
-                m_pInnerAction->update((dt - (m_fNextDt - share)) / share);
+                m_pInnerAction->update((t - (m_fNextDt - share)) / share);
             }
         }
     }
     else
     {
-        m_pInnerAction->update(fmodf(dt * static_cast<float>(m_uTimes), 1.0f));
+        m_pInnerAction->update(fmodf(t * static_cast<float>(m_uTimes), 1.0f));
     }
 }
 

@@ -124,7 +124,7 @@ public:
     void setInnerAction(CCFiniteTimeAction* pAction);
 
     virtual CCObject* copyWithZone(CCZone* pZone);
-    virtual void update(float dt);
+    virtual void update(float t);
     virtual bool isDone(void);
     virtual void startWithTarget(CCNode* pTarget);
     virtual void stop(void);
