@@ -111,7 +111,7 @@ TEST_F(PathTest, PointArrayClampsIndicesReversesAndCopiesIndependently)
     expectPoint(copy->getControlPointAtIndex(0), 7, 7);
 }
 
-TEST_F(PathTest, CardinalSplineHitsItsInnerPointsAndWeighsAsSpecifiedHalfway)
+TEST_F(PathTest, CardinalSplineHitsItsInnerPointsAndWeighsTheFourPointsHalfway)
 {
     CCPoint p0 = ccp(0, 0), p1 = ccp(1, 0), p2 = ccp(0, 1), p3 = ccp(1, 1);
     for (float tension : {0.0f, 0.5f, 1.0f})
