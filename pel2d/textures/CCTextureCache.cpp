@@ -46,6 +46,45 @@ CCImage::EImageFormat imageKind(int kind)
 }
 #endif
 
+// An empty image for the loader to fill, made on the main thread.
+CCObject* newImage()
+{
+#if PEL2D_IMAGE_DECODING
+    return new CCImage();
+#else
+    return new CCObject();
+#endif
+}
+
+bool decodeImage(CCObject* image, std::vector<unsigned char>& bytes, int kind)
+{
+#if PEL2D_IMAGE_DECODING
+    return static_cast<CCImage*>(image)->initWithImageData(bytes.data(), static_cast<int>(bytes.size()),
+                                                           imageKind(kind), 0, 0, 8);
+#else
+    CC_UNUSED_PARAM(image);
+    CC_UNUSED_PARAM(bytes);
+    CC_UNUSED_PARAM(kind);
+    return false;
+#endif
+}
+
+// A new texture of a decoded image (one reference for the caller), or null.
+CCTexture2D* newTextureOfImage(CCObject* image)
+{
+#if PEL2D_IMAGE_DECODING
+    CCTexture2D* texture = new CCTexture2D();
+    if (texture->initWithImage(static_cast<CCImage*>(image)))
+    {
+        return texture;
+    }
+    texture->release();
+#else
+    CC_UNUSED_PARAM(image);
+#endif
+    return NULL;
+}
+
 std::string lowerCase(const std::string& text)
 {
     std::string lower(text);
@@ -71,7 +110,7 @@ bool contains(const std::string& text, const char* part)
 }
 
 // The kind by file name for the loader (case-sensitive, as the names are written).
-[[maybe_unused]] int kindForAsyncPath(const std::string& path)
+int kindForAsyncPath(const std::string& path)
 {
     if (contains(path, ".jpg") || contains(path, ".jpeg")) return kImageJpeg;
     if (contains(path, ".png") || contains(path, ".PNG")) return kImagePng;
@@ -81,7 +120,7 @@ bool contains(const std::string& text, const char* part)
 }
 
 // Reads a whole file by its full path without the (main-thread) file utilities.
-[[maybe_unused]] bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
+bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -94,7 +133,6 @@ bool contains(const std::string& text, const char* part)
 
 } // namespace
 
-#if PEL2D_IMAGE_DECODING
 /// One asynchronous request, from the main thread to the loader and back. The image is made on
 /// the main thread and only filled by the loader.
 struct CCTextureAsyncRequest
@@ -102,7 +140,7 @@ struct CCTextureAsyncRequest
     std::string fileName;
     CCObject* target;           // retained while the request lives
     CCObjectSelector selector;
-    CCImage* image;             // owned
+    CCObject* image;            // owned, a CCImage to fill
     int kind;
     bool decoded;
 };
@@ -164,8 +202,7 @@ struct CCTextureAsyncLoader
         {
             return;
         }
-        request->decoded = request->image->initWithImageData(bytes.data(), static_cast<int>(bytes.size()),
-                                                             imageKind(request->kind), 0, 0, 8);
+        request->decoded = decodeImage(request->image, bytes, request->kind);
     }
 };
 
@@ -180,12 +217,6 @@ void disposeRequest(CCTextureAsyncRequest* request)
 
 } // namespace
 
-#else
-struct CCTextureAsyncLoader
-{
-};
-#endif
-
 CCTextureCache::CCTextureCache()
     : m_pTextures(new CCDictionary())
     , m_nAsyncRefCount(0)
@@ -194,7 +225,6 @@ CCTextureCache::CCTextureCache()
 
 CCTextureCache::~CCTextureCache()
 {
-#if PEL2D_IMAGE_DECODING
     if (m_pLoader)
     {
         {
@@ -219,7 +249,6 @@ CCTextureCache::~CCTextureCache()
                 schedule_selector(CCTextureCache::addImageAsyncCallBack), this);
         }
     }
-#endif
     CC_SAFE_RELEASE(m_pTextures);
 }
 
@@ -439,7 +468,6 @@ void CCTextureCache::reloadAllTextures()
 
 // asynchronous loading --------------------------------------------------------------------------
 
-#if PEL2D_IMAGE_DECODING
 void CCTextureCache::startLoader()
 {
     m_pLoader.reset(new CCTextureAsyncLoader());
@@ -480,7 +508,7 @@ void CCTextureCache::addImageAsync(const char* path, CCObject* target, CCObjectS
     request->fileName = key;
     request->target = target;
     request->selector = selector;
-    request->image = new CCImage();
+    request->image = newImage();
     request->kind = kindForAsyncPath(key);
     request->decoded = false;
     {
@@ -514,16 +542,11 @@ void CCTextureCache::addImageAsyncCallBack(float dt)
         CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(request->fileName));
         if (texture == NULL)
         {
-            texture = new CCTexture2D();
-            if (texture->initWithImage(request->image))
+            texture = newTextureOfImage(request->image);
+            if (texture != NULL)
             {
                 m_pTextures->setObject(texture, request->fileName);
                 texture->release();
-            }
-            else
-            {
-                texture->release();
-                texture = NULL;
             }
         }
         if (texture != NULL && request->target != NULL && request->selector != NULL)
@@ -541,22 +564,5 @@ void CCTextureCache::addImageAsyncCallBack(float dt)
     }
 }
 
-#else
-void CCTextureCache::startLoader()
-{
-}
-
-void CCTextureCache::addImageAsync(const char* path, CCObject* target, CCObjectSelector selector)
-{
-    CC_UNUSED_PARAM(path);
-    CC_UNUSED_PARAM(target);
-    CC_UNUSED_PARAM(selector);
-}
-
-void CCTextureCache::addImageAsyncCallBack(float dt)
-{
-    CC_UNUSED_PARAM(dt);
-}
-#endif
 
 NS_CC_END
