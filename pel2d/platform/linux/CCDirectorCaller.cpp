@@ -130,17 +130,17 @@ void CCDirectorCaller::timerFired()
     m_bRebuiltInTick = false;
     ++m_uTicks;
 
+    // Without a GL view whose context Qt has made (none yet, its window never shown, or it is
+    // gone) there is nothing to draw with: the tick only delivers events.
     QPointer<EAGLView> view = EAGLView::sharedEGLView();
-    const bool locked = view != nullptr && view->lockOpenGLContext();
-    // a view whose context Qt has not made yet (its window was never shown) gets no frame
-    if (view == nullptr || locked)
+    if (view != nullptr && view->lockOpenGLContext())
     {
         CCDirector::sharedDirector()->mainLoop();
-    }
-    if (locked && view != nullptr)
-    {
-        view->flushBuffer();
-        view->unlockOpenGLContext();
+        if (view != nullptr)
+        {
+            view->flushBuffer();
+            view->unlockOpenGLContext();
+        }
     }
     CCEventDispatcher::sharedDispatcher()->dispatchQueuedEvents();
 

@@ -36,7 +36,8 @@ public:
     /// from inside one). A later sharedDirectorCaller() makes a new one.
     void end();
 
-    /// One tick: lock, the director's main loop, flush, unlock, queued events.
+    /// One tick: lock, the director's main loop, flush, unlock, queued events. Without a GL
+    /// view that can be locked only the queued events.
     void timerFired();
 
     /// The period in sixtieths of a second.
