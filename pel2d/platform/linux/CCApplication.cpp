@@ -12,26 +12,17 @@
 
 NS_CC_BEGIN
 
-namespace {
-CCApplication* s_pSharedApplication = nullptr;
-}
-
 CCApplication::CCApplication()
 {
-    s_pSharedApplication = this;
 }
 
 CCApplication::~CCApplication()
 {
-    if (s_pSharedApplication == this)
-    {
-        s_pSharedApplication = nullptr;
-    }
 }
 
 CCApplication* CCApplication::sharedApplication()
 {
-    return s_pSharedApplication;
+    return dynamic_cast<CCApplication*>(CCApplicationProtocol::currentApplication());
 }
 
 int CCApplication::run()
