@@ -1,6 +1,8 @@
 // The GL implementation's capabilities.
 #include "CCConfiguration.h"
 
+#include <GL/glext.h>
+
 #include <cstring>
 
 NS_CC_BEGIN
@@ -28,7 +30,7 @@ bool CCConfiguration::init(void)
     m_pGlExtensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
 
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m_nMaxTextureSize);
-    glGetIntegerv(0x8B4D /* GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS */, &m_nMaxTextureUnits);
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &m_nMaxTextureUnits);
 
     m_bSupportsPVRTC = checkForGLExtension("GL_IMG_texture_compression_pvrtc");
     m_bSupportsNPOT = true;

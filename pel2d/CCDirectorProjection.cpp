@@ -64,10 +64,12 @@ void CCDirector::setProjection(ccDirectorProjection kProjection)
 
         kmGLMatrixMode(KM_GL_PROJECTION);
         kmGLLoadIdentity();
-        // a zero-sized window leaves the identity (the perspective cannot be built)
-        kmMat4Identity(&matrixPerspective);
-        kmMat4PerspectiveProjection(&matrixPerspective, 60, size.width / size.height, 0.1f, zeye * 2);
-        kmGLMultMatrix(&matrixPerspective);
+        // an empty window leaves the identity (the perspective cannot be built)
+        if (size.width > 0.0f && size.height > 0.0f
+            && kmMat4PerspectiveProjection(&matrixPerspective, 60, size.width / size.height, 0.1f, zeye * 2) != NULL)
+        {
+            kmGLMultMatrix(&matrixPerspective);
+        }
 
         kmGLMatrixMode(KM_GL_MODELVIEW);
         kmGLLoadIdentity();

@@ -300,9 +300,11 @@ void CCScheduler::unscheduleSelector(ScheduleSelector pfnSelector, CCObject* pTa
     }
 }
 
-void CCScheduler::priorityIn(tListEntry** ppList, CCObject* pTarget, int nPriority, bool bPaused)
+namespace {
+
+tListEntry* newListEntry(CCObject* pTarget, int nPriority, bool bPaused)
 {
-    tListEntry* pListElement = static_cast<tListEntry*>(malloc(sizeof(*pListElement)));
+    tListEntry* pListElement = static_cast<tListEntry*>(malloc(sizeof(tListEntry)));
     if (pListElement == NULL)
     {
         exit(-1);
@@ -312,6 +314,28 @@ void CCScheduler::priorityIn(tListEntry** ppList, CCObject* pTarget, int nPriori
     pListElement->paused = bPaused;
     pListElement->next = pListElement->prev = NULL;
     pListElement->markedForDeletion = false;
+    return pListElement;
+}
+
+} // namespace
+
+void CCScheduler::addUpdateHashEntry(tListEntry** ppList, tListEntry* pListElement)
+{
+    tHashUpdateEntry* pHashElement = static_cast<tHashUpdateEntry*>(calloc(1, sizeof(*pHashElement)));
+    if (pHashElement == NULL)
+    {
+        exit(-1);
+    }
+    pHashElement->target = pListElement->target;
+    pListElement->target->retain();
+    pHashElement->list = ppList;
+    pHashElement->entry = pListElement;
+    HASH_ADD_PTR(m_pHashForUpdates, target, pHashElement);
+}
+
+void CCScheduler::priorityIn(tListEntry** ppList, CCObject* pTarget, int nPriority, bool bPaused)
+{
+    tListEntry* pListElement = newListEntry(pTarget, nPriority, bPaused);
 
     // before the first entry of a greater priority: equal priorities keep scheduling order
     tListEntry* pElement = NULL;
@@ -330,43 +354,14 @@ void CCScheduler::priorityIn(tListEntry** ppList, CCObject* pTarget, int nPriori
     {
         DL_PREPEND_ELEM(*ppList, pElement, pListElement);
     }
-
-    tHashUpdateEntry* pHashElement = static_cast<tHashUpdateEntry*>(calloc(1, sizeof(*pHashElement)));
-    if (pHashElement == NULL)
-    {
-        exit(-1);
-    }
-    pHashElement->target = pTarget;
-    pTarget->retain();
-    pHashElement->list = ppList;
-    pHashElement->entry = pListElement;
-    HASH_ADD_PTR(m_pHashForUpdates, target, pHashElement);
+    addUpdateHashEntry(ppList, pListElement);
 }
 
 void CCScheduler::appendIn(tListEntry** ppList, CCObject* pTarget, bool bPaused)
 {
-    tListEntry* pListElement = static_cast<tListEntry*>(malloc(sizeof(*pListElement)));
-    if (pListElement == NULL)
-    {
-        exit(-1);
-    }
-    pListElement->target = pTarget;
-    pListElement->priority = 0;
-    pListElement->paused = bPaused;
-    pListElement->next = pListElement->prev = NULL;
-    pListElement->markedForDeletion = false;
+    tListEntry* pListElement = newListEntry(pTarget, 0, bPaused);
     DL_APPEND(*ppList, pListElement);
-
-    tHashUpdateEntry* pHashElement = static_cast<tHashUpdateEntry*>(calloc(1, sizeof(*pHashElement)));
-    if (pHashElement == NULL)
-    {
-        exit(-1);
-    }
-    pHashElement->target = pTarget;
-    pTarget->retain();
-    pHashElement->list = ppList;
-    pHashElement->entry = pListElement;
-    HASH_ADD_PTR(m_pHashForUpdates, target, pHashElement);
+    addUpdateHashEntry(ppList, pListElement);
 }
 
 void CCScheduler::scheduleUpdateForTarget(CCObject* pTarget, int nPriority, bool bPaused)
@@ -436,6 +431,39 @@ void CCScheduler::unscheduleUpdateForTarget(const CCObject* pTarget)
     }
 }
 
+template <typename Fn>
+void CCScheduler::forEachUpdateWithMinPriority(int nMinPriority, Fn fn)
+{
+    // the negative list only for a negative minimum, the zero list for one up to 0; the next
+    // entry is read before fn runs
+    tListEntry* pEntry = NULL;
+    tListEntry* pTmp = NULL;
+    if (nMinPriority < 0)
+    {
+        DL_FOREACH_SAFE(m_pUpdatesNegList, pEntry, pTmp)
+        {
+            if (pEntry->priority >= nMinPriority)
+            {
+                fn(pEntry);
+            }
+        }
+    }
+    if (nMinPriority <= 0)
+    {
+        DL_FOREACH_SAFE(m_pUpdates0List, pEntry, pTmp)
+        {
+            fn(pEntry);
+        }
+    }
+    DL_FOREACH_SAFE(m_pUpdatesPosList, pEntry, pTmp)
+    {
+        if (pEntry->priority >= nMinPriority)
+        {
+            fn(pEntry);
+        }
+    }
+}
+
 void CCScheduler::unscheduleAll(void)
 {
     unscheduleAllWithMinPriority(kCCPrioritySystem);
@@ -452,32 +480,7 @@ void CCScheduler::unscheduleAllWithMinPriority(int nMinPriority)
         pElement = pNextElement;
     }
 
-    tListEntry* pEntry = NULL;
-    tListEntry* pTmp = NULL;
-    if (nMinPriority < 0)
-    {
-        DL_FOREACH_SAFE(m_pUpdatesNegList, pEntry, pTmp)
-        {
-            if (pEntry->priority >= nMinPriority)
-            {
-                unscheduleUpdateForTarget(pEntry->target);
-            }
-        }
-    }
-    if (nMinPriority <= 0)
-    {
-        DL_FOREACH_SAFE(m_pUpdates0List, pEntry, pTmp)
-        {
-            unscheduleUpdateForTarget(pEntry->target);
-        }
-    }
-    DL_FOREACH_SAFE(m_pUpdatesPosList, pEntry, pTmp)
-    {
-        if (pEntry->priority >= nMinPriority)
-        {
-            unscheduleUpdateForTarget(pEntry->target);
-        }
-    }
+    forEachUpdateWithMinPriority(nMinPriority, [this](tListEntry* pEntry) { unscheduleUpdateForTarget(pEntry->target); });
 
     if (m_pScriptHandlerEntries != NULL)
     {
@@ -550,7 +553,7 @@ void CCScheduler::unscheduleScriptEntry(unsigned int uScheduleScriptEntryID)
     }
 }
 
-void CCScheduler::resumeTarget(CCObject* pTarget)
+void CCScheduler::setTargetPaused(CCObject* pTarget, bool bPaused)
 {
     if (pTarget == NULL)
     {
@@ -560,34 +563,24 @@ void CCScheduler::resumeTarget(CCObject* pTarget)
     HASH_FIND_PTR(m_pHashForTimers, &pTarget, pElement);
     if (pElement != NULL)
     {
-        pElement->paused = false;
+        pElement->paused = bPaused;
     }
     tHashUpdateEntry* pElementUpdate = NULL;
     HASH_FIND_PTR(m_pHashForUpdates, &pTarget, pElementUpdate);
     if (pElementUpdate != NULL)
     {
-        pElementUpdate->entry->paused = false;
+        pElementUpdate->entry->paused = bPaused;
     }
+}
+
+void CCScheduler::resumeTarget(CCObject* pTarget)
+{
+    setTargetPaused(pTarget, false);
 }
 
 void CCScheduler::pauseTarget(CCObject* pTarget)
 {
-    if (pTarget == NULL)
-    {
-        return;
-    }
-    tHashTimerEntry* pElement = NULL;
-    HASH_FIND_PTR(m_pHashForTimers, &pTarget, pElement);
-    if (pElement != NULL)
-    {
-        pElement->paused = true;
-    }
-    tHashUpdateEntry* pElementUpdate = NULL;
-    HASH_FIND_PTR(m_pHashForUpdates, &pTarget, pElementUpdate);
-    if (pElementUpdate != NULL)
-    {
-        pElementUpdate->entry->paused = true;
-    }
+    setTargetPaused(pTarget, true);
 }
 
 bool CCScheduler::isTargetPaused(CCObject* pTarget)
@@ -628,35 +621,10 @@ CCSet* CCScheduler::pauseAllTargetsWithMinPriority(int nMinPriority)
         idsWithSelectors->addObject(element->target);
     }
 
-    tListEntry* entry = NULL;
-    tListEntry* tmp = NULL;
-    if (nMinPriority < 0)
-    {
-        DL_FOREACH_SAFE(m_pUpdatesNegList, entry, tmp)
-        {
-            if (entry->priority >= nMinPriority)
-            {
-                entry->paused = true;
-                idsWithSelectors->addObject(entry->target);
-            }
-        }
-    }
-    if (nMinPriority <= 0)
-    {
-        DL_FOREACH_SAFE(m_pUpdates0List, entry, tmp)
-        {
-            entry->paused = true;
-            idsWithSelectors->addObject(entry->target);
-        }
-    }
-    DL_FOREACH_SAFE(m_pUpdatesPosList, entry, tmp)
-    {
-        if (entry->priority >= nMinPriority)
-        {
-            entry->paused = true;
-            idsWithSelectors->addObject(entry->target);
-        }
-    }
+    forEachUpdateWithMinPriority(nMinPriority, [idsWithSelectors](tListEntry* pEntry) {
+        pEntry->paused = true;
+        idsWithSelectors->addObject(pEntry->target);
+    });
     return idsWithSelectors;
 }
 

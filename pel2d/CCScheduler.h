@@ -127,6 +127,10 @@ private:
     void removeUpdateFromHash(struct _listEntry* entry);
     void priorityIn(struct _listEntry** ppList, CCObject* pTarget, int nPriority, bool bPaused);
     void appendIn(struct _listEntry** ppList, CCObject* pTarget, bool bPaused);
+    void addUpdateHashEntry(struct _listEntry** ppList, struct _listEntry* pListElement);
+    void setTargetPaused(CCObject* pTarget, bool bPaused);
+    template <typename Fn>
+    void forEachUpdateWithMinPriority(int nMinPriority, Fn fn);
 
 protected:
     float m_fTimeScale;

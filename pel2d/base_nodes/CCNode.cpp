@@ -59,13 +59,14 @@ private:
     std::vector<CCNode*> m_nodes;
 };
 
-// Whether a snapshot entry still takes part in the walk. Entering walks skip children that
-// left the node during the walk; leaving walks also reach children that were taken out and
-// have no parent now (they were running and must stop).
-bool stillChildOf(CCNode* child, CCNode* parent, bool leaving)
+// Whether a snapshot entry still takes part in the walk: a child that left the node during
+// the walk was dealt with by its removal. The exception is onExit: the node stops running
+// before that walk, so a child taken out during it got no exit calls and, when it has no
+// parent now, still needs its own.
+bool stillChildOf(CCNode* child, CCNode* parent, bool exiting)
 {
     CCNode* current = child->getParent();
-    return current == parent || (leaving && current == NULL);
+    return current == parent || (exiting && current == NULL);
 }
 
 } // namespace
@@ -660,7 +661,7 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup)
         ChildSnapshot snapshot(m_pChildren);
         for (CCNode* pNode : snapshot.nodes())
         {
-            if (!stillChildOf(pNode, this, true))
+            if (!stillChildOf(pNode, this, false))
             {
                 continue;
             }
@@ -878,7 +879,7 @@ void CCNode::onExitTransitionDidStart()
         ChildSnapshot snapshot(m_pChildren);
         for (CCNode* child : snapshot.nodes())
         {
-            if (stillChildOf(child, this, true))
+            if (stillChildOf(child, this, false))
             {
                 child->onExitTransitionDidStart();
             }
@@ -925,7 +926,7 @@ void CCNode::cleanup()
     ChildSnapshot snapshot(m_pChildren);
     for (CCNode* child : snapshot.nodes())
     {
-        if (stillChildOf(child, this, true))
+        if (stillChildOf(child, this, false))
         {
             child->cleanup();
         }

@@ -257,6 +257,7 @@ public:
 
 protected:
     CCLayer* layerAt(unsigned int n);
+    void switchTo(unsigned int n, bool releaseLeaving);
 
     unsigned int m_nEnabledLayer;
     CCArray* m_pLayers;

@@ -116,21 +116,15 @@ CCLayer* CCLayerMultiplex::layerAt(unsigned int n)
 
 void CCLayerMultiplex::switchTo(unsigned int n)
 {
-    CCLayer* next = layerAt(n);
-    if (next == NULL)
-    {
-        return;
-    }
-    CCLayer* current = layerAt(m_nEnabledLayer);
-    if (current != NULL)
-    {
-        removeChild(current, true);
-    }
-    m_nEnabledLayer = n;
-    addChild(next);
+    switchTo(n, false);
 }
 
 void CCLayerMultiplex::switchToAndReleaseMe(unsigned int n)
+{
+    switchTo(n, true);
+}
+
+void CCLayerMultiplex::switchTo(unsigned int n, bool releaseLeaving)
 {
     CCLayer* next = layerAt(n);
     if (next == NULL)
@@ -141,9 +135,12 @@ void CCLayerMultiplex::switchToAndReleaseMe(unsigned int n)
     if (current != NULL)
     {
         removeChild(current, true);
-        // the entry stays, empty, so that the other layers keep their indices
-        current->release();
-        m_pLayers->data->arr[m_nEnabledLayer] = NULL;
+        if (releaseLeaving)
+        {
+            // the entry stays, empty, so that the other layers keep their indices
+            current->release();
+            m_pLayers->data->arr[m_nEnabledLayer] = NULL;
+        }
     }
     m_nEnabledLayer = n;
     addChild(next);

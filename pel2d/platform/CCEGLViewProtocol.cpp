@@ -42,6 +42,13 @@ int getUnUsedIndex()
     return -1;
 }
 
+// The slot of a platform id that is down, or -1.
+int slotOf(int id)
+{
+    CCInteger* pIndex = static_cast<CCInteger*>(touchIds().objectForKey(id));
+    return pIndex != NULL ? pIndex->getValue() : -1;
+}
+
 void removeUsedIndexBit(int index)
 {
     if (index < 0 || index >= CC_MAX_TOUCHES)
@@ -236,6 +243,12 @@ float CCEGLViewProtocol::getScaleY() const
     return m_fScaleY;
 }
 
+void CCEGLViewProtocol::setTouchInfo(CCTouch* pTouch, int slot, float x, float y) const
+{
+    // frame points to design units
+    pTouch->setTouchInfo(slot, (x - m_obViewPortRect.origin.x) / m_fScaleX, (y - m_obViewPortRect.origin.y) / m_fScaleY);
+}
+
 void CCEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float ys[])
 {
     CCSet set;
@@ -245,7 +258,7 @@ void CCEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float
         float x = xs[i];
         float y = ys[i];
 
-        if (touchIds().objectForKey(id) != NULL)
+        if (slotOf(id) >= 0)
         {
             continue;  // already down
         }
@@ -256,8 +269,7 @@ void CCEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float
         }
 
         CCTouch* pTouch = s_pTouches[nUnusedIndex] = new CCTouch();
-        pTouch->setTouchInfo(nUnusedIndex, (x - m_obViewPortRect.origin.x) / m_fScaleX,
-                             (y - m_obViewPortRect.origin.y) / m_fScaleY);
+        setTouchInfo(pTouch, nUnusedIndex, x, y);
 
         CCInteger* pInterObj = new CCInteger(nUnusedIndex);
         touchIds().setObject(pInterObj, id);
@@ -277,22 +289,17 @@ void CCEGLViewProtocol::handleTouchesMove(int num, int ids[], float xs[], float 
     CCSet set;
     for (int i = 0; i < num; ++i)
     {
-        int id = ids[i];
-        float x = xs[i];
-        float y = ys[i];
-
-        CCInteger* pIndex = static_cast<CCInteger*>(touchIds().objectForKey(id));
-        if (pIndex == NULL)
+        int slot = slotOf(ids[i]);
+        if (slot < 0)
         {
             continue;
         }
-        CCTouch* pTouch = s_pTouches[pIndex->getValue()];
+        CCTouch* pTouch = s_pTouches[slot];
         if (pTouch == NULL)
         {
             return;  // the table is inconsistent: drop the whole call
         }
-        pTouch->setTouchInfo(pIndex->getValue(), (x - m_obViewPortRect.origin.x) / m_fScaleX,
-                             (y - m_obViewPortRect.origin.y) / m_fScaleY);
+        setTouchInfo(pTouch, slot, xs[i], ys[i]);
         set.addObject(pTouch);
     }
 
@@ -307,30 +314,24 @@ void CCEGLViewProtocol::getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[
 {
     for (int i = 0; i < num; ++i)
     {
-        int id = ids[i];
-        float x = xs[i];
-        float y = ys[i];
-
-        CCInteger* pIndex = static_cast<CCInteger*>(touchIds().objectForKey(id));
-        if (pIndex == NULL)
+        int slot = slotOf(ids[i]);
+        if (slot < 0)
         {
             continue;
         }
-        int slot = pIndex->getValue();
         CCTouch* pTouch = s_pTouches[slot];
         if (pTouch == NULL)
         {
-            return;
+            return;  // the table is inconsistent: what was gathered stays
         }
-        pTouch->setTouchInfo(slot, (x - m_obViewPortRect.origin.x) / m_fScaleX,
-                             (y - m_obViewPortRect.origin.y) / m_fScaleY);
+        setTouchInfo(pTouch, slot, xs[i], ys[i]);
         set.addObject(pTouch);
 
         // the set keeps the touch alive until the delegates have seen it
         pTouch->release();
         s_pTouches[slot] = NULL;
         removeUsedIndexBit(slot);
-        touchIds().removeObjectForKey(id);
+        touchIds().removeObjectForKey(ids[i]);
     }
 }
 

@@ -14,6 +14,7 @@ NS_CC_BEGIN
 
 class EGLTouchDelegate;
 class CCSet;
+class CCTouch;
 
 enum ResolutionPolicy
 {
@@ -103,6 +104,7 @@ public:
     static void resetTouches();
 
 private:
+    void setTouchInfo(CCTouch* pTouch, int slot, float x, float y) const;
     void getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[], float xs[], float ys[]);
 
 protected:

@@ -78,6 +78,12 @@ bool CCGLProgram::initWithVertexShaderByteArray(const GLchar* vShaderByteArray, 
     m_uProgram = glCreateProgram();
 
     m_uVertShader = m_uFragShader = 0;
+    clearUniformCache();
+    if (m_uProgram == 0)
+    {
+        CCLog("CCGLProgram: no program object (is a GL context current?)");
+        return false;
+    }
 
     if (vShaderByteArray != NULL)
     {
@@ -96,8 +102,6 @@ bool CCGLProgram::initWithVertexShaderByteArray(const GLchar* vShaderByteArray, 
     {
         glAttachShader(m_uProgram, m_uFragShader);
     }
-
-    clearUniformCache();
     return true;
 }
 
@@ -151,6 +155,11 @@ bool CCGLProgram::compileShader(GLuint* shader, GLenum type, const GLchar* sourc
     const GLchar* sources[] = {kPrelude, source};
 
     *shader = glCreateShader(type);
+    if (*shader == 0)
+    {
+        // no GL context: nothing can be compiled, and nothing will be drawn
+        return false;
+    }
     glShaderSource(*shader, sizeof(sources) / sizeof(*sources), sources, NULL);
     glCompileShader(*shader);
 

@@ -73,7 +73,8 @@ public:
     virtual ~CCGLProgram();
 
     /// Creates the program and compiles each given source (a null source leaves that stage
-    /// out). A source that does not compile ends the process after printing its log.
+    /// out). A source that does not compile ends the process after printing its log. False
+    /// when no program object can be made (no GL context is current).
     bool initWithVertexShaderByteArray(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray);
     /// The same with the texts of two resource files; false when either cannot be read.
     bool initWithVertexShaderFilename(const char* vShaderFilename, const char* fShaderFilename);

@@ -149,7 +149,10 @@ bool CCShaderCache::loadDefaultShader(CCGLProgram* p, int type)
         return false;
     }
     const BuiltinProgram& builtin = kBuiltinPrograms[type];
-    p->initWithVertexShaderByteArray(*builtin.vertexSource, *builtin.fragmentSource);
+    if (!p->initWithVertexShaderByteArray(*builtin.vertexSource, *builtin.fragmentSource))
+    {
+        return false;
+    }
     for (int i = 0; i < builtin.attributeCount; ++i)
     {
         p->addAttribute(builtin.attributes[i].name, builtin.attributes[i].index);

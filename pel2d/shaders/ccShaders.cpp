@@ -78,16 +78,8 @@ const GLchar* ccPositionTexture_frag =
     "    gl_FragColor = texture2D(CC_Texture0, v_texCoord);\n"
     "}\n";
 
-// 4: texture x uniform colour
-const GLchar* ccPositionTexture_uColor_vert =
-    "attribute vec4 a_position;\n"
-    "attribute vec2 a_texCoord;\n"
-    "varying vec2 v_texCoord;\n"
-    "void main()\n"
-    "{\n"
-    "    gl_Position = CC_MVPMatrix * a_position;\n"
-    "    v_texCoord = a_texCoord;\n"
-    "}\n";
+// 4: texture x uniform colour (the vertex stage of 3)
+const GLchar* ccPositionTexture_uColor_vert = ccPositionTexture_vert;
 
 const GLchar* ccPositionTexture_uColor_frag =
     "uniform vec4 u_color;\n"
@@ -98,19 +90,8 @@ const GLchar* ccPositionTexture_uColor_frag =
     "    gl_FragColor = texture2D(CC_Texture0, v_texCoord) * u_color;\n"
     "}\n";
 
-// 5: vertex colour with the texture's alpha as coverage
-const GLchar* ccPositionTextureA8Color_vert =
-    "attribute vec4 a_position;\n"
-    "attribute vec2 a_texCoord;\n"
-    "attribute vec4 a_color;\n"
-    "varying vec4 v_fragmentColor;\n"
-    "varying vec2 v_texCoord;\n"
-    "void main()\n"
-    "{\n"
-    "    gl_Position = CC_MVPMatrix * a_position;\n"
-    "    v_fragmentColor = a_color;\n"
-    "    v_texCoord = a_texCoord;\n"
-    "}\n";
+// 5: vertex colour with the texture's alpha as coverage (the vertex stage of 0)
+const GLchar* ccPositionTextureA8Color_vert = ccPositionTextureColor_vert;
 
 const GLchar* ccPositionTextureA8Color_frag =
     "varying vec4 v_fragmentColor;\n"

@@ -99,19 +99,20 @@ void CCTouchDispatcher::forceAddHandler(CCTouchHandler* pHandler, CCArray* pArra
     pArray->insertObject(pHandler, u);
 }
 
-void CCTouchDispatcher::addStandardDelegate(CCTouchDelegate* pDelegate, int nPriority)
+void CCTouchDispatcher::addHandler(CCTouchHandler* pHandler, CCArray* pArray)
 {
-    CCTouchHandler* pHandler = CCStandardTouchHandler::handlerWithDelegate(pDelegate, nPriority);
     if (pHandler == NULL)
     {
         return;  // no delegate
     }
     if (!m_bLocked)
     {
-        forceAddHandler(pHandler, m_pStandardHandlers);
+        forceAddHandler(pHandler, pArray);
         return;
     }
-    // a removal pending for the same delegate is cancelled instead: it keeps its handler
+    // during a dispatch a removal pending for the same delegate is cancelled instead: it keeps
+    // the handler it has
+    CCTouchDelegate* pDelegate = pHandler->getDelegate();
     if (ccCArrayContainsValue(m_pHandlersToRemove, pDelegate))
     {
         ccCArrayRemoveValue(m_pHandlersToRemove, pDelegate);
@@ -121,25 +122,15 @@ void CCTouchDispatcher::addStandardDelegate(CCTouchDelegate* pDelegate, int nPri
     m_bToAdd = true;
 }
 
+void CCTouchDispatcher::addStandardDelegate(CCTouchDelegate* pDelegate, int nPriority)
+{
+    addHandler(CCStandardTouchHandler::handlerWithDelegate(pDelegate, nPriority), m_pStandardHandlers);
+}
+
 void CCTouchDispatcher::addTargetedDelegate(CCTouchDelegate* pDelegate, int nPriority, bool bSwallowsTouches)
 {
-    CCTouchHandler* pHandler = CCTargetedTouchHandler::handlerWithDelegate(pDelegate, nPriority, bSwallowsTouches);
-    if (pHandler == NULL)
-    {
-        return;  // no delegate
-    }
-    if (!m_bLocked)
-    {
-        forceAddHandler(pHandler, m_pTargetedHandlers);
-        return;
-    }
-    if (ccCArrayContainsValue(m_pHandlersToRemove, pDelegate))
-    {
-        ccCArrayRemoveValue(m_pHandlersToRemove, pDelegate);
-        return;
-    }
-    m_pHandlersToAdd->addObject(pHandler);
-    m_bToAdd = true;
+    addHandler(CCTargetedTouchHandler::handlerWithDelegate(pDelegate, nPriority, bSwallowsTouches),
+               m_pTargetedHandlers);
 }
 
 void CCTouchDispatcher::forceRemoveDelegate(CCTouchDelegate* pDelegate)

@@ -68,6 +68,8 @@ public:
 protected:
     void forceRemoveDelegate(CCTouchDelegate* pDelegate);
     void forceAddHandler(CCTouchHandler* pHandler, CCArray* pArray);
+    /// Adds at once, or after the running dispatch.
+    void addHandler(CCTouchHandler* pHandler, CCArray* pArray);
     void forceRemoveAllDelegates(void);
     void rearrangeHandlers(CCArray* pArray);
 
