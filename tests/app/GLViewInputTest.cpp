@@ -96,8 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
                        {60, 50}, {120, 90}, {10, 50}, {70, 90}}),
     [](const ::testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
 
-TEST_F(GLViewInput, ZoomFactorDividesThePointerPosition) {
+TEST_F(GLViewInput, ZoomFactorResizesTheWindowAndDividesThePointerPosition) {
     CCEGLView::sharedOpenGLView()->setFrameZoomFactor(2.0f);
+    EXPECT_EQ(window.window().size(), QSize(800, 600));
     QTest::mousePress(view(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 50));
     QTest::mouseRelease(view(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 50));
     ASSERT_EQ(layer->phases(), "be");
@@ -182,6 +183,23 @@ TEST_F(GLViewInput, LeftPressWhileATouchIsDownStartsNoSecondTouch) {
     QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     EXPECT_EQ(layer->phases(), "bmebe");
     EXPECT_EQ(layer->touches[3].id, 0);
+}
+
+TEST_F(GLViewInput, OtherButtonsGoOnToTheParentWidgetTheLeftButtonDoesNot) {
+    struct PressWatcher : QObject {
+        std::vector<Qt::MouseButton> presses;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::MouseButtonPress) presses.push_back(static_cast<QMouseEvent*>(e)->button());
+            return false;
+        }
+    } watcher;
+    window.window().installEventFilter(&watcher);
+    QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::mouseClick(view(), Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::mouseClick(view(), Qt::MiddleButton, Qt::NoModifier, QPoint(20, 20));
+    window.window().removeEventFilter(&watcher);
+    EXPECT_EQ(watcher.presses, (std::vector<Qt::MouseButton>{Qt::RightButton, Qt::MiddleButton}));
+    EXPECT_EQ(layer->phases(), "be");
 }
 
 TEST_F(GLViewInput, PenContactBecomesOneTouchWithoutMouseCopies) {

@@ -8,6 +8,7 @@
 
 #include "CCDirectorCaller.h"
 #include "EAGLView.h"
+#include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 
 NS_CC_BEGIN
@@ -31,6 +32,10 @@ int CCApplication::run()
     // applicationDidFinishLaunching needs the view's
     EAGLView* view = EAGLView::sharedEGLView();
     const bool locked = view != nullptr && view->lockOpenGLContext();
+    if (view != nullptr && !locked)
+    {
+        CCLog("CCApplication: the GL view has no context yet (show its window before run)");
+    }
     const bool launched = applicationDidFinishLaunching();
     if (locked)
     {
