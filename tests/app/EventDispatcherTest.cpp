@@ -2,6 +2,8 @@
 // during a dispatch, and the queue between frames, full queue included.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -166,6 +168,8 @@ CCPlatformEvent repeatedKey() {
     e.isARepeat = true;
     return e;
 }
+
+void PrintTo(const FullQueueCase& c, std::ostream* os) { *os << c.name; }
 
 class FullQueue : public EventDispatcherTest, public ::testing::WithParamInterface<FullQueueCase> {};
 

@@ -2,6 +2,8 @@
 // coordinates, one touch at a time), every other event queued and delivered after the frame.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QApplication>
 #include <QPointingDevice>
 #include <QTabletEvent>
@@ -57,6 +59,8 @@ struct ConversionCase {
     CCPoint press, drag;  // widget points, origin top left
     CCPoint pressInView, dragInView;
 };
+
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
 
 class TouchConversion : public GLViewInput, public ::testing::WithParamInterface<ConversionCase> {};
 

@@ -2,6 +2,8 @@
 // flags of Qt keys, the language of a language identifier, the frame driver's period.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "CCApplication.h"
@@ -18,6 +20,8 @@ struct KeyCase {
     Qt::KeyboardModifiers modifiers;
     unsigned short keyCode;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyCodes : public ::testing::TestWithParam<KeyCase> {};
 
@@ -56,6 +60,8 @@ struct LanguageCase {
     ccLanguageType language;
 };
 
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << '"' << c.identifier << '"'; }
+
 class Languages : public ::testing::TestWithParam<LanguageCase> {};
 
 TEST_P(Languages, IdentifierGivesItsLanguage) {
@@ -82,6 +88,8 @@ struct PeriodCase {
     double seconds;
     int sixtieths;
 };
+
+void PrintTo(const PeriodCase& c, std::ostream* os) { *os << c.name; }
 
 class FramePeriods : public ::testing::TestWithParam<PeriodCase> {};
 
