@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,32 +55,38 @@ private:
 class EventDispatcherTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        dispatcher->dispatchQueuedEvents();
         dispatcher->removeAllMouseDelegates();
         dispatcher->removeAllKeyboardDelegates();
+        dispatcher->dispatchQueuedEvents();
         dispatcher->setDispatchEvents(true);
+    }
+    // A delegate that outlives its registration (the dispatcher retains and releases it).
+    Named& named(std::string name, bool swallow = false, unsigned int mask = kCCMouseEventAll) {
+        delegates.push_back(std::make_unique<Named>(std::move(name), &log, swallow, mask));
+        return *delegates.back();
     }
     const std::string right = std::to_string(static_cast<int>(CCEventKind::RightMouseDown));
     CCEventDispatcher* dispatcher = CCEventDispatcher::sharedDispatcher();
     std::vector<std::string> log;
+    std::vector<std::unique_ptr<Named>> delegates;
 };
 
 }  // namespace
 
 TEST_F(EventDispatcherTest, LowerPriorityFirstEqualInRegistrationOrderAndSwallowingStops) {
-    Named a("a", &log), b("b", &log), c("c", &log, /*swallow=*/true), d("d", &log);
+    Named &a = named("a"), &b = named("b"), &c = named("c", /*swallow=*/true), &d = named("d");
     dispatcher->addMouseDelegate(&a, 0);
     dispatcher->addMouseDelegate(&b, 0);
     dispatcher->addMouseDelegate(&c, 5);
     dispatcher->addMouseDelegate(&d, 9);
-    Named first("z", &log);
+    Named& first = named("z");
     dispatcher->addMouseDelegate(&first, -1);
     dispatcher->dispatchEvent(eventOf(CCEventKind::RightMouseDown));
     EXPECT_EQ(log, (std::vector<std::string>{"z" + right, "a" + right, "b" + right, "c" + right}));
 }
 
 TEST_F(EventDispatcherTest, DelegateIsAskedOnlyAboutTheEventsOfItsMask) {
-    Named noMoves("n", &log, false, kCCMouseEventAll & ~kCCMouseEventMoved);
+    Named& noMoves = named("n", false, kCCMouseEventAll & ~kCCMouseEventMoved);
     dispatcher->addMouseDelegate(&noMoves, 0);
     dispatcher->dispatchEvent(eventOf(CCEventKind::MouseMoved));
     dispatcher->dispatchEvent(eventOf(CCEventKind::RightMouseDown));
@@ -87,7 +94,7 @@ TEST_F(EventDispatcherTest, DelegateIsAskedOnlyAboutTheEventsOfItsMask) {
 }
 
 TEST_F(EventDispatcherTest, DelegatesMayRemoveThemselvesAndOthersDuringADispatch) {
-    Named a("a", &log), b("b", &log), c("c", &log);
+    Named &a = named("a"), &b = named("b"), &c = named("c");
     dispatcher->addMouseDelegate(&a, 0);
     dispatcher->addMouseDelegate(&b, 1);
     dispatcher->addMouseDelegate(&c, 2);
@@ -111,7 +118,7 @@ TEST_F(EventDispatcherTest, RegistrationRetainsAnObjectDelegateUntilRemoved) {
 }
 
 TEST_F(EventDispatcherTest, QueuedEventsWaitForTheDrainAndComeInArrivalOrder) {
-    Named a("a", &log);
+    Named& a = named("a");
     dispatcher->addMouseDelegate(&a, 0);
     dispatcher->addKeyboardDelegate(&a, 0);
     for (size_t i = 0; i < CCEventDispatcher::kQueueCapacity; ++i) {
@@ -126,7 +133,7 @@ TEST_F(EventDispatcherTest, QueuedEventsWaitForTheDrainAndComeInArrivalOrder) {
 }
 
 TEST_F(EventDispatcherTest, EventQueuedByADelegateIsDispatchedInTheSamePass) {
-    Named a("a", &log);
+    Named& a = named("a");
     dispatcher->addMouseDelegate(&a, 0);
     a.onEvent = [&] {
         if (a.seen.size() == 1) dispatcher->queueEvent(eventOf(CCEventKind::RightMouseUp));
@@ -138,7 +145,7 @@ TEST_F(EventDispatcherTest, EventQueuedByADelegateIsDispatchedInTheSamePass) {
 }
 
 TEST_F(EventDispatcherTest, WithDispatchOffTheQueueIsDrainedUnseen) {
-    Named a("a", &log);
+    Named& a = named("a");
     dispatcher->addMouseDelegate(&a, 0);
     dispatcher->setDispatchEvents(false);
     dispatcher->queueEvent(eventOf(CCEventKind::RightMouseDown));
@@ -183,7 +190,7 @@ TEST_P(FullQueue, KeepsWhatMattersWhenFull) {
     EXPECT_EQ(dispatcher->queuedEventCount(), c.queuedAfter);
     EXPECT_EQ(dispatcher->droppedEventCount() - dropped, c.droppedAfter);
 
-    Named a("a", &log);
+    Named& a = named("a");
     dispatcher->addMouseDelegate(&a, 0);
     dispatcher->addKeyboardDelegate(&a, 0);
     dispatcher->dispatchQueuedEvents();
@@ -214,7 +221,7 @@ TEST_F(EventDispatcherTest, MergedEventsCarryTheLatestPositionAndTheSummedWheel)
     dispatcher->queueEvent(moveTo(1.0f));
     dispatcher->queueEvent(moveTo(2.0f));
     dispatcher->queueEvent(moveTo(3.0f));
-    Named a("a", &log);
+    Named& a = named("a");
     dispatcher->addMouseDelegate(&a, 0);
     dispatcher->dispatchQueuedEvents();
     ASSERT_EQ(a.seen.size(), 2u);

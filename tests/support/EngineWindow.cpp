@@ -115,11 +115,12 @@ void EngineWindow::stop() {
     CCDirector::sharedDirector()->mainLoop();  // purges the director, the frame driver and the view object
     if (locked) view_->unlockOpenGLContext();
     CCEGLViewProtocol::resetTouches();
+    // the delegates may be gone already: forget them before the queue is drained
     CCEventDispatcher* dispatcher = CCEventDispatcher::sharedDispatcher();
-    dispatcher->dispatchQueuedEvents();
     dispatcher->removeAllMouseDelegates();
     dispatcher->removeAllKeyboardDelegates();
     dispatcher->removeAllTouchDelegates();
+    dispatcher->dispatchQueuedEvents();
     window_->close();
 }
 
