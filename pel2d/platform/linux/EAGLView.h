@@ -21,7 +21,6 @@
 
 #include "CCPlatformEvent.h"
 
-
 NS_CC_BEGIN
 
 class CCEventDispatcher;
