@@ -167,6 +167,11 @@ void CCEGLViewProtocol::setFrameZoomFactor(float fZoomFactor)
     m_fFrameZoomFactor = fZoomFactor;
 }
 
+float CCEGLViewProtocol::getFramebufferScale() const
+{
+    return 1.0f;
+}
+
 CCPoint CCEGLViewProtocol::convertViewPointToFrame(float viewX, float viewYFromBottom, float viewHeight) const
 {
     float zoom = getFrameZoomFactor();
@@ -176,7 +181,7 @@ CCPoint CCEGLViewProtocol::convertViewPointToFrame(float viewX, float viewYFromB
 
 void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h)
 {
-    float zoom = getFrameZoomFactor();
+    float zoom = getFrameZoomFactor() * getFramebufferScale();
     glViewport(static_cast<GLint>((x * m_fScaleX + m_obViewPortRect.origin.x) * zoom),
                static_cast<GLint>((y * m_fScaleY + m_obViewPortRect.origin.y) * zoom),
                static_cast<GLsizei>(w * m_fScaleX * zoom), static_cast<GLsizei>(h * m_fScaleY * zoom));
@@ -184,7 +189,7 @@ void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h)
 
 void CCEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h)
 {
-    float zoom = getFrameZoomFactor();
+    float zoom = getFrameZoomFactor() * getFramebufferScale();
     glScissor(static_cast<GLint>((x * m_fScaleX + m_obViewPortRect.origin.x) * zoom),
               static_cast<GLint>((y * m_fScaleY + m_obViewPortRect.origin.y) * zoom),
               static_cast<GLsizei>(w * m_fScaleX * zoom), static_cast<GLsizei>(h * m_fScaleY * zoom));
@@ -197,11 +202,11 @@ bool CCEGLViewProtocol::isScissorEnabled()
 
 CCRect CCEGLViewProtocol::getScissorRect()
 {
-    // the inverse of setScissorInPoints: the box is in window pixels, so the zoom comes off
-    // first
+    // the inverse of setScissorInPoints: the box is in framebuffer pixels, so the zoom and the
+    // framebuffer scale come off first
     GLfloat params[4];
     glGetFloatv(GL_SCISSOR_BOX, params);
-    float zoom = getFrameZoomFactor();
+    float zoom = getFrameZoomFactor() * getFramebufferScale();
     float x = (params[0] / zoom - m_obViewPortRect.origin.x) / m_fScaleX;
     float y = (params[1] / zoom - m_obViewPortRect.origin.y) / m_fScaleY;
     float w = params[2] / zoom / m_fScaleX;

@@ -92,6 +92,10 @@ public:
     /// resize its window as well.
     virtual float getFrameZoomFactor() const;
     virtual void setFrameZoomFactor(float fZoomFactor);
+    /// Pixels of the GL framebuffer per view point (1 by default; a high-density screen's
+    /// platform view answers more). Viewport and scissor boxes are multiplied by it; pointer
+    /// positions are not, since they arrive in view points.
+    virtual float getFramebufferScale() const;
     /// A point of the platform view (origin at the bottom left, view points) in frame points
     /// with the origin at the top left: x / zoom, (truncated view height - y) / zoom.
     CCPoint convertViewPointToFrame(float viewX, float viewYFromBottom, float viewHeight) const;

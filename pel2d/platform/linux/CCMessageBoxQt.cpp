@@ -1,0 +1,31 @@
+// The Qt message box behind CCMessageBox.
+#include "CCMessageBoxQt.h"
+
+#include <QMessageBox>
+
+#include "EAGLView.h"
+#include "platform/CCCommon.h"
+
+NS_CC_BEGIN
+
+namespace {
+
+void showQtMessageBox(const char* message, const char* title)
+{
+    EAGLView* view = EAGLView::sharedEGLView();
+    QWidget* parent = view != nullptr ? view->window() : nullptr;
+    auto* box = new QMessageBox(QMessageBox::Warning, QString(), QString::fromUtf8(message), QMessageBox::Ok, parent);
+    box->setInformativeText(QString::fromUtf8(title));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+}
+
+} // namespace
+
+void ccInstallQtMessageBoxHandler()
+{
+    CCSetMessageBoxHandler(showQtMessageBox);
+}
+
+NS_CC_END
