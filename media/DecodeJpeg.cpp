@@ -86,10 +86,7 @@ bool DecodeJpeg(const unsigned char* data, size_t size, const ImageLimits& limit
     std::vector<unsigned char> px;
     int w = 0, h = 0;
     if (!DecodeJpegInto(data, size, limits, px, w, h)) return false;
-    out.width = w;
-    out.height = h;
-    out.bitsPerComponent = 8;
-    out.pixels.swap(px);
+    Deliver(w, h, 8, px, out);
     return true;
 }
 

@@ -24,10 +24,7 @@ bool DecodePng(const unsigned char* data, size_t size, const ImageLimits& limits
         png_image_free(&image);
         return false;
     }
-    out.width = static_cast<int>(image.width);
-    out.height = static_cast<int>(image.height);
-    out.bitsPerComponent = bits;
-    out.pixels.swap(px);
+    Deliver(static_cast<int>(image.width), static_cast<int>(image.height), bits, px, out);
     return true;
 }
 

@@ -22,11 +22,9 @@ bool DecodeWithStb(const unsigned char* data, size_t size, const ImageLimits& li
         stbi_image_free(px);
         return false;
     }
-    out.width = w;
-    out.height = h;
-    out.bitsPerComponent = bits;
-    out.pixels.assign(px, px + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    std::vector<unsigned char> pixels(px, px + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     stbi_image_free(px);
+    Deliver(w, h, bits, pixels, out);
     return true;
 }
 

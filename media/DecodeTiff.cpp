@@ -106,10 +106,7 @@ bool DecodeTiff(const unsigned char* data, size_t size, const ImageLimits& limit
     if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, reinterpret_cast<uint32_t*>(px.data()),
                                    ORIENTATION_TOPLEFT, 1))
         return false;
-    out.width = static_cast<int>(width);
-    out.height = static_cast<int>(height);
-    out.bitsPerComponent = bits > 8 ? bits : 8;
-    out.pixels.swap(px);
+    Deliver(static_cast<int>(width), static_cast<int>(height), bits > 8 ? bits : 8, px, out);
     return true;
 }
 

@@ -12,10 +12,7 @@ bool DecodeWebp(const unsigned char* data, size_t size, const ImageLimits& limit
     if (!SizeAcceptable(w, h, limits)) return false;
     std::vector<unsigned char> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     if (!WebPDecodeRGBAInto(data, size, px.data(), px.size(), w * 4)) return false;
-    out.width = w;
-    out.height = h;
-    out.bitsPerComponent = 8;
-    out.pixels.swap(px);
+    Deliver(w, h, 8, px, out);
     return true;
 }
 

@@ -70,6 +70,9 @@ public:
 
 private:
     FontConfiguration() = default;
+    // Some of a configuration's blocks are referred to only from fontconfig's mapped cache
+    // files: give them back at exit rather than leave them to look lost.
+    ~FontConfiguration() { Reload(); }
 
     // The families the configuration treats as the name itself: the name and what it binds to
     // it strongly. Empty when the name itself did not survive substitution (a generic name).

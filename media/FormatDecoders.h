@@ -15,6 +15,9 @@ namespace detail {
 // Both sides positive and within the limits, and the pixel count too.
 bool SizeAcceptable(int64_t width, int64_t height, const ImageLimits& limits);
 
+// Hands a decoder's result to out.
+void Deliver(int width, int height, int bitsPerComponent, std::vector<unsigned char>& pixels, DecodedImage& out);
+
 // Straight alpha out.
 bool DecodePng(const unsigned char* data, size_t size, const ImageLimits& limits, DecodedImage& out);
 // Opaque pixels out (CMYK converted to RGB).
