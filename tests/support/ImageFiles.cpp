@@ -23,24 +23,34 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h) {
+namespace {
+
+// Rows of w values of the format (components counted in bytes or 16-bit units).
+bool WritePngFormat(const std::string& path, png_uint_32 format, const void* data, int w, int h, int rowStride) {
     png_image image;
     std::memset(&image, 0, sizeof(image));
     image.version = PNG_IMAGE_VERSION;
     image.width = png_uint_32(w);
     image.height = png_uint_32(h);
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), w * 4, nullptr) != 0;
+    image.format = format;
+    return png_image_write_to_file(&image, path.c_str(), 0, data, rowStride, nullptr) != 0;
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h) {
+    return WritePngFormat(path, PNG_FORMAT_RGBA, rgba.data(), w, h, w * 4);
+}
+
+bool WritePngRgb(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h) {
+    std::vector<uint8_t> rgb;
+    rgb.reserve(size_t(w) * h * 3);
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i] + 3);
+    return WritePngFormat(path, PNG_FORMAT_RGB, rgb.data(), w, h, w * 3);
 }
 
 bool WritePng16(const std::string& path, const std::vector<uint16_t>& rgba16, int w, int h) {
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(w);
-    image.height = png_uint_32(h);
-    image.format = PNG_FORMAT_LINEAR_RGB_ALPHA;
-    return png_image_write_to_file(&image, path.c_str(), 0, rgba16.data(), w * 4, nullptr) != 0;
+    return WritePngFormat(path, PNG_FORMAT_LINEAR_RGB_ALPHA, rgba16.data(), w, h, w * 4);
 }
 
 bool WriteJpeg(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h) {

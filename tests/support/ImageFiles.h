@@ -12,6 +12,7 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Each writes w x h pixels of straight RGBA (rows top to bottom) in its format; false on failure.
 bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h);
+bool WritePngRgb(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h);  // alpha dropped
 bool WriteJpeg(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h);  // quality 100, alpha dropped
 bool WriteWebp(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h);  // lossless
 bool WriteBmp(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h);
