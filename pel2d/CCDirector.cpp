@@ -20,6 +20,7 @@
 #include "platform/CCFileUtils.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/CCNotificationCenter.h"
 #include "support/user_default/CCUserDefault.h"
@@ -411,6 +412,7 @@ void CCDirector::purgeDirector()
     CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
 
     // the engine's singletons and caches, in this order
+    CCAnimationCache::purgeSharedAnimationCache();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::purgeSharedTextureCache();
     CCShaderCache::purgeSharedShaderCache();
