@@ -13,6 +13,7 @@
 #include "cocoa/CCCLocale.h"
 #include "base_nodes/CCNode.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
+#include "label_nodes/CCLabelBMFont.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "layers_scenes_transitions_nodes/CCTransition.h"
@@ -415,6 +416,7 @@ void CCDirector::purgeDirector()
     CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
 
     // the engine's singletons and caches, in this order
+    CCLabelBMFont::purgeCachedData();
     CCAnimationCache::purgeSharedAnimationCache();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::purgeSharedTextureCache();
@@ -437,6 +439,7 @@ void CCDirector::purgeDirector()
 
 void CCDirector::purgeCachedData(void)
 {
+    CCLabelBMFont::purgeCachedData();
     if (m_pobOpenGLView != NULL)
     {
         CCTextureCache::sharedTextureCache()->removeUnusedTextures();
