@@ -62,7 +62,15 @@
 
 // actions
 #include "actions/CCAction.h"
+#include "actions/CCActionAppearance.h"
+#include "actions/CCActionCamera.h"
+#include "actions/CCActionCatmullRom.h"
+#include "actions/CCActionInstant.h"
+#include "actions/CCActionInterval.h"
 #include "actions/CCActionManager.h"
+#include "actions/CCActionSprite.h"
+#include "actions/CCActionTransform.h"
+#include "actions/CCActionTween.h"
 
 // GL programs and state
 #include "shaders/CCGLProgram.h"

@@ -25,7 +25,13 @@ CCActionManager::CCActionManager(void)
     : m_pTargets(NULL)
     , m_pCurrentTarget(NULL)
     , m_bCurrentTargetSalvaged(false)
+    , m_ownerThread(std::this_thread::get_id())
 {
+}
+
+void CCActionManager::assertOwnerThread() const
+{
+    CCAssert(std::this_thread::get_id() == m_ownerThread, "the action manager is used on its own thread only");
 }
 
 CCActionManager::~CCActionManager(void)
@@ -134,6 +140,7 @@ void CCActionManager::resumeTargets(CCSet* targetsToResume)
 
 void CCActionManager::addAction(CCAction* pAction, CCNode* pTarget, bool paused)
 {
+    assertOwnerThread();
     if (pAction == NULL || pTarget == NULL)
     {
         return;
@@ -173,6 +180,7 @@ void CCActionManager::removeAllActions(void)
 
 void CCActionManager::removeAllActionsFromTarget(CCObject* pTarget)
 {
+    assertOwnerThread();
     if (pTarget == NULL)
     {
         return;
@@ -202,6 +210,7 @@ void CCActionManager::removeAllActionsFromTarget(CCObject* pTarget)
 
 void CCActionManager::removeAction(CCAction* pAction)
 {
+    assertOwnerThread();
     if (pAction == NULL)
     {
         return;
@@ -273,6 +282,7 @@ unsigned int CCActionManager::numberOfRunningActionsInTarget(CCObject* pTarget)
 
 void CCActionManager::update(float dt)
 {
+    assertOwnerThread();
     for (tHashElement* elt = m_pTargets; elt != NULL;)
     {
         m_pCurrentTarget = elt;

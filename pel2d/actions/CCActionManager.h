@@ -4,7 +4,11 @@
 // Every running action, grouped by target, stepped once a frame. The director registers the
 // manager with the scheduler at the smallest priority, so actions step before every other
 // per-frame update. Actions may add and remove actions (their own target's or others') during
-// the step, also the one being stepped.
+// the step, also the one being stepped: a current-target pointer and two salvaged flags keep the
+// walk consistent. Main thread only (debug builds check that every call comes from the thread
+// that made the manager).
+
+#include <thread>
 
 #include "CCAction.h"
 #include "cocoa/CCObject.h"
@@ -48,9 +52,13 @@ protected:
     void deleteHashElement(struct _hashElement* pElement);
     void actionAllocWithHashElement(struct _hashElement* pElement);
 
-    struct _hashElement* m_pTargets;
-    struct _hashElement* m_pCurrentTarget;
-    bool m_bCurrentTargetSalvaged;
+    /// Debug builds: stops the program when called from another thread than the owner's.
+    void assertOwnerThread() const;
+
+    struct _hashElement* m_pTargets;         // by target address, walked in insertion order
+    struct _hashElement* m_pCurrentTarget;   // the element update is stepping
+    bool m_bCurrentTargetSalvaged;           // it was emptied while being stepped
+    std::thread::id m_ownerThread;
 };
 
 NS_CC_END
