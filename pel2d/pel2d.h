@@ -26,8 +26,60 @@
 #include "support/ccUTF8.h"
 #include "support/data_support/ccCArray.h"
 
-// scripting hooks and timers
-#include "CCScheduler.h"
+// scripting hooks
 #include "script_support/CCScriptSupport.h"
+
+// director, scheduler and platform-free platform pieces
+#include "CCCamera.h"
+#include "CCConfiguration.h"
+#include "CCDirector.h"
+#include "CCProtocols.h"
+#include "CCScheduler.h"
+#include "ccTypes.h"
+#include "platform/CCAccelerometer.h"
+#include "platform/CCApplicationProtocol.h"
+#include "platform/CCCommon.h"
+#include "platform/CCEGLViewProtocol.h"
+#include "platform/CCFileUtils.h"
+#include "platform/CCTime.h"
+
+// nodes, layers and scenes
+#include "base_nodes/CCNode.h"
+#include "effects/CCGrid.h"
+#include "layers_scenes_transitions_nodes/CCLayer.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
+#include "layers_scenes_transitions_nodes/CCTransition.h"
+
+// input
+#include "keypad_dispatcher/CCKeypadDelegate.h"
+#include "keypad_dispatcher/CCKeypadDispatcher.h"
+#include "text_input_node/CCIMEDelegate.h"
+#include "text_input_node/CCIMEDispatcher.h"
+#include "touch_dispatcher/CCTouch.h"
+#include "touch_dispatcher/CCTouchDelegateProtocol.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
+#include "touch_dispatcher/CCTouchHandler.h"
+
+// actions
+#include "actions/CCAction.h"
+#include "actions/CCActionManager.h"
+
+// GL programs and state
+#include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
+#include "shaders/ccGLStateCache.h"
+#include "shaders/ccShaders.h"
+
+// textures and sprites
+#include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
+#include "sprite_nodes/CCSpriteFrame.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
+#include "textures/CCTexture2D.h"
+#include "textures/CCTextureAtlas.h"
+#include "textures/CCTextureCache.h"
+#include "textures/CCTexturePVR.h"
+#include "textures/CCTexturePixels.h"
+#include "textures/CCTextureProtocol.h"
 
 #endif // PEL2D_PEL2D_H
