@@ -58,6 +58,7 @@ void drawVertices(GLenum mode, const void* vertices, GLsizei count, ccColor4F co
         s_pShader->setUniformLocationWith1f(s_nPointSizeLocation, s_fPointSize);
     }
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);  // the vertices are in client memory
     glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, vertices);
     // the desktop GL takes the program's point size only while asked to
     if (mode == GL_POINTS)
@@ -69,7 +70,7 @@ void drawVertices(GLenum mode, const void* vertices, GLsizei count, ccColor4F co
     {
         glDisable(GL_PROGRAM_POINT_SIZE);
     }
-    ++g_uNumberOfDraws;
+    CC_INCREMENT_GL_DRAWS(1);
 }
 
 void drawStrip(const std::vector<CCPoint>& vertices)
