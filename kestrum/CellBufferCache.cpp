@@ -303,8 +303,7 @@ int CCellBufferCache::EndGetCellsInfo(CELLS_CURSOR handle) {
     return m_pDatabase->EndGetCellsInfo(handle);
 }
 
-extern "C" KESTRUM_API unsigned char* ZPD_GetTileMemory(void* cache, int posX, int posY,
-                                                        int readOnly) {
+unsigned char* ZPD_GetTileMemory(void* cache, int posX, int posY, int readOnly) {
     unsigned char* buffer = nullptr;
     static_cast<CCellBufferCache*>(cache)->AllocCellBuffer(posX, posY, &buffer, readOnly);
     return buffer;

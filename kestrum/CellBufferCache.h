@@ -86,3 +86,8 @@ private:
     BufferMap m_backups;
     std::mutex m_mutex;
 };
+
+// The brush engine's tile callback (internal to the library, never exported): the 16384-byte
+// buffer of cell (posX, posY) of a layer's cell cache (a CCellBufferCache*), loaded or created
+// transparent; never null. readOnly 0 marks the cell written at the cache's history point.
+unsigned char* ZPD_GetTileMemory(void* cache, int posX, int posY, int readOnly);

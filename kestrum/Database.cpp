@@ -274,11 +274,12 @@ int CDatabase::OpenDB(const char* path, int cacheSize) {
     Exec("PRAGMA trusted_schema = OFF");
     sqlite3_busy_timeout(m_db, 1000);
 
+    std::memcpy(m_fileName, path, std::strlen(path) + 1);
     if (SetupSchema(cacheSize) != 0) {
         CloseConnection();
+        m_fileName[0] = '\0';
         return -1;
     }
-    std::memcpy(m_fileName, path, std::strlen(path) + 1);
 
     m_mutexSignalExit.lock();
     m_exitLocked = true;
@@ -292,6 +293,12 @@ int CDatabase::SetupSchema(int cacheSize) {
     std::snprintf(sql, sizeof sql, "PRAGMA cache_size = %d", cacheSize);
     Exec(sql);
 
+    // Before the opening savepoint: a read that meets a damaged page inside a transaction
+    // leaves the transaction unable to change the schema.
+    if (RebuildUnreadableLayerTable() != 0) {
+        if (m_openError.empty()) m_openError = sqlite3_errmsg(m_db);
+        return -1;
+    }
     // The schema and any upgrade of an older file are made whole or not at all.
     if (Exec("SAVEPOINT open_document") != SQLITE_OK) {
         m_openError = sqlite3_errmsg(m_db);
@@ -343,6 +350,52 @@ int CDatabase::SetupSchemaSteps() {
             return -1;
         }
     }
+    return 0;
+}
+
+int CDatabase::RebuildUnreadableLayerTable() {
+    {
+        // Reads every page of the table; a file without one (new, or from before layers) has
+        // nothing to check.
+        Statement probe(m_db, "SELECT count(*) FROM Layer");
+        if (!probe.ok()) return 0;
+        if (probe.step() == SQLITE_ROW) return 0;
+        if ((sqlite3_errcode(m_db) & 0xff) != SQLITE_CORRUPT) return -1;
+    }
+
+    // The damaged table stays in the file under a name of its own, never read again.
+    std::string aside;
+    for (int n = 1; n < 1000 && aside.empty(); ++n) {
+        const std::string name = "LayerUnreadable" + std::to_string(n);
+        if (QueryInt(("SELECT count(*) FROM sqlite_master WHERE name = '" + name + "'").c_str(), {}, -1) == 0)
+            aside = name;
+    }
+    if (aside.empty() || Exec("SAVEPOINT rebuild_layers") != SQLITE_OK) return -1;
+    // One paint layer for every ordinary layer that owns cells, stacked by id, and the newest
+    // selection mask; none is active (the canvas chooses one).
+    const std::string steps[] = {
+        "ALTER TABLE Layer RENAME TO " + aside,
+        kCreateLayer,
+        "INSERT INTO Layer(layerID, layerType, dOrder, bVisible, nOffsetX, nOffsetY, nAlpha, nMethod, bActive, "
+        "bDelete, nLeft, nTop, nWidth, nHeight) SELECT DISTINCT layerID, 0, layerID, 1, 0, 0, 255, 0, 0, 0, 0, 0, "
+        "0, 0 FROM StrokesDataInfo WHERE layerID BETWEEN 0 AND 99998",
+        "INSERT INTO Layer(layerID, layerType, dOrder, bVisible, nOffsetX, nOffsetY, nAlpha, nMethod, bActive, "
+        "bDelete, nLeft, nTop, nWidth, nHeight) SELECT MAX(layerID), 3, MAX(layerID), 1, 0, 0, 255, 0, 0, 0, 0, 0, "
+        "0, 0 FROM StrokesDataInfo WHERE layerID >= 99999 HAVING COUNT(*) > 0",
+    };
+    for (const std::string& sql : steps) {
+        if (Exec(sql.c_str()) != SQLITE_OK) {
+            m_openError = std::string("the layer table cannot be read or made again: ") + sqlite3_errmsg(m_db);
+            Exec("ROLLBACK TO rebuild_layers");
+            Exec("RELEASE rebuild_layers");
+            return -1;
+        }
+    }
+    if (Exec("RELEASE rebuild_layers") != SQLITE_OK) return -1;
+    std::fprintf(stderr,
+                 "kestrum: the layer table of \"%s\" could not be read; it was made again from the "
+                 "document's cells\n",
+                 m_fileName);
     return 0;
 }
 

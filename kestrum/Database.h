@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "kestrum/EventInfo.h"
 #include "kestrum/Geometry.h"
 
 struct sqlite3;
@@ -27,6 +28,12 @@ class CellPool;
 // One cell: 64 x 64 pixels of premultiplied RGBA, 16384 bytes.
 constexpr int CELL_SIZE = 64;
 constexpr int CELL_BYTES = CELL_SIZE * CELL_SIZE * 4;
+
+// Cells farther from the origin than this (in cells, on either axis) cannot come from a canvas:
+// the brush engine paints nowhere near them and imports stay far inside. Stored rows beyond it
+// (a damaged document) are left out of history maps, and bounds stop at it, so that a cell
+// position times 64 plus a layer offset always fits an int.
+constexpr int CELL_POSITION_LIMIT = 1 << 24;
 
 // Key of a cell version: stroke number, cell column, cell row.
 struct STROKE_POS {
@@ -80,25 +87,6 @@ struct CELL_ITEM {
     int x;
     int y;
     unsigned char data[CELL_BYTES];
-};
-
-// One row of the event log.
-struct myeventinfo {
-    int EventIndex = 0;
-    float Time = 0.0f;
-    int EventClass = 0;
-    int StrokeID = 0;
-    float Para1 = 0.0f;
-    float Para2 = 0.0f;
-    float Para3 = 0.0f;
-    float Para4 = 0.0f;
-    float Para5 = 0.0f;
-    float Para6 = 0.0f;
-    float Para7 = 0.0f;
-    float Para8 = 0.0f;
-    float Para9 = 0.0f;
-    std::string FileName;
-    std::string FileNameFrom;
 };
 
 // One row of the layer table.
@@ -195,6 +183,10 @@ public:
     int GetStrokeFromEventIndex(int EventIndex);
     int GetEventClassFromEventIndex(int EventIndex);
     int GetMaxStrokeClassFromEventIndex(int EventIndex);
+    // The largest stroke number any stroke of the log was recorded under (its begin, end,
+    // layer copy or conversion event); 0 for a log without one, -1 on error. A stroke cut
+    // short before its cells reached the file still counts.
+    int GetMaxLoggedStroke();
     int DeleteAboveEvents(int EventIndex);
     int DeleteAboveAllEvents(int EventIndex);
     int DeleteBelowEvents(int StrokeID);
@@ -205,6 +197,27 @@ public:
     int UpdateOrCreateLayer(qv_layer_info* row);
     int UpdateDeleteLayer(int bDelete, int layerID);
     int GetLayerInfo(int layerID, std::vector<qv_layer_info>& out);
+    // The row of a layer whether or not it is flagged deleted: 0, or -1 when there is none.
+    int GetLayerRow(int layerID, qv_layer_info& out);
+
+    // A change that spans several layer rows (the active flag moving from one layer to
+    // another, a new layer taking it over) made as one: while an instance lives, the row
+    // writes of the thread that made it are held back, and they are written in one
+    // transaction when it ends, so that a crash leaves either all of them or none. Nests; the
+    // outermost one writes. Reads of the layer table see the rows written before it began.
+    class LayerRowsTransaction {
+    public:
+        explicit LayerRowsTransaction(CDatabase* db);
+        ~LayerRowsTransaction();
+        LayerRowsTransaction(const LayerRowsTransaction&) = delete;
+        LayerRowsTransaction& operator=(const LayerRowsTransaction&) = delete;
+
+    private:
+        CDatabase* m_db;
+    };
+    // Test seam: called inside the transaction after each row it wrote (1, 2, ...).
+    typedef void (*LayerRowHook)(int rowsWritten);
+    static void SetLayerRowHook(LayerRowHook hook);
     int GetMaxLayerID(bool all);
     int DeleteLayer(int layerID);
     int DeleteLayersInfo();
@@ -241,6 +254,27 @@ private:
     void ReportWriteError(const char* what);
     // Pending or being-written copy of a version, under the queue mutex; null if none.
     const CELL_INFO* FindQueuedLocked(const STROKE_POS& key) const;
+    // A table Layer that cannot be read is set aside and made again from the cells (one row
+    // per layer that owns cells), so that the document's drawing still opens. Runs before the
+    // opening savepoint. 0, or -1 when even that fails.
+    int RebuildUnreadableLayerTable();
+
+    // Layer-row writes, under the write lock (the caller holds it). 0 or -1.
+    int WriteLayerRowLocked(const qv_layer_info& row);
+    int WriteDeleteFlagLocked(int bDelete, int layerID);
+    // One held-back write of a LayerRowsTransaction.
+    struct HeldLayerWrite {
+        bool deleteFlagOnly;
+        qv_layer_info row;  // the whole row, or (deleteFlagOnly) its id and bDelete
+    };
+    // True (and the write held back) while the calling thread has a LayerRowsTransaction open.
+    bool HoldLayerWrite(const HeldLayerWrite& write);
+    void WriteHeldLayerRows();
+    // Guards the three below: the open transaction's depth, its thread and its held writes.
+    std::mutex m_layerTransactionMutex;
+    int m_layerTransactionDepth = 0;
+    std::thread::id m_layerTransactionThread;
+    std::vector<HeldLayerWrite> m_heldLayerWrites;
 
     sqlite3* m_db = nullptr;
     std::thread m_thread;

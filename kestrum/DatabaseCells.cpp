@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -148,6 +149,29 @@ int CDatabase::GetCellInfo(unsigned char* out, int posX, int posY, int StrokeID,
     return -1;
 }
 
+namespace {
+
+// A stored cell position, or false when it lies beyond the positions a canvas can have.
+bool ReadCellPosition(sqlite3_stmt* st, int columnX, int columnY, STROKE_POSXY& pos) {
+    const sqlite3_int64 x = sqlite3_column_int64(st, columnX);
+    const sqlite3_int64 y = sqlite3_column_int64(st, columnY);
+    if (x < -CELL_POSITION_LIMIT || x > CELL_POSITION_LIMIT || y < -CELL_POSITION_LIMIT || y > CELL_POSITION_LIMIT)
+        return false;
+    pos = STROKE_POSXY{int(x), int(y)};
+    return true;
+}
+
+// The four bounds of a MIN/MAX query over positions, held to the positions a canvas can have.
+void ReadCellBounds(sqlite3_stmt* st, int& minX, int& minY, int& maxX, int& maxY) {
+    int* out[] = {&minX, &minY, &maxX, &maxY};
+    for (int i = 0; i < 4; ++i) {
+        const sqlite3_int64 v = sqlite3_column_int64(st, i);
+        *out[i] = int(std::max<sqlite3_int64>(-CELL_POSITION_LIMIT, std::min<sqlite3_int64>(CELL_POSITION_LIMIT, v)));
+    }
+}
+
+}  // namespace
+
 // ---- maps and numbers over many rows -------------------------------------------------------
 
 int CDatabase::GetMaxStrokesInfo(int StrokeID, STROKE_POSXY_MAP& out, int layerID) {
@@ -162,8 +186,8 @@ int CDatabase::GetMaxStrokesInfo(int StrokeID, STROKE_POSXY_MAP& out, int layerI
     st.bindInt(1, StrokeID);
     if (layerID >= 0) st.bindInt(2, layerID);
     while (st.step() == SQLITE_ROW) {
-        STROKE_POSXY pos = {sqlite3_column_int(st.get(), 1), sqlite3_column_int(st.get(), 2)};
-        out[pos] = sqlite3_column_int(st.get(), 0);
+        STROKE_POSXY pos;
+        if (ReadCellPosition(st.get(), 1, 2, pos)) out[pos] = sqlite3_column_int(st.get(), 0);
     }
     return 0;
 }
@@ -190,7 +214,8 @@ int CDatabase::GetStrokesInfoFrom(int fromStroke, STROKE_POSXY_MAP* fromMap, int
     STROKE_POSXY_MAP result = *fromMap;
     std::set<STROKE_POSXY, stroke_posxy_cmp> changed;
     while (st.step() == SQLITE_ROW) {
-        STROKE_POSXY pos = {sqlite3_column_int(st.get(), 1), sqlite3_column_int(st.get(), 2)};
+        STROKE_POSXY pos;
+        if (!ReadCellPosition(st.get(), 1, 2, pos)) continue;
         if (forward)
             result[pos] = sqlite3_column_int(st.get(), 0);
         else
@@ -257,10 +282,7 @@ int CDatabase::GetBoundRect(int& minX, int& minY, int& maxX, int& maxY, int laye
     if (!st.ok()) return -1;
     for (size_t i = 0; i < params.size(); ++i) st.bindInt(static_cast<int>(i) + 1, params[i]);
     if (st.step() != SQLITE_ROW) return -1;
-    minX = sqlite3_column_int(st.get(), 0);
-    minY = sqlite3_column_int(st.get(), 1);
-    maxX = sqlite3_column_int(st.get(), 2);
-    maxY = sqlite3_column_int(st.get(), 3);
+    ReadCellBounds(st.get(), minX, minY, maxX, maxY);
     return 0;
 }
 
@@ -272,10 +294,7 @@ int CDatabase::GetStrokeBoundRect(int StrokeID, int& minX, int& minY, int& maxX,
     if (!st.ok()) return -1;
     st.bindInt(1, StrokeID);
     if (st.step() != SQLITE_ROW) return -1;
-    minX = sqlite3_column_int(st.get(), 0);
-    minY = sqlite3_column_int(st.get(), 1);
-    maxX = sqlite3_column_int(st.get(), 2);
-    maxY = sqlite3_column_int(st.get(), 3);
+    ReadCellBounds(st.get(), minX, minY, maxX, maxY);
     return 0;
 }
 

@@ -6,6 +6,9 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <string>
+
+#include "kestrum/Check.h"
 
 using kestrum_store::Statement;
 
@@ -17,8 +20,10 @@ namespace {
 
 const int kStrokeTo = 5;
 const int kSetBackgroundOld = 6;
+const int kBeginOneStroke = 10;
 const int kEndOneStroke = 11;
 const int kLayerCopy = 31;
+const int kLayerConvert = 41;
 
 std::string ColumnText(sqlite3_stmt* st, int column) {
     const unsigned char* text = sqlite3_column_text(st, column);
@@ -147,6 +152,11 @@ int CDatabase::GetMaxStrokeClassFromEventIndex(int EventIndex) {
                     {EventIndex, kEndOneStroke, kLayerCopy}, 0);
 }
 
+int CDatabase::GetMaxLoggedStroke() {
+    return QueryInt("SELECT MAX(StrokeID) FROM EventDataInfo WHERE EventClass IN (?, ?, ?, ?)",
+                    {kBeginOneStroke, kEndOneStroke, kLayerCopy, kLayerConvert}, 0);
+}
+
 int CDatabase::DeleteAboveEvents(int EventIndex) {
     return ExecWrite("DELETE FROM EventDataInfo WHERE EventIndex > ? AND EventClass != ? AND "
                      "EventClass != ? AND EventClass != ? AND EventClass != ?",
@@ -177,59 +187,138 @@ int CDatabase::DeleteAndAlterEvents(int n) {
 
 // ---- layer table ---------------------------------------------------------------------------
 
-int CDatabase::UpdateOrCreateLayer(qv_layer_info* row) {
-    if (row == nullptr) return 0;
-    DirectWriteLock lk(*this);
+namespace {
+CDatabase::LayerRowHook s_layerRowHook = nullptr;
+
+const char* const kLayerColumns =
+    "layerID , layerType, dOrder ,bVisible ,nOffsetX ,nOffsetY ,nAlpha ,nMethod, bActive, bDelete, nLeft, "
+    "nTop, nWidth, nHeight";
+
+void ReadLayerRow(sqlite3_stmt* s, qv_layer_info& row) {
+    row.layerID = sqlite3_column_int(s, 0);
+    row.layerType = sqlite3_column_int(s, 1);
+    row.dOrder = sqlite3_column_double(s, 2);
+    int* rest[] = {&row.bVisible, &row.nOffsetX, &row.nOffsetY, &row.nAlpha, &row.nMethod, &row.bActive,
+                   &row.bDelete,  &row.nLeft,    &row.nTop,     &row.nWidth, &row.nHeight};
+    for (int i = 0; i < 11; ++i) *rest[i] = sqlite3_column_int(s, 3 + i);
+}
+}  // namespace
+
+void CDatabase::SetLayerRowHook(LayerRowHook hook) { s_layerRowHook = hook; }
+
+int CDatabase::WriteLayerRowLocked(const qv_layer_info& row) {
     Statement st(m_db,
                  "INSERT OR REPLACE INTO Layer(layerID , layerType, dOrder ,bVisible ,nOffsetX "
                  ",nOffsetY ,nAlpha ,nMethod, bActive,bDelete, nLeft, nTop, nWidth, nHeight) "
                  "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
-    if (!st.ok()) {
+    if (!st.ok()) return -1;
+    st.bindInts({row.layerID, row.layerType});
+    st.bindDouble(3, row.dOrder);
+    const int rest[] = {row.bVisible, row.nOffsetX, row.nOffsetY, row.nAlpha, row.nMethod, row.bActive,
+                        row.bDelete,  row.nLeft,    row.nTop,     row.nWidth, row.nHeight};
+    for (int i = 0; i < 11; ++i) st.bindInt(4 + i, rest[i]);
+    return st.step() == SQLITE_DONE ? 0 : -1;
+}
+
+int CDatabase::WriteDeleteFlagLocked(int bDelete, int layerID) {
+    Statement st(m_db, "UPDATE Layer SET bDelete = ? WHERE LayerID = ?");
+    if (!st.ok()) return -1;
+    st.bindInts({bDelete, layerID});
+    return st.step() == SQLITE_DONE ? 0 : -1;
+}
+
+bool CDatabase::HoldLayerWrite(const HeldLayerWrite& write) {
+    std::lock_guard<std::mutex> lk(m_layerTransactionMutex);
+    if (m_layerTransactionDepth == 0 || m_layerTransactionThread != std::this_thread::get_id()) return false;
+    m_heldLayerWrites.push_back(write);
+    return true;
+}
+
+int CDatabase::UpdateOrCreateLayer(qv_layer_info* row) {
+    if (row == nullptr) return 0;
+    if (HoldLayerWrite(HeldLayerWrite{false, *row})) return 0;
+    DirectWriteLock lk(*this);
+    if (WriteLayerRowLocked(*row) != 0)
         std::fprintf(stderr, "kestrum: cannot write layer %d: %s\n", row->layerID,
                      m_db ? sqlite3_errmsg(m_db) : "no document");
-        return 0;
-    }
-    st.bindInts({row->layerID, row->layerType});
-    st.bindDouble(3, row->dOrder);
-    const int rest[] = {row->bVisible, row->nOffsetX, row->nOffsetY, row->nAlpha, row->nMethod,
-                        row->bActive, row->bDelete, row->nLeft, row->nTop, row->nWidth,
-                        row->nHeight};
-    for (int i = 0; i < 11; ++i) st.bindInt(4 + i, rest[i]);
-    if (st.step() != SQLITE_DONE)
-        std::fprintf(stderr, "kestrum: cannot write layer %d: %s\n", row->layerID,
-                     sqlite3_errmsg(m_db));
     return 0;
 }
 
 int CDatabase::UpdateDeleteLayer(int bDelete, int layerID) {
-    return ExecWrite("UPDATE Layer SET bDelete = ? WHERE LayerID = ?", {bDelete, layerID});
+    qv_layer_info flag{};
+    flag.layerID = layerID;
+    flag.bDelete = bDelete;
+    if (HoldLayerWrite(HeldLayerWrite{true, flag})) return 0;
+    DirectWriteLock lk(*this);
+    if (WriteDeleteFlagLocked(bDelete, layerID) != 0) {
+        std::fprintf(stderr, "kestrum: document write failed: %s\n", m_db ? sqlite3_errmsg(m_db) : "no document");
+        return -1;
+    }
+    return 0;
+}
+
+CDatabase::LayerRowsTransaction::LayerRowsTransaction(CDatabase* db) : m_db(db) {
+    std::lock_guard<std::mutex> lk(m_db->m_layerTransactionMutex);
+    // One thread writes layer rows (the canvas's); a transaction of another would mix them.
+    KS_CHECK(m_db->m_layerTransactionDepth == 0 ||
+             m_db->m_layerTransactionThread == std::this_thread::get_id());
+    if (m_db->m_layerTransactionDepth++ == 0) m_db->m_layerTransactionThread = std::this_thread::get_id();
+}
+
+CDatabase::LayerRowsTransaction::~LayerRowsTransaction() {
+    {
+        std::lock_guard<std::mutex> lk(m_db->m_layerTransactionMutex);
+        if (--m_db->m_layerTransactionDepth > 0) return;
+    }
+    m_db->WriteHeldLayerRows();
+}
+
+void CDatabase::WriteHeldLayerRows() {
+    std::vector<HeldLayerWrite> writes;
+    {
+        std::lock_guard<std::mutex> lk(m_layerTransactionMutex);
+        writes.swap(m_heldLayerWrites);
+    }
+    if (writes.empty() || m_db == nullptr) return;
+    DirectWriteLock lk(*this);
+    bool ok = Exec("BEGIN IMMEDIATE") == SQLITE_OK;
+    int written = 0;
+    for (const HeldLayerWrite& w : writes) {
+        if (!ok) break;
+        ok = (w.deleteFlagOnly ? WriteDeleteFlagLocked(w.row.bDelete, w.row.layerID) : WriteLayerRowLocked(w.row)) == 0;
+        if (ok && s_layerRowHook != nullptr) s_layerRowHook(++written);
+    }
+    if (ok) ok = Exec("COMMIT") == SQLITE_OK;
+    if (!ok) {
+        std::fprintf(stderr, "kestrum: cannot write the layer table of \"%s\": %s\n", m_fileName, sqlite3_errmsg(m_db));
+        Exec("ROLLBACK");
+    }
 }
 
 int CDatabase::GetLayerInfo(int layerID, std::vector<qv_layer_info>& out) {
-    const char* sql =
-        layerID < 0
-            ? "SELECT layerID , layerType, dOrder ,bVisible ,nOffsetX ,nOffsetY ,nAlpha ,nMethod, "
-              "bActive, bDelete, nLeft, nTop, nWidth, nHeight FROM Layer where bDelete = 0"
-            : "SELECT layerID , layerType, dOrder ,bVisible ,nOffsetX ,nOffsetY ,nAlpha ,nMethod, "
-              "bActive, bDelete, nLeft, nTop, nWidth, nHeight FROM Layer where layerID = ? AND "
-              "bDelete = 0";
-    Statement st(m_db, sql);
+    const std::string sql =
+        std::string("SELECT ") + kLayerColumns +
+        (layerID < 0 ? " FROM Layer where bDelete = 0" : " FROM Layer where layerID = ? AND bDelete = 0");
+    Statement st(m_db, sql.c_str());
     if (!st.ok()) return -1;
     if (layerID >= 0) st.bindInt(1, layerID);
     out.clear();
     while (st.step() == SQLITE_ROW) {
-        sqlite3_stmt* s = st.get();
         qv_layer_info row;
-        row.layerID = sqlite3_column_int(s, 0);
-        row.layerType = sqlite3_column_int(s, 1);
-        row.dOrder = sqlite3_column_double(s, 2);
-        int* rest[] = {&row.bVisible, &row.nOffsetX, &row.nOffsetY, &row.nAlpha, &row.nMethod,
-                       &row.bActive,  &row.bDelete,  &row.nLeft,    &row.nTop,   &row.nWidth,
-                       &row.nHeight};
-        for (int i = 0; i < 11; ++i) *rest[i] = sqlite3_column_int(s, 3 + i);
+        ReadLayerRow(st.get(), row);
         out.push_back(row);
     }
     return out.empty() ? -1 : 0;
+}
+
+int CDatabase::GetLayerRow(int layerID, qv_layer_info& out) {
+    const std::string sql = std::string("SELECT ") + kLayerColumns + " FROM Layer where layerID = ?";
+    Statement st(m_db, sql.c_str());
+    if (!st.ok()) return -1;
+    st.bindInt(1, layerID);
+    if (st.step() != SQLITE_ROW) return -1;
+    ReadLayerRow(st.get(), out);
+    return 0;
 }
 
 int CDatabase::GetMaxLayerID(bool all) {

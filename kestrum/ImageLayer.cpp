@@ -130,6 +130,7 @@ CImageLayer::~CImageLayer() {
 }
 
 ZP_RECT CImageLayer::GetBoundRect() {
+    // The limit rectangle and the offset are each within the canvas range: the sums fit.
     return ZP_RECT{m_rectLimit.x + m_nOffsetX, m_rectLimit.y + m_nOffsetY, m_rectLimit.width, m_rectLimit.height};
 }
 
@@ -249,7 +250,7 @@ bool CImageLayer::bNeedRefreshLimited(ZP_RECT& out) {
     // Without stored cells there is nothing that could lie outside.
     if (!m_pDatabase || m_pDatabase->GetMaxStroke(m_nLayerID) < 0) return false;
     if (m_pDatabase->GetBoundRect(x0, y0, x1, y1, m_nLayerID, -1) != 0) return false;
-    out = ZP_RECT{x0 * CELL_SIZE, y0 * CELL_SIZE, (x1 - x0) * CELL_SIZE + CELL_SIZE, (y1 - y0) * CELL_SIZE + CELL_SIZE};
+    out = CellBoundToCanvas(x0, y0, x1, y1, 0, 0);
     const ZP_RECT& l = m_rectLimit;
     return out.x < l.x || out.y < l.y || int64_t(out.x) + out.width > int64_t(l.x) + l.width ||
            int64_t(out.y) + out.height > int64_t(l.y) + l.height;

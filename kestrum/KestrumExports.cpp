@@ -28,6 +28,10 @@ extern "C" {
 KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable2(const char* path, NOTIFY_REFRESH_CB callback,
                                                    int x, int y, int width, int height,
                                                    int displayWidth, int displayHeight) {
+    if (!QVHasCurrentGLContext()) {
+        std::fprintf(stderr, "kestrum: no canvas for \"%s\": no OpenGL context is current\n", path ? path : "(null)");
+        return nullptr;
+    }
     CanvasHandle handle = new CANVAS_HANDLE_BLOCK{nullptr};
     CPaintCanvas* canvas =
         new CPaintCanvas(path, ZP_RECT{x, y, width, height}, callback, displayWidth, displayHeight);
@@ -230,7 +234,8 @@ KESTRUM_API int ZPD_Layer_SetAlpha(CanvasHandle handle, int layer, int alpha, bo
     return Painting(handle)->Layer_SetAlpha(layer, alpha, commit);
 }
 
-KESTRUM_API int ZPD_Layer_GetAlpha(CanvasHandle handle, int layer) { return Painting(handle)->Layer_GetAlpha(layer); }
+// A read: it leaves the painting status, the log and a redo branch alone.
+KESTRUM_API int ZPD_Layer_GetAlpha(CanvasHandle handle, int layer) { return C(handle)->Layer_GetAlpha(layer); }
 
 KESTRUM_API int ZPD_Layer_GetOffset(CanvasHandle handle, int layer, int* x, int* y) {
     return C(handle)->Layer_GetOffset(layer, x, y);
@@ -254,7 +259,8 @@ KESTRUM_API int ZPD_EnableSeletionLayerOperation(CanvasHandle handle, bool on) {
     return Painting(handle)->EnableSeletionLayerOperation(on);
 }
 
-KESTRUM_API int ZPD_GetSelectionMaskID(CanvasHandle handle) { return Painting(handle)->Layer_GetSelectionMaskID(); }
+// A read as well: no mask is made and no redo branch dropped.
+KESTRUM_API int ZPD_GetSelectionMaskID(CanvasHandle handle) { return C(handle)->Layer_GetSelectionMaskID(); }
 
 KESTRUM_API int ZPD_Layer_Combine(CanvasHandle handle, int a, int b, int c) {
     return Painting(handle)->Layer_Combine(a, b, c);

@@ -28,7 +28,8 @@ KESTRUM_API int ZPD_LayerPaint_ImportImageData(CanvasHandle handle, int layer, c
 
 KESTRUM_API int ZPD_Layer_CopyToImageBuf(CanvasHandle handle, int layer, unsigned char* rgba, int* width,
                                          int* height) {
-    return Painting(handle)->Layer_CopyToImageBuf(layer, rgba, width, height);
+    // A read: the history stays as it is, redo branch included.
+    return C(handle)->Layer_CopyToImageBuf(layer, rgba, width, height);
 }
 
 KESTRUM_API int ZPD_GetBoundRect(CanvasHandle handle, int layer, int* x, int* y, int* w, int* h) {

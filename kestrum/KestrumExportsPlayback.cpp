@@ -12,6 +12,7 @@
 
 #include "kestrum/PlayBackPaintCanvas.h"
 #include "kestrum/kestrum.h"
+#include "kestrum/kestrum_gl/ContextInfo.h"
 
 namespace {
 
@@ -67,6 +68,11 @@ KESTRUM_API int ZPD_UnregisterPlugin(CanvasHandle handle, const char* name) {
 
 KESTRUM_API CanvasHandle ZPD_PB_OpenDatabaseAndTable2(const char* scratchPath, const char* recordedPath,
                                                       NOTIFY_REFRESH_CB callback, ZP_RECT view) {
+    if (!QVHasCurrentGLContext()) {
+        std::fprintf(stderr, "kestrum: no playback of \"%s\": no OpenGL context is current\n",
+                     recordedPath ? recordedPath : "(null)");
+        return nullptr;
+    }
     CanvasHandle handle = new CANVAS_HANDLE_BLOCK{nullptr};
     CPlayBackPaintCanvas* canvas = new CPlayBackPaintCanvas(scratchPath, recordedPath, view, callback);
     if (!canvas->IsPlaybackOpen()) {

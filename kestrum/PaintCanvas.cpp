@@ -34,8 +34,9 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
 
     m_nRefreshStatus = REFRESH_STATUS_IDLE;
     m_nPaintingStatus = PAINTING_STATUS_PAINTING;
-    m_nStrokeID = m_pDatabase->GetMaxStroke(-1);
-    if (m_nStrokeID < 0) m_nStrokeID = 0;
+    // Above every stroke of the document: those with cells, and those the log knows of whose
+    // cells never reached the file (a stroke cut short by a crash).
+    m_nStrokeID = std::max({0, m_pDatabase->GetMaxStroke(-1), m_pDatabase->GetMaxLoggedStroke()});
     m_nMaxEventIndex = m_pDatabase->GetMaxEventIndex();
     if (m_nMaxEventIndex < 0) m_nMaxEventIndex = 0;
     m_nEventIndex = m_nMaxEventIndex;
@@ -56,6 +57,7 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
     m_pDatabase->GetLayerInfo(-1, rows);
     m_bRecord = true;
     m_pNotifyCB = callback;
+    CloseStrokeCutShort();
     if (rows.empty()) {
         // A new document: its first paint layer, which logs the document's first event.
         Layer_Add(0, PAINT_LAYER, -1, -1, -1);
@@ -71,6 +73,13 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
             m_vecLayers.push_back(layer);
         }
         SortLayers();
+        MakeSureOfAnActiveLayer();
+    }
+    if (Layer_GetActive() == -1) {
+        // Not even a new layer could be made: the layer table cannot be written.
+        std::fprintf(stderr, "kestrum: \"%s\" has no layer to paint on and none can be added\n", path);
+        m_bNoLayer = true;
+        return;
     }
 
     m_pBackground = new CMovingBackgroundTexture(m_pDatabase, displayWidth, displayHeight, view, -1);
@@ -177,6 +186,46 @@ void CPaintCanvas::setPaintingStatus(int status) {
     EnableSeletionLayerOperation(false);
     m_nStrokeID += 1;
     m_nPaintingStatus = PAINTING_STATUS_PAINTING;
+}
+
+void CPaintCanvas::CloseStrokeCutShort() {
+    myeventinfo begin, end;
+    if (m_pDatabase->GetMaxEventFromClass(&begin, EVENT_BEGIN_ONE_STROKE, -1, -1) != 0) return;
+    if (m_pDatabase->GetMaxEventFromClass(&end, EVENT_END_ONE_STROKE, -1, -1) == 0 &&
+        end.EventIndex > begin.EventIndex)
+        return;
+    // The log ends inside a stroke: the process stopped before it ended. It is closed where it
+    // stopped, under its own number, so that undo, redo and replay take it as far as it went.
+    myeventinfo close;
+    close.EventClass = EVENT_END_ONE_STROKE;
+    close.StrokeID = begin.StrokeID;
+    close.Para1 = begin.Para1;
+    m_nEventIndex = m_nMaxEventIndex = m_nMaxEventIndex + 1;
+    close.EventIndex = m_nEventIndex;
+    m_pDatabase->SaveEventInfo(&close);
+    std::fprintf(stderr, "kestrum: the log of \"%s\" ended inside stroke %d; it is closed where it stopped\n",
+                 m_pDatabase->GetFileName(), begin.StrokeID);
+}
+
+void CPaintCanvas::MakeSureOfAnActiveLayer() {
+    if (Layer_GetActive() != -1) return;
+    // Every row inactive (a crash of an older library between two row writes, or damage): the
+    // topmost ordinary layer takes the strokes.
+    CVirtualLayer* top = nullptr;
+    for (CVirtualLayer* layer : m_vecLayers)
+        if (layer->GetLayerType() != SELECTION_LAYER) top = layer;
+    if (top != nullptr) {
+        top->SetActive(true);
+        GiveMaskToActiveLayer();
+        std::fprintf(stderr, "kestrum: \"%s\" had no active layer; layer %d is made active\n",
+                     m_pDatabase->GetFileName(), top->GetLayerID());
+        return;
+    }
+    // No ordinary layer at all (only a selection mask): a new paint layer, recorded as added.
+    const int id = Layer_Add(0, PAINT_LAYER, -1, -1, -1);
+    if (id >= 0)
+        std::fprintf(stderr, "kestrum: \"%s\" had no layer to paint on; layer %d is added\n",
+                     m_pDatabase->GetFileName(), id);
 }
 
 void CPaintCanvas::PrepareForNextStroke() {

@@ -82,8 +82,9 @@ public:
     CPaintCanvas(const CPaintCanvas&) = delete;
     CPaintCanvas& operator=(const CPaintCanvas&) = delete;
 
-    // False when the document could not be opened; such a canvas is destroyed at once.
-    bool IsOpen() const { return m_pDatabase != nullptr && m_pDatabase->IsOpen(); }
+    // False when the document could not be opened, or it has no layer to paint on and none
+    // could be added; such a canvas is destroyed at once.
+    bool IsOpen() const { return m_pDatabase != nullptr && m_pDatabase->IsOpen() && !m_bNoLayer; }
     // STORE_OK, or the store's first error (see CDatabase::GetStoreError).
     int GetStoreError() const { return m_pDatabase ? m_pDatabase->GetStoreError() : STORE_ERROR_OPEN; }
 
@@ -335,6 +336,11 @@ protected:
     // an image layer, its limit rectangle and picture brought up to date.
     void EndImportOnLayer(CVirtualLayer* layer);
     // ---- end import, export and cell access
+    // Opening: a log that ends inside a stroke gets the stroke's end event; a document
+    // without an active ordinary layer gets its topmost one made active, or a new paint layer
+    // when it has none.
+    void CloseStrokeCutShort();
+    void MakeSureOfAnActiveLayer();
     // Fills the common fields of an event (class, stroke number), everything else zero.
     myeventinfo NewEvent(int eventClass) const;
     // Hands an event to the document under the recording rule; nothing when not recording.
@@ -372,6 +378,8 @@ protected:
     ZP_RECT m_rectView = {0, 0, 0, 0};
     ZP_RECT m_rectCommittedView = {0, 0, 0, 0};
     bool m_bRecord = false;
+    // Set when the opened document had no layer to paint on and none could be added.
+    bool m_bNoLayer = false;
 
     CMovingBackgroundTexture* m_pBackground = nullptr;
     CDisplayTexture* m_pActiveTexture = nullptr;

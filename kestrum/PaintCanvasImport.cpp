@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kestrum/CanvasLimits.h"
 #include "kestrum/ImageLayer.h"
 #include "kestrum/MovingBackgroundTexture.h"
 #include "kestrum/PaintLayer.h"
@@ -23,15 +24,13 @@ namespace {
 typedef long long i64;
 
 // Largest side of a picture imported in one call; larger ones would tie up gigabytes of cells.
-const int kMaxImportSide = 16384;
-// Canvas coordinates the canvas works with, on either side of the origin: within this range
-// every cell computation stays exact in single precision and far from int overflow.
-const i64 kCoordinateLimit = i64(1) << 24;
-const i64 kCellLimit = kCoordinateLimit / CELL_SIZE;
+const int kMaxImportSide = ZPD_IMPORT_MAX_SIDE;
+// The cells of the canvas coordinate range, on either side of the origin.
+const i64 kCellLimit = kCanvasCoordinateLimit / CELL_SIZE;
 // Largest block of cells filled in one call, across and down.
 const int kMaxCellsAcross = kMaxImportSide / CELL_SIZE;
 
-bool CoordinateInRange(i64 v) { return v >= -kCoordinateLimit && v <= kCoordinateLimit; }
+bool CoordinateInRange(i64 v) { return v >= -kCanvasCoordinateLimit && v <= kCanvasCoordinateLimit; }
 bool CellInRange(i64 v) { return v >= -kCellLimit && v <= kCellLimit; }
 
 // The cells of a bound rectangle, converted by integer division truncated toward zero (so -100
@@ -331,7 +330,7 @@ int CPaintCanvas::Layer_Add_ImageData(int order, const unsigned char* rgba, int 
 }
 
 int CPaintCanvas::UndoImportEvent(const myeventinfo& ev) {
-    CVirtualLayer* layer = GetLayerFromLayerID(int(ev.Para1));
+    CVirtualLayer* layer = GetLayerFromLayerID(EventParaToInt(ev.Para1));
     // The layer that was active is set back by the stroke's class-10 event.
     if (layer == nullptr || layer->GetLayerType() == TEXT_LAYER || layer == GetRealActiveLayer()) return 0;
     CDisplayTexture* texture = layer->GetLayerType() == SELECTION_LAYER ? m_pMaskTexture : m_pActiveTexture;
@@ -341,7 +340,7 @@ int CPaintCanvas::UndoImportEvent(const myeventinfo& ev) {
 }
 
 int CPaintCanvas::RedoImportEvent(const myeventinfo& ev) {
-    CVirtualLayer* layer = GetLayerFromLayerID(int(ev.Para1));
+    CVirtualLayer* layer = GetLayerFromLayerID(EventParaToInt(ev.Para1));
     if (layer == nullptr || layer->GetLayerType() == TEXT_LAYER || layer == GetRealActiveLayer()) return 0;
     CPaintLayer* paint = static_cast<CPaintLayer*>(layer);
     if (layer->GetLayerType() == SELECTION_LAYER)

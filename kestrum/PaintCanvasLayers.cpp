@@ -38,14 +38,15 @@ int CPaintCanvas::Layer_Add(int order, int type, int id, int stroke, int mode) {
 
     qv_layer_info row{};
     if (mode == 1) {
-        m_pDatabase->UpdateDeleteLayer(0, id);
-        std::vector<qv_layer_info> rows;
-        m_pDatabase->GetLayerInfo(id, rows);
-        if (rows.empty()) return -1;  // nothing to bring back
-        row = rows[0];
+        // The row comes back as it was stored; writing it below clears its deleted flag.
+        if (m_pDatabase->GetLayerRow(id, row) != 0) return -1;  // nothing to bring back
+        row.bDelete = 0;
     } else {
         row = {id, type, GetInsertValueForNewLayer(order), 1, 0, 0, 255, 0, 1, 0, 0, 0, 0, 0};
     }
+    // The old active layer's row and the new one are written together: a crash in between
+    // must not leave a document without an active layer.
+    CDatabase::LayerRowsTransaction rows(m_pDatabase);
     const int activeID = Layer_GetActive();
     if (activeID != -1) {
         CVirtualLayer* pLayer1 = GetLayerFromLayerID(activeID);
@@ -76,12 +77,16 @@ int CPaintCanvas::Layer_SetActive(int id) {
     if (id == current) return -1;
     CVirtualLayer* layer = GetLayerFromLayerID(id);
     if (layer == nullptr) return -1;
-    if (current != -1 && layer->GetLayerType() != SELECTION_LAYER) {
-        CVirtualLayer* pLayer1 = GetLayerFromLayerID(current);
-        KS_CHECK(pLayer1);
-        pLayer1->SetActive(false);
+    {
+        // Both rows in one transaction: never a document whose every layer is inactive.
+        CDatabase::LayerRowsTransaction rows(m_pDatabase);
+        if (current != -1 && layer->GetLayerType() != SELECTION_LAYER) {
+            CVirtualLayer* pLayer1 = GetLayerFromLayerID(current);
+            KS_CHECK(pLayer1);
+            pLayer1->SetActive(false);
+        }
+        layer->SetActive(true);
     }
-    layer->SetActive(true);
     layer->SetMask(GetSelectionLayer());
     StartRefreshing(false);
 
@@ -199,6 +204,8 @@ int CPaintCanvas::Layer_Delete(int id, bool) {
     const int order = Layer_GetOrder(id);
     const bool visible = layer->bVisible();
     const bool active = layer->bActived();
+    // The next active layer's row and the deleted flag go in together.
+    CDatabase::LayerRowsTransaction rows(m_pDatabase);
     m_vecLayers.erase(m_vecLayers.begin() + order);
     delete layer;
 
@@ -304,6 +311,8 @@ int CPaintCanvas::Layer_Copy(int source, int newId, int stroke) {
         if (maxID < 0) return ZPD_ERR_NO_LAYER_ID;
         newId = maxID + 1;
     }
+    // The copy takes the active flag over in the same transaction as its row.
+    CDatabase::LayerRowsTransaction rows(m_pDatabase);
     const int activeID = Layer_GetActive();
     if (activeID != -1) {
         CVirtualLayer* pLayer1 = GetLayerFromLayerID(activeID);
@@ -388,6 +397,8 @@ int CPaintCanvas::Layer_Convert(int id, int type, int newId, int stroke) {
         m_pDatabase->WaitFinfishSaving();
     }
 
+    // The new layer takes the active flag over in the same transaction as its row.
+    CDatabase::LayerRowsTransaction rows(m_pDatabase);
     const int activeID = Layer_GetActive();
     if (activeID != -1) {
         CVirtualLayer* pLayer1 = GetLayerFromLayerID(activeID);

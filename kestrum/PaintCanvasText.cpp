@@ -3,6 +3,7 @@
 // them starts a refresh: the host asks for one after a change.
 #include "kestrum/PaintCanvas.h"
 
+#include "kestrum/CanvasLimits.h"
 #include "kestrum/TextLayer.h"
 
 namespace {
@@ -114,7 +115,7 @@ namespace {
 // holds (undo passes the old side, redo the new), then refreshes the layer.
 int ApplyTextEventSide(CPaintCanvas& canvas, const myeventinfo& ev, const std::string& text, float first,
                        float second) {
-    const int id = int(ev.Para1);
+    const int id = EventParaToInt(ev.Para1);
     int result = -1;
     switch (ev.EventClass) {
         case EVENT_TEXT_SET_FONT:

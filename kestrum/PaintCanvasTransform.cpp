@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "kestrum/CanvasLimits.h"
 #include "kestrum/ImageLayer.h"
 #include "kestrum/PaintLayer.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
@@ -211,7 +212,7 @@ VARIABLE_VALUE CPaintCanvas::Layer_GetFilterParam(int id, int index, int param) 
 // that list, so the next committed change starts from what is shown.
 int CPaintCanvas::UndoFilterEvent(const myeventinfo& ev) {
     if (ev.EventClass != EVENT_LAYER_SET_FILTERS) return -1;
-    CVirtualLayer* layer = GetLayerFromLayerID(int(ev.Para1));
+    CVirtualLayer* layer = GetLayerFromLayerID(EventParaToInt(ev.Para1));
     if (layer == nullptr) return -1;
     layer->SetImageFiltersFromSerialString(ev.FileNameFrom);
     StartRefreshing(layer == GetRealActiveLayer());
@@ -220,7 +221,7 @@ int CPaintCanvas::UndoFilterEvent(const myeventinfo& ev) {
 
 int CPaintCanvas::RedoFilterEvent(const myeventinfo& ev) {
     if (ev.EventClass != EVENT_LAYER_SET_FILTERS) return -1;
-    CVirtualLayer* layer = GetLayerFromLayerID(int(ev.Para1));
+    CVirtualLayer* layer = GetLayerFromLayerID(EventParaToInt(ev.Para1));
     if (layer == nullptr) return -1;
     layer->SetImageFiltersFromSerialString(ev.FileName);
     StartRefreshing(layer == GetRealActiveLayer());

@@ -5,12 +5,14 @@
 
 #include <cstdio>
 
+#include "kestrum/CanvasLimits.h"
 #include "kestrum/PaintLayer.h"
 #include "kestrum/SelectionLayer.h"
 
 namespace {
 
-int ToInt(float v) { return int(v); }
+// Logged parameters are floats; a damaged log must not turn into undefined conversions.
+int ToInt(float v) { return EventParaToInt(v); }
 
 ZP_RECT RectOf(float x, float y, float w, float h) { return ZP_RECT{ToInt(x), ToInt(y), ToInt(w), ToInt(h)}; }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <pthread.h>
 
+#include "kestrum/CanvasLimits.h"
 #include "kestrum/CellBufferCache.h"
 #include "kestrum/SelectionLayer.h"
 #include "kestrum/kestrum.h"
@@ -79,8 +80,16 @@ ZP_RECT CPaintLayer::GetBoundRect() {
     if (m_pDatabase == nullptr || m_pDatabase->GetMaxStroke(m_nLayerID) < 0 ||
         m_pDatabase->GetBoundRect(minX, minY, maxX, maxY, m_nLayerID, -1) != 0)
         return ZP_RECT{m_nOffsetX, m_nOffsetY, CELL_SIZE, CELL_SIZE};
-    return ZP_RECT{CELL_SIZE * minX + m_nOffsetX, CELL_SIZE * minY + m_nOffsetY,
-                   CELL_SIZE * (maxX - minX) + CELL_SIZE, CELL_SIZE * (maxY - minY) + CELL_SIZE};
+    return CellBoundToCanvas(minX, minY, maxX, maxY, m_nOffsetX, m_nOffsetY);
+}
+
+ZP_RECT CPaintLayer::CellBoundToCanvas(int minX, int minY, int maxX, int maxY, int offsetX, int offsetY) {
+    // In 64 bits and held to the canvas range: stored cell positions may be anything.
+    const int x0 = ClampCanvasCoordinate(int64_t(CELL_SIZE) * minX + offsetX);
+    const int y0 = ClampCanvasCoordinate(int64_t(CELL_SIZE) * minY + offsetY);
+    const int x1 = ClampCanvasCoordinate(int64_t(CELL_SIZE) * maxX + CELL_SIZE + offsetX);
+    const int y1 = ClampCanvasCoordinate(int64_t(CELL_SIZE) * maxY + CELL_SIZE + offsetY);
+    return ZP_RECT{x0, y0, x1 - x0, y1 - y0};
 }
 
 int CPaintLayer::SetActive(bool active) {
@@ -403,8 +412,9 @@ int CPaintLayer::CopyCellFromPositon(int x, int y, unsigned char* out) {
 }
 
 ZP_RECT CPaintLayer::ConvertRectToCellRect(ZP_RECT r, int offsetX, int offsetY) {
-    const float dx = float(r.x - offsetX);
-    const float dy = float(r.y - offsetY);
+    // The difference in 64 bits: neither the view nor the offset is bounded here.
+    const float dx = float(int64_t(r.x) - offsetX);
+    const float dy = float(int64_t(r.y) - offsetY);
     ZP_RECT out;
     out.x = static_cast<int>((dx - 63.0f) / 64.0f);
     out.y = static_cast<int>((dy - 63.0f) / 64.0f);
@@ -425,11 +435,16 @@ int CPaintLayer::BeginOneStroke(int stroke) {
     if (m_bStrokeMasked) m_pCellCache->BeginBackupCell();
     ZP_BeginOneStroke(m_pBrushCanvas);
     m_nCurrentStroke = stroke;
+    m_bBrushToStart = true;
     return 0;
 }
 
 int CPaintLayer::StrokeTo(CDisplayTexture* texture, void* brush, unsigned colour, int x, int y, float pressure,
                           float interval, STROKE_POS_MAP& touched) {
+    if (m_bBrushToStart) {
+        ZP_BeginBrushStroke(static_cast<Brush*>(brush));
+        m_bBrushToStart = false;
+    }
     ZP_StrokeTo(m_pBrushCanvas, static_cast<Brush*>(brush), colour, x - m_nOffsetX, y - m_nOffsetY, pressure,
                 interval);
     const int n = ZP_GetDirtyCellCount(m_pBrushCanvas);

@@ -121,6 +121,9 @@ protected:
     int GetCellBufferWithSelection(int cellX, int cellY, unsigned char* buffer, CSelectionLayer* mask);
     // The cell rectangle (with a margin of about one cell) of a canvas pixel rectangle.
     static ZP_RECT ConvertRectToCellRect(ZP_RECT r, int offsetX, int offsetY);
+    // The canvas rectangle of the inclusive cell bounds (minX, minY)-(maxX, maxY) of a layer
+    // at an offset, held to the canvas coordinate range.
+    static ZP_RECT CellBoundToCanvas(int minX, int minY, int maxX, int maxY, int offsetX, int offsetY);
     ZP_RECT ConvertRectToCellRect(ZP_RECT r) const { return ConvertRectToCellRect(r, m_nOffsetX, m_nOffsetY); }
     // A copy of the cell's newest version at the cache's history point; false when it has none.
     bool ReadCell(int cellX, int cellY, unsigned char* out);
@@ -143,6 +146,9 @@ protected:
     std::atomic<int> m_nCancel;
     // The stroke in progress keeps new paint only where the mask is set.
     bool m_bStrokeMasked;
+    // A stroke has begun and its brush has not painted yet: its first point starts the brush
+    // from its initial state.
+    bool m_bBrushToStart = false;
 
 private:
     void JoinRefreshThread();

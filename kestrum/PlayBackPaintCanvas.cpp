@@ -16,6 +16,7 @@
 #include <map>
 #include <vector>
 
+#include "kestrum/CanvasLimits.h"
 #include "kestrum/DrawingTextFormat.h"
 #include "kestrum/MovingBackgroundTexture.h"
 #include "kestrum/PaintLayer.h"
@@ -27,12 +28,7 @@ const int kRecordedCacheSize = 8000;
 const float kSettingNotSet = -5.0f;
 
 // Recorded parameters are floats; a damaged log must not turn into undefined conversions.
-int ToInt(float v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483520.0f) return std::numeric_limits<int>::max();
-    if (v <= -2147483648.0f) return std::numeric_limits<int>::min();
-    return int(v);
-}
+int ToInt(float v) { return EventParaToInt(v); }
 
 unsigned ToColour(float v) {
     if (!(v > 0.0f)) return 0;

@@ -5,6 +5,9 @@
 #ifndef KESTRUM_PLUGINMODULE_H
 #define KESTRUM_PLUGINMODULE_H
 
+// myeventinfo, the event record the undo, redo and play slots receive (C++ only).
+#include "kestrum/EventInfo.h"
+
 struct myeventinfo;
 
 #ifdef __cplusplus

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kestrum/CanvasLimits.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 #include "kestrum/kestrum_gl/GPUImageFilter.h"
 
@@ -50,9 +51,11 @@ CVirtualLayer::CVirtualLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LA
       m_nLastSavedAlpha(row->nAlpha),
       m_nMethod(row->nMethod),
       m_bActive(row->bActive),
-      m_nOffsetX(row->nOffsetX),
-      m_nOffsetY(row->nOffsetY),
-      m_rectLimit{row->nLeft, row->nTop, row->nWidth, row->nHeight},
+      // A stored row may hold any number; the canvas works within its coordinate range.
+      m_nOffsetX(ClampCanvasCoordinate(row->nOffsetX)),
+      m_nOffsetY(ClampCanvasCoordinate(row->nOffsetY)),
+      m_rectLimit{ClampCanvasCoordinate(row->nLeft), ClampCanvasCoordinate(row->nTop),
+                  ClampCanvasCoordinate(row->nWidth), ClampCanvasCoordinate(row->nHeight)},
       m_bRecord(true),
       m_pThumbnail(nullptr),
       m_rectShownView(view),
@@ -162,8 +165,8 @@ int CVirtualLayer::GetMothodToCombine() { return m_nMethod; }
 int CVirtualLayer::MoveOffsetPos(int x, int y) {
     {
         std::lock_guard<std::mutex> lk(m_viewMutex);
-        m_nOffsetX = x;
-        m_nOffsetY = y;
+        m_nOffsetX = ClampCanvasCoordinate(x);
+        m_nOffsetY = ClampCanvasCoordinate(y);
     }
     SaveLayerInfo();
     m_bPreviewOffset = false;
@@ -219,7 +222,8 @@ int CVirtualLayer::GetLayerType() { return m_nLayerType; }
 ZP_RECT CVirtualLayer::GetLayerLimited() { return m_rectLimit; }
 
 int CVirtualLayer::SetLayerLimited(ZP_RECT limit) {
-    m_rectLimit = limit;
+    m_rectLimit = ZP_RECT{ClampCanvasCoordinate(limit.x), ClampCanvasCoordinate(limit.y),
+                          ClampCanvasCoordinate(limit.width), ClampCanvasCoordinate(limit.height)};
     SaveLayerInfo();
     return 0;
 }

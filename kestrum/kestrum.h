@@ -151,11 +151,6 @@ KESTRUM_API int ZPD_Layer_AddPaintingFromText(void);
 KESTRUM_API int ZPD_Layer_PasteImage(void);
 KESTRUM_API int ZPD_Layer_EnableLayer(void);
 
-// The brush engine's tile callback: the 16384-byte buffer of cell (posX, posY) of a layer's
-// cell cache (a CCellBufferCache*), loaded or created transparent; never null. readOnly 0
-// marks the cell written at the cache's history point.
-KESTRUM_API unsigned char* ZPD_GetTileMemory(void* cache, int posX, int posY, int readOnly);
-
 #ifdef __cplusplus
 }
 #endif
@@ -352,9 +347,13 @@ extern "C" {
 // copy) have the rectangle's bottom row (largest canvas y) first; the tiled exports deliver
 // their rows top to bottom.
 
+// The largest side, in pixels, of a picture that ZPD_LayerPaint_ImportImageData accepts.
+enum { ZPD_IMPORT_MAX_SIDE = 16384 };
+
 // Pastes the pixels with their top left at canvas (x, y) into a paint, image or mask layer as
 // one undoable stroke (logged as classes 10, 80, 11). 0; -2 a text layer; -1 no such layer, no
-// pixels, a side outside 1-16384 or a place too far from the origin (nothing is recorded then).
+// pixels, a side outside 1-ZPD_IMPORT_MAX_SIDE or a place too far from the origin (nothing is
+// recorded then).
 KESTRUM_API int ZPD_LayerPaint_ImportImageData(CanvasHandle handle, int layer, const unsigned char* rgba,
                                                int width, int height, int x, int y);
 // The layer's pixels over its bound rectangle; *width x *height is the room of rgba on entry

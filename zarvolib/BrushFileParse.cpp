@@ -322,7 +322,9 @@ int LoadBrushSetting(const char* path, Brush* brush)
     FILE* f = fopen(path, "r");
     if (!f)
         return -1;
-    char line[BRUSH_LINE_MAX + 1];
+    // Room for a line of the longest length allowed, its "\r\n" and the terminating zero, so
+    // that every legal line arrives in one piece.
+    char line[BRUSH_LINE_MAX + 3];
     bool skipping = false;  // inside a line too long for the buffer
     while (fgets(line, sizeof(line), f)) {
         size_t len = strlen(line);

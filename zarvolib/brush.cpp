@@ -23,6 +23,9 @@ constexpr float kInsaneCoordinate = 1e8f;
 constexpr long kMaxDabsPerPoint = 10000;
 constexpr double kMaxDabAreaPerPoint = 1.5e8;  // sum of squared dab radii
 
+// The largest tracking noise, in base radii (the top of the setting's range).
+constexpr float kMaxTrackingNoise = 12.0f;
+
 // Most dab targets one smoothed curve segment is cut into.
 constexpr int kMaxCurveSteps = 4096;
 
@@ -577,8 +580,11 @@ void Brush::stroke_to_point(Surface* surface, float x, float y, float pressure, 
 
     float base_tracking_noise = settings[BRUSH_TRACKING_NOISE]->base_value;
     if (base_tracking_noise != 0.0f) {
-        float base_radius = expf(settings[BRUSH_RADIUS_LOGARITHMIC]->base_value);
-        float noise = base_tracking_noise * base_radius;
+        // Bounded like every other radius of the engine, and the amount to the setting's
+        // range, so that a settings text cannot throw the followed position kilometres away.
+        float base_radius = clampf(expf(settings[BRUSH_RADIUS_LOGARITHMIC]->base_value), 0.2f, 800.0f);
+        float amount = std::min(std::fabs(base_tracking_noise), kMaxTrackingNoise);
+        float noise = amount * base_radius;
         x += rand_gauss(rng) * noise;
         y += rand_gauss(rng) * noise;
     }
@@ -621,7 +627,7 @@ void Brush::stroke_to_point(Surface* surface, float x, float y, float pressure, 
     // up to more than the time they were cut from.
     float dtime_left = static_cast<float>(dtime);
     while (dabs_moved + dabs_todo >= 1.0f) {
-        if (dab_budget_ <= 0 || area_budget_ <= 0.0) {
+        if (dab_budget_ <= 0 || area_budget_ <= 0.0 || surface->is_full()) {
             // Out of budget for this point: follow the rest of the movement without dabs.
             dabs_moved = 0.0f;
             dabs_todo = 0.0f;
@@ -772,6 +778,12 @@ void Brush::stroketo(Surface* surface, float x, float y, float pressure, double 
     if (near)
         stroke_to_point(surface, x, y, pressure, dtime);
     in_smoothing_ = false;
+}
+
+void Brush::begin_stroke()
+{
+    states = DabState{};
+    m_OldPoint.clear();
 }
 
 void Brush::endstroke(Surface* surface)

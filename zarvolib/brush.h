@@ -107,6 +107,10 @@ public:
     // Smoothing layer: every input point of a stroke, and the end of a stroke.
     void stroketo(Surface* surface, float x, float y, float pressure, double dtime);
     void endstroke(Surface* surface);
+    // The start of a stroke of the canvas: the dab state and the held points are cleared, so
+    // that every stroke starts from the same state whatever the brush painted before (a stroke
+    // that undo took out of the history included) and a replay paints it exactly again.
+    void begin_stroke();
 
     DabState states{};
     GRand* rng;

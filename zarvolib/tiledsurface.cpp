@@ -1,7 +1,6 @@
 #include "zarvolib/tiledsurface.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "kestrum/kestrum.h"
+#include "kestrum/CellBufferCache.h"
 
 namespace {
 
@@ -298,7 +297,11 @@ unsigned char* TiledSurface::get_tile_memory(int tx, int ty, bool readonly)
 
     unsigned char* mem = ZPD_GetTileMemory(m_pTileSource, tx, ty, readonly ? 1 : 0);
     if (!readonly) {
-        m_AllDirty[tx][ty] = mem;
+        auto entered = m_AllDirty[tx].emplace(ty, mem);
+        if (entered.second)
+            m_nAllDirty++;
+        else
+            entered.first->second = mem;
         m_StrokeDirty[tx][ty] = mem;
     }
     if (atomic > 0 && mem)
@@ -318,9 +321,25 @@ void TiledSurface::begin_atomic()
     ForgetTiles();
 }
 
+bool TiledSurface::fits_point(int tx1, int tx2, int ty1, int ty2) const
+{
+    const int64_t reach = (int64_t(tx2) - tx1 + 1) * (int64_t(ty2) - ty1 + 1);
+    if (m_nAllDirty + reach <= kMaxTilesPerPoint)
+        return true;
+    if (reach > kMaxTilesPerPoint)
+        return false;
+    int64_t fresh = 0;
+    for (int tx = tx1; tx <= tx2; tx++) {
+        auto column = m_AllDirty.find(tx);
+        for (int ty = ty1; ty <= ty2; ty++)
+            fresh += column == m_AllDirty.end() || column->second.count(ty) == 0;
+    }
+    return m_nAllDirty + fresh <= kMaxTilesPerPoint;
+}
+
 void TiledSurface::end_atomic()
 {
-    assert(atomic > 0);
+    // An end without a begin changes nothing.
     if (atomic > 0)
         atomic--;
     ForgetTiles();
@@ -371,6 +390,8 @@ unsigned char* TiledSurface::GetStrokeDirtyInfo(int index, int* tx, int* ty) con
 void TiledSurface::ClearDirty()
 {
     m_AllDirty.clear();
+    m_nAllDirty = 0;
+    m_bFull = false;
     ForgetTiles();
 }
 
@@ -390,7 +411,8 @@ bool TiledSurface::draw_dab(float x, float y, float radius, float color_r, float
                             float color_b, float opaque, float hardness, float alpha_eraser,
                             float aspect_ratio, float angle)
 {
-    assert(atomic > 0);
+    // Outside an atomic section a dab is painted all the same; only the memo of fetched tiles,
+    // which lives for one section, is not used then.
     alpha_eraser = clampf(alpha_eraser, 0.0f, 1.0f);
     opaque = clampf(opaque, 0.0f, 1.0f);
     hardness = clampf(hardness, 0.0f, 1.0f);
@@ -425,6 +447,10 @@ bool TiledSurface::draw_dab(float x, float y, float radius, float color_r, float
     const int tx2 = floor_div64(static_cast<int>(floorf(x + r_fringe)));
     const int ty1 = floor_div64(static_cast<int>(floorf(y - r_fringe)));
     const int ty2 = floor_div64(static_cast<int>(floorf(y + r_fringe)));
+    if (!fits_point(tx1, tx2, ty1, ty2)) {
+        m_bFull = true;
+        return false;
+    }
 
     for (int ty = ty1; ty <= ty2; ty++) {
         for (int tx = tx1; tx <= tx2; tx++) {

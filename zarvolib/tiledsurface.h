@@ -16,6 +16,9 @@ public:
                           float aspect_ratio, float angle) = 0;
     virtual void get_color(float x, float y, float radius, float* color_r, float* color_g,
                            float* color_b, float* color_a) = 0;
+    // True once the input point being painted has reached as much of the surface as one point
+    // may: the rest of its movement is followed without dabs.
+    virtual bool is_full() const { return false; }
 };
 
 class TiledSurface : public Surface {
@@ -33,6 +36,11 @@ public:
 
     void begin_atomic();
     void end_atomic();
+    // At most kMaxTilesPerPoint tiles are dirty at once (the paint layer takes them and clears
+    // the map after every input point): a dab that would take the all-dirty map beyond is not
+    // painted, and is_full() reports it until the map is cleared.
+    static constexpr int kMaxTilesPerPoint = 4096;
+    bool is_full() const override { return m_bFull; }
 
     int GetDirtyCount() const;
     unsigned char* GetDirtyInfo(int index, int* tx, int* ty) const;
@@ -80,4 +88,9 @@ private:
     DirtyMap m_AllDirty;
     DirtyMap m_StrokeDirty;
     void* m_pTileSource = nullptr;
+    // Tiles in the all-dirty map, and whether a dab was refused since it was last cleared.
+    int m_nAllDirty = 0;
+    bool m_bFull = false;
+    // Whether a dab reaching tiles tx1..tx2 x ty1..ty2 keeps the all-dirty map within bounds.
+    bool fits_point(int tx1, int tx2, int ty1, int ty2) const;
 };

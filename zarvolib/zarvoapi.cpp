@@ -209,6 +209,12 @@ void ZP_DestroyBursh(PAINT_CANVAS*, Brush* brush)
     delete brush;
 }
 
+void ZP_BeginBrushStroke(Brush* brush)
+{
+    if (brush)
+        brush->begin_stroke();
+}
+
 void ZP_StrokeTo(PAINT_CANVAS* canvas, Brush* brush, unsigned int color, int x, int y,
                  float pressure, float interval)
 {

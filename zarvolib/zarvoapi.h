@@ -47,6 +47,8 @@ float ZP_GetBrushParam(PAINT_CANVAS* canvas, Brush* brush, int setting);
 void ZP_DestroyBursh(PAINT_CANVAS* canvas, Brush* brush);
 void ZP_StrokeTo(PAINT_CANVAS* canvas, Brush* brush, unsigned int color, int x, int y,
                  float pressure, float interval);
+// The brush starts a stroke of the canvas from its initial state (Brush::begin_stroke).
+void ZP_BeginBrushStroke(Brush* brush);
 
 // History log.
 void ZP_AddEventForSetBackGround(PAINT_CANVAS* canvas, const char* path);

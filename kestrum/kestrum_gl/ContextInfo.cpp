@@ -1,5 +1,7 @@
 #include "kestrum/kestrum_gl/ContextInfo.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -101,4 +103,9 @@ int QVSetGLContextObject(void* context, void* pixelFormat) {
     values[0] = context;
     values[1] = pixelFormat;
     return 0;
+}
+
+bool QVHasCurrentGLContext() {
+    // Without a current context the GL dispatch answers every query with nothing.
+    return glGetString(GL_VERSION) != nullptr;
 }

@@ -74,4 +74,8 @@ int QVSetShaderMatrix(int kind, const float matrix[16]);
 int QVSetViewWindowSize(int width, int height);
 int QVSetGLContextObject(void* context, void* pixelFormat);
 
+// Whether an OpenGL context is current on the calling thread. A canvas is built on its GL
+// objects, so it is opened only with one; without it every GL call would fail.
+bool QVHasCurrentGLContext();
+
 #endif  // KESTRUM_GL_CONTEXTINFO_H

@@ -1,6 +1,5 @@
 #include "kestrum/kestrum_gl/GPUImageFilter.h"
 
-#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -150,12 +149,9 @@ void CGPUImageFilter::Use() {
         case VARIABLE_TYPE_RGB:
             m_pProgram->setUniformLocationWith3fv(location, colour, 1);
             break;
-        case VARIABLE_TYPE_STRING:
-        case VARIABLE_TYPE_TEXT:
-        case 7:
-            break;
         default:
-            assert(false && "parameter kind without a uniform");
+            // Texts, and kinds the table does not use, have no uniform: the shader keeps its
+            // own value.
             break;
         }
     }

@@ -3,7 +3,6 @@
 #include "kestrum/kestrum.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -168,10 +167,13 @@ bool IsUnivariableEqual(const UNI_VARIABLE& a, const UNI_VARIABLE& b) {
         const float diff = a.value.fValue - b.value.fValue;
         return std::fabs(static_cast<double>(diff)) <= 1e-7;
     }
+    case VARIABLE_TYPE_STRING:
+    case VARIABLE_TYPE_TEXT:
+        return std::strncmp(a.value.szValue, b.value.szValue, sizeof(a.value.szValue)) == 0;
     default:
-        // The table has no parameter of any other kind.
-        assert(false && "parameter kind without comparison");
-        return false;
+        // The table has no parameter of another kind; should one appear, its whole value is
+        // compared.
+        return std::memcmp(&a.value, &b.value, sizeof(a.value)) == 0;
     }
 }
 

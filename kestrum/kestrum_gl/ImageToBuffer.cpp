@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <thread>
-
-#include <stb/stb_image_resize.h>
 
 #include "kestrum/kestrum.h"
 
@@ -217,6 +217,89 @@ std::string ImagePath(const char* path, int fromBundle) {
     return "";
 }
 
+// The taps of one output pixel along one axis: the source indices first .. first + size - 1
+// and their weights, which add up to 1.
+struct Taps {
+    int first;
+    std::vector<float> weights;
+};
+
+// A tent filter over the source axis for every output index. Under magnification the tent is
+// one source pixel wide on each side (linear interpolation); under minification it widens with
+// the scale, so that every source pixel counts. Indices beyond the edges fold onto the edge
+// pixels. The source pixel nearest an output centre always lies well inside the tent, so every
+// output has a positive total weight, whatever the two sizes.
+std::vector<Taps> TentTaps(int in, int out) {
+    const double scale = double(out) / double(in);
+    const double support = scale < 1.0 ? 1.0 / scale : 1.0;
+    std::vector<Taps> taps(static_cast<size_t>(out));
+    for (int i = 0; i < out; ++i) {
+        const double centre = (i + 0.5) / scale - 0.5;
+        const int lo = std::max(0, static_cast<int>(std::floor(centre - support)));
+        const int hi = std::min(in - 1, static_cast<int>(std::ceil(centre + support)));
+        const int from = static_cast<int>(std::floor(centre - support));
+        const int to = static_cast<int>(std::ceil(centre + support));
+        Taps& t = taps[static_cast<size_t>(i)];
+        t.first = lo;
+        t.weights.assign(static_cast<size_t>(hi - lo + 1), 0.0f);
+        double sum = 0.0;
+        std::vector<double> w(t.weights.size(), 0.0);
+        for (int j = from; j <= to; ++j) {
+            const double weight = 1.0 - std::fabs(j - centre) / support;
+            if (weight <= 0.0) continue;
+            const int k = std::min(in - 1, std::max(0, j)) - lo;
+            w[static_cast<size_t>(k)] += weight;
+            sum += weight;
+        }
+        for (size_t k = 0; k < w.size(); ++k) t.weights[k] = static_cast<float>(w[k] / sum);
+    }
+    return taps;
+}
+
+// Scales premultiplied RGBA8 pixels (sw x sh, rows of sw * 4 bytes) to fill dw x dh (rows of
+// dw * 4 bytes) with the tent filter on each axis. Works for every pair of sizes of at least one
+// pixel: each output row is the weighted sum of a few source rows, each first scaled across.
+void ResampleToFill(const unsigned char* src, int sw, int sh, unsigned char* dst, int dw, int dh) {
+    const std::vector<Taps> across = TentTaps(sw, dw);
+    const std::vector<Taps> down = TentTaps(sh, dh);
+    const size_t rowFloats = static_cast<size_t>(dw) * 4;
+    std::vector<float> sum(rowFloats);
+    // Source rows already scaled across, by row: neighbouring output rows share most of theirs.
+    const size_t kKeptRows = 8;
+    std::vector<std::pair<int, std::vector<float>>> kept;
+    auto scaledRow = [&](int sy) -> const std::vector<float>& {
+        for (auto& k : kept)
+            if (k.first == sy) return k.second;
+        if (kept.size() == kKeptRows) kept.erase(kept.begin());
+        kept.emplace_back(sy, std::vector<float>(rowFloats));
+        std::vector<float>& row = kept.back().second;
+        const unsigned char* in = src + static_cast<size_t>(sy) * static_cast<size_t>(sw) * 4;
+        for (int x = 0; x < dw; ++x) {
+            const Taps& t = across[static_cast<size_t>(x)];
+            float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            const unsigned char* p = in + static_cast<size_t>(t.first) * 4;
+            for (size_t k = 0; k < t.weights.size(); ++k, p += 4)
+                for (int c = 0; c < 4; ++c) acc[c] += t.weights[k] * p[c];
+            for (int c = 0; c < 4; ++c) row[static_cast<size_t>(x) * 4 + static_cast<size_t>(c)] = acc[c];
+        }
+        return row;
+    };
+    for (int y = 0; y < dh; ++y) {
+        const Taps& t = down[static_cast<size_t>(y)];
+        std::fill(sum.begin(), sum.end(), 0.0f);
+        for (size_t k = 0; k < t.weights.size(); ++k) {
+            const std::vector<float>& row = scaledRow(t.first + static_cast<int>(k));
+            const float w = t.weights[k];
+            for (size_t i = 0; i < rowFloats; ++i) sum[i] += w * row[i];
+        }
+        unsigned char* out = dst + static_cast<size_t>(y) * rowFloats;
+        for (size_t i = 0; i < rowFloats; ++i) {
+            const float v = sum[i] + 0.5f;
+            out[i] = static_cast<unsigned char>(v <= 0.0f ? 0.0f : (v >= 255.0f ? 255.0f : v));
+        }
+    }
+}
+
 }  // namespace
 
 int GetImageInfo(const char* path, int fromBundle, int* width, int* height, unsigned char* rgba,
@@ -242,15 +325,10 @@ int GetImageInfo(const char* path, int fromBundle, int* width, int* height, unsi
     const size_t stride = static_cast<size_t>(w) * 4;
     const size_t bytes = stride * static_cast<size_t>(h);
     std::memset(rgba, 0, bytes);
-    if (img.width == w && img.height == h) {
+    if (img.width == w && img.height == h)
         std::memcpy(rgba, img.pixels.data(), bytes);
-    } else if (!stbir_resize_uint8_generic(img.pixels.data(), img.width, img.height, img.width * 4,
-                                           rgba, w, h, static_cast<int>(stride), 4, 3,
-                                           STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP,
-                                           STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR,
-                                           nullptr)) {
-        return -1;
-    }
+    else
+        ResampleToFill(img.pixels.data(), img.width, img.height, rgba, w, h);
     if (flip) {
         std::vector<unsigned char> row(stride);
         for (int i = 0; i < h / 2; ++i) {

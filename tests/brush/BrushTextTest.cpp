@@ -209,6 +209,35 @@ TEST(BrushText, SettingsFileAppliesEveryLineOnce)
     EXPECT_EQ(ZP_CreateBrush(nullptr, dir.path().c_str()), nullptr);
 }
 
+TEST(BrushText, SettingsFileTakesEveryLineUpToTheLengthLimit)
+{
+    // A legal line of the given length: a setting part and two mapping parts, each within the
+    // part limit, padded with spaces.
+    auto line = [](const std::string& setting, size_t length) {
+        std::string text = setting + std::string(400 - setting.size(), ' ') + "| pressure (0 0), (1 1)";
+        text += std::string(800 - text.size(), ' ') + "| speed1 (0 0), (1 1)";
+        return text + std::string(length - text.size(), ' ');
+    };
+    // Lines of exactly the longest length with either line end, one a character shorter with
+    // CRLF, and the last one without a line end; one character more is beyond the format and
+    // the line is dropped whole.
+    pelorin_test::TempDir dir;
+    const std::string path = dir.file("long.txt");
+    WriteText(path, line("opaque 0.5", BRUSH_LINE_MAX) + "\n" + line("hardness 0.25", BRUSH_LINE_MAX) + "\r\n" +
+                        line("eraser 1", BRUSH_LINE_MAX - 1) + "\r\n" + line("smudge 1", BRUSH_LINE_MAX + 1) + "\n" +
+                        line("radius_logarithmic 1.5", BRUSH_LINE_MAX));
+    Brush b;
+    ASSERT_EQ(LoadBrushSetting(path.c_str(), &b), 0);
+    EXPECT_FLOAT_EQ(b.get_base_value(BRUSH_OPAQUE), 0.5f);
+    EXPECT_FLOAT_EQ(b.get_base_value(BRUSH_HARDNESS), 0.25f);
+    EXPECT_FLOAT_EQ(b.get_base_value(BRUSH_ERASER), 1.0f);
+    EXPECT_FLOAT_EQ(b.get_base_value(BRUSH_RADIUS_LOGARITHMIC), 1.5f);
+    for (int setting : {BRUSH_OPAQUE, BRUSH_HARDNESS, BRUSH_ERASER, BRUSH_RADIUS_LOGARITHMIC})
+        ExpectCurve(b, setting, INPUT_SPEED1, {{0, 0}, {1, 1}});
+    EXPECT_EQ(b.get_base_value(BRUSH_SMUDGE), 0.0f);
+    EXPECT_EQ(b.get_mapping(BRUSH_SMUDGE)->get_n(INPUT_PRESSURE), 0);
+}
+
 // Switches the process to a locale whose decimal mark is a comma: an installed one, or one
 // built into the temporary folder when localedef is there. False when neither works.
 static bool UseCommaLocale(const pelorin_test::TempDir& dir)

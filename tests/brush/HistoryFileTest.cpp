@@ -34,7 +34,9 @@ std::vector<unsigned char> ReadAll(const std::string& path)
 void WriteAll(const std::string& path, const std::vector<unsigned char>& bytes)
 {
     FILE* f = fopen(path.c_str(), "wb");
-    fwrite(bytes.data(), 1, bytes.size(), f);
+    // An empty vector may hold no buffer at all; fwrite must not be given a null one.
+    if (!bytes.empty())
+        fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
 }
 

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "kestrum/CellBufferCache.h"
 #include "kestrum/Database.h"
 #include "kestrum/kestrum.h"
+#include "zarvolib/brush.h"
 #include "zarvolib/tiledsurface.h"
 
 namespace {
@@ -261,4 +264,51 @@ TEST_F(TiledSurfaceTest, ColourSamplesUndoThePremultiplication)
     EXPECT_NEAR(a, 100.0 / 256, 1e-5);
     EXPECT_NEAR(b, 1.0, 1e-5);
     EXPECT_NEAR(r, 0.0, 1e-6);
+}
+
+TEST_F(TiledSurfaceTest, OneInputPointWritesABoundedArea)
+{
+    // Widest dabs far apart within one input point: the tiles stop at the bound, whole dabs are
+    // refused beyond it, and the next point starts afresh.
+    int painted = 0;
+    for (int i = 0; i < 40; i++)
+        painted += surface_.draw_dab(4000.0f * i, 0.0f, 800.0f, 1, 1, 1, 1, 1, 1, 1, 0) ? 1 : 0;
+    EXPECT_TRUE(surface_.is_full());
+    EXPECT_LE(surface_.GetDirtyCount(), TiledSurface::kMaxTilesPerPoint);
+    EXPECT_GT(surface_.GetDirtyCount(), TiledSurface::kMaxTilesPerPoint - 700);
+    EXPECT_LT(painted, 40);
+    surface_.end_atomic();
+    surface_.ClearDirty();
+    surface_.begin_atomic();
+    EXPECT_FALSE(surface_.is_full());
+    EXPECT_TRUE(surface_.draw_dab(0.0f, 0.0f, 3.0f, 1, 1, 1, 1, 1, 1, 1, 0));
+
+    // A settings text with a base radius far beyond the table and tracking noise: a stroke of
+    // four points stays near its path and within the bound at every point.
+    surface_.end_atomic();
+    surface_.ClearDirty();
+    Brush b;
+    b.set_base_value(BRUSH_OPAQUE, 1.0f);
+    b.set_base_value(BRUSH_OPAQUE_MULTIPLY, 1.0f);
+    b.set_base_value(BRUSH_HARDNESS, 1.0f);
+    b.set_base_value(BRUSH_RADIUS_LOGARITHMIC, 10.3f);
+    b.set_base_value(BRUSH_DABS_PER_ACTUAL_RADIUS, 2.0f);
+    b.set_base_value(BRUSH_TRACKING_NOISE, 0.5f);
+    std::set<Tile> all;
+    const float xs[] = {0.0f, 100.0f, 200.0f, 300.0f};
+    for (int i = 0; i < 4; i++) {
+        surface_.begin_atomic();
+        b.stroke_to(&surface_, xs[i], 0.0f, 0.5f, i == 0 ? 5.1 : 0.05);
+        surface_.end_atomic();
+        EXPECT_LE(surface_.GetDirtyCount(), TiledSurface::kMaxTilesPerPoint) << "point " << i;
+        for (const Tile& t : Dirty()) {
+            all.insert(t);
+            // The noise moves the followed position by at most a few base radii of 800.
+            EXPECT_LT(std::abs(t.first), 120) << "point " << i;
+            EXPECT_LT(std::abs(t.second), 120) << "point " << i;
+        }
+        surface_.ClearDirty();
+    }
+    EXPECT_GT(all.size(), 0u);
+    surface_.begin_atomic();  // the fixture ends one
 }

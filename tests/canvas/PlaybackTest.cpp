@@ -196,6 +196,32 @@ TEST_F(PlaybackTest, LiveStrokesAreRecordedWithTheScratchDocumentsOwnStrokeNumbe
     for (int s : strokes) EXPECT_EQ(s, 1);
 }
 
+TEST_F(PlaybackTest, StrokesAfterADroppedBranchReplayToTheOriginalsPixels) {
+    // The undone stroke is gone from the log once painting goes on, but it was painted with the
+    // same brush: every stroke must start from the same brush state whatever came before it.
+    void* b = Brush();
+    ASSERT_TRUE(PumpUntilIdle());
+    // Strokes with the pen pressed harder than the default, ending pressed.
+    auto stroke = [&](unsigned colour, int x0, int y0, int x1, int y1) {
+        ZPD_BeginOneStroke(handle);
+        for (int i = 0; i < 10; ++i)
+            ZPD_StrokeTo(handle, b, colour, x0 + (x1 - x0) * i / 9, y0 + (y1 - y0) * i / 9, 0.6f + 0.03f * i,
+                         i == 0 ? 5.1f : 0.02f);
+        ZPD_StrokeTo(handle, b, colour, x1, y1, 0.9f, -1.0f);
+        ZPD_EndOneStroke(handle);
+    };
+    stroke(0x0000FF, 20, 20, 200, 60);
+    ASSERT_EQ(ZPD_UndoStroke(handle), 0);
+    stroke(0x00FF00, 40, 200, 220, 40);  // drops the branch
+    stroke(0xFF0000, 10, 128, 240, 140);
+    ZPD_Layer_Add(handle, 1);
+    stroke(0x00FFFF, 200, 20, 30, 230);
+    Close();
+    OpenPlayback();
+    PlayToEnd();
+    ExpectSameCellsAsRecorded();
+}
+
 TEST_F(PlaybackTest, EditingFromAPointOfTheReplayContinuesThatHistory) {
     RecordTypical();
     Close();
@@ -470,6 +496,8 @@ TEST_F(PlaybackTest, ADamagedLogIsReplayedToItsEndWithoutHarm) {
         {40, 1, 0, 0, 0, 0, "", ""},                //
         {11, 1, 0, 0, 0, 0, "", ""},                //
         {37, nan, 1e30f, nan, 0, 0, "", ""},        //
+        {37, 1, 2147483647.0f, 1e30f, 0, 0, "", ""},  // offsets beyond any canvas, then a refresh
+        {37, 1, -1e30f, -2147483648.0f, 0, 0, "", ""},
         {90, 1, 0, 1, 0, 0, "1#2#3#4", "NoSuchPlugin"},
         {62, 1, 0, 0, 0, 0, "not a format", ""},    //
         {70, 5, 0, 0, 0, 0, "junk", ""},            //
@@ -505,6 +533,10 @@ TEST_F(PlaybackTest, ADamagedLogIsReplayedToItsEndWithoutHarm) {
         while (ZPD_PB_PlayBackNextEvent(pb, live) >= 0) ASSERT_LT(++steps, 100);
         EXPECT_EQ(player()->GetPlaybackCursor(), int(sizeof rows / sizeof rows[0]));
         EXPECT_EQ(ZPD_Layer_GetCount(pb), 1);
+        int ox = 0, oy = 0;
+        ZPD_Layer_GetOffset(pb, 1, &ox, &oy);
+        EXPECT_EQ(ox, -(1 << 24));  // held to the canvas
+        EXPECT_EQ(oy, -(1 << 24));
         ZPD_PB_EnterEdit(pb, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         ClosePlayback();
         std::filesystem::remove(scratch);

@@ -151,6 +151,32 @@ TEST_F(CanvasTest, PaintingAfterAnUndoDropsTheRedoBranch) {
     EXPECT_NE(Shown(), one);
 }
 
+TEST_F(CanvasTest, ReadingAlphaMaskAndPixelsAfterAnUndoKeepsTheRedoBranch) {
+    void* b = Brush();
+    ASSERT_TRUE(PumpUntilIdle());
+    Stroke(b, 0x0000FF, 20, 20, 200, 60);
+    const std::vector<unsigned char> painted = Shown();
+    const std::vector<int> logged = Classes();
+    ASSERT_EQ(ZPD_UndoStroke(handle), 0);
+    const int cursor = canvas()->GetEventIndex();
+    const int stroke = canvas()->GetStrokeID();
+
+    // What a layer panel reads while the user looks at an undone state.
+    EXPECT_EQ(ZPD_Layer_GetAlpha(handle, 1), 255);
+    EXPECT_EQ(ZPD_GetSelectionMaskID(handle), -1);
+    std::vector<unsigned char> copy(512 * 512 * 4);
+    int w = 512, h = 512;
+    ZPD_Layer_CopyToImageBuf(handle, 1, copy.data(), &w, &h);
+
+    EXPECT_EQ(canvas()->GetPaintingStatus(), PAINTING_STATUS_UNDOING);
+    EXPECT_FALSE(canvas()->IsRecording());
+    EXPECT_EQ(canvas()->GetEventIndex(), cursor);
+    EXPECT_EQ(canvas()->GetStrokeID(), stroke);
+    EXPECT_EQ(Classes(), logged);  // no mask made, nothing dropped
+    EXPECT_EQ(ZPD_RedoStroke(handle), 0);
+    EXPECT_EQ(Shown(), painted);
+}
+
 TEST_F(CanvasTest, UndoBringsADeletedLayerBackFromItsRow) {
     void* b = Brush();
     ASSERT_TRUE(PumpUntilIdle());

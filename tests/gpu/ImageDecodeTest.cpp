@@ -178,6 +178,41 @@ TEST(ImageDecode, PixelModeScalesTheImageToTheSizeAsked) {
     EXPECT_EQ(At(big, 600, 590, 390), 0x00FF00FFu);
 }
 
+TEST(ImageDecode, PixelModeScalesToEverySizeWithoutLosingAnEvenColour) {
+    // A small odd-sized picture of one half-transparent colour, scaled to every size up to
+    // well beyond its own on both axes (49 x 11 to 33 x 17 among them): each call succeeds and
+    // every pixel keeps the colour exactly.
+    TempDir dir;
+    const std::string path = dir.file("odd.png");
+    std::vector<uint8_t> even(size_t(49) * 11 * 4);
+    for (size_t i = 0; i < even.size(); i += 4) {
+        even[i] = 255;
+        even[i + 1] = 60;
+        even[i + 2] = 0;
+        even[i + 3] = 128;
+    }
+    ASSERT_TRUE(WritePng(path, even, 49, 11));
+    int w = 0, h = 0;
+    ASSERT_EQ(GetImageInfo(path.c_str(), 0, &w, &h, nullptr, 1), 0);
+    std::vector<uint8_t> one(4);
+    w = 1;
+    h = -1;
+    ASSERT_EQ(GetImageInfo(path.c_str(), 0, &w, &h, one.data(), 1), 0);
+    const uint32_t colour = At(one, 1, 0, 0);  // premultiplied as the decoder gives it
+    EXPECT_EQ(colour >> 24, colour & 0xFF);    // red as strong as alpha: about half
+    for (int width = 1; width <= 100; width += (width < 60 ? 1 : 7)) {
+        for (int height = 1; height <= 40; ++height) {
+            std::vector<uint8_t> px(size_t(width) * height * 4);
+            w = width;
+            h = -height;
+            ASSERT_EQ(GetImageInfo(path.c_str(), 0, &w, &h, px.data(), 1), 0) << width << " x " << height;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    ASSERT_EQ(At(px, width, x, y), colour) << width << " x " << height << " at " << x << ", " << y;
+        }
+    }
+}
+
 TEST(ImageDecode, BadFilesFailCleanlyAndLeaveTheSizeUntouched) {
     TempDir dir;
     const std::string good = dir.file("good.png");

@@ -186,8 +186,8 @@ TEST(DocumentFile, VersionOneFileIsGivenLayerOneAndCompacted) {
               "3");
 }
 
-// Files that cannot be documents: the store gives up quickly, says why, keeps the file as it
-// was, and the canvas export gives the host a null handle.
+// Files that cannot be documents: the store gives up quickly, says why and keeps the file as it
+// was (the canvas export's null handle for them is tested with the canvas).
 struct BadDocument {
     const char* name;
     std::function<std::string(const TempDir&)> make;  // returns the path to open
@@ -195,7 +195,7 @@ struct BadDocument {
 
 class BadDocumentTest : public ::testing::TestWithParam<BadDocument> {};
 
-TEST_P(BadDocumentTest, GivesNullHandleAndMessageWithoutHanging) {
+TEST_P(BadDocumentTest, IsRefusedWithAMessageWithoutHanging) {
     TempDir dir;
     const std::string path = GetParam().make(dir);
     std::string before;
@@ -221,13 +221,6 @@ TEST_P(BadDocumentTest, GivesNullHandleAndMessageWithoutHanging) {
         EXPECT_EQ(db.GetLayerInfo(-1, layers), -1);
         EXPECT_EQ(db.GetMaxEventIndex(), -1);
     }
-    testing::internal::CaptureStderr();
-    CanvasHandle handle = ZPD_OpenDatabaseAndTable2(path.c_str(), nullptr, -1024, -1024, 2048,
-                                                    2048, 2048, 2048);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(handle, nullptr);
-    EXPECT_NE(err.find(path), std::string::npos) << err;
-    if (handle) ZPD_CloseDatabase(handle);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 
     if (!before.empty()) {

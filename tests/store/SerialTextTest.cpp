@@ -179,14 +179,18 @@ TEST_F(SerialText, TextLayerStateComesFromTheNewestEventsOfTheLayer) {
 }
 
 TEST_F(SerialText, NumbersUseTheCLocaleWhateverTheUsersLocale) {
-    // Build a German locale (decimal comma) in a private folder; skip where that is impossible.
-    const std::string folder = dir_.file("locales");
-    std::filesystem::create_directory(folder);
-    const std::string cmd = "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE here";
-    setenv("LOCPATH", folder.c_str(), 1);
+    // A German locale (decimal comma): the one scripts/deps installs, else one built in a
+    // private folder (glibc keeps the folder's name for good then); skip where neither works.
     locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
-    unsetenv("LOCPATH");
+    if (german == static_cast<locale_t>(0)) {
+        const std::string folder = dir_.file("locales");
+        std::filesystem::create_directory(folder);
+        const std::string cmd = "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE here";
+        setenv("LOCPATH", folder.c_str(), 1);
+        german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
+        unsetenv("LOCPATH");
+    }
     if (german == static_cast<locale_t>(0)) GTEST_SKIP() << "de_DE could not be loaded";
     locale_t previous = uselocale(german);
     char probe[32];

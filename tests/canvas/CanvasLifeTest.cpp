@@ -1,7 +1,8 @@
 // Opening and closing a canvas through the exports, as far as the document goes.
 #include <gtest/gtest.h>
 
-#include "StoreTestUtil.h"
+#include "GLFixture.h"
+#include "../store/StoreTestUtil.h"
 #include "kestrum/PaintCanvas.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/kestrum_gl/ContextInfo.h"
@@ -22,9 +23,12 @@ int RecordingCallback(int kind, int value) {
 
 CPaintCanvas* Canvas(CanvasHandle h) { return static_cast<CPaintCanvas*>(h->canvas); }
 
+// A canvas draws with GL: each test has a context current.
+class CanvasLife : public pelorin_test::GLTest {};
+
 }  // namespace
 
-TEST(CanvasLife, OpenAStoredDocumentAndCloseIt) {
+TEST_F(CanvasLife, OpenAStoredDocumentAndCloseIt) {
     TempDir dir;
     const std::string path = dir.file("doc.pel");
     {
@@ -75,7 +79,7 @@ TEST(CanvasLife, OpenAStoredDocumentAndCloseIt) {
     EXPECT_EQ(cells.size(), 301u);
 }
 
-TEST(CanvasLife, DefaultDisplaySizeAndANewDocument) {
+TEST_F(CanvasLife, DefaultDisplaySizeAndANewDocument) {
     TempDir dir;
     CanvasHandle h = ZPD_OpenDatabaseAndTable(dir.file("new.pel").c_str(), nullptr, -512, -512,
                                               1024, 1024);
@@ -89,7 +93,7 @@ TEST(CanvasLife, DefaultDisplaySizeAndANewDocument) {
     ZPD_CloseDatabase(h);
 }
 
-TEST(CanvasLife, TwoCanvasesShareTheRegistryByOpeningOrder) {
+TEST_F(CanvasLife, TwoCanvasesShareTheRegistryByOpeningOrder) {
     TempDir dir;
     CanvasHandle a = ZPD_OpenDatabaseAndTable(dir.file("a.pel").c_str(), nullptr, 0, 0, 64, 64);
     CanvasHandle b = ZPD_OpenDatabaseAndTable(dir.file("b.pel").c_str(), nullptr, 0, 0, 64, 64);

@@ -1,0 +1,13 @@
+// The module's only exported functions: the host obtains the module record from GetPlugin and
+// hands it back to DeletePlugin. Everything else in the module is hidden.
+#include "DrawGraphicModule.h"
+
+#define DRAWGRAPHIC_EXPORT __attribute__((visibility("default")))
+
+extern "C" {
+
+DRAWGRAPHIC_EXPORT QV_PLUGIN_MODULE* GetPlugin(void) { return NewDrawGraphicModule(); }
+
+DRAWGRAPHIC_EXPORT void DeletePlugin(QV_PLUGIN_MODULE* module) { DeleteDrawGraphicModule(module); }
+
+}  // extern "C"

@@ -1,0 +1,244 @@
+// Documents left damaged by a crash, an older library or a broken copy: each opens (or is
+// refused with a message), and the canvas then refreshes, takes strokes and undoes them. Also the
+// open without a GL context, which is refused once and clearly.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "../store/StoreTestUtil.h"
+#include "CanvasTestUtil.h"
+
+using namespace canvas_test;
+using store_test::RawDb;
+
+namespace {
+
+class DamagedDocumentTest : public CanvasTest {
+protected:
+    // A document of two painted paint layers, layer 2 active; the canvas is closed afterwards.
+    void MakeTwoPaintedLayers() {
+        void* b = Brush();
+        ASSERT_TRUE(PumpUntilIdle());
+        Stroke(b, 0x0000FF, 20, 20, 200, 60);
+        ZPD_Layer_Add(handle, 1);
+        ASSERT_TRUE(PumpUntilIdle());
+        Stroke(b, 0x00FF00, 30, 200, 220, 120);
+        Close();
+    }
+
+    // Zeroes the page that holds the root of a table, as a torn or damaged copy leaves it.
+    void LosePageOf(const std::string& table) {
+        int pageSize = 0, root = 0;
+        {
+            RawDb raw(path);
+            pageSize = std::stoi(raw.one("PRAGMA page_size"));
+            root = std::stoi(raw.one("SELECT rootpage FROM sqlite_master WHERE name = '" + table + "'"));
+        }
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(root - 1) * pageSize);
+        const std::string zeros(size_t(pageSize), '\0');
+        f.write(zeros.data(), std::streamsize(zeros.size()));
+    }
+
+    // What every opened document must allow: an active ordinary layer, a refresh that completes,
+    // a stroke that paints and an undo that takes it back.
+    void ExpectUsable() {
+        ASSERT_NE(handle, nullptr);
+        const int active = ZPD_Layer_GetActive(handle);
+        ASSERT_NE(active, -1);
+        EXPECT_NE(ZPD_Layer_GetType(handle, active), SELECTION_LAYER);
+        const std::vector<unsigned char> before = Shown();
+        void* b = Brush();
+        const int stroke = canvas()->GetStrokeID();
+        EXPECT_EQ(Stroke(b, 0xFF00FF, 60, 10, 60, 240), stroke + 1);
+        const std::vector<unsigned char> after = Shown();
+        EXPECT_NE(after, before);
+        EXPECT_EQ(ZPD_UndoStroke(handle), 0);
+        EXPECT_EQ(Shown(), before);
+        EXPECT_EQ(ZPD_RedoStroke(handle), 0);
+        EXPECT_EQ(Shown(), after);
+    }
+
+    // Reopens, keeping what the library said on standard error.
+    std::string ReopenTellingWhy() {
+        testing::internal::CaptureStderr();
+        Open();
+        return testing::internal::GetCapturedStderr();
+    }
+};
+
+}  // namespace
+
+TEST_F(DamagedDocumentTest, EveryLayerInactiveOpensWithTheTopmostActive) {
+    MakeTwoPaintedLayers();
+    ASSERT_TRUE(RawDb(path).exec("UPDATE Layer SET bActive = 0"));
+    const std::string said = ReopenTellingWhy();
+    EXPECT_NE(said.find("no active layer"), std::string::npos) << said;
+    EXPECT_EQ(ZPD_Layer_GetActive(handle), 2);
+    ExpectUsable();
+    // The choice is stored: the next opening finds it.
+    Reopen();
+    EXPECT_EQ(ZPD_Layer_GetActive(handle), 2);
+}
+
+TEST_F(DamagedDocumentTest, OnlyAnInactiveTextLayerLeftBecomesActive) {
+    Close();
+    ASSERT_TRUE(RawDb(path).exec("UPDATE Layer SET bActive = 0, layerType = 1"));
+    Open();
+    EXPECT_EQ(ZPD_Layer_GetActive(handle), 1);
+    RefreshAll();
+    // Strokes on a text layer are ignored, as on any canvas whose active layer is text.
+    void* b = Brush();
+    EXPECT_EQ(Stroke(b, 0xFF00FF, 60, 10, 60, 240), 1);
+}
+
+TEST_F(DamagedDocumentTest, OnlyASelectionMaskLeftGetsANewPaintLayer) {
+    MakeTwoPaintedLayers();
+    ASSERT_TRUE(RawDb(path).exec("UPDATE Layer SET bDelete = 1 WHERE layerID < 99999") &&
+                RawDb(path).exec("INSERT INTO Layer VALUES(99999, 3, 99999.0, 1, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0)"));
+    const std::string said = ReopenTellingWhy();
+    EXPECT_NE(said.find("is added"), std::string::npos) << said;
+    EXPECT_EQ(ZPD_Layer_GetCount(handle), 1);
+    EXPECT_EQ(ZPD_Layer_GetActive(handle), 3);  // deleted rows keep their ids
+    EXPECT_EQ(Classes().back(), EVENT_LAYER_ADD);
+    ExpectUsable();
+}
+
+TEST_F(DamagedDocumentTest, ALostLayerTableIsMadeAgainFromTheCells) {
+    MakeTwoPaintedLayers();
+    LosePageOf("Layer");
+    const std::string said = ReopenTellingWhy();
+    EXPECT_NE(said.find("made again"), std::string::npos) << said;
+    // Both painted layers are back, stacked by id, the top one active, showing their strokes.
+    EXPECT_EQ(ZPD_Layer_GetCount(handle), 2);
+    EXPECT_EQ(ZPD_Layer_GetIDWithOrder(handle, 0), 1);
+    EXPECT_EQ(ZPD_Layer_GetIDWithOrder(handle, 1), 2);
+    EXPECT_EQ(ZPD_Layer_GetActive(handle), 2);
+    RefreshAll();
+    EXPECT_NE(PixelAt(canvas()->GetCompositeTexture(), 110, 40), 0u);
+    ExpectUsable();
+    // The new table is whole: the next opening reads it as it is.
+    testing::internal::CaptureStderr();
+    Reopen();
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("made again"), std::string::npos);
+    EXPECT_EQ(ZPD_Layer_GetCount(handle), 2);
+}
+
+TEST_F(DamagedDocumentTest, StoredNumbersBeyondTheCanvasAreHeldToIt) {
+    MakeTwoPaintedLayers();
+    {
+        RawDb raw(path);
+        // A cell far beyond any canvas, and offsets and a limit rectangle at the ends of int.
+        ASSERT_TRUE(raw.exec("INSERT INTO StrokesDataInfo SELECT StrokeID + 100, 40000000, -40000000, layerID, "
+                             "getData FROM StrokesDataInfo WHERE layerID = 1 LIMIT 1"));
+        ASSERT_TRUE(raw.exec("UPDATE Layer SET nOffsetX = 2147483647, nOffsetY = -2147483648 WHERE layerID = 2"));
+    }
+    Open();
+    int ox = 0, oy = 0;
+    ASSERT_EQ(ZPD_Layer_GetOffset(handle, 2, &ox, &oy), 0);
+    EXPECT_EQ(ox, 1 << 24);
+    EXPECT_EQ(oy, -(1 << 24));
+    RefreshAll();
+    int x = 0, y = 0, w = 0, h = 0;
+    for (int layer : {1, 2, -1}) {
+        ZPD_GetBoundRect(handle, layer, &x, &y, &w, &h);
+        EXPECT_GE(int64_t(x), -(int64_t(1) << 24)) << layer;
+        EXPECT_LE(int64_t(x) + w, int64_t(1) << 24) << layer;
+        EXPECT_GE(w, 0) << layer;
+        EXPECT_GE(h, 0) << layer;
+    }
+    // Exports over such a drawing are refused; nothing overflows on the way.
+    std::vector<unsigned char> out(size_t(kSize) * kSize * 4);
+    w = h = kSize;
+    EXPECT_EQ(ZPD_ExportAllToImageBuf(handle, out.data(), &w, &h), -1);
+    int columns = 0, rows = 0;
+    ZPD_GetExprotImageCount(handle, &columns, &rows, 1024, 1024);
+    // Offsets set through the interface are held to the canvas as well.
+    EXPECT_EQ(ZPD_Layer_SetOffset(handle, 1, 2147483647, 5), 0);
+    ZPD_Layer_GetOffset(handle, 1, &ox, &oy);
+    EXPECT_EQ(ox, 1 << 24);
+    RefreshAll();
+    EXPECT_EQ(ZPD_UndoStroke(handle), 0);
+    RefreshAll();
+    ZPD_Layer_GetOffset(handle, 1, &ox, &oy);
+    EXPECT_EQ(ox, 0);
+}
+
+TEST_F(DamagedDocumentTest, AStrokeCutShortIsClosedAndKeepsItsNumber) {
+    void* b = Brush();
+    ASSERT_TRUE(PumpUntilIdle());
+    Stroke(b, 0x0000FF, 20, 20, 200, 60);
+    const std::vector<unsigned char> first = Shown();
+    // A second stroke that the process did not live to end: its begin and points are logged,
+    // none of its cells reached the file.
+    const int cut = canvas()->GetStrokeID();
+    Stroke(b, 0x00FF00, 30, 200, 220, 120);
+    Close();
+    {
+        RawDb raw(path);
+        ASSERT_TRUE(raw.exec("DELETE FROM EventDataInfo WHERE EventIndex >= (SELECT MAX(EventIndex) FROM "
+                             "EventDataInfo WHERE EventClass = 11)"));
+        ASSERT_TRUE(raw.exec("DELETE FROM StrokesDataInfo WHERE StrokeID = " + std::to_string(cut)));
+    }
+    const std::string said = ReopenTellingWhy();
+    EXPECT_NE(said.find("ended inside stroke"), std::string::npos) << said;
+    // The log holds the cut stroke's end under its number, and the next stroke gets a new one.
+    const std::vector<myeventinfo> ev = Events();
+    ASSERT_EQ(ev.back().EventClass, EVENT_END_ONE_STROKE);
+    EXPECT_EQ(ev.back().StrokeID, cut);
+    EXPECT_EQ(canvas()->GetEventIndex(), ev.back().EventIndex);
+    EXPECT_EQ(canvas()->GetMaxEventIndex(), ev.back().EventIndex);
+    EXPECT_EQ(canvas()->GetStrokeID(), cut + 1);
+    // Undo takes the cut stroke back as one step, then the first; redo brings both again.
+    EXPECT_EQ(ZPD_UndoStroke(handle), 0);
+    EXPECT_EQ(Shown(), first);
+    EXPECT_EQ(ZPD_UndoStroke(handle), 0);
+    EXPECT_NE(Shown(), first);
+    EXPECT_EQ(ZPD_RedoStroke(handle), 0);
+    EXPECT_EQ(ZPD_RedoStroke(handle), 0);
+    EXPECT_EQ(Shown(), first);
+    EXPECT_EQ(ZPD_RedoStroke(handle), -1);
+    // Painting on after the redo gives the new stroke a number of its own.
+    Stroke(Brush(), 0xFF0000, 10, 128, 240, 140);
+    std::vector<int> begins;
+    for (const myeventinfo& e : Events())
+        if (e.EventClass == EVENT_BEGIN_ONE_STROKE) begins.push_back(e.StrokeID);
+    ASSERT_EQ(begins.size(), 3u);
+    EXPECT_EQ(begins[0], cut - 1);
+    EXPECT_EQ(begins[1], cut);
+    EXPECT_GT(begins[2], cut);
+}
+
+TEST_F(DamagedDocumentTest, NotADocumentIsRefusedWithANullHandle) {
+    Close();
+    std::ofstream(path, std::ios::trunc) << "These are my notes, not a drawing.\n" << std::string(4000, 'x');
+    testing::internal::CaptureStderr();
+    CanvasHandle refused = ZPD_OpenDatabaseAndTable2(path.c_str(), HostCallback, 0, 0, kSize, kSize, kSize, kSize);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_NE(said.find(path), std::string::npos) << said;
+}
+
+TEST_F(DamagedDocumentTest, NoGLContextIsRefusedOnceAndClearly) {
+    Close();
+    const std::string fresh = dir.file("fresh.qvdb");
+    CanvasHandle opened = nullptr;
+    CanvasHandle played = nullptr;
+    std::string out, err;
+    // No context is current on a thread of its own.
+    std::thread([&] {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        opened = ZPD_OpenDatabaseAndTable2(fresh.c_str(), HostCallback, 0, 0, kSize, kSize, kSize, kSize);
+        played = ZPD_PB_OpenDatabaseAndTable2(fresh.c_str(), path.c_str(), HostCallback, ZP_RECT{0, 0, kSize, kSize});
+        err = testing::internal::GetCapturedStderr();
+        out = testing::internal::GetCapturedStdout();
+    }).join();
+    EXPECT_EQ(opened, nullptr);
+    EXPECT_EQ(played, nullptr);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+    EXPECT_NE(err.find("no OpenGL context"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+}
