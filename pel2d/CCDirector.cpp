@@ -11,6 +11,7 @@
 #include "actions/CCActionManager.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "cocoa/CCCLocale.h"
+#include "draw_nodes/CCDrawingPrimitives.h"
 #include "base_nodes/CCNode.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "label_nodes/CCLabelBMFont.h"
@@ -417,6 +418,7 @@ void CCDirector::purgeDirector()
 
     // the engine's singletons and caches, in this order
     CCLabelBMFont::purgeCachedData();
+    ccDrawFree();
     CCAnimationCache::purgeSharedAnimationCache();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::purgeSharedTextureCache();

@@ -338,15 +338,16 @@ void CCLabelBMFont::createFontChars()
             sprite = new CCSprite();
             sprite->initWithTexture(texture, rect);
             addChild(sprite, k, k);
+            bool added = sprite->getParent() == this;
             sprite->release();
-            sprite->setOpacityModifyRGB(m_bIsOpacityModifyRGB);
-            sprite->updateDisplayedColor(m_tDisplayedColor);
-            sprite->updateDisplayedOpacity(m_cDisplayedOpacity);
-            if (sprite->getParent() != this)
+            if (!added)
             {
                 // the atlas cannot take it: the character stays unshown
                 continue;
             }
+            sprite->setOpacityModifyRGB(m_bIsOpacityModifyRGB);
+            sprite->updateDisplayedColor(m_tDisplayedColor);
+            sprite->updateDisplayedOpacity(m_cDisplayedOpacity);
         }
         sprite->setTextureRect(rect, false, rect.size);
 

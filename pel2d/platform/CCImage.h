@@ -13,7 +13,8 @@
 //
 // Sides are kept in 16 bits: images and texts whose bitmap would be wider or higher than 65535
 // pixels, or hold more than kMaxImagePixels pixels, are refused before any buffer is sized.
-// An image is used by one thread at a time; decoding and text rendering keep no shared state.
+// An image is used by one thread at a time. Decoding and text rendering may run on any thread:
+// they share nothing but the font lookup, which locks its own state.
 
 NS_CC_BEGIN
 

@@ -148,11 +148,15 @@ bool CCAnimation::initWithAnimationFrames(CCArray* arrayOfAnimationFrames, float
 {
     m_fDelayPerUnit = delayPerUnit;
     m_uLoops = loops;
-    setFrames(CCArray::createWithArray(arrayOfAnimationFrames));
+    setFrames(arrayOfAnimationFrames != NULL ? CCArray::createWithArray(arrayOfAnimationFrames) : CCArray::create());
     CCObject* object = NULL;
     CCARRAY_FOREACH(m_pFrames, object)
     {
-        m_fTotalDelayUnits += static_cast<CCAnimationFrame*>(object)->getDelayUnits();
+        CCAnimationFrame* frame = dynamic_cast<CCAnimationFrame*>(object);
+        if (frame != NULL)
+        {
+            m_fTotalDelayUnits += frame->getDelayUnits();
+        }
     }
     return true;
 }
@@ -200,9 +204,10 @@ float CCAnimation::getDuration(void)
 namespace {
 
 // The share of a frame: its delay units, or nothing for a negative or non-finite count.
-float shareOf(CCObject* frame)
+float shareOf(CCObject* object)
 {
-    float units = static_cast<CCAnimationFrame*>(frame)->getDelayUnits();
+    CCAnimationFrame* frame = dynamic_cast<CCAnimationFrame*>(object);
+    float units = frame != NULL ? frame->getDelayUnits() : 0.0f;
     return std::isfinite(units) && units > 0.0f ? units : 0.0f;
 }
 

@@ -63,7 +63,7 @@ public:
 
     bool init();
     bool initWithSpriteFrames(CCArray* pFrames, float delay = 0.0f);
-    /// The array must not be null.
+    /// A null array counts as empty.
     bool initWithAnimationFrames(CCArray* arrayOfAnimationFrames, float delayPerUnit, unsigned int loops);
 
     /// Appends a frame of 1 delay unit.

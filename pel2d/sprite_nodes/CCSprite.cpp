@@ -798,8 +798,8 @@ void CCSprite::setDisplayFrameWithAnimationName(const char* animationName, int f
               animationName != NULL ? animationName : "");
         return;
     }
-    CCAnimationFrame* frame = static_cast<CCAnimationFrame*>(frames->objectAtIndex(static_cast<unsigned int>(frameIndex)));
-    if (frame->getSpriteFrame() != NULL)
+    CCAnimationFrame* frame = dynamic_cast<CCAnimationFrame*>(frames->objectAtIndex(static_cast<unsigned int>(frameIndex)));
+    if (frame != NULL && frame->getSpriteFrame() != NULL)
     {
         setDisplayFrame(frame->getSpriteFrame());
     }

@@ -297,3 +297,13 @@ TEST_F(AnimationTest, SpriteShowsAFrameOfACachedAnimationByName)
     sprite->setDisplayFrameWithAnimationName(NULL, 0);
     EXPECT_TRUE(sprite->isFrameDisplayed(frames[2]));  // unknown names and indexes change nothing
 }
+
+TEST_F(AnimationTest, TheDirectorsPurgeEmptiesTheAnimationCache)
+{
+    cache->addAnimation(CCAnimation::create(NULL, 0.1f, 1), "walk");  // a null list counts as empty
+    ASSERT_NE(cache->animationByName("walk"), nullptr);
+    EXPECT_EQ(cache->animationByName("walk")->getFrames()->count(), 0u);
+    endDirector();
+    EXPECT_EQ(CCAnimationCache::sharedAnimationCache()->animationByName("walk"), nullptr);
+    CCAnimationCache::purgeSharedAnimationCache();
+}

@@ -382,3 +382,12 @@ TEST_F(LabelBMFontTest, FontsThatCannotBeLoadedMakeNoLabel)
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(glyphsByLine(label), "AA");  // one word wider than the width stays whole
 }
+
+TEST_F(LabelBMFontTest, ATextLongerThanTheAtlasShowsWhatFits)
+{
+    const std::string text(17000, 'A');
+    CCLabelBMFont* label = CCLabelBMFont::create(text.c_str(), font.c_str());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getChildrenCount(), 16384u);
+    EXPECT_STREQ(label->getString(), text.c_str());
+}
