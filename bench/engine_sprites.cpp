@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "EngineStage.h"
 #include "CCDirector.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "platform/CCEGLViewProtocol.h"
@@ -26,58 +27,12 @@ const int kSide = 800;        // target side in pixels
 const int kSpriteSide = 8;    // 100 x 100 sprites of 8 x 8 cover the target once
 const int kSprites = 10000;
 
-class BenchView : public CCEGLViewProtocol
-{
-public:
-    void end() override { delete this; }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-};
-
-// A director with a 2D projection over an off-screen target, purged at the end.
-struct Stage
-{
-    Stage()
-    {
-        CCPoolManager::purgePoolManager();
-        target.reset(new pelorin_test::OffscreenTarget(kSide, kSide));
-        director = CCDirector::sharedDirector();
-        BenchView* view = new BenchView();
-        view->setFrameSize(kSide, kSide);
-        director->setOpenGLView(view);
-        view->setDesignResolutionSize(kSide, kSide, kResolutionNoBorder);
-        director->setProjection(kCCDirectorProjection2D);
-    }
-    ~Stage()
-    {
-        director->end();
-        director->mainLoop();
-        target.reset();
-    }
-
-    static CCTexture2D* texture(unsigned int side)
-    {
-        std::vector<unsigned char> pixels(side * side * 4);
-        for (size_t i = 0; i < pixels.size(); ++i)
-        {
-            pixels[i] = static_cast<unsigned char>(i * 7);
-        }
-        CCTexture2D* tex = new CCTexture2D();
-        tex->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, side, side,
-                          CCSize(float(side), float(side)));
-        tex->autorelease();
-        return tex;
-    }
-
-    CCDirector* director;
-    std::unique_ptr<pelorin_test::OffscreenTarget> target;
-};
+using bench::Stage;
 
 void batchFrame(benchmark::State& state, bool moving)
 {
     if (!bench::GLReady(state)) return;
-    Stage stage;
+    Stage stage(kSide);
     CCTexture2D* tex = Stage::texture(64);
     CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(tex, kSprites);
     std::vector<CCSprite*> sprites;
@@ -128,7 +83,7 @@ void BM_BatchOf10000Sprites_AllMoving(benchmark::State& state)
 void BM_OneTexturedQuadOfTheSameArea(benchmark::State& state)
 {
     if (!bench::GLReady(state)) return;
-    Stage stage;
+    Stage stage(kSide);
     CCTexture2D* tex = Stage::texture(64);
     for (auto _ : state)
     {
@@ -152,7 +107,7 @@ std::vector<unsigned char> decodedPixels()
 void BM_TextureFromDecoded2048Pixels(benchmark::State& state)
 {
     if (!bench::GLReady(state)) return;
-    Stage stage;
+    Stage stage(kSide);
     std::vector<unsigned char> pixels = decodedPixels();
     for (auto _ : state)
     {
@@ -186,7 +141,7 @@ void BM_PlainTexImage2DOf2048Pixels(benchmark::State& state)
 void BM_TextureFromDecoded2048PixelsAsRGBA4444(benchmark::State& state)
 {
     if (!bench::GLReady(state)) return;
-    Stage stage;
+    Stage stage(kSide);
     std::vector<unsigned char> pixels = decodedPixels();
     CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA4444);
     for (auto _ : state)

@@ -5,7 +5,6 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -523,26 +522,4 @@ void CRenderFont::SetRenderContext(void* ctx) {
     if (m_pTextureFont) m_pTextureFont->SetRenderContext(ctx);
     if (m_pPolygonFont) m_pPolygonFont->SetRenderContext(ctx);
     if (m_pOutlineFont) m_pOutlineFont->SetRenderContext(ctx);
-}
-
-std::string ResolveFontFile(const std::string& name) {
-    std::string out;
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) return out;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
-    if (pattern) {
-        FcConfigSubstitute(config, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(config, pattern, &result);
-        if (match) {
-            FcChar8* file = nullptr;
-            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
-                out = reinterpret_cast<const char*>(file);
-            FcPatternDestroy(match);
-        }
-        FcPatternDestroy(pattern);
-    }
-    FcConfigDestroy(config);
-    return out;
 }

@@ -128,10 +128,6 @@ private:
     QVOutlineFont* m_pOutlineFont = nullptr;
 };
 
-// The font file that fontconfig picks for a family name or pattern ("Arial", "Helvetica:bold",
-// "sans-serif"); "" when fontconfig has nothing.
-std::string ResolveFontFile(const std::string& name);
-
 // One character placed along a path: its origin on the baseline (canvas coordinates), the
 // direction of the path there (radians) and the character.
 struct CHARACTER_INFO {

@@ -4,18 +4,12 @@
 #include <climits>
 #include <cstring>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "kestrum/RenderFont.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
+#include "media/FontLookup.h"
 
 namespace {
-
-const char* const kDefaultFallbackFonts[] = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
-};
 
 // Event classes of text changes.
 const int kEventTextSetFont = 60;
@@ -24,11 +18,6 @@ const int kEventTextSetFormat = 62;
 
 // A layer whose font was never set shows its text in the fallback font at this size.
 const int kDefaultFontSize = 72;
-
-bool IsRegularFile(const char* path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
 
 // Coordinates beyond any canvas are held to a range that int arithmetic can carry.
 int CellFloorTowardZero(float v) {
@@ -39,14 +28,7 @@ int CellFloorTowardZero(float v) {
 
 }  // namespace
 
-std::string GetTextLayerFallbackFont() {
-    const char* setting = std::getenv("PELORIN_FALLBACK_FONT");
-    if (setting && *setting) return setting;
-    for (const char* path : kDefaultFallbackFonts)
-        if (IsRegularFile(path)) return path;
-    const std::string matched = ResolveFontFile("sans-serif");
-    return matched.empty() ? kDefaultFallbackFonts[0] : matched;
-}
+std::string GetTextLayerFallbackFont() { return media::FallbackFontFile(); }
 
 int CopyTextToBuffer(const std::string& text, char* dst, int max) {
     const int length = text.size() > size_t(INT_MAX) ? INT_MAX : int(text.size());

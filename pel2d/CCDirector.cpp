@@ -10,8 +10,12 @@
 #include "CCScheduler.h"
 #include "actions/CCActionManager.h"
 #include "cocoa/CCAutoreleasePool.h"
+#include "cocoa/CCCLocale.h"
+#include "draw_nodes/CCDrawingPrimitives.h"
 #include "base_nodes/CCNode.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
+#include "label_nodes/CCLabelBMFont.h"
+#include "label_nodes/CCLabelTTF.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "layers_scenes_transitions_nodes/CCTransition.h"
 #include "platform/CCAccelerometer.h"
@@ -20,8 +24,10 @@
 #include "platform/CCFileUtils.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/CCNotificationCenter.h"
+#include "support/CCPointExtension.h"
 #include "support/user_default/CCUserDefault.h"
 #include "textures/CCTextureCache.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
@@ -427,6 +433,9 @@ void CCDirector::purgeDirector()
     CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
 
     // the engine's singletons and caches, in this order
+    CCLabelBMFont::purgeCachedData();
+    ccDrawFree();
+    CCAnimationCache::purgeSharedAnimationCache();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::purgeSharedTextureCache();
     CCShaderCache::purgeSharedShaderCache();
@@ -448,6 +457,7 @@ void CCDirector::purgeDirector()
 
 void CCDirector::purgeCachedData(void)
 {
+    CCLabelBMFont::purgeCachedData();
     if (m_pobOpenGLView != NULL)
     {
         CCTextureCache::sharedTextureCache()->removeUnusedTextures();
@@ -559,14 +569,38 @@ void CCDirector::getFPSImageData(unsigned char** datapointer, unsigned int* leng
 
 void CCDirector::createStatsLabel()
 {
-    // The labels are system-font labels; until that label class is part of the engine there
-    // are none, and the statistics show nothing.
     if (m_pFPSLabel != NULL && m_pSPFLabel != NULL)
     {
         CC_SAFE_RELEASE_NULL(m_pFPSLabel);
         CC_SAFE_RELEASE_NULL(m_pSPFLabel);
         CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
         CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+    }
+
+    CCSize winSize = getWinSize();
+    float side = winSize.width > winSize.height ? winSize.height : winSize.width;
+    float fontSize = static_cast<float>(static_cast<int>(side / 320.0f * 24.0f));
+    m_pFPSLabel = CCLabelTTF::create("00.0", "Arial", fontSize);
+    m_pSPFLabel = CCLabelTTF::create("0.000", "Arial", fontSize);
+    m_pDrawsLabel = CCLabelTTF::create("000", "Arial", fontSize);
+    CC_SAFE_RETAIN(m_pFPSLabel);
+    CC_SAFE_RETAIN(m_pSPFLabel);
+    CC_SAFE_RETAIN(m_pDrawsLabel);
+
+    // three lines in the lower left corner, frames per second at the bottom
+    CCPoint origin = getVisibleOrigin();
+    const struct
+    {
+        CCLabelTTF* label;
+        float halfLines;
+    } lines[] = {{m_pDrawsLabel, 2.5f}, {m_pSPFLabel, 1.5f}, {m_pFPSLabel, 0.5f}};
+    for (const auto& line : lines)
+    {
+        if (line.label != NULL)
+        {
+            const CCSize& size = line.label->getContentSize();
+            line.label->setPosition(ccpAdd(CCPoint(size.width / 2, size.height * line.halfLines), origin));
+        }
     }
 }
 
@@ -579,10 +613,20 @@ void CCDirector::showStats(void)
     {
         if (m_fAccumDt > 0.5f)
         {
+            // the scratch text is cut at its size, whatever the numbers
+            cc_snprintf(m_pszFPS, kFPSTextLength, "%.3f", static_cast<double>(m_fSecondsPerFrame));
+            m_pSPFLabel->setString(m_pszFPS);
             m_fFrameRate = m_uFrames / m_fAccumDt;
             m_uFrames = 0;
             m_fAccumDt = 0.0f;
+            cc_snprintf(m_pszFPS, kFPSTextLength, "%.1f", static_cast<double>(m_fFrameRate));
+            m_pFPSLabel->setString(m_pszFPS);
+            cc_snprintf(m_pszFPS, kFPSTextLength, "%4lu", static_cast<unsigned long>(g_uNumberOfDraws));
+            m_pDrawsLabel->setString(m_pszFPS);
         }
+        m_pDrawsLabel->visit();
+        m_pFPSLabel->visit();
+        m_pSPFLabel->visit();
     }
 
     g_uNumberOfDraws = 0;

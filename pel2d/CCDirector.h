@@ -20,6 +20,7 @@ NS_CC_BEGIN
 
 class CCScene;
 class CCNode;
+class CCLabelTTF;
 class CCScheduler;
 class CCActionManager;
 class CCTouchDispatcher;
@@ -175,7 +176,7 @@ public:
     /// Leaves both outputs as given: there is no frame-rate image.
     void getFPSImageData(unsigned char** datapointer, unsigned int* length);
 
-    /// Rebuilds the statistics labels (when the label class exists).
+    /// Rebuilds the statistics labels for the current window size.
     void createStatsLabel();
 
 protected:
@@ -205,9 +206,9 @@ protected:
     float m_fAccumDt;
     float m_fFrameRate;
     // statistics labels (system-font labels), retained
-    CCNode* m_pFPSLabel;
-    CCNode* m_pSPFLabel;
-    CCNode* m_pDrawsLabel;
+    CCLabelTTF* m_pFPSLabel;
+    CCLabelTTF* m_pSPFLabel;
+    CCLabelTTF* m_pDrawsLabel;
 
     bool m_bPaused;
     unsigned int m_uTotalFrames;

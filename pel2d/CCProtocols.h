@@ -44,6 +44,17 @@ protected:
     ~CCBlendProtocol() {}
 };
 
+/// What every label answers: its text. Both label kinds can be told apart from a node by a
+/// run-time cast through this interface.
+class CC_DLL CCLabelProtocol
+{
+public:
+    /// Replaces the shown text.
+    virtual void setString(const char* label) = 0;
+    /// The shown text, zero-terminated.
+    virtual const char* getString(void) = 0;
+};
+
 NS_CC_END
 
 #endif // PEL2D_CCPROTOCOLS_H

@@ -1,24 +1,14 @@
 #include "kestrum/kestrum_gl/ImageToBuffer.h"
 
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <system_error>
 #include <thread>
-
-#include <jpeglib.h>
-#include <jerror.h>
-#include <png.h>
-#include <webp/decode.h>
-
-#include <stb/stb_image.h>
 
 #include "kestrum/kestrum.h"
 
@@ -56,19 +46,6 @@ bool IsSafeResourcePart(const std::string& part) {
 bool IsRegularFile(const std::string& path) {
     std::error_code ec;
     return !path.empty() && fs::is_regular_file(fs::path(path), ec);
-}
-
-bool ReadRegularFile(const std::string& path, std::vector<unsigned char>& out, int64_t maxBytes) {
-    if (!IsRegularFile(path)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || size > maxBytes) return false;
-    in.seekg(0, std::ios::beg);
-    out.resize(static_cast<size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) return false;
-    return true;
 }
 
 }  // namespace
@@ -158,7 +135,7 @@ bool IsValidUtf8(const std::string& text) {
 std::string getContentOfFile(const std::string& path) {
     std::vector<unsigned char> bytes;
     // Text resources are small; anything huge is not one of ours.
-    if (!ReadRegularFile(path, bytes, int64_t(64) << 20)) return "";
+    if (!media::ReadRegularFile(path, bytes, int64_t(64) << 20)) return "";
     std::string text(bytes.begin(), bytes.end());
     if (!IsValidUtf8(text)) return "";
     return text;
@@ -213,173 +190,16 @@ bool SizeAcceptable(int64_t w, int64_t h) {
            w * h <= kMaxImagePixels;
 }
 
-void Premultiply(std::vector<unsigned char>& px) {
-    for (size_t i = 0; i + 3 < px.size(); i += 4) {
-        const unsigned a = px[i + 3];
-        if (a == 255) continue;
-        for (size_t c = 0; c < 3; ++c) px[i + c] = static_cast<unsigned char>((px[i + c] * a + 127) / 255);
-    }
-}
-
-bool DecodePng(const unsigned char* data, size_t size, DecodedImage& out) {
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data, size)) return false;
-    if (!SizeAcceptable(image.width, image.height)) {
-        png_image_free(&image);
-        return false;
-    }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<unsigned char> px(static_cast<size_t>(image.width) * image.height * 4);
-    if (!png_image_finish_read(&image, nullptr, px.data(), static_cast<png_int_32>(image.width * 4), nullptr)) {
-        png_image_free(&image);
-        return false;
-    }
-    out.width = static_cast<int>(image.width);
-    out.height = static_cast<int>(image.height);
-    out.pixels.swap(px);
-    return true;
-}
-
-struct JpegError {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-    bool truncated;
-};
-
-void JpegErrorExit(j_common_ptr info) {
-    JpegError* err = reinterpret_cast<JpegError*>(info->err);
-    std::longjmp(err->jump, 1);
-}
-
-// Warnings are not printed; a file that ends before its last scan is remembered, since
-// the decoder would otherwise pad the missing rows with grey and call it a success.
-void JpegMessage(j_common_ptr info, int level) {
-    JpegError* err = reinterpret_cast<JpegError*>(info->err);
-    if (level < 0 && err->mgr.msg_code == JWRN_JPEG_EOF) err->truncated = true;
-}
-
-// No object with a destructor lives in this frame between setjmp and a possible longjmp: the
-// pixels go to a buffer owned by the caller.
-bool DecodeJpegInto(const unsigned char* data, size_t size, std::vector<unsigned char>& px,
-                    int& width, int& height) {
-    jpeg_decompress_struct info;
-    JpegError err;
-    info.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = JpegErrorExit;
-    err.mgr.emit_message = JpegMessage;
-    err.truncated = false;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-    jpeg_read_header(&info, TRUE);
-    if (!SizeAcceptable(info.image_width, info.image_height)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
-    jpeg_start_decompress(&info);
-    width = static_cast<int>(info.output_width);
-    height = static_cast<int>(info.output_height);
-    const size_t stride = static_cast<size_t>(width) * 4;
-    px.assign(stride * static_cast<size_t>(height), 0);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = px.data() + stride * info.output_scanline;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    // Adobe writes CMYK inverted (0 = full ink); others write it plain.
-    const bool inverted = info.saw_Adobe_marker;
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    if (err.truncated) return false;
-    if (cmyk) {
-        for (size_t i = 0; i < px.size(); i += 4) {
-            unsigned c = px[i], m = px[i + 1], y = px[i + 2], k = px[i + 3];
-            if (!inverted) { c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k; }
-            px[i] = static_cast<unsigned char>((c * k + 127) / 255);
-            px[i + 1] = static_cast<unsigned char>((m * k + 127) / 255);
-            px[i + 2] = static_cast<unsigned char>((y * k + 127) / 255);
-            px[i + 3] = 255;
-        }
-    }
-    return true;
-}
-
-bool DecodeJpeg(const unsigned char* data, size_t size, DecodedImage& out) {
-    std::vector<unsigned char> px;
-    int w = 0, h = 0;
-    if (!DecodeJpegInto(data, size, px, w, h)) return false;
-    out.width = w;
-    out.height = h;
-    out.pixels.swap(px);
-    return true;
-}
-
-bool DecodeWebp(const unsigned char* data, size_t size, DecodedImage& out) {
-    int w = 0, h = 0;
-    if (!WebPGetInfo(data, size, &w, &h)) return false;
-    if (!SizeAcceptable(w, h)) return false;
-    std::vector<unsigned char> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    if (!WebPDecodeRGBAInto(data, size, px.data(), px.size(), w * 4)) return false;
-    out.width = w;
-    out.height = h;
-    out.pixels.swap(px);
-    return true;
-}
-
-bool DecodeWithStb(const unsigned char* data, size_t size, DecodedImage& out) {
-    if (size > static_cast<size_t>(INT32_MAX)) return false;
-    int w = 0, h = 0, comp = 0;
-    if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &comp)) return false;
-    if (!SizeAcceptable(w, h)) return false;
-    int w2 = 0, h2 = 0;
-    unsigned char* px = stbi_load_from_memory(data, static_cast<int>(size), &w2, &h2, &comp, 4);
-    if (!px) return false;
-    if (w2 != w || h2 != h) {
-        stbi_image_free(px);
-        return false;
-    }
-    out.width = w;
-    out.height = h;
-    out.pixels.assign(px, px + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    stbi_image_free(px);
-    return true;
-}
-
-bool StartsWith(const unsigned char* data, size_t size, const char* magic, size_t n, size_t at = 0) {
-    return size >= at + n && std::memcmp(data + at, magic, n) == 0;
-}
+constexpr media::ImageLimits kImageLimits = {kMaxImageSide, kMaxImagePixels, kMaxImageFileBytes};
 
 }  // namespace
 
 bool DecodeImageMemory(const unsigned char* data, size_t size, DecodedImage& out) {
-    if (!data || size == 0) return false;
-    DecodedImage img;
-    bool ok;
-    if (StartsWith(data, size, "\x89PNG\r\n\x1a\n", 8)) {
-        ok = DecodePng(data, size, img);
-    } else if (StartsWith(data, size, "\xff\xd8\xff", 3)) {
-        ok = DecodeJpeg(data, size, img);
-    } else if (StartsWith(data, size, "RIFF", 4) && StartsWith(data, size, "WEBP", 4, 8)) {
-        ok = DecodeWebp(data, size, img);
-    } else {
-        ok = DecodeWithStb(data, size, img);
-    }
-    if (!ok) return false;
-    Premultiply(img.pixels);
-    out = std::move(img);
-    return true;
+    return media::DecodeImageMemory(data, size, kImageLimits, media::AlphaMode::Premultiplied, out);
 }
 
 bool DecodeImageFile(const std::string& path, DecodedImage& out) {
-    std::vector<unsigned char> bytes;
-    if (!ReadRegularFile(path, bytes, kMaxImageFileBytes)) return false;
-    return DecodeImageMemory(bytes.data(), bytes.size(), out);
+    return media::DecodeImageFile(path, kImageLimits, media::AlphaMode::Premultiplied, out);
 }
 
 namespace {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "media/ImageDecoder.h"
+
 // Sets the folder the resources are looked up in; null or "" returns to the default folder.
 void SetResourceDirectory(const char* path);
 // The folder resources are currently looked up in.
@@ -44,15 +46,11 @@ constexpr int64_t kMaxImagePixels = int64_t(1) << 28;
 constexpr int64_t kMaxImageFileBytes = int64_t(1) << 30;
 
 // A decoded image: RGBA8, premultiplied alpha, rows top to bottom, width * 4 bytes a row.
-struct DecodedImage {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> pixels;
-};
+using DecodedImage = media::DecodedImage;
 
-// Decodes an image held in memory (PNG, JPEG, WebP, or what stb_image reads: BMP, GIF, TGA,
-// PSD, PNM, HDR), recognised by its leading bytes. False for anything it cannot decode,
-// including sizes beyond the limits above.
+// Decodes an image held in memory (PNG, JPEG, WebP, TIFF, or what stb_image reads: BMP, GIF,
+// TGA, PSD, PNM, HDR), recognised by its leading bytes, through the shared decoder with the
+// limits above. False for anything it cannot decode, including sizes beyond the limits.
 bool DecodeImageMemory(const unsigned char* data, size_t size, DecodedImage& out);
 // The same for a regular file.
 bool DecodeImageFile(const std::string& path, DecodedImage& out);

@@ -39,4 +39,13 @@ int cc_vsnprintf(char* buffer, size_t size, const char* format, va_list args)
     return n;
 }
 
+int cc_snprintf(char* buffer, size_t size, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int n = cc_vsnprintf(buffer, size, format, args);
+    va_end(args);
+    return n;
+}
+
 NS_CC_END

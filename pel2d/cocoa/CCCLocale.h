@@ -18,6 +18,9 @@ double cc_atof(const char* text);
 /// vsnprintf in the C locale.
 int cc_vsnprintf(char* buffer, size_t size, const char* format, va_list args) CC_FORMAT_PRINTF(3, 0);
 
+/// snprintf in the C locale.
+int cc_snprintf(char* buffer, size_t size, const char* format, ...) CC_FORMAT_PRINTF(3, 4);
+
 NS_CC_END
 
 #endif // PEL2D_CCCLOCALE_H

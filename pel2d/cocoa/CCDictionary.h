@@ -124,6 +124,14 @@ inline CCDictElement* ccDictWalkNext(const CCDictElement* pElement)
     return pElement != NULL ? static_cast<CCDictElement*>(pElement->hh.next) : NULL;
 }
 
+/// The value under the string key when it is of the kind asked for (CCString, CCDictionary,
+/// CCArray...), else null; null for a null dictionary. Property lists read from files are
+/// outside input: their values are taken through this check.
+template <typename T> T* ccDictionaryEntry(CCDictionary* pDict, const char* key)
+{
+    return pDict != NULL ? dynamic_cast<T*>(pDict->objectForKey(std::string(key))) : NULL;
+}
+
 NS_CC_END
 
 #endif // PEL2D_CCDICTIONARY_H

@@ -9,6 +9,8 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "sprite_nodes/CCAnimation.h"
+#include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "support/CCPointExtension.h"
 #include "sprite_nodes/CCSpriteFrame.h"
@@ -784,6 +786,23 @@ CCSpriteFrame* CCSprite::displayFrame(void)
     return CCSpriteFrame::createWithTexture(m_pobTexture, ccRectPointsToPixels(m_obRect), m_bRectRotated,
                                             ccPointPointsToPixels(m_obUnflippedOffsetPositionFromCenter),
                                             ccSizePointsToPixels(m_obContentSize));
+}
+
+void CCSprite::setDisplayFrameWithAnimationName(const char* animationName, int frameIndex)
+{
+    CCAnimation* animation = CCAnimationCache::sharedAnimationCache()->animationByName(animationName);
+    CCArray* frames = animation != NULL ? animation->getFrames() : NULL;
+    if (frames == NULL || frameIndex < 0 || static_cast<unsigned int>(frameIndex) >= frames->count())
+    {
+        CCLog("CCSprite::setDisplayFrameWithAnimationName: no frame %d of an animation \"%s\"", frameIndex,
+              animationName != NULL ? animationName : "");
+        return;
+    }
+    CCAnimationFrame* frame = dynamic_cast<CCAnimationFrame*>(frames->objectAtIndex(static_cast<unsigned int>(frameIndex)));
+    if (frame != NULL && frame->getSpriteFrame() != NULL)
+    {
+        setDisplayFrame(frame->getSpriteFrame());
+    }
 }
 
 // drawing -----------------------------------------------------------------------------------------

@@ -106,6 +106,9 @@ public:
     virtual bool isFrameDisplayed(CCSpriteFrame* pFrame);
     /// A new autoreleased frame of what the sprite shows.
     virtual CCSpriteFrame* displayFrame(void);
+    /// Shows the sprite frame of the cached animation's frame at the index; nothing when the
+    /// animation cache has no animation of that name or the index lies beyond its frames.
+    virtual void setDisplayFrameWithAnimationName(const char* animationName, int frameIndex);
 
     virtual bool isDirty(void) { return m_bDirty; }
     virtual void setDirty(bool bDirty) { m_bDirty = bDirty; }

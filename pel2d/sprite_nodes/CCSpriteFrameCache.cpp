@@ -19,12 +19,6 @@ namespace {
 
 CCSpriteFrameCache* s_pSharedSpriteFrameCache = NULL;
 
-// The value under the key when it is of the kind asked for, else null.
-template <typename T> T* entryOf(CCDictionary* dictionary, const char* key)
-{
-    return dictionary != NULL ? dynamic_cast<T*>(dictionary->objectForKey(std::string(key))) : NULL;
-}
-
 bool isFinite(float value)
 {
     return std::isfinite(value);
@@ -123,7 +117,7 @@ public:
 private:
     const CCString* string(const char* key)
     {
-        CCString* text = entryOf<CCString>(m_pFrame, key);
+        CCString* text = ccDictionaryEntry<CCString>(m_pFrame, key);
         if (text == NULL)
         {
             m_bOk = false;
@@ -202,7 +196,7 @@ void CCSpriteFrameCache::addSpriteFramesWithDictionary(CCDictionary* dictionary,
     {
         return;
     }
-    CCDictionary* framesDict = entryOf<CCDictionary>(dictionary, "frames");
+    CCDictionary* framesDict = ccDictionaryEntry<CCDictionary>(dictionary, "frames");
     int format = formatVersion(dictionary);
     if (framesDict == NULL || format < 0 || format > 3)
     {
@@ -333,8 +327,8 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* pszPlist)
     }
 
     std::string texturePath;
-    CCDictionary* metadata = entryOf<CCDictionary>(dict, "metadata");
-    CCString* textureName = entryOf<CCString>(metadata, "textureFileName");
+    CCDictionary* metadata = ccDictionaryEntry<CCDictionary>(dict, "metadata");
+    CCString* textureName = ccDictionaryEntry<CCString>(metadata, "textureFileName");
     if (textureName != NULL && textureName->length() > 0)
     {
         texturePath = CCFileUtils::sharedFileUtils()->fullPathFromRelativeFile(textureName->getCString(), pszPlist);
@@ -451,7 +445,7 @@ void CCSpriteFrameCache::removeSpriteFramesFromFile(const char* plist)
 
 void CCSpriteFrameCache::removeSpriteFramesFromDictionary(CCDictionary* dictionary)
 {
-    CCDictionary* framesDict = entryOf<CCDictionary>(dictionary, "frames");
+    CCDictionary* framesDict = ccDictionaryEntry<CCDictionary>(dictionary, "frames");
     if (framesDict == NULL)
     {
         return;

@@ -170,7 +170,8 @@ bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat pixelFor
 }
 
 bool CCTexture2D::initWithDecodedPixels(const unsigned char* pixels, CCPixelLayout layout, unsigned int width,
-                                        unsigned int height, int bitsPerComponent, bool premultipliedAlpha)
+                                        unsigned int height, int bitsPerComponent, bool premultipliedAlpha,
+                                        bool hasAlpha)
 {
     if (pixels == NULL || width == 0 || height == 0)
     {
@@ -186,7 +187,12 @@ bool CCTexture2D::initWithDecodedPixels(const unsigned char* pixels, CCPixelLayo
     switch (layout)
     {
     case kCCPixelLayoutRGBA8888:
-        format = g_defaultAlphaPixelFormat;
+        if (hasAlpha)
+        {
+            format = g_defaultAlphaPixelFormat;
+            break;
+        }
+        format = bitsPerComponent >= 8 ? kCCTexture2DPixelFormat_RGB888 : kCCTexture2DPixelFormat_RGB565;
         break;
     case kCCPixelLayoutRGB888:
         format = bitsPerComponent >= 8 ? kCCTexture2DPixelFormat_RGB888 : kCCTexture2DPixelFormat_RGB565;

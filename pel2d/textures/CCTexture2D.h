@@ -53,11 +53,13 @@ public:
     bool initWithData(const void* data, CCTexture2DPixelFormat pixelFormat, unsigned int pixelsWide,
                       unsigned int pixelsHigh, const CCSize& contentSize);
 
-    /// Decoded pixels of the layout: the format is the default alpha format for pixels with
-    /// alpha, else the layout's own (packed RGB as RGB888 with 8 or more bits per component, else
-    /// RGB565). False when a side is 0 or exceeds the GL's maximum texture size.
+    /// Decoded pixels of the layout: the format is the default alpha format for RGBA pixels with
+    /// alpha, RGB888 for RGB pixels (packed, or RGBA pixels without alpha) with 8 or more bits
+    /// per component and RGB565 below, RGB565 for 5-6-5 pixels and A8 for alpha-only ones. False
+    /// when a side is 0 or exceeds the GL's maximum texture size.
     bool initWithDecodedPixels(const unsigned char* pixels, CCPixelLayout layout, unsigned int width,
-                               unsigned int height, int bitsPerComponent, bool premultipliedAlpha);
+                               unsigned int height, int bitsPerComponent, bool premultipliedAlpha,
+                               bool hasAlpha = true);
 
     /// A decoded image; false for null or an image larger than the GL allows.
     bool initWithImage(CCImage* image);

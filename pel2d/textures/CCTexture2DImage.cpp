@@ -1,13 +1,7 @@
 // Textures made from decoded images and from text.
 #include "CCTexture2D.h"
 
-// Decoding comes with the image class; until it is in the tree these initialisers refuse.
-#if __has_include("platform/CCImage.h")
 #include "platform/CCImage.h"
-#define PEL2D_IMAGE_DECODING 1
-#else
-#define PEL2D_IMAGE_DECODING 0
-#endif
 
 NS_CC_BEGIN
 
@@ -39,18 +33,14 @@ int textAlignCode(CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment
 
 bool CCTexture2D::initWithImage(CCImage* image)
 {
-#if PEL2D_IMAGE_DECODING
     if (image == NULL)
     {
         return false;
     }
-    CCPixelLayout layout = image->hasAlpha() ? kCCPixelLayoutRGBA8888 : kCCPixelLayoutRGB888;
-    return initWithDecodedPixels(image->getData(), layout, image->getWidth(), image->getHeight(),
-                                 image->getBitsPerComponent(), image->isPremultipliedAlpha());
-#else
-    CC_UNUSED_PARAM(image);
-    return false;
-#endif
+    // An image always holds four bytes R, G, B, A a pixel; one without alpha has them opaque and
+    // becomes a texture without alpha.
+    return initWithDecodedPixels(image->getData(), kCCPixelLayoutRGBA8888, image->getWidth(), image->getHeight(),
+                                 image->getBitsPerComponent(), image->isPremultipliedAlpha(), image->hasAlpha());
 }
 
 bool CCTexture2D::initWithString(const char* text, const char* fontName, float fontSize)
@@ -68,20 +58,12 @@ bool CCTexture2D::initWithString(const char* text, const char* fontName, float f
     {
         return false;
     }
-#if PEL2D_IMAGE_DECODING
     CCImage* image = new CCImage();
     bool ok = image->initWithString(text, static_cast<int>(dimensions.width), static_cast<int>(dimensions.height),
                                     static_cast<CCImage::ETextAlign>(code), fontName, static_cast<int>(fontSize))
         && initWithImage(image);
     image->release();
     return ok;
-#else
-    CC_UNUSED_PARAM(text);
-    CC_UNUSED_PARAM(fontName);
-    CC_UNUSED_PARAM(fontSize);
-    CC_UNUSED_PARAM(dimensions);
-    return false;
-#endif
 }
 
 NS_CC_END

@@ -5,8 +5,6 @@
 #include <cctype>
 #include <condition_variable>
 #include <deque>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,13 +16,7 @@
 #include "platform/CCFileUtils.h"
 #include "textures/CCTexture2D.h"
 
-// Decoding comes with the image class; until it is in the tree only PVR files load.
-#if __has_include("platform/CCImage.h")
 #include "platform/CCImage.h"
-#define PEL2D_IMAGE_DECODING 1
-#else
-#define PEL2D_IMAGE_DECODING 0
-#endif
 
 NS_CC_BEGIN
 
@@ -39,49 +31,21 @@ const int kImageTiff = 2;
 const int kImageWebp = 3;
 const int kImageUnknown = 5;
 
-#if PEL2D_IMAGE_DECODING
 CCImage::EImageFormat imageKind(int kind)
 {
     return static_cast<CCImage::EImageFormat>(kind);
 }
-#endif
 
-// An empty image for the loader to fill, made on the main thread.
-CCObject* newImage()
+// A new texture of a decoded image (one reference for the caller), or null: a texture that
+// cannot be made (an image larger than the GL allows) is neither cached nor handed out.
+CCTexture2D* newTextureOfImage(CCImage* image)
 {
-#if PEL2D_IMAGE_DECODING
-    return new CCImage();
-#else
-    return new CCObject();
-#endif
-}
-
-bool decodeImage(CCObject* image, std::vector<unsigned char>& bytes, int kind)
-{
-#if PEL2D_IMAGE_DECODING
-    return static_cast<CCImage*>(image)->initWithImageData(bytes.data(), static_cast<int>(bytes.size()),
-                                                           imageKind(kind), 0, 0, 8);
-#else
-    CC_UNUSED_PARAM(image);
-    CC_UNUSED_PARAM(bytes);
-    CC_UNUSED_PARAM(kind);
-    return false;
-#endif
-}
-
-// A new texture of a decoded image (one reference for the caller), or null.
-CCTexture2D* newTextureOfImage(CCObject* image)
-{
-#if PEL2D_IMAGE_DECODING
     CCTexture2D* texture = new CCTexture2D();
-    if (texture->initWithImage(static_cast<CCImage*>(image)))
+    if (texture->initWithImage(image))
     {
         return texture;
     }
     texture->release();
-#else
-    CC_UNUSED_PARAM(image);
-#endif
     return NULL;
 }
 
@@ -100,7 +64,7 @@ bool contains(const std::string& text, const char* part)
 
 // The kind by file name for the synchronous path (lower-case, anywhere in the path). PVR files
 // are told apart before this.
-[[maybe_unused]] int kindForPath(const std::string& lowerPath)
+int kindForPath(const std::string& lowerPath)
 {
     if (contains(lowerPath, ".png")) return kImagePng;
     if (contains(lowerPath, ".jpg") || contains(lowerPath, ".jpeg")) return kImageJpeg;
@@ -119,18 +83,6 @@ int kindForAsyncPath(const std::string& path)
     return kImageUnknown;
 }
 
-// Reads a whole file by its full path without the (main-thread) file utilities.
-bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-    {
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad() && !bytes.empty();
-}
-
 } // namespace
 
 /// One asynchronous request, from the main thread to the loader and back. The image is made on
@@ -140,7 +92,7 @@ struct CCTextureAsyncRequest
     std::string fileName;
     CCObject* target;           // retained while the request lives
     CCObjectSelector selector;
-    CCObject* image;            // owned, a CCImage to fill
+    CCImage* image;             // owned, filled by the loader
     int kind;
     bool decoded;
 };
@@ -197,12 +149,7 @@ struct CCTextureAsyncLoader
         {
             return;
         }
-        std::vector<unsigned char> bytes;
-        if (!readWholeFile(request->fileName, bytes))
-        {
-            return;
-        }
-        request->decoded = decodeImage(request->image, bytes, request->kind);
+        request->decoded = request->image->initWithImageFileThreadSafe(request->fileName.c_str(), imageKind(request->kind));
     }
 };
 
@@ -306,7 +253,6 @@ CCTexture2D* CCTextureCache::addImage(const char* path)
         return addPVRImage(key.c_str());
     }
 
-#if PEL2D_IMAGE_DECODING
     unsigned long size = 0;
     unsigned char* bytes = CCFileUtils::sharedFileUtils()->getFileData(key.c_str(), "rb", &size);
     if (bytes == NULL)
@@ -319,24 +265,15 @@ CCTexture2D* CCTextureCache::addImage(const char* path)
 
     if (decoded)
     {
-        texture = new CCTexture2D();
-        if (texture->initWithImage(image))
+        texture = newTextureOfImage(image);
+        if (texture != NULL)
         {
             m_pTextures->setObject(texture, key);
             texture->release();  // the dictionary keeps it
         }
-        else
-        {
-            // an empty texture is neither cached nor handed out
-            texture->release();
-            texture = NULL;
-        }
     }
     image->release();
     return texture;
-#else
-    return NULL;
-#endif
 }
 
 CCTexture2D* CCTextureCache::addPVRImage(const char* path)
@@ -375,13 +312,9 @@ CCTexture2D* CCTextureCache::addUIImage(CCImage* image, const char* key)
             return cached;
         }
     }
-#if !PEL2D_IMAGE_DECODING
-    return NULL;
-#endif
-    CCTexture2D* texture = new CCTexture2D();
-    if (!texture->initWithImage(image))
+    CCTexture2D* texture = newTextureOfImage(image);
+    if (texture == NULL)
     {
-        texture->release();
         return NULL;
     }
     if (key != NULL)
@@ -508,7 +441,7 @@ void CCTextureCache::addImageAsync(const char* path, CCObject* target, CCObjectS
     request->fileName = key;
     request->target = target;
     request->selector = selector;
-    request->image = newImage();
+    request->image = new CCImage();
     request->kind = kindForAsyncPath(key);
     request->decoded = false;
     {

@@ -9,6 +9,7 @@
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 #include "kestrum/kestrum_gl/ImageToBuffer.h"
 
+#include "EnvSetting.h"
 #include "GLFixture.h"
 #include "TempDir.h"
 
@@ -36,27 +37,9 @@ DRAWING_TEXT_FORMAT DefaultFormat() {
 }
 
 // Restores PELORIN_FALLBACK_FONT as it was.
-class FallbackSetting {
+class FallbackSetting : public pelorin_test::EnvSetting {
 public:
-    explicit FallbackSetting(const char* value) {
-        const char* old = std::getenv("PELORIN_FALLBACK_FONT");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value)
-            setenv("PELORIN_FALLBACK_FONT", value, 1);
-        else
-            unsetenv("PELORIN_FALLBACK_FONT");
-    }
-    ~FallbackSetting() {
-        if (had_)
-            setenv("PELORIN_FALLBACK_FONT", old_.c_str(), 1);
-        else
-            unsetenv("PELORIN_FALLBACK_FONT");
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
+    explicit FallbackSetting(const char* value) : EnvSetting("PELORIN_FALLBACK_FONT", value) {}
 };
 
 class TextLayerTest : public pelorin_test::GLTest {

@@ -7,6 +7,7 @@
 #include "kestrum/kestrum_gl/ContextInfo.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 #include "kestrum/kestrum_gl/ImageToBuffer.h"
+#include "media/FontLookup.h"
 
 #include "GLFixture.h"
 #include "TempDir.h"
@@ -79,15 +80,22 @@ TEST(RenderFont, ChangingTheOutsetRebuildsTheGlyphsOnlyWhenItReallyChanges) {
     EXPECT_EQ(font.GetSize(), 40);
 }
 
-TEST(RenderFont, FamilyNamesResolveToInstalledFontFiles) {
-    // Arial and Helvetica are served by their metric-compatible Liberation faces.
+TEST(RenderFont, FamiliesLoadAsTheFaceTheLookupGivesWithItsMetrics) {
+    // Whatever face the system's configuration picks for Arial and Helvetica (Liberation Sans,
+    // Nimbus Sans, ...), it carries their metrics, and the font measures with them.
+    const struct {
+        wchar_t c;
+        float em;
+    } widths[] = {{L'A', 0.667f}, {L'H', 0.722f}, {L'e', 0.556f}, {L'W', 0.944f}, {L'i', 0.222f}};
     for (const char* name : {"Arial", "Helvetica"}) {
-        const std::string path = ResolveFontFile(name);
-        EXPECT_NE(path.find("LiberationSans"), std::string::npos) << name << " -> " << path;
+        const std::string path = media::FontFileForFamily(name);
         CRenderFont font;
-        EXPECT_TRUE(font.Init(path, 20, 0)) << path;
+        ASSERT_TRUE(font.Init(path, 100, 0)) << name << " -> " << path;
+        for (const auto& w : widths) {
+            const wchar_t s[2] = {w.c, 0};
+            EXPECT_NEAR(font.GetTextureFont()->Advance(s), 100.0f * w.em, 0.6f) << name << " " << char(w.c);
+        }
     }
-    EXPECT_FALSE(ResolveFontFile("sans-serif").empty());
 }
 
 // ---- layout along a path -------------------------------------------------------------------
@@ -511,6 +519,22 @@ TEST_F(TextDrawing, NothingToDrawLeavesTargetAndBoundsAlone) {
         }
     EXPECT_GT(orange, 200);  // the curve runs 280 pixels along y 100
     EXPECT_EQ(other, 0);
+}
+
+TEST_F(TextDrawing, TextDrawsInTheFaceTheLookupGivesForAFamily) {
+    CRenderFont arial;
+    ASSERT_TRUE(arial.Init(media::FontFileForFamily("Arial"), 40, 0));
+    format.TxtMode = 1;
+    SetPath(20, 100, 0, 0, 0, 0, 0, 0);
+    ZP_RECT bound = {0, 0, 0, 0};
+    ASSERT_EQ(target->UpdateTextToFBO("HHHH", &format, view, &arial, bound, false, false), 0);
+    // Four capitals H of 0.722 em with their side bearings, solidly inked.
+    EXPECT_NEAR(bound.width, 4 * 0.722f * 40, 12.0f);
+    const Image img = Read();
+    int solid = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) solid += img.at(x, y) == 0xFF0000FFu;
+    EXPECT_GT(solid, 300);
 }
 
 TEST_F(TextDrawing, LeavesFramebufferViewportAndBlendingAsFound) {

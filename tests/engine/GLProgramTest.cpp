@@ -102,6 +102,11 @@ TEST_F(DirectorGLTest, AProgramThatDoesNotLinkIsReportedAndCannotBeUsed)
 
 TEST_F(DirectorGLTest, VertexAttributeArraysAreSwitchedOnlyWhenTheyChange)
 {
+    // start from arrays that are really off, whatever earlier tests in this process drew
+    for (GLuint index = 0; index < 3; ++index)
+    {
+        glDisableVertexAttribArray(index);
+    }
     ccGLInvalidateStateCache();
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_TexCoords);
     EXPECT_TRUE(attribEnabled(0));

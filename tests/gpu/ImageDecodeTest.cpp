@@ -1,7 +1,7 @@
 // Image decoding and the platform helpers: resources, text files, file copies, UTF-8.
 //
-// The image fixtures are written by the tests themselves with libpng, libjpeg, libwebp and
-// stb_image_write, so every expected pixel is known.
+// The image fixtures are written by the tests themselves with libpng, libjpeg, libwebp, libtiff
+// and stb_image_write, so every expected pixel is known.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,18 +13,22 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-#include <png.h>
-#include <stb/stb_image_write.h>
-#include <webp/encode.h>
 #include <zlib.h>
 
+#include "ImageFiles.h"
 #include "TempDir.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/kestrum_gl/ImageToBuffer.h"
 
 namespace fs = std::filesystem;
+using pelorin_test::ReadBytes;
 using pelorin_test::TempDir;
+using pelorin_test::WriteBmp;
+using pelorin_test::WriteBytes;
+using pelorin_test::WriteJpeg;
+using pelorin_test::WritePng;
+using pelorin_test::WriteTiff;
+using pelorin_test::WriteWebp;
 
 namespace {
 
@@ -50,64 +54,6 @@ std::vector<uint8_t> Picture(bool withAlpha) {
     return px;
 }
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h) {
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(w);
-    image.height = png_uint_32(h);
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), w * 4, nullptr) != 0;
-}
-
-bool WriteJpeg(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, f);
-    info.image_width = JDIMENSION(w);
-    info.image_height = JDIMENSION(h);
-    info.input_components = 4;
-    info.in_color_space = JCS_EXT_RGBA;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(&rgba[size_t(info.next_scanline) * w * 4]);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::fclose(f);
-    return true;
-}
-
-bool WriteWebp(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h) {
-    uint8_t* out = nullptr;
-    const size_t size = WebPEncodeLosslessRGBA(rgba.data(), w, h, w * 4, &out);
-    if (!size) return false;
-    WriteBytes(path, std::vector<uint8_t>(out, out + size));
-    WebPFree(out);
-    return true;
-}
-
-bool WriteBmp(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h) {
-    return stbi_write_bmp(path.c_str(), w, h, 4, rgba.data()) != 0;
-}
-
 struct Format {
     const char* name;
     const char* extension;
@@ -121,6 +67,7 @@ const Format kFormats[] = {
     {"JPEG", "jpg", WriteJpeg, false, 6},
     {"WebP", "webp", WriteWebp, true, 0},
     {"BMP", "bmp", WriteBmp, true, 0},
+    {"TIFF", "tif", WriteTiff, true, 0},
 };
 
 // Pixel (x, y) of a buffer with rows in the given order, as 0xRRGGBBAA.
@@ -139,6 +86,26 @@ uint32_t At(const std::vector<uint8_t>& px, int w, int x, int y) {
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+// Little-endian TIFF fields, and the entry of a tag in the file's first directory (0 when the
+// tag is not there).
+uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | b[at + size_t(i)];
+    return v;
+}
+void SetLe(std::vector<uint8_t>& b, size_t at, int bytes, uint32_t v) {
+    for (int i = 0; i < bytes; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+size_t TiffEntry(const std::vector<uint8_t>& b, uint16_t tag) {
+    const size_t ifd = Le(b, 4, 4);
+    const uint32_t n = Le(b, ifd, 2);
+    for (uint32_t i = 0; i < n; ++i) {
+        const size_t e = ifd + 2 + 12 * i;
+        if (Le(b, e, 2) == tag) return e;
+    }
+    return 0;
 }
 
 // Keeps the resource folder of the process as it was.
@@ -284,6 +251,30 @@ TEST(ImageDecode, BadFilesFailCleanlyAndLeaveTheSizeUntouched) {
         }
     }
     files.push_back({"huge.jpg", hugeJpeg});
+
+    const std::string goodTiff = dir.file("good.tif");
+    ASSERT_TRUE(WriteTiff(goodTiff, Picture(true), kW, kH));
+    const std::vector<uint8_t> tiff = ReadBytes(goodTiff);
+    files.push_back({"truncated.tif", std::vector<uint8_t>(tiff.begin(), tiff.begin() + tiff.size() / 2)});
+    // A TIFF that declares 100000 x 100000 pixels.
+    std::vector<uint8_t> hugeTiff = tiff;
+    for (uint16_t tag : {256, 257}) {  // image width, image length
+        const size_t e = TiffEntry(hugeTiff, tag);
+        ASSERT_NE(e, 0u);
+        SetLe(hugeTiff, e + 2, 2, 4);  // LONG
+        SetLe(hugeTiff, e + 8, 4, 100000);
+    }
+    files.push_back({"huge.tif", hugeTiff});
+    // A TIFF whose last strip runs past the end of the file.
+    std::vector<uint8_t> shortStrip = tiff;
+    const size_t counts = TiffEntry(shortStrip, 279);  // strip byte counts
+    ASSERT_NE(counts, 0u);
+    const int width = Le(shortStrip, counts + 2, 2) == 3 ? 2 : 4;
+    const uint32_t strips = Le(shortStrip, counts + 4, 4);
+    ASSERT_GT(strips * width, 4u);
+    const size_t last = Le(shortStrip, counts + 8, 4) + (strips - 1) * width;
+    SetLe(shortStrip, last, width, Le(shortStrip, last, width) + 20000);
+    files.push_back({"short-strip.tif", shortStrip});
 
     std::vector<std::string> paths;
     for (const auto& file : files) {

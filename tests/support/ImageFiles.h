@@ -1,0 +1,24 @@
+// Image files written by the tests themselves (libpng, libjpeg, libwebp, libtiff and
+// stb_image_write), so that every expected pixel is known, and whole-file helpers.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pelorin_test {
+
+std::vector<uint8_t> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// Each writes w x h pixels of straight RGBA (rows top to bottom) in its format; false on failure.
+bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h);
+bool WritePngRgb(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h);  // alpha dropped
+bool WriteJpeg(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h);  // quality 100, alpha dropped
+bool WriteWebp(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h);  // lossless
+bool WriteBmp(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h);
+bool WriteTiff(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h);  // LZW, unassociated alpha
+
+// A PNG of 16 bits a channel: rgba16 holds w x h x 4 16-bit values, straight alpha.
+bool WritePng16(const std::string& path, const std::vector<uint16_t>& rgba16, int w, int h);
+
+}  // namespace pelorin_test
