@@ -8,6 +8,9 @@
 #include "actions/CCActionGrid.h"
 #include "actions/CCActionInterval.h"
 #include "actions/CCActionTiledGrid.h"
+#include "misc_nodes/CCRenderTexture.h"
+#include "sprite_nodes/CCSprite.h"
+#include "support/CCPointExtension.h"
 
 NS_CC_BEGIN
 
@@ -73,6 +76,80 @@ void CCTransitionFade::onExit()
 {
     CCTransitionScene::onExit();
     removeChildByTag(static_cast<int>(kSceneFade), false);
+}
+
+// CCTransitionCrossFade ---------------------------------------------------------------------------
+
+namespace {
+
+// A window-sized picture of the scene as it is now, centred on the window; null when no render
+// target can be made.
+CCRenderTexture* snapshotOf(CCScene* scene, const CCSize& size)
+{
+    CCRenderTexture* texture =
+        CCRenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height));
+    if (texture == NULL)
+    {
+        return NULL;
+    }
+    texture->getSprite()->setAnchorPoint(ccp(0.5f, 0.5f));
+    texture->setPosition(ccp(size.width / 2, size.height / 2));
+    texture->setAnchorPoint(ccp(0.5f, 0.5f));
+    texture->begin();
+    scene->visit();
+    texture->end();
+    return texture;
+}
+
+} // namespace
+
+CCTransitionCrossFade* CCTransitionCrossFade::create(float t, CCScene* scene)
+{
+    return createInitialised<CCTransitionCrossFade>(t, scene);
+}
+
+void CCTransitionCrossFade::draw()
+{
+    // only the snapshots are seen
+}
+
+void CCTransitionCrossFade::onEnter()
+{
+    CCTransitionScene::onEnter();
+
+    CCSize size = CCDirector::sharedDirector()->getWinSize();
+    CCLayerColor* layer = CCLayerColor::create(ccc4(0, 0, 0, 0));
+
+    CCRenderTexture* inTexture = snapshotOf(m_pInScene, size);
+    CCRenderTexture* outTexture = inTexture != NULL ? snapshotOf(m_pOutScene, size) : NULL;
+    if (outTexture == NULL)
+    {
+        // nothing to blend: the in scene takes over at once
+        hideOutShowIn();
+        finish();
+        return;
+    }
+
+    ccBlendFunc add = {GL_ONE, GL_ONE};
+    ccBlendFunc over = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+    inTexture->getSprite()->setBlendFunc(add);
+    outTexture->getSprite()->setBlendFunc(over);
+
+    layer->addChild(inTexture);
+    layer->addChild(outTexture);
+    inTexture->getSprite()->setOpacity(255);
+    outTexture->getSprite()->setOpacity(255);
+
+    outTexture->getSprite()->runAction(
+        CCSequence::create(CCFadeTo::create(m_fDuration, 0), hideOutShowInAction(), finishAction(), NULL));
+
+    addChild(layer, 2, static_cast<int>(kSceneFade));
+}
+
+void CCTransitionCrossFade::onExit()
+{
+    removeChildByTag(static_cast<int>(kSceneFade), false);
+    CCTransitionScene::onExit();
 }
 
 // CCTransitionTurnOffTiles ------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 #define PEL2D_CCTRANSITIONFADETILES_H
 
 // Transitions that cover, blend or cut the scenes instead of moving them: fading through a
-// colour, switching the out scene off tile by tile, splitting the picture into sliding columns
+// colour, cross-fading snapshots of the two scenes, switching the out scene off tile by tile, splitting the picture into sliding columns
 // or rows, and fading the out scene away tile by tile in four directions. The tiled ones end
 // with a CCStopGrid so that no grid stays active.
 
@@ -34,6 +34,19 @@ public:
 
 protected:
     ccColor4B m_tColor;
+};
+
+/// A snapshot of the out scene fades away over a snapshot of the in scene, both taken when the
+/// transition enters; the live scenes are not drawn meanwhile. When no snapshot can be made the
+/// in scene is shown at once and the transition ends.
+class CC_DLL CCTransitionCrossFade : public CCTransitionScene
+{
+public:
+    static CCTransitionCrossFade* create(float t, CCScene* scene);
+
+    virtual void draw();
+    virtual void onEnter();
+    virtual void onExit();
 };
 
 /// The out scene's tiles switch off in a fixed random order, showing the in scene beneath.

@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                     of<CCTransitionShrinkGrow>("ShrinkGrow"), of<CCTransitionFlipX>("FlipX"),
                     of<CCTransitionFlipY>("FlipY"), of<CCTransitionFlipAngular>("FlipAngular"),
                     of<CCTransitionZoomFlipX>("ZoomFlipX"), of<CCTransitionZoomFlipY>("ZoomFlipY"),
-                    of<CCTransitionZoomFlipAngular>("ZoomFlipAngular"), of<CCTransitionFade>("Fade"),
+                    of<CCTransitionZoomFlipAngular>("ZoomFlipAngular"), of<CCTransitionFade>("Fade"), of<CCTransitionCrossFade>("CrossFade"),
                     of<CCTransitionTurnOffTiles>("TurnOffTiles"), of<CCTransitionSplitCols>("SplitCols"),
                     of<CCTransitionSplitRows>("SplitRows"), of<CCTransitionFadeTR>("FadeTR"),
                     of<CCTransitionFadeBL>("FadeBL"), of<CCTransitionFadeUp>("FadeUp"),
@@ -258,6 +258,35 @@ TEST_F(TransitionTest, AFadeCoversTheOutSceneWithTheColourAndUncoversTheInScene)
     frame(0.125);
     EXPECT_EQ(rgb(32, 32), 0x0000ffu);
     EXPECT_EQ(director->getRunningScene()->getChildByTag(static_cast<int>(kSceneFade)), nullptr);
+}
+
+TEST_F(TransitionTest, ACrossFadeBlendsSnapshotsOfTheTwoScenes)
+{
+    director->replaceScene(CCTransitionCrossFade::create(1.0f, b));
+    frame(0.125);  // the transition enters and takes its snapshots
+    frame(0.125);  // its actions' first step
+    EXPECT_EQ(rgb(32, 32), 0xff0000u);
+    // the live scenes are not drawn: a change now is not seen
+    a->setVisible(false);
+    frames(4, 0.125);
+    // the out snapshot at half opacity over the in snapshot
+    EXPECT_RGB_NEAR(rgb(32, 32), 127, 0, 128);
+    ASSERT_TRUE(runUntil(b, 0.125));
+    frame(0.125);
+    EXPECT_EQ(rgb(32, 32), 0x0000ffu);
+}
+
+TEST_F(TransitionTest, ACrossFadeWithoutSnapshotsHandsOverAtOnce)
+{
+    // wider than any texture can be
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    bindView(static_cast<float>(maxSize) * 2, 16);
+    director->setProjection(kCCDirectorProjection2D);
+    director->replaceScene(CCTransitionCrossFade::create(5.0f, b));
+    frames(3, 0.1);  // enter, the scheduler's first look at the hand-over, the hand-over
+    EXPECT_EQ(director->getRunningScene(), b);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"A exitStart", "B enter", "A exit", "B enterDone", "A cleanup"}));
 }
 
 TEST_F(TransitionTest, MoveInStartsOffScreenAndEasesOutToPlace)
