@@ -128,8 +128,8 @@ public:
     // scene management --------------------------------------------------------------------
     /// Pushes the scene and starts the animation; it becomes running at the next frame.
     void runWithScene(CCScene* pScene);
-    /// A transition scene is refused (nothing changes) while another transition runs or waits
-    /// to run.
+    // pushScene and replaceScene refuse a transition scene (nothing changes) while another
+    // transition runs or waits to run.
     void pushScene(CCScene* pScene);
     void popScene(void);
     void popToRootScene(void);
