@@ -27,11 +27,16 @@ class LoggedScene : public CCScene
 public:
     static LoggedScene* create(const std::string& name, CallLog* log, const ccColor3B& colour)
     {
+        LoggedScene* scene = createEmpty(name, log);
+        scene->addChild(CCLayerColor::create(ccc4(colour.r, colour.g, colour.b, 255)));
+        return scene;
+    }
+    static LoggedScene* createEmpty(const std::string& name, CallLog* log)
+    {
         LoggedScene* scene = new LoggedScene();
         scene->init();
         scene->m_name = name;
         scene->m_log = log;
-        scene->addChild(CCLayerColor::create(ccc4(colour.r, colour.g, colour.b, 255)));
         scene->autorelease();
         return scene;
     }
@@ -337,15 +342,17 @@ TEST_F(TransitionTest, FlipsTurnForwardWithTheirDefaultOrientation)
     EXPECT_EQ(y->getOrientation(), kCCTransitionOrientationUpOver);
 }
 
-class NothingRunningTest : public WindowTest
+// Without GL: the scenes draw nothing.
+class NothingRunningTest : public DirectorTest
 {
 protected:
     CallLog log;
 };
 
-TEST_F(NothingRunningTest, ATransitionWithNothingRunningStartsFromAnEmptyScene)
+TEST_F(NothingRunningTest, ATransitionStartsFromAnEmptySceneWhenNoneRuns)
 {
-    CCScene* b = LoggedScene::create("B", &log, kBlue);
+    bindView(64, 64);
+    CCScene* b = LoggedScene::createEmpty("B", &log);
     CCTransitionMoveInR* transition = CCTransitionMoveInR::create(0.2f, b);
     ASSERT_NE(transition, nullptr);
     ASSERT_NE(transition->getOutScene(), nullptr);
