@@ -318,9 +318,25 @@ void CCDirector::runWithScene(CCScene* pScene)
     startAnimation();
 }
 
+bool CCDirector::refusesTransition(CCScene* pScene)
+{
+    if (dynamic_cast<CCTransitionScene*>(pScene) == NULL)
+    {
+        return false;
+    }
+    // a second transition would get no enter calls and the first one's end would replace it
+    bool busy = dynamic_cast<CCTransitionScene*>(m_pRunningScene) != NULL
+                || dynamic_cast<CCTransitionScene*>(m_pNextScene) != NULL;
+    if (busy)
+    {
+        fprintf(stderr, "Pel2d: a transition is running; another one is refused until it ends\n");
+    }
+    return busy;
+}
+
 void CCDirector::pushScene(CCScene* pScene)
 {
-    if (pScene == NULL)
+    if (pScene == NULL || refusesTransition(pScene))
     {
         return;
     }
@@ -332,7 +348,7 @@ void CCDirector::pushScene(CCScene* pScene)
 void CCDirector::replaceScene(CCScene* pScene)
 {
     unsigned int index = m_pobScenesStack->count();
-    if (pScene == NULL || index == 0)
+    if (pScene == NULL || index == 0 || refusesTransition(pScene))
     {
         return;
     }

@@ -128,6 +128,8 @@ public:
     // scene management --------------------------------------------------------------------
     /// Pushes the scene and starts the animation; it becomes running at the next frame.
     void runWithScene(CCScene* pScene);
+    // pushScene and replaceScene refuse a transition scene (nothing changes) while another
+    // transition runs or waits to run.
     void pushScene(CCScene* pScene);
     void popScene(void);
     void popToRootScene(void);
@@ -185,6 +187,8 @@ protected:
     void calculateMPF();
     void calculateDeltaTime();
     void setNextScene(void);
+    /// Whether the scene is a transition that must wait: one transition at a time.
+    bool refusesTransition(CCScene* pScene);
 
     CCScheduler* m_pScheduler;
     CCActionManager* m_pActionManager;

@@ -80,6 +80,15 @@ static inline ccVertex3F vertex3(const float x, const float y, const float z)
     return c;
 }
 
+/// The four corners of a tile of a tiled grid: bottom left, bottom right, top left, top right.
+typedef struct _ccQuad3
+{
+    ccVertex3F bl;
+    ccVertex3F br;
+    ccVertex3F tl;
+    ccVertex3F tr;
+} ccQuad3;
+
 /// A texture coordinate, 0.0-1.0 across the texture's pixel size.
 typedef struct _ccTex2F
 {

@@ -45,10 +45,15 @@
 
 // nodes, layers and scenes
 #include "base_nodes/CCNode.h"
-#include "effects/CCGrid.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "layers_scenes_transitions_nodes/CCTransition.h"
+#include "layers_scenes_transitions_nodes/CCTransitionFadeTiles.h"
+#include "layers_scenes_transitions_nodes/CCTransitionMotion.h"
+
+// grids
+#include "effects/CCGrabber.h"
+#include "effects/CCGrid.h"
 
 // input
 #include "keypad_dispatcher/CCKeypadDelegate.h"
@@ -65,10 +70,13 @@
 #include "actions/CCActionAppearance.h"
 #include "actions/CCActionCamera.h"
 #include "actions/CCActionCatmullRom.h"
+#include "actions/CCActionEase.h"
+#include "actions/CCActionGrid.h"
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionInterval.h"
 #include "actions/CCActionManager.h"
 #include "actions/CCActionSprite.h"
+#include "actions/CCActionTiledGrid.h"
 #include "actions/CCActionTransform.h"
 #include "actions/CCActionTween.h"
 

@@ -4,6 +4,7 @@
 // The creation and ownership patterns the action classes share (inside the actions' own sources
 // only).
 
+#include "CCAction.h"
 #include "CCPlatformMacros.h"
 #include "ccMacros.h"
 
@@ -44,6 +45,16 @@ void assignRetained(T*& field, T* value)
     CC_SAFE_RETAIN(value);
     CC_SAFE_RELEASE(field);
     field = value;
+}
+
+/// The copy of a class that adds no fields of its own: Base's copy fills the zone's object, or
+/// a new T when nothing is being copied into.
+template <typename T, typename Base>
+CCObject* copyAs(T* self, CCZone* pZone)
+{
+    CCCopyScope<T> scope(pZone);
+    self->Base::copyWithZone(pZone);
+    return scope.copy;
 }
 
 } // namespace action_factory

@@ -28,9 +28,10 @@ public:
     /// Seconds since the first step after the last start.
     float getElapsed(void) { return m_elapsed; }
 
-    /// Kept for the amplitude wrappers: nothing here has an amplitude.
-    void setAmplitudeRate(float amp) { CC_UNUSED_PARAM(amp); }
-    float getAmplitudeRate(void) { return 0; }
+    /// The factor the amplitude wrappers hand on every update. Only actions with an amplitude
+    /// (the waving and jumping tile effects) use it; here it is ignored and reads as 0.
+    virtual void setAmplitudeRate(float amp) { CC_UNUSED_PARAM(amp); }
+    virtual float getAmplitudeRate(void) { return 0; }
 
     virtual CCObject* copyWithZone(CCZone* pZone);
     virtual bool isDone(void);

@@ -2,6 +2,8 @@
 // resume, the scene stack and its deferred switch, and the end of the director.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "CCDirector.h"
 #include "EngineTestSupport.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
@@ -247,6 +249,36 @@ TEST_F(SceneStackTest, TransitionScenesMakeTheirOwnEnterAndExitCalls)
     log.clear();
     frame(0.1);  // the incoming scene gets no enter calls from the director
     EXPECT_EQ(log.calls, (std::vector<std::string>{"t.onExitStart", "t.onExit", "t.cleanup", "b.visit"}));
+}
+
+TEST_F(SceneStackTest, ASecondTransitionIsRefusedWhileOneRunsOrWaits)
+{
+    LoggingScene* a = LoggingScene::create(&log, "a");
+    director->runWithScene(a);
+    frame(0.1);
+
+    LoggingTransition* t = LoggingTransition::create(&log, "t");
+    LoggingTransition* waiting = LoggingTransition::create(&log, "waiting");
+    testing::internal::CaptureStderr();
+    director->replaceScene(t);
+    director->replaceScene(waiting);  // t waits for the next frame: refused
+    frame(0.1);
+    LoggingTransition* late = LoggingTransition::create(&log, "late");
+    director->pushScene(late);  // t runs: refused
+    director->replaceScene(late);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("transition is running"), std::string::npos) << said;
+
+    log.clear();
+    frame(0.1);
+    EXPECT_EQ(director->getRunningScene(), t);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"t.visit"}));
+
+    // a plain scene still replaces the running transition (as the transition itself asks)
+    LoggingScene* b = LoggingScene::create(&log, "b");
+    director->replaceScene(b);
+    frame(0.1);
+    EXPECT_EQ(director->getRunningScene(), b);
 }
 
 TEST_F(SceneStackTest, PopToRootCleansTheUpperScenesUp)
