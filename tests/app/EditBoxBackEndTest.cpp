@@ -52,6 +52,8 @@ protected:
         std::vector<uint8_t> grey(12 * 12 * 4, 200);
         std::string file = files.file("field.png");
         ASSERT_TRUE(WritePng(file, grey, 12, 12));
+        ViewContextLock context(window.view());
+        ASSERT_TRUE(context.locked());
         box = CCEditBox::create(CCSizeMake(200, 30), CCScale9Sprite::create(file.c_str()));
         ASSERT_NE(box, nullptr);
         box->setPosition(ccp(200, 150));
@@ -65,6 +67,7 @@ protected:
     {
         if (box != nullptr)
         {
+            ViewContextLock context(window.view());
             box->removeFromParentAndCleanup(true);
         }
         window.stop();

@@ -34,6 +34,24 @@ protected:
     void viewGeometryChanged() override;
 };
 
+// Holds the view's GL context current for engine work done outside a frame (making or
+// releasing nodes that own GL objects): Qt leaves whatever context it last used current, and
+// vertex array objects made in another context do not exist in the view's.
+class ViewContextLock {
+public:
+    explicit ViewContextLock(pel2d::EAGLView& view) : view_(view), locked_(view.lockOpenGLContext()) {}
+    ~ViewContextLock() {
+        if (locked_) view_.unlockOpenGLContext();
+    }
+    ViewContextLock(const ViewContextLock&) = delete;
+    ViewContextLock& operator=(const ViewContextLock&) = delete;
+    bool locked() const { return locked_; }
+
+private:
+    pel2d::EAGLView& view_;
+    bool locked_;
+};
+
 // The engine application: binds the GL view, 2D projection, statistics hidden, 1/30 s, and runs
 // a scene of `layers` colour layers: a background in `colour` that fills the window at any size,
 // and the rest sprite-sized (48 x 48 points) on a grid that leaves the 8 points along the left
