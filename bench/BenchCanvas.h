@@ -82,12 +82,13 @@ struct Canvas {
             if (Clock::now() > next) next = Clock::now();
         }
     }
-    void Stroke(int x0, int y0, int x1, int y1, int points, unsigned colour = 0x3060C0) {
+    // A straight stroke; pressure 0.5 is what the application sends without a tablet.
+    void Stroke(int x0, int y0, int x1, int y1, int points, unsigned colour = 0x3060C0, float pressure = 0.5f) {
         ZPD_BeginOneStroke(h);
         for (int i = 0; i < points; ++i)
             ZPD_StrokeTo(h, brush, colour, x0 + (x1 - x0) * i / (points - 1), y0 + (y1 - y0) * i / (points - 1),
-                         0.5f, i == 0 ? 5.1f : 0.01f);
-        ZPD_StrokeTo(h, brush, colour, x1, y1, 0.5f, -1.0f);
+                         pressure, i == 0 ? 5.1f : 0.01f);
+        ZPD_StrokeTo(h, brush, colour, x1, y1, pressure, -1.0f);
         ZPD_EndOneStroke(h);
     }
 };

@@ -1,5 +1,8 @@
 // Document size: 1,000 strokes of a 30-pixel round brush over a 2048 x 2048 view, painted through
 // the exports as the application paints them, and the size of the document file once closed.
+// Two pictures: mixed:0 strokes of one colour at full pressure (solid strokes with soft edges),
+// mixed:1 strokes of random colours at the pressure of a mouse (translucent strokes, each showing
+// its dabs, laid over each other many times: the hardest case for any lossless store).
 // Baseline in the same run: the same cell versions written as plain 16,384-byte rows (how every
 // cell was stored before documents compressed them) into a file of the same schema.
 // Counters: document_MB, plain_MB, plain_over_document (how many times smaller the document is),
@@ -21,7 +24,7 @@ const int kStrokes = 1000;
 
 // Straight strokes of 300 to 1,100 pixels in random directions with random colours, every one
 // starting inside the view; the same sequence every run.
-void PaintStrokes(bench::Canvas& canvas) {
+void PaintStrokes(bench::Canvas& canvas, bool mixed) {
     std::mt19937 rng(2024);
     for (int i = 0; i < kStrokes; ++i) {
         const int x0 = -1000 + int(rng() % 2000), y0 = -1000 + int(rng() % 2000);
@@ -29,7 +32,7 @@ void PaintStrokes(bench::Canvas& canvas) {
         const double length = 300.0 + double(rng() % 800);
         const int x1 = x0 + int(length * std::cos(angle)), y1 = y0 + int(length * std::sin(angle));
         const unsigned colour = unsigned(rng() & 0xFFFFFF);
-        canvas.Stroke(x0, y0, x1, y1, 2 + int(length / 20.0), colour);
+        canvas.Stroke(x0, y0, x1, y1, 2 + int(length / 20.0), mixed ? colour : 0x3060C0u, mixed ? 0.5f : 1.0f);
     }
 }
 
@@ -82,7 +85,7 @@ void BM_DocumentOf1000Strokes(benchmark::State& state) {
     if (!bench::LibraryReady(state)) return;
     for (auto _ : state) {
         bench::Canvas canvas("strokes.qvdb");
-        PaintStrokes(canvas);
+        PaintStrokes(canvas, state.range(0) != 0);
         canvas.Close();
         state.PauseTiming();
         const std::string plain = canvas.dir.file("plain.qvdb");
@@ -96,7 +99,7 @@ void BM_DocumentOf1000Strokes(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_DocumentOf1000Strokes)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_DocumentOf1000Strokes)->Arg(0)->Arg(1)->ArgNames({"mixed"})->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -199,3 +199,43 @@ TEST_F(CanvasTest, ClosingWhileLayersRefreshEndsEveryThreadAndRegistryRecord) {
     EXPECT_EQ(Calls().Count(1, 0), 1);
     RefreshAll();
 }
+
+// Every layer refreshes at once and plain layers draw straight into their texture: what the
+// canvas shows must be what drawing the layers one by one through the scratch texture gives
+// (WaitRefreshed composes them so), pixel for pixel, at one canvas pixel per display pixel and
+// at a zoom where cells fall between pixels; with layers faded, filtered and hidden among them.
+class RefreshComposesLikeScratch : public CanvasTest, public testing::WithParamInterface<ZP_RECT> {};
+
+TEST_P(RefreshComposesLikeScratch, SamePixelsAsLayersDrawnOneByOne) {
+    void* b = Brush();
+    ZPD_SetBrushParam(handle, b, BRUSH_RADIUS_LOGARITHMIC, 2.5f);
+    ASSERT_TRUE(PumpUntilIdle());
+    const unsigned colours[] = {0x2040E0, 0x30C020, 0xC03020, 0x808000, 0x0080C0, 0x6060FF};
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0) ZPD_Layer_Add(handle, i);
+        ASSERT_TRUE(PumpUntilIdle());
+        Stroke(b, colours[i], 10 + i * 20, 20, 240 - i * 15, 230);
+        Stroke(b, colours[5 - i], 20, 40 + i * 30, 240, 200 - i * 20);
+    }
+    const int faded = ZPD_Layer_GetIDWithOrder(handle, 1), filtered = ZPD_Layer_GetIDWithOrder(handle, 2);
+    ZPD_Layer_SetAlpha(handle, faded, 128, true);
+    ASSERT_EQ(ZPD_Layer_AddImageFilter(handle, filtered, "Grayscale"), 0);
+    ZPD_Layer_SetVisible(handle, ZPD_Layer_GetIDWithOrder(handle, 4), false);
+    ZPD_Layer_SetActive(handle, ZPD_Layer_GetIDWithOrder(handle, 3));
+    ZPD_MoivingToPos(handle, GetParam());
+    RefreshAll();
+    const std::vector<unsigned char> shown = Pixels(canvas()->GetCompositeTexture());
+
+    CDisplayTexture reference(kSize, kSize);
+    reference.ClearFBO(0, 0, 0, 0, nullptr);
+    canvas()->WaitRefreshed(&reference);
+    EXPECT_TRUE(shown == Pixels(&reference));
+    EXPECT_NE(shown, std::vector<unsigned char>(shown.size(), 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Canvas, RefreshComposesLikeScratch,
+                         testing::Values(ZP_RECT{0, 0, 256, 256}, ZP_RECT{-37, -21, 301, 301}),
+                         [](const testing::TestParamInfo<ZP_RECT>& info) {
+                             return info.param.width == 256 ? std::string("OnePixelPerPixel")
+                                                              : std::string("CellsBetweenPixels");
+                         });
