@@ -6,7 +6,7 @@
 //  - undo of a 100-cell stroke, and of the last of 1,000 strokes (each with its refresh).
 #include <benchmark/benchmark.h>
 
-#include "BenchSupport.h"
+#include "BenchCanvas.h"
 
 #include <algorithm>
 #include <chrono>
@@ -27,61 +27,13 @@
 
 namespace {
 
-constexpr int kDisplay = 2048;
+using bench::Canvas;
+using bench::kDisplay;
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 bool Ready(benchmark::State& state) { return bench::LibraryReady(state); }
-
-// A canvas on a fresh document with the host's per-frame values, and a 30-pixel brush.
-struct Canvas {
-    pelorin_test::TempDir dir;
-    CanvasHandle h = nullptr;
-    void* brush = nullptr;
-    std::unique_ptr<pelorin_test::OffscreenTarget> screen;
-
-    explicit Canvas(const char* name) {
-        h = ZPD_OpenDatabaseAndTable2(dir.file(name).c_str(), nullptr, -1024, -1024, 2048, 2048, kDisplay,
-                                      kDisplay);
-        brush = ZPD_CreateBrushFromPackage(h, "brush_1.bru");
-        ZPD_SetBrushParam(h, brush, BRUSH_RADIUS_LOGARITHMIC, std::log(15.0f));
-        screen = std::make_unique<pelorin_test::OffscreenTarget>(kDisplay, kDisplay);
-        Idle();
-    }
-    ~Canvas() {
-        ZPD_DestroyBursh(h, brush);
-        screen.reset();
-        ZPD_CloseDatabase(h);
-    }
-    CPaintCanvas* c() const { return static_cast<CPaintCanvas*>(h->canvas); }
-    void Values() {
-        float mvp[16];
-        cMat4OrthographicProjection(mvp, 0, kDisplay, 0, kDisplay, -1, 1);
-        for (int k = 0; k < 3; ++k) ZPD_Set_GLShaderMatrix(h, k, mvp);
-        ZPD_Set_ViewWindowSize(h, kDisplay, kDisplay);
-    }
-    void Frame() {
-        Values();
-        ZPD_CanvasDisplayPrepare(h);
-        const qvpoint a{0, 0}, b{float(kDisplay), float(kDisplay)};
-        ZPD_CanvasDisplay2(h, a, b, a, b);
-    }
-    void Idle() {
-        while (c()->GetRefreshStatus() != REFRESH_STATUS_IDLE) {
-            Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    void Stroke(int x0, int y0, int x1, int y1, int points) {
-        ZPD_BeginOneStroke(h);
-        for (int i = 0; i < points; ++i)
-            ZPD_StrokeTo(h, brush, 0x3060C0, x0 + (x1 - x0) * i / (points - 1), y0 + (y1 - y0) * i / (points - 1),
-                         0.5f, i == 0 ? 5.1f : 0.01f);
-        ZPD_StrokeTo(h, brush, 0x3060C0, x1, y1, 0.5f, -1.0f);
-        ZPD_EndOneStroke(h);
-    }
-};
 
 void BM_StrokeTo200Points(benchmark::State& state) {
     if (!Ready(state)) return;

@@ -1,5 +1,7 @@
 // History queries on a layer with 20,000 cell versions (1,024 cells, 20 strokes over most of
-// them), and loading 1,024 cells into a layer cache against a plain SELECT of the same blobs.
+// them, painted cells of bench/BenchCells.h), and loading the 1,024 cells into a layer cache
+// against a plain SELECT of the same cells stored as plain 16,384-byte blobs (how documents
+// stored every cell before they were compressed) in a file of the same rows.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -8,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchCells.h"
 #include "TempDir.h"
 #include "kestrum/CellBufferCache.h"
 #include "kestrum/Database.h"
@@ -21,22 +24,39 @@ const int kStrokes = 20;
 struct Document {
     pelorin_test::TempDir dir;
     std::string path;
+    std::string plainPath;
     std::unique_ptr<CDatabase> db;
     int versions = 0;
 
-    Document() : path(dir.file("history.pel")) {
+    Document() : path(dir.file("history.pel")), plainPath(dir.file("plain.pel")) {
         db.reset(new CDatabase(path.c_str(), 8000));
-        std::vector<unsigned char> cell(CELL_BYTES);
+        sqlite3* plain = nullptr;
+        sqlite3_open(plainPath.c_str(), &plain);
+        sqlite3_exec(plain,
+                     "CREATE TABLE StrokesDataInfo(StrokeID INTEGER,posX INTEGER,posY INTEGER,layerID "
+                     "INTEGER,getData BLOB,PRIMARY KEY(StrokeID,posX,posY)); BEGIN;",
+                     nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(plain, "INSERT INTO StrokesDataInfo VALUES(?,?,?,1,?)", -1, &insert, nullptr);
         // Every stroke rewrites all cells but a few, so that cells' newest strokes differ.
         for (int s = 1; s <= kStrokes; ++s) {
             for (int y = 0; y < kSide; ++y)
                 for (int x = 0; x < kSide; ++x) {
                     if ((x * 7 + y * 3 + s) % 43 == 0) continue;
-                    cell[0] = static_cast<unsigned char>(s);
+                    std::vector<unsigned char> cell = bench::PaintedCell(x * 7 + y * 3 + s * 5);
                     db->SaveCellInfo(cell.data(), x, y, s, 1);
+                    sqlite3_bind_int(insert, 1, s);
+                    sqlite3_bind_int(insert, 2, x);
+                    sqlite3_bind_int(insert, 3, y);
+                    sqlite3_bind_blob(insert, 4, cell.data(), CELL_BYTES, SQLITE_TRANSIENT);
+                    sqlite3_step(insert);
+                    sqlite3_reset(insert);
                     ++versions;
                 }
         }
+        sqlite3_finalize(insert);
+        sqlite3_exec(plain, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(plain);
         db->WaitFinfishSaving();
     }
 };
@@ -95,7 +115,7 @@ void BM_PlainSelectOfTheSameBlobs(benchmark::State& state) {
     STROKE_POSXY_MAP newest;
     d.db->GetMaxStrokesInfo(kStrokes, newest, 1);
     sqlite3* db = nullptr;
-    sqlite3_open(d.path.c_str(), &db);
+    sqlite3_open(d.plainPath.c_str(), &db);
     sqlite3_exec(db, "PRAGMA cache_size = 8000", nullptr, nullptr, nullptr);
     std::vector<std::unique_ptr<unsigned char[]>> cells;
     for (auto _ : state) {

@@ -1,6 +1,7 @@
-// Save thread throughput: 10,000 cell versions of 16 KB and 1,000 events from queueing until
-// all are in the file, against the plainest fast SQLite loop writing the same rows (same
-// pragmas, one transaction, prepared statements) into a fresh file.
+// Save thread throughput: 10,000 cell versions of 16 KB (painted cells, bench/BenchCells.h) and
+// 1,000 events from queueing until all are in the file, against the plainest fast SQLite loop
+// writing the same rows (same pragmas, one transaction, prepared statements, each cell encoded
+// by the store's encoder right before its insert) into a fresh file.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -8,7 +9,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchCells.h"
 #include "TempDir.h"
+#include "kestrum/CellBlob.h"
 #include "kestrum/Database.h"
 
 namespace {
@@ -23,15 +26,15 @@ double g_plainRate = 0.0;
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<unsigned char> CellData(int i) {
-    std::vector<unsigned char> c(CELL_BYTES);
-    for (int k = 0; k < CELL_BYTES; ++k) c[k] = static_cast<unsigned char>(i * 7 + k);
-    return c;
+// The cells queued, one of 64 for each row in turn.
+std::vector<std::vector<unsigned char>> Cells() {
+    std::vector<std::vector<unsigned char>> cells;
+    for (int i = 0; i < 64; ++i) cells.push_back(bench::PaintedCell(i));
+    return cells;
 }
 
 void BM_SaveThread(benchmark::State& state) {
-    std::vector<std::vector<unsigned char>> cells;
-    for (int i = 0; i < 16; ++i) cells.push_back(CellData(i));
+    const std::vector<std::vector<unsigned char>> cells = Cells();
     double seconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -41,7 +44,7 @@ void BM_SaveThread(benchmark::State& state) {
             state.ResumeTiming();
             auto start = Clock::now();
             for (int i = 0; i < kCells; ++i) {
-                db.SaveCellInfo(cells[i % 16].data(), i % 100, i / 100, 1 + i / 50, 1);
+                db.SaveCellInfo(const_cast<unsigned char*>(cells[i % 64].data()), i % 100, i / 100, 1 + i / 50, 1);
                 if (i % 10 == 0) {
                     myeventinfo ev;
                     ev.EventIndex = 1 + i / 10;
@@ -66,8 +69,7 @@ void BM_SaveThread(benchmark::State& state) {
 void Exec(sqlite3* db, const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
 void BM_PlainSqliteLoop(benchmark::State& state) {
-    std::vector<std::vector<unsigned char>> cells;
-    for (int i = 0; i < 16; ++i) cells.push_back(CellData(i));
+    const std::vector<std::vector<unsigned char>> cells = Cells();
     double seconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -88,6 +90,8 @@ void BM_PlainSqliteLoop(benchmark::State& state) {
              "Double, FileNameFrom VARCHAR, PRIMARY KEY(EventIndex));");
         sqlite3_stmt* cell = nullptr;
         sqlite3_stmt* event = nullptr;
+        kestrum_store::CellEncoder encoder;
+        std::vector<unsigned char> blob;
         state.ResumeTiming();
         auto start = Clock::now();
         sqlite3_prepare_v2(db,
@@ -105,7 +109,9 @@ void BM_PlainSqliteLoop(benchmark::State& state) {
             sqlite3_bind_int(cell, 2, i % 100);
             sqlite3_bind_int(cell, 3, i / 100);
             sqlite3_bind_int(cell, 4, 1);
-            sqlite3_bind_blob(cell, 5, cells[i % 16].data(), CELL_BYTES, SQLITE_STATIC);
+            blob.clear();
+            encoder.Encode(cells[i % 64].data(), blob);
+            sqlite3_bind_blob(cell, 5, blob.data(), int(blob.size()), SQLITE_STATIC);
             sqlite3_step(cell);
             sqlite3_reset(cell);
             if (i % 10 == 0) {

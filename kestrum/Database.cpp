@@ -1,12 +1,14 @@
 // The document file: opening, schema, upgrade of older files and the save thread.
 #include "kestrum/Database.h"
 
+#include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
 
 #include <sqlite3.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,12 @@ const char* const kCreateIndex2 =
     "CREATE index IF NOT EXISTS StrokesDataInfoIndex2 on StrokesDataInfo(layerID);";
 const char* const kCreateIndex3 =
     "CREATE index IF NOT EXISTS StrokesDataInfoIndex3 on StrokesDataInfo(posX,posY,layerID);";
+// Compressed cells live in the table's own pages, so a query that reads columns besides the
+// indexed ones from the table reads the cells too: this index answers every history query of a
+// layer (history maps, the newest version of a cell, bounds) from the index alone. Older
+// documents get it when they are opened.
+const char* const kCreateIndex4 =
+    "CREATE index IF NOT EXISTS StrokesDataInfoIndex4 on StrokesDataInfo(layerID,posX,posY,StrokeID);";
 const char* const kCreateEvents =
     "CREATE TABLE IF NOT EXISTS EventDataInfo(EventIndex INTEGER,Time Double,EventClass INTEGER,"
     "StrokeID INTEGER ,FileName VARCHAR, Para1 Double, Para2 Double, Para3 Double,Para4 Double,"
@@ -54,6 +62,8 @@ const int kWriteAttempts = 5;
 // Rows the save thread takes in one pass and writes in one transaction.
 const size_t kBatchCells = 2048;
 const size_t kBatchEvents = 2048;
+// Threads (the save thread's own included) that compress one large batch of cells.
+const unsigned kEncodeThreads = 4;
 const auto kIdlePause = std::chrono::milliseconds(10);
 
 std::once_flag s_configOnce;
@@ -156,7 +166,8 @@ void ReleaseSharedCell(unsigned char* cell) {
 // ---- construction --------------------------------------------------------------------------
 
 CDatabase::CDatabase(const char* path, int cacheSize)
-    : m_cellPool(new kestrum_store::CellPool) {
+    : m_cellPool(new kestrum_store::CellPool),
+      m_encoder(new kestrum_store::CellBatchEncoder(std::min(kEncodeThreads, std::max(1u, std::thread::hardware_concurrency())))) {
     ConfigureSqliteOnce();
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(kOpenRetryPause);
@@ -331,7 +342,7 @@ int CDatabase::SetupSchemaSteps() {
         return -1;
     }
     for (const char* create : {kCreateStrokes, kCreateIndex1, kCreateIndex2, kCreateIndex3,
-                               kCreateEvents}) {
+                               kCreateIndex4, kCreateEvents}) {
         if (Exec(create) != SQLITE_OK) {
             m_openError = sqlite3_errmsg(m_db);
             return -1;
@@ -593,6 +604,12 @@ bool CDatabase::StepWithRetry(sqlite3_stmt* stmt, const char* what) {
 }
 
 void CDatabase::WriteBatch(PendingCells& cells, std::list<myeventinfo>& events) {
+    // Compressed before the write lock is taken, so that direct writers never wait for it.
+    std::vector<const unsigned char*> raw;
+    raw.reserve(cells.size());
+    for (const auto& e : cells) raw.push_back(e.second.data);
+    m_encoder->Encode(raw);
+
     std::unique_lock<std::mutex> lk(m_writeMutex);
     if (m_insertCell == nullptr) m_insertCell = Prepare(kInsertCell);
     if (m_insertEvent == nullptr) m_insertEvent = Prepare(kInsertEvent);
@@ -624,7 +641,10 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<myeventinfo>& events) 
         inTransaction = Exec("BEGIN") == SQLITE_OK;
     };
 
+    size_t row = 0;
     for (auto& e : cells) {
+        size_t blobBytes = 0;
+        const unsigned char* blob = m_encoder->Blob(row++, blobBytes);
         sqlite3_stmt* st = m_insertCell;
         if (st == nullptr) {
             ReportWriteError("a cell");
@@ -634,7 +654,7 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<myeventinfo>& events) 
         sqlite3_bind_int(st, 2, e.first.posX);
         sqlite3_bind_int(st, 3, e.first.posY);
         sqlite3_bind_int(st, 4, e.second.layerID);
-        sqlite3_bind_blob(st, 5, e.second.data, CELL_BYTES, SQLITE_STATIC);
+        sqlite3_bind_blob(st, 5, blob, int(blobBytes), SQLITE_STATIC);
         StepWithRetry(st, "a cell");
         sqlite3_clear_bindings(st);
         yieldToDirectWriters();

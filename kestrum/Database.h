@@ -23,6 +23,7 @@ struct DRAWING_TEXT_FORMAT;
 struct _structAlgorithmItem;
 namespace kestrum_store {
 class CellPool;
+class CellBatchEncoder;
 }
 
 // One cell: 64 x 64 pixels of premultiplied RGBA, 16384 bytes.
@@ -335,6 +336,8 @@ private:
     void FinalizeCachedStatements();
 
     sqlite3_stmt* m_insertCell = nullptr;   // save thread only
+    // The save thread's encoder of the batch it writes.
+    std::unique_ptr<kestrum_store::CellBatchEncoder> m_encoder;
     sqlite3_stmt* m_insertEvent = nullptr;  // save thread only
 
     std::atomic<int> m_storeError{STORE_OK};

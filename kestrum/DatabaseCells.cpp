@@ -1,6 +1,7 @@
 // Cell versions: single versions, history maps, bounds, cuts of the history and area writes.
 #include "kestrum/Database.h"
 
+#include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
 
 #include <sqlite3.h>
@@ -18,18 +19,18 @@ namespace {
 
 int FloorDiv64(int v) { return v >= 0 ? v / 64 : -((-(long long)v + 63) / 64); }
 
-// Copies a stored cell; a blob that is not exactly one cell is damage of the file and reads
-// as a missing version.
+// Decodes a stored cell into out (or only checks it when out is null); a blob that is not a
+// whole cell is damage of the file and reads as a missing version.
 bool ReadCellBlob(sqlite3_stmt* st, int column, unsigned char* out, int stroke, int x, int y) {
     const void* blob = sqlite3_column_blob(st, column);
-    int bytes = sqlite3_column_bytes(st, column);
-    if (blob == nullptr || bytes != CELL_BYTES) {
+    const int bytes = sqlite3_column_bytes(st, column);
+    unsigned char scratch[CELL_BYTES];
+    if (blob == nullptr || bytes < 0 || !kestrum_store::DecodeCell(blob, size_t(bytes), out != nullptr ? out : scratch)) {
         std::fprintf(stderr,
                      "kestrum: skipping damaged cell version (stroke %d, cell %d,%d: %d bytes)\n",
                      stroke, x, y, bytes);
         return false;
     }
-    if (out != nullptr) std::memcpy(out, blob, CELL_BYTES);
     return true;
 }
 

@@ -358,6 +358,8 @@ protected:
     CDisplayTexture* StrokeTarget(CVirtualLayer* layer);
     void BlendInto(CDisplayTexture* target, CDisplayTexture* source, QVAffineTransform* t = nullptr);
     void BuildComposite(bool forMove);
+    // True when a layer's refresh may draw its cells straight into its target texture.
+    bool DrawsStraightIntoTarget(CVirtualLayer* layer) const;
     void PreviewOffsetInDisplay(CVirtualLayer* layer, int& ox, int& oy) const;
     // One undo or redo of the action at the cursor; sets *again when the step goes on with the
     // next action.

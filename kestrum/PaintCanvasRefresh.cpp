@@ -32,7 +32,9 @@ int CPaintCanvas::StartRefreshing(bool activeOnly) {
         for (CDisplayTexture* t : {m_pMaskTexture, m_pActiveTexture, m_pAboveTexture, m_pBelowTexture})
             t->ClearFBO(0, 0, 0, 0, nullptr);
         for (CVirtualLayer* layer : m_vecLayers) layer->SetNeedRefresh();
-        if (!m_vecLayers.empty()) m_vecLayers[0]->StartRefresh(true);
+        // Every layer starts at once and reads its cells beside the others; the GL thread still
+        // takes them over bottom-up, as many in one frame as have finished.
+        for (CVirtualLayer* layer : m_vecLayers) layer->StartRefresh(true);
         return 0;
     }
     while (m_nRefreshStatus != REFRESH_STATUS_IDLE && m_nRefreshStatus != REFRESH_STATUS_MOVING) {
@@ -68,19 +70,24 @@ int CPaintCanvas::ContinueRefresh() {
     for (size_t i = 0; i < m_vecLayers.size(); ++i) {
         CVirtualLayer* layer = m_vecLayers[i];
         const int order = int(i);
-        if (scratchDirty) m_pScratchTexture->ClearFBO(0, 0, 0, 0, nullptr);
-        const int r = layer->UpdateInfoToTexture(m_pScratchTexture, true);
-        scratchDirty = r != -1 && r != LAYER_STATUS_NEED_REFRESH;
-        if (scratchDirty) {
-            CDisplayTexture* target = m_pAboveTexture;
-            if (order < activeOrder)
-                target = m_pBelowTexture;
-            else if (order == activeOrder)
-                target = m_pActiveTexture;
-            else if (layer->GetLayerType() == SELECTION_LAYER)
-                target = m_pMaskTexture;
-            BlendInto(target, m_pScratchTexture);
-            m_pScratchTexture->SetImageFilter(nullptr, 1.0f);
+        CDisplayTexture* target = m_pAboveTexture;
+        if (order < activeOrder)
+            target = m_pBelowTexture;
+        else if (order == activeOrder)
+            target = m_pActiveTexture;
+        else if (layer->GetLayerType() == SELECTION_LAYER)
+            target = m_pMaskTexture;
+        int r;
+        if (DrawsStraightIntoTarget(layer)) {
+            r = layer->UpdateInfoToTexture(target, true);
+        } else {
+            if (scratchDirty) m_pScratchTexture->ClearFBO(0, 0, 0, 0, nullptr);
+            r = layer->UpdateInfoToTexture(m_pScratchTexture, true);
+            scratchDirty = r != -1 && r != LAYER_STATUS_NEED_REFRESH;
+            if (scratchDirty) {
+                BlendInto(target, m_pScratchTexture);
+                m_pScratchTexture->SetImageFilter(nullptr, 1.0f);
+            }
         }
 
         if (r == LAYER_STATUS_JUST_FINISHED) {
@@ -88,14 +95,7 @@ int CPaintCanvas::ContinueRefresh() {
             if (order != 0 && order != s_nLastLayer + 1) std::printf("its not continuous refresh error!\n");
             std::printf("refreshed %d layer\n", order);
             s_nLastLayer = order;
-            for (size_t j = i + 1; j < m_vecLayers.size(); ++j) {
-                if (m_vecLayers[j]->GetStatus() == LAYER_STATUS_NEED_REFRESH) {
-                    std::printf("%d layers  to startRefresh\n", int(j));
-                    m_vecLayers[j]->StartRefresh(true);
-                    break;
-                }
-            }
-            break;
+            continue;  // the next layer may have finished too
         }
         if (r == -1) continue;
         return r;
@@ -111,6 +111,16 @@ int CPaintCanvas::ContinueRefresh() {
     NotifyHost(1, 0);
     BuildComposite(false);
     return m_nRefreshStatus;
+}
+
+bool CPaintCanvas::DrawsStraightIntoTarget(CVirtualLayer* layer) const {
+    // A plain paint layer at full opacity without filters, shown at one canvas pixel per display
+    // pixel, draws each cell over the target exactly as its cells drawn over a cleared scratch
+    // texture and that blended over the target would give, without the two full-size passes.
+    // Anything else goes through the scratch texture, so that pixels that are faded, filtered or
+    // sampled between texels are rounded before they are blended, as they always were.
+    return layer->GetLayerType() == PAINT_LAYER && layer->GetAlpha() == 255 && layer->GetImageFiltersCount() == 0 &&
+           m_rectView.width == m_nDisplayWidth && m_rectView.height == m_nDisplayHeight;
 }
 
 void CPaintCanvas::PreviewOffsetInDisplay(CVirtualLayer* layer, int& ox, int& oy) const {
@@ -258,6 +268,8 @@ int CPaintCanvas::WaitRefreshedOnly() {
 }
 
 int CPaintCanvas::CancelRefreshing() {
+    // Every thread is asked first, so that they stop side by side rather than one after another.
+    for (CVirtualLayer* layer : m_vecLayers) layer->PostCancelRefreshing();
     for (CVirtualLayer* layer : m_vecLayers) layer->CancelRefreshing();
     return 0;
 }

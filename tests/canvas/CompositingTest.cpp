@@ -45,7 +45,11 @@ TEST_F(CanvasTest, EachLayerLandsInItsTextureAndTheRefreshReportsOnTheRightThrea
         }
         return false;
     }());
-    EXPECT_TRUE(statuses.count(REFRESH_STATUS_ACTIVE_REFRESHED) || statuses.count(REFRESH_STATUS_REFRESHING));
+    // The layers may all finish within one frame; the canvas never shows another status.
+    for (int status : statuses)
+        EXPECT_TRUE(status == REFRESH_STATUS_REFRESHING || status == REFRESH_STATUS_ACTIVE_REFRESHED ||
+                    status == REFRESH_STATUS_IDLE)
+            << status;
 
     const struct {
         CDisplayTexture* texture;
@@ -198,4 +202,37 @@ TEST_F(CanvasTest, ClosingWhileLayersRefreshEndsEveryThreadAndRegistryRecord) {
     ZPD_RefreshFrameBuffer(handle);
     EXPECT_EQ(Calls().Count(1, 0), 1);
     RefreshAll();
+}
+
+// Every layer refreshes at once and plain layers draw straight into their texture: what the
+// canvas shows must be what drawing the layers one by one through the scratch texture gives
+// (WaitRefreshed composes them so), pixel for pixel, with layers faded, filtered and hidden among
+// them. At one canvas pixel per display pixel every pixel comes from one cell of a layer, so the
+// pixels do not depend on how the cells were split among frames (at other zooms the edges of
+// neighbouring cells may both touch a pixel, and the layers go through the scratch texture as
+// they always did).
+TEST_F(CanvasTest, RefreshShowsThePixelsOfLayersDrawnOneByOneThroughScratch) {
+    void* b = Brush();
+    ZPD_SetBrushParam(handle, b, BRUSH_RADIUS_LOGARITHMIC, 2.5f);
+    ASSERT_TRUE(PumpUntilIdle());
+    const unsigned colours[] = {0x2040E0, 0x30C020, 0xC03020, 0x808000, 0x0080C0, 0x6060FF};
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0) ZPD_Layer_Add(handle, i);
+        ASSERT_TRUE(PumpUntilIdle());
+        Stroke(b, colours[i], 10 + i * 20, 20, 240 - i * 15, 230);
+        Stroke(b, colours[5 - i], 20, 40 + i * 30, 240, 200 - i * 20);
+    }
+    const int faded = ZPD_Layer_GetIDWithOrder(handle, 1), filtered = ZPD_Layer_GetIDWithOrder(handle, 2);
+    ZPD_Layer_SetAlpha(handle, faded, 128, true);
+    ASSERT_EQ(ZPD_Layer_AddImageFilter(handle, filtered, "Grayscale"), 0);
+    ZPD_Layer_SetVisible(handle, ZPD_Layer_GetIDWithOrder(handle, 4), false);
+    ZPD_Layer_SetActive(handle, ZPD_Layer_GetIDWithOrder(handle, 3));
+    RefreshAll();
+    const std::vector<unsigned char> shown = Pixels(canvas()->GetCompositeTexture());
+
+    CDisplayTexture reference(kSize, kSize);
+    reference.ClearFBO(0, 0, 0, 0, nullptr);
+    canvas()->WaitRefreshed(&reference);
+    EXPECT_TRUE(shown == Pixels(&reference));
+    EXPECT_NE(shown, std::vector<unsigned char>(shown.size(), 0));
 }

@@ -27,6 +27,8 @@ const std::vector<std::string> kSchema = {
     "index|StrokesDataInfoIndex2|CREATE INDEX StrokesDataInfoIndex2 on StrokesDataInfo(layerID)",
     "index|StrokesDataInfoIndex3|CREATE INDEX StrokesDataInfoIndex3 on "
     "StrokesDataInfo(posX,posY,layerID)",
+    "index|StrokesDataInfoIndex4|CREATE INDEX StrokesDataInfoIndex4 on "
+    "StrokesDataInfo(layerID,posX,posY,StrokeID)",
     "table|EventDataInfo|CREATE TABLE EventDataInfo(EventIndex INTEGER,Time Double,EventClass "
     "INTEGER,StrokeID INTEGER ,FileName VARCHAR, Para1 Double, Para2 Double, Para3 Double,Para4 "
     "Double,Para5 Double,Para6 Double,Para7 Double,Para8 Double,Para9 Double, FileNameFrom "
@@ -183,7 +185,7 @@ TEST(DocumentFile, VersionOneFileIsGivenLayerOneAndCompacted) {
               (std::vector<std::string>{"1", "2", "3", "6", "7", "9", "5"}));
     EXPECT_EQ(raw.one("SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE "
                       "'StrokesDataInfoIndex%'"),
-              "3");
+              "4");
 }
 
 // Files that cannot be documents: the store gives up quickly, says why and keeps the file as it

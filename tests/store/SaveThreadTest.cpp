@@ -38,12 +38,12 @@ TEST(SaveThread, SecondSaveOfAPendingKeyKeepsFirstLayerAndSecondData) {
         EXPECT_EQ(out, second);
     }
     RawDb raw(path);
-    auto rows = raw.rows("SELECT layerID, hex(substr(getData,1,2)), length(getData) FROM "
-                         "StrokesDataInfo WHERE StrokeID=7");
+    auto rows = raw.rows("SELECT layerID FROM StrokesDataInfo WHERE StrokeID=7");
     ASSERT_EQ(rows.size(), 1u);
     // The layer is the first save's when the second found it pending, the second's when the
     // thread had taken the first already.
-    EXPECT_TRUE(rows[0] == "3|1414|16384" || rows[0] == "4|1414|16384") << rows[0];
+    EXPECT_TRUE(rows[0] == "3" || rows[0] == "4") << rows[0];
+    EXPECT_EQ(raw.cell(7, 0, 0), Cell(20));
 }
 
 TEST(SaveThread, VersionsAreReadableAtEveryMomentFromAnyThread) {

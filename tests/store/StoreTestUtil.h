@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "kestrum/CellBlob.h"
 #include "kestrum/Database.h"
 
 namespace store_test {
@@ -52,6 +53,24 @@ public:
         return r.empty() ? std::string() : r[0];
     }
     sqlite3* get() { return db_; }
+
+    // The stored version (stroke, x, y) decoded as the store decodes it; empty when there is no
+    // such row or its blob is damaged.
+    std::vector<unsigned char> cell(int stroke, int x, int y) {
+        std::vector<unsigned char> out(CELL_BYTES);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT getData FROM StrokesDataInfo WHERE StrokeID=? AND posX=? AND posY=?", -1,
+                           &st, nullptr);
+        sqlite3_bind_int(st, 1, stroke);
+        sqlite3_bind_int(st, 2, x);
+        sqlite3_bind_int(st, 3, y);
+        const bool ok = sqlite3_step(st) == SQLITE_ROW &&
+                        kestrum_store::DecodeCell(sqlite3_column_blob(st, 0), size_t(sqlite3_column_bytes(st, 0)),
+                                                  out.data());
+        sqlite3_finalize(st);
+        if (!ok) out.clear();
+        return out;
+    }
 
 private:
     sqlite3* db_ = nullptr;

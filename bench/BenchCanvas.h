@@ -1,0 +1,96 @@
+// A canvas as the application drives it, for the canvas benchmarks: a fresh document with a
+// 2048 x 2048 display, the host's per-frame values, a 30-pixel round brush, and helpers that
+// paint straight strokes and pump frames until the canvas settles.
+#pragma once
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#include "BenchSupport.h"
+#include "GLFixture.h"
+#include "TempDir.h"
+#include "kestrum/PaintCanvas.h"
+#include "kestrum/kestrum.h"
+#include "kestrum/kestrum_gl/CGLProgram.h"
+#include "kestrum/kestrum_gl/ImageToBuffer.h"
+#include "zarvolib/brushsettings.h"
+
+namespace bench {
+
+constexpr int kDisplay = 2048;
+
+struct Canvas {
+    pelorin_test::TempDir dir;
+    std::string path;
+    CanvasHandle h = nullptr;
+    void* brush = nullptr;
+    std::unique_ptr<pelorin_test::OffscreenTarget> screen;
+
+    explicit Canvas(const char* name) : path(dir.file(name)) {
+        h = ZPD_OpenDatabaseAndTable2(path.c_str(), nullptr, -1024, -1024, 2048, 2048, kDisplay, kDisplay);
+        brush = ZPD_CreateBrushFromPackage(h, "brush_1.bru");
+        ZPD_SetBrushParam(h, brush, BRUSH_RADIUS_LOGARITHMIC, std::log(15.0f));
+        screen = std::make_unique<pelorin_test::OffscreenTarget>(kDisplay, kDisplay);
+        Idle();
+    }
+    ~Canvas() { Close(); }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    // Closes the document (everything pending is written); the file stays until the object dies.
+    void Close() {
+        if (h == nullptr) return;
+        ZPD_DestroyBursh(h, brush);
+        screen.reset();
+        ZPD_CloseDatabase(h);
+        h = nullptr;
+    }
+    CPaintCanvas* c() const { return static_cast<CPaintCanvas*>(h->canvas); }
+    void Values() {
+        float mvp[16];
+        cMat4OrthographicProjection(mvp, 0, kDisplay, 0, kDisplay, -1, 1);
+        for (int k = 0; k < 3; ++k) ZPD_Set_GLShaderMatrix(h, k, mvp);
+        ZPD_Set_ViewWindowSize(h, kDisplay, kDisplay);
+    }
+    // One frame as the application draws it.
+    void Frame() {
+        Values();
+        ZPD_CanvasDisplayPrepare(h);
+        const qvpoint a{0, 0}, b{float(kDisplay), float(kDisplay)};
+        ZPD_CanvasDisplay2(h, a, b, a, b);
+    }
+    void Idle() {
+        while (c()->GetRefreshStatus() != REFRESH_STATUS_IDLE) {
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // Frames at the application's pace (one every 1/30 s, or at once when a frame took longer)
+    // until the canvas is idle; the last frame shows the settled canvas.
+    void SettleAtFrameRate() {
+        using Clock = std::chrono::steady_clock;
+        const auto period = std::chrono::microseconds(33333);
+        auto next = Clock::now();
+        for (;;) {
+            std::this_thread::sleep_until(next);
+            next += period;
+            Frame();
+            glFinish();
+            if (c()->GetRefreshStatus() == REFRESH_STATUS_IDLE) return;
+            if (Clock::now() > next) next = Clock::now();
+        }
+    }
+    // A straight stroke; pressure 0.5 is what the application sends without a tablet.
+    void Stroke(int x0, int y0, int x1, int y1, int points, unsigned colour = 0x3060C0, float pressure = 0.5f) {
+        ZPD_BeginOneStroke(h);
+        for (int i = 0; i < points; ++i)
+            ZPD_StrokeTo(h, brush, colour, x0 + (x1 - x0) * i / (points - 1), y0 + (y1 - y0) * i / (points - 1),
+                         pressure, i == 0 ? 5.1f : 0.01f);
+        ZPD_StrokeTo(h, brush, colour, x1, y1, pressure, -1.0f);
+        ZPD_EndOneStroke(h);
+    }
+};
+
+}  // namespace bench

@@ -1,0 +1,47 @@
+// Cells like those painting leaves, for the store benchmarks: soft-edged translucent dabs of a
+// round brush laid over each other (most cells), with some all-transparent, flat and noisy ones.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "kestrum/Database.h"
+
+namespace bench {
+
+// Cell number i of a fixed sequence: i % 16 == 0 transparent, == 1 flat, == 2 noise, else dabs.
+inline std::vector<unsigned char> PaintedCell(int i) {
+    std::vector<unsigned char> c(CELL_BYTES, 0);
+    std::mt19937 rng(uint32_t(i) * 2654435761u + 1);
+    const int kind = i % 16;
+    if (kind == 0) return c;
+    if (kind == 1) {
+        const unsigned char px[4] = {40, 90, 200, 255};
+        for (int p = 0; p < CELL_BYTES; ++p) c[size_t(p)] = px[p % 4];
+        return c;
+    }
+    if (kind == 2) {
+        for (unsigned char& b : c) b = static_cast<unsigned char>(rng());
+        return c;
+    }
+    // Dabs of radius 15 along a line through the cell, each half opaque, over what is there.
+    const double x0 = rng() % 64, y0 = rng() % 64, angle = (rng() % 628) / 100.0;
+    const int colour[3] = {int(rng() % 256), int(rng() % 256), int(rng() % 256)};
+    for (int d = -12; d <= 12; ++d) {
+        const double cx = x0 + d * 6 * std::cos(angle), cy = y0 + d * 6 * std::sin(angle);
+        for (int y = 0; y < CELL_SIZE; ++y)
+            for (int x = 0; x < CELL_SIZE; ++x) {
+                const double r = std::hypot(x - cx, y - cy);
+                if (r >= 15) continue;
+                const int a = int(128 * std::min(1.0, (15 - r) / 3.0));
+                unsigned char* p = &c[size_t(y * CELL_SIZE + x) * 4];
+                for (int k = 0; k < 3; ++k) p[k] = static_cast<unsigned char>(colour[k] * a / 255 + p[k] * (255 - a) / 255);
+                p[3] = static_cast<unsigned char>(a + p[3] * (255 - a) / 255);
+            }
+    }
+    return c;
+}
+
+}  // namespace bench

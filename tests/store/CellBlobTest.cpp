@@ -1,0 +1,266 @@
+// How cell versions are stored: every kind of cell comes back exactly, through the codec and
+// through a document written, closed and opened again; flat cells take a few bytes; raw cells of
+// older documents read as before; damaged blobs, compressed or not, read as damaged cells.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <zstd.h>
+
+#include "StoreTestUtil.h"
+#include "TempDir.h"
+#include "kestrum/CellBlob.h"
+#include "kestrum/Database.h"
+
+using kestrum_store::CellEncoder;
+using kestrum_store::DecodeCell;
+using pelorin_test::TempDir;
+using store_test::RawDb;
+
+namespace {
+
+typedef std::vector<unsigned char> Bytes;
+
+// The kinds of cells painting makes, and the worst case for a codec.
+Bytes Transparent() { return Bytes(CELL_BYTES, 0); }
+Bytes Flat() {
+    Bytes c(CELL_BYTES);
+    for (size_t p = 0; p < CELL_BYTES; p += 4) c[p] = 30, c[p + 1] = 60, c[p + 2] = 190, c[p + 3] = 255;
+    return c;
+}
+// A premultiplied disc with a soft edge, transparent around it.
+Bytes SoftEdge() {
+    Bytes c(CELL_BYTES);
+    for (int j = 0; j < CELL_SIZE; ++j)
+        for (int i = 0; i < CELL_SIZE; ++i) {
+            const double d = std::hypot(i - 31.5, j - 31.5);
+            const int a = d < 16 ? 255 : d > 28 ? 0 : int((28 - d) / 12 * 255);
+            unsigned char* p = &c[size_t(j * CELL_SIZE + i) * 4];
+            p[0] = static_cast<unsigned char>(200 * a / 255);
+            p[1] = static_cast<unsigned char>(90 * a / 255);
+            p[2] = static_cast<unsigned char>(40 * a / 255);
+            p[3] = static_cast<unsigned char>(a);
+        }
+    return c;
+}
+Bytes Noise() {
+    std::mt19937 rng(5);
+    Bytes c(CELL_BYTES);
+    for (unsigned char& b : c) b = static_cast<unsigned char>(rng());
+    return c;
+}
+// Flat but for its very last pixel: not one fill colour.
+Bytes FlatButOne() {
+    Bytes c = Flat();
+    c[CELL_BYTES - 1] = 254;
+    return c;
+}
+
+Bytes Encode(const Bytes& cell) {
+    CellEncoder encoder;
+    Bytes blob;
+    const size_t n = encoder.Encode(cell.data(), blob);
+    EXPECT_EQ(n, blob.size());
+    return blob;
+}
+
+struct CellCase {
+    const char* name;
+    Bytes (*make)();
+    size_t maxBlob;  // the largest blob the cell may take
+};
+
+class CellKinds : public testing::TestWithParam<CellCase> {};
+
+TEST_P(CellKinds, ComeBackExactlyAndSmall) {
+    const Bytes cell = GetParam().make();
+    const Bytes blob = Encode(cell);
+    EXPECT_LE(blob.size(), GetParam().maxBlob);
+    // Only a cell kept raw has a raw cell's size.
+    EXPECT_TRUE(blob.size() < size_t(CELL_BYTES) || blob == cell);
+    Bytes out(CELL_BYTES, 0xEE);
+    ASSERT_TRUE(DecodeCell(blob.data(), blob.size(), out.data()));
+    EXPECT_EQ(out, cell);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, CellKinds,
+                         testing::Values(CellCase{"Transparent", Transparent, 8}, CellCase{"Flat", Flat, 8},
+                                         CellCase{"FlatButOne", FlatButOne, 64},
+                                         CellCase{"SoftEdge", SoftEdge, CELL_BYTES / 4},
+                                         // Nothing to gain: kept raw, as older documents hold it.
+                                         CellCase{"Noise", Noise, CELL_BYTES}),
+                         [](const testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
+
+TEST(CellBlob, IncompressibleCellIsStoredRawAndRawCellsReadAsTheyAre) {
+    const Bytes noise = Noise();
+    EXPECT_EQ(Encode(noise), noise);
+    // Any 16,384-byte blob is a raw cell, whatever its first bytes say.
+    Bytes raw = SoftEdge();
+    std::memcpy(raw.data(), "Kc\x02\x00", 4);
+    Bytes out(CELL_BYTES);
+    ASSERT_TRUE(DecodeCell(raw.data(), raw.size(), out.data()));
+    EXPECT_EQ(out, raw);
+}
+
+// Blobs that must read as damaged, each made from a good one.
+struct DamageCase {
+    const char* name;
+    Bytes (*damage)(Bytes blob);
+};
+
+Bytes FlipPayloadByte(Bytes b) {
+    b[b.size() / 2] ^= 0x5A;
+    return b;
+}
+Bytes Truncate(Bytes b) {
+    b.resize(b.size() - 3);
+    return b;
+}
+Bytes AppendByte(Bytes b) {
+    b.push_back(0);
+    return b;
+}
+Bytes WrongMagic(Bytes b) {
+    b[0] = 'X';
+    return b;
+}
+Bytes UnknownMethod(Bytes b) {
+    b[2] = 9;
+    return b;
+}
+Bytes ReservedByteSet(Bytes b) {
+    b[3] = 1;
+    return b;
+}
+Bytes HeaderOnly(Bytes b) {
+    b.resize(kestrum_store::CELL_BLOB_HEADER_BYTES);
+    return b;
+}
+Bytes Empty(Bytes) { return Bytes(); }
+Bytes OneByteShortOfACell(Bytes) { return Bytes(CELL_BYTES - 1, 0); }
+// A well-formed frame of one byte too few.
+Bytes FrameOfWrongSize(Bytes) {
+    const Bytes cell = SoftEdge();
+    Bytes b = {'K', 'c', kestrum_store::CELL_BLOB_ZSTD, 0};
+    b.resize(4 + ZSTD_compressBound(CELL_BYTES));
+    const size_t n = ZSTD_compress(b.data() + 4, b.size() - 4, cell.data(), CELL_BYTES - 1, 3);
+    b.resize(4 + n);
+    return b;
+}
+Bytes FillOfFiveBytes(Bytes) { return Bytes{'K', 'c', kestrum_store::CELL_BLOB_FILL, 0, 1, 2, 3, 4, 5}; }
+
+class DamagedBlobs : public testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedBlobs, ReadAsDamagedCells) {
+    const Bytes blob = GetParam().damage(Encode(SoftEdge()));
+    Bytes out(CELL_BYTES);
+    EXPECT_FALSE(DecodeCell(blob.data(), blob.size(), out.data()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, DamagedBlobs,
+                         testing::Values(DamageCase{"FlippedPayloadByte", FlipPayloadByte},
+                                         DamageCase{"Truncated", Truncate}, DamageCase{"TrailingByte", AppendByte},
+                                         DamageCase{"WrongMagic", WrongMagic},
+                                         DamageCase{"UnknownMethod", UnknownMethod},
+                                         DamageCase{"ReservedByteSet", ReservedByteSet},
+                                         DamageCase{"HeaderOnly", HeaderOnly}, DamageCase{"Empty", Empty},
+                                         DamageCase{"OneByteShortOfACell", OneByteShortOfACell},
+                                         DamageCase{"FrameOfWrongSize", FrameOfWrongSize},
+                                         DamageCase{"FillOfFiveBytes", FillOfFiveBytes}),
+                         [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+// ---- through a document ----------------------------------------------------------------------------
+
+TEST(CellBlob, DocumentRoundTripsEveryCellAndStoresThemSmall) {
+    TempDir dir;
+    const std::string path = dir.file("d.pel");
+    std::vector<Bytes> cells = {Transparent(), Flat(), FlatButOne(), SoftEdge(), Noise()};
+    for (int k = 0; k < 20; ++k) {  // soft edges of many colours over a gradient
+        Bytes c = SoftEdge();
+        for (size_t p = 0; p < CELL_BYTES; p += 4) c[p + 1] = static_cast<unsigned char>(c[p + 1] ^ (k * 8));
+        cells.push_back(c);
+    }
+    {
+        CDatabase db(path.c_str(), 8000);
+        ASSERT_TRUE(db.IsOpen());
+        for (size_t i = 0; i < cells.size(); ++i) db.SaveCellInfo(cells[i].data(), int(i), -int(i), 3 + int(i % 4), 1);
+    }
+    CDatabase db(path.c_str(), 8000);
+    Bytes out(CELL_BYTES);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        ASSERT_EQ(db.GetCellInfoDirect(out.data(), int(i), -int(i), 3 + int(i % 4)), 0) << i;
+        EXPECT_EQ(out, cells[i]) << "cell " << i;
+        int found = -1;
+        ASSERT_EQ(db.GetCellInfo(out.data(), int(i), -int(i), 100, 1, &found), 0);
+        EXPECT_EQ(out, cells[i]) << "cell " << i;
+    }
+    RawDb raw(path);
+    EXPECT_EQ(raw.one("SELECT length(getData) FROM StrokesDataInfo WHERE posX = 0"), "8");
+    EXPECT_EQ(raw.one("SELECT length(getData) FROM StrokesDataInfo WHERE posX = 4"), std::to_string(CELL_BYTES));
+    EXPECT_LT(std::stoi(raw.one("SELECT sum(length(getData)) FROM StrokesDataInfo")), int(cells.size()) * CELL_BYTES / 3);
+}
+
+TEST(CellBlob, RawCellsOfAnOlderDocumentReadAsBeforeBesideNewOnes) {
+    TempDir dir;
+    const std::string path = dir.file("old.pel");
+    { CDatabase schema(path.c_str(), 8000); }
+    const Bytes soft = SoftEdge(), flat = Flat();
+    {
+        // Rows as documents were written before cells were compressed: plain 16,384-byte blobs.
+        RawDb raw(path);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(raw.get(), "INSERT INTO StrokesDataInfo VALUES(?,?,?,1,?)", -1, &st, nullptr),
+                  SQLITE_OK);
+        const Bytes* rows[] = {&soft, &flat};
+        for (int i = 0; i < 2; ++i) {
+            sqlite3_bind_int(st, 1, 1 + i);
+            sqlite3_bind_int(st, 2, 0);
+            sqlite3_bind_int(st, 3, 0);
+            sqlite3_bind_blob(st, 4, rows[i]->data(), CELL_BYTES, SQLITE_STATIC);
+            ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+    }
+    CDatabase db(path.c_str(), 8000);
+    db.SaveCellInfo(const_cast<unsigned char*>(soft.data()), 0, 0, 3, 1);
+    db.WaitFinfishSaving();
+    Bytes out(CELL_BYTES);
+    for (int stroke : {1, 2, 3}) {
+        ASSERT_EQ(db.GetCellInfoDirect(out.data(), 0, 0, stroke), 0);
+        EXPECT_EQ(out, stroke == 2 ? flat : soft) << stroke;
+    }
+    RawDb raw(path);
+    EXPECT_EQ(raw.rows("SELECT length(getData) < 16384 FROM StrokesDataInfo ORDER BY StrokeID"),
+              (std::vector<std::string>{"0", "0", "1"}));
+}
+
+TEST(CellBlob, DamagedCompressedVersionsReadAsMissing) {
+    TempDir dir;
+    const std::string path = dir.file("d.pel");
+    {
+        CDatabase db(path.c_str(), 8000);
+        const Bytes soft = SoftEdge();
+        for (int stroke : {1, 2}) db.SaveCellInfo(const_cast<unsigned char*>(soft.data()), 0, 0, stroke, 1);
+    }
+    {
+        // One byte of the newest version's compressed payload changes on disk.
+        RawDb raw(path);
+        ASSERT_TRUE(raw.exec("UPDATE StrokesDataInfo SET getData = substr(getData, 1, 40) || "
+                             "CASE WHEN substr(getData, 41, 1) = x'00' THEN x'01' ELSE x'00' END || "
+                             "substr(getData, 42) WHERE StrokeID = 2"));
+    }
+    CDatabase db(path.c_str(), 8000);
+    testing::internal::CaptureStderr();
+    Bytes out(CELL_BYTES, 0xEE);
+    EXPECT_EQ(db.GetCellInfoDirect(out.data(), 0, 0, 2), -1);
+    // The newest version is damaged: at 2 the cell reads as having no version, and the older
+    // version stays readable.
+    EXPECT_EQ(db.GetCellInfo(out.data(), 0, 0, 2, 1, nullptr), -1);
+    EXPECT_EQ(db.GetCellInfoDirect(out.data(), 0, 0, 1), 0);
+    EXPECT_EQ(out, SoftEdge());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("damaged"), std::string::npos);
+}
+
+}  // namespace
