@@ -58,6 +58,7 @@ void CCObject::release()
     --m_uReference;
     if (m_uReference == 0)
     {
+        invalidateWeakReferences();
         delete this;
     }
 }

@@ -2,6 +2,7 @@
 #define PEL2D_CCOBJECT_H
 
 #include "CCPlatformMacros.h"
+#include "CCWeakReference.h"
 #include "ccMacros.h"
 
 NS_CC_BEGIN
@@ -33,7 +34,8 @@ public:
 /// Ownership: `new` and `copy()` give the caller one reference, `retain` adds one,
 /// `release` gives one back and deletes the object at zero, `autorelease` hands one
 /// reference to the current pool. Factories named create... return autoreleased objects.
-class CC_DLL CCObject : public CCCopying
+/// Weak pointers (CCWeakPtr) to an object read null from the release that deletes it.
+class CC_DLL CCObject : public CCCopying, public CCWeakReferenceable
 {
 public:
     /// Process-wide serial number; the first object ever made has id 1.
