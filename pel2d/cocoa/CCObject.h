@@ -73,6 +73,24 @@ protected:
     CCObject& operator=(const CCObject&) { return *this; }
 };
 
+/// Points a weak pointer at an interface of an object (a delegate, a data source). When the
+/// interface belongs to an engine object, the pointer reads null from the release that deletes
+/// that object; otherwise it follows the interface's own base (T must derive from
+/// CCWeakReferenceable).
+template <class T>
+void ccWeakAssign(CCWeakPtr<T>& pointer, T* object)
+{
+    const CCObject* owner = dynamic_cast<const CCObject*>(object);
+    if (owner != nullptr)
+    {
+        pointer.reset(object, owner);
+    }
+    else
+    {
+        pointer.reset(object);
+    }
+}
+
 /// A member function called by the notification centre with the posted object.
 typedef void (CCObject::*CCObjectSelector)(CCObject*);
 

@@ -98,17 +98,20 @@ public:
         return *this;
     }
 
-    void reset(T* object)
+    void reset(T* object) { reset(object, object); }
+
+    /// Points at object, whose life is that of `lifetime` (the whole object an interface pointer
+    /// belongs to, for example).
+    void reset(T* object, const CCWeakReferenceable* lifetime)
     {
         CCWeakReferenceBlock* block = nullptr;
-        if (object != nullptr)
+        if (object != nullptr && lifetime != nullptr)
         {
-            const CCWeakReferenceable* base = object;
-            block = base->weakReferenceBlock();
+            block = lifetime->weakReferenceBlock();
             block->retain();
         }
         drop();
-        m_pObject = object;
+        m_pObject = block != nullptr ? object : nullptr;
         m_pBlock = block;
     }
 
