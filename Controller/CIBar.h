@@ -12,7 +12,7 @@ class CIBar : public pel2d::CCLayer
 public:
     /// Touch priority of property bars: after buttons, the colour wheel and panel title bars,
     /// before panel bodies and the canvas.
-    static const int kTouchPriority = -1;
+    static constexpr int kTouchPriority = -1;
 
     /// Touches on, one at a time, priority -1.
     CIBar();

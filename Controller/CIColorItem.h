@@ -14,7 +14,7 @@ class CIColorItem : public pel2d::CCLayer
 {
 public:
     /// Touch priority of colour swatches.
-    static const int kTouchPriority = -10;
+    static constexpr int kTouchPriority = -10;
 
     /// Touches on, one at a time, priority -10; white and inactive.
     CIColorItem();

@@ -27,8 +27,8 @@ class CIColorPicker : public pel2d::CCLayer
 {
 public:
     /// Touch priority of the wheel, and of its brightness slider.
-    static const int kTouchPriority = -5;
-    static const int kSliderTouchPriority = -10;
+    static constexpr int kTouchPriority = -5;
+    static constexpr int kSliderTouchPriority = -10;
 
     CIColorPicker();
     virtual ~CIColorPicker();

@@ -138,6 +138,12 @@ CCRect CIPanel::allowedOrigins(const CCSize& visibleSize)
     return CCRect(minX, minY, maxX - minX, maxY - minY);
 }
 
+bool CIPanel::fitsIn(const CCSize& visibleSize)
+{
+    const CCSize& size = getContentSize();
+    return size.width <= visibleSize.width && size.height + kPropertyBarHeight <= visibleSize.height;
+}
+
 // showing and hiding ---------------------------------------------------------------------------
 
 bool CIPanel::isShown(CCLayer* parent)

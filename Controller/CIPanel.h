@@ -24,7 +24,7 @@ class CIPanel : public pel2d::CCLayer
 {
 public:
     /// Touch priority of panel bodies.
-    static const int kTouchPriority = 0;
+    static constexpr int kTouchPriority = 0;
     /// Height of the property-bar strip along the top of the window, which panels stay below.
     static const float kPropertyBarHeight;
 
@@ -87,9 +87,13 @@ public:
     void updateOrder(float dt = 0);
 
     /// The origins the panel may be dragged to in a visible area of the given size: the whole
-    /// panel inside the area and below the property bars when it fits; a panel too wide or too
-    /// tall keeps its title bar inside (and below the property bars).
+    /// panel inside the area and below the property bars when it fits; a panel too wide covers
+    /// the width, one too tall hangs from just below the property bars, so that its title bar
+    /// always stays within reach. A drag step out of this area is dropped while the panel fits
+    /// and lies inside it; otherwise the step is held at the area's edge.
     pel2d::CCRect allowedOrigins(const pel2d::CCSize& visibleSize);
+    /// The whole panel fits in a visible area of the given size below the property bars.
+    bool fitsIn(const pel2d::CCSize& visibleSize);
 
     CIPanelBar* getPanelBar() { return m_pPanelBar; }
     CIToolTip* getToolTip() { return m_pToolTip; }

@@ -225,15 +225,17 @@ void CIPanelBar::ccTouchMoved(CCTouch* touch, CCEvent*)
     }
     const CCPoint& position = panel->getPosition();
     CCPoint moved = ccpAdd(position, ccpSub(m_currentLocation, m_previousLocation));
-    CCRect allowed = panel->allowedOrigins(CCDirector::sharedDirector()->getVisibleSize());
+    const CCSize visible = CCDirector::sharedDirector()->getVisibleSize();
+    CCRect allowed = panel->allowedOrigins(visible);
     if (!allowed.containsPoint(moved))
     {
-        if (allowed.containsPoint(position))
+        if (panel->fitsIn(visible) && allowed.containsPoint(position))
         {
-            // a step that would leave the allowed area is dropped, and its distance with it
+            // a step that would carry the panel out is dropped, and its distance with it
             return;
         }
-        // a panel left outside (the window shrank, or code placed it there) comes back inside
+        // a panel too large for the visible area, or left outside it (the window shrank, or
+        // code placed it there), is held where its title bar stays within reach
         moved.x = std::max(allowed.getMinX(), std::min(moved.x, allowed.getMaxX()));
         moved.y = std::max(allowed.getMinY(), std::min(moved.y, allowed.getMaxY()));
     }

@@ -18,9 +18,9 @@ class CIPanelBar : public pel2d::CCLayer
 {
 public:
     /// Touch priority of title bars, before property bars and panel bodies.
-    static const int kTouchPriority = -2;
+    static constexpr int kTouchPriority = -2;
     /// Touch priority of the title bar's buttons.
-    static const int kButtonTouchPriority = -10;
+    static constexpr int kButtonTouchPriority = -10;
 
     /// Touches on, one at a time, priority -2; ready for a drag.
     CIPanelBar();

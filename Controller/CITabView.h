@@ -16,7 +16,7 @@ public:
     /// Height of the tab row.
     static const float kTabHeight;
     /// Touch priority of the tab buttons.
-    static const int kButtonTouchPriority = -10;
+    static constexpr int kButtonTouchPriority = -10;
 
     /// A view of `count` tabs, none selected yet.
     explicit CITabView(int count);

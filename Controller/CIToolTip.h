@@ -31,7 +31,7 @@ class CIToolTip : public pel2d::CCNode
 {
 public:
     /// Ids above this start again at 0.
-    static const int kMaxGUID = 1 << 24;
+    static constexpr int kMaxGUID = 1 << 24;
 
     /// An empty registry for the owner layer (not retained; the owner holds the registry).
     explicit CIToolTip(pel2d::CCLayer* owner);
