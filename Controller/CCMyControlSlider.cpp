@@ -1,7 +1,7 @@
 // The commit slider: the horizontal slider with release events.
 #include "CCMyControlSlider.h"
 
-#include "sprite_nodes/CCSprite.h"
+#include "CISliderFactory.h"
 
 using namespace pel2d;
 using namespace pel2d::extension;
@@ -10,27 +10,13 @@ CCMyControlSlider::~CCMyControlSlider() = default;
 
 CCMyControlSlider* CCMyControlSlider::create(const char* bgFile, const char* progressFile, const char* thumbFile)
 {
-    CCSprite* background = CCSprite::create(bgFile);
-    CCSprite* progress = CCSprite::create(progressFile);
-    CCSprite* thumb = CCSprite::create(thumbFile);
-    if (background == nullptr || progress == nullptr || thumb == nullptr)
-    {
-        return nullptr;
-    }
-    return create(background, progress, thumb);
+    return ciSliderFromFiles<CCMyControlSlider>(bgFile, progressFile, thumbFile);
 }
 
 CCMyControlSlider* CCMyControlSlider::create(CCSprite* backgroundSprite, CCSprite* progressSprite,
                                              CCSprite* thumbSprite)
 {
-    CCMyControlSlider* slider = new CCMyControlSlider();
-    if (!slider->initWithSprites(backgroundSprite, progressSprite, thumbSprite))
-    {
-        delete slider;
-        return nullptr;
-    }
-    slider->autorelease();
-    return slider;
+    return ciSliderFromSprites<CCMyControlSlider>(backgroundSprite, progressSprite, thumbSprite);
 }
 
 void CCMyControlSlider::ccTouchEnded(CCTouch* touch, CCEvent* event)

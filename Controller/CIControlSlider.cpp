@@ -1,77 +1,29 @@
-// The vertical slider: value rules, thumb layout and touches.
+// The vertical slider: layout of the thumb along y, and touches.
 #include "CIControlSlider.h"
 
 #include <algorithm>
 
 #include "CCControlUtils.h"
+#include "CISliderFactory.h"
 #include "support/CCPointExtension.h"
 #include "touch_dispatcher/CCTouch.h"
 
 using namespace pel2d;
 using namespace pel2d::extension;
 
-namespace {
-
-const GLubyte kDisabledThumbOpacity = 128;
-
-void replaceRetained(CCSprite*& slot, CCSprite* sprite)
-{
-    if (slot == sprite)
-    {
-        return;
-    }
-    CC_SAFE_RETAIN(sprite);
-    CC_SAFE_RELEASE(slot);
-    slot = sprite;
-}
-
-} // namespace
-
-CIControlSlider::CIControlSlider()
-    : m_value(0)
-    , m_minimumValue(0)
-    , m_maximumValue(0)
-    , m_minimumAllowedValue(0)
-    , m_maximumAllowedValue(0)
-    , m_thumbSprite(nullptr)
-    , m_progressSprite(nullptr)
-    , m_backgroundSprite(nullptr)
-{
-}
-
-CIControlSlider::~CIControlSlider()
-{
-    CC_SAFE_RELEASE(m_thumbSprite);
-    CC_SAFE_RELEASE(m_progressSprite);
-    CC_SAFE_RELEASE(m_backgroundSprite);
-}
-
 CIControlSlider* CIControlSlider::create(const char* bgFile, const char* progressFile, const char* thumbFile)
 {
-    CCSprite* background = CCSprite::create(bgFile);
-    CCSprite* progress = CCSprite::create(progressFile);
-    CCSprite* thumb = CCSprite::create(thumbFile);
-    if (background == nullptr || progress == nullptr || thumb == nullptr)
-    {
-        return nullptr;
-    }
-    return create(background, progress, thumb);
+    return ciSliderFromFiles<CIControlSlider>(bgFile, progressFile, thumbFile);
 }
 
 CIControlSlider* CIControlSlider::create(CCSprite* backgroundSprite, CCSprite* progressSprite, CCSprite* thumbSprite)
 {
-    CIControlSlider* slider = new CIControlSlider();
-    if (!slider->initWithSprites(backgroundSprite, progressSprite, thumbSprite))
-    {
-        delete slider;
-        return nullptr;
-    }
-    slider->autorelease();
-    return slider;
+    return ciSliderFromSprites<CIControlSlider>(backgroundSprite, progressSprite, thumbSprite);
 }
 
 bool CIControlSlider::initWithSprites(CCSprite* backgroundSprite, CCSprite* progressSprite, CCSprite* thumbSprite)
 {
+    // the control's own set-up, not the horizontal slider's layout
     if (!CCControl::init() || backgroundSprite == nullptr || progressSprite == nullptr || thumbSprite == nullptr)
     {
         return false;
@@ -103,66 +55,6 @@ bool CIControlSlider::initWithSprites(CCSprite* backgroundSprite, CCSprite* prog
     setValue(m_minimumValue);
     return true;
 }
-
-// values ---------------------------------------------------------------------------------------
-
-float CIControlSlider::getValue() { return m_value; }
-
-void CIControlSlider::setValue(float value)
-{
-    m_value = std::min(std::max(value, m_minimumValue), m_maximumValue);
-    needsLayout();
-    sendActionsForControlEvents(CCControlEventValueChanged);
-}
-
-float CIControlSlider::getMinimumValue() { return m_minimumValue; }
-
-void CIControlSlider::setMinimumValue(float value)
-{
-    m_minimumValue = value;
-    m_minimumAllowedValue = value;
-    if (m_minimumValue >= m_maximumValue)
-    {
-        m_maximumValue = m_minimumValue + 1;
-    }
-    setValue(m_value);
-}
-
-float CIControlSlider::getMaximumValue() { return m_maximumValue; }
-
-void CIControlSlider::setMaximumValue(float value)
-{
-    m_maximumValue = value;
-    m_maximumAllowedValue = value;
-    if (m_maximumValue <= m_minimumValue)
-    {
-        m_minimumValue = m_maximumValue - 1;
-    }
-    setValue(m_value);
-}
-
-float CIControlSlider::getMinimumAllowedValue() { return m_minimumAllowedValue; }
-void CIControlSlider::setMinimumAllowedValue(float value) { m_minimumAllowedValue = value; }
-float CIControlSlider::getMaximumAllowedValue() { return m_maximumAllowedValue; }
-void CIControlSlider::setMaximumAllowedValue(float value) { m_maximumAllowedValue = value; }
-
-CCSprite* CIControlSlider::getThumbSprite() { return m_thumbSprite; }
-void CIControlSlider::setThumbSprite(CCSprite* sprite) { replaceRetained(m_thumbSprite, sprite); }
-CCSprite* CIControlSlider::getProgressSprite() { return m_progressSprite; }
-void CIControlSlider::setProgressSprite(CCSprite* sprite) { replaceRetained(m_progressSprite, sprite); }
-CCSprite* CIControlSlider::getBackgroundSprite() { return m_backgroundSprite; }
-void CIControlSlider::setBackgroundSprite(CCSprite* sprite) { replaceRetained(m_backgroundSprite, sprite); }
-
-void CIControlSlider::setEnabled(bool enabled)
-{
-    CCControl::setEnabled(enabled);
-    if (m_thumbSprite != nullptr)
-    {
-        m_thumbSprite->setOpacity(enabled ? 255 : kDisabledThumbOpacity);
-    }
-}
-
-// layout and geometry --------------------------------------------------------------------------
 
 void CIControlSlider::needsLayout()
 {

@@ -1,55 +1,29 @@
 // The vertical slider: a background track, a fixed progress image anchored at its bottom and a
-// thumb that moves along y; a value between a minimum and a maximum, and a narrower allowed range
-// that limits what touches can reach. Every change of the value, from a touch or from code, is
-// reported as ValueChanged. The colour wheel uses it as its brightness slider.
+// thumb that moves along y. It keeps the horizontal slider's value rules (a value between a
+// minimum and a maximum, a narrower allowed range for touches, ValueChanged on every change from
+// a touch or from code, the sprites it retains, the half-transparent thumb while disabled) and
+// replaces its layout and its touches. The colour picker uses it as its brightness slider.
 #ifndef PELORIN_CONTROLLER_CICONTROLSLIDER_H
 #define PELORIN_CONTROLLER_CICONTROLSLIDER_H
 
-#include "CCControl.h"
-#include "sprite_nodes/CCSprite.h"
+#include "CCControlSlider.h"
 
-class CIControlSlider : public pel2d::extension::CCControl
+class CIControlSlider : public pel2d::extension::CCControlSlider
 {
 public:
-    CIControlSlider();
-    /// Releases the three sprites.
-    virtual ~CIControlSlider();
-
     /// The three sprites from image files; null when one cannot be loaded.
     static CIControlSlider* create(const char* bgFile, const char* progressFile, const char* thumbFile);
     /// An autoreleased slider over the three sprites.
     static CIControlSlider* create(pel2d::CCSprite* backgroundSprite, pel2d::CCSprite* progressSprite,
                                    pel2d::CCSprite* thumbSprite);
 
-    virtual float getValue();
-    /// Clamped into minimum..maximum, stored and laid out; ValueChanged is sent every time.
-    virtual void setValue(float value);
-    virtual float getMinimumValue();
-    /// Also the minimum allowed value; a minimum not below the maximum pushes the maximum to
-    /// minimum + 1. Then the value is set again.
-    virtual void setMinimumValue(float value);
-    virtual float getMaximumValue();
-    /// Also the maximum allowed value; a maximum not above the minimum pulls the minimum to
-    /// maximum - 1. Then the value is set again.
-    virtual void setMaximumValue(float value);
-    virtual float getMinimumAllowedValue();
-    virtual void setMinimumAllowedValue(float value);
-    virtual float getMaximumAllowedValue();
-    virtual void setMaximumAllowedValue(float value);
-    virtual pel2d::CCSprite* getThumbSprite();
-    virtual void setThumbSprite(pel2d::CCSprite* sprite);
-    virtual pel2d::CCSprite* getProgressSprite();
-    virtual void setProgressSprite(pel2d::CCSprite* sprite);
-    virtual pel2d::CCSprite* getBackgroundSprite();
-    virtual void setBackgroundSprite(pel2d::CCSprite* sprite);
-    /// Control init, touches on, the sprites retained and laid out on a content size that holds
-    /// background and thumb; range 0..1 and value 0. The allowed range stays 0..0 until
-    /// setMinimumValue and setMaximumValue are called.
+    /// Control init, touches on, the sprites retained and stacked on a content size that holds
+    /// background and thumb (progress anchored at the bottom centre, thumb at the bottom); range
+    /// 0..1 and value 0. The allowed range stays 0..0 until setMinimumValue and setMaximumValue
+    /// are called.
     virtual bool initWithSprites(pel2d::CCSprite* backgroundSprite, pel2d::CCSprite* progressSprite,
                                  pel2d::CCSprite* thumbSprite);
 
-    /// The thumb is half transparent while disabled.
-    virtual void setEnabled(bool enabled);
     /// The thumb's y from the value; the progress image does not change.
     virtual void needsLayout();
     /// In the bounding box widened by half the thumb's height below and above.
@@ -68,15 +42,6 @@ protected:
     void sliderBegan(pel2d::CCPoint location);
     void sliderMoved(pel2d::CCPoint location);
     void sliderEnded(pel2d::CCPoint location);
-
-    float m_value;
-    float m_minimumValue;
-    float m_maximumValue;
-    float m_minimumAllowedValue;
-    float m_maximumAllowedValue;
-    pel2d::CCSprite* m_thumbSprite;
-    pel2d::CCSprite* m_progressSprite;
-    pel2d::CCSprite* m_backgroundSprite;
 };
 
 #endif // PELORIN_CONTROLLER_CICONTROLSLIDER_H

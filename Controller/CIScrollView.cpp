@@ -102,12 +102,7 @@ void CIScrollView::setVerticalSliderVisible(bool visible)
     CCSize trackImage = ciImageSize(kTrackImage);
     if (m_pTrack == nullptr)
     {
-        m_pTrack = CCScale9Sprite::create(kTrackImage, CCRect(0, 0, trackImage.width, trackImage.height),
-                                          CCRect(0, kTrackCap, trackImage.width, trackImage.height - 2 * kTrackCap));
-        if (m_pTrack != nullptr)
-        {
-            addChild(m_pTrack, kBarZOrder, kTrackTag);
-        }
+        m_pTrack = makeBarPiece(kTrackImage, kTrackCap, kTrackTag);
     }
     if (m_pTrack != nullptr)
     {
@@ -116,23 +111,30 @@ void CIScrollView::setVerticalSliderVisible(bool visible)
         m_pTrack->setPreferredSize(CCSize(trackImage.width, view.height + 2 * kTrackOverhang));
     }
 
-    CCSize thumbImage = ciImageSize(kThumbImage);
     if (m_pThumb == nullptr)
     {
-        m_pThumb = CCScale9Sprite::create(kThumbImage, CCRect(0, 0, thumbImage.width, thumbImage.height),
-                                          CCRect(0, kThumbCap, thumbImage.width, thumbImage.height - 2 * kThumbCap));
-        if (m_pThumb != nullptr)
-        {
-            addChild(m_pThumb, kBarZOrder, kThumbTag);
-        }
+        m_pThumb = makeBarPiece(kThumbImage, kThumbCap, kThumbTag);
     }
     if (m_pThumb != nullptr)
     {
         const float length = view.height / content.height * view.height;
         m_pThumb->setAnchorPoint(ccp(0.5f, 0.5f));
         m_pThumb->setPosition(ccp(x, view.height - length / 2));
-        m_pThumb->setPreferredSize(CCSize(thumbImage.width, length));
+        m_pThumb->setPreferredSize(CCSize(ciImageSize(kThumbImage).width, length));
     }
+}
+
+CCScale9Sprite* CIScrollView::makeBarPiece(const char* image, float endCap, int tag)
+{
+    CCSize size = ciImageSize(image);
+    CCScale9Sprite* piece = CCScale9Sprite::create(image, CCRect(0, 0, size.width, size.height),
+                                                   CCRect(0, endCap, size.width, size.height - 2 * endCap));
+    if (piece != nullptr)
+    {
+        // a child of the view itself (see addChild), so that it does not scroll
+        CCLayer::addChild(piece, kBarZOrder, tag);
+    }
+    return piece;
 }
 
 void CIScrollView::offsetRange(float* minY, float* maxY)

@@ -52,6 +52,8 @@ public:
 private:
     /// The schedule after a content drag: the thumb follows the decelerating content.
     void followContentOffset(float dt);
+    /// A nine-slice of the image keeping `endCap` points at both ends, added to the view itself.
+    pel2d::extension::CCScale9Sprite* makeBarPiece(const char* image, float endCap, int tag);
     /// The y range of the content offset: the minimum and maximum container offsets.
     void offsetRange(float* minY, float* maxY);
 

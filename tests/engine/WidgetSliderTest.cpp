@@ -5,6 +5,7 @@
 #include "CCMyControlSlider.h"
 #include "CIControlSlider.h"
 #include "WidgetTestSupport.h"
+#include "sprite_nodes/CCSprite.h"
 #include "support/CCPointExtension.h"
 
 using namespace pel2d;
