@@ -311,6 +311,8 @@ void CCEditBox::onExit(void)
     if (m_pEditBoxImpl != NULL)
     {
         m_pEditBoxImpl->closeKeyboard();
+        // a back end that shows its field only on the running scene takes it away now
+        m_pEditBoxImpl->setVisible(isVisible());
     }
 }
 
