@@ -6,6 +6,7 @@
 #include "kestrum/Database.h"
 
 #include "kestrum/DrawingTextFormat.h"
+#include "kestrum/HistoryEvents.h"
 #include "kestrum/kestrum_gl/ImageFilter.h"
 
 #include <locale.h>
@@ -17,10 +18,6 @@
 #include <vector>
 
 namespace {
-
-const int kTextSetFont = 60;
-const int kTextSetText = 61;
-const int kTextSetFormat = 62;
 
 // Switches the calling thread to the C locale for as long as it lives.
 class CLocaleScope {
@@ -249,19 +246,19 @@ int CDatabase::DecodeStringToAlgorithms(std::string text, std::vector<_structAlg
 
 int CDatabase::TEXT_GetText(std::string& out, int layerID, int StrokeID) {
     myeventinfo ev;
-    int r = GetMaxEventFromClass(&ev, kTextSetText, layerID, StrokeID);
+    int r = GetMaxEventFromClass(&ev, TextSetTextEvent::kClass, layerID, StrokeID);
     if (r == -2) {
         std::fprintf(stderr, "kestrum: cannot read the text of layer %d\n", layerID);
         return -1;
     }
-    out = r == 0 ? ev.FileName : std::string();
+    out = r == 0 ? DecodeEvent<TextSetTextEvent>(ev).newText : std::string();
     return 0;
 }
 
 int CDatabase::TEXT_GetFontInfo(std::string& font, int& size, int& encoding, int layerID,
                                 int StrokeID) {
     myeventinfo ev;
-    int r = GetMaxEventFromClass(&ev, kTextSetFont, layerID, StrokeID);
+    int r = GetMaxEventFromClass(&ev, TextSetFontEvent::kClass, layerID, StrokeID);
     font.clear();
     size = 72;
     encoding = 0;
@@ -270,20 +267,21 @@ int CDatabase::TEXT_GetFontInfo(std::string& font, int& size, int& encoding, int
         return -1;
     }
     if (r == 0) {
-        font = ev.FileName;
-        size = static_cast<int>(ev.Para2 + 0.001);
-        encoding = static_cast<int>(ev.Para3 + 0.001);
+        const auto e = DecodeFontOfNewTextLayer(ev);
+        font = e.newPath;
+        size = e.newSize;
+        encoding = e.newEncoding;
     }
     return 0;
 }
 
 int CDatabase::TEXT_GetFormat(DRAWING_TEXT_FORMAT* out, int layerID, int StrokeID) {
     myeventinfo ev;
-    int r = GetMaxEventFromClass(&ev, kTextSetFormat, layerID, StrokeID);
+    int r = GetMaxEventFromClass(&ev, TextSetFormatEvent::kClass, layerID, StrokeID);
     if (r == -2) {
         std::fprintf(stderr, "kestrum: cannot read the text format of layer %d\n", layerID);
         return -1;
     }
-    if (r == 0) DecodeStringToDrawingTextFormat(ev.FileName, out);
+    if (r == 0) DecodeStringToDrawingTextFormat(DecodeEvent<TextSetFormatEvent>(ev).newText, out);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "kestrum/MovingBackgroundTexture.h"
 
 #include "kestrum/Database.h"
+#include "kestrum/HistoryEvents.h"
 #include "kestrum/kestrum_gl/CTexture2d.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 #include "kestrum/kestrum_gl/ImageToBuffer.h"
@@ -54,17 +55,18 @@ CMovingBackgroundTexture::CMovingBackgroundTexture(CDatabase* db, int displayWid
 
     if (m_pDatabase) {
         myeventinfo ev;
-        if (m_pDatabase->GetMaxEventFromClass(&ev, BACKGROUND_EVENT_SET_BACKGROUND_RATIO, -1, stroke) == 0)
-            m_fRatio = ev.Para2;
+        if (m_pDatabase->GetMaxEventFromClass(&ev, SetBackgroundRatioEvent::kClass, -1, stroke) == 0)
+            m_fRatio = DecodeEvent<SetBackgroundRatioEvent>(ev).newRatio;
 
-        myeventinfo bg;
-        if (m_pDatabase->GetMaxEventFromClass(&bg, BACKGROUND_EVENT_SET_BACKGROUND, -1, stroke) == 0) {
+        myeventinfo row;
+        if (m_pDatabase->GetMaxEventFromClass(&row, SetBackgroundEvent::kClass, -1, stroke) == 0) {
+            const auto bg = DecodeEvent<SetBackgroundEvent>(row);
             // A picture that cannot be read leaves the white target; the name is still the
             // document's, so that the next background event records it as the old one.
-            if (SetBackground(bg.FileName.c_str(), bg.Para2 != 0.0f, bg.Para3 != 0.0f) != 0) {
-                m_strName = bg.FileName;
-                m_bFromBundle = bg.Para2 != 0.0f;
-                m_bTile = bg.Para3 != 0.0f;
+            if (SetBackground(bg.newName.c_str(), bg.newFromBundle, bg.newTile) != 0) {
+                m_strName = bg.newName;
+                m_bFromBundle = bg.newFromBundle;
+                m_bTile = bg.newTile;
             }
         }
     }

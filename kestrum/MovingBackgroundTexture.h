@@ -18,12 +18,6 @@ class CDatabase;
 class CDisplayTexture;
 class CTexture2D;
 
-// Event classes the background is restored from.
-enum {
-    BACKGROUND_EVENT_SET_BACKGROUND = 12,        // FileName, Para2 fromBundle, Para3 tile
-    BACKGROUND_EVENT_SET_BACKGROUND_RATIO = 14,  // Para2 the ratio
-};
-
 class CMovingBackgroundTexture {
 public:
     // Largest side of a decoded picture; larger pictures are scaled down to fit, keeping their

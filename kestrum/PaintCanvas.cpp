@@ -143,21 +143,17 @@ int CPaintCanvas::MyNotifyRefreshCB(int /*layerID*/, int kind, int value, void* 
 
 // ---- events ------------------------------------------------------------------------------------
 
-myeventinfo CPaintCanvas::NewEvent(int eventClass) const {
-    myeventinfo event;
-    event.EventClass = eventClass;
-    event.StrokeID = m_nStrokeID;
-    return event;
+void CPaintCanvas::LogEvent(myeventinfo& event, bool cursorOnly) {
+    if (m_bRecord) AppendEvent(event, cursorOnly);
 }
 
-void CPaintCanvas::LogEvent(myeventinfo& event, bool cursorOnly) {
-    if (!m_bRecord) return;
+int CPaintCanvas::AppendEvent(myeventinfo& event, bool cursorOnly) {
     m_nEventIndex += 1;
     if (!cursorOnly) m_nMaxEventIndex = m_nEventIndex;
     event.EventIndex = m_nEventIndex;
     event.Time = 0.0f;
     event.StrokeID = m_nStrokeID;
-    m_pDatabase->SaveEventInfo(&event);
+    return m_pDatabase->SaveEventInfo(&event);
 }
 
 int CPaintCanvas::RecordEvent(void* event) {
@@ -211,10 +207,8 @@ void CPaintCanvas::CloseStrokeCutShort() {
         return;
     // The log ends inside a stroke: the process stopped before it ended. It is closed where it
     // stopped, under its own number, so that undo, redo and replay take it as far as it went.
-    myeventinfo close;
-    close.EventClass = EVENT_END_ONE_STROKE;
+    myeventinfo close = EncodeEvent(EndOneStrokeEvent{DecodeEvent<BeginOneStrokeEvent>(begin).layerID});
     close.StrokeID = begin.StrokeID;
-    close.Para1 = begin.Para1;
     m_nEventIndex = m_nMaxEventIndex = m_nMaxEventIndex + 1;
     close.EventIndex = m_nEventIndex;
     m_pDatabase->SaveEventInfo(&close);

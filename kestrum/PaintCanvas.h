@@ -13,6 +13,7 @@
 #include "kestrum/Database.h"
 #include "kestrum/Check.h"
 #include "kestrum/Geometry.h"
+#include "kestrum/HistoryEvents.h"
 #include "kestrum/VirtualLayer.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/kestrum_gl/ComposedTarget.h"
@@ -38,38 +39,6 @@ enum enumPAINTING_STATUS {
     PAINTING_STATUS_REDOING = 3,
 };
 
-// Event classes of the history log (the numbers are part of the file format).
-enum {
-    EVENT_CREATE_BRUSH = 3,
-    EVENT_STROKE_TO = 5,
-    EVENT_SET_BACKGROUND_OLD = 6,
-    EVENT_DESTROY_BRUSH = 7,
-    EVENT_SET_BRUSH_PARAM = 8,
-    EVENT_SET_BACKGROUND_OLDER = 9,
-    EVENT_BEGIN_ONE_STROKE = 10,
-    EVENT_END_ONE_STROKE = 11,
-    EVENT_SET_BACKGROUND = 12,
-    EVENT_SET_BACKGROUND_RATIO = 14,
-    EVENT_ENABLE_SELECTION_OPERATION = 15,
-    EVENT_LAYER_ADD = 30,
-    EVENT_LAYER_COPY = 31,
-    EVENT_LAYER_DELETE = 32,
-    EVENT_LAYER_SET_ACTIVE = 34,
-    EVENT_LAYER_CHANGE_ORDER = 35,
-    EVENT_LAYER_SET_VISIBLE = 36,
-    EVENT_LAYER_SET_OFFSET = 37,
-    EVENT_LAYER_SET_ALPHA = 38,
-    EVENT_LAYER_CLEAR = 40,
-    EVENT_LAYER_CONVERT = 41,
-    EVENT_LAYER_SET_LIMITED = 42,
-    EVENT_LAYER_CREATE_SELECTION_MASK = 44,
-    EVENT_TEXT_SET_FONT = 60,
-    EVENT_TEXT_SET_TEXT = 61,
-    EVENT_TEXT_SET_FORMAT = 62,
-    EVENT_LAYER_SET_FILTERS = 70,
-    EVENT_LAYER_IMPORT_IMAGE = 80,
-    EVENT_PLUGIN_EVENT = 90,
-};
 
 // Ids of selection masks start here; ordinary layers stay below.
 constexpr int SELECTION_LAYER_FIRST_ID = 99999;
@@ -346,13 +315,21 @@ protected:
     // when it has none.
     void CloseStrokeCutShort();
     void MakeSureOfAnActiveLayer();
-    // Fills the common fields of an event (class, stroke number), everything else zero.
-    myeventinfo NewEvent(int eventClass) const;
     // Hands an event to the document under the recording rule; nothing when not recording.
     // A stroke point or a caller's event moves only the cursor, every other class the newest
     // index too.
+    template <class Event>
+    void Log(const Event& event) {
+        myeventinfo row = EncodeEvent(event);
+        LogEvent(row, Event::kClass == EVENT_STROKE_TO);
+    }
     void LogEvent(myeventinfo& event, bool cursorOnly = false);
+    // Hands an event to the document whatever the recording flag, moving the cursor (and with
+    // it the newest index unless cursorOnly). The document's result.
+    int AppendEvent(myeventinfo& event, bool cursorOnly);
     void SetRecordFlag(bool record);
+    // Puts back the old (undo) or new (redo) filter list of a class-70 event.
+    int ApplyFilterEventSide(const myeventinfo& ev, bool newSide);
     void SortLayers();
     // Hands the current mask (or none) to the active layer.
     void GiveMaskToActiveLayer();

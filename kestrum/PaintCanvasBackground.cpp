@@ -16,16 +16,7 @@ int CPaintCanvas::SetBackground(const char* name, bool fromBundle, bool tile, bo
     // so that undo and replay step over it like any other.
     m_pBackground->SetBackground(name, fromBundle, tile);
 
-    if (log && m_bRecord) {
-        myeventinfo event = NewEvent(EVENT_SET_BACKGROUND);
-        event.Para2 = fromBundle ? 1.0f : 0.0f;
-        event.Para3 = tile ? 1.0f : 0.0f;
-        event.Para5 = oldFromBundle ? 1.0f : 0.0f;
-        event.Para6 = oldTile ? 1.0f : 0.0f;
-        event.FileName = name ? name : "";
-        event.FileNameFrom = oldName;
-        LogEvent(event);
-    }
+    if (log) Log(SetBackgroundEvent{fromBundle, tile, oldFromBundle, oldTile, name ? name : "", oldName});
     return 0;
 }
 
@@ -33,10 +24,7 @@ int CPaintCanvas::SetBackgroundRatio(float ratio, bool log) {
     KS_CHECK(m_pBackground);
     m_pBackground->SetBackgroundRatio(ratio);
     if (log && m_bRecord) {
-        myeventinfo event = NewEvent(EVENT_SET_BACKGROUND_RATIO);
-        event.Para2 = ratio;
-        event.Para3 = m_pBackground->GetBackgroundSavedRatio();
-        LogEvent(event);
+        Log(SetBackgroundRatioEvent{ratio, m_pBackground->GetBackgroundSavedRatio()});
         m_pBackground->SetBackgroundSavedRatio(ratio);
     }
     return 0;
@@ -58,16 +46,22 @@ std::string CPaintCanvas::getCurrentBackground() {
 int CPaintCanvas::UndoBackgroundEvent(const myeventinfo& ev) {
     KS_CHECK(m_pBackground);
     switch (ev.EventClass) {
-        case EVENT_SET_BACKGROUND:
-            m_pBackground->SetBackground(ev.FileNameFrom.c_str(), ev.Para5 != 0, ev.Para6 != 0);
+        case SetBackgroundEvent::kClass: {
+            const auto e = DecodeEvent<SetBackgroundEvent>(ev);
+            m_pBackground->SetBackground(e.oldName.c_str(), e.oldFromBundle, e.oldTile);
             return 0;
-        case EVENT_SET_BACKGROUND_RATIO:
-            m_pBackground->SetBackgroundRatio(ev.Para3);
-            m_pBackground->SetBackgroundSavedRatio(ev.Para3);
+        }
+        case SetBackgroundRatioEvent::kClass: {
+            const float ratio = DecodeEvent<SetBackgroundRatioEvent>(ev).oldRatio;
+            m_pBackground->SetBackgroundRatio(ratio);
+            m_pBackground->SetBackgroundSavedRatio(ratio);
             return 0;
-        case EVENT_SET_BACKGROUND_OLDER:
-            m_pBackground->SetBackground(ev.FileName.c_str(), ev.Para1 != 0, ev.Para2 != 0);
+        }
+        case SetBackgroundOlderEvent::kClass: {
+            const auto e = DecodeEvent<SetBackgroundOlderEvent>(ev);
+            m_pBackground->SetBackground(e.name.c_str(), e.fromBundle, e.tile);
             return 0;
+        }
         default:
             return -1;
     }
@@ -76,13 +70,17 @@ int CPaintCanvas::UndoBackgroundEvent(const myeventinfo& ev) {
 int CPaintCanvas::RedoBackgroundEvent(const myeventinfo& ev) {
     KS_CHECK(m_pBackground);
     switch (ev.EventClass) {
-        case EVENT_SET_BACKGROUND:
-            m_pBackground->SetBackground(ev.FileName.c_str(), ev.Para2 != 0, ev.Para3 != 0);
+        case SetBackgroundEvent::kClass: {
+            const auto e = DecodeEvent<SetBackgroundEvent>(ev);
+            m_pBackground->SetBackground(e.newName.c_str(), e.newFromBundle, e.newTile);
             return 0;
-        case EVENT_SET_BACKGROUND_RATIO:
-            m_pBackground->SetBackgroundRatio(ev.Para2);
-            m_pBackground->SetBackgroundSavedRatio(ev.Para2);
+        }
+        case SetBackgroundRatioEvent::kClass: {
+            const float ratio = DecodeEvent<SetBackgroundRatioEvent>(ev).newRatio;
+            m_pBackground->SetBackgroundRatio(ratio);
+            m_pBackground->SetBackgroundSavedRatio(ratio);
             return 0;
+        }
         default:
             return -1;
     }

@@ -281,9 +281,7 @@ int CPaintCanvas::LayerPaint_ImportImageData(int id, const unsigned char* rgba, 
         if (active != target) paint->BeginOneStroke(m_nStrokeID);
     } else {
         paint->BeginOneStroke(m_nStrokeID);
-        myeventinfo begin = NewEvent(EVENT_BEGIN_ONE_STROKE);
-        begin.Para1 = float(id);
-        LogEvent(begin);
+        Log(BeginOneStrokeEvent{id});
         if (m_nRefreshStatus != REFRESH_STATUS_IDLE)
             for (CVirtualLayer* layer : m_vecLayers) layer->PostCancelRefreshing();
     }
@@ -292,22 +290,14 @@ int CPaintCanvas::LayerPaint_ImportImageData(int id, const unsigned char* rgba, 
     const int result =
         paint->ImportImageData(texture, const_cast<unsigned char*>(rgba), width, height, x, y, m_nStrokeID);
 
-    myeventinfo event = NewEvent(EVENT_LAYER_IMPORT_IMAGE);
-    event.Para1 = float(id);
-    event.Para2 = float(width);
-    event.Para3 = float(height);
-    event.Para4 = float(x);
-    event.Para5 = float(y);
-    LogEvent(event);
+    Log(LayerImportImageEvent{id, width, height, x, y});
 
     if (openedByActive) {
         if (active != target) EndImportOnLayer(target);
         EndOneStroke();
     } else {
         EndImportOnLayer(target);
-        myeventinfo end = NewEvent(EVENT_END_ONE_STROKE);
-        end.Para1 = float(id);
-        LogEvent(end);
+        Log(EndOneStrokeEvent{id});
         m_nStrokeID += 1;
         m_nPaintingStatus = PAINTING_STATUS_PAINTING;
         if (m_nRefreshStatus != REFRESH_STATUS_IDLE) StartRefreshing(false);
@@ -330,7 +320,7 @@ int CPaintCanvas::Layer_Add_ImageData(int order, const unsigned char* rgba, int 
 }
 
 int CPaintCanvas::UndoImportEvent(const myeventinfo& ev) {
-    CVirtualLayer* layer = GetLayerFromLayerID(EventParaToInt(ev.Para1));
+    CVirtualLayer* layer = GetLayerFromLayerID(DecodeEvent<LayerImportImageEvent>(ev).layerID);
     // The layer that was active is set back by the stroke's class-10 event.
     if (layer == nullptr || layer->GetLayerType() == TEXT_LAYER || layer == GetRealActiveLayer()) return 0;
     CDisplayTexture* texture = layer->GetLayerType() == SELECTION_LAYER ? m_pMaskTexture : m_pActiveTexture;
@@ -340,7 +330,7 @@ int CPaintCanvas::UndoImportEvent(const myeventinfo& ev) {
 }
 
 int CPaintCanvas::RedoImportEvent(const myeventinfo& ev) {
-    CVirtualLayer* layer = GetLayerFromLayerID(EventParaToInt(ev.Para1));
+    CVirtualLayer* layer = GetLayerFromLayerID(DecodeEvent<LayerImportImageEvent>(ev).layerID);
     if (layer == nullptr || layer->GetLayerType() == TEXT_LAYER || layer == GetRealActiveLayer()) return 0;
     CPaintLayer* paint = static_cast<CPaintLayer*>(layer);
     if (layer->GetLayerType() == SELECTION_LAYER)

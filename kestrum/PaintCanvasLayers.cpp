@@ -61,11 +61,7 @@ int CPaintCanvas::Layer_Add(int order, int type, int id, int stroke, int mode) {
     layer->SetMask(GetSelectionLayer());
     layer->SetRecord(m_bRecord);
 
-    myeventinfo event = NewEvent(EVENT_LAYER_ADD);
-    event.Para1 = float(id);
-    event.Para2 = float(order);
-    event.Para3 = float(type);
-    LogEvent(event);
+    Log(LayerAddEvent{id, order, type});
 
     m_pDatabase->UpdateOrCreateLayer(&row);
     StartRefreshing(false);
@@ -90,10 +86,7 @@ int CPaintCanvas::Layer_SetActive(int id) {
     layer->SetMask(GetSelectionLayer());
     StartRefreshing(false);
 
-    myeventinfo event = NewEvent(EVENT_LAYER_SET_ACTIVE);
-    event.Para1 = float(id);
-    event.Para2 = float(current);
-    LogEvent(event);
+    Log(LayerSetActiveEvent{id, current});
     return 0;
 }
 
@@ -103,10 +96,7 @@ int CPaintCanvas::Layer_SetVisible(int id, bool visible) {
     if (layer->bVisible() == visible) return 0;
     layer->SetVisible(visible);
     StartRefreshing(false);
-    myeventinfo event = NewEvent(EVENT_LAYER_SET_VISIBLE);
-    event.Para1 = float(id);
-    event.Para2 = visible ? 1.0f : 0.0f;
-    LogEvent(event);
+    Log(LayerSetVisibleEvent{id, visible});
     return 0;
 }
 
@@ -117,13 +107,7 @@ int CPaintCanvas::Layer_SetAlpha(int id, int alpha, bool commit) {
     if (alpha == saved) return -1;
     layer->SetAlpha(alpha, commit);
     StartRefreshing(layer == GetRealActiveLayer());
-    if (commit) {
-        myeventinfo event = NewEvent(EVENT_LAYER_SET_ALPHA);
-        event.Para1 = float(id);
-        event.Para2 = float(alpha);
-        event.Para3 = float(saved);
-        LogEvent(event);
-    }
+    if (commit) Log(LayerSetAlphaEvent{id, alpha, saved});
     return 0;
 }
 
@@ -133,13 +117,7 @@ int CPaintCanvas::Layer_SetOffset(int id, int x, int y) {
     int oldX = 0, oldY = 0;
     layer->GetOffsetPos(oldX, oldY);
     layer->MoveOffsetPos(x, y);
-    myeventinfo event = NewEvent(EVENT_LAYER_SET_OFFSET);
-    event.Para1 = float(id);
-    event.Para2 = float(x);
-    event.Para3 = float(y);
-    event.Para4 = float(oldX);
-    event.Para5 = float(oldY);
-    LogEvent(event);
+    Log(LayerSetOffsetEvent{id, x, y, oldX, oldY});
     return 0;
 }
 
@@ -148,17 +126,7 @@ int CPaintCanvas::Layer_SetLimited(int id, ZP_RECT rect) {
     if (layer == nullptr) return -1;
     const ZP_RECT old = layer->GetLayerLimited();
     layer->SetLayerLimited(rect);
-    myeventinfo event = NewEvent(EVENT_LAYER_SET_LIMITED);
-    event.Para1 = float(id);
-    event.Para2 = float(rect.x);
-    event.Para3 = float(rect.y);
-    event.Para4 = float(rect.width);
-    event.Para5 = float(rect.height);
-    event.Para6 = float(old.x);
-    event.Para7 = float(old.y);
-    event.Para8 = float(old.width);
-    event.Para9 = float(old.height);
-    LogEvent(event);
+    Log(LayerSetLimitedEvent{id, rect, old});
     return 0;
 }
 
@@ -186,11 +154,7 @@ int CPaintCanvas::Layer_ChangeOrder(int id, int order) {
     }
     StartRefreshing(false);
 
-    myeventinfo event = NewEvent(EVENT_LAYER_CHANGE_ORDER);
-    event.Para1 = float(id);
-    event.Para2 = float(order);
-    event.Para3 = float(nLayerOrderCurrent);
-    LogEvent(event);
+    Log(LayerChangeOrderEvent{id, order, nLayerOrderCurrent});
     return 0;
 }
 
@@ -217,13 +181,7 @@ int CPaintCanvas::Layer_Delete(int id, bool) {
     GiveMaskToActiveLayer();
     StartRefreshing(false);
 
-    myeventinfo event = NewEvent(EVENT_LAYER_DELETE);
-    event.Para1 = float(id);
-    event.Para2 = float(order);
-    event.Para3 = visible ? 1.0f : 0.0f;
-    event.Para4 = active ? 1.0f : 0.0f;
-    event.Para5 = float(type);
-    LogEvent(event);
+    Log(LayerDeleteEvent{id, order, visible, active, type});
     m_pDatabase->UpdateDeleteLayer(1, id);
     return 0;
 }
@@ -249,9 +207,7 @@ int CPaintCanvas::Layer_Clear(int id) {
         layer->Clear(nullptr, m_nStrokeID);
         StartRefreshing(false);
     }
-    myeventinfo event = NewEvent(EVENT_LAYER_CLEAR);
-    event.Para1 = float(id);
-    LogEvent(event);
+    Log(LayerClearEvent{id});
     EndOneStroke();
     return 0;
 }
@@ -278,11 +234,7 @@ int CPaintCanvas::Layer_CreateSelectionMask(int stroke, int id, int mode) {
     CVirtualLayer* mask = MakeLayer(&row, stroke);
     AdoptLayer(mask);
 
-    myeventinfo event = NewEvent(EVENT_LAYER_CREATE_SELECTION_MASK);
-    event.Para1 = float(id);
-    event.Para2 = float(id);
-    event.Para3 = float(SELECTION_LAYER);
-    LogEvent(event);
+    Log(LayerCreateSelectionMaskEvent{id, id, SELECTION_LAYER});
     m_pDatabase->UpdateOrCreateLayer(&row);
     StartRefreshing(true);
     return id;
@@ -294,10 +246,7 @@ int CPaintCanvas::EnableSeletionLayerOperation(bool on) {
     if (mask == nullptr) return 0;
     if (mask->bActived() != on) {
         mask->SetActive(on);
-        myeventinfo event = NewEvent(EVENT_ENABLE_SELECTION_OPERATION);
-        event.Para1 = float(mask->GetLayerID());
-        event.Para2 = on ? 1.0f : 0.0f;
-        LogEvent(event);
+        Log(EnableSelectionOperationEvent{mask->GetLayerID(), on});
     }
     return 0;
 }
@@ -341,10 +290,7 @@ int CPaintCanvas::Layer_Copy(int source, int newId, int stroke) {
     CVirtualLayer* copy = MakeLayer(&row, stroke);
     AdoptLayer(copy);
 
-    myeventinfo event = NewEvent(EVENT_LAYER_COPY);
-    event.Para1 = float(source);
-    event.Para2 = float(newId);
-    LogEvent(event);
+    Log(LayerCopyEvent{source, newId});
     if (m_bRecord) PrepareForNextStroke();
     StartRefreshing(false);
     return 0;
@@ -411,11 +357,7 @@ int CPaintCanvas::Layer_Convert(int id, int type, int newId, int stroke) {
     CVirtualLayer* layer = MakeLayer(&row, stroke);
     AdoptLayer(layer);
 
-    myeventinfo event = NewEvent(EVENT_LAYER_CONVERT);
-    event.Para1 = float(id);
-    event.Para2 = float(newId);
-    event.Para3 = float(type);
-    LogEvent(event);
+    Log(LayerConvertEvent{id, newId, type});
     if (m_bRecord) PrepareForNextStroke();
     StartRefreshing(false);
     return 0;

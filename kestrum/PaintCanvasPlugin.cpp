@@ -59,7 +59,7 @@ enum PluginHandBack { kPluginUndo, kPluginRedo, kPluginPlay };
 
 static int HandBack(CPaintCanvas* canvas, std::map<QV_PLUGIN_MODULE*, void*>& plugins, const myeventinfo& ev,
                     int which) {
-    QV_PLUGIN_MODULE* module = canvas->GetPluginModuleFromPluginName(ev.FileNameFrom);
+    QV_PLUGIN_MODULE* module = canvas->GetPluginModuleFromPluginName(DecodeEvent<PluginEventInfo>(ev).pluginName);
     if (module == nullptr) return 0;
     int (*fn)(void*, myeventinfo*) = which == kPluginUndo ? module->undo
                                      : which == kPluginRedo ? module->redo

@@ -7,18 +7,14 @@
 #include "zarvolib/zarvoapi.h"
 
 void* CPaintCanvas::CreateBrush(const char* path) {
-    myeventinfo event = NewEvent(EVENT_CREATE_BRUSH);
-    event.FileName = path ? path : "";
-    LogEvent(event);
+    Log(CreateBrushEvent{path ? path : ""});
     Brush* brush = path ? ZP_CreateBrush(nullptr, path) : nullptr;
     if (brush != nullptr) m_mapBrushes[brush] = path;
     return brush;
 }
 
 void* CPaintCanvas::CreateBrushFromPackage(const char* entry) {
-    myeventinfo event = NewEvent(EVENT_CREATE_BRUSH);
-    event.FileName = entry ? entry : "";
-    LogEvent(event);
+    Log(CreateBrushEvent{entry ? entry : ""});
     Brush* brush = entry ? ZP_CreateBrushFromPackage(nullptr, entry) : nullptr;
     if (brush != nullptr) m_mapBrushes[brush] = entry;
     return brush;
@@ -28,13 +24,9 @@ void CPaintCanvas::SetBrushParam(void* brush, int setting, float value) {
     if (brush == nullptr) return;
     Brush* b = static_cast<Brush*>(brush);
     if (m_bRecord) {
-        myeventinfo event = NewEvent(EVENT_SET_BRUSH_PARAM);
-        event.Para1 = float(setting);
-        event.Para2 = value;
-        event.Para3 = ZP_GetBrushParam(nullptr, b, setting);
         auto it = m_mapBrushes.find(brush);
-        if (it != m_mapBrushes.end()) event.FileName = it->second;
-        LogEvent(event);
+        Log(SetBrushParamEvent{setting, value, ZP_GetBrushParam(nullptr, b, setting),
+                               it != m_mapBrushes.end() ? it->second : std::string()});
     }
     ZP_SetBrushParam(nullptr, b, setting, value);
 }
@@ -51,13 +43,10 @@ int CPaintCanvas::DestroyBursh(void* brush) {
     m_mapBrushes.erase(it);
     Brush* b = static_cast<Brush*>(brush);
     if (m_bRecord) {
-        myeventinfo event = NewEvent(EVENT_DESTROY_BRUSH);
-        event.Para1 = ZP_GetBrushParam(nullptr, b, 0);
-        event.Para2 = ZP_GetBrushParam(nullptr, b, 1);
-        event.Para3 = ZP_GetBrushParam(nullptr, b, 2);
-        event.Para4 = ZP_GetBrushParam(nullptr, b, 3);
-        event.FileName = name;
-        LogEvent(event);
+        DestroyBrushEvent event;
+        for (int i = 0; i < 4; ++i) event.settings[i] = ZP_GetBrushParam(nullptr, b, i);
+        event.name = name;
+        Log(event);
     }
     ZP_DestroyBursh(nullptr, b);
     return 0;
@@ -73,9 +62,7 @@ int CPaintCanvas::BeginOneStroke() {
     if (pActiveLayer != nullptr && pActiveLayer->GetLayerType() == TEXT_LAYER) return 0;
     KS_CHECK(pActiveLayer);
     static_cast<CPaintLayer*>(pActiveLayer)->BeginOneStroke(m_nStrokeID);
-    myeventinfo event = NewEvent(EVENT_BEGIN_ONE_STROKE);
-    event.Para1 = float(pActiveLayer->GetLayerID());
-    LogEvent(event);
+    Log(BeginOneStrokeEvent{pActiveLayer->GetLayerID()});
     if (m_nRefreshStatus != REFRESH_STATUS_IDLE)
         for (CVirtualLayer* layer : m_vecLayers) layer->PostCancelRefreshing();
     return 0;
@@ -88,15 +75,7 @@ void CPaintCanvas::StrokeTo(void* brush, unsigned colour, int x, int y, float pr
     KS_CHECK(pActiveLayer);
     static_cast<CPaintLayer*>(pActiveLayer)
         ->StrokeTo(StrokeTarget(pActiveLayer), brush, colour, x, y, pressure, interval, touched);
-    if (m_bRecord) {
-        myeventinfo event = NewEvent(EVENT_STROKE_TO);
-        event.Para2 = float(colour);
-        event.Para3 = float(x);
-        event.Para4 = float(y);
-        event.Para5 = pressure;
-        event.Para6 = interval;
-        LogEvent(event, true);
-    }
+    if (m_bRecord) Log(StrokeToEvent{colour, x, y, pressure, interval});
 }
 
 int CPaintCanvas::EndOneStroke() {
@@ -110,9 +89,7 @@ int CPaintCanvas::EndOneStroke() {
         if (image->bNeedRefreshLimited(bound)) Layer_SetLimited(image->GetLayerID(), bound);
         image->RefreshDataToTexture();
     }
-    myeventinfo event = NewEvent(EVENT_END_ONE_STROKE);
-    event.Para1 = float(pActiveLayer->GetLayerID());
-    LogEvent(event);
+    Log(EndOneStrokeEvent{pActiveLayer->GetLayerID()});
     m_nStrokeID += 1;
     m_nPaintingStatus = PAINTING_STATUS_PAINTING;
     if (m_nRefreshStatus == REFRESH_STATUS_IDLE) return m_nStrokeID;

@@ -25,24 +25,22 @@ CTextLayer* TextLayerOf(CVirtualLayer* layer, int& status) {
 }  // namespace
 
 int CPaintCanvas::EventSave_SetText(const std::string& newText, const std::string& oldText, int id) {
-    if (!m_bRecord) return 0;
-    myeventinfo event = MakeTextSetTextEvent(newText, oldText, id);
-    LogEvent(event);
+    Log(TextSetTextEvent{id, newText, oldText});
     return 0;
 }
 
 int CPaintCanvas::EventSave_SetFontInfo(const std::string& newPath, int newSize, int newEncoding,
                                         const std::string& oldPath, int oldSize, int oldEncoding, int id) {
-    if (!m_bRecord) return 0;
-    myeventinfo event = MakeTextSetFontEvent(newPath, newSize, newEncoding, oldPath, oldSize, oldEncoding, id);
-    LogEvent(event);
+    Log(TextSetFontEvent{id, newSize, newEncoding, oldSize, oldEncoding, newPath, oldPath});
     return 0;
 }
 
 int CPaintCanvas::EventSave_SetFormat(DRAWING_TEXT_FORMAT* newFormat, DRAWING_TEXT_FORMAT* oldFormat, int id) {
     if (!m_bRecord) return 0;
-    myeventinfo event = MakeTextSetFormatEvent(m_pDatabase, newFormat, oldFormat, id);
-    LogEvent(event);
+    TextSetFormatEvent event{id, {}, {}};
+    if (newFormat) event.newText = m_pDatabase->SerialStringDrawingTextFormat(newFormat);
+    if (oldFormat) event.oldText = m_pDatabase->SerialStringDrawingTextFormat(oldFormat);
+    Log(event);
     return 0;
 }
 
@@ -111,23 +109,52 @@ DRAWING_TEXT_FORMAT* CPaintCanvas::LayerText_GetDrawingTextFormat(int id) {
 
 namespace {
 
-// Applies one side of a text event: the text and the two numbers of the font that the side
-// holds (undo passes the old side, redo the new), then refreshes the layer.
-int ApplyTextEventSide(CPaintCanvas& canvas, const myeventinfo& ev, const std::string& text, float first,
-                       float second) {
-    const int id = EventParaToInt(ev.Para1);
+// One side of a text event: the text (a text, a font path or a format's serial text) and, for a
+// font, its size and encoding. Undo passes the old side, redo the new.
+struct TextSide {
+    int layerID = -1;
+    std::string text;
+    int size = 0;
+    int encoding = 0;
+};
+
+TextSide SideOf(const myeventinfo& ev, bool newSide) {
+    switch (ev.EventClass) {
+        case TextSetFontEvent::kClass: {
+            const auto e = DecodeEvent<TextSetFontEvent>(ev);
+            return newSide ? TextSide{e.layerID, e.newPath, e.newSize, e.newEncoding}
+                           : TextSide{e.layerID, e.oldPath, e.oldSize, e.oldEncoding};
+        }
+        case TextSetTextEvent::kClass: {
+            const auto e = DecodeEvent<TextSetTextEvent>(ev);
+            return TextSide{e.layerID, newSide ? e.newText : e.oldText};
+        }
+        case TextSetFormatEvent::kClass: {
+            const auto e = DecodeEvent<TextSetFormatEvent>(ev);
+            return TextSide{e.layerID, newSide ? e.newText : e.oldText};
+        }
+        default:
+            return TextSide{};
+    }
+}
+
+// Applies one side of a text event through the canvas's operations (recording is off
+// meanwhile, so they log nothing), then refreshes the layer.
+int ApplyTextEventSide(CPaintCanvas& canvas, const myeventinfo& ev, bool newSide) {
+    const TextSide side = SideOf(ev, newSide);
+    const int id = side.layerID;
     int result = -1;
     switch (ev.EventClass) {
-        case EVENT_TEXT_SET_FONT:
-            result = canvas.LayerText_SetFont(id, text, int(first), int(second));
+        case TextSetFontEvent::kClass:
+            result = canvas.LayerText_SetFont(id, side.text, side.size, side.encoding);
             break;
-        case EVENT_TEXT_SET_TEXT:
-            result = canvas.LayerText_SetText(id, text);
+        case TextSetTextEvent::kClass:
+            result = canvas.LayerText_SetText(id, side.text);
             break;
-        case EVENT_TEXT_SET_FORMAT: {
+        case TextSetFormatEvent::kClass: {
             DRAWING_TEXT_FORMAT format;
             InitTextFormat(&format);
-            if (canvas.GetDatabase()->DecodeStringToDrawingTextFormat(text, &format) != 0) return -1;
+            if (canvas.GetDatabase()->DecodeStringToDrawingTextFormat(side.text, &format) != 0) return -1;
             result = canvas.LayerText_SetDrawingTextFormat(id, &format, true);
             break;
         }
@@ -141,12 +168,6 @@ int ApplyTextEventSide(CPaintCanvas& canvas, const myeventinfo& ev, const std::s
 
 }  // namespace
 
-// Undo applies the old side of a text event, redo the new side, through the same operations
-// (recording is off meanwhile, so they log nothing).
-int CPaintCanvas::UndoTextEvent(const myeventinfo& ev) {
-    return ApplyTextEventSide(*this, ev, ev.FileNameFrom, ev.Para4, ev.Para5);
-}
+int CPaintCanvas::UndoTextEvent(const myeventinfo& ev) { return ApplyTextEventSide(*this, ev, false); }
 
-int CPaintCanvas::RedoTextEvent(const myeventinfo& ev) {
-    return ApplyTextEventSide(*this, ev, ev.FileName, ev.Para2, ev.Para3);
-}
+int CPaintCanvas::RedoTextEvent(const myeventinfo& ev) { return ApplyTextEventSide(*this, ev, true); }

@@ -59,9 +59,7 @@ int CPaintCanvas::Layer_ApplyTransform(int id, QVAffineTransform& t) {
     if (own) {
         BeginOneStroke();
     } else {
-        myeventinfo begin = NewEvent(EVENT_BEGIN_ONE_STROKE);
-        begin.Para1 = float(id);
-        LogEvent(begin);
+        Log(BeginOneStrokeEvent{id});
         if (m_nRefreshStatus != REFRESH_STATUS_IDLE)
             for (CVirtualLayer* each : m_vecLayers) each->PostCancelRefreshing();
     }
@@ -109,9 +107,7 @@ int CPaintCanvas::Layer_ApplyTransform(int id, QVAffineTransform& t) {
         // The active texture got the cells at offset zero: draw the layer again where it is.
         if (keepOffset) StartRefreshing(true);
     } else {
-        myeventinfo end = NewEvent(EVENT_END_ONE_STROKE);
-        end.Para1 = float(id);
-        LogEvent(end);
+        Log(EndOneStrokeEvent{id});
         m_nStrokeID += 1;
         m_nPaintingStatus = PAINTING_STATUS_PAINTING;
         StartRefreshing(false);
@@ -141,16 +137,9 @@ VARIABLE_VALUE ValueOfInt(int v) {
 }  // namespace
 
 int CPaintCanvas::EventSave_SetFilter(std::string newText, std::string oldText, int id) {
-    myeventinfo event = NewEvent(EVENT_LAYER_SET_FILTERS);
-    event.Para1 = float(id);
-    event.FileName = std::move(newText);
-    event.FileNameFrom = std::move(oldText);
+    myeventinfo event = EncodeEvent(LayerSetFiltersEvent{id, std::move(newText), std::move(oldText)});
     // Written whatever the recording flag: callers decide whether a change is recorded.
-    m_nEventIndex += 1;
-    m_nMaxEventIndex = m_nEventIndex;
-    event.EventIndex = m_nEventIndex;
-    event.StrokeID = m_nStrokeID;
-    return m_pDatabase->SaveEventInfo(&event);
+    return AppendEvent(event, false);
 }
 
 int CPaintCanvas::Layer_GetImageFiltersCount(int id) {
@@ -210,20 +199,16 @@ VARIABLE_VALUE CPaintCanvas::Layer_GetFilterParam(int id, int index, int param) 
 
 // Undo and redo put the whole list back from the event's text; the layer's saved text becomes
 // that list, so the next committed change starts from what is shown.
-int CPaintCanvas::UndoFilterEvent(const myeventinfo& ev) {
-    if (ev.EventClass != EVENT_LAYER_SET_FILTERS) return -1;
-    CVirtualLayer* layer = GetLayerFromLayerID(EventParaToInt(ev.Para1));
-    if (layer == nullptr) return -1;
-    layer->SetImageFiltersFromSerialString(ev.FileNameFrom);
-    StartRefreshing(layer == GetRealActiveLayer());
-    return 0;
-}
+int CPaintCanvas::UndoFilterEvent(const myeventinfo& ev) { return ApplyFilterEventSide(ev, false); }
 
-int CPaintCanvas::RedoFilterEvent(const myeventinfo& ev) {
-    if (ev.EventClass != EVENT_LAYER_SET_FILTERS) return -1;
-    CVirtualLayer* layer = GetLayerFromLayerID(EventParaToInt(ev.Para1));
+int CPaintCanvas::RedoFilterEvent(const myeventinfo& ev) { return ApplyFilterEventSide(ev, true); }
+
+int CPaintCanvas::ApplyFilterEventSide(const myeventinfo& ev, bool newSide) {
+    if (ev.EventClass != LayerSetFiltersEvent::kClass) return -1;
+    const auto e = DecodeEvent<LayerSetFiltersEvent>(ev);
+    CVirtualLayer* layer = GetLayerFromLayerID(e.layerID);
     if (layer == nullptr) return -1;
-    layer->SetImageFiltersFromSerialString(ev.FileName);
+    layer->SetImageFiltersFromSerialString(newSide ? e.newText : e.oldText);
     StartRefreshing(layer == GetRealActiveLayer());
     return 0;
 }

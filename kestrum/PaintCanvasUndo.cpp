@@ -5,18 +5,8 @@
 
 #include <cstdio>
 
-#include "kestrum/CanvasLimits.h"
 #include "kestrum/PaintLayer.h"
 #include "kestrum/SelectionLayer.h"
-
-namespace {
-
-// Logged parameters are floats; a damaged log must not turn into undefined conversions.
-int ToInt(float v) { return EventParaToInt(v); }
-
-ZP_RECT RectOf(float x, float y, float w, float h) { return ZP_RECT{ToInt(x), ToInt(y), ToInt(w), ToInt(h)}; }
-
-}  // namespace
 
 int CPaintCanvas::UndoStroke() {
     bool again = true;
@@ -56,27 +46,26 @@ int CPaintCanvas::UndoOne(bool& again) {
     m_nEventIndex = (index > 0 ? index : 0) - 1;
     if (m_nEventIndex < 0) m_nEventIndex = 0;
 
-    const int id = ToInt(ev.Para1);
     switch (ev.EventClass) {
-        case EVENT_CREATE_BRUSH:
-        case EVENT_DESTROY_BRUSH:
-        case EVENT_SET_BRUSH_PARAM:
-        case EVENT_END_ONE_STROKE:
-        case EVENT_LAYER_CLEAR:
+        case CreateBrushEvent::kClass:
+        case DestroyBrushEvent::kClass:
+        case SetBrushParamEvent::kClass:
+        case EndOneStrokeEvent::kClass:
+        case LayerClearEvent::kClass:
             again = true;
             break;
-        case EVENT_LAYER_IMPORT_IMAGE:
+        case LayerImportImageEvent::kClass:
             // Sets back the import's target when it was not the stroke's own layer.
             UndoImportEvent(ev);
             again = true;
             break;
-        case EVENT_SET_BACKGROUND_OLDER:
-        case EVENT_SET_BACKGROUND:
-        case EVENT_SET_BACKGROUND_RATIO:
+        case SetBackgroundOlderEvent::kClass:
+        case SetBackgroundEvent::kClass:
+        case SetBackgroundRatioEvent::kClass:
             UndoBackgroundEvent(ev);
             break;
-        case EVENT_BEGIN_ONE_STROKE: {
-            CVirtualLayer* pLayer = GetLayerFromLayerID(id);
+        case BeginOneStrokeEvent::kClass: {
+            CVirtualLayer* pLayer = GetLayerFromLayerID(DecodeEvent<BeginOneStrokeEvent>(ev).layerID);
             if (pLayer == nullptr) {
                 std::printf("undo for END_ONE_STROKE error\n");
                 return ZPD_ERR_UNDO_LAYER_MISSING;
@@ -88,50 +77,66 @@ int CPaintCanvas::UndoOne(bool& again) {
             StartRefreshing(pLayer == GetRealActiveLayer());
             break;
         }
-        case EVENT_ENABLE_SELECTION_OPERATION:
-            EnableSeletionLayerOperation(ev.Para2 == 0);
+        case EnableSelectionOperationEvent::kClass:
+            EnableSeletionLayerOperation(!DecodeEvent<EnableSelectionOperationEvent>(ev).on);
             again = true;
             break;
-        case EVENT_LAYER_ADD:
-        case EVENT_LAYER_CREATE_SELECTION_MASK:
-            Layer_Delete(id, false);
+        case LayerAddEvent::kClass:
+            Layer_Delete(DecodeEvent<LayerAddEvent>(ev).layerID, false);
             break;
-        case EVENT_LAYER_COPY:
-        case EVENT_LAYER_CONVERT:
-            Layer_Delete(ToInt(ev.Para2), false);
+        case LayerCreateSelectionMaskEvent::kClass:
+            Layer_Delete(DecodeEvent<LayerCreateSelectionMaskEvent>(ev).maskID, false);
             break;
-        case EVENT_LAYER_DELETE:
-            Layer_Add(ToInt(ev.Para2), ToInt(ev.Para5), id, -1, 1);
+        case LayerCopyEvent::kClass:
+            Layer_Delete(DecodeEvent<LayerCopyEvent>(ev).newID, false);
             break;
-        case EVENT_LAYER_SET_ACTIVE:
-            Layer_SetActive(ToInt(ev.Para2));
+        case LayerConvertEvent::kClass:
+            Layer_Delete(DecodeEvent<LayerConvertEvent>(ev).newID, false);
             break;
-        case EVENT_LAYER_CHANGE_ORDER:
-            Layer_ChangeOrder(id, ToInt(ev.Para3));
+        case LayerDeleteEvent::kClass: {
+            const auto e = DecodeEvent<LayerDeleteEvent>(ev);
+            Layer_Add(e.order, e.type, e.layerID, -1, 1);
             break;
-        case EVENT_LAYER_SET_VISIBLE:
-            Layer_SetVisible(id, ev.Para2 == 0);
+        }
+        case LayerSetActiveEvent::kClass:
+            Layer_SetActive(DecodeEvent<LayerSetActiveEvent>(ev).previousActiveID);
             break;
-        case EVENT_LAYER_SET_OFFSET:
-            if (Layer_SetOffset(id, ToInt(ev.Para4), ToInt(ev.Para5)) == 0)
-                StartRefreshing(GetLayerFromLayerID(id) == GetRealActiveLayer());
+        case LayerChangeOrderEvent::kClass: {
+            const auto e = DecodeEvent<LayerChangeOrderEvent>(ev);
+            Layer_ChangeOrder(e.layerID, e.oldOrder);
             break;
-        case EVENT_LAYER_SET_ALPHA:
-            Layer_SetAlpha(id, ToInt(ev.Para3), true);
+        }
+        case LayerSetVisibleEvent::kClass: {
+            const auto e = DecodeEvent<LayerSetVisibleEvent>(ev);
+            Layer_SetVisible(e.layerID, !e.visible);
             break;
-        case EVENT_LAYER_SET_LIMITED:
-            Layer_SetLimited(id, RectOf(ev.Para6, ev.Para7, ev.Para8, ev.Para9));
+        }
+        case LayerSetOffsetEvent::kClass: {
+            const auto e = DecodeEvent<LayerSetOffsetEvent>(ev);
+            if (Layer_SetOffset(e.layerID, e.oldX, e.oldY) == 0)
+                StartRefreshing(GetLayerFromLayerID(e.layerID) == GetRealActiveLayer());
+            break;
+        }
+        case LayerSetAlphaEvent::kClass: {
+            const auto e = DecodeEvent<LayerSetAlphaEvent>(ev);
+            Layer_SetAlpha(e.layerID, e.oldAlpha, true);
+            break;
+        }
+        case LayerSetLimitedEvent::kClass: {
+            const auto e = DecodeEvent<LayerSetLimitedEvent>(ev);
+            Layer_SetLimited(e.layerID, e.oldLimit);
             again = true;
             break;
-        case EVENT_TEXT_SET_FONT:
-        case EVENT_TEXT_SET_TEXT:
-        case EVENT_TEXT_SET_FORMAT:
+        }
+        case TextSetFontEvent::kClass:
+        case TextSetTextEvent::kClass:
+        case TextSetFormatEvent::kClass:
             UndoTextEvent(ev);
             break;
-        case EVENT_LAYER_SET_FILTERS:
+        case LayerSetFiltersEvent::kClass:
             UndoFilterEvent(ev);
             break;
-        case EVENT_PLUGIN_EVENT:
+        case PluginEventInfo::kClass:
             UndoPluginEvent(ev);
             break;
         default:
@@ -153,21 +158,20 @@ int CPaintCanvas::RedoOne(bool& again) {
     }
     m_nEventIndex = index;
 
-    const int id = ToInt(ev.Para1);
     switch (ev.EventClass) {
-        case EVENT_CREATE_BRUSH:
-        case EVENT_DESTROY_BRUSH:
-        case EVENT_SET_BRUSH_PARAM:
-        case EVENT_BEGIN_ONE_STROKE:
-        case EVENT_LAYER_CLEAR:
+        case CreateBrushEvent::kClass:
+        case DestroyBrushEvent::kClass:
+        case SetBrushParamEvent::kClass:
+        case BeginOneStrokeEvent::kClass:
+        case LayerClearEvent::kClass:
             again = true;
             break;
-        case EVENT_LAYER_IMPORT_IMAGE:
+        case LayerImportImageEvent::kClass:
             RedoImportEvent(ev);
             again = true;
             break;
-        case EVENT_END_ONE_STROKE: {
-            CVirtualLayer* pLayer = GetLayerFromLayerID(id);
+        case EndOneStrokeEvent::kClass: {
+            CVirtualLayer* pLayer = GetLayerFromLayerID(DecodeEvent<EndOneStrokeEvent>(ev).layerID);
             if (pLayer == nullptr) {
                 std::printf("undo for END_ONE_STROKE error\n");
                 return ZPD_ERR_REDO_LAYER_MISSING;
@@ -181,59 +185,75 @@ int CPaintCanvas::RedoOne(bool& again) {
             StartRefreshing(pLayer == GetRealActiveLayer());
             break;
         }
-        case EVENT_SET_BACKGROUND:
-        case EVENT_SET_BACKGROUND_RATIO:
+        case SetBackgroundEvent::kClass:
+        case SetBackgroundRatioEvent::kClass:
             RedoBackgroundEvent(ev);
             break;
-        case EVENT_ENABLE_SELECTION_OPERATION:
-            EnableSeletionLayerOperation(ev.Para2 != 0);
+        case EnableSelectionOperationEvent::kClass:
+            EnableSeletionLayerOperation(DecodeEvent<EnableSelectionOperationEvent>(ev).on);
             again = true;
             break;
-        case EVENT_LAYER_ADD:
-            Layer_Add(ToInt(ev.Para2), ToInt(ev.Para3), id, ev.StrokeID - 1, 1);
+        case LayerAddEvent::kClass: {
+            const auto e = DecodeEvent<LayerAddEvent>(ev);
+            Layer_Add(e.order, e.type, e.layerID, ev.StrokeID - 1, 1);
             break;
-        case EVENT_LAYER_COPY:
-            Layer_Copy(id, ToInt(ev.Para2), ev.StrokeID);
+        }
+        case LayerCopyEvent::kClass: {
+            const auto e = DecodeEvent<LayerCopyEvent>(ev);
+            Layer_Copy(e.sourceID, e.newID, ev.StrokeID);
             break;
-        case EVENT_LAYER_DELETE:
-            Layer_Delete(id, false);
+        }
+        case LayerDeleteEvent::kClass:
+            Layer_Delete(DecodeEvent<LayerDeleteEvent>(ev).layerID, false);
             break;
-        case EVENT_LAYER_SET_ACTIVE:
-            Layer_SetActive(id);
+        case LayerSetActiveEvent::kClass:
+            Layer_SetActive(DecodeEvent<LayerSetActiveEvent>(ev).newActiveID);
             break;
-        case EVENT_LAYER_CHANGE_ORDER:
-            Layer_ChangeOrder(id, ToInt(ev.Para2));
+        case LayerChangeOrderEvent::kClass: {
+            const auto e = DecodeEvent<LayerChangeOrderEvent>(ev);
+            Layer_ChangeOrder(e.layerID, e.newOrder);
             break;
-        case EVENT_LAYER_SET_VISIBLE:
-            Layer_SetVisible(id, ev.Para2 != 0);
+        }
+        case LayerSetVisibleEvent::kClass: {
+            const auto e = DecodeEvent<LayerSetVisibleEvent>(ev);
+            Layer_SetVisible(e.layerID, e.visible);
             break;
-        case EVENT_LAYER_SET_OFFSET:
-            if (Layer_SetOffset(id, ToInt(ev.Para2), ToInt(ev.Para3)) == 0)
-                StartRefreshing(GetLayerFromLayerID(id) == GetRealActiveLayer());
+        }
+        case LayerSetOffsetEvent::kClass: {
+            const auto e = DecodeEvent<LayerSetOffsetEvent>(ev);
+            if (Layer_SetOffset(e.layerID, e.newX, e.newY) == 0)
+                StartRefreshing(GetLayerFromLayerID(e.layerID) == GetRealActiveLayer());
             break;
-        case EVENT_LAYER_SET_ALPHA:
-            Layer_SetAlpha(id, ToInt(ev.Para2), true);
+        }
+        case LayerSetAlphaEvent::kClass: {
+            const auto e = DecodeEvent<LayerSetAlphaEvent>(ev);
+            Layer_SetAlpha(e.layerID, e.newAlpha, true);
             break;
-        case EVENT_LAYER_CONVERT:
-            Layer_Convert(id, ToInt(ev.Para3), ToInt(ev.Para2), ev.StrokeID);
+        }
+        case LayerConvertEvent::kClass: {
+            const auto e = DecodeEvent<LayerConvertEvent>(ev);
+            Layer_Convert(e.sourceID, e.newType, e.newID, ev.StrokeID);
             break;
-        case EVENT_LAYER_SET_LIMITED:
-            Layer_SetLimited(id, RectOf(ev.Para2, ev.Para3, ev.Para4, ev.Para5));
+        }
+        case LayerSetLimitedEvent::kClass: {
+            const auto e = DecodeEvent<LayerSetLimitedEvent>(ev);
+            Layer_SetLimited(e.layerID, e.newLimit);
             again = true;
             break;
-        case EVENT_LAYER_CREATE_SELECTION_MASK:
-            Layer_CreateSelectionMask(ev.StrokeID - 1, id, 1);
+        }
+        case LayerCreateSelectionMaskEvent::kClass:
+            Layer_CreateSelectionMask(ev.StrokeID - 1, DecodeEvent<LayerCreateSelectionMaskEvent>(ev).maskID, 1);
             again = true;
             break;
-        case EVENT_TEXT_SET_FONT:
-        case EVENT_TEXT_SET_TEXT:
-        case EVENT_TEXT_SET_FORMAT:
+        case TextSetFontEvent::kClass:
+        case TextSetTextEvent::kClass:
+        case TextSetFormatEvent::kClass:
             RedoTextEvent(ev);
             break;
-        case EVENT_LAYER_SET_FILTERS:
+        case LayerSetFiltersEvent::kClass:
             RedoFilterEvent(ev);
             break;
-        case EVENT_PLUGIN_EVENT:
+        case PluginEventInfo::kClass:
             RedoPluginEvent(ev);
             break;
         default:

@@ -27,15 +27,6 @@ namespace {
 const int kRecordedCacheSize = 8000;
 const float kSettingNotSet = -5.0f;
 
-// Recorded parameters are floats; a damaged log must not turn into undefined conversions.
-int ToInt(float v) { return EventParaToInt(v); }
-
-unsigned ToColour(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 4294967040.0f) return 0xFFFFFFFFu;
-    return unsigned(v);
-}
-
 bool IsPixelLayer(CVirtualLayer* layer) {
     if (layer == nullptr) return false;
     const int type = layer->GetLayerType();
@@ -205,39 +196,43 @@ void CPlayBackPaintCanvas::FastStroke(const myeventinfo& ev) {
 }
 
 void CPlayBackPaintCanvas::Perform(const myeventinfo& ev, bool live) {
-    const int id = ToInt(ev.Para1);
     switch (ev.EventClass) {
-        case EVENT_CREATE_BRUSH:
+        case CreateBrushEvent::kClass: {
+            const std::string name = DecodeEvent<CreateBrushEvent>(ev).name;
             DropReplayBrush();
-            m_pReplayBrush = CreateBrushFromPackage(ev.FileName.c_str());
+            m_pReplayBrush = CreateBrushFromPackage(name.c_str());
             std::memset(m_szReplayBrushName, 0, sizeof m_szReplayBrushName);
-            std::strncpy(m_szReplayBrushName, ev.FileName.c_str(), sizeof m_szReplayBrushName - 1);
+            std::strncpy(m_szReplayBrushName, name.c_str(), sizeof m_szReplayBrushName - 1);
             for (float& s : m_fReplayBrushSettings) s = kSettingNotSet;
             break;
-        case EVENT_STROKE_TO:
+        }
+        case StrokeToEvent::kClass:
             if (!live) {
                 FastStroke(ev);
             } else if (m_pReplayBrush != nullptr && m_bReplayStrokeOpen && GetRealActiveLayer() != nullptr) {
+                const auto e = DecodeEvent<StrokeToEvent>(ev);
                 STROKE_TOUCHED_MAP touched;
-                StrokeTo(m_pReplayBrush, ToColour(ev.Para2), ToInt(ev.Para3), ToInt(ev.Para4), ev.Para5, ev.Para6,
-                         touched);
+                StrokeTo(m_pReplayBrush, e.colour, e.x, e.y, e.pressure, e.interval, touched);
             }
             break;
-        case EVENT_SET_BACKGROUND_OLD:
-            SetBackground(ev.FileName.c_str(), ev.Para2 != 0, ev.Para3 != 0, true);
+        case SetBackgroundOldEvent::kClass: {
+            const auto e = DecodeEvent<SetBackgroundOldEvent>(ev);
+            SetBackground(e.name.c_str(), e.fromBundle, e.tile, true);
             StartRefreshing(false);
             Pump();
             break;
-        case EVENT_DESTROY_BRUSH:
+        }
+        case DestroyBrushEvent::kClass:
             DropReplayBrush();
             break;
-        case EVENT_SET_BRUSH_PARAM:
+        case SetBrushParamEvent::kClass:
             if (m_pReplayBrush != nullptr) {
-                SetBrushParam(m_pReplayBrush, id, ev.Para2);
-                if (id >= 0 && id < 5) m_fReplayBrushSettings[id] = ev.Para2;
+                const auto e = DecodeEvent<SetBrushParamEvent>(ev);
+                SetBrushParam(m_pReplayBrush, e.setting, e.newValue);
+                if (e.setting >= 0 && e.setting < 5) m_fReplayBrushSettings[e.setting] = e.newValue;
             }
             break;
-        case EVENT_BEGIN_ONE_STROKE: {
+        case BeginOneStrokeEvent::kClass: {
             // Opened in both modes: the fast stroke copies its cells under this canvas's stroke
             // number, which the end event then moves on, as a painted stroke does.
             CVirtualLayer* real = GetRealActiveLayer();
@@ -247,141 +242,164 @@ void CPlayBackPaintCanvas::Perform(const myeventinfo& ev, bool live) {
             m_bReplayStrokeOpen = true;
             break;
         }
-        case EVENT_END_ONE_STROKE:
+        case EndOneStrokeEvent::kClass:
             if (m_bReplayStrokeOpen && GetRealActiveLayer() != nullptr) EndOneStroke();
             m_bReplayStrokeOpen = false;
             Pump();
             break;
-        case EVENT_SET_BACKGROUND:
+        case SetBackgroundEvent::kClass: {
             // Recorded here as well: a document edited from the replay keeps its background.
-            SetBackground(ev.FileName.c_str(), ev.Para2 != 0, ev.Para3 != 0, true);
+            const auto e = DecodeEvent<SetBackgroundEvent>(ev);
+            SetBackground(e.newName.c_str(), e.newFromBundle, e.newTile, true);
             break;
-        case EVENT_SET_BACKGROUND_RATIO:
-            SetBackgroundRatio(ev.Para2, true);
+        }
+        case SetBackgroundRatioEvent::kClass:
+            SetBackgroundRatio(DecodeEvent<SetBackgroundRatioEvent>(ev).newRatio, true);
             break;
-        case EVENT_ENABLE_SELECTION_OPERATION:
-            EnableSeletionLayerOperation(ev.Para2 != 0);
+        case EnableSelectionOperationEvent::kClass:
+            EnableSeletionLayerOperation(DecodeEvent<EnableSelectionOperationEvent>(ev).on);
             Pump();
             break;
-        case EVENT_LAYER_ADD:
-            Layer_Add(ToInt(ev.Para2), ToInt(ev.Para3), id, ev.StrokeID - 1, -1);
+        case LayerAddEvent::kClass: {
+            const auto e = DecodeEvent<LayerAddEvent>(ev);
+            Layer_Add(e.order, e.type, e.layerID, ev.StrokeID - 1, -1);
             Pump();
             break;
-        case EVENT_LAYER_COPY:
+        }
+        case LayerCopyEvent::kClass: {
             // The copy shows the source as it stands here: the recorded stroke numbers are not
             // this document's.
-            Layer_Copy(id, ToInt(ev.Para2), -1);
-            Pump();
-            break;
-        case EVENT_LAYER_DELETE:
-            Layer_Delete(id, false);
-            Pump();
-            break;
-        case EVENT_LAYER_SET_ACTIVE:
-            Layer_SetActive(id);
-            Pump();
-            break;
-        case EVENT_LAYER_CHANGE_ORDER:
-            Layer_ChangeOrder(id, ToInt(ev.Para2));
-            Pump();
-            break;
-        case EVENT_LAYER_SET_VISIBLE:
-            Layer_SetVisible(id, ev.Para2 != 0);
-            Pump();
-            break;
-        case EVENT_LAYER_SET_OFFSET:
-            if (Layer_SetOffset(id, ToInt(ev.Para2), ToInt(ev.Para3)) == 0)
-                StartRefreshing(GetLayerFromLayerID(id) == GetActiveLayer());
-            Pump();
-            break;
-        case EVENT_LAYER_SET_ALPHA:
-            Layer_SetAlpha(id, ToInt(ev.Para2), true);
-            Pump();
-            break;
-        case EVENT_LAYER_CLEAR: {
-            CVirtualLayer* layer = GetLayerFromLayerID(id);
-            if (layer == nullptr) break;
-            if (!m_bReplayStrokeOpen || layer->GetLayerType() == TEXT_LAYER) {
-                Layer_Clear(id);
-            } else {
-                // Inside the stroke the recorded begin and end events opened and close.
-                CVirtualLayer* real = GetRealActiveLayer();
-                if (real != nullptr && real->GetLayerType() == SELECTION_LAYER) {
-                    real->Clear(m_pMaskTexture, m_nStrokeID);
-                } else if (real == layer) {
-                    layer->Clear(m_pActiveTexture, m_nStrokeID);
-                } else {
-                    layer->Clear(nullptr, m_nStrokeID);
-                    StartRefreshing(false);
-                }
-                myeventinfo event = NewEvent(EVENT_LAYER_CLEAR);
-                event.Para1 = float(id);
-                LogEvent(event);
-            }
+            const auto e = DecodeEvent<LayerCopyEvent>(ev);
+            Layer_Copy(e.sourceID, e.newID, -1);
             Pump();
             break;
         }
-        case EVENT_LAYER_CONVERT:
-            Layer_Convert(id, ToInt(ev.Para3), ToInt(ev.Para2), -1);
+        case LayerDeleteEvent::kClass:
+            Layer_Delete(DecodeEvent<LayerDeleteEvent>(ev).layerID, false);
             Pump();
             break;
-        case EVENT_LAYER_SET_LIMITED:
-            Layer_SetLimited(id, ZP_RECT{ToInt(ev.Para2), ToInt(ev.Para3), ToInt(ev.Para4), ToInt(ev.Para5)});
-            break;
-        case EVENT_LAYER_CREATE_SELECTION_MASK:
-            Layer_CreateSelectionMask(ev.StrokeID - 1, id, -1);
+        case LayerSetActiveEvent::kClass:
+            Layer_SetActive(DecodeEvent<LayerSetActiveEvent>(ev).newActiveID);
             Pump();
             break;
-        case EVENT_TEXT_SET_FONT:
-            if (LayerText_SetFont(id, ev.FileName, ToInt(ev.Para2), ToInt(ev.Para3)) == 0)
-                StartRefreshing(GetLayerFromLayerID(id) == GetActiveLayer());
+        case LayerChangeOrderEvent::kClass: {
+            const auto e = DecodeEvent<LayerChangeOrderEvent>(ev);
+            Layer_ChangeOrder(e.layerID, e.newOrder);
+            Pump();
             break;
-        case EVENT_TEXT_SET_TEXT:
-            if (LayerText_SetText(id, ev.FileName) == 0) StartRefreshing(GetLayerFromLayerID(id) == GetActiveLayer());
+        }
+        case LayerSetVisibleEvent::kClass: {
+            const auto e = DecodeEvent<LayerSetVisibleEvent>(ev);
+            Layer_SetVisible(e.layerID, e.visible);
+            Pump();
             break;
-        case EVENT_TEXT_SET_FORMAT: {
+        }
+        case LayerSetOffsetEvent::kClass: {
+            const auto e = DecodeEvent<LayerSetOffsetEvent>(ev);
+            if (Layer_SetOffset(e.layerID, e.newX, e.newY) == 0)
+                StartRefreshing(GetLayerFromLayerID(e.layerID) == GetActiveLayer());
+            Pump();
+            break;
+        }
+        case LayerSetAlphaEvent::kClass: {
+            const auto e = DecodeEvent<LayerSetAlphaEvent>(ev);
+            Layer_SetAlpha(e.layerID, e.newAlpha, true);
+            Pump();
+            break;
+        }
+        case LayerClearEvent::kClass:
+            ReplayClear(DecodeEvent<LayerClearEvent>(ev).layerID);
+            Pump();
+            break;
+        case LayerConvertEvent::kClass: {
+            const auto e = DecodeEvent<LayerConvertEvent>(ev);
+            Layer_Convert(e.sourceID, e.newType, e.newID, -1);
+            Pump();
+            break;
+        }
+        case LayerSetLimitedEvent::kClass: {
+            const auto e = DecodeEvent<LayerSetLimitedEvent>(ev);
+            Layer_SetLimited(e.layerID, e.newLimit);
+            break;
+        }
+        case LayerCreateSelectionMaskEvent::kClass:
+            Layer_CreateSelectionMask(ev.StrokeID - 1, DecodeEvent<LayerCreateSelectionMaskEvent>(ev).maskID, -1);
+            Pump();
+            break;
+        case TextSetFontEvent::kClass: {
+            const auto e = DecodeEvent<TextSetFontEvent>(ev);
+            if (LayerText_SetFont(e.layerID, e.newPath, e.newSize, e.newEncoding) == 0)
+                StartRefreshing(GetLayerFromLayerID(e.layerID) == GetActiveLayer());
+            break;
+        }
+        case TextSetTextEvent::kClass: {
+            const auto e = DecodeEvent<TextSetTextEvent>(ev);
+            if (LayerText_SetText(e.layerID, e.newText) == 0)
+                StartRefreshing(GetLayerFromLayerID(e.layerID) == GetActiveLayer());
+            break;
+        }
+        case TextSetFormatEvent::kClass: {
+            const auto e = DecodeEvent<TextSetFormatEvent>(ev);
             DRAWING_TEXT_FORMAT format{};
-            if (m_pDatabase->DecodeStringToDrawingTextFormat(ev.FileName, &format) != 0) break;
-            if (LayerText_SetDrawingTextFormat(id, &format, true) == 0)
-                StartRefreshing(GetLayerFromLayerID(id) == GetActiveLayer());
+            if (m_pDatabase->DecodeStringToDrawingTextFormat(e.newText, &format) != 0) break;
+            if (LayerText_SetDrawingTextFormat(e.layerID, &format, true) == 0)
+                StartRefreshing(GetLayerFromLayerID(e.layerID) == GetActiveLayer());
             break;
         }
-        case EVENT_LAYER_SET_FILTERS: {
-            CVirtualLayer* layer = GetLayerFromLayerID(id);
+        case LayerSetFiltersEvent::kClass: {
+            const auto e = DecodeEvent<LayerSetFiltersEvent>(ev);
+            CVirtualLayer* layer = GetLayerFromLayerID(e.layerID);
             if (layer == nullptr) break;
             const std::string old = layer->GetLastSavedImgFiltersSerialString();
-            layer->SetImageFiltersFromSerialString(ev.FileName);
+            layer->SetImageFiltersFromSerialString(e.newText);
             // Recorded here as well: a document edited from the replay keeps the filters.
-            EventSave_SetFilter(ev.FileName, old, id);
+            EventSave_SetFilter(e.newText, old, e.layerID);
             StartRefreshing(layer == GetActiveLayer());
             break;
         }
-        case EVENT_LAYER_IMPORT_IMAGE: {
-            CVirtualLayer* layer = GetLayerFromLayerID(id);
-            if (!IsPixelLayer(layer)) break;
-            // A target that the recorded begin event did not open gets the stroke opened on it
-            // too, so that its cells belong to this stroke number.
-            const bool own = !m_bReplayStrokeOpen || layer != GetRealActiveLayer();
-            CPaintLayer* paint = static_cast<CPaintLayer*>(layer);
-            if (own) paint->BeginOneStroke(m_nStrokeID);
-            CopyRecordedCells(id, ev.StrokeID);
-            if (own) paint->EndOneStroke();
-            myeventinfo event = NewEvent(EVENT_LAYER_IMPORT_IMAGE);
-            event.Para1 = ev.Para1;
-            event.Para2 = ev.Para2;
-            event.Para3 = ev.Para3;
-            event.Para4 = ev.Para4;
-            event.Para5 = ev.Para5;
-            LogEvent(event);
+        case LayerImportImageEvent::kClass:
+            ReplayImport(DecodeEvent<LayerImportImageEvent>(ev), ev.StrokeID);
             break;
-        }
-        case EVENT_PLUGIN_EVENT:
+        case PluginEventInfo::kClass:
             PlayPluginEvent(ev);
             Pump();
             break;
         default:
             break;
     }
+}
+
+void CPlayBackPaintCanvas::ReplayClear(int id) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    if (layer == nullptr) return;
+    if (!m_bReplayStrokeOpen || layer->GetLayerType() == TEXT_LAYER) {
+        Layer_Clear(id);
+        return;
+    }
+    // Inside the stroke the recorded begin and end events opened and close.
+    CVirtualLayer* real = GetRealActiveLayer();
+    if (real != nullptr && real->GetLayerType() == SELECTION_LAYER) {
+        real->Clear(m_pMaskTexture, m_nStrokeID);
+    } else if (real == layer) {
+        layer->Clear(m_pActiveTexture, m_nStrokeID);
+    } else {
+        layer->Clear(nullptr, m_nStrokeID);
+        StartRefreshing(false);
+    }
+    Log(LayerClearEvent{id});
+}
+
+void CPlayBackPaintCanvas::ReplayImport(const LayerImportImageEvent& event, int recordedStroke) {
+    CVirtualLayer* layer = GetLayerFromLayerID(event.layerID);
+    if (!IsPixelLayer(layer)) return;
+    // A target that the recorded begin event did not open gets the stroke opened on it too, so
+    // that its cells belong to this stroke number.
+    const bool own = !m_bReplayStrokeOpen || layer != GetRealActiveLayer();
+    CPaintLayer* paint = static_cast<CPaintLayer*>(layer);
+    if (own) paint->BeginOneStroke(m_nStrokeID);
+    CopyRecordedCells(event.layerID, recordedStroke);
+    if (own) paint->EndOneStroke();
+    Log(event);
 }
 
 int CPlayBackPaintCanvas::PlayBackSeekTo(int index) {
@@ -515,7 +533,7 @@ int CStrokePlayBack::PausePlayer() {
 
 void CStrokePlayBack::PlayAtSpecifiedPoint(float fraction) {
     if (m_pCanvas == nullptr) return;
-    m_nPosition = ToInt(fraction * float(m_pCanvas->GetMaxStroke()));
+    m_nPosition = EventParaToInt(fraction * float(m_pCanvas->GetMaxStroke()));
     m_pCanvas->PlayBackSeekTo(m_nPosition);
 }
 

@@ -58,6 +58,10 @@ private:
     // Performs one recorded event on this canvas.
     void Perform(const myeventinfo& ev, bool live);
     void FastStroke(const myeventinfo& ev);
+    // A recorded clear, inside the recorded stroke around it or on its own.
+    void ReplayClear(int id);
+    // A recorded import: the recorded cells of the import's stroke copied, and the event logged.
+    void ReplayImport(const LayerImportImageEvent& event, int recordedStroke);
 
     void* m_pReplayBrush = nullptr;
     char m_szReplayBrushName[512];

@@ -11,11 +11,6 @@
 
 namespace {
 
-// Event classes of text changes.
-const int kEventTextSetFont = 60;
-const int kEventTextSetText = 61;
-const int kEventTextSetFormat = 62;
-
 // A layer whose font was never set shows its text in the fallback font at this size.
 const int kDefaultFontSize = 72;
 
@@ -38,39 +33,6 @@ int CopyTextToBuffer(const std::string& text, char* dst, int max) {
         dst[n] = '\0';
     }
     return length;
-}
-
-myeventinfo MakeTextSetTextEvent(const std::string& newText, const std::string& oldText, int layerID) {
-    myeventinfo ev;
-    ev.EventClass = kEventTextSetText;
-    ev.Para1 = float(layerID);
-    ev.FileName = newText;
-    ev.FileNameFrom = oldText;
-    return ev;
-}
-
-myeventinfo MakeTextSetFontEvent(const std::string& newPath, int newSize, int newEncoding, const std::string& oldPath,
-                                 int oldSize, int oldEncoding, int layerID) {
-    myeventinfo ev;
-    ev.EventClass = kEventTextSetFont;
-    ev.Para1 = float(layerID);
-    ev.Para2 = float(newSize);
-    ev.Para3 = float(newEncoding);
-    ev.Para4 = float(oldSize);
-    ev.Para5 = float(oldEncoding);
-    ev.FileName = newPath;
-    ev.FileNameFrom = oldPath;
-    return ev;
-}
-
-myeventinfo MakeTextSetFormatEvent(CDatabase* db, DRAWING_TEXT_FORMAT* newFormat, DRAWING_TEXT_FORMAT* oldFormat,
-                                   int layerID) {
-    myeventinfo ev;
-    ev.EventClass = kEventTextSetFormat;
-    ev.Para1 = float(layerID);
-    if (db && newFormat) ev.FileName = db->SerialStringDrawingTextFormat(newFormat);
-    if (db && oldFormat) ev.FileNameFrom = db->SerialStringDrawingTextFormat(oldFormat);
-    return ev;
 }
 
 CTextLayer::CTextLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LAYER_REFRESH_CALLBACK callback, void* user,

@@ -23,15 +23,6 @@ std::string GetTextLayerFallbackFont();
 // or a negative max. Returns the length of the whole text in bytes.
 int CopyTextToBuffer(const std::string& text, char* dst, int max);
 
-// The event rows that record changes of a text layer (classes 61 text, 60 font, 62 format),
-// with the class, the new and old values and the parameters filled in; the canvas gives them
-// their EventIndex and StrokeID when it records them. Integers are stored as floats.
-myeventinfo MakeTextSetTextEvent(const std::string& newText, const std::string& oldText, int layerID);
-myeventinfo MakeTextSetFontEvent(const std::string& newPath, int newSize, int newEncoding, const std::string& oldPath,
-                                 int oldSize, int oldEncoding, int layerID);
-myeventinfo MakeTextSetFormatEvent(CDatabase* db, DRAWING_TEXT_FORMAT* newFormat, DRAWING_TEXT_FORMAT* oldFormat,
-                                   int layerID);
-
 class CTextLayer : public CVirtualLayer {
 public:
     // Loads the layer's text, font and format as they were at stroke (-1: the newest ones).

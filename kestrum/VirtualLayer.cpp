@@ -4,13 +4,11 @@
 #include <cstring>
 
 #include "kestrum/CanvasLimits.h"
+#include "kestrum/HistoryEvents.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 #include "kestrum/kestrum_gl/GPUImageFilter.h"
 
 namespace {
-
-// The event class that records a layer's filter list; its FileName holds the list's text.
-const int kEventLayerSetFilters = 70;
 
 const int kThumbSize = 256;
 
@@ -75,16 +73,17 @@ CVirtualLayer::CVirtualLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LA
 
     if (m_pDatabase != nullptr) {
         myeventinfo event;
-        const int found = m_pDatabase->GetMaxEventFromClass(&event, kEventLayerSetFilters, m_nLayerID, -1);
+        const int found = m_pDatabase->GetMaxEventFromClass(&event, LayerSetFiltersEvent::kClass, m_nLayerID, -1);
         // A document whose event log cannot be read still opens: the layer starts unfiltered.
         if (found < -1) std::printf("layer %d: the filter list could not be read (%d)\n", m_nLayerID, found);
         if (found == 0) {
+            const std::string filters = DecodeEvent<LayerSetFiltersEvent>(event).newText;
             std::vector<_structAlgorithmItem> items;
-            m_pDatabase->DecodeStringToAlgorithms(event.FileName, items);
+            m_pDatabase->DecodeStringToAlgorithms(filters, items);
             for (const _structAlgorithmItem& item : items) {
                 if (CImageFilter* filter = MakeFilter(item)) m_vecFilters.push_back(filter);
             }
-            m_strSavedFilters = event.FileName;
+            m_strSavedFilters = filters;
         }
     }
 }

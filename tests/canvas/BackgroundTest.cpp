@@ -3,6 +3,7 @@
 // events, pictures that cannot be read, drawing onto the host's view and into other targets,
 // and the GL state left as found.
 #include "kestrum/Database.h"
+#include "kestrum/HistoryEvents.h"
 #include "kestrum/MovingBackgroundTexture.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 
@@ -346,10 +347,10 @@ TEST_F(BackgroundTest, RestoredFromTheNewestBackgroundEvents) {
     {  // the newest events win: ratio 2, the tiled picture
         CDatabase db(dir.file("doc.pel").c_str(), 100);
         std::vector<myeventinfo> events = {
-            event(BACKGROUND_EVENT_SET_BACKGROUND_RATIO, 1, 3.0f, 1.0f, ""),
-            event(BACKGROUND_EVENT_SET_BACKGROUND, 2, 0.0f, 0.0f, "null"),
-            event(BACKGROUND_EVENT_SET_BACKGROUND_RATIO, 3, 2.0f, 3.0f, ""),
-            event(BACKGROUND_EVENT_SET_BACKGROUND, 4, 0.0f, 1.0f, picture),
+            event(EVENT_SET_BACKGROUND_RATIO, 1, 3.0f, 1.0f, ""),
+            event(EVENT_SET_BACKGROUND, 2, 0.0f, 0.0f, "null"),
+            event(EVENT_SET_BACKGROUND_RATIO, 3, 2.0f, 3.0f, ""),
+            event(EVENT_SET_BACKGROUND, 4, 0.0f, 1.0f, picture),
         };
         for (myeventinfo& ev : events) db.SaveEventInfo(&ev);
         db.WaitFinfishSaving();
@@ -363,7 +364,7 @@ TEST_F(BackgroundTest, RestoredFromTheNewestBackgroundEvents) {
     }
     {  // a picture that is gone: the name is kept, the target stays white
         CDatabase db(dir.file("gone.pel").c_str(), 100);
-        myeventinfo ev = event(BACKGROUND_EVENT_SET_BACKGROUND, 1, 0.0f, 1.0f, dir.file("gone.png"));
+        myeventinfo ev = event(EVENT_SET_BACKGROUND, 1, 0.0f, 1.0f, dir.file("gone.png"));
         db.SaveEventInfo(&ev);
         db.WaitFinfishSaving();
         CMovingBackgroundTexture bg(&db, kSide, kSide, view, -1);

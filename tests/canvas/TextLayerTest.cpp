@@ -3,6 +3,7 @@
 // rectangle.
 #include "kestrum/Database.h"
 #include "kestrum/DrawingTextFormat.h"
+#include "kestrum/HistoryEvents.h"
 #include "kestrum/RenderFont.h"
 #include "kestrum/TextLayer.h"
 #include "kestrum/kestrum_gl/ContextInfo.h"
@@ -67,6 +68,12 @@ protected:
         ev.EventIndex = index;
         ev.StrokeID = stroke;
         ASSERT_EQ(db->SaveEventInfo(&ev), 0);
+    }
+
+    // A format change as the canvas records it: both formats as their serial texts.
+    myeventinfo FormatEvent(DRAWING_TEXT_FORMAT* newFormat, DRAWING_TEXT_FORMAT* oldFormat, int layerID) {
+        return EncodeEvent(TextSetFormatEvent{layerID, db->SerialStringDrawingTextFormat(newFormat),
+                                              db->SerialStringDrawingTextFormat(oldFormat)});
     }
 
     std::unique_ptr<CTextLayer> MakeLayer(int layerID, int stroke, int offX = 0, int offY = 0,
@@ -154,14 +161,14 @@ TEST_F(TextLayerTest, TextFontAndFormatComeFromTheEventLogAtTheHistoryPoint) {
     second.BPx0 = -100, second.BPy0 = 300, second.BPx1 = 0, second.BPy1 = 0;
     second.BPx2 = 130, second.BPy2 = 500, second.BPx3 = 200, second.BPy3 = 700;
 
-    Record(MakeTextSetTextEvent("first", "", 5), 1, 1);
-    Record(MakeTextSetFontEvent(kDejaVu, 30, 0, "", 0, 0, 5), 2, 1);
-    Record(MakeTextSetFormatEvent(db.get(), &first, &defaults, 5), 3, 1);
-    Record(MakeTextSetTextEvent("second", "first", 5), 4, 3);
-    Record(MakeTextSetFormatEvent(db.get(), &second, &first, 5), 5, 3);
-    Record(MakeTextSetFontEvent(kLiberation, 48, 0, kDejaVu, 30, 0, 5), 6, 3);
-    Record(MakeTextSetTextEvent("another layer", "", 7), 7, 4);
-    Record(MakeTextSetFontEvent("/Library/Fonts/Arial Unicode.ttf", 24, 0, "", 0, 0, 7), 8, 4);
+    Record(EncodeEvent(TextSetTextEvent{5, "first", ""}), 1, 1);
+    Record(EncodeEvent(TextSetFontEvent{5, 30, 0, 0, 0, kDejaVu, ""}), 2, 1);
+    Record(FormatEvent(&first, &defaults, 5), 3, 1);
+    Record(EncodeEvent(TextSetTextEvent{5, "second", "first"}), 4, 3);
+    Record(FormatEvent(&second, &first, 5), 5, 3);
+    Record(EncodeEvent(TextSetFontEvent{5, 48, 0, 30, 0, kLiberation, kDejaVu}), 6, 3);
+    Record(EncodeEvent(TextSetTextEvent{7, "another layer", ""}), 7, 4);
+    Record(EncodeEvent(TextSetFontEvent{7, 24, 0, 0, 0, "/Library/Fonts/Arial Unicode.ttf", ""}), 8, 4);
 
     // What the rows hold: each change with its old side.
     db->WaitFinfishSaving();
