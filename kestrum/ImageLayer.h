@@ -58,6 +58,7 @@ public:
                 int stroke);
     ~CImageLayer() override;
 
+    CImageLayer* AsImageLayer() override { return this; }
     // The limit rectangle moved by the offset.
     ZP_RECT GetBoundRect() override;
     // The shown and the requested view both take the rectangle; the cell cache is not re-centred.

@@ -67,8 +67,7 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
             if (layer == nullptr) continue;
             layer->SetRecord(m_bRecord);
             if (row.layerType == SELECTION_LAYER) {
-                if (CVirtualLayer* active = GetActiveLayer())
-                    active->SetMask(static_cast<CSelectionLayer*>(layer));
+                if (CVirtualLayer* active = GetActiveLayer()) active->SetMask(layer->AsSelectionLayer());
             }
             m_vecLayers.push_back(layer);
         }
@@ -222,7 +221,7 @@ void CPaintCanvas::MakeSureOfAnActiveLayer() {
     // topmost ordinary layer takes the strokes.
     CVirtualLayer* top = nullptr;
     for (CVirtualLayer* layer : m_vecLayers)
-        if (layer->GetLayerType() != SELECTION_LAYER) top = layer;
+        if (!layer->IsSelectionMask()) top = layer;
     if (top != nullptr) {
         top->SetActive(true);
         GiveMaskToActiveLayer();
@@ -258,13 +257,13 @@ CVirtualLayer* CPaintCanvas::GetActiveLayer() {
 
 int CPaintCanvas::Layer_GetActive() {
     for (CVirtualLayer* layer : m_vecLayers)
-        if (layer->bActived() && layer->GetLayerType() != SELECTION_LAYER) return layer->GetLayerID();
-    return -1;
+        if (layer->bActived() && !layer->IsSelectionMask()) return layer->GetLayerID();
+    return ZPD_ERR_NO_LAYER;
 }
 
 CVirtualLayer* CPaintCanvas::GetRealActiveLayer() {
     CSelectionLayer* mask = GetSelectionLayer();
-    if (mask != nullptr && mask->bActived() && mask->GetLayerType() == SELECTION_LAYER) return mask;
+    if (mask != nullptr && mask->bActived()) return mask;
     return GetActiveLayer();
 }
 
@@ -277,10 +276,7 @@ void CPaintCanvas::SortLayers() {
 }
 
 CSelectionLayer* CPaintCanvas::GetSelectionLayer() {
-    if (m_vecLayers.empty()) return nullptr;
-    CVirtualLayer* last = m_vecLayers.back();
-    if (last->GetLayerType() != SELECTION_LAYER) return nullptr;
-    return static_cast<CSelectionLayer*>(last);
+    return m_vecLayers.empty() ? nullptr : m_vecLayers.back()->AsSelectionLayer();
 }
 
 void CPaintCanvas::AdoptLayer(CVirtualLayer* layer) {

@@ -19,6 +19,7 @@
 #include "kestrum/kestrum_gl/ComposedTarget.h"
 
 class CDisplayTexture;
+class CPaintLayer;
 class CMovingBackgroundTexture;
 class CTempSignManagerment;
 class CSelectionLayer;
@@ -114,6 +115,11 @@ public:
     int Layer_ChangeOrder(int id, int order);
     int Layer_Delete(int id, bool unused);
     int Layer_Clear(int id);
+    // Clears a layer inside the stroke that is open, then logs class 40 with its id: the mask
+    // while its operation is on (whichever layer was named), else the layer; the real active
+    // layer in the active texture (the host told when notifyHost), any other through a full
+    // refresh.
+    void ClearInStroke(CVirtualLayer* layer, bool notifyHost);
     int Layer_CreateSelectionMask(int stroke, int id, int mode);
     int EnableSeletionLayerOperation(bool on);
     int Layer_Copy(int source, int newId, int stroke);
@@ -306,9 +312,14 @@ protected:
     // Shows view at display size in the active texture (background, then every visible layer
     // rendered synchronously) and reads the whole texture back, bottom row first.
     void RenderExportPatch(ZP_RECT view, unsigned char* readback);
-    // Ends the import stroke on a layer that did not open it: the layer's end of stroke and, for
-    // an image layer, its limit rectangle and picture brought up to date.
-    void EndImportOnLayer(CVirtualLayer* layer);
+    // The paint layer with the id, or null with the status: ZPD_ERR_NO_LAYER when no layer has
+    // it, ZPD_ERR_WRONG_LAYER_TYPE when it has no cells (a text layer).
+    CPaintLayer* PaintLayerOf(int id, int& status);
+    // The target of a class-80 event when undo or redo must set it back itself: a layer with
+    // cells that is not the real active layer (whose stroke events do the work); else null.
+    CPaintLayer* ImportTargetToSetBack(const myeventinfo& ev);
+    // Shows a layer as it was right after a stroke number (redo's side of a stroke).
+    void ShowLayerAtStroke(CPaintLayer* layer, int stroke);
     // ---- end import, export and cell access
     // Opening: a log that ends inside a stroke gets the stroke's end event; a document
     // without an active ordinary layer gets its topmost one made active, or a new paint layer
@@ -337,7 +348,24 @@ protected:
     CVirtualLayer* MakeLayer(qv_layer_info* row, int stroke);
     // Takes a new layer into the list: recording as the canvas does, in order, the mask handed on.
     void AdoptLayer(CVirtualLayer* layer);
+    // Where a stroke point on layer is drawn: the mask texture for the mask, else the active
+    // texture while idle and the scratch texture while a refresh runs or the view moves.
     CDisplayTexture* StrokeTarget(CVirtualLayer* layer);
+    // Where a layer's cells are drawn when they change outside a refresh: the mask texture for
+    // the mask, the active texture for any other layer.
+    CDisplayTexture* TextureFor(CVirtualLayer* layer);
+    // The layer strokes paint into (the real active layer); null when that is a text layer.
+    // A canvas without an active layer is a broken invariant.
+    CPaintLayer* StrokeLayer();
+    // A stroke under the current stroke number, whose events name the layer id: the layer's
+    // own begin (when a layer is given), class 10, and the refresh threads asked to stop.
+    void OpenStroke(CPaintLayer* layer, int id);
+    // Its end: the layer's end (when given), class 11, the next stroke number, painting; a
+    // refresh that was running is started again. The new stroke number when idle, else 0.
+    int CloseStroke(CPaintLayer* layer, int id);
+    // The layer's end of a stroke; an image layer then grows its limit rectangle over cells
+    // painted outside it (class 42) and brings its picture up to date.
+    void EndLayerStroke(CPaintLayer* layer);
     void BlendInto(CDisplayTexture* target, CDisplayTexture* source, QVAffineTransform* t = nullptr);
     void BuildComposite(bool forMove);
     // True when a layer's refresh may draw its cells straight into its target texture.

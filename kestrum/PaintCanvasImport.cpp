@@ -74,7 +74,7 @@ ZP_RECT CPaintCanvas::GetBoundRect(int id) {
     bool any = false;
     float minX = 0, minY = 0, maxX = 0, maxY = 0;
     for (CVirtualLayer* layer : m_vecLayers) {
-        if (layer->GetLayerType() == SELECTION_LAYER) continue;
+        if (layer->IsSelectionMask()) continue;
         const ZP_RECT r = layer->GetBoundRect();
         const float x0 = float(r.x), y0 = float(r.y);
         const float x1 = float(r.x) + float(r.width), y1 = float(r.y) + float(r.height);
@@ -229,19 +229,20 @@ int CPaintCanvas::ExportAllToImageBuf(unsigned char* out, int width, int height)
 // ---- layer copies ------------------------------------------------------------------------------
 
 int CPaintCanvas::Layer_CopyToImageBuf(int id, unsigned char* out, int* width, int* height) {
-    if (m_pDatabase->GetMaxStroke(id) < 0) return -1;
+    if (m_pDatabase->GetMaxStroke(id) < 0) return ZPD_ERR_NO_LAYER;  // no stored cells
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -2;
-    if (layer->GetLayerType() == TEXT_LAYER) return -3;
-    if (out == nullptr || width == nullptr || height == nullptr) return -1;
-    return static_cast<CPaintLayer*>(layer)->CopyToImageBuf(out, width, height);
+    // This export alone tells a missing layer by -2 and a text layer by -3.
+    if (layer == nullptr) return ZPD_ERR_WRONG_LAYER_TYPE;
+    CPaintLayer* paint = layer->AsPaintLayer();
+    if (paint == nullptr) return ZPD_ERR_TEXT_LAYER;
+    if (out == nullptr || width == nullptr || height == nullptr) return ZPD_ERR_NO_LAYER;
+    return paint->CopyToImageBuf(out, width, height);
 }
 
 int CPaintCanvas::PaintLayer_CopyToContinuousMemory(int id, ZP_RECT rect, unsigned char* out) {
-    CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
-    if (layer->GetLayerType() == TEXT_LAYER) return -2;
-    return static_cast<CPaintLayer*>(layer)->CopyToContinuousMemory(rect, out);
+    int status = 0;
+    CPaintLayer* paint = PaintLayerOf(id, status);
+    return paint != nullptr ? paint->CopyToContinuousMemory(rect, out) : status;
 }
 
 // ---- import ------------------------------------------------------------------------------------
@@ -252,55 +253,35 @@ bool CPaintCanvas::ImportPictureAcceptable(const unsigned char* rgba, int w, int
            CoordinateInRange(i64(y) + h);
 }
 
-void CPaintCanvas::EndImportOnLayer(CVirtualLayer* layer) {
-    const int r = static_cast<CPaintLayer*>(layer)->EndOneStroke();
-    if (r == 1 && layer->GetLayerType() == IMAGE_LAYER) {
-        CImageLayer* image = static_cast<CImageLayer*>(layer);
-        ZP_RECT bound{0, 0, 0, 0};
-        if (image->bNeedRefreshLimited(bound)) Layer_SetLimited(image->GetLayerID(), bound);
-        image->RefreshDataToTexture();
-    }
-}
-
 int CPaintCanvas::LayerPaint_ImportImageData(int id, const unsigned char* rgba, int width, int height, int x, int y) {
-    CVirtualLayer* target = GetLayerFromLayerID(id);
-    if (target == nullptr) return -1;
-    if (target->GetLayerType() == TEXT_LAYER) return -2;
+    int status = 0;
+    CPaintLayer* target = PaintLayerOf(id, status);
+    if (target == nullptr) return status;
     // Checked before anything is recorded: a refused picture leaves no trace in the history.
-    if (!ImportPictureAcceptable(rgba, width, height, x, y)) return -1;
-    CPaintLayer* paint = static_cast<CPaintLayer*>(target);
+    if (!ImportPictureAcceptable(rgba, width, height, x, y)) return ZPD_ERR_NO_LAYER;
 
     // The stroke is opened on the layer strokes act on. The target writes its cells under this
     // stroke's number too, even when it is another layer: under its own older number they would
     // overwrite versions of an earlier stroke. With no such layer (a text layer is active) the
     // target carries the stroke itself, so that the import is still one undoable stroke.
     CVirtualLayer* active = GetRealActiveLayer();
-    const bool openedByActive = active != nullptr && active->GetLayerType() != TEXT_LAYER;
+    const bool openedByActive = active != nullptr && !active->IsTextLayer();
     if (openedByActive) {
         BeginOneStroke();
-        if (active != target) paint->BeginOneStroke(m_nStrokeID);
+        if (active != target) target->BeginOneStroke(m_nStrokeID);
     } else {
-        paint->BeginOneStroke(m_nStrokeID);
-        Log(BeginOneStrokeEvent{id});
-        if (m_nRefreshStatus != REFRESH_STATUS_IDLE)
-            for (CVirtualLayer* layer : m_vecLayers) layer->PostCancelRefreshing();
+        OpenStroke(target, id);
     }
 
-    CDisplayTexture* texture = target->GetLayerType() == SELECTION_LAYER ? m_pMaskTexture : m_pActiveTexture;
-    const int result =
-        paint->ImportImageData(texture, const_cast<unsigned char*>(rgba), width, height, x, y, m_nStrokeID);
-
+    const int result = target->ImportImageData(TextureFor(target), const_cast<unsigned char*>(rgba), width, height,
+                                               x, y, m_nStrokeID);
     Log(LayerImportImageEvent{id, width, height, x, y});
 
     if (openedByActive) {
-        if (active != target) EndImportOnLayer(target);
+        if (active != target) EndLayerStroke(target);
         EndOneStroke();
     } else {
-        EndImportOnLayer(target);
-        Log(EndOneStrokeEvent{id});
-        m_nStrokeID += 1;
-        m_nPaintingStatus = PAINTING_STATUS_PAINTING;
-        if (m_nRefreshStatus != REFRESH_STATUS_IDLE) StartRefreshing(false);
+        CloseStroke(target, id);
     }
     // The active texture shows the active layer only: another layer's cells reach the screen
     // through a full refresh.
@@ -310,47 +291,65 @@ int CPaintCanvas::LayerPaint_ImportImageData(int id, const unsigned char* rgba, 
 
 int CPaintCanvas::Layer_Add_ImageData(int order, const unsigned char* rgba, int width, int height, int x, int y) {
     // The picture must fit one texture, or the layer could never show it.
-    if (!ImportPictureAcceptable(rgba, width, height, x, y) || !CZPImage::SizeAcceptable(width, height)) return -1;
+    if (!ImportPictureAcceptable(rgba, width, height, x, y) || !CZPImage::SizeAcceptable(width, height))
+        return ZPD_ERR_NO_LAYER;
     setPaintingStatus(PAINTING_STATUS_PAINTING);
     const int id = Layer_Add(order, IMAGE_LAYER, -1, -1, -1);
-    if (id < 0) return -1;
+    if (id < 0) return ZPD_ERR_NO_LAYER;
     Layer_SetLimited(id, ZP_RECT{x, y, width, height});
     setPaintingStatus(PAINTING_STATUS_PAINTING);
     return LayerPaint_ImportImageData(id, rgba, width, height, x, y);
 }
 
+// The layer that was active is set back by the stroke's own events; these set back the import's
+// target when it was another layer.
 int CPaintCanvas::UndoImportEvent(const myeventinfo& ev) {
-    CVirtualLayer* layer = GetLayerFromLayerID(DecodeEvent<LayerImportImageEvent>(ev).layerID);
-    // The layer that was active is set back by the stroke's class-10 event.
-    if (layer == nullptr || layer->GetLayerType() == TEXT_LAYER || layer == GetRealActiveLayer()) return 0;
-    CDisplayTexture* texture = layer->GetLayerType() == SELECTION_LAYER ? m_pMaskTexture : m_pActiveTexture;
-    static_cast<CPaintLayer*>(layer)->UndoOneStroke(texture, ev.StrokeID - 1);
+    CPaintLayer* layer = ImportTargetToSetBack(ev);
+    if (layer == nullptr) return 0;
+    layer->UndoOneStroke(TextureFor(layer), ev.StrokeID - 1);
     StartRefreshing(false);
     return 0;
 }
 
 int CPaintCanvas::RedoImportEvent(const myeventinfo& ev) {
-    CVirtualLayer* layer = GetLayerFromLayerID(DecodeEvent<LayerImportImageEvent>(ev).layerID);
-    if (layer == nullptr || layer->GetLayerType() == TEXT_LAYER || layer == GetRealActiveLayer()) return 0;
-    CPaintLayer* paint = static_cast<CPaintLayer*>(layer);
-    if (layer->GetLayerType() == SELECTION_LAYER)
-        paint->UndoOneStroke(m_pMaskTexture, ev.StrokeID);
-    else
-        paint->RedoOneStroke(m_pActiveTexture, ev.StrokeID);
+    CPaintLayer* layer = ImportTargetToSetBack(ev);
+    if (layer == nullptr) return 0;
+    ShowLayerAtStroke(layer, ev.StrokeID);
     StartRefreshing(false);
     return 0;
 }
 
+CPaintLayer* CPaintCanvas::ImportTargetToSetBack(const myeventinfo& ev) {
+    CVirtualLayer* layer = GetLayerFromLayerID(DecodeEvent<LayerImportImageEvent>(ev).layerID);
+    if (layer == nullptr || layer == GetRealActiveLayer()) return nullptr;
+    return layer->AsPaintLayer();
+}
+
+void CPaintCanvas::ShowLayerAtStroke(CPaintLayer* layer, int stroke) {
+    if (layer->IsSelectionMask())
+        layer->UndoOneStroke(m_pMaskTexture, stroke);
+    else
+        layer->RedoOneStroke(m_pActiveTexture, stroke);
+}
+
 // ---- cell access -------------------------------------------------------------------------------
+
+CPaintLayer* CPaintCanvas::PaintLayerOf(int id, int& status) {
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    CPaintLayer* paint = layer != nullptr ? layer->AsPaintLayer() : nullptr;
+    status = paint != nullptr ? 0 : layer == nullptr ? ZPD_ERR_NO_LAYER : ZPD_ERR_WRONG_LAYER_TYPE;
+    return paint;
+}
 
 int CPaintCanvas::SetCellsColor(int id, int cellX, int cellY, unsigned colour, int nx, int ny) {
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
-    if (layer->GetLayerType() != PAINT_LAYER) return -2;
+    if (layer == nullptr) return ZPD_ERR_NO_LAYER;
+    // Paint layers of type 0 only.
+    CPaintLayer* paint = layer->AsPaintLayer();
+    if (paint == nullptr || layer->GetLayerType() != PAINT_LAYER) return ZPD_ERR_WRONG_LAYER_TYPE;
     if (nx < 0 || ny < 0 || nx > kMaxCellsAcross || ny > kMaxCellsAcross || !CellInRange(cellX) ||
         !CellInRange(cellY) || !CellInRange(i64(cellX) + nx) || !CellInRange(i64(cellY) + ny))
-        return -1;
-    CPaintLayer* paint = static_cast<CPaintLayer*>(layer);
+        return ZPD_ERR_NO_LAYER;
     if (layer == GetRealActiveLayer()) {
         paint->SetCellsColor(m_pActiveTexture, cellX, cellY, colour, nx, ny);
     } else {
@@ -361,25 +360,24 @@ int CPaintCanvas::SetCellsColor(int id, int cellX, int cellY, unsigned colour, i
 }
 
 unsigned char* CPaintCanvas::Layer_GetCellBuffer(int id, int cellX, int cellY, int flag) {
-    CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr || layer->GetLayerType() == TEXT_LAYER || !CellInRange(cellX) || !CellInRange(cellY))
-        return nullptr;
-    return static_cast<CPaintLayer*>(layer)->GetCellBuffer(cellX, cellY, flag);
+    int status = 0;
+    CPaintLayer* paint = PaintLayerOf(id, status);
+    if (paint == nullptr || !CellInRange(cellX) || !CellInRange(cellY)) return nullptr;
+    return paint->GetCellBuffer(cellX, cellY, flag);
 }
 
 int CPaintCanvas::Layer_UpdateCell(int id, int cellX, int cellY, bool over) {
-    CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
-    if (layer->GetLayerType() == TEXT_LAYER) return -2;
-    if (!CellInRange(cellX) || !CellInRange(cellY)) return -1;
-    CDisplayTexture* texture = layer->GetLayerType() == SELECTION_LAYER ? m_pMaskTexture : m_pActiveTexture;
-    return static_cast<CPaintLayer*>(layer)->UpdateCellToDisplay(texture, cellX, cellY, over);
+    int status = 0;
+    CPaintLayer* paint = PaintLayerOf(id, status);
+    if (paint == nullptr) return status;
+    if (!CellInRange(cellX) || !CellInRange(cellY)) return ZPD_ERR_NO_LAYER;
+    return paint->UpdateCellToDisplay(TextureFor(paint), cellX, cellY, over);
 }
 
 int CPaintCanvas::Layer_SaveCellInfo(int id, int cellX, int cellY) {
-    CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
-    if (layer->GetLayerType() == TEXT_LAYER) return -2;
-    if (!CellInRange(cellX) || !CellInRange(cellY)) return -1;
-    return static_cast<CPaintLayer*>(layer)->SaveCellInfo(cellX, cellY);
+    int status = 0;
+    CPaintLayer* paint = PaintLayerOf(id, status);
+    if (paint == nullptr) return status;
+    if (!CellInRange(cellX) || !CellInRange(cellY)) return ZPD_ERR_NO_LAYER;
+    return paint->SaveCellInfo(cellX, cellY);
 }

@@ -28,7 +28,7 @@ double CPaintCanvas::GetInsertValueForNewLayer(int order) {
 
 int CPaintCanvas::Layer_Add(int order, int type, int id, int stroke, int mode) {
     if (type == SELECTION_LAYER) return Layer_CreateSelectionMask(stroke, id, mode);
-    if (type < PAINT_LAYER || type > SELECTION_LAYER) return -1;
+    if (type < PAINT_LAYER || type > SELECTION_LAYER) return ZPD_ERR_NO_LAYER;
 
     if (id == -1) {
         const int maxID = m_pDatabase->GetMaxLayerID(false);
@@ -39,7 +39,7 @@ int CPaintCanvas::Layer_Add(int order, int type, int id, int stroke, int mode) {
     qv_layer_info row{};
     if (mode == 1) {
         // The row comes back as it was stored; writing it below clears its deleted flag.
-        if (m_pDatabase->GetLayerRow(id, row) != 0) return -1;  // nothing to bring back
+        if (m_pDatabase->GetLayerRow(id, row) != 0) return ZPD_ERR_NOTHING_TO_DO;  // nothing to bring back
         row.bDelete = 0;
     } else {
         row = {id, type, GetInsertValueForNewLayer(order), 1, 0, 0, 255, 0, 1, 0, 0, 0, 0, 0};
@@ -55,7 +55,7 @@ int CPaintCanvas::Layer_Add(int order, int type, int id, int stroke, int mode) {
     }
 
     CVirtualLayer* layer = MakeLayer(&row, stroke);
-    if (layer == nullptr) return -1;
+    if (layer == nullptr) return ZPD_ERR_NO_LAYER;
     m_vecLayers.push_back(layer);
     SortLayers();
     layer->SetMask(GetSelectionLayer());
@@ -70,13 +70,13 @@ int CPaintCanvas::Layer_Add(int order, int type, int id, int stroke, int mode) {
 
 int CPaintCanvas::Layer_SetActive(int id) {
     const int current = Layer_GetActive();
-    if (id == current) return -1;
+    if (id == current) return ZPD_ERR_NOTHING_TO_DO;
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
+    if (layer == nullptr) return ZPD_ERR_NO_LAYER;
     {
         // Both rows in one transaction: never a document whose every layer is inactive.
         CDatabase::LayerRowsTransaction rows(m_pDatabase);
-        if (current != -1 && layer->GetLayerType() != SELECTION_LAYER) {
+        if (current != -1 && !layer->IsSelectionMask()) {
             CVirtualLayer* pLayer1 = GetLayerFromLayerID(current);
             KS_CHECK(pLayer1);
             pLayer1->SetActive(false);
@@ -92,7 +92,7 @@ int CPaintCanvas::Layer_SetActive(int id) {
 
 int CPaintCanvas::Layer_SetVisible(int id, bool visible) {
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
+    if (layer == nullptr) return ZPD_ERR_NO_LAYER;
     if (layer->bVisible() == visible) return 0;
     layer->SetVisible(visible);
     StartRefreshing(false);
@@ -102,9 +102,9 @@ int CPaintCanvas::Layer_SetVisible(int id, bool visible) {
 
 int CPaintCanvas::Layer_SetAlpha(int id, int alpha, bool commit) {
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
+    if (layer == nullptr) return ZPD_ERR_NO_LAYER;
     const int saved = layer->GetLastSavedAlpha();
-    if (alpha == saved) return -1;
+    if (alpha == saved) return ZPD_ERR_NOTHING_TO_DO;
     layer->SetAlpha(alpha, commit);
     StartRefreshing(layer == GetRealActiveLayer());
     if (commit) Log(LayerSetAlphaEvent{id, alpha, saved});
@@ -113,7 +113,7 @@ int CPaintCanvas::Layer_SetAlpha(int id, int alpha, bool commit) {
 
 int CPaintCanvas::Layer_SetOffset(int id, int x, int y) {
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
+    if (layer == nullptr) return ZPD_ERR_NO_LAYER;
     int oldX = 0, oldY = 0;
     layer->GetOffsetPos(oldX, oldY);
     layer->MoveOffsetPos(x, y);
@@ -123,7 +123,7 @@ int CPaintCanvas::Layer_SetOffset(int id, int x, int y) {
 
 int CPaintCanvas::Layer_SetLimited(int id, ZP_RECT rect) {
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
+    if (layer == nullptr) return ZPD_ERR_NO_LAYER;
     const ZP_RECT old = layer->GetLayerLimited();
     layer->SetLayerLimited(rect);
     Log(LayerSetLimitedEvent{id, rect, old});
@@ -132,13 +132,13 @@ int CPaintCanvas::Layer_SetLimited(int id, ZP_RECT rect) {
 
 int CPaintCanvas::Layer_ChangeOrder(int id, int order) {
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
+    if (layer == nullptr) return ZPD_ERR_NO_LAYER;
     const int n = Layer_GetCountNoMask();
-    if (order >= n || n < 2) return -1;
+    if (order >= n || n < 2) return ZPD_ERR_NO_LAYER;
     const int nLayerOrderCurrent = Layer_GetOrder(id);
     if (nLayerOrderCurrent == order) return 0;
     // A mask is never reordered among the ordinary layers.
-    if (layer->GetLayerType() == SELECTION_LAYER) return -1;
+    if (layer->IsSelectionMask()) return ZPD_ERR_NO_LAYER;
 
     m_vecLayers.erase(m_vecLayers.begin() + nLayerOrderCurrent);
     if (order <= 0) {
@@ -160,10 +160,10 @@ int CPaintCanvas::Layer_ChangeOrder(int id, int order) {
 
 int CPaintCanvas::Layer_Delete(int id, bool) {
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
+    if (layer == nullptr) return ZPD_ERR_NO_LAYER;
     const int type = layer->GetLayerType();
     // The canvas always keeps an ordinary layer to be active and to take strokes.
-    if (type != SELECTION_LAYER && Layer_GetCountNoMask() <= 1) return -1;
+    if (type != SELECTION_LAYER && Layer_GetCountNoMask() <= 1) return ZPD_ERR_NOTHING_TO_DO;
 
     const int order = Layer_GetOrder(id);
     const bool visible = layer->bVisible();
@@ -188,32 +188,35 @@ int CPaintCanvas::Layer_Delete(int id, bool) {
 
 int CPaintCanvas::Layer_Clear(int id) {
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
-    if (layer->GetLayerType() == TEXT_LAYER) {
+    if (layer == nullptr) return ZPD_ERR_NO_LAYER;
+    if (layer->IsTextLayer()) {
         // A text layer is cleared by emptying its text, which is a text change of its own.
         LayerText_SetText(id, "");
         StartRefreshing(layer == GetRealActiveLayer());
         return 0;
     }
-
     BeginOneStroke();
-    CVirtualLayer* real = GetRealActiveLayer();
-    if (real != nullptr && real->GetLayerType() == SELECTION_LAYER) {
-        real->Clear(m_pMaskTexture, m_nStrokeID);
-    } else if (real == layer) {
-        layer->Clear(m_pActiveTexture, m_nStrokeID);
-        NotifyHost(1, 0);
-    } else {
-        layer->Clear(nullptr, m_nStrokeID);
-        StartRefreshing(false);
-    }
-    Log(LayerClearEvent{id});
+    ClearInStroke(layer, true);
     EndOneStroke();
     return 0;
 }
 
+void CPaintCanvas::ClearInStroke(CVirtualLayer* layer, bool notifyHost) {
+    CVirtualLayer* real = GetRealActiveLayer();
+    if (real != nullptr && real->IsSelectionMask()) {
+        real->Clear(m_pMaskTexture, m_nStrokeID);
+    } else if (real == layer) {
+        layer->Clear(m_pActiveTexture, m_nStrokeID);
+        if (notifyHost) NotifyHost(ZPD_NOTIFY_REFRESHED, 0);
+    } else {
+        layer->Clear(nullptr, m_nStrokeID);
+        StartRefreshing(false);
+    }
+    Log(LayerClearEvent{layer->GetLayerID()});
+}
+
 int CPaintCanvas::Layer_CreateSelectionMask(int stroke, int id, int mode) {
-    if (GetSelectionLayer() != nullptr) return -1;
+    if (GetSelectionLayer() != nullptr) return ZPD_ERR_NOTHING_TO_DO;
     if (id == -1) {
         const int maxID = m_pDatabase->GetMaxLayerID(true);
         id = maxID >= SELECTION_LAYER_FIRST_ID ? maxID + 1 : SELECTION_LAYER_FIRST_ID;
@@ -253,8 +256,8 @@ int CPaintCanvas::EnableSeletionLayerOperation(bool on) {
 
 int CPaintCanvas::Layer_Copy(int source, int newId, int stroke) {
     CVirtualLayer* src = GetLayerFromLayerID(source);
-    if (src == nullptr) return -1;
-    if (m_pDatabase->GetMaxStroke(source) < 0) return -1;
+    if (src == nullptr) return ZPD_ERR_NO_LAYER;
+    if (m_pDatabase->GetMaxStroke(source) < 0) return ZPD_ERR_NO_LAYER;  // no stored cells
     if (newId == -1) {
         const int maxID = m_pDatabase->GetMaxLayerID(false);
         if (maxID < 0) return ZPD_ERR_NO_LAYER_ID;
@@ -298,7 +301,7 @@ int CPaintCanvas::Layer_Copy(int source, int newId, int stroke) {
 
 int CPaintCanvas::Layer_Convert(int id, int type, int newId, int stroke) {
     CVirtualLayer* src = GetLayerFromLayerID(id);
-    if (src == nullptr) return -1;
+    if (src == nullptr) return ZPD_ERR_NO_LAYER;
     if (type == src->GetLayerType()) return Layer_Copy(id, newId, stroke);
     if (src->GetLayerType() == PAINT_LAYER) return ZPD_ERR_WRONG_LAYER_TYPE;
     if (src->GetLayerType() != TEXT_LAYER || type != PAINT_LAYER) return 0;
@@ -372,13 +375,13 @@ int CPaintCanvas::Layer_GetOrder(int id) {
 }
 
 int CPaintCanvas::Layer_GetIDWithOrder(int order) {
-    if (order < 0 || order >= int(m_vecLayers.size())) return -1;
+    if (order < 0 || order >= int(m_vecLayers.size())) return ZPD_ERR_NO_LAYER;
     return m_vecLayers[order]->GetLayerID();
 }
 
 int CPaintCanvas::Layer_GetType(int id) {
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    return layer ? layer->GetLayerType() : -1;
+    return layer ? layer->GetLayerType() : ZPD_ERR_NO_LAYER;
 }
 
 ZP_RECT CPaintCanvas::Layer_GetLimited(int id) {
@@ -388,7 +391,7 @@ ZP_RECT CPaintCanvas::Layer_GetLimited(int id) {
 
 int CPaintCanvas::Layer_GetOffset(int id, int* x, int* y) {
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
+    if (layer == nullptr) return ZPD_ERR_NO_LAYER;
     int ox = 0, oy = 0;
     layer->GetOffsetPos(ox, oy);
     if (x) *x = ox;
@@ -408,7 +411,7 @@ int CPaintCanvas::Layer_GetAlpha(int id) {
 
 int CPaintCanvas::Layer_GetThumbSize(int id, int* w, int* h) {
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
+    if (layer == nullptr) return ZPD_ERR_NO_LAYER;
     int tw = 0, th = 0;
     const int r = layer->GetThumbSize(tw, th);
     if (w) *w = tw;
@@ -418,13 +421,13 @@ int CPaintCanvas::Layer_GetThumbSize(int id, int* w, int* h) {
 
 int CPaintCanvas::Layer_GetThumbData(int id, unsigned char* out) {
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
+    if (layer == nullptr) return ZPD_ERR_NO_LAYER;
     return layer->GetThumbBuffer(out);
 }
 
 int CPaintCanvas::Layer_GetCountNoMask() {
     int n = 0;
-    for (CVirtualLayer* layer : m_vecLayers) n += layer->GetLayerType() != SELECTION_LAYER;
+    for (CVirtualLayer* layer : m_vecLayers) n += !layer->IsSelectionMask();
     return n;
 }
 

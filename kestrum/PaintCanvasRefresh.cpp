@@ -67,10 +67,7 @@ int CPaintCanvas::StartRefreshing(bool activeOnly) {
     m_nRefreshStatus = REFRESH_STATUS_REFRESHING;
     CVirtualLayer* real = GetRealActiveLayer();
     if (real == nullptr) return 0;
-    if (real->GetLayerType() == SELECTION_LAYER)
-        m_pMaskTexture->ClearFBO(0, 0, 0, 0, nullptr);
-    else
-        m_pActiveTexture->ClearFBO(0, 0, 0, 0, nullptr);
+    TextureFor(real)->ClearFBO(0, 0, 0, 0, nullptr);
     real->SetNeedRefresh();
     real->StartRefresh(true);
     // A layer whose cells are mostly in memory hands them over within a few milliseconds: then
@@ -104,7 +101,7 @@ int CPaintCanvas::ContinueRefresh() {
             target = m_pBelowTexture;
         else if (order == activeOrder)
             target = m_pActiveTexture;
-        else if (layer->GetLayerType() == SELECTION_LAYER)
+        else if (layer->IsSelectionMask())
             target = m_pMaskTexture;
         if (DrawsStraightIntoTarget(layer)) return layer->UpdateInfoToTexture(target, true);
         m_pScratchTexture->ClearContent();
@@ -362,7 +359,7 @@ void CPaintCanvas::GetPosCellCenter(int& cellX, int& cellY) const {
 int CPaintCanvas::WaitRefreshed(CDisplayTexture* target) {
     if (target == nullptr) target = m_pActiveTexture;
     for (CVirtualLayer* layer : m_vecLayers) {
-        if (!layer->bVisible() || layer->GetLayerType() == SELECTION_LAYER) continue;
+        if (!layer->bVisible() || layer->IsSelectionMask()) continue;
         layer->SetNeedRefresh();
         layer->StartRefresh(true);
         m_pScratchTexture->ClearFBO(0, 0, 0, 0, nullptr);

@@ -53,46 +53,64 @@ int CPaintCanvas::DestroyBursh(void* brush) {
 }
 
 CDisplayTexture* CPaintCanvas::StrokeTarget(CVirtualLayer* layer) {
-    if (layer->GetLayerType() == SELECTION_LAYER) return m_pMaskTexture;
+    if (layer->IsSelectionMask()) return m_pMaskTexture;
     return m_nRefreshStatus == REFRESH_STATUS_IDLE ? m_pActiveTexture : m_pScratchTexture;
 }
 
-int CPaintCanvas::BeginOneStroke() {
+CDisplayTexture* CPaintCanvas::TextureFor(CVirtualLayer* layer) {
+    return layer->IsSelectionMask() ? m_pMaskTexture : m_pActiveTexture;
+}
+
+CPaintLayer* CPaintCanvas::StrokeLayer() {
     CVirtualLayer* pActiveLayer = GetRealActiveLayer();
-    if (pActiveLayer != nullptr && pActiveLayer->GetLayerType() == TEXT_LAYER) return 0;
+    if (pActiveLayer != nullptr && pActiveLayer->IsTextLayer()) return nullptr;
     KS_CHECK(pActiveLayer);
-    static_cast<CPaintLayer*>(pActiveLayer)->BeginOneStroke(m_nStrokeID);
-    Log(BeginOneStrokeEvent{pActiveLayer->GetLayerID()});
+    return pActiveLayer->AsPaintLayer();
+}
+
+void CPaintCanvas::OpenStroke(CPaintLayer* layer, int id) {
+    if (layer != nullptr) layer->BeginOneStroke(m_nStrokeID);
+    Log(BeginOneStrokeEvent{id});
     if (m_nRefreshStatus != REFRESH_STATUS_IDLE)
-        for (CVirtualLayer* layer : m_vecLayers) layer->PostCancelRefreshing();
-    return 0;
+        for (CVirtualLayer* each : m_vecLayers) each->PostCancelRefreshing();
 }
 
-void CPaintCanvas::StrokeTo(void* brush, unsigned colour, int x, int y, float pressure, float interval,
-                            STROKE_TOUCHED_MAP& touched) {
-    CVirtualLayer* pActiveLayer = GetRealActiveLayer();
-    if (pActiveLayer != nullptr && pActiveLayer->GetLayerType() == TEXT_LAYER) return;
-    KS_CHECK(pActiveLayer);
-    static_cast<CPaintLayer*>(pActiveLayer)
-        ->StrokeTo(StrokeTarget(pActiveLayer), brush, colour, x, y, pressure, interval, touched);
-    if (m_bRecord) Log(StrokeToEvent{colour, x, y, pressure, interval});
-}
-
-int CPaintCanvas::EndOneStroke() {
-    CVirtualLayer* pActiveLayer = GetRealActiveLayer();
-    if (pActiveLayer != nullptr && pActiveLayer->GetLayerType() == TEXT_LAYER) return 1;
-    KS_CHECK(pActiveLayer);
-    const int r = static_cast<CPaintLayer*>(pActiveLayer)->EndOneStroke();
-    if (r == 1 && pActiveLayer->GetLayerType() == IMAGE_LAYER) {
-        CImageLayer* image = static_cast<CImageLayer*>(pActiveLayer);
+void CPaintCanvas::EndLayerStroke(CPaintLayer* layer) {
+    const int r = layer->EndOneStroke();
+    CImageLayer* image = layer->AsImageLayer();
+    if (r == 1 && image != nullptr) {
         ZP_RECT bound{0, 0, 0, 0};
         if (image->bNeedRefreshLimited(bound)) Layer_SetLimited(image->GetLayerID(), bound);
         image->RefreshDataToTexture();
     }
-    Log(EndOneStrokeEvent{pActiveLayer->GetLayerID()});
+}
+
+int CPaintCanvas::CloseStroke(CPaintLayer* layer, int id) {
+    if (layer != nullptr) EndLayerStroke(layer);
+    Log(EndOneStrokeEvent{id});
     m_nStrokeID += 1;
     m_nPaintingStatus = PAINTING_STATUS_PAINTING;
     if (m_nRefreshStatus == REFRESH_STATUS_IDLE) return m_nStrokeID;
     StartRefreshing(false);
     return 0;
+}
+
+int CPaintCanvas::BeginOneStroke() {
+    CPaintLayer* layer = StrokeLayer();
+    if (layer != nullptr) OpenStroke(layer, layer->GetLayerID());
+    return 0;
+}
+
+void CPaintCanvas::StrokeTo(void* brush, unsigned colour, int x, int y, float pressure, float interval,
+                            STROKE_TOUCHED_MAP& touched) {
+    CPaintLayer* layer = StrokeLayer();
+    if (layer == nullptr) return;
+    layer->StrokeTo(StrokeTarget(layer), brush, colour, x, y, pressure, interval, touched);
+    if (m_bRecord) Log(StrokeToEvent{colour, x, y, pressure, interval});
+}
+
+int CPaintCanvas::EndOneStroke() {
+    CPaintLayer* layer = StrokeLayer();
+    if (layer == nullptr) return 1;
+    return CloseStroke(layer, layer->GetLayerID());
 }

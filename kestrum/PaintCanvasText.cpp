@@ -10,16 +10,9 @@ namespace {
 
 // The text layer with the id, or null with the status: -1 no such layer, -2 another type.
 CTextLayer* TextLayerOf(CVirtualLayer* layer, int& status) {
-    if (layer == nullptr) {
-        status = -1;
-        return nullptr;
-    }
-    if (layer->GetLayerType() != TEXT_LAYER) {
-        status = -2;
-        return nullptr;
-    }
-    status = 0;
-    return static_cast<CTextLayer*>(layer);
+    CTextLayer* text = layer != nullptr ? layer->AsTextLayer() : nullptr;
+    status = text != nullptr ? 0 : layer == nullptr ? ZPD_ERR_NO_LAYER : ZPD_ERR_WRONG_LAYER_TYPE;
+    return text;
 }
 
 }  // namespace
@@ -70,7 +63,7 @@ int CPaintCanvas::LayerText_SetDrawingTextFormat(int id, DRAWING_TEXT_FORMAT* fo
     int status = 0;
     CTextLayer* layer = TextLayerOf(GetLayerFromLayerID(id), status);
     if (layer == nullptr) return status;
-    if (format == nullptr) return -1;
+    if (format == nullptr) return ZPD_ERR_NO_LAYER;
     // The old side is the format of the last commit, not the one of the last preview.
     DRAWING_TEXT_FORMAT old = *layer->GetLastSavedDrawngTextFormat();
     DRAWING_TEXT_FORMAT now = *format;
@@ -96,7 +89,7 @@ int CPaintCanvas::LayerText_GetFont(int id, std::string& path, int& size, int& e
 std::string CPaintCanvas::LayerText_GetText(int id) {
     int status = 0;
     CTextLayer* layer = TextLayerOf(GetLayerFromLayerID(id), status);
-    if (layer == nullptr) return status == -1 ? std::string("-1") : std::string("-2");
+    if (layer == nullptr) return std::to_string(status);  // "-1" or "-2"
     return layer->GetText();
 }
 

@@ -19,35 +19,36 @@
 
 int CPaintCanvas::Layer_PreviewMovingOffset(int id, int x, int y) {
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
+    if (layer == nullptr) return ZPD_ERR_NO_LAYER;
     return layer->PreviewMovingOffset(x, y);
 }
 
 int CPaintCanvas::Layer_PreviewMovingTransform(int id, QVAffineTransform& t) {
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
+    if (layer == nullptr) return ZPD_ERR_NO_LAYER;
     return layer->PreviewMovingTransform(t);
 }
 
 int CPaintCanvas::Layer_GetPreviewMovingTransform(int id, QVAffineTransform& t) {
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
+    if (layer == nullptr) return ZPD_ERR_NO_LAYER;
     return layer->GetPreviewMovingTransform(t);
 }
 
 int CPaintCanvas::Layer_CancelPreviewTransform(int id) {
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
+    if (layer == nullptr) return ZPD_ERR_NO_LAYER;
     return layer->CancelPreviewTransform();
 }
 
 // ---- applying a transform ------------------------------------------------------------------
 
 int CPaintCanvas::Layer_ApplyTransform(int id, QVAffineTransform& t) {
-    CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
-    const int type = layer->GetLayerType();
-    if (type != PAINT_LAYER && type != IMAGE_LAYER) return -2;
+    CVirtualLayer* found = GetLayerFromLayerID(id);
+    if (found == nullptr) return ZPD_ERR_NO_LAYER;
+    // Paint and image layers; not text layers, not the mask.
+    CPaintLayer* layer = found->AsPaintLayer();
+    if (layer == nullptr || layer->IsSelectionMask()) return ZPD_ERR_WRONG_LAYER_TYPE;
     CVirtualLayer* pLayerActive = GetRealActiveLayer();
     KS_CHECK(pLayerActive);
 
@@ -56,13 +57,10 @@ int CPaintCanvas::Layer_ApplyTransform(int id, QVAffineTransform& t) {
     // bracket; any other layer (one beside the active layer, or a layer while the selection
     // mask takes the strokes) gets the same bracket under its own id.
     const bool own = layer == pLayerActive;
-    if (own) {
+    if (own)
         BeginOneStroke();
-    } else {
-        Log(BeginOneStrokeEvent{id});
-        if (m_nRefreshStatus != REFRESH_STATUS_IDLE)
-            for (CVirtualLayer* each : m_vecLayers) each->PostCancelRefreshing();
-    }
+    else
+        OpenStroke(nullptr, id);
 
     m_pActiveTexture->ClearFBO(0, 0, 0, 0, nullptr);
     const ZP_RECT limit = layer->GetLayerLimited();
@@ -74,7 +72,7 @@ int CPaintCanvas::Layer_ApplyTransform(int id, QVAffineTransform& t) {
     // offset is set again afterwards; what the canvas shows is the same.
     int offsetX = 0, offsetY = 0;
     layer->GetOffsetPos(offsetX, offsetY);
-    const bool keepOffset = (type == PAINT_LAYER || type == IMAGE_LAYER) && (offsetX != 0 || offsetY != 0);
+    const bool keepOffset = offsetX != 0 || offsetY != 0;
     QVAffineTransform applied = t;
     if (keepOffset) {
         applied.tx -= float(offsetX);
@@ -98,7 +96,7 @@ int CPaintCanvas::Layer_ApplyTransform(int id, QVAffineTransform& t) {
             from.x += offsetX;
             from.y += offsetY;
         }
-        static_cast<CPaintLayer*>(layer)->GetTransformedRect(from, moved, applied);
+        layer->GetTransformedRect(from, moved, applied);
         Layer_SetLimited(id, moved);
     }
 
@@ -106,10 +104,9 @@ int CPaintCanvas::Layer_ApplyTransform(int id, QVAffineTransform& t) {
         EndOneStroke();
         // The active texture got the cells at offset zero: draw the layer again where it is.
         if (keepOffset) StartRefreshing(true);
-    } else {
-        Log(EndOneStrokeEvent{id});
-        m_nStrokeID += 1;
-        m_nPaintingStatus = PAINTING_STATUS_PAINTING;
+    } else if (CloseStroke(nullptr, id) != 0) {
+        // Idle: another layer's cells reach the screen through a full refresh (CloseStroke has
+        // started one otherwise).
         StartRefreshing(false);
     }
     return 0;
@@ -144,13 +141,13 @@ int CPaintCanvas::EventSave_SetFilter(std::string newText, std::string oldText, 
 
 int CPaintCanvas::Layer_GetImageFiltersCount(int id) {
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
+    if (layer == nullptr) return ZPD_ERR_NO_LAYER;
     return layer->GetImageFiltersCount();
 }
 
 int CPaintCanvas::Layer_AddImageFilter(int id, std::string name) {
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
+    if (layer == nullptr) return ZPD_ERR_NO_LAYER;
     const std::string old = layer->GetImgFiltersSerialString();
     const int result = layer->AddImageFilter(std::move(name));
     if (result == 0 && m_bRecord) EventSave_SetFilter(layer->GetImgFiltersSerialString(), old, id);
@@ -159,7 +156,7 @@ int CPaintCanvas::Layer_AddImageFilter(int id, std::string name) {
 
 int CPaintCanvas::Layer_RemoveImageFilter(int id, int index) {
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
+    if (layer == nullptr) return ZPD_ERR_NO_LAYER;
     const std::string old = layer->GetImgFiltersSerialString();
     const int result = layer->RemoveImageFilter(index);
     if (result != 0) return result;
@@ -180,11 +177,11 @@ std::string CPaintCanvas::Layer_GetFilterName(int id, int index) {
 
 int CPaintCanvas::Layer_SetFilterParam(int id, int index, int param, VARIABLE_VALUE value, bool commit) {
     CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (layer == nullptr) return -1;
+    if (layer == nullptr) return ZPD_ERR_NO_LAYER;
     const std::string name = layer->GetFilterName(index);
-    if (name.empty()) return -1;
+    if (name.empty()) return ZPD_ERR_NO_LAYER;
     // A parameter the filter does not have changes nothing and must not be logged as a change.
-    if (param < 0 || param >= ParamCountOf(name)) return -1;
+    if (param < 0 || param >= ParamCountOf(name)) return ZPD_ERR_NOTHING_TO_DO;
     const std::string old = layer->GetLastSavedImgFiltersSerialString();
     const int result = layer->SetFilterParam(index, param, value, commit);
     if (result == 0 && m_bRecord && commit) EventSave_SetFilter(layer->GetImgFiltersSerialString(), old, id);
@@ -207,7 +204,7 @@ int CPaintCanvas::ApplyFilterEventSide(const myeventinfo& ev, bool newSide) {
     if (ev.EventClass != LayerSetFiltersEvent::kClass) return -1;
     const auto e = DecodeEvent<LayerSetFiltersEvent>(ev);
     CVirtualLayer* layer = GetLayerFromLayerID(e.layerID);
-    if (layer == nullptr) return -1;
+    if (layer == nullptr) return ZPD_ERR_NO_LAYER;
     layer->SetImageFiltersFromSerialString(newSide ? e.newText : e.oldText);
     StartRefreshing(layer == GetRealActiveLayer());
     return 0;

@@ -37,7 +37,7 @@ int CPaintCanvas::RedoStroke() {
 }
 
 int CPaintCanvas::UndoOne(bool& again) {
-    if (m_nEventIndex < 3) return -1;
+    if (m_nEventIndex < 3) return ZPD_ERR_NOTHING_TO_DO;
     if (m_nPaintingStatus == PAINTING_STATUS_PAINTING) SetRecordFlag(false);
     setPaintingStatus(PAINTING_STATUS_UNDOING);
     m_pDatabase->WaitFinfishSaving();
@@ -70,10 +70,9 @@ int CPaintCanvas::UndoOne(bool& again) {
                 std::printf("undo for END_ONE_STROKE error\n");
                 return ZPD_ERR_UNDO_LAYER_MISSING;
             }
-            KS_CHECK(pLayer->GetLayerType() != TEXT_LAYER);
-            CDisplayTexture* target =
-                pLayer->GetLayerType() == SELECTION_LAYER ? m_pMaskTexture : m_pActiveTexture;
-            static_cast<CPaintLayer*>(pLayer)->UndoOneStroke(target, ev.StrokeID - 1);
+            KS_CHECK(pLayer->GetLayerType() != TEXT_LAYER);  // a stroke never names a text layer
+            CPaintLayer* paint = pLayer->AsPaintLayer();
+            paint->UndoOneStroke(TextureFor(paint), ev.StrokeID - 1);
             StartRefreshing(pLayer == GetRealActiveLayer());
             break;
         }
@@ -146,7 +145,7 @@ int CPaintCanvas::UndoOne(bool& again) {
 }
 
 int CPaintCanvas::RedoOne(bool& again) {
-    if (m_nEventIndex <= 0 || m_nEventIndex >= m_nMaxEventIndex) return -1;
+    if (m_nEventIndex <= 0 || m_nEventIndex >= m_nMaxEventIndex) return ZPD_ERR_NOTHING_TO_DO;
     setPaintingStatus(PAINTING_STATUS_REDOING);
     m_pDatabase->WaitFinfishSaving();
     myeventinfo ev;
@@ -176,12 +175,9 @@ int CPaintCanvas::RedoOne(bool& again) {
                 std::printf("undo for END_ONE_STROKE error\n");
                 return ZPD_ERR_REDO_LAYER_MISSING;
             }
-            KS_CHECK(pLayer->GetLayerType() != TEXT_LAYER);
-            CPaintLayer* paint = static_cast<CPaintLayer*>(pLayer);
-            if (pLayer->GetLayerType() == SELECTION_LAYER)
-                paint->UndoOneStroke(m_pMaskTexture, ev.StrokeID);
-            else
-                paint->RedoOneStroke(m_pActiveTexture, ev.StrokeID);
+            KS_CHECK(pLayer->GetLayerType() != TEXT_LAYER);  // a stroke never names a text layer
+            CPaintLayer* paint = pLayer->AsPaintLayer();
+            ShowLayerAtStroke(paint, ev.StrokeID);
             StartRefreshing(pLayer == GetRealActiveLayer());
             break;
         }

@@ -433,7 +433,7 @@ int CPaintLayer::BeginOneStroke(int stroke) {
     m_pCellCache->SetCacheForPainting(stroke);
     // Whether the stroke is restricted is decided once: a mask whose classification changed in
     // the middle of a stroke would otherwise restore cells from backups that were never made.
-    m_bStrokeMasked = GetLayerType() != SELECTION_LAYER && MaskInEffect();
+    m_bStrokeMasked = !IsSelectionMask() && MaskInEffect();
     if (m_bStrokeMasked) m_pCellCache->BeginBackupCell();
     ZP_BeginOneStroke(m_pBrushCanvas);
     m_nCurrentStroke = stroke;

@@ -34,6 +34,7 @@ public:
                 int stroke);
     ~CPaintLayer() override;
 
+    CPaintLayer* AsPaintLayer() override { return this; }
     ZP_RECT GetBoundRect() override;
     int SetActive(bool active) override;
     int SetViewPos(ZP_RECT view) override;

@@ -27,12 +27,6 @@ namespace {
 const int kRecordedCacheSize = 8000;
 const float kSettingNotSet = -5.0f;
 
-bool IsPixelLayer(CVirtualLayer* layer) {
-    if (layer == nullptr) return false;
-    const int type = layer->GetLayerType();
-    return type == PAINT_LAYER || type == IMAGE_LAYER || type == SELECTION_LAYER;
-}
-
 }  // namespace
 
 CPlayBackPaintCanvas::CPlayBackPaintCanvas(const char* scratchPath, const char* recordedPath, ZP_RECT view,
@@ -140,12 +134,10 @@ int CPlayBackPaintCanvas::ProcessEvent(bool live) {
 }
 
 int CPlayBackPaintCanvas::CopyRecordedCells(int id, int recordedStroke) {
-    CVirtualLayer* layer = GetLayerFromLayerID(id);
-    if (!IsPixelLayer(layer)) return 0;
-    CPaintLayer* paint = static_cast<CPaintLayer*>(layer);
-    CDisplayTexture* texture = nullptr;
-    if (layer == GetRealActiveLayer())
-        texture = layer->GetLayerType() == SELECTION_LAYER ? m_pMaskTexture : m_pActiveTexture;
+    int status = 0;
+    CPaintLayer* paint = PaintLayerOf(id, status);
+    if (paint == nullptr) return 0;
+    CDisplayTexture* texture = paint == GetRealActiveLayer() ? TextureFor(paint) : nullptr;
 
     // The versions the recorded stroke wrote, read by their key. A stroke number writes the cells
     // of one layer.
@@ -170,7 +162,7 @@ int CPlayBackPaintCanvas::CopyRecordedCells(int id, int recordedStroke) {
 
 void CPlayBackPaintCanvas::FastStroke(const myeventinfo& ev) {
     CVirtualLayer* layer = GetRealActiveLayer();
-    if (m_bReplayStrokeOpen && IsPixelLayer(layer)) {
+    if (m_bReplayStrokeOpen && layer != nullptr && layer->AsPaintLayer() != nullptr) {
         CopyRecordedCells(layer->GetLayerID(), ev.StrokeID);
         if (m_bSeeking)
             m_nSeekLastStroke = ev.StrokeID;
@@ -236,7 +228,7 @@ void CPlayBackPaintCanvas::Perform(const myeventinfo& ev, bool live) {
             // Opened in both modes: the fast stroke copies its cells under this canvas's stroke
             // number, which the end event then moves on, as a painted stroke does.
             CVirtualLayer* real = GetRealActiveLayer();
-            if (real == nullptr || real->GetLayerType() == TEXT_LAYER) break;
+            if (real == nullptr || real->IsTextLayer()) break;
             if (m_bReplayStrokeOpen) EndOneStroke();
             BeginOneStroke();
             m_bReplayStrokeOpen = true;
@@ -372,30 +364,21 @@ void CPlayBackPaintCanvas::Perform(const myeventinfo& ev, bool live) {
 void CPlayBackPaintCanvas::ReplayClear(int id) {
     CVirtualLayer* layer = GetLayerFromLayerID(id);
     if (layer == nullptr) return;
-    if (!m_bReplayStrokeOpen || layer->GetLayerType() == TEXT_LAYER) {
+    if (!m_bReplayStrokeOpen || layer->IsTextLayer()) {
         Layer_Clear(id);
         return;
     }
     // Inside the stroke the recorded begin and end events opened and close.
-    CVirtualLayer* real = GetRealActiveLayer();
-    if (real != nullptr && real->GetLayerType() == SELECTION_LAYER) {
-        real->Clear(m_pMaskTexture, m_nStrokeID);
-    } else if (real == layer) {
-        layer->Clear(m_pActiveTexture, m_nStrokeID);
-    } else {
-        layer->Clear(nullptr, m_nStrokeID);
-        StartRefreshing(false);
-    }
-    Log(LayerClearEvent{id});
+    ClearInStroke(layer, false);
 }
 
 void CPlayBackPaintCanvas::ReplayImport(const LayerImportImageEvent& event, int recordedStroke) {
-    CVirtualLayer* layer = GetLayerFromLayerID(event.layerID);
-    if (!IsPixelLayer(layer)) return;
+    int status = 0;
+    CPaintLayer* paint = PaintLayerOf(event.layerID, status);
+    if (paint == nullptr) return;
     // A target that the recorded begin event did not open gets the stroke opened on it too, so
     // that its cells belong to this stroke number.
-    const bool own = !m_bReplayStrokeOpen || layer != GetRealActiveLayer();
-    CPaintLayer* paint = static_cast<CPaintLayer*>(layer);
+    const bool own = !m_bReplayStrokeOpen || paint != GetRealActiveLayer();
     if (own) paint->BeginOneStroke(m_nStrokeID);
     CopyRecordedCells(event.layerID, recordedStroke);
     if (own) paint->EndOneStroke();

@@ -13,6 +13,7 @@ public:
                     int stroke);
     ~CSelectionLayer() override;
 
+    CSelectionLayer* AsSelectionLayer() override { return this; }
     int UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsigned char* cell, bool over) override;
     int UpdateCellToDisplay(CDisplayTexture* texture, int cellX, int cellY, bool over) override;
     // True while some drawn cell is partly or fully selected and the mask is visible.

@@ -30,6 +30,7 @@ public:
                int stroke);
     ~CTextLayer() override;
 
+    CTextLayer* AsTextLayer() override { return this; }
     // The limit rectangle moved by the offset when it has an area, else the rectangle the text
     // last covered.
     ZP_RECT GetBoundRect() override;

@@ -21,7 +21,10 @@
 
 class CDisplayTexture;
 class CImageFilter;
+class CImageLayer;
+class CPaintLayer;
 class CSelectionLayer;
+class CTextLayer;
 
 
 // Layer types, as stored in the layerType column.
@@ -87,6 +90,14 @@ public:
     virtual bool WaitForHandOver(int milliseconds) { return true; }
     virtual int GetStatus();
     virtual int GetLayerType();
+    // Checked accessors: this layer as one of the classes derived from it, or null when it is
+    // not one. Every layer with cells is a paint layer: paint, image and selection mask layers.
+    virtual CPaintLayer* AsPaintLayer() { return nullptr; }
+    virtual CImageLayer* AsImageLayer() { return nullptr; }
+    virtual CSelectionLayer* AsSelectionLayer() { return nullptr; }
+    virtual CTextLayer* AsTextLayer() { return nullptr; }
+    bool IsSelectionMask() { return AsSelectionLayer() != nullptr; }
+    bool IsTextLayer() { return AsTextLayer() != nullptr; }
     virtual ZP_RECT GetLayerLimited();
     virtual int SetLayerLimited(ZP_RECT limit);
     virtual int ApplyTransform(CDisplayTexture* texture, QVAffineTransform& t, int stroke);

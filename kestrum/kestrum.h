@@ -35,6 +35,14 @@ typedef CANVAS_HANDLE_BLOCK* CanvasHandle;
 // thread that called the library; kind 0 (value 2 or 100) from a layer's refresh thread, where
 // the host must return promptly and must not call the library.
 typedef int (*NOTIFY_REFRESH_CB)(int kind, int value);
+// The kinds and values of the host refresh callback.
+enum {
+    ZPD_NOTIFY_PROGRESS = 0,         // a layer's refresh thread: value 2 or 100 below
+    ZPD_NOTIFY_REFRESHED = 1,        // a refresh completed (value 0)
+    ZPD_NOTIFY_LAYER_DISPLAYED = 2,  // a layer's refresh reached the display (value 2)
+    ZPD_PROGRESS_BATCH_QUEUED = 2,   // another 256 cells queued; the thread waits for them to be taken
+    ZPD_PROGRESS_ALL_QUEUED = 100    // the thread queued its last cell
+};
 // What each layer reports through: the canvas forwards (kind, value) to its host callback.
 typedef int (*LAYER_NOTIFY_REFRESH_CB)(int layerID, int kind, int value, void* user);
 
@@ -42,6 +50,7 @@ typedef int (*LAYER_NOTIFY_REFRESH_CB)(int layerID, int kind, int value, void* u
 enum {
     ZPD_OK = 0,
     ZPD_ERR_NO_LAYER = -1,            // no such layer, or nothing to do
+    ZPD_ERR_NOTHING_TO_DO = -1,       // (the same code) no step to undo or redo, the value already set
     ZPD_ERR_WRONG_LAYER_TYPE = -2,    // the layer has the wrong type for the operation
     ZPD_ERR_TEXT_LAYER = -3,          // a text layer, or a text with an empty bound rectangle
     ZPD_ERR_REDO_LAYER_MISSING = -10, // redo met a stroke whose layer no longer exists
