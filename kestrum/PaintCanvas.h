@@ -344,6 +344,21 @@ protected:
     void SortLayers();
     // Hands the current mask (or none) to the active layer.
     void GiveMaskToActiveLayer();
+    // The id of a new ordinary layer: id itself unless it is -1, else the largest ordinary id of
+    // the document + 1 (deleted rows count); ZPD_ERR_NO_LAYER_ID when the document gives none.
+    int NewLayerID(int id);
+    // The row of a new ordinary layer: active, alpha 255, no limit rectangle.
+    static qv_layer_info NewLayerRow(int id, int type, double order, bool visible, int offsetX, int offsetY,
+                                     int method);
+    // Deactivates the active ordinary layer, if any (its row is written).
+    void DeactivateActiveLayer();
+    // A new active paint layer just above src, with src's visibility and combine method and the
+    // given offset; the old active layer is deactivated. The caller holds the layer-rows
+    // transaction, so that both rows are written together.
+    void AddPaintLayerAbove(CVirtualLayer* src, int newId, int offsetX, int offsetY, int stroke);
+    // Renders a text layer over its bound rectangle, one canvas pixel per pixel in tiles, into
+    // the cells of layer newId under the stroke number.
+    void RasteriseTextIntoLayer(CVirtualLayer* src, ZP_RECT bound, int newId, int pasteStroke);
     // Constructs the layer object for a row; null for a type without a class.
     CVirtualLayer* MakeLayer(qv_layer_info* row, int stroke);
     // Takes a new layer into the list: recording as the canvas does, in order, the mask handed on.

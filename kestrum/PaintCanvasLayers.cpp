@@ -30,11 +30,8 @@ int CPaintCanvas::Layer_Add(int order, int type, int id, int stroke, int mode) {
     if (type == SELECTION_LAYER) return Layer_CreateSelectionMask(stroke, id, mode);
     if (type < PAINT_LAYER || type > SELECTION_LAYER) return ZPD_ERR_NO_LAYER;
 
-    if (id == -1) {
-        const int maxID = m_pDatabase->GetMaxLayerID(false);
-        if (maxID < 0) return ZPD_ERR_NO_LAYER_ID;
-        id = maxID + 1;
-    }
+    id = NewLayerID(id);
+    if (id == ZPD_ERR_NO_LAYER_ID) return id;
 
     qv_layer_info row{};
     if (mode == 1) {
@@ -42,17 +39,12 @@ int CPaintCanvas::Layer_Add(int order, int type, int id, int stroke, int mode) {
         if (m_pDatabase->GetLayerRow(id, row) != 0) return ZPD_ERR_NOTHING_TO_DO;  // nothing to bring back
         row.bDelete = 0;
     } else {
-        row = {id, type, GetInsertValueForNewLayer(order), 1, 0, 0, 255, 0, 1, 0, 0, 0, 0, 0};
+        row = NewLayerRow(id, type, GetInsertValueForNewLayer(order), true, 0, 0, 0);
     }
     // The old active layer's row and the new one are written together: a crash in between
     // must not leave a document without an active layer.
     CDatabase::LayerRowsTransaction rows(m_pDatabase);
-    const int activeID = Layer_GetActive();
-    if (activeID != -1) {
-        CVirtualLayer* pLayer1 = GetLayerFromLayerID(activeID);
-        KS_CHECK(pLayer1);
-        if (row.bActive) pLayer1->SetActive(false);
-    }
+    if (row.bActive) DeactivateActiveLayer();
 
     CVirtualLayer* layer = MakeLayer(&row, stroke);
     if (layer == nullptr) return ZPD_ERR_NO_LAYER;
@@ -258,41 +250,15 @@ int CPaintCanvas::Layer_Copy(int source, int newId, int stroke) {
     CVirtualLayer* src = GetLayerFromLayerID(source);
     if (src == nullptr) return ZPD_ERR_NO_LAYER;
     if (m_pDatabase->GetMaxStroke(source) < 0) return ZPD_ERR_NO_LAYER;  // no stored cells
-    if (newId == -1) {
-        const int maxID = m_pDatabase->GetMaxLayerID(false);
-        if (maxID < 0) return ZPD_ERR_NO_LAYER_ID;
-        newId = maxID + 1;
-    }
+    newId = NewLayerID(newId);
+    if (newId == ZPD_ERR_NO_LAYER_ID) return newId;
     // The copy takes the active flag over in the same transaction as its row.
     CDatabase::LayerRowsTransaction rows(m_pDatabase);
-    const int activeID = Layer_GetActive();
-    if (activeID != -1) {
-        CVirtualLayer* pLayer1 = GetLayerFromLayerID(activeID);
-        KS_CHECK(pLayer1);
-        pLayer1->SetActive(false);
-    }
     int ox = 0, oy = 0;
     src->GetOffsetPos(ox, oy);
     // The copy is a paint layer whatever the source was, and its row says so.
-    qv_layer_info row = {newId,
-                         PAINT_LAYER,
-                         GetInsertValueForNewLayer(Layer_GetOrder(source) + 1),
-                         src->bVisible() ? 1 : 0,
-                         ox,
-                         oy,
-                         255,
-                         src->GetMothodToCombine(),
-                         1,
-                         0,
-                         0,
-                         0,
-                         0,
-                         0};
     if (m_bRecord) m_pDatabase->CopyLayer(source, newId);
-    m_pDatabase->UpdateOrCreateLayer(&row);
-    CVirtualLayer* copy = MakeLayer(&row, stroke);
-    AdoptLayer(copy);
-
+    AddPaintLayerAbove(src, newId, ox, oy, stroke);
     Log(LayerCopyEvent{source, newId});
     if (m_bRecord) PrepareForNextStroke();
     StartRefreshing(false);
@@ -307,63 +273,78 @@ int CPaintCanvas::Layer_Convert(int id, int type, int newId, int stroke) {
     if (src->GetLayerType() != TEXT_LAYER || type != PAINT_LAYER) return 0;
     const ZP_RECT bound = src->GetBoundRect();
     if (bound.width <= 0 || bound.height <= 0) return ZPD_ERR_TEXT_LAYER;
-    if (newId == -1) {
-        const int maxID = m_pDatabase->GetMaxLayerID(false);
-        if (maxID < 0) return ZPD_ERR_NO_LAYER_ID;
-        newId = maxID + 1;
-    }
-    const int pasteStroke = stroke >= 0 ? stroke : m_nStrokeID;
-
-    if (m_bRecord) {
-        // The text is rendered one canvas pixel per pixel, tile by tile, into the new layer.
-        CDisplayTexture target(kConvertTile, kConvertTile);
-        std::vector<unsigned char> pixels(size_t(kConvertTile) * kConvertTile * 4);
-        std::vector<unsigned char> flipped(pixels.size());
-        const ZP_RECT oldView = src->GetViewPos();
-        const int rows = (bound.height + kConvertTile - 1) / kConvertTile;
-        const int cols = (bound.width + kConvertTile - 1) / kConvertTile;
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < cols; ++c) {
-                const ZP_RECT tile = {bound.x + c * kConvertTile, bound.y + r * kConvertTile, kConvertTile,
-                                      kConvertTile};
-                target.ClearFBO(0, 0, 0, 0, nullptr);
-                src->SetViewPos(tile);
-                src->SetNeedRefresh();
-                src->StartRefresh(true);
-                src->WaitForRefreshed(&target);
-                target.SetImageFilter(nullptr, 1.0f);
-                target.GetPixelData(pixels.data(), nullptr);
-                // Read back bottom row first; the document takes the tile's top row first.
-                const size_t rowBytes = size_t(kConvertTile) * 4;
-                for (int y = 0; y < kConvertTile; ++y)
-                    std::memcpy(flipped.data() + size_t(y) * rowBytes,
-                                pixels.data() + size_t(kConvertTile - 1 - y) * rowBytes, rowBytes);
-                m_pDatabase->PasteImageDataToLayer(tile.x, tile.y, newId, flipped.data(), kConvertTile,
-                                                   kConvertTile, pasteStroke);
-            }
-        }
-        src->SetViewPos(oldView);
-        m_pDatabase->WaitFinfishSaving();
-    }
+    newId = NewLayerID(newId);
+    if (newId == ZPD_ERR_NO_LAYER_ID) return newId;
+    // With recording on the text is rasterised into the new layer's cells; otherwise (undo,
+    // redo) they are in the document already.
+    if (m_bRecord) RasteriseTextIntoLayer(src, bound, newId, stroke >= 0 ? stroke : m_nStrokeID);
 
     // The new layer takes the active flag over in the same transaction as its row.
     CDatabase::LayerRowsTransaction rows(m_pDatabase);
-    const int activeID = Layer_GetActive();
-    if (activeID != -1) {
-        CVirtualLayer* pLayer1 = GetLayerFromLayerID(activeID);
-        KS_CHECK(pLayer1);
-        pLayer1->SetActive(false);
-    }
-    qv_layer_info row = {newId, PAINT_LAYER, GetInsertValueForNewLayer(Layer_GetOrder(id) + 1),
-                         src->bVisible() ? 1 : 0, 0, 0, 255, src->GetMothodToCombine(), 1, 0, 0, 0, 0, 0};
-    m_pDatabase->UpdateOrCreateLayer(&row);
-    CVirtualLayer* layer = MakeLayer(&row, stroke);
-    AdoptLayer(layer);
-
+    AddPaintLayerAbove(src, newId, 0, 0, stroke);
     Log(LayerConvertEvent{id, newId, type});
     if (m_bRecord) PrepareForNextStroke();
     StartRefreshing(false);
     return 0;
+}
+
+void CPaintCanvas::RasteriseTextIntoLayer(CVirtualLayer* src, ZP_RECT bound, int newId, int pasteStroke) {
+    // The text is rendered one canvas pixel per pixel, tile by tile, into the new layer.
+    CDisplayTexture target(kConvertTile, kConvertTile);
+    std::vector<unsigned char> pixels(size_t(kConvertTile) * kConvertTile * 4);
+    std::vector<unsigned char> flipped(pixels.size());
+    const ZP_RECT oldView = src->GetViewPos();
+    const int rows = (bound.height + kConvertTile - 1) / kConvertTile;
+    const int cols = (bound.width + kConvertTile - 1) / kConvertTile;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            const ZP_RECT tile = {bound.x + c * kConvertTile, bound.y + r * kConvertTile, kConvertTile,
+                                  kConvertTile};
+            target.ClearFBO(0, 0, 0, 0, nullptr);
+            src->SetViewPos(tile);
+            src->SetNeedRefresh();
+            src->StartRefresh(true);
+            src->WaitForRefreshed(&target);
+            target.SetImageFilter(nullptr, 1.0f);
+            target.GetPixelData(pixels.data(), nullptr);
+            // Read back bottom row first; the document takes the tile's top row first.
+            const size_t rowBytes = size_t(kConvertTile) * 4;
+            for (int y = 0; y < kConvertTile; ++y)
+                std::memcpy(flipped.data() + size_t(y) * rowBytes,
+                            pixels.data() + size_t(kConvertTile - 1 - y) * rowBytes, rowBytes);
+            m_pDatabase->PasteImageDataToLayer(tile.x, tile.y, newId, flipped.data(), kConvertTile,
+                                               kConvertTile, pasteStroke);
+        }
+    }
+    src->SetViewPos(oldView);
+    m_pDatabase->WaitFinfishSaving();
+}
+
+int CPaintCanvas::NewLayerID(int id) {
+    if (id != -1) return id;
+    const int maxID = m_pDatabase->GetMaxLayerID(false);
+    return maxID < 0 ? ZPD_ERR_NO_LAYER_ID : maxID + 1;
+}
+
+qv_layer_info CPaintCanvas::NewLayerRow(int id, int type, double order, bool visible, int offsetX, int offsetY,
+                                        int method) {
+    return qv_layer_info{id, type, order, visible ? 1 : 0, offsetX, offsetY, 255, method, 1, 0, 0, 0, 0, 0};
+}
+
+void CPaintCanvas::DeactivateActiveLayer() {
+    const int activeID = Layer_GetActive();
+    if (activeID == -1) return;
+    CVirtualLayer* pLayer1 = GetLayerFromLayerID(activeID);
+    KS_CHECK(pLayer1);
+    pLayer1->SetActive(false);
+}
+
+void CPaintCanvas::AddPaintLayerAbove(CVirtualLayer* src, int newId, int offsetX, int offsetY, int stroke) {
+    DeactivateActiveLayer();
+    qv_layer_info row = NewLayerRow(newId, PAINT_LAYER, GetInsertValueForNewLayer(Layer_GetOrder(src->GetLayerID()) + 1),
+                                    src->bVisible(), offsetX, offsetY, src->GetMothodToCombine());
+    m_pDatabase->UpdateOrCreateLayer(&row);
+    AdoptLayer(MakeLayer(&row, stroke));
 }
 
 // ---- getters -----------------------------------------------------------------------------------
