@@ -3,6 +3,7 @@
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/RecentVersions.h"
 
 #include <sqlite3.h>
 #include <sys/mman.h>
@@ -64,6 +65,9 @@ const size_t kBatchCells = 2048;
 const size_t kBatchEvents = 2048;
 // Threads (the save thread's own included) that compress one large batch of cells.
 const unsigned kEncodeThreads = 4;
+// Cells whose newest written version the save thread keeps in memory, with its base: up to
+// 32 MB, about the cells of two views of 2048 x 2048 pixels.
+const size_t kRecentCells = 1024;
 const auto kIdlePause = std::chrono::milliseconds(10);
 
 std::once_flag s_configOnce;
@@ -167,7 +171,9 @@ void ReleaseSharedCell(unsigned char* cell) {
 
 CDatabase::CDatabase(const char* path, int cacheSize)
     : m_cellPool(new kestrum_store::CellPool),
-      m_encoder(new kestrum_store::CellBatchEncoder(std::min(kEncodeThreads, std::max(1u, std::thread::hardware_concurrency())))) {
+      m_encoder(new kestrum_store::CellBatchEncoder(std::min(kEncodeThreads, std::max(1u, std::thread::hardware_concurrency())))),
+      m_recent(new kestrum_store::RecentVersions(kRecentCells)),
+      m_soloEncoder(new kestrum_store::CellEncoder) {
     ConfigureSqliteOnce();
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(kOpenRetryPause);
@@ -604,18 +610,22 @@ bool CDatabase::StepWithRetry(sqlite3_stmt* stmt, const char* what) {
 }
 
 void CDatabase::WriteBatch(PendingCells& cells, std::list<myeventinfo>& events) {
-    // Compressed before the write lock is taken, so that direct writers never wait for it.
-    std::vector<const unsigned char*> raw;
-    raw.reserve(cells.size());
-    for (const auto& e : cells) raw.push_back(e.second.data);
-    m_encoder->Encode(raw);
+    // Planned and compressed before the write lock is taken, so that direct writers never wait
+    // for it.
+    RefreshChainKnowledge();
+    const unsigned planned = m_knownGeneration;
+    std::vector<BatchRow> chained, rewrites;
+    std::vector<kestrum_store::CellEncodeJob> jobs;
+    PlanBatch(cells, chained, rewrites, jobs);
+    m_encoder->Encode(jobs);
 
     std::unique_lock<std::mutex> lk(m_writeMutex);
     if (m_insertCell == nullptr) m_insertCell = Prepare(kInsertCell);
     if (m_insertEvent == nullptr) m_insertEvent = Prepare(kInsertEvent);
     bool inTransaction = Exec("BEGIN") == SQLITE_OK;
+    bool committed = true;
 
-    auto commit = [this, &inTransaction] {
+    auto commit = [this, &inTransaction, &committed] {
         if (!inTransaction) return;
         inTransaction = false;
         int rc = SQLITE_BUSY;
@@ -627,8 +637,13 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<myeventinfo>& events) 
         if (rc != SQLITE_OK) {
             ReportWriteError("a batch of rows");
             Exec("ROLLBACK");
+            committed = false;
         }
     };
+    // A cut of the history since the plan (or while a direct writer was let in below) may have
+    // removed the versions the rows still to write are stored against: those rows rewrite
+    // history instead, standing alone.
+    bool stale = m_cutGeneration.load() != planned;
     // A direct write of another thread (a layer row, a cut of the history) waits for the
     // batch; let it in every few rows, so that it never waits for a whole batch.
     int rows = 0;
@@ -639,26 +654,44 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<myeventinfo>& events) 
         while (m_directWriters.load() != 0) std::this_thread::yield();
         lk.lock();
         inTransaction = Exec("BEGIN") == SQLITE_OK;
+        // Rows rolled back by a failed commit are no bases either.
+        stale = stale || !committed || m_cutGeneration.load() != planned;
     };
 
-    size_t row = 0;
-    for (auto& e : cells) {
+    for (BatchRow row : rewrites) {
+        WriteRewriteLocked(row->first, row->second);
+        yieldToDirectWriters();
+    }
+    for (size_t i = 0; i < chained.size(); ++i) {
+        const STROKE_POS& key = chained[i]->first;
+        const CELL_INFO& info = chained[i]->second;
+        if (stale) {
+            WriteRewriteLocked(key, info);
+            yieldToDirectWriters();
+            continue;
+        }
         size_t blobBytes = 0;
-        const unsigned char* blob = m_encoder->Blob(row++, blobBytes);
+        const unsigned char* blob = m_encoder->Blob(i, blobBytes);
         sqlite3_stmt* st = m_insertCell;
         if (st == nullptr) {
             ReportWriteError("a cell");
             break;
         }
-        sqlite3_bind_int(st, 1, e.first.StrokeID);
-        sqlite3_bind_int(st, 2, e.first.posX);
-        sqlite3_bind_int(st, 3, e.first.posY);
-        sqlite3_bind_int(st, 4, e.second.layerID);
+        sqlite3_bind_int(st, 1, key.StrokeID);
+        sqlite3_bind_int(st, 2, key.posX);
+        sqlite3_bind_int(st, 3, key.posY);
+        sqlite3_bind_int(st, 4, info.layerID);
         sqlite3_bind_blob(st, 5, blob, int(blobBytes), SQLITE_STATIC);
-        StepWithRetry(st, "a cell");
+        if (StepWithRetry(st, "a cell")) {
+            m_recent->Wrote(info.layerID, key.posX, key.posY, key.StrokeID, info.data, jobs[i].state, jobs[i].base);
+            if (key.StrokeID > m_fileMaxStroke) m_fileMaxStroke = key.StrokeID;
+        } else {
+            m_recent->ForgetPosition(key.posX, key.posY);
+        }
         sqlite3_clear_bindings(st);
         yieldToDirectWriters();
     }
+    m_recent->Trim();
     for (myeventinfo& ev : events) {
         if (m_insertEvent == nullptr) {
             ReportWriteError("an event");
@@ -668,6 +701,8 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<myeventinfo>& events) 
         yieldToDirectWriters();
     }
     commit();
+    // What the thread knows of the file is read again before the next batch.
+    if (stale || !committed) m_knownGeneration = ~0u;
 }
 
 CDatabase::DirectWriteLock::DirectWriteLock(CDatabase& db) : m_db(db) {

@@ -7,11 +7,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
+#include <thread>
 
 using kestrum_store::Statement;
 
@@ -19,19 +22,26 @@ namespace {
 
 int FloorDiv64(int v) { return v >= 0 ? v / 64 : -((-(long long)v + 63) / 64); }
 
-// Decodes a stored cell into out (or only checks it when out is null); a blob that is not a
-// whole cell is damage of the file and reads as a missing version.
-bool ReadCellBlob(sqlite3_stmt* st, int column, unsigned char* out, int stroke, int x, int y) {
-    const void* blob = sqlite3_column_blob(st, column);
+const char* const kSelectCell =
+    "SELECT getData, layerID FROM StrokesDataInfo WHERE StrokeID = ? AND posX = ? AND posY = ?";
+// A version and the layer's older versions of its cell, newest first: a version's chain is
+// usually the versions right below it.
+const char* const kSelectChain =
+    "SELECT StrokeID, getData FROM StrokesDataInfo WHERE layerID = ? AND posX = ? AND posY = ? AND StrokeID <= ? "
+    "ORDER BY StrokeID DESC";
+// Batches of at least this many versions are decoded on several threads.
+const size_t kParallelDecodeCells = 64;
+// Threads besides the caller's that decode a batch.
+const unsigned kDecodeHelpers = 3;
+
+// Copies a blob column into blob (empty for a NULL one).
+void CopyBlob(sqlite3_stmt* st, int column, std::vector<unsigned char>& blob) {
+    const unsigned char* b = static_cast<const unsigned char*>(sqlite3_column_blob(st, column));
     const int bytes = sqlite3_column_bytes(st, column);
-    unsigned char scratch[CELL_BYTES];
-    if (blob == nullptr || bytes < 0 || !kestrum_store::DecodeCell(blob, size_t(bytes), out != nullptr ? out : scratch)) {
-        std::fprintf(stderr,
-                     "kestrum: skipping damaged cell version (stroke %d, cell %d,%d: %d bytes)\n",
-                     stroke, x, y, bytes);
-        return false;
-    }
-    return true;
+    if (b == nullptr || bytes <= 0)
+        blob.clear();
+    else
+        blob.assign(b, b + bytes);
 }
 
 }  // namespace
@@ -44,15 +54,19 @@ CDatabase::StatementLease::StatementLease(CDatabase& db, CachedStatement& cached
     if (m_cached.stmt == nullptr) m_cached.stmt = db.Prepare(sql, errorPrefix);
 }
 
-CDatabase::StatementLease::~StatementLease() {
+CDatabase::StatementLease::~StatementLease() { Release(); }
+
+void CDatabase::StatementLease::Release() {
+    if (!m_lock.owns_lock()) return;
     if (m_cached.stmt != nullptr) {
         sqlite3_reset(m_cached.stmt);
         sqlite3_clear_bindings(m_cached.stmt);
     }
+    m_lock.unlock();
 }
 
 void CDatabase::FinalizeCachedStatements() {
-    for (CachedStatement* c : {&m_cellDirectStmt, &m_cellNewestStmt, &m_cellNewestDataStmt}) {
+    for (CachedStatement* c : {&m_cellDirectStmt, &m_cellNewestStmt, &m_cellChainStmt}) {
         std::lock_guard<std::mutex> lk(c->mutex);
         if (c->stmt != nullptr) sqlite3_finalize(c->stmt);
         c->stmt = nullptr;
@@ -60,6 +74,82 @@ void CDatabase::FinalizeCachedStatements() {
 }
 
 // ---- single versions -----------------------------------------------------------------------
+
+bool CDatabase::FetchCellBlob(int stroke, int x, int y, std::vector<unsigned char>& blob, int* layerID) {
+    StatementLease st(*this, m_cellDirectStmt, kSelectCell, "Error2:");
+    sqlite3_stmt* raw = st.get();
+    if (raw == nullptr) return false;
+    sqlite3_bind_int(raw, 1, stroke);
+    sqlite3_bind_int(raw, 2, x);
+    sqlite3_bind_int(raw, 3, y);
+    if (sqlite3_step(raw) != SQLITE_ROW) return false;
+    // A NULL or empty blob is kept empty: it decodes as a damaged cell.
+    CopyBlob(raw, 0, blob);
+    if (layerID != nullptr) *layerID = sqlite3_column_int(raw, 1);
+    return true;
+}
+
+bool CDatabase::FetchChain(int layerID, int x, int y, int stroke, bool exact, int& head,
+                           std::vector<std::vector<unsigned char>>& chain) {
+    chain.clear();
+    StatementLease st(*this, m_cellChainStmt, kSelectChain, "Error2:");
+    sqlite3_stmt* raw = st.get();
+    if (raw == nullptr) return false;
+    const int params[] = {layerID, x, y, stroke};
+    for (int i = 0; i < 4; ++i) sqlite3_bind_int(raw, i + 1, params[i]);
+    if (sqlite3_step(raw) != SQLITE_ROW) return false;
+    head = sqlite3_column_int(raw, 0);
+    if (exact && head != stroke) return false;
+    chain.emplace_back();
+    CopyBlob(raw, 1, chain.back());
+    // Each base is further down the walk; versions written in between later are passed over.
+    // The decoder checks the links, so a chain cut short here reads as a damaged cell.
+    kestrum_store::CellBlobHeader header;
+    while (kestrum_store::ReadCellBlobHeader(chain.back().data(), chain.back().size(), header) &&
+           header.method == kestrum_store::CELL_BLOB_DELTA) {
+        int rc;
+        while ((rc = sqlite3_step(raw)) == SQLITE_ROW && sqlite3_column_int(raw, 0) > header.baseStroke) {
+        }
+        if (rc != SQLITE_ROW || sqlite3_column_int(raw, 0) != header.baseStroke) break;
+        chain.emplace_back();
+        CopyBlob(raw, 1, chain.back());
+    }
+    return true;
+}
+
+void CDatabase::ReportDamagedCell(int stroke, int x, int y, size_t bytes) {
+    // A blob that is not a whole cell is damage of the file and reads as a missing version.
+    std::fprintf(stderr, "kestrum: skipping damaged cell version (stroke %d, cell %d,%d: %zu bytes)\n", stroke, x, y,
+                 bytes);
+}
+
+bool CDatabase::DecodeStoredCell(int stroke, int x, int y, const void* blob, int bytes, unsigned char* out,
+                                 int layerID) {
+    thread_local std::vector<unsigned char> scratch;
+    if (out == nullptr) {
+        scratch.resize(CELL_BYTES);
+        out = scratch.data();
+    }
+    kestrum_store::CellBlobHeader header;
+    const bool readable = blob != nullptr && bytes > 0 && kestrum_store::ReadCellBlobHeader(blob, size_t(bytes), header);
+    if (readable && header.method != kestrum_store::CELL_BLOB_DELTA &&
+        kestrum_store::DecodeCell(blob, size_t(bytes), nullptr, out))
+        return true;
+    if (readable && header.method == kestrum_store::CELL_BLOB_DELTA) {
+        // The chain is read in one walk down the layer's versions of the cell; a second walk
+        // reads it whole when the save thread made part of it stand alone meanwhile.
+        std::vector<unsigned char> row;
+        std::vector<std::vector<unsigned char>> chain;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            int head = 0;
+            if (layerID < 0 && !FetchCellBlob(stroke, x, y, row, &layerID)) break;
+            if (FetchChain(layerID, x, y, stroke, true, head, chain) && kestrum_store::DecodeChainBlobs(chain, out))
+                return true;
+        }
+    }
+    ReportDamagedCell(stroke, x, y, bytes > 0 ? size_t(bytes) : 0);
+    return false;
+}
 
 int CDatabase::GetCellInfoDirect(unsigned char* out, int posX, int posY, int StrokeID) {
     {
@@ -69,17 +159,108 @@ int CDatabase::GetCellInfoDirect(unsigned char* out, int posX, int posY, int Str
             return 0;
         }
     }
-    StatementLease st(
-        *this, m_cellDirectStmt,
-        "SELECT getData FROM StrokesDataInfo WHERE StrokeID = ? AND posX = ? AND posY = ?",
-        "Error2:");
-    sqlite3_stmt* raw = st.get();
-    if (raw == nullptr) return -1;
-    sqlite3_bind_int(raw, 1, StrokeID);
-    sqlite3_bind_int(raw, 2, posX);
-    sqlite3_bind_int(raw, 3, posY);
-    if (sqlite3_step(raw) != SQLITE_ROW) return -1;
-    return ReadCellBlob(raw, 0, out, StrokeID, posX, posY) ? 0 : -1;
+    // Decoded after the statement is let go, so that threads reading cells decode side by side.
+    thread_local std::vector<unsigned char> blob;
+    int layerID = 0;
+    if (!FetchCellBlob(StrokeID, posX, posY, blob, &layerID)) return -1;
+    return DecodeStoredCell(StrokeID, posX, posY, blob.data(), int(blob.size()), out, layerID) ? 0 : -1;
+}
+
+int CDatabase::GetLayerCellDirect(unsigned char* out, int posX, int posY, int StrokeID, int layerID) {
+    std::vector<char> found;
+    GetLayerCellsDirect(layerID, {STROKE_POS{StrokeID, posX, posY}}, {out}, found);
+    return found[0] != 0 ? 0 : -1;
+}
+
+int CDatabase::GetLayerCellsDirect(int layerID, const std::vector<STROKE_POS>& keys,
+                                   const std::vector<unsigned char*>& outs, std::vector<char>& found) {
+    const size_t n = keys.size();
+    found.assign(n, 0);
+    // Pending versions first, as for single versions; the others are read from the file.
+    struct Item {
+        size_t index;
+        std::vector<std::vector<unsigned char>> chain;
+    };
+    std::vector<Item> items;
+    {
+        std::lock_guard<std::mutex> lk(m_queueMutex);
+        for (size_t i = 0; i < n; ++i) {
+            if (const CELL_INFO* queued = FindQueuedLocked(keys[i])) {
+                if (outs[i] != nullptr) std::memcpy(outs[i], queued->data, CELL_BYTES);
+                found[i] = 1;
+            } else {
+                items.push_back(Item{i, {}});
+            }
+        }
+    }
+    // Each version is decoded as soon as its blobs are read: by this thread alone for a few,
+    // by helpers too for many, while this thread reads the next.
+    std::atomic<size_t> next{0};
+    size_t produced = 0;  // under m
+    std::mutex m;
+    std::condition_variable readMore;
+    // Versions read only to be checked are decoded into a scratch cell of each thread.
+    std::vector<unsigned char> scratch(CELL_BYTES * (1 + kDecodeHelpers));
+    auto decode = [&](size_t k, unsigned slot) {
+        Item& item = items[k];
+        unsigned char* out = outs[item.index] != nullptr ? outs[item.index] : scratch.data() + slot * CELL_BYTES;
+        // An empty chain: no such version in the layer.
+        if (!item.chain.empty() && kestrum_store::DecodeChainBlobs(item.chain, out)) found[item.index] = 1;
+    };
+    auto help = [&](unsigned slot) {
+        for (;;) {
+            const size_t k = next.fetch_add(1);
+            if (k >= items.size()) return;
+            {
+                std::unique_lock<std::mutex> lk(m);
+                readMore.wait(lk, [&] { return produced > k; });
+            }
+            decode(k, slot);
+        }
+    };
+    std::vector<std::thread> helpers;
+    if (items.size() >= kParallelDecodeCells) {
+        const unsigned count = std::min(kDecodeHelpers, std::max(2u, std::thread::hardware_concurrency()) - 1);
+        for (unsigned h = 1; h <= count; ++h) helpers.emplace_back(help, h);
+    }
+    for (size_t k = 0; k < items.size(); ++k) {
+        Item& item = items[k];
+        const STROKE_POS& key = keys[item.index];
+        int head = 0;
+        if (!FetchChain(layerID, key.posX, key.posY, key.StrokeID, true, head, item.chain)) {
+            // Not among the layer's versions: a row of this key of whatever layer, as
+            // GetCellInfoDirect reads it.
+            item.chain.clear();
+            std::vector<unsigned char> blob;
+            int rowLayer = 0;
+            if (FetchCellBlob(key.StrokeID, key.posX, key.posY, blob, &rowLayer) && rowLayer != layerID &&
+                !FetchChain(rowLayer, key.posX, key.posY, key.StrokeID, true, head, item.chain))
+                item.chain.clear();
+        }
+        if (helpers.empty()) {
+            decode(k, 0);
+            continue;
+        }
+        {
+            std::lock_guard<std::mutex> lk(m);
+            produced = k + 1;
+        }
+        if (k % 8 == 7 || k + 1 == items.size()) readMore.notify_all();
+    }
+    if (!helpers.empty()) help(0);
+    for (std::thread& t : helpers) t.join();
+    // A chain read while the save thread made part of it stand alone reads whole the second
+    // time; what still does not decode is damaged.
+    for (Item& item : items) {
+        const STROKE_POS& key = keys[item.index];
+        if (found[item.index] != 0 || item.chain.empty()) continue;
+        unsigned char* out = outs[item.index] != nullptr ? outs[item.index] : scratch.data();
+        std::vector<unsigned char> blob = item.chain[0];
+        found[item.index] = DecodeStoredCell(key.StrokeID, key.posX, key.posY, blob.data(), int(blob.size()), out) ? 1 : 0;
+    }
+    int count = 0;
+    for (char f : found) count += f;
+    return count;
 }
 
 int CDatabase::GetCellInfo(unsigned char* out, int posX, int posY, int StrokeID, int layerID,
@@ -114,29 +295,29 @@ int CDatabase::GetCellInfo(unsigned char* out, int posX, int posY, int StrokeID,
         }
     }
 
-    const char* sql =
-        out != nullptr
-            ? "SELECT StrokeID, getData FROM StrokesDataInfo WHERE StrokeID = (SELECT "
-              "MAX(StrokeID) AS MAXVALUE FROM StrokesDataInfo WHERE StrokeID <= ? AND posX = ? "
-              "AND posY = ? AND layerID = ?) AND posX = ? AND posY = ?"
-            : "SELECT StrokeID FROM StrokesDataInfo WHERE StrokeID = (SELECT MAX(StrokeID) AS "
-              "MAXVALUE FROM StrokesDataInfo WHERE StrokeID <= ? AND posX = ? AND posY = ? AND "
-              "layerID = ?) AND posX = ? AND posY = ?";
-    StatementLease st(*this, out != nullptr ? m_cellNewestDataStmt : m_cellNewestStmt, sql,
-                      "Error3:");
-    sqlite3_stmt* raw = st.get();
-    if (raw == nullptr) return -1;
-    int params[] = {StrokeID, posX, posY, layerID, posX, posY};
-    for (int i = 0; i < 6; ++i) sqlite3_bind_int(raw, i + 1, params[i]);
-
     int fileStroke = INT_MIN;
-    if (sqlite3_step(raw) == SQLITE_ROW) {
-        int stroke = sqlite3_column_int(raw, 0);
-        // A queued version at least as new answers without reading the file's copy.
-        if (stroke > queuedStroke) {
-            if (out == nullptr || ReadCellBlob(raw, 1, out, stroke, posX, posY))
-                fileStroke = stroke;
-        }
+    if (out == nullptr) {
+        StatementLease st(*this, m_cellNewestStmt,
+                          "SELECT StrokeID FROM StrokesDataInfo WHERE StrokeID = (SELECT MAX(StrokeID) AS "
+                          "MAXVALUE FROM StrokesDataInfo WHERE StrokeID <= ? AND posX = ? AND posY = ? AND "
+                          "layerID = ?) AND posX = ? AND posY = ?",
+                          "Error3:");
+        sqlite3_stmt* raw = st.get();
+        if (raw == nullptr) return -1;
+        int params[] = {StrokeID, posX, posY, layerID, posX, posY};
+        for (int i = 0; i < 6; ++i) sqlite3_bind_int(raw, i + 1, params[i]);
+        // A queued version at least as new answers without the file's.
+        if (sqlite3_step(raw) == SQLITE_ROW && sqlite3_column_int(raw, 0) > queuedStroke)
+            fileStroke = sqlite3_column_int(raw, 0);
+    } else {
+        // The newest version of the layer's cell at or below StrokeID with its chain, in one walk
+        // down the layer's versions of the cell.
+        std::vector<std::vector<unsigned char>> chain;
+        int head = 0;
+        if (FetchChain(layerID, posX, posY, StrokeID, false, head, chain) && head > queuedStroke &&
+            (kestrum_store::DecodeChainBlobs(chain, out) ||
+             DecodeStoredCell(head, posX, posY, chain[0].data(), int(chain[0].size()), out, layerID)))
+            fileStroke = head;
     }
     if (fileStroke != INT_MIN) {
         if (foundStroke != nullptr) *foundStroke = fileStroke;
@@ -313,7 +494,9 @@ int CDatabase::GetStrokeInfo(int StrokeID, bool withData,
         void* value = nullptr;
         if (withData) {
             std::unique_ptr<unsigned char[]> copy(new unsigned char[CELL_BYTES]);
-            if (!ReadCellBlob(st.get(), 2, copy.get(), StrokeID, key.posX, key.posY)) continue;
+            if (!DecodeStoredCell(StrokeID, key.posX, key.posY, sqlite3_column_blob(st.get(), 2),
+                                  sqlite3_column_bytes(st.get(), 2), copy.get()))
+                continue;
             value = copy.release();
         }
         auto it = out.find(key);
@@ -371,7 +554,9 @@ int CDatabase::GetNextCellsInfo(CELLS_CURSOR handle, std::vector<CELL_ITEM>& ite
         item->kind = sqlite3_column_int(st, 0);
         item->x = sqlite3_column_int(st, 1);
         item->y = sqlite3_column_int(st, 2);
-        if (!ReadCellBlob(st, 3, item->data, item->kind, item->x, item->y)) continue;
+        if (!DecodeStoredCell(item->kind, item->x, item->y, sqlite3_column_blob(st, 3), sqlite3_column_bytes(st, 3),
+                              item->data))
+            continue;
         if (itemsMutex != nullptr) {
             std::lock_guard<std::mutex> lk(*itemsMutex);
             items.push_back(*item);
@@ -392,7 +577,14 @@ int CDatabase::EndGetCellsInfo(CELLS_CURSOR handle) {
 
 int CDatabase::DeleteAboveStrokes(int StrokeID) {
     WaitFinfishSaving();
-    return ExecWrite("DELETE FROM StrokesDataInfo WHERE StrokeID > ?", {StrokeID});
+    // Versions are stored only against older ones: every version kept stays readable.
+    DirectWriteLock lk(*this);
+    Statement st(m_db, "DELETE FROM StrokesDataInfo WHERE StrokeID > ?");
+    const bool ok = st.ok() && (st.bindInt(1, StrokeID), st.step() == SQLITE_DONE);
+    ++m_cutGeneration;
+    if (ok) return 0;
+    std::fprintf(stderr, "kestrum: document write failed: %s\n", sqlite3_errmsg(m_db));
+    return -1;
 }
 
 int CDatabase::DeleteBelowStrokes(int StrokeID, int layerID) {
@@ -404,19 +596,39 @@ int CDatabase::DeleteBelowStrokes(int StrokeID, int layerID) {
     DirectWriteLock lk(*this);
     // A savepoint, so that the compaction also nests inside the opening of an older file.
     if (Exec("SAVEPOINT compact_history;") != SQLITE_OK) return -1;
+    // The versions kept are made to stand alone before the ones they may be stored against go.
+    kestrum_store::CellEncoder encoder;
+    std::vector<unsigned char> blob, cell(CELL_BYTES);
+    bool ok = true;
+    for (auto it = newest.begin(); ok && it != newest.end(); ++it) {
+        const int stroke = it->second, x = it->first.posX, y = it->first.posY;
+        kestrum_store::CellBlobHeader header;
+        int rowLayer = 0;
+        if (!FetchCellBlob(stroke, x, y, blob, &rowLayer) ||
+            !kestrum_store::ReadCellBlobHeader(blob.data(), blob.size(), header) ||
+            header.method != kestrum_store::CELL_BLOB_DELTA)
+            continue;
+        // One that cannot be read stays as it is, unreadable as before.
+        if (DecodeStoredCell(stroke, x, y, blob.data(), int(blob.size()), cell.data(), rowLayer))
+            ok = StandAloneLocked(stroke, x, y, cell.data(), encoder);
+    }
     Statement st(m_db,
                  "delete from StrokesDataInfo where StrokeID <> ? AND posX = ? AND posY =?");
-    bool ok = st.ok();
+    ok = ok && st.ok();
     for (auto it = newest.begin(); ok && it != newest.end(); ++it) {
         st.bindInts({it->second, it->first.posX, it->first.posY});
         ok = st.step() == SQLITE_DONE;
         sqlite3_reset(st.get());
     }
-    if (ok && Exec("RELEASE compact_history;") == SQLITE_OK) return 0;
+    if (ok && Exec("RELEASE compact_history;") == SQLITE_OK) {
+        ++m_cutGeneration;
+        return 0;
+    }
     std::fprintf(stderr, "kestrum: compacting the cell history failed: %s\n",
                  sqlite3_errmsg(m_db));
     Exec("ROLLBACK TO compact_history;");
     Exec("RELEASE compact_history;");
+    ++m_cutGeneration;
     return -1;
 }
 

@@ -80,7 +80,7 @@ TEST_P(CellKinds, ComeBackExactlyAndSmall) {
     // Only a cell kept raw has a raw cell's size.
     EXPECT_TRUE(blob.size() < size_t(CELL_BYTES) || blob == cell);
     Bytes out(CELL_BYTES, 0xEE);
-    ASSERT_TRUE(DecodeCell(blob.data(), blob.size(), out.data()));
+    ASSERT_TRUE(DecodeCell(blob.data(), blob.size(), nullptr, out.data()));
     EXPECT_EQ(out, cell);
 }
 
@@ -99,7 +99,7 @@ TEST(CellBlob, IncompressibleCellIsStoredRawAndRawCellsReadAsTheyAre) {
     Bytes raw = SoftEdge();
     std::memcpy(raw.data(), "Kc\x02\x00", 4);
     Bytes out(CELL_BYTES);
-    ASSERT_TRUE(DecodeCell(raw.data(), raw.size(), out.data()));
+    ASSERT_TRUE(DecodeCell(raw.data(), raw.size(), nullptr, out.data()));
     EXPECT_EQ(out, raw);
 }
 
@@ -155,7 +155,7 @@ class DamagedBlobs : public testing::TestWithParam<DamageCase> {};
 TEST_P(DamagedBlobs, ReadAsDamagedCells) {
     const Bytes blob = GetParam().damage(Encode(SoftEdge()));
     Bytes out(CELL_BYTES);
-    EXPECT_FALSE(DecodeCell(blob.data(), blob.size(), out.data()));
+    EXPECT_FALSE(DecodeCell(blob.data(), blob.size(), nullptr, out.data()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, DamagedBlobs,
