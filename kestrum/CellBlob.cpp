@@ -1,12 +1,15 @@
 // The encoder and decoder of stored cell versions (the format is described in CellBlob.h).
 #include "kestrum/CellBlob.h"
 
+#include "kestrum/HelperThreads.h"
+
 // For ZSTD_c_literalCompressionMode, a parameter of zstd's experimental section: a zstd that
 // does not know it refuses it, and frames come out as zstd makes them by default.
 #define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -20,10 +23,15 @@ namespace {
 // much time again, which the save thread has to spare; decoding is about as fast at either.
 // Higher levels make the versions stored against their bases hardly smaller.
 const int kZstdLevel = 3;
+// The shortest match zstd looks for, in bytes (its most: matches of one pixel are not worth
+// their decoding time).
+const int kZstdMinMatch = 7;
 // A batch is split among threads only in slices of at least this many cells.
 const size_t kMinSliceCells = 32;
 // An encoder's buffer is kept for the next batch up to this size.
 const size_t kKeepSliceBytes = size_t(2) << 20;
+// The first four bytes of a zstd dictionary (ZSTD_MAGIC_DICTIONARY, little-endian).
+const unsigned char kZstdDictionaryMagic[4] = {0x37, 0xA4, 0x30, 0xEC};
 // Bit 2 of a zstd frame's header descriptor (the byte after its four-byte magic number) says
 // the frame ends with a checksum of its content (RFC 8878, 3.1.1.1.1).
 const unsigned char kZstdChecksumFlag = 0x04;
@@ -76,10 +84,12 @@ ZSTD_DCtx* ThreadDecoder() {
 bool DecodeFrame(const unsigned char* frame, size_t bytes, const unsigned char* prefix, unsigned char* out) {
     if (bytes <= 4 || (frame[4] & kZstdChecksumFlag) == 0) return false;
     if (ZSTD_getFrameContentSize(frame, bytes) != CELL_BYTES) return false;
-    ZSTD_DCtx* context = ThreadDecoder();
-    // A prefix serves one frame only: zstd lets go of it when this frame starts.
-    if (prefix != nullptr && ZSTD_isError(ZSTD_DCtx_refPrefix(context, prefix, CELL_BYTES))) return false;
-    const size_t n = ZSTD_decompressDCtx(context, out, CELL_BYTES, frame, bytes);
+    // The prefix is handed over as a dictionary of raw content (which allocates nothing, unlike
+    // a prefix reference): a base that begins with zstd's dictionary magic number would be taken
+    // for a dictionary of another kind, so the encoder stores no version against one.
+    const size_t n = prefix != nullptr
+                         ? ZSTD_decompress_usingDict(ThreadDecoder(), out, CELL_BYTES, frame, bytes, prefix, CELL_BYTES)
+                         : ZSTD_decompressDCtx(ThreadDecoder(), out, CELL_BYTES, frame, bytes);
     return !ZSTD_isError(n) && n == CELL_BYTES;
 }
 
@@ -117,10 +127,13 @@ CellEncoder::CellEncoder() : m_context(ZSTD_createCCtx()) {
     // never decoded into a wrong cell.
     ZSTD_CCtx_setParameter(m_context.get(), ZSTD_c_checksumFlag, 1);
     ZSTD_CCtx_setParameter(m_context.get(), ZSTD_c_contentSizeFlag, 1);
-    // Literals are stored as they are: measured on painted cells, decoding then takes a third
-    // of the time on translucent cells of many colours (which documents are made of when read
-    // back), for a twentieth more bytes; solid cells come out the same size.
+    // Decoding speed counts as much as size: a document's cells are decoded every time a view
+    // is filled. Measured on 1,000 painted strokes: literals stored as they are make translucent
+    // cells of many colours decode in a third of the time for a twentieth more bytes, and
+    // matches of at least seven bytes (nearly two pixels) in two thirds of that again for 4 %
+    // more; solid cells come out about 6 % larger and decode as fast.
     ZSTD_CCtx_setParameter(m_context.get(), ZSTD_c_literalCompressionMode, ZSTD_ps_disable);
+    ZSTD_CCtx_setParameter(m_context.get(), ZSTD_c_minMatch, kZstdMinMatch);
 }
 
 CellEncoder::~CellEncoder() = default;
@@ -171,9 +184,10 @@ size_t CellEncoder::EncodeDelta(const unsigned char* cell, const CellChainLink& 
 size_t CellEncoder::Encode(const unsigned char* cell, const CellChainLink& base, std::vector<unsigned char>& out,
                            CellChainState* state) {
     CellChainState next;
-    // A one-colour cell costs less standing alone than any delta.
+    // A one-colour cell costs less standing alone than any delta. (On a base that begins with
+    // zstd's dictionary magic number, see DecodeFrame.)
     if (base.cell != nullptr && base.depth + 1 < CELL_CHAIN_LIMIT && base.deltaBytes < base.keyBytes &&
-        !Uniform(cell)) {
+        std::memcmp(base.cell, kZstdDictionaryMagic, 4) != 0 && !Uniform(cell)) {
         const size_t n = EncodeDelta(cell, base, base.keyBytes - base.deltaBytes, out);
         if (n > 0) {
             next.depth = base.depth + 1;
@@ -195,38 +209,34 @@ struct CellBatchEncoder::Slice {
     CellEncoder encoder;
     std::vector<unsigned char> bytes;
 
-    // Encodes the chains of jobs that start at the given jobs, each in order.
-    void Encode(std::vector<CellEncodeJob>& jobs, const std::vector<int>& next, const std::vector<size_t>& starts,
-                std::vector<Place>& places, unsigned index) {
-        if (bytes.capacity() > kKeepSliceBytes) std::vector<unsigned char>().swap(bytes);
-        bytes.clear();
-        for (size_t start : starts) {
-            for (int i = int(start); i >= 0; i = next[size_t(i)]) {
-                CellEncodeJob& job = jobs[size_t(i)];
-                if (job.baseJob >= 0) {
-                    const CellEncodeJob& prior = jobs[size_t(job.baseJob)];
-                    job.base.cell = prior.cell;
-                    job.base.stroke = prior.stroke;
-                    job.base.depth = prior.state.depth;
-                    job.base.keyBytes = prior.state.keyBytes;
-                    job.base.deltaBytes = prior.state.deltaBytes;
-                } else if (job.base.cell == nullptr && !job.baseChain.empty()) {
-                    // A base that cannot be read leaves the version standing alone.
-                    CellChainState state;
-                    job.decodedBase.resize(CELL_BYTES);
-                    if (DecodeChainBlobs(job.baseChain, job.decodedBase.data(), &state)) {
-                        job.base.cell = job.decodedBase.data();
-                        job.base.depth = state.depth;
-                        job.base.keyBytes = state.keyBytes;
-                        job.base.deltaBytes = state.deltaBytes;
-                    }
+    // Encodes one chain of jobs, from the given one on, in order.
+    void EncodeChain(std::vector<CellEncodeJob>& jobs, const std::vector<int>& next, size_t start,
+                     std::vector<Place>& places, unsigned index) {
+        for (int i = int(start); i >= 0; i = next[size_t(i)]) {
+            CellEncodeJob& job = jobs[size_t(i)];
+            if (job.baseJob >= 0) {
+                const CellEncodeJob& prior = jobs[size_t(job.baseJob)];
+                job.base.cell = prior.cell;
+                job.base.stroke = prior.stroke;
+                job.base.depth = prior.state.depth;
+                job.base.keyBytes = prior.state.keyBytes;
+                job.base.deltaBytes = prior.state.deltaBytes;
+            } else if (job.base.cell == nullptr && !job.baseChain.empty()) {
+                // A base that cannot be read leaves the version standing alone.
+                CellChainState state;
+                job.decodedBase.resize(CELL_BYTES);
+                if (DecodeChain(job.baseChain, job.decodedBase.data(), &state)) {
+                    job.base.cell = job.decodedBase.data();
+                    job.base.depth = state.depth;
+                    job.base.keyBytes = state.keyBytes;
+                    job.base.deltaBytes = state.deltaBytes;
                 }
-                Place& place = places[size_t(i)];
-                place.slice = index;
-                place.begin = bytes.size();
-                encoder.Encode(job.cell, job.base, bytes, &job.state);
-                place.end = bytes.size();
             }
+            Place& place = places[size_t(i)];
+            place.slice = index;
+            place.begin = bytes.size();
+            encoder.Encode(job.cell, job.base, bytes, &job.state);
+            place.end = bytes.size();
         }
     }
 };
@@ -240,7 +250,7 @@ CellBatchEncoder::~CellBatchEncoder() = default;
 void CellBatchEncoder::Encode(std::vector<CellEncodeJob>& jobs) {
     const size_t n = jobs.size();
     m_places.assign(n, Place{0, 0, 0});
-    // The jobs form chains through their in-batch bases; each chain goes to one slice.
+    // The jobs form chains through their in-batch bases; each chain is encoded by one thread.
     std::vector<int> next(n, -1);
     std::vector<size_t> starts;
     for (size_t i = 0; i < n; ++i) {
@@ -252,22 +262,18 @@ void CellBatchEncoder::Encode(std::vector<CellEncodeJob>& jobs) {
             starts.push_back(i);
         }
     }
-    const size_t slices = std::max<size_t>(1, std::min(m_slices.size(), n / kMinSliceCells));
-    // Chains are dealt out so that each slice gets about as many jobs.
-    std::vector<std::vector<size_t>> share(slices);
-    std::vector<size_t> load(slices, 0);
-    for (size_t s : starts) {
-        const size_t k = size_t(std::min_element(load.begin(), load.end()) - load.begin());
-        share[k].push_back(s);
-        for (int i = int(s); i >= 0; i = next[size_t(i)]) ++load[k];
+    for (std::unique_ptr<Slice>& slice : m_slices) {
+        if (slice->bytes.capacity() > kKeepSliceBytes) std::vector<unsigned char>().swap(slice->bytes);
+        slice->bytes.clear();
     }
-    std::vector<std::thread> helpers;
-    for (size_t k = 1; k < slices; ++k)
-        helpers.emplace_back([this, k, &jobs, &next, &share] {
-            m_slices[k]->Encode(jobs, next, share[k], m_places, unsigned(k));
-        });
-    m_slices[0]->Encode(jobs, next, share[0], m_places, 0);
-    for (std::thread& t : helpers) t.join();
+    // Each thread taking part takes the next chain until none is left.
+    std::atomic<size_t> taken{0};
+    auto work = [&](unsigned index) {
+        for (size_t k; (k = taken.fetch_add(1)) < starts.size();)
+            m_slices[index]->EncodeChain(jobs, next, starts[k], m_places, index);
+    };
+    const unsigned helpers = unsigned(std::min(m_slices.size() - 1, n / kMinSliceCells));
+    HelperThreads::Shared().Run(helpers, work);
 }
 
 const unsigned char* CellBatchEncoder::Blob(size_t i, size_t& bytes) const {
@@ -299,42 +305,46 @@ bool DecodeCell(const void* blob, size_t bytes, const unsigned char* base, unsig
     return false;
 }
 
-bool DecodeChainBlobs(const CellChainBlobs& chain, unsigned char* out, CellChainState* state) {
-    // Each link names an older stroke number than the one before and stands less deep (a version
-    // made to stand alone under a chain leaves the depths above it as they were); the last one
-    // stands alone. The depth of the first therefore bounds the chain.
-    if (chain.empty()) return false;
+bool DecodeChain(const CellBlobRef* chain, size_t links, unsigned char* out, CellChainState* state) {
+    // A version made to stand alone under a chain leaves the depths above it as they were, so
+    // depths only go down; the depth of the first link bounds the chain.
+    if (links == 0) return false;
     size_t deltaBytes = 0;
     int headDepth = 0, depth = 0, baseStroke = 0;
-    for (size_t i = 0; i < chain.size(); ++i) {
+    for (size_t i = 0; i < links; ++i) {
         CellBlobHeader h;
-        if (!ReadCellBlobHeader(chain[i].data(), chain[i].size(), h)) return false;
+        if (!ReadCellBlobHeader(chain[i].data, chain[i].size, h)) return false;
         if (i > 0 && (h.depth >= depth || (h.method == CELL_BLOB_DELTA && h.baseStroke >= baseStroke))) return false;
-        if ((h.method == CELL_BLOB_DELTA) != (i + 1 < chain.size())) return false;
+        if ((h.method == CELL_BLOB_DELTA) != (i + 1 < links)) return false;
         if (i == 0) headDepth = h.depth;
         depth = h.depth;
         if (h.method == CELL_BLOB_DELTA) {
-            deltaBytes += chain[i].size();
+            deltaBytes += chain[i].size;
             baseStroke = h.baseStroke;
         }
     }
     // Decoded from the oldest up, in two buffers taking turns, the last in out.
-    std::unique_ptr<unsigned char[]> spare;
-    if (chain.size() > 1) spare.reset(new unsigned char[CELL_BYTES]);
-    unsigned char* bufs[2] = {out, spare.get()};
+    thread_local std::vector<unsigned char> spare(CELL_BYTES);
+    unsigned char* bufs[2] = {out, spare.data()};
     const unsigned char* base = nullptr;
-    for (size_t k = chain.size(); k-- > 0;) {
+    for (size_t k = links; k-- > 0;) {
         unsigned char* target = bufs[k % 2];
-        const std::vector<unsigned char>& blob = chain[k];
-        if (!DecodeCell(blob.data(), blob.size(), base, target)) return false;
+        if (!DecodeCell(chain[k].data, chain[k].size, base, target)) return false;
         base = target;
     }
     if (state != nullptr) {
         state->depth = headDepth;
-        state->keyBytes = chain.back().size();
+        state->keyBytes = chain[links - 1].size;
         state->deltaBytes = deltaBytes;
     }
     return true;
+}
+
+bool DecodeChain(const CellChainBlobs& chain, unsigned char* out, CellChainState* state) {
+    std::vector<CellBlobRef> refs;
+    refs.reserve(chain.size());
+    for (const std::vector<unsigned char>& blob : chain) refs.push_back(CellBlobRef{blob.data(), blob.size()});
+    return DecodeChain(refs.data(), refs.size(), out, state);
 }
 
 bool GatherCellChain(int stroke, const void* blob, size_t bytes, const CellBlobFetch& fetch, CellChainBlobs& chain) {
@@ -360,7 +370,7 @@ bool DecodeCellChain(int stroke, const void* blob, size_t bytes, const CellBlobF
     if (!ReadCellBlobHeader(blob, bytes, header)) return false;
     if (header.method != CELL_BLOB_DELTA) return DecodeCell(blob, bytes, nullptr, out);
     CellChainBlobs chain;
-    return GatherCellChain(stroke, blob, bytes, fetch, chain) && DecodeChainBlobs(chain, out);
+    return GatherCellChain(stroke, blob, bytes, fetch, chain) && DecodeChain(chain, out);
 }
 
 }  // namespace kestrum_store

@@ -116,6 +116,12 @@ private:
 // base's, and so on down to the version that stands alone.
 typedef std::vector<std::vector<unsigned char>> CellChainBlobs;
 
+// A blob read from the document, held elsewhere.
+struct CellBlobRef {
+    const unsigned char* data;
+    size_t size;
+};
+
 // One version to encode in a batch of the save thread.
 struct CellEncodeJob {
     const unsigned char* cell = nullptr;
@@ -177,12 +183,14 @@ typedef std::function<bool(int stroke, std::vector<unsigned char>& blob)> CellBl
 bool GatherCellChain(int stroke, const void* blob, size_t bytes, const CellBlobFetch& fetch, CellChainBlobs& chain);
 
 // Decodes the stored version `stroke` of a cell position, whose blob is given, through its chain
-// (GatherCellChain and DecodeChainBlobs). False for a damaged cell.
+// (GatherCellChain and DecodeChain). False for a damaged cell.
 bool DecodeCellChain(int stroke, const void* blob, size_t bytes, const CellBlobFetch& fetch, unsigned char* out);
 
-// Decodes the chain of blobs (newest first, as DecodeCellChain gathers them) into out, and
-// gives the chain's state: its newest version's depth, the blob size of its oldest and the
-// delta blobs added up. False for a damaged chain.
-bool DecodeChainBlobs(const CellChainBlobs& chain, unsigned char* out, CellChainState* state = nullptr);
+// Decodes a chain of blobs (newest first, links of them) into out, and gives the chain's state:
+// its newest version's depth, the blob size of its oldest and the delta blobs added up. Each
+// link names an older stroke number than the one before and stands less deep, and the last
+// stands alone; false for a chain that does not, or any damaged blob.
+bool DecodeChain(const CellBlobRef* chain, size_t links, unsigned char* out, CellChainState* state = nullptr);
+bool DecodeChain(const CellChainBlobs& chain, unsigned char* out, CellChainState* state = nullptr);
 
 }  // namespace kestrum_store

@@ -165,6 +165,48 @@ void ReleaseSharedCell(unsigned char* cell) {
     if (!pooled) delete[] cell;
 }
 
+namespace {
+const size_t kArenaBlockBytes = size_t(256) << 10;
+const size_t kKeepArenaBlocks = 32;  // 8 MB
+std::mutex s_arenaMutex;
+std::vector<unsigned char*>& KeptArenaBlocks() {
+    static std::vector<unsigned char*>* kept = new std::vector<unsigned char*>;  // lives as long as the process
+    return *kept;
+}
+}  // namespace
+
+CellBlobArena::~CellBlobArena() {
+    std::lock_guard<std::mutex> lk(s_arenaMutex);
+    std::vector<unsigned char*>& kept = KeptArenaBlocks();
+    for (unsigned char* block : m_blocks) {
+        if (kept.size() < kKeepArenaBlocks)
+            kept.push_back(block);
+        else
+            delete[] block;
+    }
+}
+
+CellBlobRef CellBlobArena::Put(const void* data, size_t size) {
+    if (size > size_t(CELL_BYTES)) size = 0;
+    if (m_blocks.empty() || m_used + size > kArenaBlockBytes) {
+        unsigned char* block = nullptr;
+        {
+            std::lock_guard<std::mutex> lk(s_arenaMutex);
+            std::vector<unsigned char*>& kept = KeptArenaBlocks();
+            if (!kept.empty()) {
+                block = kept.back();
+                kept.pop_back();
+            }
+        }
+        m_blocks.push_back(block != nullptr ? block : new unsigned char[kArenaBlockBytes]);
+        m_used = 0;
+    }
+    unsigned char* p = m_blocks.back() + m_used;
+    if (size > 0) std::memcpy(p, data, size);
+    m_used += size;
+    return CellBlobRef{p, size};
+}
+
 }  // namespace kestrum_store
 
 // ---- construction --------------------------------------------------------------------------

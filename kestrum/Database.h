@@ -26,6 +26,8 @@ class CellPool;
 class CellBatchEncoder;
 class CellEncoder;
 class RecentVersions;
+class CellBlobArena;
+struct CellBlobRef;
 struct CellEncodeJob;
 }
 
@@ -389,8 +391,8 @@ private:
     // stroke (exact: of that version only), from one walk down the layer's versions of the cell;
     // head receives its stroke number. False when there is no such version. A chain whose bases
     // are not all there comes back short, and reads as a damaged cell.
-    bool FetchChain(int layerID, int x, int y, int stroke, bool exact, int& head,
-                    std::vector<std::vector<unsigned char>>& chain);
+    bool FetchChain(int layerID, int x, int y, int stroke, bool exact, int& head, kestrum_store::CellBlobArena& arena,
+                    std::vector<kestrum_store::CellBlobRef>& chain);
     // Decodes a stored blob of version (stroke, x, y) through its chain (out null: only checks
     // it); a damaged version is reported and gives false. The version's layer, when known, spares
     // a read of a version stored against its base.

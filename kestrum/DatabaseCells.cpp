@@ -3,6 +3,7 @@
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/HelperThreads.h"
 
 #include <sqlite3.h>
 
@@ -33,6 +34,8 @@ const char* const kSelectChain =
 const size_t kParallelDecodeCells = 64;
 // Threads besides the caller's that decode a batch.
 const unsigned kDecodeHelpers = 3;
+// The reading thread hands versions over to them this many at a time.
+const size_t kHandOverCells = 16;
 
 // Copies a blob column into blob (empty for a NULL one).
 void CopyBlob(sqlite3_stmt* st, int column, std::vector<unsigned char>& blob) {
@@ -90,7 +93,7 @@ bool CDatabase::FetchCellBlob(int stroke, int x, int y, std::vector<unsigned cha
 }
 
 bool CDatabase::FetchChain(int layerID, int x, int y, int stroke, bool exact, int& head,
-                           std::vector<std::vector<unsigned char>>& chain) {
+                           kestrum_store::CellBlobArena& arena, std::vector<kestrum_store::CellBlobRef>& chain) {
     chain.clear();
     StatementLease st(*this, m_cellChainStmt, kSelectChain, "Error2:");
     sqlite3_stmt* raw = st.get();
@@ -100,19 +103,22 @@ bool CDatabase::FetchChain(int layerID, int x, int y, int stroke, bool exact, in
     if (sqlite3_step(raw) != SQLITE_ROW) return false;
     head = sqlite3_column_int(raw, 0);
     if (exact && head != stroke) return false;
-    chain.emplace_back();
-    CopyBlob(raw, 1, chain.back());
+    // A NULL blob is kept empty: it decodes as a damaged cell.
+    auto take = [&] {
+        const int bytes = sqlite3_column_bytes(raw, 1);
+        chain.push_back(arena.Put(sqlite3_column_blob(raw, 1), bytes > 0 ? size_t(bytes) : 0));
+    };
+    take();
     // Each base is further down the walk; versions written in between later are passed over.
     // The decoder checks the links, so a chain cut short here reads as a damaged cell.
     kestrum_store::CellBlobHeader header;
-    while (kestrum_store::ReadCellBlobHeader(chain.back().data(), chain.back().size(), header) &&
+    while (kestrum_store::ReadCellBlobHeader(chain.back().data, chain.back().size, header) &&
            header.method == kestrum_store::CELL_BLOB_DELTA) {
         int rc;
         while ((rc = sqlite3_step(raw)) == SQLITE_ROW && sqlite3_column_int(raw, 0) > header.baseStroke) {
         }
         if (rc != SQLITE_ROW || sqlite3_column_int(raw, 0) != header.baseStroke) break;
-        chain.emplace_back();
-        CopyBlob(raw, 1, chain.back());
+        take();
     }
     return true;
 }
@@ -139,11 +145,13 @@ bool CDatabase::DecodeStoredCell(int stroke, int x, int y, const void* blob, int
         // The chain is read in one walk down the layer's versions of the cell; a second walk
         // reads it whole when the save thread made part of it stand alone meanwhile.
         std::vector<unsigned char> row;
-        std::vector<std::vector<unsigned char>> chain;
+        kestrum_store::CellBlobArena arena;
+        std::vector<kestrum_store::CellBlobRef> chain;
         for (int attempt = 0; attempt < 2; ++attempt) {
             int head = 0;
             if (layerID < 0 && !FetchCellBlob(stroke, x, y, row, &layerID)) break;
-            if (FetchChain(layerID, x, y, stroke, true, head, chain) && kestrum_store::DecodeChainBlobs(chain, out))
+            if (FetchChain(layerID, x, y, stroke, true, head, arena, chain) &&
+                kestrum_store::DecodeChain(chain.data(), chain.size(), out))
                 return true;
         }
     }
@@ -179,7 +187,7 @@ int CDatabase::GetLayerCellsDirect(int layerID, const std::vector<STROKE_POS>& k
     // Pending versions first, as for single versions; the others are read from the file.
     struct Item {
         size_t index;
-        std::vector<std::vector<unsigned char>> chain;
+        std::vector<kestrum_store::CellBlobRef> chain;  // empty: no such version in the layer
     };
     std::vector<Item> items;
     {
@@ -193,70 +201,83 @@ int CDatabase::GetLayerCellsDirect(int layerID, const std::vector<STROKE_POS>& k
             }
         }
     }
-    // Each version is decoded as soon as its blobs are read: by this thread alone for a few,
-    // by helpers too for many, while this thread reads the next.
-    std::atomic<size_t> next{0};
-    size_t produced = 0;  // under m
-    std::mutex m;
-    std::condition_variable readMore;
     // Versions read only to be checked are decoded into a scratch cell of each thread.
     std::vector<unsigned char> scratch(CELL_BYTES * (1 + kDecodeHelpers));
     auto decode = [&](size_t k, unsigned slot) {
-        Item& item = items[k];
+        const Item& item = items[k];
         unsigned char* out = outs[item.index] != nullptr ? outs[item.index] : scratch.data() + slot * CELL_BYTES;
-        // An empty chain: no such version in the layer.
-        if (!item.chain.empty() && kestrum_store::DecodeChainBlobs(item.chain, out)) found[item.index] = 1;
+        if (!item.chain.empty() && kestrum_store::DecodeChain(item.chain.data(), item.chain.size(), out))
+            found[item.index] = 1;
     };
-    auto help = [&](unsigned slot) {
-        for (;;) {
-            const size_t k = next.fetch_add(1);
-            if (k >= items.size()) return;
-            {
-                std::unique_lock<std::mutex> lk(m);
-                readMore.wait(lk, [&] { return produced > k; });
-            }
-            decode(k, slot);
-        }
-    };
-    std::vector<std::thread> helpers;
-    if (items.size() >= kParallelDecodeCells) {
-        const unsigned count = std::min(kDecodeHelpers, std::max(2u, std::thread::hardware_concurrency()) - 1);
-        for (unsigned h = 1; h <= count; ++h) helpers.emplace_back(help, h);
-    }
-    for (size_t k = 0; k < items.size(); ++k) {
+    // The batch is read in one read transaction of the connection, held by a statement left
+    // open: every statement of the batch then spares taking and dropping the file's lock and
+    // checking the file for changes.
+    Statement hold(m_db, "SELECT 1 FROM StrokesDataInfo LIMIT 1");
+    if (hold.ok() && items.size() > 1) hold.step();
+    // Each version is decoded as soon as its blobs are read: by this thread alone for a few, by
+    // the helper threads too for many, while this thread reads the next ones. The versions read
+    // are handed over a few at a time, and a helper waits on the condition only when it has
+    // caught up with the reading.
+    kestrum_store::CellBlobArena arena;
+    auto read = [&](size_t k) {
         Item& item = items[k];
         const STROKE_POS& key = keys[item.index];
         int head = 0;
-        if (!FetchChain(layerID, key.posX, key.posY, key.StrokeID, true, head, item.chain)) {
-            // Not among the layer's versions: a row of this key of whatever layer, as
-            // GetCellInfoDirect reads it.
+        if (FetchChain(layerID, key.posX, key.posY, key.StrokeID, true, head, arena, item.chain)) return;
+        // Not among the layer's versions: a row of this key of whatever layer, as
+        // GetCellInfoDirect reads it.
+        item.chain.clear();
+        std::vector<unsigned char> blob;
+        int rowLayer = 0;
+        if (FetchCellBlob(key.StrokeID, key.posX, key.posY, blob, &rowLayer) && rowLayer != layerID &&
+            !FetchChain(rowLayer, key.posX, key.posY, key.StrokeID, true, head, arena, item.chain))
             item.chain.clear();
-            std::vector<unsigned char> blob;
-            int rowLayer = 0;
-            if (FetchCellBlob(key.StrokeID, key.posX, key.posY, blob, &rowLayer) && rowLayer != layerID &&
-                !FetchChain(rowLayer, key.posX, key.posY, key.StrokeID, true, head, item.chain))
-                item.chain.clear();
-        }
-        if (helpers.empty()) {
+    };
+    if (items.size() < kParallelDecodeCells) {
+        for (size_t k = 0; k < items.size(); ++k) {
+            read(k);
             decode(k, 0);
-            continue;
         }
-        {
-            std::lock_guard<std::mutex> lk(m);
-            produced = k + 1;
-        }
-        if (k % 8 == 7 || k + 1 == items.size()) readMore.notify_all();
+    } else {
+        std::atomic<size_t> next{0}, produced{0};
+        std::atomic<int> waiting{0};
+        std::mutex m;
+        std::condition_variable readMore;
+        auto help = [&](unsigned slot) {
+            for (;;) {
+                const size_t k = next.fetch_add(1);
+                if (k >= items.size()) return;
+                if (produced.load() <= k) {
+                    std::unique_lock<std::mutex> lk(m);
+                    ++waiting;
+                    readMore.wait(lk, [&] { return produced.load() > k; });
+                    --waiting;
+                }
+                decode(k, slot);
+            }
+        };
+        kestrum_store::HelperThreads::Shared().Run(kDecodeHelpers, [&](unsigned slot) {
+            if (slot != 0) return help(slot);
+            for (size_t k = 0; k < items.size(); ++k) {
+                read(k);
+                if ((k + 1) % kHandOverCells != 0 && k + 1 != items.size()) continue;
+                produced.store(k + 1);
+                if (waiting.load() > 0) {
+                    std::lock_guard<std::mutex> lk(m);
+                    readMore.notify_all();
+                }
+            }
+            help(0);
+        });
     }
-    if (!helpers.empty()) help(0);
-    for (std::thread& t : helpers) t.join();
     // A chain read while the save thread made part of it stand alone reads whole the second
     // time; what still does not decode is damaged.
-    for (Item& item : items) {
+    for (const Item& item : items) {
         const STROKE_POS& key = keys[item.index];
         if (found[item.index] != 0 || item.chain.empty()) continue;
         unsigned char* out = outs[item.index] != nullptr ? outs[item.index] : scratch.data();
-        std::vector<unsigned char> blob = item.chain[0];
-        found[item.index] = DecodeStoredCell(key.StrokeID, key.posX, key.posY, blob.data(), int(blob.size()), out) ? 1 : 0;
+        const kestrum_store::CellBlobRef head = item.chain[0];
+        found[item.index] = DecodeStoredCell(key.StrokeID, key.posX, key.posY, head.data, int(head.size), out) ? 1 : 0;
     }
     int count = 0;
     for (char f : found) count += f;
@@ -312,11 +333,12 @@ int CDatabase::GetCellInfo(unsigned char* out, int posX, int posY, int StrokeID,
     } else {
         // The newest version of the layer's cell at or below StrokeID with its chain, in one walk
         // down the layer's versions of the cell.
-        std::vector<std::vector<unsigned char>> chain;
+        kestrum_store::CellBlobArena arena;
+        std::vector<kestrum_store::CellBlobRef> chain;
         int head = 0;
-        if (FetchChain(layerID, posX, posY, StrokeID, false, head, chain) && head > queuedStroke &&
-            (kestrum_store::DecodeChainBlobs(chain, out) ||
-             DecodeStoredCell(head, posX, posY, chain[0].data(), int(chain[0].size()), out, layerID)))
+        if (FetchChain(layerID, posX, posY, StrokeID, false, head, arena, chain) && head > queuedStroke &&
+            (kestrum_store::DecodeChain(chain.data(), chain.size(), out) ||
+             DecodeStoredCell(head, posX, posY, chain[0].data, int(chain[0].size), out, layerID)))
             fileStroke = head;
     }
     if (fileStroke != INT_MIN) {

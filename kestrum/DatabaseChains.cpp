@@ -63,6 +63,10 @@ void CDatabase::PlanBatch(const PendingCells& cells, std::vector<BatchRow>& chai
         const RecentVersions::Entry* r = m_recent->Find(e.second.layerID, k.posX, k.posY);
         if (r == nullptr || r->newest.stroke != k.StrokeID) rewritten.insert(STROKE_POSXY{k.posX, k.posY});
     }
+    // The previous versions the batch reads are read in one read transaction (see
+    // GetLayerCellsDirect).
+    Statement hold(m_db, "SELECT 1 FROM StrokesDataInfo LIMIT 1");
+    if (hold.ok()) hold.step();
     // The batch is in stroke order: a cell's earlier row in it is the base of its next one.
     std::map<std::tuple<int, int, int>, int> lastJob;
     jobs.reserve(cells.size());
@@ -95,11 +99,12 @@ void CDatabase::PlanBatch(const PendingCells& cells, std::vector<BatchRow>& chai
 
 bool CDatabase::FetchPreviousVersion(int layerID, int x, int y, int below, CellEncodeJob& job) {
     int stroke = 0;
+    kestrum_store::CellBlobArena arena;
+    std::vector<kestrum_store::CellBlobRef> chain;
     // A previous version that cannot be read is no base: the row stands alone.
-    if (below == INT_MIN || !FetchChain(layerID, x, y, below - 1, false, stroke, job.baseChain)) {
-        job.baseChain.clear();
-        return false;
-    }
+    job.baseChain.clear();
+    if (below == INT_MIN || !FetchChain(layerID, x, y, below - 1, false, stroke, arena, chain)) return false;
+    for (const kestrum_store::CellBlobRef& blob : chain) job.baseChain.emplace_back(blob.data, blob.data + blob.size);
     job.base.stroke = stroke;
     return true;
 }
