@@ -136,13 +136,13 @@ void Report(benchmark::State& state, int radius, double seconds, int dabs)
 }
 
 // The tiled surface alone: TiledSurface::draw_dab with tiles from the cell cache, with the
-// four-pixel (narrow, second argument 0) or the eight-pixel (wide, 1) kernel.
+// kernel that blends range(1) pixels a step (4 SSE2, 8 AVX2, 16 AVX-512).
 void BM_SurfaceDabs(benchmark::State& state)
 {
     const int radius = static_cast<int>(state.range(0));
-    const bool wide = state.range(1) != 0;
-    if (TiledSurface::UseWideKernel(wide) != wide) {
-        state.SkipWithError("the processor has no wide kernel");
+    const int width = static_cast<int>(state.range(1));
+    if (TiledSurface::UseKernelWidth(width) != width) {
+        state.SkipWithError("the processor has no kernel of this width");
         return;
     }
     const int dabs = DabsFor(radius);
@@ -164,7 +164,7 @@ void BM_SurfaceDabs(benchmark::State& state)
         surface.ClearStrokeDirty();
     }
     surface.end_atomic();
-    TiledSurface::UseWideKernel(true);
+    TiledSurface::UseKernelWidth(16);
     Report(state, radius, seconds, dabs);
 }
 
@@ -262,7 +262,7 @@ void BM_StrokePoint30(benchmark::State& state)
 
 BENCHMARK(BM_PlainBlend)->Arg(2)->Arg(20)->Arg(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Arg(2)->Arg(20)->Arg(400)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SurfaceDabs)->ArgsProduct({{2, 20, 400}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceDabs)->ArgsProduct({{2, 20, 400}, {4, 8, 16}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineDabs)->Arg(2)->Arg(20)->Arg(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokePoint30)->Unit(benchmark::kMicrosecond);
 

@@ -599,23 +599,31 @@ int CDatabase::SaveEventInfo(myeventinfo* event) {
     return 0;
 }
 
+bool CDatabase::SavedLocked() const {
+    // Rows taken by the thread count until they are in the file.
+    return m_pendingCells.empty() && m_pendingEvents.empty() && m_writingCells.empty() && m_writingEvents == 0;
+}
+
 int CDatabase::WaitFinfishSaving() {
     std::unique_lock<std::mutex> lk(m_queueMutex);
-    // Rows taken by the thread count until they are in the file.
-    m_queueChanged.wait(lk, [this] {
-        return !m_thread.joinable() ||
-               (m_pendingCells.empty() && m_pendingEvents.empty() && m_writingCells.empty() &&
-                m_writingEvents == 0);
-    });
+    if (m_thread.joinable() && !SavedLocked() && m_hooks.waiting) {
+        const std::function<void()> waiting = m_hooks.waiting;
+        lk.unlock();
+        waiting();
+        lk.lock();
+    }
+    m_queueChanged.wait(lk, [this] { return !m_thread.joinable() || SavedLocked(); });
     return 1;
 }
 
 int CDatabase::BeSaved() {
     std::lock_guard<std::mutex> lk(m_queueMutex);
-    return (m_pendingCells.empty() && m_pendingEvents.empty() && m_writingCells.empty() &&
-            m_writingEvents == 0)
-               ? 1
-               : 0;
+    return SavedLocked() ? 1 : 0;
+}
+
+void CDatabase::SetSaveThreadHooks(SaveThreadHooks hooks) {
+    std::lock_guard<std::mutex> lk(m_queueMutex);
+    m_hooks = std::move(hooks);
 }
 
 const CELL_INFO* CDatabase::FindQueuedLocked(const STROKE_POS& key) const {
@@ -776,6 +784,7 @@ int CDatabase::SaveInThread() {
     for (;;) {
         std::list<myeventinfo> events;
         bool took = false;
+        std::function<void()> beforeWrite;
         {
             std::unique_lock<std::mutex> lk(m_queueMutex);
             // Cells are written in key order, events in the order they were saved. The rows
@@ -793,6 +802,7 @@ int CDatabase::SaveInThread() {
             events.splice(events.end(), m_pendingEvents, m_pendingEvents.begin(), end);
             m_writingEvents = nEvents;
             took = !m_writingCells.empty() || nEvents > 0;
+            if (took) beforeWrite = m_hooks.beforeWrite;
             if (!took) {
                 m_queueChanged.wait_for(lk, kIdlePause, [this] {
                     return !m_pendingCells.empty() || !m_pendingEvents.empty();
@@ -809,6 +819,7 @@ int CDatabase::SaveInThread() {
             continue;
         }
 
+        if (beforeWrite) beforeWrite();
         // Only this thread changes m_writingCells, so it may read it unlocked while readers
         // search it under the queue mutex.
         WriteBatch(m_writingCells, events);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -147,6 +148,16 @@ public:
     int SaveEventInfo(myeventinfo* event);
     int WaitFinfishSaving();
     int BeSaved();
+    // Test seams that hold the save thread at known points, so that tests can look at rows in
+    // each state without relying on timing. beforeWrite runs on the save thread each time it
+    // has taken a batch (its rows are then being written: out of the pending containers and
+    // not yet in the file); waiting runs on a thread that WaitFinfishSaving is about to block.
+    // Either may be empty. Set them before queueing rows and clear them before the store ends.
+    struct SaveThreadHooks {
+        std::function<void()> beforeWrite;
+        std::function<void()> waiting;
+    };
+    void SetSaveThreadHooks(SaveThreadHooks hooks);
     static void* SaveThread(void* store);
     int SaveInThread();
 
@@ -269,6 +280,8 @@ private:
     void ReportWriteError(const char* what);
     // Pending or being-written copy of a version, under the queue mutex; null if none.
     const CELL_INFO* FindQueuedLocked(const STROKE_POS& key) const;
+    // Nothing pending and nothing being written; under the queue mutex.
+    bool SavedLocked() const;
     // A table Layer that cannot be read is set aside and made again from the cells (one row
     // per layer that owns cells), so that the document's drawing still opens. Runs before the
     // opening savepoint. 0, or -1 when even that fails.
@@ -306,6 +319,7 @@ private:
     // Rows taken by the save thread and not yet in the file: readers search them too.
     PendingCells m_writingCells;
     size_t m_writingEvents = 0;
+    SaveThreadHooks m_hooks;  // under the queue mutex
 
     // Serialises transactions of the save thread with direct writes of other threads on
     // the shared connection, so that no write lands inside another's transaction.

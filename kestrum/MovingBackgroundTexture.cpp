@@ -126,6 +126,9 @@ int CMovingBackgroundTexture::SetBackground(const unsigned char* rgba, int width
     m_nPictureHeight = height;
     m_bTile = tile;
     m_fRatio = ratio;
+    m_bPictureOpaque = true;
+    const size_t pixels = size_t(width) * size_t(height);
+    for (size_t i = 0; i < pixels && m_bPictureOpaque; ++i) m_bPictureOpaque = rgba[i * 4 + 3] == 255;
     delete m_pPicture;
     m_pPicture = new CTexture2D(const_cast<unsigned char*>(rgba), width, height);
     Render();

@@ -74,6 +74,9 @@ public:
     int GetPictureHeight() const { return m_nPictureHeight; }
     ZP_RECT GetView() const { return m_rectView; }
     CDisplayTexture* GetRenderTarget() const { return m_pRenderTarget; }
+    // True when every pixel of the render target is opaque: an opaque colour and, when there is
+    // a picture, a picture without transparent pixels.
+    bool IsOpaque() const { return m_colour[3] == 255 && (m_pPicture == nullptr || m_bPictureOpaque); }
 
     // The size a w x h picture is decoded at: scaled down to fit kMaxPictureSide on both sides
     // (integer arithmetic, never below one pixel). False for a non-positive size.
@@ -96,6 +99,7 @@ private:
     int m_nDisplayHeight;
     CDisplayTexture* m_pRenderTarget;
     CTexture2D* m_pPicture;
+    bool m_bPictureOpaque = true;
     float m_fRatio;
     float m_fSavedRatio;
 };

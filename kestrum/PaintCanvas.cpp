@@ -84,11 +84,26 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
 
     m_pBackground = new CMovingBackgroundTexture(m_pDatabase, displayWidth, displayHeight, view, -1);
 
+    m_pComposite.reset(new CComposedTarget(
+        m_pCompositeTexture, {m_pBelowTexture, m_pActiveTexture, m_pAboveTexture, m_pMaskTexture}));
+    m_pIdleTexture = new CDisplayTexture(displayWidth, displayHeight);
+    m_pIdlePicture.reset(new CComposedTarget(m_pIdleTexture, {m_pBackground->GetRenderTarget(), m_pBelowTexture,
+                                                              m_pActiveTexture, m_pAboveTexture, m_pMaskTexture}));
+    // The composite of a completed refresh is built before any layer texture changes.
+    for (CDisplayTexture* t : {m_pBelowTexture, m_pActiveTexture, m_pAboveTexture, m_pMaskTexture})
+        t->SetBeforeChange([this] { BuildDueComposite(); });
+
     m_nStrokeID += 1;
     m_nPaintingStatus = PAINTING_STATUS_PAINTING;
 }
 
 CPaintCanvas::~CPaintCanvas() {
+    // The compositions watch the textures deleted below.
+    m_pIdlePicture.reset();
+    m_pComposite.reset();
+    for (CDisplayTexture* t : {m_pBelowTexture, m_pActiveTexture, m_pAboveTexture, m_pMaskTexture})
+        if (t) t->SetBeforeChange(nullptr);
+    delete m_pIdleTexture;
     delete m_pMaskTexture;
     delete m_pBackground;
     delete m_pActiveTexture;

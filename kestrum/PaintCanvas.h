@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "kestrum/Geometry.h"
 #include "kestrum/VirtualLayer.h"
 #include "kestrum/kestrum.h"
+#include "kestrum/kestrum_gl/ComposedTarget.h"
 
 class CDisplayTexture;
 class CMovingBackgroundTexture;
@@ -104,7 +106,10 @@ public:
     CDisplayTexture* GetAboveTexture() const { return m_pAboveTexture; }
     CDisplayTexture* GetBelowTexture() const { return m_pBelowTexture; }
     CDisplayTexture* GetMaskTexture() const { return m_pMaskTexture; }
-    CDisplayTexture* GetCompositeTexture() const { return m_pCompositeTexture; }
+    // The composite as of the last completed refresh (built now if it was still due).
+    CDisplayTexture* GetCompositeTexture();
+    // Whether the last idle frame drew the ready-made idle picture (for tests).
+    bool DrewIdlePicture() const { return m_bDrewIdlePicture; }
     CDisplayTexture* GetScratchTexture() const { return m_pScratchTexture; }
 
     // Calls the host callback; its result is ignored.
@@ -360,6 +365,14 @@ protected:
     void BuildComposite(bool forMove);
     // True when a layer's refresh may draw its cells straight into its target texture.
     bool DrawsStraightIntoTarget(CVirtualLayer* layer) const;
+    // The composite of a completed refresh is built when it is first needed: before a layer
+    // texture changes or the composite is shown. Builds it now if it is due.
+    void BuildDueComposite();
+    // The sources of the composite (and, after the background, of the idle picture).
+    std::vector<CComposedTarget::Source> LayerSources();
+    // Idle frames draw the ready-made idle picture when it gives the pixels drawing the
+    // background and the layer textures one by one gives: false (nothing drawn) otherwise.
+    bool DrawIdlePicture(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3);
     void PreviewOffsetInDisplay(CVirtualLayer* layer, int& ox, int& oy) const;
     // One undo or redo of the action at the cursor; sets *again when the step goes on with the
     // next action.
@@ -390,6 +403,18 @@ protected:
     CDisplayTexture* m_pMaskTexture = nullptr;
     CDisplayTexture* m_pCompositeTexture = nullptr;
     CDisplayTexture* m_pScratchTexture = nullptr;
+    // The composite kept up to date from the layer textures box by box; the build of a
+    // completed refresh waits until it is needed (m_bCompositeDue).
+    std::unique_ptr<CComposedTarget> m_pComposite;
+    bool m_bCompositeDue = false;
+    std::vector<CComposedTarget::Source> m_dueCompositeSources;
+    // The idle picture: background, layer textures and mask composed once at display size, so
+    // that an idle frame is one draw. What was still to compose at the last frame, to tell a
+    // quiet canvas from one that keeps changing.
+    CDisplayTexture* m_pIdleTexture = nullptr;
+    std::unique_ptr<CComposedTarget> m_pIdlePicture;
+    QVPixelBox m_idlePendingLastFrame;
+    bool m_bDrewIdlePicture = false;
     std::vector<CVirtualLayer*> m_vecLayers;
     std::map<void*, std::string> m_mapBrushes;
     CTempSignManagerment* m_pSigns = nullptr;

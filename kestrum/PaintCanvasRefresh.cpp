@@ -5,6 +5,7 @@
 #include "kestrum/PaintCanvas.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -16,6 +17,13 @@
 namespace {
 // The order of the layer whose refresh completed last, for the continuity diagnostic only.
 int s_nLastLayer = -1;
+
+// Longest pause of the pump that finishes a running refresh before an active-layer refresh.
+const int kRefreshPumpMs = 5;
+// Longest wait for an active-layer refresh to hand its first cells over.
+const int kFirstHandOverMs = 8;
+// The part of a frame spent taking over cells that a layer hands over one batch after another.
+const int kTakeOverBudgetMs = 12;
 
 void SleepMicroseconds(int us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
 }  // namespace
@@ -41,7 +49,20 @@ int CPaintCanvas::StartRefreshing(bool activeOnly) {
         // A canvas without an active layer never completes; nothing is running then.
         if (GetActiveLayer() == nullptr) break;
         ContinueRefresh();
-        SleepMicroseconds(5000);
+        if (m_nRefreshStatus == REFRESH_STATUS_IDLE || m_nRefreshStatus == REFRESH_STATUS_MOVING) break;
+        // At most 5 ms, and no longer than the lowest refreshing layer (the one taken over
+        // next) takes to hand cells over.
+        CVirtualLayer* refreshing = nullptr;
+        for (CVirtualLayer* layer : m_vecLayers) {
+            if (layer->GetStatus() == LAYER_STATUS_REFRESHING) {
+                refreshing = layer;
+                break;
+            }
+        }
+        if (refreshing != nullptr)
+            refreshing->WaitForHandOver(kRefreshPumpMs);
+        else
+            SleepMicroseconds(kRefreshPumpMs * 1000);
     }
     m_nRefreshStatus = REFRESH_STATUS_REFRESHING;
     CVirtualLayer* real = GetRealActiveLayer();
@@ -52,24 +73,32 @@ int CPaintCanvas::StartRefreshing(bool activeOnly) {
         m_pActiveTexture->ClearFBO(0, 0, 0, 0, nullptr);
     real->SetNeedRefresh();
     real->StartRefresh(true);
+    // A layer whose cells are mostly in memory hands them over within a few milliseconds: then
+    // the next frame shows the whole refresh instead of the old composite first.
+    real->WaitForHandOver(kFirstHandOverMs);
     return 0;
 }
 
 int CPaintCanvas::ContinueRefresh() {
-    if (m_nRefreshStatus == REFRESH_STATUS_IDLE || m_nRefreshStatus == REFRESH_STATUS_MOVING)
+    if (m_nRefreshStatus == REFRESH_STATUS_IDLE) {
+        // The first frame after the one that completed a refresh builds its composite, so that
+        // the next edit, which would have to build it first, does not wait for it.
+        BuildDueComposite();
         return m_nRefreshStatus;
+    }
+    if (m_nRefreshStatus == REFRESH_STATUS_MOVING) return m_nRefreshStatus;
     CVirtualLayer* active = GetActiveLayer();
     if (active == nullptr) return m_nRefreshStatus;
     int activeOrder = 0;
     for (size_t i = 0; i < m_vecLayers.size(); ++i)
         if (m_vecLayers[i] == active) activeOrder = int(i);
 
-    // The scratch texture is cleared before each use; an idle layer or one not started yet draws
-    // nothing into it, so for those the full-size clear and blend are skipped.
-    bool scratchDirty = true;
-    for (size_t i = 0; i < m_vecLayers.size(); ++i) {
-        CVirtualLayer* layer = m_vecLayers[i];
-        const int order = int(i);
+    // A plain layer shown one to one draws straight into its texture. Others go through the
+    // scratch texture, cleared before each use; it keeps account of where it holds anything, so
+    // the clear and the blend cover only that: the rest is transparent and would leave the
+    // target as it is. A layer that leaves a filter of its own on the scratch texture (a text
+    // layer) is blended whole, since a filter may colour transparent pixels.
+    auto takeOver = [this, activeOrder](CVirtualLayer* layer, int order) {
         CDisplayTexture* target = m_pAboveTexture;
         if (order < activeOrder)
             target = m_pBelowTexture;
@@ -77,17 +106,31 @@ int CPaintCanvas::ContinueRefresh() {
             target = m_pActiveTexture;
         else if (layer->GetLayerType() == SELECTION_LAYER)
             target = m_pMaskTexture;
-        int r;
-        if (DrawsStraightIntoTarget(layer)) {
-            r = layer->UpdateInfoToTexture(target, true);
-        } else {
-            if (scratchDirty) m_pScratchTexture->ClearFBO(0, 0, 0, 0, nullptr);
-            r = layer->UpdateInfoToTexture(m_pScratchTexture, true);
-            scratchDirty = r != -1 && r != LAYER_STATUS_NEED_REFRESH;
-            if (scratchDirty) {
+        if (DrawsStraightIntoTarget(layer)) return layer->UpdateInfoToTexture(target, true);
+        m_pScratchTexture->ClearContent();
+        const int r = layer->UpdateInfoToTexture(m_pScratchTexture, true);
+        if (r != -1 && r != LAYER_STATUS_NEED_REFRESH) {
+            if (m_pScratchTexture->HasOwnFilter())
                 BlendInto(target, m_pScratchTexture);
-                m_pScratchTexture->SetImageFilter(nullptr, 1.0f);
-            }
+            else
+                target->BlendBox(m_pScratchTexture, m_pScratchTexture->Content());
+            m_pScratchTexture->SetImageFilter(nullptr, 1.0f);
+        }
+        return r;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < m_vecLayers.size(); ++i) {
+        CVirtualLayer* layer = m_vecLayers[i];
+        const int order = int(i);
+        int r = takeOver(layer, order);
+        // A layer's thread pauses at every 256 cells until they are taken over. Within a small
+        // part of the frame, take over what it hands over next as well, so that a refresh of
+        // many cells needs fewer frames.
+        while (r == LAYER_STATUS_REFRESHING) {
+            const auto spent = std::chrono::steady_clock::now() - started;
+            const int left = int(kTakeOverBudgetMs - std::chrono::duration_cast<std::chrono::milliseconds>(spent).count());
+            if (left <= 0 || !layer->WaitForHandOver(left)) break;
+            r = takeOver(layer, order);
         }
 
         if (r == LAYER_STATUS_JUST_FINISHED) {
@@ -123,6 +166,63 @@ bool CPaintCanvas::DrawsStraightIntoTarget(CVirtualLayer* layer) const {
            m_rectView.width == m_nDisplayWidth && m_rectView.height == m_nDisplayHeight;
 }
 
+std::vector<CComposedTarget::Source> CPaintCanvas::LayerSources() {
+    std::vector<CComposedTarget::Source> sources = {
+        {m_pBelowTexture, nullptr}, {m_pActiveTexture, nullptr}, {m_pAboveTexture, nullptr}};
+    CSelectionLayer* mask = GetSelectionLayer();
+    if (mask != nullptr && mask->bEffect()) sources.push_back({m_pMaskTexture, mask->GetRidgeFilter()});
+    return sources;
+}
+
+void CPaintCanvas::BuildDueComposite() {
+    if (!m_bCompositeDue || !m_pComposite) return;
+    m_bCompositeDue = false;
+    m_pComposite->Compose(m_dueCompositeSources);
+}
+
+CDisplayTexture* CPaintCanvas::GetCompositeTexture() {
+    BuildDueComposite();
+    return m_pCompositeTexture;
+}
+
+bool CPaintCanvas::DrawIdlePicture(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3) {
+    if (!m_pIdlePicture || !m_pBackground->IsOpaque()) return false;
+    // Drawn one to one on whole pixels, every screen pixel samples one texel of each texture
+    // exactly, so the ready-made picture gives the pixels of drawing them one by one: the
+    // background is opaque, and composing the rest over it in the picture blends the same
+    // values in the same order.
+    auto whole = [](float v) { return std::isfinite(v) && v == std::floor(v); };
+    for (float v : {p0.x, p0.y, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y})
+        if (!whole(v)) return false;
+    if (p1.x - p0.x != p3.x - p2.x || p1.y - p0.y != p3.y - p2.y) return false;
+    // A layer previewed at another place is drawn apart from the others.
+    CVirtualLayer* real = GetRealActiveLayer();
+    int px = 0, py = 0;
+    QVAffineTransform preview;
+    if (real != nullptr && (real->GetPreviewMovingOffset(px, py) == 0 || real->GetPreviewMovingTransform(preview) == 0))
+        return false;
+
+    std::vector<CComposedTarget::Source> sources = LayerSources();
+    sources.insert(sources.begin(), CComposedTarget::Source{m_pBackground->GetRenderTarget(), nullptr});
+    // Composing a box costs about one draw of it per source; drawing directly, one whole draw
+    // per texture. While large parts keep changing from frame to frame, draw directly; once the
+    // canvas is quiet, compose.
+    const QVPixelBox pending = m_pIdlePicture->Pending(sources);
+    const long long display = (long long)m_nDisplayWidth * m_nDisplayHeight;
+    const bool large = pending.Area() * 4 > display;
+    const bool changing = pending.x0 != m_idlePendingLastFrame.x0 || pending.y0 != m_idlePendingLastFrame.y0 ||
+                          pending.x1 != m_idlePendingLastFrame.x1 || pending.y1 != m_idlePendingLastFrame.y1;
+    m_idlePendingLastFrame = pending;
+    if (large && changing) return false;
+    m_pBackground->GetRenderTarget()->SetImageFilter(nullptr, 1.0f);
+    m_pIdlePicture->Compose(sources);
+    m_idlePendingLastFrame = QVPixelBox{};
+    const int W = m_nDisplayWidth, H = m_nDisplayHeight;
+    m_pIdleTexture->Draw(p2.x, p2.y, p3.x - p2.x, p3.y - p2.y, p0.x / float(W), p1.x / float(W), p0.y / float(H),
+                         p1.y / float(H), nullptr);
+    return true;
+}
+
 void CPaintCanvas::PreviewOffsetInDisplay(CVirtualLayer* layer, int& ox, int& oy) const {
     ox = oy = 0;
     if (layer == nullptr) return;
@@ -133,26 +233,31 @@ void CPaintCanvas::PreviewOffsetInDisplay(CVirtualLayer* layer, int& ox, int& oy
 }
 
 void CPaintCanvas::BuildComposite(bool forMove) {
+    if (!forMove) {
+        // Built when first needed (BuildDueComposite), from the layer textures as they are now
+        // and with the mask as it is now.
+        m_bCompositeDue = true;
+        m_dueCompositeSources = LayerSources();
+        return;
+    }
+    // The composite of a move replaces the one of the last refresh.
+    m_bCompositeDue = false;
+    if (m_pComposite) m_pComposite->Forget();
     m_pCompositeTexture->ClearFBO(0, 0, 0, 0, nullptr);
     BlendInto(m_pCompositeTexture, m_pBelowTexture);
-    if (forMove) {
-        CVirtualLayer* real = GetRealActiveLayer();
-        int ox = 0, oy = 0;
-        PreviewOffsetInDisplay(real, ox, oy);
-        QVAffineTransform preview;
-        QVAffineTransform* t = nullptr;
-        QVAffineTransform full;
-        if (real != nullptr && real->GetPreviewMovingTransform(preview) == 0) {
-            full = QVAffineTransformConcat(QVAffineTransformConcat(TransformConvertViewToLogical(true), preview),
-                                           TransformConvertLogicalToView(true));
-            t = &full;
-        }
-        m_pCompositeTexture->UpdateTextureToFBOInRect(m_pActiveTexture, float(ox), float(oy),
-                                                      float(m_nDisplayWidth), float(m_nDisplayHeight), 1.0f,
-                                                      1.0f, true, t);
-    } else {
-        BlendInto(m_pCompositeTexture, m_pActiveTexture);
+    CVirtualLayer* real = GetRealActiveLayer();
+    int ox = 0, oy = 0;
+    PreviewOffsetInDisplay(real, ox, oy);
+    QVAffineTransform preview;
+    QVAffineTransform* t = nullptr;
+    QVAffineTransform full;
+    if (real != nullptr && real->GetPreviewMovingTransform(preview) == 0) {
+        full = QVAffineTransformConcat(QVAffineTransformConcat(TransformConvertViewToLogical(true), preview),
+                                       TransformConvertLogicalToView(true));
+        t = &full;
     }
+    m_pCompositeTexture->UpdateTextureToFBOInRect(m_pActiveTexture, float(ox), float(oy), float(m_nDisplayWidth),
+                                                  float(m_nDisplayHeight), 1.0f, 1.0f, true, t);
     BlendInto(m_pCompositeTexture, m_pAboveTexture);
     CSelectionLayer* mask = GetSelectionLayer();
     if (mask != nullptr && mask->bEffect()) {
@@ -169,10 +274,17 @@ void CPaintCanvas::Display2(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3) {
     const int w = int(p3.x - p2.x), h = int(p3.y - p2.y);
     const float s0 = p0.x / float(W), s1 = p1.x / float(W);
     const float t0 = p0.y / float(H), t1 = p1.y / float(H);
+    m_bDrewIdlePicture = m_nRefreshStatus == REFRESH_STATUS_IDLE && DrawIdlePicture(p0, p1, p2, p3);
+    if (m_bDrewIdlePicture) {
+        m_pSigns->Show(m_rectCommittedView);
+        return;
+    }
     m_pBackground->Display2(p0, p1, p2, p3);
 
     if (m_nRefreshStatus == REFRESH_STATUS_IDLE) {
-        m_pBelowTexture->Draw(float(x), float(y), float(w), float(h), s0, s1, t0, t1, nullptr);
+        // A texture known to be transparent would leave every pixel as it is.
+        if (!m_pBelowTexture->Content().Empty())
+            m_pBelowTexture->Draw(float(x), float(y), float(w), float(h), s0, s1, t0, t1, nullptr);
         CVirtualLayer* real = GetRealActiveLayer();
         int ox = 0, oy = 0;
         PreviewOffsetInDisplay(real, ox, oy);
@@ -184,8 +296,10 @@ void CPaintCanvas::Display2(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3) {
                                            TransformConvertLogicalToView(false));
             t = &full;
         }
-        m_pActiveTexture->Draw(float(x + ox), float(y + oy), float(w), float(h), s0, s1, t0, t1, t);
-        m_pAboveTexture->Draw(float(x), float(y), float(w), float(h), s0, s1, t0, t1, nullptr);
+        if (!m_pActiveTexture->Content().Empty())
+            m_pActiveTexture->Draw(float(x + ox), float(y + oy), float(w), float(h), s0, s1, t0, t1, t);
+        if (!m_pAboveTexture->Content().Empty())
+            m_pAboveTexture->Draw(float(x), float(y), float(w), float(h), s0, s1, t0, t1, nullptr);
         CSelectionLayer* mask = GetSelectionLayer();
         if (mask != nullptr && mask->bEffect()) {
             m_pMaskTexture->SetImageFilter(mask->GetRidgeFilter(), 1.0f);
@@ -197,6 +311,7 @@ void CPaintCanvas::Display2(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3) {
     }
     const ZP_RECT o = m_rectCommittedView, n = m_rectView;
     if (n.width == 0 || n.height == 0) return;
+    BuildDueComposite();
     const int sw = o.width * W / n.width, sh = o.height * H / n.height;
     const int dx = (-(n.width / 2) - n.x + o.x + o.width / 2) * W / n.width;
     const int dy = (-(n.height / 2) - n.y + o.y + o.height / 2) * H / n.height;
@@ -220,6 +335,7 @@ void CPaintCanvas::Display(int x, int y, int w, int h) {
     }
     const ZP_RECT o = m_rectCommittedView, n = m_rectView;
     if (n.width == 0 || n.height == 0) return;
+    BuildDueComposite();
     const int sw = o.width * W / n.width, sh = o.height * H / n.height;
     const int dx = (-(n.width / 2) - n.x + o.x + o.width / 2) * W / n.width;
     const int dy = (-(n.height / 2) - n.y + o.y + o.height / 2) * H / n.height;

@@ -23,6 +23,8 @@ namespace {
 
 const int kMarkerPos = 999999;
 const int kQueuePause = 256;
+// How often a producer waiting at a hand-over looks at the queue itself.
+const std::chrono::milliseconds kHandOverLook(10);
 const int kRowBytes = CELL_SIZE * 4;
 
 int FloorDiv(int v, int d) {
@@ -525,6 +527,7 @@ int CPaintLayer::StartRefresh(bool) {
     m_nStatus = LAYER_STATUS_REFRESHING;
     m_nCancel = 0;
     m_nExited = 0;
+    m_bHandedOver = false;
     m_bRefreshStarted = true;
     m_refreshThread = std::thread(&CPaintLayer::RefreshThread, this);
     return 0;
@@ -574,16 +577,18 @@ int CPaintLayer::RefreshInThread() {
         }
         if (!full) continue;
         if (m_pCallback) m_pCallback(m_nLayerID, 0, 2, m_pUser);
-        for (;;) {
-            SleepMs(10);
-            if (m_nCancel.load() == 1) {
-                cancelled = true;
-                break;
-            }
-            std::lock_guard<std::mutex> lk(m_layerMutex);
-            if (m_queue.empty()) break;
+        {
+            // Until the GL thread has taken the queue over (it says so at once; a look every
+            // 10 ms all the same) or the refresh is cancelled.
+            std::unique_lock<std::mutex> lk(m_layerMutex);
+            m_bHandedOver = true;
+            m_queueChanged.notify_all();
+            while (!m_queue.empty() && m_nCancel.load() != 1) m_queueChanged.wait_for(lk, kHandOverLook);
         }
-        if (cancelled) break;
+        if (m_nCancel.load() == 1) {
+            cancelled = true;
+            break;
+        }
     }
 
     if (cancelled) {
@@ -591,11 +596,15 @@ int CPaintLayer::RefreshInThread() {
         std::lock_guard<std::mutex> lk(m_layerMutex);
         m_nStatus = LAYER_STATUS_NEED_REFRESH;
         m_queue.clear();
+        m_bHandedOver = true;
+        m_queueChanged.notify_all();
     } else {
         marker.kind = -2;
         {
             std::lock_guard<std::mutex> lk(m_layerMutex);
             m_queue.push_back(marker);
+            m_bHandedOver = true;
+            m_queueChanged.notify_all();
         }
         if (m_pCallback) m_pCallback(m_nLayerID, 0, 100, m_pUser);
     }
@@ -610,6 +619,7 @@ int CPaintLayer::RefreshInThread() {
 int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
     if (m_nStatus == LAYER_STATUS_IDLE) return -1;
     std::unique_lock<std::mutex> lk(m_layerMutex);
+    m_bHandedOver = false;  // what was handed over is taken now
     // The cells of one drain are drawn together, in queue order.
     BeginCellDraws();
     for (CELL_ITEM& item : m_queue) {
@@ -625,6 +635,7 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
             m_rectShownView = GetRequestedView();
             m_queue.clear();
             lk.unlock();
+            m_queueChanged.notify_all();
             if (m_pCallback) m_pCallback(m_nLayerID, 2, 2, m_pUser);
             return LAYER_STATUS_JUST_FINISHED;
         }
@@ -632,12 +643,29 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
     EndCellDraws();
     m_queue.clear();
     const int status = m_nStatus;
+    lk.unlock();
+    m_queueChanged.notify_all();  // a producer waiting at a hand-over goes on
     return status;
 }
 
 int CPaintLayer::PostCancelRefreshing() {
-    if (m_bRefreshStarted && m_nExited.load() == 0) m_nCancel = 1;
+    if (m_bRefreshStarted && m_nExited.load() == 0) AskThreadToStop();
     return 0;
+}
+
+void CPaintLayer::AskThreadToStop() {
+    m_nCancel = 1;
+    // Taken and released, so that a producer between its look at the flag and its wait cannot
+    // miss the news.
+    { std::lock_guard<std::mutex> lk(m_layerMutex); }
+    m_queueChanged.notify_all();
+}
+
+bool CPaintLayer::WaitForHandOver(int milliseconds) {
+    if (!m_bRefreshStarted) return true;
+    std::unique_lock<std::mutex> lk(m_layerMutex);
+    return m_queueChanged.wait_for(lk, std::chrono::milliseconds(milliseconds),
+                                   [this] { return m_bHandedOver || m_nExited.load() == 1; });
 }
 
 void CPaintLayer::JoinRefreshThread() {
@@ -645,10 +673,8 @@ void CPaintLayer::JoinRefreshThread() {
 }
 
 int CPaintLayer::CancelRefreshing() {
-    if (m_bRefreshStarted && m_nExited.load() == 0) {
-        m_nCancel = 1;
-        while (m_nExited.load() == 0) SleepMs(5);
-    }
+    // The thread stops at its next cell or at once from a hand-over, and ends.
+    if (m_bRefreshStarted && m_nExited.load() == 0) AskThreadToStop();
     JoinRefreshThread();
     {
         std::lock_guard<std::mutex> lk(m_layerMutex);
@@ -659,10 +685,7 @@ int CPaintLayer::CancelRefreshing() {
 }
 
 void CPaintLayer::StopRefreshBeforeWriting() {
-    if (m_bRefreshStarted && m_nExited.load() == 0) {
-        m_nCancel = 1;
-        while (m_nExited.load() == 0) SleepMs(1);
-    }
+    if (m_bRefreshStarted && m_nExited.load() == 0) AskThreadToStop();
     JoinRefreshThread();
 }
 

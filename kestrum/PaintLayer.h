@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -46,6 +47,7 @@ public:
     int CancelRefreshing() override;
     int WaitForRefreshed(CDisplayTexture* texture) override;
     int RefreshInThread() override;
+    bool WaitForHandOver(int milliseconds) override;
     int DrawingTempSignToTexture(CDisplayTexture* texture) override;
     int ApplyTransform(CDisplayTexture* texture, QVAffineTransform& t, int stroke) override;
 
@@ -144,6 +146,11 @@ protected:
     CTexture2D* m_pCellTexture;
     std::atomic<int> m_nExited;
     std::atomic<int> m_nCancel;
+    // Under the layer mutex: the queue changed (drained by the GL thread, or handed over by the
+    // refresh thread), and whether the thread of this refresh has handed cells over yet (paused
+    // at a multiple of 256, queued its end marker, or stopped).
+    std::condition_variable m_queueChanged;
+    bool m_bHandedOver = false;
     // The stroke in progress keeps new paint only where the mask is set.
     bool m_bStrokeMasked;
     // A stroke has begun and its brush has not painted yet: its first point starts the brush
@@ -152,6 +159,8 @@ protected:
 
 private:
     void JoinRefreshThread();
+    // Sets the cancel flag and wakes a producer waiting at a hand-over.
+    void AskThreadToStop();
 
     // Cell draws waiting for one batched draw into one destination, in draw order.
     struct PendingCellDraws {

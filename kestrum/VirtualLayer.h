@@ -81,6 +81,10 @@ public:
     virtual int CancelRefreshing();
     virtual int WaitForRefreshed(CDisplayTexture* texture);
     virtual int RefreshInThread();
+    // Waits, at most the time given, until the refresh thread has handed cells over to the GL
+    // thread since they were last taken over (a full batch, its last cells, or it stopped):
+    // true then. Layers without a refresh thread have nothing to wait for: true.
+    virtual bool WaitForHandOver(int milliseconds) { return true; }
     virtual int GetStatus();
     virtual int GetLayerType();
     virtual ZP_RECT GetLayerLimited();

@@ -1,7 +1,12 @@
 // libkestrum: the paint-engine library's exported interface.
-// Every export has C linkage and the prefix ZPD_; the canvas handle comes first.
+// Every export has C linkage and the prefix ZPD_; the canvas handle comes first. The header
+// and the ones it includes are plain C99 (C++ adds inline geometry helpers).
 #ifndef KESTRUM_KESTRUM_H
 #define KESTRUM_KESTRUM_H
+
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
 
 #if defined(KESTRUM_BUILDING)
 #define KESTRUM_API __attribute__((visibility("default")))
@@ -177,8 +182,8 @@ KESTRUM_API void ZPD_HSVtoRGBf(float* h, float* s, float* v);
 #endif
 
 // ---- image filters, image decoding and serial texts ----------------------------------------
-// VARIABLE_VALUE, UNI_VARIABLE, ENUM_IMAGE_ALGORITHM, _structAlgorithmItem, CImageFilterInfo.
-#include "kestrum/kestrum_gl/ImageFilter.h"
+// VARIABLE_VALUE, UNI_VARIABLE, ENUM_IMAGE_ALGORITHM and the parameter kinds.
+#include "kestrum/kestrum_gl/FilterValues.h"
 
 #ifdef __cplusplus
 extern "C" {

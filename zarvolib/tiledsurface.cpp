@@ -40,13 +40,13 @@ inline bool position_ok(float x, float y)
 }
 
 // The dab colour as the blend uses it: integer red, green, blue and the pixel unit for alpha,
-// repeated as 16-bit lanes for the vector blends.
+// repeated as 16-bit lanes for the vector blends (each uses as many as its registers hold).
 struct BlendColour {
     int32_t c[4];
-    alignas(32) int16_t pairs[16];
+    alignas(64) int16_t pairs[32];
     BlendColour(int32_t r, int32_t g, int32_t b, int32_t unit) : c{r, g, b, unit}
     {
-        for (int i = 0; i < 16; i++)
+        for (int i = 0; i < 32; i++)
             pairs[i] = static_cast<int16_t>(c[i % 4]);
     }
 };
@@ -166,6 +166,45 @@ struct WideKernel {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_packus_epi16(r01, r23));
     }
 };
+
+// Byte selectors that spread the low 16 bits of each pixel's 32-bit weight over its four
+// channels: pixels 0 and 1 of every 128-bit lane, and pixels 2 and 3.
+#define PELORIN_SPREAD01 0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5
+#define PELORIN_SPREAD23 8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13
+alignas(64) const unsigned char kSpread01[64] = {PELORIN_SPREAD01, PELORIN_SPREAD01, PELORIN_SPREAD01,
+                                                 PELORIN_SPREAD01};
+alignas(64) const unsigned char kSpread23[64] = {PELORIN_SPREAD23, PELORIN_SPREAD23, PELORIN_SPREAD23,
+                                                 PELORIN_SPREAD23};
+
+#define PELORIN_DABS16 1
+#define DABS16_TARGET __attribute__((target("avx512f,avx512bw")))
+// Sixteen pixels a step, AVX-512: the eight-pixel kernel in registers twice as wide, again
+// without crossing 128-bit lanes, so the results are identical.
+struct Kernel16 {
+    static constexpr int W = 16;
+    typedef float vf __attribute__((vector_size(64)));
+    typedef int32_t vi __attribute__((vector_size(64)));
+
+    DABS16_TARGET static inline void Blend(unsigned char* p, vi keep, vi add, const BlendColour& colour)
+    {
+        const __m512i zero = _mm512_setzero_si512();
+        const __m512i spread01 = _mm512_load_si512(kSpread01);
+        const __m512i spread23 = _mm512_load_si512(kSpread23);
+        const __m512i pairs = _mm512_load_si512(colour.pairs);
+        const __m512i pixels = _mm512_loadu_si512(p);
+        const __m512i k01 = _mm512_shuffle_epi8(reinterpret_cast<__m512i>(keep), spread01);
+        const __m512i k23 = _mm512_shuffle_epi8(reinterpret_cast<__m512i>(keep), spread23);
+        const __m512i a01 = _mm512_shuffle_epi8(reinterpret_cast<__m512i>(add), spread01);
+        const __m512i a23 = _mm512_shuffle_epi8(reinterpret_cast<__m512i>(add), spread23);
+        const __m512i lo = _mm512_unpacklo_epi8(pixels, zero);
+        const __m512i hi = _mm512_unpackhi_epi8(pixels, zero);
+        const __m512i c01 = _mm512_sub_epi16(_mm512_mullo_epi16(a01, pairs), _mm512_mulhi_epu16(a01, pairs));
+        const __m512i c23 = _mm512_sub_epi16(_mm512_mullo_epi16(a23, pairs), _mm512_mulhi_epu16(a23, pairs));
+        const __m512i r01 = _mm512_srli_epi16(_mm512_adds_epu16(_mm512_mullo_epi16(lo, k01), c01), 8);
+        const __m512i r23 = _mm512_srli_epi16(_mm512_adds_epu16(_mm512_mullo_epi16(hi, k23), c23), 8);
+        _mm512_storeu_si512(p, _mm512_packus_epi16(r01, r23));
+    }
+};
 #endif
 
 // Paints the dab into one tile: rows py0..py1, columns px0..px1 (tile pixels), dab centre
@@ -268,20 +307,170 @@ WIDE_TARGET void PaintTileWide(unsigned char* tile, const DabParams& d, float xc
 }
 #endif
 
-bool WideAvailable()
+// PaintTile in two passes, for the sixteen-pixel kernel: first the weights of every group, then
+// the blends. A weight is a long chain of dependent steps (two divisions); kept apart from the
+// blends and free of branches on the pixels' values, the chains of many groups overlap in the
+// processor instead of waiting for each other.
+//
+// Rows that no rounding can bring inside are skipped: the ellipse lies within the circle of
+// the radius (the aspect stretches one axis by at least 1), so a row farther than radius + 1
+// from the centre has rr above 1 + 2 / radius, far beyond the few units in the last place of
+// the float arithmetic. An alpha target of 1 leaves a1 as it is, so that step is left out for
+// the dabs that have it.
+template <class K>
+__attribute__((always_inline)) inline void PaintTileTwoPass(unsigned char* tile, const DabParams& d, float xc,
+                                                            float yc, int px0, int px1, int py0, int py1)
 {
-#if defined(PELORIN_WIDE_DABS)
-    static const bool available = [] {
-        __builtin_cpu_init();  // may run before the runtime's own initialisation
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return available;
-#else
-    return false;
-#endif
+    typedef typename K::vf vf;
+    typedef typename K::vi vi;
+    constexpr int W = K::W;
+    vf lane;
+    for (int i = 0; i < W; i++)
+        lane[i] = static_cast<float>(i);
+    const vf vsn = vf{} + d.sn;
+    const vf vcs = vf{} + d.cs;
+    const vf vaspect = vf{} + d.aspect;
+    const vf vr2 = vf{} + d.r2;
+    const vf vone = vf{} + 1.0f;
+    const vf vtwo = vf{} + 2.0f;
+    const vf vopaque = vf{} + d.opaque;
+    const vf vhard = vf{} + d.hardness;
+    const vf vsoft = vf{} + d.soft;
+    const vf vunit = vf{} + d.unit;
+    const vf verase = vf{} + d.erase;
+    const vi vunit_i = vi{} + static_cast<int32_t>(d.unit);
+    const vi hard_a1 = vi{} + d.hard_a1;
+    const vi hard_a2 = vi{} + d.hard_a2;
+    const bool erasing = d.erase != 1.0f;
+    const float reach = std::sqrt(d.r2) + 1.0f;
+    const float reach2 = reach * reach;
+
+    const int ax0 = px0 & ~(W - 1);
+    const int ax1 = (px1 | (W - 1)) + 1;
+    // Per column of the tile: the column's offset from the centre turned by the angle. Every
+    // row reuses them; the products are the same as computed pixel by pixel.
+    alignas(64) float col_c[TILE_SIZE];
+    alignas(64) float col_s[TILE_SIZE];
+    const vf vxc = vf{} + xc;
+    for (int px = ax0; px < ax1; px += W) {
+        const vf dx = ((vf{} + static_cast<float>(px) + lane) + 0.5f) - vxc;
+        const vf dxc = dx * vcs;
+        const vf dxs = dx * vsn;
+        memcpy(col_c + px, &dxc, sizeof(dxc));
+        memcpy(col_s + px, &dxs, sizeof(dxs));
+    }
+
+    // The rows that can have pixels inside, with their terms of the turned offsets (the same
+    // products as computed pixel by pixel). Within a row every group of the tile's range is
+    // done: a fixed count per row keeps the loops' ends predictable, which costs less than the
+    // groups a narrower range would leave out.
+    int rows[TILE_SIZE];
+    float row_c[TILE_SIZE], row_s[TILE_SIZE];
+    int nrows = 0;
+    for (int py = py0; py <= py1; py++) {
+        const float dy = static_cast<float>(py) + 0.5f - yc;
+        if (dy * dy > reach2)
+            continue;
+        rows[nrows++] = py;
+        row_c[py] = dy * d.cs;
+        row_s[py] = dy * d.sn;
+    }
+
+    alignas(64) int32_t weight[TILE_SIZE * TILE_SIZE];  // a1 of every pixel of the rows done
+    for (int r = 0; r < nrows; r++) {
+        const int py = rows[r];
+        const vf dyc = vf{} + row_c[py];
+        const vf dys = vf{} + row_s[py];
+        for (int px = ax0; px < ax1; px += W) {
+            vf dxc, dxs;
+            memcpy(&dxc, col_c + px, sizeof(dxc));
+            memcpy(&dxs, col_s + px, sizeof(dxs));
+            const vf yy = (dyc - dxs) * vaspect;
+            const vf xx = dxc + dys;
+            const vf rr = (yy * yy + xx * xx) / vr2;
+            const vi inside = rr <= vone;
+            vi a1;
+            if (d.hard) {
+                a1 = hard_a1 & inside;
+            } else {
+                // Inside the hardness knee opa = opaque * (1 + rc - rc / hardness), beyond it
+                // opa = opaque * (1 - rc) * hardness / (1 - hardness). Each lane divides the
+                // numerator of its side by that side's divisor, in one division: the quotient
+                // is the one the formula of its side gives.
+                const vf rc = rr > vtwo ? vtwo : rr;
+                const vi below = rc < vhard;
+                const vf outer_n = vopaque * (vone - rc) * vhard;
+                const vf q = (below ? rc : outer_n) / (below ? vhard : vsoft);
+                const vf opa = below ? vopaque * (vone + rc - q) : q;
+                a1 = __builtin_convertvector(vunit * opa, vi) & inside;
+            }
+            memcpy(weight + py * TILE_SIZE + px, &a1, sizeof(a1));
+        }
+    }
+
+    for (int r = 0; r < nrows; r++) {
+        const int py = rows[r];
+        unsigned char* row = tile + py * TILE_SIZE * 4;
+        for (int px = ax0; px < ax1; px += W) {
+            vi a1;
+            memcpy(&a1, weight + py * TILE_SIZE + px, sizeof(a1));
+            vi a2;
+            if (d.hard)
+                a2 = a1 == hard_a1 ? hard_a2 : vi{};
+            else
+                a2 = erasing ? __builtin_convertvector(__builtin_convertvector(a1, vf) * verase, vi) : a1;
+            K::Blend(row + px * 4, vunit_i - a1, a2, d.colour);
+        }
+    }
 }
 
-bool g_useWide = WideAvailable();
+#if defined(PELORIN_DABS16)
+DABS16_TARGET void PaintTile16(unsigned char* tile, const DabParams& d, float xc, float yc, int px0,
+                               int px1, int py0, int py1)
+{
+    PaintTileTwoPass<Kernel16>(tile, d, xc, yc, px0, px1, py0, py1);
+}
+#endif
+
+typedef void (*PaintTileFn)(unsigned char*, const DabParams&, float, float, int, int, int, int);
+
+// The widest kernel the processor has (checked once; the compiler's cpu test includes the
+// operating system's support for the wide registers).
+int WidestKernel()
+{
+    static const int widest = [] {
+        __builtin_cpu_init();  // may run before the runtime's own initialisation
+#if defined(PELORIN_DABS16)
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+            return 16;
+#endif
+#if defined(PELORIN_WIDE_DABS)
+        if (__builtin_cpu_supports("avx2"))
+            return 8;
+#endif
+        return 4;
+    }();
+    return widest;
+}
+
+PaintTileFn KernelOfWidth(int width)
+{
+#if defined(PELORIN_DABS16)
+    if (width == 16)
+        return PaintTile16;
+#endif
+#if defined(PELORIN_WIDE_DABS)
+    if (width == 8)
+        return PaintTileWide;
+#endif
+    return PaintTileNarrow;
+}
+
+int g_kernelWidth = WidestKernel();
+
+// Dabs of a smaller radius are painted by the eight-pixel kernel when the sixteen-pixel one is
+// chosen.
+constexpr float kTwoPassRadius = 8.0f;
 
 }  // namespace
 
@@ -401,10 +590,13 @@ void TiledSurface::ClearStrokeDirty()
     ForgetTiles();
 }
 
-bool TiledSurface::UseWideKernel(bool enable)
+int TiledSurface::UseKernelWidth(int width)
 {
-    g_useWide = enable && WideAvailable();
-    return g_useWide;
+    const int widest = WidestKernel();
+    g_kernelWidth = width >= 16 ? 16 : width >= 8 ? 8 : 4;
+    if (g_kernelWidth > widest)
+        g_kernelWidth = widest;
+    return g_kernelWidth;
 }
 
 bool TiledSurface::draw_dab(float x, float y, float radius, float color_r, float color_g,
@@ -437,11 +629,8 @@ bool TiledSurface::draw_dab(float x, float y, float radius, float color_r, float
     const DabParams params{sinf(angle_rad), cosf(angle_rad), std::max(1.0f, aspect_ratio), radius * radius,
                            opaque, hardness, hard ? 1.0f : 1.0f - hardness, unit, alpha_eraser,
                            hard, hard_a1, hard_a2, BlendColour(cr, cg, cb, pixel_unit)};
-#if defined(PELORIN_WIDE_DABS)
-    auto paint = g_useWide ? PaintTileWide : PaintTileNarrow;
-#else
-    auto paint = PaintTileNarrow;
-#endif
+    // The sixteen-pixel kernel pays for its two passes only on dabs wider than a few groups.
+    const PaintTileFn paint = KernelOfWidth(g_kernelWidth == 16 && radius < kTwoPassRadius ? 8 : g_kernelWidth);
 
     const int tx1 = floor_div64(static_cast<int>(floorf(x - r_fringe)));
     const int tx2 = floor_div64(static_cast<int>(floorf(x + r_fringe)));

@@ -49,10 +49,11 @@ public:
     void ClearDirty();
     void ClearStrokeDirty();
 
-    // Chooses the eight-pixel (AVX2) dab kernel where the processor has it, or the four-pixel
-    // one; both give identical pixels. Returns whether the wide kernel is in use. It is chosen
-    // automatically; tests and benchmarks switch it to compare the two.
-    static bool UseWideKernel(bool enable);
+    // Chooses the dab kernel by the pixels it blends a step: 4 (SSE2, every x86-64 processor),
+    // 8 (AVX2) or 16 (AVX-512); all give identical pixels. The widest the processor has is
+    // chosen automatically; tests and benchmarks choose one to compare them. Returns the width
+    // in use: the one asked for, or the widest available below it.
+    static int UseKernelWidth(int width);
 
     void SetTileSource(void* source)
     {

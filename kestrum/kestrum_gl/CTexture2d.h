@@ -45,6 +45,8 @@ public:
     // The program the next draw uses: the chosen filter's, or the default filter's of the
     // current canvas. Null when there is none.
     CGLProgram* GetCurrentProgram() const;
+    // True when a filter of its own is chosen (not the default filter).
+    bool HasOwnFilter() const { return m_pCurFilter != nullptr; }
 
     // The offset that centres a w x h image in the host's view window.
     qvpoint ScreenViewToCanvasView(int w, int h);

@@ -53,6 +53,13 @@ void CCellBatch::UploadAtlas(size_t first, size_t count) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, oldUnpack);
 }
 
+QVPixelBox CCellBatch::RectsBox(int targetHeight) const {
+    QVPixelBox box;
+    for (const QV_RECT& r : m_rects)
+        box.Add(QVPixelBox::Around(r.x, float(targetHeight) - r.y - r.height, r.width, r.height));
+    return box;
+}
+
 bool CCellBatch::WriteAlignedCells(CDisplayTexture* target) {
     const int width = target->GetWidth(), height = target->GetHeight();
     std::vector<size_t> order(m_rects.size());
@@ -71,6 +78,7 @@ bool CCellBatch::WriteAlignedCells(CDisplayTexture* target) {
         return ra.y != rb.y ? ra.y < rb.y : ra.x < rb.x;
     });
 
+    target->NoteWritten(RectsBox(height));
     GLint oldUnpack = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &oldUnpack);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -143,7 +151,7 @@ int CCellBatch::Flush(CDisplayTexture* target, bool blend, CImageFilter* filter,
     const float targetH = float(target->GetHeight());
     const float texel = 1.0f / float(kAtlasSide);
 
-    target->Begin();
+    target->Begin(RectsBox(target->GetHeight()));
     {
         QVBlendGuard blending(GL_ONE, blend ? GL_ONE_MINUS_SRC_ALPHA : GL_ZERO);
         if (program) {

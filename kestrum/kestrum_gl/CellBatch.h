@@ -11,6 +11,7 @@
 #define KESTRUM_GL_CELLBATCH_H
 
 #include "kestrum/kestrum_gl/CTexture2d.h"
+#include "kestrum/kestrum_gl/PixelBox.h"
 
 #include <vector>
 
@@ -53,6 +54,8 @@ private:
     // target's texture, a run of neighbouring cells per upload. False (nothing done) when a cell
     // is scaled, off the pixel grid or not inside the target.
     bool WriteAlignedCells(CDisplayTexture* target);
+    // The pixels of a target of that height the queued cells cover (y up).
+    QVPixelBox RectsBox(int targetHeight) const;
 
     std::vector<unsigned char> m_cells;  // queued cells, 16384 bytes each
     std::vector<QV_RECT> m_rects;

@@ -6,6 +6,7 @@
 #include "kestrum/kestrum_gl/GLStateGuard.h"
 #include "kestrum/kestrum_gl/GPUImageFilter.h"
 
+#include <algorithm>
 #include <cstdio>
 
 // While a source is drawn into a target, the target's projection replaces the host's matrix in
@@ -31,7 +32,12 @@ private:
 void FreeDisplay(void* object) { delete static_cast<CDisplayTexture*>(object); }
 
 CDisplayTexture::CDisplayTexture(int width, int height)
-    : CTexture2D(width, height), m_nFBOWidth(width), m_nFBOHeight(height), m_uFBO(0), m_nSavedFBO(0) {
+    : CTexture2D(width, height),
+      m_nFBOWidth(width),
+      m_nFBOHeight(height),
+      m_uFBO(0),
+      m_nSavedFBO(0),
+      m_content(QVPixelBox::Whole(width, height)) {
     InitMyProgram();
     cMat4OrthographicProjection(m_projection, 0.0f, float(width), 0.0f, float(height), 0.0f, 1.0f);
     GLint oldFBO = 0, oldRBO = 0;
@@ -61,7 +67,7 @@ CDisplayTexture* CDisplayTexture::GetTempFBOTexture() {
     return target;
 }
 
-void CDisplayTexture::Begin() {
+void CDisplayTexture::BindFramebuffer() {
     glPushAttrib(GL_VIEWPORT_BIT);
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_nSavedFBO);
     glBindFramebuffer(GL_FRAMEBUFFER, m_uFBO);
@@ -69,35 +75,109 @@ void CDisplayTexture::Begin() {
     cMat4OrthographicProjection(m_projection, 0.0f, float(m_nFBOWidth), 0.0f, float(m_nFBOHeight), 0.0f, 1.0f);
 }
 
+void CDisplayTexture::Begin() { Begin(QVPixelBox::Whole(m_nFBOWidth, m_nFBOHeight)); }
+
+void CDisplayTexture::Begin(const QVPixelBox& changed) {
+    NoteChanged(changed, true);
+    BindFramebuffer();
+}
+
 void CDisplayTexture::End() {
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(m_nSavedFBO));
     glPopAttrib();
 }
 
+void CDisplayTexture::NoteChanged(const QVPixelBox& box, bool addsContent) {
+    const QVPixelBox inside = box.Intersect(QVPixelBox::Whole(m_nFBOWidth, m_nFBOHeight));
+    if (inside.Empty()) return;
+    if (m_beforeChange) m_beforeChange();
+    if (addsContent) m_content.Add(inside);
+    for (QVPixelBox* w : m_watchers) w->Add(inside);
+}
+
+void CDisplayTexture::NoteWritten(const QVPixelBox& box) { NoteChanged(box, true); }
+
+void CDisplayTexture::Watch(QVPixelBox* changes) {
+    if (changes != nullptr && std::find(m_watchers.begin(), m_watchers.end(), changes) == m_watchers.end())
+        m_watchers.push_back(changes);
+}
+
+void CDisplayTexture::Unwatch(QVPixelBox* changes) {
+    m_watchers.erase(std::remove(m_watchers.begin(), m_watchers.end(), changes), m_watchers.end());
+}
+
+int CDisplayTexture::UpdateData(unsigned char* rgba, int w, int h) {
+    if (rgba && w >= 0 && h >= 0 && w <= m_nWidth && h <= m_nHeight) NoteWritten(QVPixelBox{0, 0, w, h});
+    return CTexture2D::UpdateData(rgba, w, h);
+}
+
 int CDisplayTexture::ClearFBO(unsigned char r, unsigned char g, unsigned char b, unsigned char a, QV_RECT* rect) {
-    Begin();
+    const bool transparent = r == 0 && g == 0 && b == 0 && a == 0;
+    if (!rect) {
+        // A clear to transparent changes only what was not transparent before.
+        if (transparent) {
+            NoteChanged(m_content, false);
+            m_content = QVPixelBox{};
+        } else {
+            NoteChanged(QVPixelBox::Whole(m_nFBOWidth, m_nFBOHeight), true);
+        }
+    } else {
+        NoteChanged(QVPixelBox::Around(rect->x, float(m_nFBOHeight) - rect->y - rect->height, rect->width,
+                                       rect->height),
+                    !transparent);
+    }
+    BindFramebuffer();
     GLfloat oldClear[4];
     glGetFloatv(GL_COLOR_CLEAR_VALUE, oldClear);
     glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
     if (!rect) {
         glClear(GL_COLOR_BUFFER_BIT);
     } else {
-        const GLboolean scissorWasOn = glIsEnabled(GL_SCISSOR_TEST);
-        GLint oldBox[4];
-        glGetIntegerv(GL_SCISSOR_BOX, oldBox);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(GLint(double(rect->x) + 0.5), GLint(double(m_nFBOHeight) - rect->y - rect->height + 0.5),
-                  GLsizei(double(rect->width) + 0.5), GLsizei(double(rect->height) + 0.5));
+        QVScissorGuard scissor(GLint(double(rect->x) + 0.5), GLint(double(m_nFBOHeight) - rect->y - rect->height + 0.5),
+                               GLsizei(double(rect->width) + 0.5), GLsizei(double(rect->height) + 0.5));
         glClear(GL_COLOR_BUFFER_BIT);
-        glScissor(oldBox[0], oldBox[1], oldBox[2], oldBox[3]);
-        if (scissorWasOn)
-            glEnable(GL_SCISSOR_TEST);
-        else
-            glDisable(GL_SCISSOR_TEST);
     }
     glClearColor(oldClear[0], oldClear[1], oldClear[2], oldClear[3]);
     End();
     return 0;
+}
+
+void CDisplayTexture::ClearContent() {
+    if (m_content.Empty()) return;
+    if (m_content.Covers(QVPixelBox::Whole(m_nFBOWidth, m_nFBOHeight))) {
+        ClearFBO(0, 0, 0, 0, nullptr);
+        return;
+    }
+    const QVPixelBox box = m_content;
+    ClearBox(box);
+    m_content = QVPixelBox{};  // the rest was transparent already
+}
+
+void CDisplayTexture::ClearBox(const QVPixelBox& box) {
+    const QVPixelBox inside = box.Intersect(QVPixelBox::Whole(m_nFBOWidth, m_nFBOHeight));
+    if (inside.Empty()) return;
+    NoteChanged(inside, false);
+    BindFramebuffer();
+    GLfloat oldClear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, oldClear);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    {
+        QVScissorGuard scissor(inside.x0, inside.y0, inside.x1 - inside.x0, inside.y1 - inside.y0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glClearColor(oldClear[0], oldClear[1], oldClear[2], oldClear[3]);
+    End();
+}
+
+void CDisplayTexture::BlendBox(CDisplayTexture* source, const QVPixelBox& box) {
+    const QVPixelBox inside = box.Intersect(QVPixelBox::Whole(m_nFBOWidth, m_nFBOHeight));
+    if (!source || inside.Empty()) return;
+    Begin(inside);
+    {
+        QVScissorGuard scissor(inside.x0, inside.y0, inside.x1 - inside.x0, inside.y1 - inside.y0);
+        DrawTargetQuad(source, 0.0f, 0.0f, float(m_nFBOWidth), float(m_nFBOHeight), 1.0f, 1.0f, nullptr);
+    }
+    End();
 }
 
 int CDisplayTexture::GetPixelData(unsigned char* out, ZP_RECT* rect) {
@@ -110,7 +190,7 @@ int CDisplayTexture::GetPixelData(unsigned char* out, ZP_RECT* rect) {
         h = rect->height;
     }
     if (w < 0 || h < 0) return -1;
-    Begin();
+    BindFramebuffer();
     GLint oldPack = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &oldPack);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -158,23 +238,30 @@ void CDisplayTexture::DrawInRect(ZP_RECT rect) {
     DrawInRect(float(rect.x), float(rect.y), float(rect.width), float(rect.height), 1.0f, 1.0f);
 }
 
+void CDisplayTexture::DrawTargetQuad(CDisplayTexture* source, float x, float y, float w, float h, float s, float t,
+                                     QVAffineTransform* transform) {
+    QVBlendGuard blend(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const float yy = float(m_nFBOHeight) - y - h;
+    qvpoint corners[4] = {QVPointMake(x, yy), QVPointMake(x + w, yy), QVPointMake(x, yy + h),
+                          QVPointMake(x + w, yy + h)};
+    if (transform)
+        for (qvpoint& p : corners) p = QVPointApplyAffineTransform(p, *transform);
+    const float vertices[8] = {corners[0].x, corners[0].y, corners[1].x, corners[1].y,
+                               corners[2].x, corners[2].y, corners[3].x, corners[3].y};
+    const float coords[8] = {0.0f, 0.0f, s, 0.0f, 0.0f, t, s, t};
+    OwnMatrixScope own(source->GetCurrentProgram(), m_projection);
+    if (source->PrepareDraw()) DrawStrip(vertices, coords);
+}
+
 int CDisplayTexture::UpdateTextureToFBOInRect(CDisplayTexture* source, float x, float y, float w, float h, float s,
                                               float t, bool, QVAffineTransform* transform) {
     if (!source) return 0;
-    Begin();
-    {
-        QVBlendGuard blend(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        const float yy = float(m_nFBOHeight) - y - h;
-        qvpoint corners[4] = {QVPointMake(x, yy), QVPointMake(x + w, yy), QVPointMake(x, yy + h),
-                              QVPointMake(x + w, yy + h)};
-        if (transform)
-            for (qvpoint& p : corners) p = QVPointApplyAffineTransform(p, *transform);
-        const float vertices[8] = {corners[0].x, corners[0].y, corners[1].x, corners[1].y,
-                                   corners[2].x, corners[2].y, corners[3].x, corners[3].y};
-        const float coords[8] = {0.0f, 0.0f, s, 0.0f, 0.0f, t, s, t};
-        OwnMatrixScope own(source->GetCurrentProgram(), m_projection);
-        if (source->PrepareDraw()) DrawStrip(vertices, coords);
-    }
+    // A transformed quad may land anywhere; an upright one stays in its box.
+    if (transform)
+        Begin();
+    else
+        Begin(QVPixelBox::Around(x, float(m_nFBOHeight) - y - h, w, h));
+    DrawTargetQuad(source, x, y, w, h, s, t, transform);
     End();
     return 0;
 }
@@ -182,7 +269,11 @@ int CDisplayTexture::UpdateTextureToFBOInRect(CDisplayTexture* source, float x, 
 int CDisplayTexture::UpdateTextureToFBOInRect(CTexture2D* source, float x, float y, float w, float h, float s,
                                               float t, bool blend) {
     if (!source) return 0;
-    Begin();
+    // Repeated tiles reach beyond the first one.
+    if (s > 1.0f || t > 1.0f)
+        Begin();
+    else
+        Begin(QVPixelBox::Around(x, float(m_nFBOHeight) - y - h, w, h));
     {
         QVBlendGuard blending(GL_ONE, blend ? GL_ONE_MINUS_SRC_ALPHA : GL_ZERO);
         OwnMatrixScope own(source->GetCurrentProgram(), m_projection);
@@ -198,7 +289,9 @@ int CDisplayTexture::UpdateTextureToFBOInRect(CTexture2D* source, float x, float
 
 int CDisplayTexture::UpdateTextureToFBOInRects(CTexture2D* source, const std::vector<QV_RECT>& rects, bool blend) {
     if (!source) return 0;
-    Begin();
+    QVPixelBox changed;
+    for (const QV_RECT& r : rects) changed.Add(QVPixelBox::Around(r.x, float(m_nFBOHeight) - r.y - r.height, r.width, r.height));
+    Begin(changed);
     {
         QVBlendGuard blending(GL_ONE, blend ? GL_ONE_MINUS_SRC_ALPHA : GL_ZERO);
         OwnMatrixScope own(source->GetCurrentProgram(), m_projection);

@@ -6,11 +6,18 @@
 // premultiplied (GL_ONE, GL_ONE_MINUS_SRC_ALPHA) and puts the blending state back afterwards.
 // Inside a target x runs right and y up from the bottom-left corner; rectangles given to the
 // drawing calls count y from the top and are flipped: yy = height - y - h.
+//
+// A target keeps account of what is drawn into it: a box outside which it is known to be
+// transparent (its content), and, for whoever watches it, the boxes that changed. Every write
+// goes through Begin (the whole target, or the box the draws stay inside), ClearFBO or
+// NoteWritten, so the account is never short.
 #ifndef KESTRUM_GL_DISPLAYTEXTURE_H
 #define KESTRUM_GL_DISPLAYTEXTURE_H
 
 #include "kestrum/kestrum_gl/CTexture2d.h"
+#include "kestrum/kestrum_gl/PixelBox.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,8 +39,34 @@ public:
     // The shared 4096 x 4096 target of the current canvas, made on first request.
     static CDisplayTexture* GetTempFBOTexture();
 
+    // Begin notes the whole target as changed; Begin(changed) only that box (y up), which the
+    // draws until End must stay inside.
     void Begin();
+    void Begin(const QVPixelBox& changed);
     void End();
+
+    // ---- what the target holds ------------------------------------------------------------
+    // A box outside which the target is transparent; the whole target until a clear says more.
+    const QVPixelBox& Content() const { return m_content; }
+    // Notes pixels written other than by drawing into the framebuffer (texture uploads).
+    void NoteWritten(const QVPixelBox& box);
+    // Adds every later change (the box of a write, or what a clear to transparent removes) to
+    // *changes, until Unwatch. The watcher owns the box and unwatches before it goes.
+    void Watch(QVPixelBox* changes);
+    void Unwatch(QVPixelBox* changes);
+    // Called before every change of the target (before the write reaches GL), so that what is
+    // due to be built from the target's present pixels can still be built. Empty: nothing.
+    void SetBeforeChange(std::function<void()> beforeChange) { m_beforeChange = std::move(beforeChange); }
+    // Clears to transparent only where the target may hold something: the same pixels as a
+    // clear of the whole target.
+    void ClearContent();
+    // Clears box (y up) to transparent.
+    void ClearBox(const QVPixelBox& box);
+    // Blends a target of the same size, drawn whole at 1:1 through its current program, over
+    // box only (y up). The caller knows the draw changes nothing outside the box.
+    void BlendBox(CDisplayTexture* source, const QVPixelBox& box);
+    // Replaces the w x h block at (0, 0), noted as written.
+    int UpdateData(unsigned char* rgba, int w, int h);
 
     // Clears the whole target, or the rectangle (y from the top), to the colour.
     int ClearFBO(unsigned char r, unsigned char g, unsigned char b, unsigned char a, QV_RECT* rect);
@@ -74,6 +107,20 @@ protected:
     GLuint m_uFBO;
     GLint m_nSavedFBO;
     float m_projection[16];
+
+private:
+    // Binds the target for reading or drawing without noting anything.
+    void BindFramebuffer();
+    // Draws source over [x, x + w] x [y, y + h] (y from the top), blended premultiplied, into
+    // the bound target.
+    void DrawTargetQuad(CDisplayTexture* source, float x, float y, float w, float h, float s, float t,
+                        QVAffineTransform* transform);
+    // Notes a change of box: the content grows by it and every watcher gets it.
+    void NoteChanged(const QVPixelBox& box, bool addsContent);
+
+    QVPixelBox m_content;
+    std::vector<QVPixelBox*> m_watchers;
+    std::function<void()> m_beforeChange;
 };
 
 // The registry's free function for the shared target.

@@ -52,4 +52,29 @@ private:
     GLint m_nBuffer = 0;
 };
 
+// Limits drawing to a box (GL window coordinates) for its lifetime, then restores whether the
+// scissor test was on and the box that was set.
+class QVScissorGuard {
+public:
+    QVScissorGuard(GLint x, GLint y, GLsizei width, GLsizei height) {
+        m_bWasEnabled = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+        glGetIntegerv(GL_SCISSOR_BOX, m_box);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x, y, width, height);
+    }
+    ~QVScissorGuard() {
+        glScissor(m_box[0], m_box[1], m_box[2], m_box[3]);
+        if (m_bWasEnabled)
+            glEnable(GL_SCISSOR_TEST);
+        else
+            glDisable(GL_SCISSOR_TEST);
+    }
+    QVScissorGuard(const QVScissorGuard&) = delete;
+    QVScissorGuard& operator=(const QVScissorGuard&) = delete;
+
+private:
+    bool m_bWasEnabled;
+    GLint m_box[4] = {0, 0, 0, 0};
+};
+
 #endif  // KESTRUM_GL_GLSTATEGUARD_H

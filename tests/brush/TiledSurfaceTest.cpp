@@ -166,16 +166,16 @@ TEST_F(TiledSurfaceTest, SoftAndEllipticalDabShapes)
     EXPECT_EQ(Pixel(150, 36)[3], 255);
 }
 
-// The blend works on groups of pixels, four or eight at a time; both kernels must leave exactly
-// what the per-pixel rule gives.
+// The blend works on groups of pixels, four, eight or sixteen at a time; every kernel must leave
+// exactly what the per-pixel rule gives.
 TEST_F(TiledSurfaceTest, RowBlendMatchesThePerPixelRule)
 {
-    for (bool wide : {false, true}) {
-        if (TiledSurface::UseWideKernel(wide) != wide) {
-            std::cout << "no wide kernel on this processor\n";
+    for (int width : {4, 8, 16}) {
+        if (TiledSurface::UseKernelWidth(width) != width) {
+            std::cout << "no " << width << "-pixel kernel on this processor\n";
             continue;
         }
-        CCellBufferCache cache(db_.get(), wide ? 3 : 2, 1, 256, 0, 0);
+        CCellBufferCache cache(db_.get(), 2 + width, 1, 256, 0, 0);
         TiledSurface surface;
         surface.SetTileSource(&cache);
         surface.begin_atomic();
@@ -235,11 +235,11 @@ TEST_F(TiledSurfaceTest, RowBlendMatchesThePerPixelRule)
         }
         for (auto& [tile, bytes] : ref) {
             const unsigned char* mem = ZPD_GetTileMemory(&cache, tile.first, tile.second, 1);
-            EXPECT_EQ(memcmp(mem, bytes.data(), TILE_BYTES), 0) << tile.first << "," << tile.second << (wide ? " wide" : " narrow");
+            EXPECT_EQ(memcmp(mem, bytes.data(), TILE_BYTES), 0) << tile.first << "," << tile.second << " width " << width;
         }
         surface.end_atomic();
     }
-    TiledSurface::UseWideKernel(true);
+    TiledSurface::UseKernelWidth(16);
 }
 
 TEST_F(TiledSurfaceTest, ColourSamplesUndoThePremultiplication)

@@ -86,8 +86,13 @@ TEST_F(CanvasTest, ChangeOrderRewritesTheMovedLayersOrderValue) {
         ASSERT_EQ(ZPD_Layer_ChangeOrder(handle, id, c.toOrder), 0);
         EXPECT_EQ(ZPD_Layer_GetOrder(handle, id), c.toOrder);
         EXPECT_DOUBLE_EQ(canvas()->GetLayerFromLayerID(id)->GetOrderPara(), c.value);
-        for (const qv_layer_info& r : Rows())
-            if (r.layerID == id) EXPECT_DOUBLE_EQ(r.dOrder, c.value);
+        int rows = 0;
+        for (const qv_layer_info& r : Rows()) {
+            if (r.layerID != id) continue;
+            ++rows;
+            EXPECT_DOUBLE_EQ(r.dOrder, c.value);
+        }
+        EXPECT_EQ(rows, 1);
         const myeventinfo ev = Events().back();
         EXPECT_EQ(ev.EventClass, EVENT_LAYER_CHANGE_ORDER);
         EXPECT_EQ(ev.Para2, float(c.toOrder));
@@ -219,8 +224,13 @@ TEST_F(CanvasTest, ACopyIsAPaintLayerAndItsRowSaysSo) {
     EXPECT_EQ(ZPD_Layer_GetActive(handle), 3);
     EXPECT_EQ(ZPD_Layer_GetType(handle, 3), PAINT_LAYER);
     EXPECT_EQ(ZPD_Layer_GetOrder(handle, 3), 2);
-    for (const qv_layer_info& r : Rows())
-        if (r.layerID == 3) EXPECT_EQ(r.layerType, PAINT_LAYER);
+    int rows = 0;
+    for (const qv_layer_info& r : Rows()) {
+        if (r.layerID != 3) continue;
+        ++rows;
+        EXPECT_EQ(r.layerType, PAINT_LAYER);
+    }
+    EXPECT_EQ(rows, 1);
     const myeventinfo ev = Events().back();
     EXPECT_EQ(ev.EventClass, EVENT_LAYER_COPY);
     EXPECT_EQ(ev.Para1, float(image));

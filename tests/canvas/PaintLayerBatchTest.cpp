@@ -100,7 +100,9 @@ TEST_F(PaintLayerBatch, CollectedCellsDrawTheSamePixelsAsSingleDraws) {
             else
                 made = std::make_unique<CPaintLayer>(&row, c.view, db.get(), nullptr, nullptr, -1);
             CPaintLayer& layer = *made;
-            if (c.filter) ASSERT_EQ(layer.AddImageFilter(c.filter), 0);
+            if (c.filter) {
+                ASSERT_EQ(layer.AddImageFilter(c.filter), 0);
+            }
             CDisplayTexture target(256, 256);
             target.ClearFBO(20, 40, 60, 100, nullptr);  // something for the blend to show
             if (batched) layer.BeginCellDraws();

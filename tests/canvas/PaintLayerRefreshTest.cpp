@@ -173,6 +173,23 @@ TEST_F(PaintLayerRefresh, ProducerPausesEvery256ItemsUntilDrained) {
         EXPECT_EQ(call.thread == std::this_thread::get_id(), call.kind == 2) << call.kind << "," << call.value;
 }
 
+TEST_F(PaintLayerRefresh, TheThreadSaysWhenItHasHandedCellsOver) {
+    StoreManyCells(5);
+    auto layer = MakeLayer(5, kManyView);
+    EXPECT_TRUE(layer->WaitForHandOver(0));  // never started: nothing to wait for
+    layer->StartRefresh(true);
+    // Each wait ends at a pause (a full queue) or at the end marker; each drain takes it over.
+    int drains = 0, r = 0;
+    do {
+        ASSERT_TRUE(layer->WaitForHandOver(60000));
+        r = layer->UpdateInfoToTexture(target.get(), true);
+        ++drains;
+    } while (r == LAYER_STATUS_REFRESHING && drains < 10);
+    EXPECT_EQ(r, LAYER_STATUS_JUST_FINISHED);
+    EXPECT_EQ(drains, 3);  // 1 marker + 255 cells, 256 cells, 89 cells + the end marker
+    EXPECT_EQ(layer->drawn, 600);
+}
+
 TEST_F(PaintLayerRefresh, CancellingStopsTheThreadPromptly) {
     StoreManyCells(4);
     auto layer = MakeLayer(4, kManyView);

@@ -45,7 +45,9 @@ TEST_F(CanvasTest, AStrokeOnAnIdleLayerLogsItsPointsUnderOneStrokeNumber) {
     for (size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(events[i].EventClass, expected[i]) << i;
         EXPECT_EQ(events[i].EventIndex, int(i) + 1);
-        if (i >= 2) EXPECT_EQ(events[i].StrokeID, stroke) << i;
+        if (i >= 2) {
+            EXPECT_EQ(events[i].StrokeID, stroke) << i;
+        }
     }
     EXPECT_EQ(events[1].FileName, "brush_1.bru");
     EXPECT_EQ(events[2].Para1, 1.0f);

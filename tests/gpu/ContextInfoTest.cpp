@@ -62,6 +62,9 @@ TEST_F(ContextInfoTest, LookupsSeeOnlyTheCurrentCanvasAndTheOlderOneReturns) {
 }
 
 TEST_F(ContextInfoTest, ClosingTheOlderCanvasLeavesTheNewerCurrentAndWarns) {
+    // Records and the canvas of other tests run in this process, if any, stay as they are.
+    const size_t foreign = info->GetRecordCount();
+    void* const outer = info->GetCurrentContext();
     info->SetCurrentContext(&canvasA);
     info->Save(Record(OBJECT_DEFAULT_IMAGE_FILTER, &obj1));
     info->SetCurrentContext(&canvasB);
@@ -80,10 +83,11 @@ TEST_F(ContextInfoTest, ClosingTheOlderCanvasLeavesTheNewerCurrentAndWarns) {
     info->FreeAll(&canvasB);
     const std::string last = testing::internal::GetCapturedStdout();
     EXPECT_EQ(g_freed[&obj2], 1);
-    if (info->GetRecordCount() == 0) {
-        EXPECT_EQ(last.find("waring!"), std::string::npos);
-        EXPECT_EQ(info->GetCurrentContext(), nullptr);
-    }
+    // Closing the newer one as well leaves what was there before both; the warning only when
+    // records of others remain.
+    EXPECT_EQ(info->GetRecordCount(), foreign);
+    EXPECT_EQ(last.find("waring!") != std::string::npos, foreign != 0) << last;
+    EXPECT_EQ(info->GetCurrentContext(), outer);
 }
 
 TEST_F(ContextInfoTest, ObjectsSavedWithoutACanvasAreFoundOnlyWithoutOne) {

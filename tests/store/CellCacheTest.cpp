@@ -151,7 +151,11 @@ TEST_F(CellCache, OrderFollowsTheCentre) {
     stop = true;
     reader.join();
     EXPECT_FALSE(lost.load());
-    EXPECT_EQ(sorted({{1, 1}, {3, 0}}).size(), 2u);
+    // From centre (5, 5) the same cells come in another order: (1, 1) is farthest now, and
+    // (0, 3) and (3, 0) are equally far, the larger row first.
+    cache.SetCacheCenter(5, 5);
+    EXPECT_EQ(sorted({{1, 1}, {3, 0}, {0, 3}, {5, 5}}),
+              (std::vector<std::pair<int, int>>{{1, 1}, {0, 3}, {3, 0}, {5, 5}}));
     for (int i = 0; i < 20; ++i) EXPECT_EQ(ZPD_GetTileMemory(&cache, i, -i, 0), tiles[i]);
 }
 

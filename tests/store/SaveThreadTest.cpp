@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <limits>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -18,31 +21,105 @@ using store_test::Event;
 using store_test::RawDb;
 using pelorin_test::TempDir;
 
+namespace {
+
+// Holds the save thread in each batch it takes until the test lets that batch through.
+class Turnstile {
+public:
+    // On the save thread: counts the batch and waits until it may pass.
+    void Enter() {
+        std::unique_lock<std::mutex> lk(m_mutex);
+        const int mine = ++m_entered;
+        m_changed.notify_all();
+        m_changed.wait(lk, [&] { return m_allowed >= mine; });
+    }
+    void WaitEntered(int batches) {
+        std::unique_lock<std::mutex> lk(m_mutex);
+        m_changed.wait(lk, [&] { return m_entered >= batches; });
+    }
+    // Lets the first batches through.
+    void Allow(int batches) {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        m_allowed = batches;
+        m_changed.notify_all();
+    }
+    void OpenForGood() { Allow(std::numeric_limits<int>::max()); }
+
+    // Lets every batch through when the test ends, also after a failed assertion, so that the
+    // store (declared after the turnstile, before this) can finish.
+    struct OpenOnExit {
+        Turnstile& gate;
+        ~OpenOnExit() { gate.OpenForGood(); }
+    };
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_entered = 0;
+    int m_allowed = 0;
+};
+
+// Makes the thread take a batch of one cell (stroke 1 at (99, 99)) and holds it there, so that
+// whatever is saved next stays pending until the test lets the batch through.
+void HoldFirstBatch(CDatabase& db, Turnstile& gate) {
+    auto cell = Cell(1);
+    db.SaveCellInfo(cell.data(), 99, 99, 1, 2);
+    gate.WaitEntered(1);
+}
+
+}  // namespace
+
 TEST(SaveThread, SecondSaveOfAPendingKeyKeepsFirstLayerAndSecondData) {
     TempDir dir;
     const std::string path = dir.file("d.pel");
     {
+        Turnstile gate;
         CDatabase db(path.c_str(), 8000);
+        Turnstile::OpenOnExit open{gate};
         ASSERT_TRUE(db.IsOpen());
-        // Many distinct keys ahead keep the thread busy, so the repeated key is still pending
-        // or is written twice; either way the newer data must win.
-        for (int i = 0; i < 200; ++i) {
-            auto c = Cell(1);
-            db.SaveCellInfo(c.data(), i, 1, 1, 1);
-        }
+        db.SetSaveThreadHooks({[&] { gate.Enter(); }, {}});
+        HoldFirstBatch(db, gate);
+        // The thread is held: both saves of the key stay pending, the second overwrites.
         auto first = Cell(10), second = Cell(20);
         db.SaveCellInfo(first.data(), 0, 0, 7, 3);
         db.SaveCellInfo(second.data(), 0, 0, 7, 4);
         std::vector<unsigned char> out(CELL_BYTES);
         ASSERT_EQ(db.GetCellInfoDirect(out.data(), 0, 0, 7), 0);
         EXPECT_EQ(out, second);
+        gate.OpenForGood();
+        db.WaitFinfishSaving();
+        db.SetSaveThreadHooks({});
     }
     RawDb raw(path);
-    auto rows = raw.rows("SELECT layerID FROM StrokesDataInfo WHERE StrokeID=7");
-    ASSERT_EQ(rows.size(), 1u);
-    // The layer is the first save's when the second found it pending, the second's when the
-    // thread had taken the first already.
-    EXPECT_TRUE(rows[0] == "3" || rows[0] == "4") << rows[0];
+    EXPECT_EQ(raw.rows("SELECT layerID FROM StrokesDataInfo WHERE StrokeID=7"), std::vector<std::string>{"3"});
+    EXPECT_EQ(raw.cell(7, 0, 0), Cell(20));
+}
+
+TEST(SaveThread, SecondSaveOfAKeyBeingWrittenIsWrittenWholeAfterIt) {
+    TempDir dir;
+    const std::string path = dir.file("d.pel");
+    {
+        Turnstile gate;
+        CDatabase db(path.c_str(), 8000);
+        Turnstile::OpenOnExit open{gate};
+        ASSERT_TRUE(db.IsOpen());
+        db.SetSaveThreadHooks({[&] { gate.Enter(); }, {}});
+        HoldFirstBatch(db, gate);
+        auto first = Cell(10), second = Cell(20);
+        db.SaveCellInfo(first.data(), 0, 0, 7, 3);
+        // The next batch, with the key, is being written when the key is saved again.
+        gate.Allow(1);
+        gate.WaitEntered(2);
+        db.SaveCellInfo(second.data(), 0, 0, 7, 4);
+        std::vector<unsigned char> out(CELL_BYTES);
+        ASSERT_EQ(db.GetCellInfoDirect(out.data(), 0, 0, 7), 0);
+        EXPECT_EQ(out, second);
+        gate.OpenForGood();
+        db.WaitFinfishSaving();
+        db.SetSaveThreadHooks({});
+    }
+    RawDb raw(path);
+    EXPECT_EQ(raw.rows("SELECT layerID FROM StrokesDataInfo WHERE StrokeID=7"), std::vector<std::string>{"4"});
     EXPECT_EQ(raw.cell(7, 0, 0), Cell(20));
 }
 
@@ -107,31 +184,68 @@ TEST(SaveThread, ClosingWritesEveryPendingRow) {
 
 TEST(SaveThread, WaitCoversRowsBeingWrittenAndEventsAppearOnlyOnceWritten) {
     TempDir dir;
-    CDatabase db(dir.file("d.pel").c_str(), 8000);
+    const std::string path = dir.file("d.pel");
+    // Everything the hooks reach outlives the store.
+    Turnstile gate;
+    std::mutex m;
+    std::condition_variable changed;
+    bool waiting = false, returned = false;
+    CDatabase db(path.c_str(), 8000);
+    Turnstile::OpenOnExit open{gate};
     ASSERT_TRUE(db.IsOpen());
-    for (int round = 0; round < 20; ++round) {
-        const int base = round * 50;
-        for (int i = 0; i < 50; ++i) {
-            auto c = Cell(static_cast<unsigned char>(round));
-            db.SaveCellInfo(c.data(), i, round, base + i + 1, 2);
-            myeventinfo ev = Event(base + i + 1, 5, base + i + 1);
-            db.SaveEventInfo(&ev);
-        }
-        // The queries that combine many rows see all of them, never a row short.
-        EXPECT_EQ(db.GetMaxStroke(2), base + 50);
-        EXPECT_EQ(db.GetMaxEventIndex(), base + 50);
-    }
-    EXPECT_EQ(db.BeSaved(), 1);
+    db.SetSaveThreadHooks({[&] { gate.Enter(); },
+                           [&] {
+                               std::lock_guard<std::mutex> lk(m);
+                               waiting = true;
+                               changed.notify_all();
+                           }});
+    HoldFirstBatch(db, gate);
 
-    // An event readers cannot see before the thread has written it.
-    myeventinfo ev = Event(5000, 11, 9);
-    db.SaveEventInfo(&ev);
+    // Saved while the thread is held: pending. Events are not seen before they are written.
+    for (int i = 0; i < 50; ++i) {
+        auto c = Cell(static_cast<unsigned char>(i));
+        db.SaveCellInfo(c.data(), i, 0, 2 + i, 2);
+    }
+    for (int i = 1; i <= 10; ++i) {
+        myeventinfo ev = Event(i, 5, 2);
+        db.SaveEventInfo(&ev);
+    }
     myeventinfo out;
-    out.EventIndex = -7;
-    int seen = db.GetLastEventInfo(&out, 6000, false);
-    EXPECT_TRUE(seen == 5000 || seen == 1000) << seen;
-    db.WaitFinfishSaving();
-    EXPECT_EQ(db.GetLastEventInfo(&out, 6000, false), 5000);
+    EXPECT_EQ(db.GetLastEventInfo(&out, 1000, false), 0);
+
+    // The next batch holds all of them: now they are being written, still not in the file.
+    gate.Allow(1);
+    gate.WaitEntered(2);
+    EXPECT_EQ(db.BeSaved(), 0);
+    std::vector<unsigned char> data(CELL_BYTES);
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(db.GetCellInfoDirect(data.data(), i, 0, 2 + i), 0) << i;
+        EXPECT_EQ(data[0], i);
+    }
+    EXPECT_EQ(db.GetLastEventInfo(&out, 1000, false), 0);
+
+    // A query over many rows waits for them; it must not end while they are being written.
+    int maxStroke = -1;
+    std::vector<std::string> fileRows;
+    std::thread reader([&] {
+        maxStroke = db.GetMaxStroke(2);
+        fileRows = RawDb(path).rows("SELECT count(*) FROM StrokesDataInfo");
+        std::lock_guard<std::mutex> lk(m);
+        returned = true;
+        changed.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lk(m);
+        changed.wait(lk, [&] { return waiting || returned; });
+        EXPECT_FALSE(returned) << "the wait ended while rows were being written";
+    }
+    gate.OpenForGood();
+    reader.join();
+    EXPECT_EQ(maxStroke, 51);
+    EXPECT_EQ(fileRows, std::vector<std::string>{"51"});
+    EXPECT_EQ(db.GetLastEventInfo(&out, 1000, false), 10);
+    EXPECT_EQ(db.BeSaved(), 1);
+    db.SetSaveThreadHooks({});
 }
 
 TEST(SaveThread, EventFieldsRoundTripExactly) {

@@ -1,0 +1,33 @@
+# What `cmake --install` puts under the prefix (by default /opt/Pelorin, one folder):
+#   Pelorin                      the application, finding its library through $ORIGIN/lib
+#   lib/libkestrum.so            the paint-engine library
+#   Resources/                   shaders, the brush package, images and lists
+#   PlugIns/<Name>/<Name>.so     tool plug-ins with their Resources/
+# and, for other programs that use the library:
+#   include/kestrum/kestrum.h    the C interface (with the headers it includes)
+#   lib/pkgconfig/kestrum.pc     compiler and linker flags; its variable resourcedir names Resources/
+if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
+  set(CMAKE_INSTALL_PREFIX /opt/Pelorin CACHE PATH "Where cmake --install puts Pelorin" FORCE)
+endif()
+
+install(TARGETS Pelorin RUNTIME DESTINATION .)
+install(TARGETS kestrum LIBRARY DESTINATION lib)
+install(DIRECTORY ${PELORIN_RESOURCE_DIR}/ DESTINATION Resources)
+install(TARGETS PelorinPlugin_DrawGraphic LIBRARY DESTINATION PlugIns/PelorinPlugin_DrawGraphic)
+install(DIRECTORY ${PELORIN_PLUGIN_DIR}/PelorinPlugin_DrawGraphic/Resources
+        DESTINATION PlugIns/PelorinPlugin_DrawGraphic)
+
+# The public header set: kestrum.h and the plain C headers it includes, at the paths it
+# includes them by.
+install(FILES
+  ${PROJECT_SOURCE_DIR}/kestrum/kestrum.h
+  ${PROJECT_SOURCE_DIR}/kestrum/Geometry.h
+  ${PROJECT_SOURCE_DIR}/kestrum/DrawingTextFormat.h
+  ${PROJECT_SOURCE_DIR}/kestrum/PluginModule.h
+  ${PROJECT_SOURCE_DIR}/kestrum/EventInfo.h
+  DESTINATION include/kestrum)
+install(FILES ${PROJECT_SOURCE_DIR}/kestrum/kestrum_gl/FilterValues.h DESTINATION include/kestrum/kestrum_gl)
+
+# The .pc file finds the prefix from its own place, so any --prefix works.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/kestrum.pc.in ${CMAKE_BINARY_DIR}/kestrum.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/kestrum.pc DESTINATION lib/pkgconfig)
