@@ -52,9 +52,10 @@ enum CellBlobMethod : unsigned char {
 };
 
 // A version stands alone at least every this many versions of a chain: its depth stays below.
-// Measured on 1,000 painted strokes: beyond 16 the accumulated-bytes rule below decides alone,
-// and the documents grow no smaller.
-constexpr int CELL_CHAIN_LIMIT = 16;
+// Measured on 1,000 painted strokes: against 16, loading the cells of a view one by one takes a
+// third less time (each link is one more row to read and one more frame to decode) for documents
+// a hundredth larger; against 4, documents of solid strokes are a tenth smaller.
+constexpr int CELL_CHAIN_LIMIT = 8;
 
 // What a blob says of itself, read from its header alone.
 struct CellBlobHeader {

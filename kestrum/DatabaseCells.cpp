@@ -201,19 +201,22 @@ int CDatabase::GetLayerCellsDirect(int layerID, const std::vector<STROKE_POS>& k
             }
         }
     }
-    // Versions read only to be checked are decoded into a scratch cell of each thread.
-    std::vector<unsigned char> scratch(CELL_BYTES * (1 + kDecodeHelpers));
-    auto decode = [&](size_t k, unsigned slot) {
+    auto decode = [&](size_t k) {
         const Item& item = items[k];
-        unsigned char* out = outs[item.index] != nullptr ? outs[item.index] : scratch.data() + slot * CELL_BYTES;
+        // A version read only to be checked is decoded into a scratch cell of the thread.
+        thread_local std::vector<unsigned char> scratch(CELL_BYTES);
+        unsigned char* out = outs[item.index] != nullptr ? outs[item.index] : scratch.data();
         if (!item.chain.empty() && kestrum_store::DecodeChain(item.chain.data(), item.chain.size(), out))
             found[item.index] = 1;
     };
     // The batch is read in one read transaction of the connection, held by a statement left
     // open: every statement of the batch then spares taking and dropping the file's lock and
     // checking the file for changes.
-    Statement hold(m_db, "SELECT 1 FROM StrokesDataInfo LIMIT 1");
-    if (hold.ok() && items.size() > 1) hold.step();
+    std::unique_ptr<Statement> hold;
+    if (items.size() > 1) {
+        hold.reset(new Statement(m_db, "SELECT 1 FROM StrokesDataInfo LIMIT 1"));
+        if (hold->ok()) hold->step();
+    }
     // Each version is decoded as soon as its blobs are read: by this thread alone for a few, by
     // the helper threads too for many, while this thread reads the next ones. The versions read
     // are handed over a few at a time, and a helper waits on the condition only when it has
@@ -236,14 +239,14 @@ int CDatabase::GetLayerCellsDirect(int layerID, const std::vector<STROKE_POS>& k
     if (items.size() < kParallelDecodeCells) {
         for (size_t k = 0; k < items.size(); ++k) {
             read(k);
-            decode(k, 0);
+            decode(k);
         }
     } else {
         std::atomic<size_t> next{0}, produced{0};
         std::atomic<int> waiting{0};
         std::mutex m;
         std::condition_variable readMore;
-        auto help = [&](unsigned slot) {
+        auto help = [&] {
             for (;;) {
                 const size_t k = next.fetch_add(1);
                 if (k >= items.size()) return;
@@ -253,11 +256,11 @@ int CDatabase::GetLayerCellsDirect(int layerID, const std::vector<STROKE_POS>& k
                     readMore.wait(lk, [&] { return produced.load() > k; });
                     --waiting;
                 }
-                decode(k, slot);
+                decode(k);
             }
         };
         kestrum_store::HelperThreads::Shared().Run(kDecodeHelpers, [&](unsigned slot) {
-            if (slot != 0) return help(slot);
+            if (slot != 0) return help();
             for (size_t k = 0; k < items.size(); ++k) {
                 read(k);
                 if ((k + 1) % kHandOverCells != 0 && k + 1 != items.size()) continue;
@@ -267,7 +270,7 @@ int CDatabase::GetLayerCellsDirect(int layerID, const std::vector<STROKE_POS>& k
                     readMore.notify_all();
                 }
             }
-            help(0);
+            help();
         });
     }
     // A chain read while the save thread made part of it stand alone reads whole the second
@@ -275,7 +278,7 @@ int CDatabase::GetLayerCellsDirect(int layerID, const std::vector<STROKE_POS>& k
     for (const Item& item : items) {
         const STROKE_POS& key = keys[item.index];
         if (found[item.index] != 0 || item.chain.empty()) continue;
-        unsigned char* out = outs[item.index] != nullptr ? outs[item.index] : scratch.data();
+        unsigned char* out = outs[item.index];
         const kestrum_store::CellBlobRef head = item.chain[0];
         found[item.index] = DecodeStoredCell(key.StrokeID, key.posX, key.posY, head.data, int(head.size), out) ? 1 : 0;
     }
