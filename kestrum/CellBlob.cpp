@@ -347,6 +347,9 @@ bool DecodeChain(const CellChainBlobs& chain, unsigned char* out, CellChainState
     return DecodeChain(refs.data(), refs.size(), out, state);
 }
 
+namespace {
+
+// The chain of the version, newest first: its blob, then each base as fetch gives it.
 bool GatherCellChain(int stroke, const void* blob, size_t bytes, const CellBlobFetch& fetch, CellChainBlobs& chain) {
     chain.clear();
     CellBlobHeader header;
@@ -364,6 +367,8 @@ bool GatherCellChain(int stroke, const void* blob, size_t bytes, const CellBlobF
     }
     return true;
 }
+
+}  // namespace
 
 bool DecodeCellChain(int stroke, const void* blob, size_t bytes, const CellBlobFetch& fetch, unsigned char* out) {
     CellBlobHeader header;

@@ -7,8 +7,9 @@
 //   byte 0, 1  CELL_BLOB_MAGIC
 //   byte 2     the method (CellBlobMethod)
 //   byte 3     the depth of the version in its chain: 0 for a version that stands alone
-//              (CELL_BLOB_FILL, CELL_BLOB_ZSTD), 1 to 255 for a CELL_BLOB_DELTA version, one
-//              more than the depth of its base
+//              (CELL_BLOB_FILL, CELL_BLOB_ZSTD), 1 to 255 for a CELL_BLOB_DELTA version, deeper
+//              than its base (one deeper when written; a base made to stand alone later
+//              leaves it deeper still)
 // followed by the method's payload. An encoded blob is never CELL_BYTES long, so the length
 // alone tells the two forms apart.
 //
@@ -96,9 +97,9 @@ public:
     // Appends the blob of a CELL_BYTES-byte cell to out, standing alone; its size in bytes.
     size_t Encode(const unsigned char* cell, std::vector<unsigned char>& out);
     // Appends the blob of a cell whose previous version is `base` (base.cell null: none): stored
-    // against the base while that is smaller than standing alone and the chain stays within
-    // CELL_CHAIN_LIMIT, and while the chain's delta blobs add up to no more than the version it
-    // starts with; standing alone otherwise. Its size in bytes; state (if given) receives where
+    // against the base while the chain stays within CELL_CHAIN_LIMIT and its delta blobs, this
+    // one's included, add up to no more than the version it starts with; standing alone
+    // otherwise (one-colour cells always). Its size in bytes; state (if given) receives where
     // the version stands in its chain.
     size_t Encode(const unsigned char* cell, const CellChainLink& base, std::vector<unsigned char>& out,
                   CellChainState* state);
@@ -141,10 +142,10 @@ struct CellEncodeJob {
     CellChainState state;
 };
 
-// Encodes the cells of one write of the save thread, a large batch on several threads (each
-// with an encoder of its own) so that compressing does not slow the saving down. The versions
-// of one cell that are stored against each other are encoded in order on one thread. The blobs
-// stay readable by index until the next Encode.
+// Encodes the cells of one write of the save thread, a large batch shared with the process's
+// helper threads (HelperThreads.h; each with an encoder of its own here) so that compressing does
+// not slow the saving down. The versions of one cell that are stored against each other are
+// encoded in order by one thread. The blobs stay readable by index until the next Encode.
 class CellBatchEncoder {
 public:
     // Up to `threads` threads (the caller's included) share a large batch.
@@ -178,13 +179,9 @@ bool DecodeCell(const void* blob, size_t bytes, const unsigned char* base, unsig
 // when there is no such version.
 typedef std::function<bool(int stroke, std::vector<unsigned char>& blob)> CellBlobFetch;
 
-// Gathers the chain of the stored version `stroke` of a cell position, whose blob is given:
-// the blob, then fetch is asked for each base in turn (newest first). False when a base cannot be
-// fetched, or the depths or stroke numbers do not go down link by link (a damaged cell).
-bool GatherCellChain(int stroke, const void* blob, size_t bytes, const CellBlobFetch& fetch, CellChainBlobs& chain);
-
-// Decodes the stored version `stroke` of a cell position, whose blob is given, through its chain
-// (GatherCellChain and DecodeChain). False for a damaged cell.
+// Decodes the stored version `stroke` of a cell position, whose blob is given, through its chain:
+// fetch is asked for each base in turn. A base that cannot be fetched, and a chain whose depths
+// or stroke numbers do not go down link by link, make it a damaged cell: false.
 bool DecodeCellChain(int stroke, const void* blob, size_t bytes, const CellBlobFetch& fetch, unsigned char* out);
 
 // Decodes a chain of blobs (newest first, links of them) into out, and gives the chain's state:

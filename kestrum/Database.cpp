@@ -636,6 +636,7 @@ const CELL_INFO* CDatabase::FindQueuedLocked(const STROKE_POS& key) const {
 }
 
 void* CDatabase::SaveThread(void* store) {
+    static_cast<CDatabase*>(store)->m_saveThreadId = std::this_thread::get_id();
     static_cast<CDatabase*>(store)->SaveInThread();
     return nullptr;
 }

@@ -397,6 +397,9 @@ private:
     long long m_fileMaxStroke = 0;     // save thread only: no stored version is above it
     std::unique_ptr<kestrum_store::RecentVersions> m_recent;  // save thread only
     std::unique_ptr<kestrum_store::CellEncoder> m_soloEncoder;  // save thread only
+    // Set by the save thread when it starts, for debug-build checks that the members marked
+    // "save thread only" are used by it alone.
+    std::thread::id m_saveThreadId;
 
     // Reading a stored version: the blob of version (stroke, x, y) from the file, and its layer
     // when asked; false when there is no such row.

@@ -9,11 +9,13 @@
 
 #include <sqlite3.h>
 
+#include <cassert>
 #include <climits>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 #include <tuple>
 
 using kestrum_store::CellChainLink;
@@ -36,6 +38,7 @@ CellChainLink LinkOf(const RecentVersions::Version& v) {
 }  // namespace
 
 void CDatabase::RefreshChainKnowledge() {
+    assert(std::this_thread::get_id() == m_saveThreadId);
     const unsigned generation = m_cutGeneration.load();
     if (generation == m_knownGeneration) return;
     m_recent->Clear();
@@ -51,6 +54,7 @@ void CDatabase::RefreshChainKnowledge() {
 
 void CDatabase::PlanBatch(const PendingCells& cells, std::vector<BatchRow>& chained, std::vector<BatchRow>& rewrites,
                           std::vector<CellEncodeJob>& jobs) {
+    assert(std::this_thread::get_id() == m_saveThreadId);
     // A row below the newest stored stroke may replace a version others are stored against,
     // unless it writes again the newest version the thread wrote of its cell of its layer
     // (versions are stored against versions of their own layer). Every row of the batch at a
@@ -123,6 +127,7 @@ bool CDatabase::StandAloneLocked(int stroke, int x, int y, const unsigned char* 
 }
 
 bool CDatabase::WriteRewriteLocked(const STROKE_POS& key, const CELL_INFO& info) {
+    assert(std::this_thread::get_id() == m_saveThreadId);
     const int stroke = key.StrokeID, x = key.posX, y = key.posY;
     auto fetch = [this, x, y](int s, std::vector<unsigned char>& b) { return FetchCellBlob(s, x, y, b); };
     // The version this row replaces, if any: the versions stored against it are made to stand
