@@ -65,8 +65,8 @@ const size_t kBatchCells = 2048;
 const size_t kBatchEvents = 2048;
 // Threads (the save thread's own included) that compress one large batch of cells.
 const unsigned kEncodeThreads = 4;
-// Cells whose newest written version the save thread keeps in memory, with its base: up to
-// 32 MB, about the cells of two views of 2048 x 2048 pixels.
+// Cells whose newest written version the save thread keeps in memory, with its base: the cells
+// of a view of 2048 x 2048 pixels, up to 32 MB.
 const size_t kRecentCells = 1024;
 const auto kIdlePause = std::chrono::milliseconds(10);
 
