@@ -1,5 +1,6 @@
 // Cells like those painting leaves, for the store benchmarks: soft-edged translucent dabs of a
-// round brush laid over each other (most cells), with some all-transparent, flat and noisy ones.
+// round brush laid over each other (most cells), with some all-transparent, flat and noisy ones;
+// and the next version of a cell, as a stroke that crosses it leaves it.
 #pragma once
 
 #include <cmath>
@@ -10,6 +11,26 @@
 #include "kestrum/Database.h"
 
 namespace bench {
+
+// Dabs of radius 15 along a line through the cell, each half opaque, laid over what is there:
+// the line and colour of number i of a fixed sequence.
+inline void LayDabLine(std::vector<unsigned char>& c, std::mt19937& rng) {
+    const double x0 = rng() % 64, y0 = rng() % 64, angle = (rng() % 628) / 100.0;
+    const int colour[3] = {int(rng() % 256), int(rng() % 256), int(rng() % 256)};
+    for (int d = -12; d <= 12; ++d) {
+        const double cx = x0 + d * 6 * std::cos(angle), cy = y0 + d * 6 * std::sin(angle);
+        if (cx < -15 || cx > 78 || cy < -15 || cy > 78) continue;  // touches no pixel
+        for (int y = 0; y < CELL_SIZE; ++y)
+            for (int x = 0; x < CELL_SIZE; ++x) {
+                const double r = std::hypot(x - cx, y - cy);
+                if (r >= 15) continue;
+                const int a = int(128 * std::min(1.0, (15 - r) / 3.0));
+                unsigned char* p = &c[size_t(y * CELL_SIZE + x) * 4];
+                for (int k = 0; k < 3; ++k) p[k] = static_cast<unsigned char>(colour[k] * a / 255 + p[k] * (255 - a) / 255);
+                p[3] = static_cast<unsigned char>(a + p[3] * (255 - a) / 255);
+            }
+    }
+}
 
 // Cell number i of a fixed sequence: i % 16 == 0 transparent, == 1 flat, == 2 noise, else dabs.
 inline std::vector<unsigned char> PaintedCell(int i) {
@@ -26,22 +47,14 @@ inline std::vector<unsigned char> PaintedCell(int i) {
         for (unsigned char& b : c) b = static_cast<unsigned char>(rng());
         return c;
     }
-    // Dabs of radius 15 along a line through the cell, each half opaque, over what is there.
-    const double x0 = rng() % 64, y0 = rng() % 64, angle = (rng() % 628) / 100.0;
-    const int colour[3] = {int(rng() % 256), int(rng() % 256), int(rng() % 256)};
-    for (int d = -12; d <= 12; ++d) {
-        const double cx = x0 + d * 6 * std::cos(angle), cy = y0 + d * 6 * std::sin(angle);
-        for (int y = 0; y < CELL_SIZE; ++y)
-            for (int x = 0; x < CELL_SIZE; ++x) {
-                const double r = std::hypot(x - cx, y - cy);
-                if (r >= 15) continue;
-                const int a = int(128 * std::min(1.0, (15 - r) / 3.0));
-                unsigned char* p = &c[size_t(y * CELL_SIZE + x) * 4];
-                for (int k = 0; k < 3; ++k) p[k] = static_cast<unsigned char>(colour[k] * a / 255 + p[k] * (255 - a) / 255);
-                p[3] = static_cast<unsigned char>(a + p[3] * (255 - a) / 255);
-            }
-    }
+    LayDabLine(c, rng);
     return c;
+}
+
+// The next version of a cell: one more line of dabs (number i of a fixed sequence) over it.
+inline void PaintOver(std::vector<unsigned char>& cell, int i) {
+    std::mt19937 rng(uint32_t(i) * 2246822519u + 7);
+    LayDabLine(cell, rng);
 }
 
 }  // namespace bench

@@ -6,16 +6,24 @@
 // Baseline in the same run: the same cell versions written as plain 16,384-byte rows (how every
 // cell was stored before documents compressed them) into a file of the same schema.
 // Counters: document_MB, plain_MB, plain_over_document (how many times smaller the document is),
-// versions (cell versions in the file) and KB_per_stroke.
+// versions (cell versions in the file) and KB_per_stroke; and loading the 1,024 cells of the
+// view into a layer cache from the closed document, all at once as a layer's refresh loads them
+// (load_all_ms) and one by one as painting borrows them (load_one_by_one_ms), against a plain
+// SELECT of the same versions from the plain copy (plain_select_ms), each the best of ten in
+// turn, with the ratios load_all_over_plain and load_one_by_one_over_plain.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <array>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "BenchCanvas.h"
+#include "kestrum/CellBufferCache.h"
 #include "kestrum/Database.h"
 
 namespace {
@@ -81,6 +89,67 @@ int WritePlainCopy(const std::string& from, const std::string& to) {
 
 double MB(const std::string& path) { return double(std::filesystem::file_size(path)) / (1024.0 * 1024.0); }
 
+using Clock = std::chrono::steady_clock;
+double MsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Loads the cells of the view (cells -16 to 15 both ways) of the document's layer as a cache
+// does and as the plain SELECT does; the best milliseconds of each.
+struct LoadTimes {
+    double all = 1e9, oneByOne = 1e9, plain = 1e9;
+};
+LoadTimes TimeLoads(const std::string& path, const std::string& plainPath) {
+    const ZP_RECT view{-16, -16, 31, 31};
+    auto inView = [&](const STROKE_POSXY& p) { return p.posX >= -16 && p.posX <= 15 && p.posY >= -16 && p.posY <= 15; };
+    CDatabase store(path.c_str(), 8000);
+    std::vector<qv_layer_info> layers;
+    store.GetLayerInfo(-1, layers);
+    const int layer = layers.empty() ? 1 : layers.front().layerID;
+    const int stroke = store.GetMaxStroke(layer);
+    STROKE_POSXY_MAP newest;
+    store.GetMaxStrokesInfo(stroke, newest, layer);
+    sqlite3* plain = nullptr;
+    sqlite3_open(plainPath.c_str(), &plain);
+    sqlite3_exec(plain, "PRAGMA cache_size = 8000", nullptr, nullptr, nullptr);
+    LoadTimes t;
+    for (int round = 0; round < 10; ++round) {
+        {
+            CCellBufferCache cache(&store, layer, stroke, 256, 0, 0);
+            const auto start = Clock::now();
+            cache.LoadCells(view);
+            t.all = std::min(t.all, MsSince(start));
+        }
+        {
+            CCellBufferCache cache(&store, layer, stroke, 256, 0, 0);
+            const auto start = Clock::now();
+            for (const auto& e : newest)
+                if (inView(e.first)) benchmark::DoNotOptimize(ZPD_GetTileMemory(&cache, e.first.posX, e.first.posY, 1));
+            t.oneByOne = std::min(t.oneByOne, MsSince(start));
+        }
+        std::vector<std::unique_ptr<unsigned char[]>> cells;
+        const auto start = Clock::now();
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(plain, "SELECT getData FROM StrokesDataInfo WHERE StrokeID = ? AND posX = ? AND posY = ?", -1,
+                           &st, nullptr);
+        for (const auto& e : newest) {
+            if (!inView(e.first)) continue;
+            sqlite3_bind_int(st, 1, e.second);
+            sqlite3_bind_int(st, 2, e.first.posX);
+            sqlite3_bind_int(st, 3, e.first.posY);
+            if (sqlite3_step(st) == SQLITE_ROW) {
+                cells.emplace_back(new unsigned char[CELL_BYTES]);
+                std::memcpy(cells.back().get(), sqlite3_column_blob(st, 0), CELL_BYTES);
+            }
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        t.plain = std::min(t.plain, MsSince(start));
+    }
+    sqlite3_close(plain);
+    return t;
+}
+
 void BM_DocumentOf1000Strokes(benchmark::State& state) {
     if (!bench::LibraryReady(state)) return;
     for (auto _ : state) {
@@ -96,6 +165,12 @@ void BM_DocumentOf1000Strokes(benchmark::State& state) {
         state.counters["plain_over_document"] = baseline / document;
         state.counters["versions"] = versions;
         state.counters["KB_per_stroke"] = document * 1024.0 / kStrokes;
+        const LoadTimes loads = TimeLoads(canvas.path, plain);
+        state.counters["load_all_ms"] = loads.all;
+        state.counters["load_one_by_one_ms"] = loads.oneByOne;
+        state.counters["plain_select_ms"] = loads.plain;
+        state.counters["load_all_over_plain"] = loads.all / loads.plain;
+        state.counters["load_one_by_one_over_plain"] = loads.oneByOne / loads.plain;
         state.ResumeTiming();
     }
 }

@@ -1,10 +1,15 @@
 // History queries on a layer with 20,000 cell versions (1,024 cells, 20 strokes over most of
-// them, painted cells of bench/BenchCells.h), and loading the 1,024 cells into a layer cache
-// against a plain SELECT of the same cells stored as plain 16,384-byte blobs (how documents
-// stored every cell before they were compressed) in a file of the same rows.
+// them: each stroke lays one more line of translucent dabs over the cell's previous version,
+// bench/BenchCells.h), and loading the 1,024 cells into a layer cache, as a layer's refresh
+// loads the cells in view (all at once) and as painting loads them (one by one), against a
+// plain SELECT of the same cells stored as plain 16,384-byte blobs (how documents stored every
+// cell before they were compressed) in a file of the same rows. The ratios of the two loads to
+// the plain SELECT in the same run close the output.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -38,12 +43,17 @@ struct Document {
                      nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(plain, "INSERT INTO StrokesDataInfo VALUES(?,?,?,1,?)", -1, &insert, nullptr);
-        // Every stroke rewrites all cells but a few, so that cells' newest strokes differ.
+        // Every stroke paints over all cells but a few, so that cells' newest strokes differ.
+        std::vector<std::vector<unsigned char>> cells(kSide * kSide);
         for (int s = 1; s <= kStrokes; ++s) {
             for (int y = 0; y < kSide; ++y)
                 for (int x = 0; x < kSide; ++x) {
                     if ((x * 7 + y * 3 + s) % 43 == 0) continue;
-                    std::vector<unsigned char> cell = bench::PaintedCell(x * 7 + y * 3 + s * 5);
+                    std::vector<unsigned char>& cell = cells[size_t(y * kSide + x)];
+                    if (cell.empty())
+                        cell = bench::PaintedCell(x * 7 + y * 3);
+                    else
+                        bench::PaintOver(cell, x * 7 + y * 3 + s * 5);
                     db->SaveCellInfo(cell.data(), x, y, s, 1);
                     sqlite3_bind_int(insert, 1, s);
                     sqlite3_bind_int(insert, 2, x);
@@ -99,14 +109,32 @@ void BM_GetStrokesInfoFromBack4(benchmark::State& state) {
     }
 }
 
+// Milliseconds per iteration of the loads and of the plain SELECT, for the closing ratios.
+double g_loadAllMs = 0.0, g_loadOneByOneMs = 0.0, g_plainMs = 0.0;
+
+using Clock = std::chrono::steady_clock;
+
+// Each side is timed from its first read to its last cell in memory: the history map the
+// cache starts from (and the plain side's list of newest versions) and the freeing of the cells
+// stay outside.
+double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// all:1 as a refresh loads the cells in view, all:0 one by one as painting borrows them.
 void BM_LoadCellsIntoCache(benchmark::State& state) {
     Document& d = Doc();
+    const bool all = state.range(0) != 0;
+    double seconds = 0.0;
     for (auto _ : state) {
         CCellBufferCache cache(d.db.get(), 1, kStrokes, 256, 0, 0);
+        const auto start = Clock::now();
+        if (all) cache.LoadCells(ZP_RECT{0, 0, kSide - 1, kSide - 1});
         for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x)
-                benchmark::DoNotOptimize(ZPD_GetTileMemory(&cache, x, y, 1));
+            for (int x = 0; x < kSide; ++x) benchmark::DoNotOptimize(ZPD_GetTileMemory(&cache, x, y, 1));
+        const double s = Seconds(start);
+        state.SetIterationTime(s);
+        seconds += s;
     }
+    (all ? g_loadAllMs : g_loadOneByOneMs) = seconds * 1000.0 / double(state.iterations());
     state.counters["cells"] = kSide * kSide;
 }
 
@@ -118,8 +146,10 @@ void BM_PlainSelectOfTheSameBlobs(benchmark::State& state) {
     sqlite3_open(d.plainPath.c_str(), &db);
     sqlite3_exec(db, "PRAGMA cache_size = 8000", nullptr, nullptr, nullptr);
     std::vector<std::unique_ptr<unsigned char[]>> cells;
+    double seconds = 0.0;
     for (auto _ : state) {
         cells.clear();
+        const auto start = Clock::now();
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(
             db, "SELECT getData FROM StrokesDataInfo WHERE StrokeID = ? AND posX = ? AND posY = ?",
@@ -135,8 +165,12 @@ void BM_PlainSelectOfTheSameBlobs(benchmark::State& state) {
             sqlite3_reset(st);
         }
         sqlite3_finalize(st);
+        const double s = Seconds(start);
+        state.SetIterationTime(s);
+        seconds += s;
     }
     sqlite3_close(db);
+    g_plainMs = seconds * 1000.0 / double(state.iterations());
     state.counters["cells"] = static_cast<double>(newest.size());
 }
 
@@ -145,7 +179,16 @@ void BM_PlainSelectOfTheSameBlobs(benchmark::State& state) {
 BENCHMARK(BM_GetCellInfo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetMaxStrokesInfo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetStrokesInfoFromBack4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadCellsIntoCache)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainSelectOfTheSameBlobs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadCellsIntoCache)->Arg(1)->Arg(0)->ArgNames({"all"})->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_PlainSelectOfTheSameBlobs)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_plainMs > 0 && g_loadAllMs > 0 && g_loadOneByOneMs > 0)
+        std::printf("loading 1,024 cells: all at once %.2f ms (%.2fx the plain SELECT), one by one %.2f ms (%.2fx), "
+                    "plain SELECT %.2f ms\n",
+                    g_loadAllMs, g_loadAllMs / g_plainMs, g_loadOneByOneMs, g_loadOneByOneMs / g_plainMs, g_plainMs);
+    return 0;
+}

@@ -1,7 +1,9 @@
-// Save thread throughput: 10,000 cell versions of 16 KB (painted cells, bench/BenchCells.h) and
-// 1,000 events from queueing until all are in the file, against the plainest fast SQLite loop
-// writing the same rows (same pragmas, one transaction, prepared statements, each cell encoded
-// by the store's encoder right before its insert) into a fresh file.
+// Save thread throughput: 10,000 cell versions of 16 KB (painted cells, bench/BenchCells.h: 200
+// cells written by 50 strokes, each painting over the cell's previous version) and 1,000 events
+// from queueing until all are in the file, against the plainest fast SQLite loop writing the
+// same rows (same pragmas, one transaction, prepared statements, each cell encoded by the store's
+// encoder right before its insert, against the cell's previous version as the store stores it,
+// which the loop keeps at hand) into a fresh file.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -26,12 +28,25 @@ double g_plainRate = 0.0;
 
 using Clock = std::chrono::steady_clock;
 
-// The cells queued, one of 64 for each row in turn.
+const int kCellsPerStroke = 200;
+
+// The cells queued, row i the version of cell i % 200 (at (i % 20, i % 200 / 20)) that stroke
+// 1 + i / 200 leaves.
 std::vector<std::vector<unsigned char>> Cells() {
     std::vector<std::vector<unsigned char>> cells;
-    for (int i = 0; i < 64; ++i) cells.push_back(bench::PaintedCell(i));
+    for (int i = 0; i < kCells; ++i) {
+        if (i < kCellsPerStroke) {
+            cells.push_back(bench::PaintedCell(i));
+        } else {
+            cells.push_back(cells[size_t(i - kCellsPerStroke)]);
+            bench::PaintOver(cells.back(), i);
+        }
+    }
     return cells;
 }
+int StrokeOf(int i) { return 1 + i / kCellsPerStroke; }
+int XOf(int i) { return i % 20; }
+int YOf(int i) { return i % kCellsPerStroke / 20; }
 
 void BM_SaveThread(benchmark::State& state) {
     const std::vector<std::vector<unsigned char>> cells = Cells();
@@ -44,12 +59,12 @@ void BM_SaveThread(benchmark::State& state) {
             state.ResumeTiming();
             auto start = Clock::now();
             for (int i = 0; i < kCells; ++i) {
-                db.SaveCellInfo(const_cast<unsigned char*>(cells[i % 64].data()), i % 100, i / 100, 1 + i / 50, 1);
+                db.SaveCellInfo(const_cast<unsigned char*>(cells[size_t(i)].data()), XOf(i), YOf(i), StrokeOf(i), 1);
                 if (i % 10 == 0) {
                     myeventinfo ev;
                     ev.EventIndex = 1 + i / 10;
                     ev.EventClass = 5;
-                    ev.StrokeID = 1 + i / 50;
+                    ev.StrokeID = StrokeOf(i);
                     ev.Para1 = static_cast<float>(i);
                     ev.FileName = "";
                     db.SaveEventInfo(&ev);
@@ -92,6 +107,8 @@ void BM_PlainSqliteLoop(benchmark::State& state) {
         sqlite3_stmt* event = nullptr;
         kestrum_store::CellEncoder encoder;
         std::vector<unsigned char> blob;
+        // Where each cell's newest version stands in its chain.
+        std::vector<kestrum_store::CellChainState> chains(kCellsPerStroke);
         state.ResumeTiming();
         auto start = Clock::now();
         sqlite3_prepare_v2(db,
@@ -105,12 +122,21 @@ void BM_PlainSqliteLoop(benchmark::State& state) {
                            -1, &event, nullptr);
         Exec(db, "BEGIN");
         for (int i = 0; i < kCells; ++i) {
-            sqlite3_bind_int(cell, 1, 1 + i / 50);
-            sqlite3_bind_int(cell, 2, i % 100);
-            sqlite3_bind_int(cell, 3, i / 100);
+            sqlite3_bind_int(cell, 1, StrokeOf(i));
+            sqlite3_bind_int(cell, 2, XOf(i));
+            sqlite3_bind_int(cell, 3, YOf(i));
             sqlite3_bind_int(cell, 4, 1);
             blob.clear();
-            encoder.Encode(cells[i % 64].data(), blob);
+            kestrum_store::CellChainLink base;
+            kestrum_store::CellChainState& chain = chains[size_t(i % kCellsPerStroke)];
+            if (i >= kCellsPerStroke) {
+                base.cell = cells[size_t(i - kCellsPerStroke)].data();
+                base.stroke = StrokeOf(i) - 1;
+                base.depth = chain.depth;
+                base.keyBytes = chain.keyBytes;
+                base.deltaBytes = chain.deltaBytes;
+            }
+            encoder.Encode(cells[size_t(i)].data(), base, blob, &chain);
             sqlite3_bind_blob(cell, 5, blob.data(), int(blob.size()), SQLITE_STATIC);
             sqlite3_step(cell);
             sqlite3_reset(cell);
@@ -118,7 +144,7 @@ void BM_PlainSqliteLoop(benchmark::State& state) {
                 sqlite3_bind_int(event, 1, 1 + i / 10);
                 sqlite3_bind_double(event, 2, 0.0);
                 sqlite3_bind_int(event, 3, 5);
-                sqlite3_bind_int(event, 4, 1 + i / 50);
+                sqlite3_bind_int(event, 4, StrokeOf(i));
                 sqlite3_bind_text(event, 5, "", -1, SQLITE_STATIC);
                 sqlite3_bind_double(event, 6, i);
                 for (int p = 7; p <= 14; ++p) sqlite3_bind_double(event, p, 0.0);

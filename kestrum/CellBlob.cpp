@@ -1,9 +1,15 @@
 // The encoder and decoder of stored cell versions (the format is described in CellBlob.h).
 #include "kestrum/CellBlob.h"
 
+#include "kestrum/HelperThreads.h"
+
+// For ZSTD_c_literalCompressionMode, a parameter of zstd's experimental section: a zstd that
+// does not know it refuses it, and frames come out as zstd makes them by default.
+#define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -13,17 +19,38 @@ namespace kestrum_store {
 
 namespace {
 
-// zstd's default level: on painted cells about a tenth smaller than level 1 for about half as
-// much time again, which the save thread has to spare; decoding is as fast at either.
+// zstd's default level: on painted cells about a twentieth smaller than level 1 for about half as
+// much time again, which the save thread has to spare; decoding is about as fast at either.
+// Higher levels make the versions stored against their bases hardly smaller.
 const int kZstdLevel = 3;
+// The shortest match zstd looks for, in bytes (its most: matches of one pixel are not worth
+// their decoding time).
+const int kZstdMinMatch = 7;
 // A batch is split among threads only in slices of at least this many cells.
 const size_t kMinSliceCells = 32;
 // An encoder's buffer is kept for the next batch up to this size.
 const size_t kKeepSliceBytes = size_t(2) << 20;
+// The first four bytes of a zstd dictionary (ZSTD_MAGIC_DICTIONARY, little-endian).
+const unsigned char kZstdDictionaryMagic[4] = {0x37, 0xA4, 0x30, 0xEC};
+// Bit 2 of a zstd frame's header descriptor (the byte after its four-byte magic number) says
+// the frame ends with a checksum of its content (RFC 8878, 3.1.1.1.1).
+const unsigned char kZstdChecksumFlag = 0x04;
 
-void AppendHeader(std::vector<unsigned char>& out, CellBlobMethod method) {
-    const unsigned char header[CELL_BLOB_HEADER_BYTES] = {CELL_BLOB_MAGIC[0], CELL_BLOB_MAGIC[1], method, 0};
+void AppendHeader(std::vector<unsigned char>& out, CellBlobMethod method, int depth) {
+    const unsigned char header[CELL_BLOB_HEADER_BYTES] = {CELL_BLOB_MAGIC[0], CELL_BLOB_MAGIC[1], method,
+                                                          static_cast<unsigned char>(depth)};
     out.insert(out.end(), header, header + CELL_BLOB_HEADER_BYTES);
+}
+
+void PutStroke(unsigned char* p, int stroke) {
+    const uint32_t v = static_cast<uint32_t>(stroke);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+int GetStroke(const unsigned char* p) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(p[i]) << (8 * i);
+    return static_cast<int>(v);
 }
 
 // True when every pixel of the cell equals the first.
@@ -43,23 +70,70 @@ struct FreeDecoder {
     void operator()(ZSTD_DCtx* c) const { ZSTD_freeDCtx(c); }
 };
 
-// Cells are decoded on the painting thread and on every layer's refresh thread.
+// Cells are decoded on the painting thread, on every layer's refresh thread and on the save
+// thread's encoders.
 ZSTD_DCtx* ThreadDecoder() {
     thread_local std::unique_ptr<ZSTD_DCtx, FreeDecoder> context(ZSTD_createDCtx());
     if (context == nullptr) throw std::bad_alloc();
     return context.get();
 }
 
+// Decodes one zstd frame of a cell, against a prefix or none. Only a frame that carries the
+// checksum of its content is taken: zstd checks it, so a damaged frame or a wrong prefix never
+// yields a cell.
+bool DecodeFrame(const unsigned char* frame, size_t bytes, const unsigned char* prefix, unsigned char* out) {
+    if (bytes <= 4 || (frame[4] & kZstdChecksumFlag) == 0) return false;
+    if (ZSTD_getFrameContentSize(frame, bytes) != CELL_BYTES) return false;
+    // The prefix is handed over as a dictionary of raw content (which allocates nothing, unlike
+    // a prefix reference): a base that begins with zstd's dictionary magic number would be taken
+    // for a dictionary of another kind, so the encoder stores no version against one.
+    const size_t n = prefix != nullptr
+                         ? ZSTD_decompress_usingDict(ThreadDecoder(), out, CELL_BYTES, frame, bytes, prefix, CELL_BYTES)
+                         : ZSTD_decompressDCtx(ThreadDecoder(), out, CELL_BYTES, frame, bytes);
+    return !ZSTD_isError(n) && n == CELL_BYTES;
+}
+
 }  // namespace
+
+bool ReadCellBlobHeader(const void* blob, size_t bytes, CellBlobHeader& header) {
+    header = CellBlobHeader();
+    if (blob == nullptr) return false;
+    if (bytes == CELL_BYTES) return true;
+    const unsigned char* b = static_cast<const unsigned char*>(blob);
+    if (bytes < CELL_BLOB_HEADER_BYTES || b[0] != CELL_BLOB_MAGIC[0] || b[1] != CELL_BLOB_MAGIC[1]) return false;
+    header.method = static_cast<CellBlobMethod>(b[2]);
+    header.depth = b[3];
+    switch (b[2]) {
+    case CELL_BLOB_FILL:
+    case CELL_BLOB_ZSTD:
+        return header.depth == 0;
+    case CELL_BLOB_DELTA:
+        if (header.depth == 0 || bytes < CELL_BLOB_DELTA_HEADER_BYTES) return false;
+        header.baseStroke = GetStroke(b + CELL_BLOB_HEADER_BYTES);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- encoder -------------------------------------------------------------------------------
 
 void CellEncoder::FreeContext::operator()(ZSTD_CCtx_s* c) const { ZSTD_freeCCtx(c); }
 
 CellEncoder::CellEncoder() : m_context(ZSTD_createCCtx()) {
     if (m_context == nullptr) throw std::bad_alloc();
     ZSTD_CCtx_setParameter(m_context.get(), ZSTD_c_compressionLevel, kZstdLevel);
-    // A damaged payload is told from a good one, never decoded into a wrong cell.
+    // A damaged payload, or a delta read against another base, is told from a good one and
+    // never decoded into a wrong cell.
     ZSTD_CCtx_setParameter(m_context.get(), ZSTD_c_checksumFlag, 1);
     ZSTD_CCtx_setParameter(m_context.get(), ZSTD_c_contentSizeFlag, 1);
+    // Decoding speed counts as much as size: a document's cells are decoded every time a view
+    // is filled. Measured on 1,000 painted strokes: literals stored as they are make translucent
+    // cells of many colours decode in a third of the time for a twentieth more bytes, and
+    // matches of at least seven bytes (nearly two pixels) in two thirds of that again for 4 %
+    // more; solid cells come out about 6 % larger and decode as fast.
+    ZSTD_CCtx_setParameter(m_context.get(), ZSTD_c_literalCompressionMode, ZSTD_ps_disable);
+    ZSTD_CCtx_setParameter(m_context.get(), ZSTD_c_minMatch, kZstdMinMatch);
 }
 
 CellEncoder::~CellEncoder() = default;
@@ -67,11 +141,11 @@ CellEncoder::~CellEncoder() = default;
 size_t CellEncoder::Encode(const unsigned char* cell, std::vector<unsigned char>& out) {
     const size_t start = out.size();
     if (Uniform(cell)) {
-        AppendHeader(out, CELL_BLOB_FILL);
+        AppendHeader(out, CELL_BLOB_FILL, 0);
         out.insert(out.end(), cell, cell + 4);
         return out.size() - start;
     }
-    AppendHeader(out, CELL_BLOB_ZSTD);
+    AppendHeader(out, CELL_BLOB_ZSTD, 0);
     // Anything that would come out as large as the cell itself is kept raw.
     out.resize(start + CELL_BYTES - 1);
     const size_t n = ZSTD_compress2(m_context.get(), out.data() + start + CELL_BLOB_HEADER_BYTES,
@@ -85,18 +159,84 @@ size_t CellEncoder::Encode(const unsigned char* cell, std::vector<unsigned char>
     return CELL_BLOB_HEADER_BYTES + n;
 }
 
+size_t CellEncoder::EncodeDelta(const unsigned char* cell, const CellChainLink& base, size_t limit,
+                                std::vector<unsigned char>& out) {
+    // Never a raw cell's length, and worth its header.
+    limit = std::min(limit, size_t(CELL_BYTES) - 1);
+    if (limit <= CELL_BLOB_DELTA_HEADER_BYTES) return 0;
+    const size_t start = out.size();
+    AppendHeader(out, CELL_BLOB_DELTA, base.depth + 1);
+    out.resize(start + limit);
+    PutStroke(out.data() + start + CELL_BLOB_HEADER_BYTES, base.stroke);
+    ZSTD_CCtx_refPrefix(m_context.get(), base.cell, CELL_BYTES);
+    const size_t n = ZSTD_compress2(m_context.get(), out.data() + start + CELL_BLOB_DELTA_HEADER_BYTES,
+                                    limit - CELL_BLOB_DELTA_HEADER_BYTES, cell, CELL_BYTES);
+    if (ZSTD_isError(n)) {
+        // Too large for the limit: the prefix is dropped with the unfinished frame.
+        ZSTD_CCtx_reset(m_context.get(), ZSTD_reset_session_only);
+        out.resize(start);
+        return 0;
+    }
+    out.resize(start + CELL_BLOB_DELTA_HEADER_BYTES + n);
+    return CELL_BLOB_DELTA_HEADER_BYTES + n;
+}
+
+size_t CellEncoder::Encode(const unsigned char* cell, const CellChainLink& base, std::vector<unsigned char>& out,
+                           CellChainState* state) {
+    CellChainState next;
+    // A one-colour cell costs less standing alone than any delta. (On a base that begins with
+    // zstd's dictionary magic number, see DecodeFrame.)
+    if (base.cell != nullptr && base.depth + 1 < CELL_CHAIN_LIMIT && base.deltaBytes < base.keyBytes &&
+        std::memcmp(base.cell, kZstdDictionaryMagic, 4) != 0 && !Uniform(cell)) {
+        const size_t n = EncodeDelta(cell, base, base.keyBytes - base.deltaBytes, out);
+        if (n > 0) {
+            next.depth = base.depth + 1;
+            next.keyBytes = base.keyBytes;
+            next.deltaBytes = base.deltaBytes + n;
+            if (state != nullptr) *state = next;
+            return n;
+        }
+    }
+    const size_t n = Encode(cell, out);
+    next.keyBytes = n;
+    if (state != nullptr) *state = next;
+    return n;
+}
+
+// ---- batches -------------------------------------------------------------------------------
+
 struct CellBatchEncoder::Slice {
     CellEncoder encoder;
     std::vector<unsigned char> bytes;
-    std::vector<size_t> ends;  // end offset of each blob in bytes
 
-    void Encode(const unsigned char* const* cells, size_t count) {
-        if (bytes.capacity() > kKeepSliceBytes) std::vector<unsigned char>().swap(bytes);
-        bytes.clear();
-        ends.clear();
-        for (size_t i = 0; i < count; ++i) {
-            encoder.Encode(cells[i], bytes);
-            ends.push_back(bytes.size());
+    // Encodes one chain of jobs, from the given one on, in order.
+    void EncodeChain(std::vector<CellEncodeJob>& jobs, const std::vector<int>& next, size_t start,
+                     std::vector<Place>& places, unsigned index) {
+        for (int i = int(start); i >= 0; i = next[size_t(i)]) {
+            CellEncodeJob& job = jobs[size_t(i)];
+            if (job.baseJob >= 0) {
+                const CellEncodeJob& prior = jobs[size_t(job.baseJob)];
+                job.base.cell = prior.cell;
+                job.base.stroke = prior.stroke;
+                job.base.depth = prior.state.depth;
+                job.base.keyBytes = prior.state.keyBytes;
+                job.base.deltaBytes = prior.state.deltaBytes;
+            } else if (job.base.cell == nullptr && !job.baseChain.empty()) {
+                // A base that cannot be read leaves the version standing alone.
+                CellChainState state;
+                job.decodedBase.resize(CELL_BYTES);
+                if (DecodeChain(job.baseChain, job.decodedBase.data(), &state)) {
+                    job.base.cell = job.decodedBase.data();
+                    job.base.depth = state.depth;
+                    job.base.keyBytes = state.keyBytes;
+                    job.base.deltaBytes = state.deltaBytes;
+                }
+            }
+            Place& place = places[size_t(i)];
+            place.slice = index;
+            place.begin = bytes.size();
+            encoder.Encode(job.cell, job.base, bytes, &job.state);
+            place.end = bytes.size();
         }
     }
 };
@@ -107,51 +247,135 @@ CellBatchEncoder::CellBatchEncoder(unsigned threads) {
 
 CellBatchEncoder::~CellBatchEncoder() = default;
 
-void CellBatchEncoder::Encode(const std::vector<const unsigned char*>& cells) {
-    const size_t n = cells.size();
-    const size_t slices = std::max<size_t>(1, std::min(m_slices.size(), n / kMinSliceCells));
-    m_perSlice = (n + slices - 1) / slices;
-    std::vector<std::thread> helpers;
-    for (size_t k = 1; k < slices; ++k) {
-        const size_t first = std::min(n, k * m_perSlice), count = std::min(n - first, m_perSlice);
-        helpers.emplace_back([this, k, &cells, first, count] { m_slices[k]->Encode(cells.data() + first, count); });
+void CellBatchEncoder::Encode(std::vector<CellEncodeJob>& jobs) {
+    const size_t n = jobs.size();
+    m_places.assign(n, Place{0, 0, 0});
+    // The jobs form chains through their in-batch bases; each chain is encoded by one thread.
+    std::vector<int> next(n, -1);
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < n; ++i) {
+        const int b = jobs[i].baseJob;
+        if (b >= 0 && size_t(b) < i && next[size_t(b)] < 0) {
+            next[size_t(b)] = int(i);
+        } else {
+            jobs[i].baseJob = -1;  // none, or not an earlier job of its own chain
+            starts.push_back(i);
+        }
     }
-    m_slices[0]->Encode(cells.data(), std::min(n, m_perSlice));
-    for (std::thread& t : helpers) t.join();
+    for (std::unique_ptr<Slice>& slice : m_slices) {
+        if (slice->bytes.capacity() > kKeepSliceBytes) std::vector<unsigned char>().swap(slice->bytes);
+        slice->bytes.clear();
+    }
+    // Each thread taking part takes the next chain until none is left.
+    std::atomic<size_t> taken{0};
+    auto work = [&](unsigned index) {
+        for (size_t k; (k = taken.fetch_add(1)) < starts.size();)
+            m_slices[index]->EncodeChain(jobs, next, starts[k], m_places, index);
+    };
+    const unsigned helpers = unsigned(std::min(m_slices.size() - 1, n / kMinSliceCells));
+    HelperThreads::Shared().Run(helpers, work);
 }
 
 const unsigned char* CellBatchEncoder::Blob(size_t i, size_t& bytes) const {
-    const Slice& slice = *m_slices[i / m_perSlice];
-    const size_t j = i % m_perSlice;
-    const size_t begin = j == 0 ? 0 : slice.ends[j - 1];
-    bytes = slice.ends[j] - begin;
-    return slice.bytes.data() + begin;
+    const Place& place = m_places[i];
+    bytes = place.end - place.begin;
+    return m_slices[place.slice]->bytes.data() + place.begin;
 }
 
-bool DecodeCell(const void* blob, size_t bytes, unsigned char* out) {
-    if (blob == nullptr) return false;
+// ---- decoder -------------------------------------------------------------------------------
+
+bool DecodeCell(const void* blob, size_t bytes, const unsigned char* base, unsigned char* out) {
+    CellBlobHeader header;
+    if (!ReadCellBlobHeader(blob, bytes, header)) return false;
     const unsigned char* b = static_cast<const unsigned char*>(blob);
-    if (bytes == CELL_BYTES) {
+    switch (header.method) {
+    case CELL_BLOB_RAW:
         std::memcpy(out, b, CELL_BYTES);
         return true;
-    }
-    if (bytes < CELL_BLOB_HEADER_BYTES || b[0] != CELL_BLOB_MAGIC[0] || b[1] != CELL_BLOB_MAGIC[1] || b[3] != 0)
-        return false;
-    const unsigned char* payload = b + CELL_BLOB_HEADER_BYTES;
-    const size_t payloadBytes = bytes - CELL_BLOB_HEADER_BYTES;
-    switch (b[2]) {
     case CELL_BLOB_FILL:
-        if (payloadBytes != 4) return false;
-        for (size_t i = 0; i < CELL_BYTES; i += 4) std::memcpy(out + i, payload, 4);
+        if (bytes != CELL_BLOB_HEADER_BYTES + 4) return false;
+        for (size_t i = 0; i < CELL_BYTES; i += 4) std::memcpy(out + i, b + CELL_BLOB_HEADER_BYTES, 4);
         return true;
-    case CELL_BLOB_ZSTD: {
-        if (ZSTD_getFrameContentSize(payload, payloadBytes) != CELL_BYTES) return false;
-        const size_t n = ZSTD_decompressDCtx(ThreadDecoder(), out, CELL_BYTES, payload, payloadBytes);
-        return !ZSTD_isError(n) && n == CELL_BYTES;
+    case CELL_BLOB_ZSTD:
+        return DecodeFrame(b + CELL_BLOB_HEADER_BYTES, bytes - CELL_BLOB_HEADER_BYTES, nullptr, out);
+    case CELL_BLOB_DELTA:
+        if (base == nullptr || base == out) return false;
+        return DecodeFrame(b + CELL_BLOB_DELTA_HEADER_BYTES, bytes - CELL_BLOB_DELTA_HEADER_BYTES, base, out);
     }
-    default:
-        return false;
+    return false;
+}
+
+bool DecodeChain(const CellBlobRef* chain, size_t links, unsigned char* out, CellChainState* state) {
+    // A version made to stand alone under a chain leaves the depths above it as they were, so
+    // depths only go down; the depth of the first link bounds the chain.
+    if (links == 0) return false;
+    size_t deltaBytes = 0;
+    int headDepth = 0, depth = 0, baseStroke = 0;
+    for (size_t i = 0; i < links; ++i) {
+        CellBlobHeader h;
+        if (!ReadCellBlobHeader(chain[i].data, chain[i].size, h)) return false;
+        if (i > 0 && (h.depth >= depth || (h.method == CELL_BLOB_DELTA && h.baseStroke >= baseStroke))) return false;
+        if ((h.method == CELL_BLOB_DELTA) != (i + 1 < links)) return false;
+        if (i == 0) headDepth = h.depth;
+        depth = h.depth;
+        if (h.method == CELL_BLOB_DELTA) {
+            deltaBytes += chain[i].size;
+            baseStroke = h.baseStroke;
+        }
     }
+    // Decoded from the oldest up, in two buffers taking turns, the last in out.
+    thread_local std::vector<unsigned char> spare(CELL_BYTES);
+    unsigned char* bufs[2] = {out, spare.data()};
+    const unsigned char* base = nullptr;
+    for (size_t k = links; k-- > 0;) {
+        unsigned char* target = bufs[k % 2];
+        if (!DecodeCell(chain[k].data, chain[k].size, base, target)) return false;
+        base = target;
+    }
+    if (state != nullptr) {
+        state->depth = headDepth;
+        state->keyBytes = chain[links - 1].size;
+        state->deltaBytes = deltaBytes;
+    }
+    return true;
+}
+
+bool DecodeChain(const CellChainBlobs& chain, unsigned char* out, CellChainState* state) {
+    std::vector<CellBlobRef> refs;
+    refs.reserve(chain.size());
+    for (const std::vector<unsigned char>& blob : chain) refs.push_back(CellBlobRef{blob.data(), blob.size()});
+    return DecodeChain(refs.data(), refs.size(), out, state);
+}
+
+namespace {
+
+// The chain of the version, newest first: its blob, then each base as fetch gives it.
+bool GatherCellChain(int stroke, const void* blob, size_t bytes, const CellBlobFetch& fetch, CellChainBlobs& chain) {
+    chain.clear();
+    CellBlobHeader header;
+    if (!ReadCellBlobHeader(blob, bytes, header)) return false;
+    if (header.method == CELL_BLOB_DELTA && header.baseStroke >= stroke) return false;
+    const unsigned char* b = static_cast<const unsigned char*>(blob);
+    chain.emplace_back(b, b + bytes);
+    // The depths go down link by link, so this ends within 255 links.
+    while (header.method == CELL_BLOB_DELTA) {
+        chain.emplace_back();
+        if (!fetch || !fetch(header.baseStroke, chain.back())) return false;
+        const int depth = header.depth;
+        if (!ReadCellBlobHeader(chain.back().data(), chain.back().size(), header) || header.depth >= depth)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DecodeCellChain(int stroke, const void* blob, size_t bytes, const CellBlobFetch& fetch, unsigned char* out) {
+    CellBlobHeader header;
+    if (!ReadCellBlobHeader(blob, bytes, header)) return false;
+    if (header.method != CELL_BLOB_DELTA) return DecodeCell(blob, bytes, nullptr, out);
+    CellChainBlobs chain;
+    return GatherCellChain(stroke, blob, bytes, fetch, chain) && DecodeChain(chain, out);
 }
 
 }  // namespace kestrum_store

@@ -80,7 +80,7 @@ int CCellBufferCache::AllocCellBuffer(int posX, int posY, unsigned char** out, i
             auto known = m_history.find({posX, posY});
             bool loaded = m_pDatabase != nullptr && known != m_history.end() &&
                           known->second <= stroke &&
-                          m_pDatabase->GetCellInfoDirect(buffer, posX, posY, known->second) == 0;
+                          m_pDatabase->GetLayerCellDirect(buffer, posX, posY, known->second, m_layerID) == 0;
             if (!loaded &&
                 (m_pDatabase == nullptr ||
                  m_pDatabase->GetCellInfo(buffer, posX, posY, stroke, m_layerID, nullptr) != 0))
@@ -115,13 +115,51 @@ int CCellBufferCache::GetCellBuffer(int posX, int posY, int stroke, unsigned cha
     }
     PooledCell loaded;
     if (m_pDatabase == nullptr ||
-        m_pDatabase->GetCellInfoDirect(loaded.get(), posX, posY, stroke) != 0)
+        m_pDatabase->GetLayerCellDirect(loaded.get(), posX, posY, stroke, m_layerID) != 0)
         return -1;
     if (out != nullptr) std::memcpy(out, loaded.get(), CELL_BYTES);
     // Cells read at the newest point are kept for the next refresh and stroke; while a
     // stroke paints, what is read for display is not.
     if (!m_bPainting.load() && stroke == newest) m_buffers.emplace(Key(posX, posY), loaded.release());
     return 0;
+}
+
+int CCellBufferCache::LoadCells(ZP_RECT cells, const std::function<bool()>& cancelled) {
+    // In slices, so that a cancel is heard between them.
+    const size_t kSliceCells = 256;
+    int loaded = 0;
+    std::lock_guard<std::mutex> lk(m_mutex);
+    if (m_pDatabase == nullptr || m_bPainting.load()) return 0;
+    const long long x1 = static_cast<long long>(cells.x) + cells.width;
+    const long long y1 = static_cast<long long>(cells.y) + cells.height;
+    std::vector<STROKE_POS> keys;
+    std::vector<unsigned char*> outs;
+    std::vector<char> found;
+    auto load = [&] {
+        m_pDatabase->GetLayerCellsDirect(m_layerID, keys, outs, found);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (found[i] != 0) {
+                m_buffers.emplace(Key(keys[i].posX, keys[i].posY), outs[i]);
+                ++loaded;
+            } else {
+                ReleaseSharedCell(outs[i]);
+            }
+        }
+        keys.clear();
+        outs.clear();
+    };
+    for (const auto& e : m_history) {
+        const int cx = e.first.posX, cy = e.first.posY;
+        if (cx < cells.x || cx > x1 || cy < cells.y || cy > y1) continue;
+        if (m_buffers.count(Key(cx, cy)) != 0) continue;
+        keys.push_back(STROKE_POS{e.second, cx, cy});
+        outs.push_back(AcquireSharedCell());
+        if (keys.size() < kSliceCells) continue;
+        load();
+        if (cancelled && cancelled()) return loaded;
+    }
+    if (!keys.empty()) load();
+    return loaded;
 }
 
 int CCellBufferCache::GetCellMaxStroke(int posX, int posY) {
@@ -140,7 +178,7 @@ int CCellBufferCache::GetPixelValue(int x, int y, int stroke, unsigned int& out)
     } else {
         PooledCell loaded;
         if (m_pDatabase == nullptr ||
-            m_pDatabase->GetCellInfoDirect(loaded.get(), posX, posY, stroke) != 0)
+            m_pDatabase->GetLayerCellDirect(loaded.get(), posX, posY, stroke, m_layerID) != 0)
             return -1;
         cell = loaded.get();
         m_buffers.emplace(Key(posX, posY), loaded.release());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -38,6 +39,11 @@ public:
 
     int AllocCellBuffer(int posX, int posY, unsigned char** out, int readOnly);
     int GetCellBuffer(int posX, int posY, int stroke, unsigned char* out);
+    // Loads the newest versions at the history point of the cells in a rectangle (in cell
+    // units, columns x to x + width and rows y to y + height, both inclusive) that have no
+    // buffer yet, all at once, and keeps them as GetCellBuffer keeps what it reads; nothing
+    // while a stroke paints. Stops early when cancelled() says so. The number loaded.
+    int LoadCells(ZP_RECT cells, const std::function<bool()>& cancelled = nullptr);
     int GetCellMaxStroke(int posX, int posY);
     int GetPixelValue(int x, int y, int stroke, unsigned int& out);
     // The caller holds the cache mutex (LockCache) and has checked the cell has no buffer.

@@ -3,6 +3,7 @@
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/RecentVersions.h"
 
 #include <sqlite3.h>
 #include <sys/mman.h>
@@ -64,6 +65,9 @@ const size_t kBatchCells = 2048;
 const size_t kBatchEvents = 2048;
 // Threads (the save thread's own included) that compress one large batch of cells.
 const unsigned kEncodeThreads = 4;
+// Cells whose newest written version the save thread keeps in memory, with its base: the cells
+// of a view of 2048 x 2048 pixels, up to 32 MB.
+const size_t kRecentCells = 1024;
 const auto kIdlePause = std::chrono::milliseconds(10);
 
 std::once_flag s_configOnce;
@@ -161,13 +165,57 @@ void ReleaseSharedCell(unsigned char* cell) {
     if (!pooled) delete[] cell;
 }
 
+namespace {
+const size_t kArenaBlockBytes = size_t(256) << 10;
+const size_t kKeepArenaBlocks = 32;  // 8 MB
+std::mutex s_arenaMutex;
+std::vector<unsigned char*>& KeptArenaBlocks() {
+    static std::vector<unsigned char*>* kept = new std::vector<unsigned char*>;  // lives as long as the process
+    return *kept;
+}
+}  // namespace
+
+CellBlobArena::~CellBlobArena() {
+    std::lock_guard<std::mutex> lk(s_arenaMutex);
+    std::vector<unsigned char*>& kept = KeptArenaBlocks();
+    for (unsigned char* block : m_blocks) {
+        if (kept.size() < kKeepArenaBlocks)
+            kept.push_back(block);
+        else
+            delete[] block;
+    }
+}
+
+CellBlobRef CellBlobArena::Put(const void* data, size_t size) {
+    if (size > size_t(CELL_BYTES)) size = 0;
+    if (m_blocks.empty() || m_used + size > kArenaBlockBytes) {
+        unsigned char* block = nullptr;
+        {
+            std::lock_guard<std::mutex> lk(s_arenaMutex);
+            std::vector<unsigned char*>& kept = KeptArenaBlocks();
+            if (!kept.empty()) {
+                block = kept.back();
+                kept.pop_back();
+            }
+        }
+        m_blocks.push_back(block != nullptr ? block : new unsigned char[kArenaBlockBytes]);
+        m_used = 0;
+    }
+    unsigned char* p = m_blocks.back() + m_used;
+    if (size > 0) std::memcpy(p, data, size);
+    m_used += size;
+    return CellBlobRef{p, size};
+}
+
 }  // namespace kestrum_store
 
 // ---- construction --------------------------------------------------------------------------
 
 CDatabase::CDatabase(const char* path, int cacheSize)
     : m_cellPool(new kestrum_store::CellPool),
-      m_encoder(new kestrum_store::CellBatchEncoder(std::min(kEncodeThreads, std::max(1u, std::thread::hardware_concurrency())))) {
+      m_encoder(new kestrum_store::CellBatchEncoder(std::min(kEncodeThreads, std::max(1u, std::thread::hardware_concurrency())))),
+      m_recent(new kestrum_store::RecentVersions(kRecentCells)),
+      m_soloEncoder(new kestrum_store::CellEncoder) {
     ConfigureSqliteOnce();
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(kOpenRetryPause);
@@ -588,6 +636,7 @@ const CELL_INFO* CDatabase::FindQueuedLocked(const STROKE_POS& key) const {
 }
 
 void* CDatabase::SaveThread(void* store) {
+    static_cast<CDatabase*>(store)->m_saveThreadId = std::this_thread::get_id();
     static_cast<CDatabase*>(store)->SaveInThread();
     return nullptr;
 }
@@ -612,18 +661,22 @@ bool CDatabase::StepWithRetry(sqlite3_stmt* stmt, const char* what) {
 }
 
 void CDatabase::WriteBatch(PendingCells& cells, std::list<myeventinfo>& events) {
-    // Compressed before the write lock is taken, so that direct writers never wait for it.
-    std::vector<const unsigned char*> raw;
-    raw.reserve(cells.size());
-    for (const auto& e : cells) raw.push_back(e.second.data);
-    m_encoder->Encode(raw);
+    // Planned and compressed before the write lock is taken, so that direct writers never wait
+    // for it.
+    RefreshChainKnowledge();
+    const unsigned planned = m_knownGeneration;
+    std::vector<BatchRow> chained, rewrites;
+    std::vector<kestrum_store::CellEncodeJob> jobs;
+    PlanBatch(cells, chained, rewrites, jobs);
+    m_encoder->Encode(jobs);
 
     std::unique_lock<std::mutex> lk(m_writeMutex);
     if (m_insertCell == nullptr) m_insertCell = Prepare(kInsertCell);
     if (m_insertEvent == nullptr) m_insertEvent = Prepare(kInsertEvent);
     bool inTransaction = Exec("BEGIN") == SQLITE_OK;
+    bool committed = true;
 
-    auto commit = [this, &inTransaction] {
+    auto commit = [this, &inTransaction, &committed] {
         if (!inTransaction) return;
         inTransaction = false;
         int rc = SQLITE_BUSY;
@@ -635,8 +688,13 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<myeventinfo>& events) 
         if (rc != SQLITE_OK) {
             ReportWriteError("a batch of rows");
             Exec("ROLLBACK");
+            committed = false;
         }
     };
+    // A cut of the history since the plan (or while a direct writer was let in below) may have
+    // removed the versions the rows still to write are stored against: those rows rewrite
+    // history instead, standing alone.
+    bool stale = m_cutGeneration.load() != planned;
     // A direct write of another thread (a layer row, a cut of the history) waits for the
     // batch; let it in every few rows, so that it never waits for a whole batch.
     int rows = 0;
@@ -647,26 +705,44 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<myeventinfo>& events) 
         while (m_directWriters.load() != 0) std::this_thread::yield();
         lk.lock();
         inTransaction = Exec("BEGIN") == SQLITE_OK;
+        // Rows rolled back by a failed commit are no bases either.
+        stale = stale || !committed || m_cutGeneration.load() != planned;
     };
 
-    size_t row = 0;
-    for (auto& e : cells) {
+    for (BatchRow row : rewrites) {
+        WriteRewriteLocked(row->first, row->second);
+        yieldToDirectWriters();
+    }
+    for (size_t i = 0; i < chained.size(); ++i) {
+        const STROKE_POS& key = chained[i]->first;
+        const CELL_INFO& info = chained[i]->second;
+        if (stale) {
+            WriteRewriteLocked(key, info);
+            yieldToDirectWriters();
+            continue;
+        }
         size_t blobBytes = 0;
-        const unsigned char* blob = m_encoder->Blob(row++, blobBytes);
+        const unsigned char* blob = m_encoder->Blob(i, blobBytes);
         sqlite3_stmt* st = m_insertCell;
         if (st == nullptr) {
             ReportWriteError("a cell");
             break;
         }
-        sqlite3_bind_int(st, 1, e.first.StrokeID);
-        sqlite3_bind_int(st, 2, e.first.posX);
-        sqlite3_bind_int(st, 3, e.first.posY);
-        sqlite3_bind_int(st, 4, e.second.layerID);
+        sqlite3_bind_int(st, 1, key.StrokeID);
+        sqlite3_bind_int(st, 2, key.posX);
+        sqlite3_bind_int(st, 3, key.posY);
+        sqlite3_bind_int(st, 4, info.layerID);
         sqlite3_bind_blob(st, 5, blob, int(blobBytes), SQLITE_STATIC);
-        StepWithRetry(st, "a cell");
+        if (StepWithRetry(st, "a cell")) {
+            m_recent->Wrote(info.layerID, key.posX, key.posY, key.StrokeID, info.data, jobs[i].state, jobs[i].base);
+            if (key.StrokeID > m_fileMaxStroke) m_fileMaxStroke = key.StrokeID;
+        } else {
+            m_recent->ForgetPosition(key.posX, key.posY);
+        }
         sqlite3_clear_bindings(st);
         yieldToDirectWriters();
     }
+    m_recent->Trim();
     for (myeventinfo& ev : events) {
         if (m_insertEvent == nullptr) {
             ReportWriteError("an event");
@@ -676,6 +752,8 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<myeventinfo>& events) 
         yieldToDirectWriters();
     }
     commit();
+    // What the thread knows of the file is read again before the next batch.
+    if (stale || !committed) m_knownGeneration = ~0u;
 }
 
 CDatabase::DirectWriteLock::DirectWriteLock(CDatabase& db) : m_db(db) {

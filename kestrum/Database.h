@@ -25,6 +25,11 @@ struct _structAlgorithmItem;
 namespace kestrum_store {
 class CellPool;
 class CellBatchEncoder;
+class CellEncoder;
+class RecentVersions;
+class CellBlobArena;
+struct CellBlobRef;
+struct CellEncodeJob;
 }
 
 // One cell: 64 x 64 pixels of premultiplied RGBA, 16384 bytes.
@@ -160,6 +165,15 @@ public:
     int GetCellInfoDirect(unsigned char* out, int posX, int posY, int StrokeID);
     int GetCellInfo(unsigned char* out, int posX, int posY, int StrokeID, int layerID,
                     int* foundStroke);
+    // The version (StrokeID, posX, posY) of a layer's cell, as GetCellInfoDirect gives it, read
+    // with its chain in one walk (the layer's cell caches know the layer).
+    int GetLayerCellDirect(unsigned char* out, int posX, int posY, int StrokeID, int layerID);
+    // The versions keys[i] of a layer's cells into outs[i] (CELL_BYTES each), as
+    // GetLayerCellDirect gives them, for many cells at once: decoded on several threads while
+    // the next are read. found[i] is 1 for each version read, 0 for none or a damaged one. The
+    // number read.
+    int GetLayerCellsDirect(int layerID, const std::vector<STROKE_POS>& keys, const std::vector<unsigned char*>& outs,
+                            std::vector<char>& found);
     int GetMaxStrokesInfo(int StrokeID, STROKE_POSXY_MAP& out, int layerID);
     int GetStrokesInfoFrom(int fromStroke, STROKE_POSXY_MAP* fromMap, int toStroke,
                            STROKE_POSXY_MAP* outMap, int layerID);
@@ -331,7 +345,7 @@ private:
     };
     CachedStatement m_cellDirectStmt;
     CachedStatement m_cellNewestStmt;
-    CachedStatement m_cellNewestDataStmt;
+    CachedStatement m_cellChainStmt;
     // Locks a cached statement, preparing it the first time; get() is null when it cannot be
     // prepared. The statement is reset and its bindings cleared on release.
     class StatementLease {
@@ -341,11 +355,13 @@ private:
         ~StatementLease();
         StatementLease(const StatementLease&) = delete;
         StatementLease& operator=(const StatementLease&) = delete;
-        sqlite3_stmt* get() const { return m_cached.stmt; }
+        sqlite3_stmt* get() const { return m_lock.owns_lock() ? m_cached.stmt : nullptr; }
+        // Lets the statement go before the lease ends (it is reset; get() is null after).
+        void Release();
 
     private:
         CachedStatement& m_cached;
-        std::lock_guard<std::mutex> m_lock;
+        std::unique_lock<std::mutex> m_lock;
     };
     void FinalizeCachedStatements();
 
@@ -353,6 +369,54 @@ private:
     // The save thread's encoder of the batch it writes.
     std::unique_ptr<kestrum_store::CellBatchEncoder> m_encoder;
     sqlite3_stmt* m_insertEvent = nullptr;  // save thread only
+
+    // ---- chains of cell versions -----------------------------------------------------------
+    // A version is stored against the previous version of its cell (DatabaseChains.cpp). The
+    // save thread stores a row against its previous version when nothing in the file can be
+    // stored against the row's key: its stroke number is above every stored one, or it writes
+    // again the newest version of its cell that the thread itself wrote. Any other row rewrites
+    // history: it stands alone, and the versions stored against the row it replaces are made
+    // to stand alone first.
+    typedef const PendingCells::value_type* BatchRow;
+    // Brings what the save thread knows of the file up to date after a cut of the history.
+    void RefreshChainKnowledge();
+    // Splits a batch into rows to store against their previous versions and rows that
+    // rewrite history, and plans the former's encoding.
+    void PlanBatch(const PendingCells& cells, std::vector<BatchRow>& chained, std::vector<BatchRow>& rewrites,
+                   std::vector<kestrum_store::CellEncodeJob>& jobs);
+    // The newest stored version of a cell of a layer below a stroke number, as the blobs of its
+    // chain for the job's base; false when there is none.
+    bool FetchPreviousVersion(int layerID, int x, int y, int below, kestrum_store::CellEncodeJob& job);
+    // Writes a row that rewrites history (under the write lock, in the batch's transaction).
+    bool WriteRewriteLocked(const STROKE_POS& key, const CELL_INFO& info);
+    // Stores an existing version again, standing alone (under the write lock).
+    bool StandAloneLocked(int stroke, int x, int y, const unsigned char* cell, kestrum_store::CellEncoder& encoder);
+    // Counts cuts of the history (deleted or rewritten rows), under the write lock.
+    std::atomic<unsigned> m_cutGeneration{0};
+    unsigned m_knownGeneration = ~0u;  // save thread only: the cut the thread last caught up with
+    long long m_fileMaxStroke = 0;     // save thread only: no stored version is above it
+    std::unique_ptr<kestrum_store::RecentVersions> m_recent;  // save thread only
+    std::unique_ptr<kestrum_store::CellEncoder> m_soloEncoder;  // save thread only
+    // Set by the save thread when it starts, for debug-build checks that the members marked
+    // "save thread only" are used by it alone.
+    std::thread::id m_saveThreadId;
+
+    // Reading a stored version: the blob of version (stroke, x, y) from the file, and its layer
+    // when asked; false when there is no such row.
+    bool FetchCellBlob(int stroke, int x, int y, std::vector<unsigned char>& blob, int* layerID = nullptr);
+    // The blobs of the chain of the newest stored version of a cell of a layer at or below
+    // stroke (exact: of that version only), from one walk down the layer's versions of the cell;
+    // head receives its stroke number. False when there is no such version. A chain whose bases
+    // are not all there comes back short, and reads as a damaged cell.
+    bool FetchChain(int layerID, int x, int y, int stroke, bool exact, int& head, kestrum_store::CellBlobArena& arena,
+                    std::vector<kestrum_store::CellBlobRef>& chain);
+    // Decodes a stored blob of version (stroke, x, y) through its chain (out null: only checks
+    // it); a damaged version is reported and gives false. The version's layer, when known, spares
+    // a read of a version stored against its base.
+    bool DecodeStoredCell(int stroke, int x, int y, const void* blob, int bytes, unsigned char* out,
+                          int layerID = -1);
+    // Reports a damaged version read from the file.
+    static void ReportDamagedCell(int stroke, int x, int y, size_t bytes);
 
     std::atomic<int> m_storeError{STORE_OK};
     std::string m_openError;

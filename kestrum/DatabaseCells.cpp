@@ -3,15 +3,19 @@
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/HelperThreads.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
+#include <thread>
 
 using kestrum_store::Statement;
 
@@ -19,19 +23,28 @@ namespace {
 
 int FloorDiv64(int v) { return v >= 0 ? v / 64 : -((-(long long)v + 63) / 64); }
 
-// Decodes a stored cell into out (or only checks it when out is null); a blob that is not a
-// whole cell is damage of the file and reads as a missing version.
-bool ReadCellBlob(sqlite3_stmt* st, int column, unsigned char* out, int stroke, int x, int y) {
-    const void* blob = sqlite3_column_blob(st, column);
+const char* const kSelectCell =
+    "SELECT getData, layerID FROM StrokesDataInfo WHERE StrokeID = ? AND posX = ? AND posY = ?";
+// A version and the layer's older versions of its cell, newest first: a version's chain is
+// usually the versions right below it.
+const char* const kSelectChain =
+    "SELECT StrokeID, getData FROM StrokesDataInfo WHERE layerID = ? AND posX = ? AND posY = ? AND StrokeID <= ? "
+    "ORDER BY StrokeID DESC";
+// Batches of at least this many versions are decoded on several threads.
+const size_t kParallelDecodeCells = 64;
+// Threads besides the caller's that decode a batch.
+const unsigned kDecodeHelpers = 3;
+// The reading thread hands versions over to them this many at a time.
+const size_t kHandOverCells = 16;
+
+// Copies a blob column into blob (empty for a NULL one).
+void CopyBlob(sqlite3_stmt* st, int column, std::vector<unsigned char>& blob) {
+    const unsigned char* b = static_cast<const unsigned char*>(sqlite3_column_blob(st, column));
     const int bytes = sqlite3_column_bytes(st, column);
-    unsigned char scratch[CELL_BYTES];
-    if (blob == nullptr || bytes < 0 || !kestrum_store::DecodeCell(blob, size_t(bytes), out != nullptr ? out : scratch)) {
-        std::fprintf(stderr,
-                     "kestrum: skipping damaged cell version (stroke %d, cell %d,%d: %d bytes)\n",
-                     stroke, x, y, bytes);
-        return false;
-    }
-    return true;
+    if (b == nullptr || bytes <= 0)
+        blob.clear();
+    else
+        blob.assign(b, b + bytes);
 }
 
 }  // namespace
@@ -44,15 +57,19 @@ CDatabase::StatementLease::StatementLease(CDatabase& db, CachedStatement& cached
     if (m_cached.stmt == nullptr) m_cached.stmt = db.Prepare(sql, errorPrefix);
 }
 
-CDatabase::StatementLease::~StatementLease() {
+CDatabase::StatementLease::~StatementLease() { Release(); }
+
+void CDatabase::StatementLease::Release() {
+    if (!m_lock.owns_lock()) return;
     if (m_cached.stmt != nullptr) {
         sqlite3_reset(m_cached.stmt);
         sqlite3_clear_bindings(m_cached.stmt);
     }
+    m_lock.unlock();
 }
 
 void CDatabase::FinalizeCachedStatements() {
-    for (CachedStatement* c : {&m_cellDirectStmt, &m_cellNewestStmt, &m_cellNewestDataStmt}) {
+    for (CachedStatement* c : {&m_cellDirectStmt, &m_cellNewestStmt, &m_cellChainStmt}) {
         std::lock_guard<std::mutex> lk(c->mutex);
         if (c->stmt != nullptr) sqlite3_finalize(c->stmt);
         c->stmt = nullptr;
@@ -60,6 +77,87 @@ void CDatabase::FinalizeCachedStatements() {
 }
 
 // ---- single versions -----------------------------------------------------------------------
+
+bool CDatabase::FetchCellBlob(int stroke, int x, int y, std::vector<unsigned char>& blob, int* layerID) {
+    StatementLease st(*this, m_cellDirectStmt, kSelectCell, "Error2:");
+    sqlite3_stmt* raw = st.get();
+    if (raw == nullptr) return false;
+    sqlite3_bind_int(raw, 1, stroke);
+    sqlite3_bind_int(raw, 2, x);
+    sqlite3_bind_int(raw, 3, y);
+    if (sqlite3_step(raw) != SQLITE_ROW) return false;
+    // A NULL or empty blob is kept empty: it decodes as a damaged cell.
+    CopyBlob(raw, 0, blob);
+    if (layerID != nullptr) *layerID = sqlite3_column_int(raw, 1);
+    return true;
+}
+
+bool CDatabase::FetchChain(int layerID, int x, int y, int stroke, bool exact, int& head,
+                           kestrum_store::CellBlobArena& arena, std::vector<kestrum_store::CellBlobRef>& chain) {
+    chain.clear();
+    StatementLease st(*this, m_cellChainStmt, kSelectChain, "Error2:");
+    sqlite3_stmt* raw = st.get();
+    if (raw == nullptr) return false;
+    const int params[] = {layerID, x, y, stroke};
+    for (int i = 0; i < 4; ++i) sqlite3_bind_int(raw, i + 1, params[i]);
+    if (sqlite3_step(raw) != SQLITE_ROW) return false;
+    head = sqlite3_column_int(raw, 0);
+    if (exact && head != stroke) return false;
+    // A NULL blob is kept empty: it decodes as a damaged cell.
+    auto take = [&] {
+        const int bytes = sqlite3_column_bytes(raw, 1);
+        chain.push_back(arena.Put(sqlite3_column_blob(raw, 1), bytes > 0 ? size_t(bytes) : 0));
+    };
+    take();
+    // Each base is further down the walk; versions written in between later are passed over.
+    // The decoder checks the links, so a chain cut short here reads as a damaged cell.
+    kestrum_store::CellBlobHeader header;
+    while (kestrum_store::ReadCellBlobHeader(chain.back().data, chain.back().size, header) &&
+           header.method == kestrum_store::CELL_BLOB_DELTA) {
+        int rc;
+        while ((rc = sqlite3_step(raw)) == SQLITE_ROW && sqlite3_column_int(raw, 0) > header.baseStroke) {
+        }
+        if (rc != SQLITE_ROW || sqlite3_column_int(raw, 0) != header.baseStroke) break;
+        take();
+    }
+    return true;
+}
+
+void CDatabase::ReportDamagedCell(int stroke, int x, int y, size_t bytes) {
+    // A blob that is not a whole cell is damage of the file and reads as a missing version.
+    std::fprintf(stderr, "kestrum: skipping damaged cell version (stroke %d, cell %d,%d: %zu bytes)\n", stroke, x, y,
+                 bytes);
+}
+
+bool CDatabase::DecodeStoredCell(int stroke, int x, int y, const void* blob, int bytes, unsigned char* out,
+                                 int layerID) {
+    thread_local std::vector<unsigned char> scratch;
+    if (out == nullptr) {
+        scratch.resize(CELL_BYTES);
+        out = scratch.data();
+    }
+    kestrum_store::CellBlobHeader header;
+    const bool readable = blob != nullptr && bytes > 0 && kestrum_store::ReadCellBlobHeader(blob, size_t(bytes), header);
+    if (readable && header.method != kestrum_store::CELL_BLOB_DELTA &&
+        kestrum_store::DecodeCell(blob, size_t(bytes), nullptr, out))
+        return true;
+    if (readable && header.method == kestrum_store::CELL_BLOB_DELTA) {
+        // The chain is read in one walk down the layer's versions of the cell; a second walk
+        // reads it whole when the save thread made part of it stand alone meanwhile.
+        std::vector<unsigned char> row;
+        kestrum_store::CellBlobArena arena;
+        std::vector<kestrum_store::CellBlobRef> chain;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            int head = 0;
+            if (layerID < 0 && !FetchCellBlob(stroke, x, y, row, &layerID)) break;
+            if (FetchChain(layerID, x, y, stroke, true, head, arena, chain) &&
+                kestrum_store::DecodeChain(chain.data(), chain.size(), out))
+                return true;
+        }
+    }
+    ReportDamagedCell(stroke, x, y, bytes > 0 ? size_t(bytes) : 0);
+    return false;
+}
 
 int CDatabase::GetCellInfoDirect(unsigned char* out, int posX, int posY, int StrokeID) {
     {
@@ -69,17 +167,124 @@ int CDatabase::GetCellInfoDirect(unsigned char* out, int posX, int posY, int Str
             return 0;
         }
     }
-    StatementLease st(
-        *this, m_cellDirectStmt,
-        "SELECT getData FROM StrokesDataInfo WHERE StrokeID = ? AND posX = ? AND posY = ?",
-        "Error2:");
-    sqlite3_stmt* raw = st.get();
-    if (raw == nullptr) return -1;
-    sqlite3_bind_int(raw, 1, StrokeID);
-    sqlite3_bind_int(raw, 2, posX);
-    sqlite3_bind_int(raw, 3, posY);
-    if (sqlite3_step(raw) != SQLITE_ROW) return -1;
-    return ReadCellBlob(raw, 0, out, StrokeID, posX, posY) ? 0 : -1;
+    // Decoded after the statement is let go, so that threads reading cells decode side by side.
+    thread_local std::vector<unsigned char> blob;
+    int layerID = 0;
+    if (!FetchCellBlob(StrokeID, posX, posY, blob, &layerID)) return -1;
+    return DecodeStoredCell(StrokeID, posX, posY, blob.data(), int(blob.size()), out, layerID) ? 0 : -1;
+}
+
+int CDatabase::GetLayerCellDirect(unsigned char* out, int posX, int posY, int StrokeID, int layerID) {
+    std::vector<char> found;
+    GetLayerCellsDirect(layerID, {STROKE_POS{StrokeID, posX, posY}}, {out}, found);
+    return found[0] != 0 ? 0 : -1;
+}
+
+int CDatabase::GetLayerCellsDirect(int layerID, const std::vector<STROKE_POS>& keys,
+                                   const std::vector<unsigned char*>& outs, std::vector<char>& found) {
+    const size_t n = keys.size();
+    found.assign(n, 0);
+    // Pending versions first, as for single versions; the others are read from the file.
+    struct Item {
+        size_t index;
+        std::vector<kestrum_store::CellBlobRef> chain;  // empty: no such version in the layer
+    };
+    std::vector<Item> items;
+    {
+        std::lock_guard<std::mutex> lk(m_queueMutex);
+        for (size_t i = 0; i < n; ++i) {
+            if (const CELL_INFO* queued = FindQueuedLocked(keys[i])) {
+                if (outs[i] != nullptr) std::memcpy(outs[i], queued->data, CELL_BYTES);
+                found[i] = 1;
+            } else {
+                items.push_back(Item{i, {}});
+            }
+        }
+    }
+    auto decode = [&](size_t k) {
+        const Item& item = items[k];
+        // A version read only to be checked is decoded into a scratch cell of the thread.
+        thread_local std::vector<unsigned char> scratch(CELL_BYTES);
+        unsigned char* out = outs[item.index] != nullptr ? outs[item.index] : scratch.data();
+        if (!item.chain.empty() && kestrum_store::DecodeChain(item.chain.data(), item.chain.size(), out))
+            found[item.index] = 1;
+    };
+    // The batch is read in one read transaction of the connection, held by a statement left
+    // open: every statement of the batch then spares taking and dropping the file's lock and
+    // checking the file for changes.
+    std::unique_ptr<Statement> hold;
+    if (items.size() > 1) {
+        hold.reset(new Statement(m_db, "SELECT 1 FROM StrokesDataInfo LIMIT 1"));
+        if (hold->ok()) hold->step();
+    }
+    // Each version is decoded as soon as its blobs are read: by this thread alone for a few, by
+    // the helper threads too for many, while this thread reads the next ones. The versions read
+    // are handed over a few at a time, and a helper waits on the condition only when it has
+    // caught up with the reading.
+    kestrum_store::CellBlobArena arena;
+    auto read = [&](size_t k) {
+        Item& item = items[k];
+        const STROKE_POS& key = keys[item.index];
+        int head = 0;
+        if (FetchChain(layerID, key.posX, key.posY, key.StrokeID, true, head, arena, item.chain)) return;
+        // Not among the layer's versions: a row of this key of whatever layer, as
+        // GetCellInfoDirect reads it.
+        item.chain.clear();
+        std::vector<unsigned char> blob;
+        int rowLayer = 0;
+        if (FetchCellBlob(key.StrokeID, key.posX, key.posY, blob, &rowLayer) && rowLayer != layerID &&
+            !FetchChain(rowLayer, key.posX, key.posY, key.StrokeID, true, head, arena, item.chain))
+            item.chain.clear();
+    };
+    if (items.size() < kParallelDecodeCells) {
+        for (size_t k = 0; k < items.size(); ++k) {
+            read(k);
+            decode(k);
+        }
+    } else {
+        std::atomic<size_t> next{0}, produced{0};
+        std::atomic<int> waiting{0};
+        std::mutex m;
+        std::condition_variable readMore;
+        auto help = [&] {
+            for (;;) {
+                const size_t k = next.fetch_add(1);
+                if (k >= items.size()) return;
+                if (produced.load() <= k) {
+                    std::unique_lock<std::mutex> lk(m);
+                    ++waiting;
+                    readMore.wait(lk, [&] { return produced.load() > k; });
+                    --waiting;
+                }
+                decode(k);
+            }
+        };
+        kestrum_store::HelperThreads::Shared().Run(kDecodeHelpers, [&](unsigned slot) {
+            if (slot != 0) return help();
+            for (size_t k = 0; k < items.size(); ++k) {
+                read(k);
+                if ((k + 1) % kHandOverCells != 0 && k + 1 != items.size()) continue;
+                produced.store(k + 1);
+                if (waiting.load() > 0) {
+                    std::lock_guard<std::mutex> lk(m);
+                    readMore.notify_all();
+                }
+            }
+            help();
+        });
+    }
+    // A chain read while the save thread made part of it stand alone reads whole the second
+    // time; what still does not decode is damaged.
+    for (const Item& item : items) {
+        const STROKE_POS& key = keys[item.index];
+        if (found[item.index] != 0 || item.chain.empty()) continue;
+        unsigned char* out = outs[item.index];
+        const kestrum_store::CellBlobRef head = item.chain[0];
+        found[item.index] = DecodeStoredCell(key.StrokeID, key.posX, key.posY, head.data, int(head.size), out) ? 1 : 0;
+    }
+    int count = 0;
+    for (char f : found) count += f;
+    return count;
 }
 
 int CDatabase::GetCellInfo(unsigned char* out, int posX, int posY, int StrokeID, int layerID,
@@ -114,29 +319,30 @@ int CDatabase::GetCellInfo(unsigned char* out, int posX, int posY, int StrokeID,
         }
     }
 
-    const char* sql =
-        out != nullptr
-            ? "SELECT StrokeID, getData FROM StrokesDataInfo WHERE StrokeID = (SELECT "
-              "MAX(StrokeID) AS MAXVALUE FROM StrokesDataInfo WHERE StrokeID <= ? AND posX = ? "
-              "AND posY = ? AND layerID = ?) AND posX = ? AND posY = ?"
-            : "SELECT StrokeID FROM StrokesDataInfo WHERE StrokeID = (SELECT MAX(StrokeID) AS "
-              "MAXVALUE FROM StrokesDataInfo WHERE StrokeID <= ? AND posX = ? AND posY = ? AND "
-              "layerID = ?) AND posX = ? AND posY = ?";
-    StatementLease st(*this, out != nullptr ? m_cellNewestDataStmt : m_cellNewestStmt, sql,
-                      "Error3:");
-    sqlite3_stmt* raw = st.get();
-    if (raw == nullptr) return -1;
-    int params[] = {StrokeID, posX, posY, layerID, posX, posY};
-    for (int i = 0; i < 6; ++i) sqlite3_bind_int(raw, i + 1, params[i]);
-
     int fileStroke = INT_MIN;
-    if (sqlite3_step(raw) == SQLITE_ROW) {
-        int stroke = sqlite3_column_int(raw, 0);
-        // A queued version at least as new answers without reading the file's copy.
-        if (stroke > queuedStroke) {
-            if (out == nullptr || ReadCellBlob(raw, 1, out, stroke, posX, posY))
-                fileStroke = stroke;
-        }
+    if (out == nullptr) {
+        StatementLease st(*this, m_cellNewestStmt,
+                          "SELECT StrokeID FROM StrokesDataInfo WHERE StrokeID = (SELECT MAX(StrokeID) AS "
+                          "MAXVALUE FROM StrokesDataInfo WHERE StrokeID <= ? AND posX = ? AND posY = ? AND "
+                          "layerID = ?) AND posX = ? AND posY = ?",
+                          "Error3:");
+        sqlite3_stmt* raw = st.get();
+        if (raw == nullptr) return -1;
+        int params[] = {StrokeID, posX, posY, layerID, posX, posY};
+        for (int i = 0; i < 6; ++i) sqlite3_bind_int(raw, i + 1, params[i]);
+        // A queued version at least as new answers without the file's.
+        if (sqlite3_step(raw) == SQLITE_ROW && sqlite3_column_int(raw, 0) > queuedStroke)
+            fileStroke = sqlite3_column_int(raw, 0);
+    } else {
+        // The newest version of the layer's cell at or below StrokeID with its chain, in one walk
+        // down the layer's versions of the cell.
+        kestrum_store::CellBlobArena arena;
+        std::vector<kestrum_store::CellBlobRef> chain;
+        int head = 0;
+        if (FetchChain(layerID, posX, posY, StrokeID, false, head, arena, chain) && head > queuedStroke &&
+            (kestrum_store::DecodeChain(chain.data(), chain.size(), out) ||
+             DecodeStoredCell(head, posX, posY, chain[0].data, int(chain[0].size), out, layerID)))
+            fileStroke = head;
     }
     if (fileStroke != INT_MIN) {
         if (foundStroke != nullptr) *foundStroke = fileStroke;
@@ -313,7 +519,9 @@ int CDatabase::GetStrokeInfo(int StrokeID, bool withData,
         void* value = nullptr;
         if (withData) {
             std::unique_ptr<unsigned char[]> copy(new unsigned char[CELL_BYTES]);
-            if (!ReadCellBlob(st.get(), 2, copy.get(), StrokeID, key.posX, key.posY)) continue;
+            if (!DecodeStoredCell(StrokeID, key.posX, key.posY, sqlite3_column_blob(st.get(), 2),
+                                  sqlite3_column_bytes(st.get(), 2), copy.get()))
+                continue;
             value = copy.release();
         }
         auto it = out.find(key);
@@ -371,7 +579,9 @@ int CDatabase::GetNextCellsInfo(CELLS_CURSOR handle, std::vector<CELL_ITEM>& ite
         item->kind = sqlite3_column_int(st, 0);
         item->x = sqlite3_column_int(st, 1);
         item->y = sqlite3_column_int(st, 2);
-        if (!ReadCellBlob(st, 3, item->data, item->kind, item->x, item->y)) continue;
+        if (!DecodeStoredCell(item->kind, item->x, item->y, sqlite3_column_blob(st, 3), sqlite3_column_bytes(st, 3),
+                              item->data))
+            continue;
         if (itemsMutex != nullptr) {
             std::lock_guard<std::mutex> lk(*itemsMutex);
             items.push_back(*item);
@@ -392,7 +602,14 @@ int CDatabase::EndGetCellsInfo(CELLS_CURSOR handle) {
 
 int CDatabase::DeleteAboveStrokes(int StrokeID) {
     WaitFinfishSaving();
-    return ExecWrite("DELETE FROM StrokesDataInfo WHERE StrokeID > ?", {StrokeID});
+    // Versions are stored only against older ones: every version kept stays readable.
+    DirectWriteLock lk(*this);
+    Statement st(m_db, "DELETE FROM StrokesDataInfo WHERE StrokeID > ?");
+    const bool ok = st.ok() && (st.bindInt(1, StrokeID), st.step() == SQLITE_DONE);
+    ++m_cutGeneration;
+    if (ok) return 0;
+    std::fprintf(stderr, "kestrum: document write failed: %s\n", sqlite3_errmsg(m_db));
+    return -1;
 }
 
 int CDatabase::DeleteBelowStrokes(int StrokeID, int layerID) {
@@ -404,19 +621,39 @@ int CDatabase::DeleteBelowStrokes(int StrokeID, int layerID) {
     DirectWriteLock lk(*this);
     // A savepoint, so that the compaction also nests inside the opening of an older file.
     if (Exec("SAVEPOINT compact_history;") != SQLITE_OK) return -1;
+    // The versions kept are made to stand alone before the ones they may be stored against go.
+    kestrum_store::CellEncoder encoder;
+    std::vector<unsigned char> blob, cell(CELL_BYTES);
+    bool ok = true;
+    for (auto it = newest.begin(); ok && it != newest.end(); ++it) {
+        const int stroke = it->second, x = it->first.posX, y = it->first.posY;
+        kestrum_store::CellBlobHeader header;
+        int rowLayer = 0;
+        if (!FetchCellBlob(stroke, x, y, blob, &rowLayer) ||
+            !kestrum_store::ReadCellBlobHeader(blob.data(), blob.size(), header) ||
+            header.method != kestrum_store::CELL_BLOB_DELTA)
+            continue;
+        // One that cannot be read stays as it is, unreadable as before.
+        if (DecodeStoredCell(stroke, x, y, blob.data(), int(blob.size()), cell.data(), rowLayer))
+            ok = StandAloneLocked(stroke, x, y, cell.data(), encoder);
+    }
     Statement st(m_db,
                  "delete from StrokesDataInfo where StrokeID <> ? AND posX = ? AND posY =?");
-    bool ok = st.ok();
+    ok = ok && st.ok();
     for (auto it = newest.begin(); ok && it != newest.end(); ++it) {
         st.bindInts({it->second, it->first.posX, it->first.posY});
         ok = st.step() == SQLITE_DONE;
         sqlite3_reset(st.get());
     }
-    if (ok && Exec("RELEASE compact_history;") == SQLITE_OK) return 0;
+    if (ok && Exec("RELEASE compact_history;") == SQLITE_OK) {
+        ++m_cutGeneration;
+        return 0;
+    }
     std::fprintf(stderr, "kestrum: compacting the cell history failed: %s\n",
                  sqlite3_errmsg(m_db));
     Exec("ROLLBACK TO compact_history;");
     Exec("RELEASE compact_history;");
+    ++m_cutGeneration;
     return -1;
 }
 

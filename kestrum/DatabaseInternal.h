@@ -75,4 +75,25 @@ private:
 unsigned char* AcquireSharedCell();
 void ReleaseSharedCell(unsigned char* cell);
 
+struct CellBlobRef;
+
+// Copies of blobs read together (the chains of a batch of versions), in blocks that never
+// move: a blob stays where it was put while others are added. Blocks are kept for the next
+// batch of any thread, up to a few megabytes: memory already touched costs nothing to write,
+// fresh memory costs a page fault a page. No blob is larger than a cell.
+class CellBlobArena {
+public:
+    CellBlobArena() = default;
+    ~CellBlobArena();
+    CellBlobArena(const CellBlobArena&) = delete;
+    CellBlobArena& operator=(const CellBlobArena&) = delete;
+
+    // A blob longer than a cell is put empty (it reads as a damaged cell).
+    CellBlobRef Put(const void* data, size_t size);
+
+private:
+    std::vector<unsigned char*> m_blocks;
+    size_t m_used = 0;  // bytes used of the last block
+};
+
 }  // namespace kestrum_store

@@ -550,6 +550,8 @@ int CPaintLayer::RefreshInThread() {
 
     STROKE_POSXY_MAP history;
     m_pCellCache->GetMaxStrokesInfo(history);
+    // The cells in view are read from the document all at once, decoded side by side.
+    m_pCellCache->LoadCells(cells, [this] { return m_nCancel.load() == 1; });
 
     std::vector<unsigned char> scratch(CELL_BYTES);
     bool cancelled = false;

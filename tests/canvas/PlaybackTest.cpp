@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 
+#include "../store/StoreTestUtil.h"
 #include "CanvasTestUtil.h"
 #include "TestPluginModule.h"
 #include "kestrum/PlayBackPaintCanvas.h"
@@ -155,6 +156,11 @@ protected:
 TEST_F(PlaybackTest, ReplayShowsWhatTheOriginalShowedAtEveryPointAndEndsWithItsPixels) {
     RecordTypical();
     Close();
+    // The recorded document stores versions against their cells' previous versions: replay
+    // reads them through their chains.
+    EXPECT_NE(store_test::RawDb(path).one("SELECT count(*) FROM StrokesDataInfo WHERE length(getData) <> 16384 "
+                                          "AND substr(getData, 3, 1) = x'03'"),
+              "0");
     OpenPlayback();
     // Closing the canvas logged the destruction of its brush after the last point.
     ASSERT_EQ(ZPD_PB_GetMaxEventIndex(pb), points.back().eventIndex + 1);

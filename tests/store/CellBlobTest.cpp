@@ -80,7 +80,7 @@ TEST_P(CellKinds, ComeBackExactlyAndSmall) {
     // Only a cell kept raw has a raw cell's size.
     EXPECT_TRUE(blob.size() < size_t(CELL_BYTES) || blob == cell);
     Bytes out(CELL_BYTES, 0xEE);
-    ASSERT_TRUE(DecodeCell(blob.data(), blob.size(), out.data()));
+    ASSERT_TRUE(DecodeCell(blob.data(), blob.size(), nullptr, out.data()));
     EXPECT_EQ(out, cell);
 }
 
@@ -99,7 +99,7 @@ TEST(CellBlob, IncompressibleCellIsStoredRawAndRawCellsReadAsTheyAre) {
     Bytes raw = SoftEdge();
     std::memcpy(raw.data(), "Kc\x02\x00", 4);
     Bytes out(CELL_BYTES);
-    ASSERT_TRUE(DecodeCell(raw.data(), raw.size(), out.data()));
+    ASSERT_TRUE(DecodeCell(raw.data(), raw.size(), nullptr, out.data()));
     EXPECT_EQ(out, raw);
 }
 
@@ -155,7 +155,7 @@ class DamagedBlobs : public testing::TestWithParam<DamageCase> {};
 TEST_P(DamagedBlobs, ReadAsDamagedCells) {
     const Bytes blob = GetParam().damage(Encode(SoftEdge()));
     Bytes out(CELL_BYTES);
-    EXPECT_FALSE(DecodeCell(blob.data(), blob.size(), out.data()));
+    EXPECT_FALSE(DecodeCell(blob.data(), blob.size(), nullptr, out.data()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, DamagedBlobs,
@@ -169,6 +169,167 @@ INSTANTIATE_TEST_SUITE_P(Store, DamagedBlobs,
                                          DamageCase{"FrameOfWrongSize", FrameOfWrongSize},
                                          DamageCase{"FillOfFiveBytes", FillOfFiveBytes}),
                          [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+// ---- versions stored against a base -----------------------------------------------------------------
+
+// A soft edge with a band of another colour across rows row to row + 3: a little change to it.
+Bytes WithBand(int row, unsigned char shade) {
+    Bytes c = SoftEdge();
+    for (size_t p = size_t(row) * CELL_SIZE * 4; p < size_t(row + 4) * CELL_SIZE * 4; p += 4)
+        c[p] = shade, c[p + 1] = 10, c[p + 2] = 200, c[p + 3] = 255;
+    return c;
+}
+
+kestrum_store::CellChainLink LinkTo(const Bytes& cell, int stroke, const kestrum_store::CellChainState& state) {
+    kestrum_store::CellChainLink link;
+    link.cell = cell.data();
+    link.stroke = stroke;
+    link.depth = state.depth;
+    link.keyBytes = state.keyBytes;
+    link.deltaBytes = state.deltaBytes;
+    return link;
+}
+
+TEST(CellBlob, AVersionStoredAgainstItsBaseDecodesOnlyWithThatBase) {
+    CellEncoder encoder;
+    const Bytes base = SoftEdge(), cell = WithBand(20, 90);
+    Bytes keyBlob;
+    kestrum_store::CellChainState keyState;
+    encoder.Encode(base.data(), kestrum_store::CellChainLink(), keyBlob, &keyState);
+    EXPECT_EQ(keyState.depth, 0);
+    EXPECT_EQ(keyState.keyBytes, keyBlob.size());
+    Bytes blob;
+    kestrum_store::CellChainState state;
+    encoder.Encode(cell.data(), LinkTo(base, 41, keyState), blob, &state);
+    kestrum_store::CellBlobHeader h;
+    ASSERT_TRUE(kestrum_store::ReadCellBlobHeader(blob.data(), blob.size(), h));
+    EXPECT_EQ(h.method, kestrum_store::CELL_BLOB_DELTA);
+    EXPECT_EQ(h.depth, 1);
+    EXPECT_EQ(h.baseStroke, 41);
+    EXPECT_EQ(state.depth, 1);
+    EXPECT_EQ(state.deltaBytes, blob.size());
+    EXPECT_LT(blob.size(), keyBlob.size() / 2);
+    Bytes out(CELL_BYTES);
+    ASSERT_TRUE(DecodeCell(blob.data(), blob.size(), base.data(), out.data()));
+    EXPECT_EQ(out, cell);
+    // Without its base, or against another version, it is a damaged cell.
+    EXPECT_FALSE(DecodeCell(blob.data(), blob.size(), nullptr, out.data()));
+    const Bytes other = WithBand(40, 90);
+    EXPECT_FALSE(DecodeCell(blob.data(), blob.size(), other.data(), out.data()));
+    // Through a chain whose fetch finds the base under its stroke number, and one that does not.
+    auto fetch = [&](int stroke, Bytes& b) {
+        if (stroke != 41) return false;
+        b = keyBlob;
+        return true;
+    };
+    ASSERT_TRUE(kestrum_store::DecodeCellChain(42, blob.data(), blob.size(), fetch, out.data()));
+    EXPECT_EQ(out, cell);
+    EXPECT_FALSE(kestrum_store::DecodeCellChain(42, blob.data(), blob.size(), nullptr, out.data()));
+    // A base is older than its version.
+    EXPECT_FALSE(kestrum_store::DecodeCellChain(41, blob.data(), blob.size(), fetch, out.data()));
+}
+
+TEST(CellBlob, ChainsStandAloneAgainAtTheirLimitAndWhenTheirDeltasOutweighTheirStart) {
+    CellEncoder encoder;
+    // Small changes: the chain runs to its limit.
+    Bytes prev = SoftEdge(), blob;
+    kestrum_store::CellChainState state;
+    encoder.Encode(prev.data(), kestrum_store::CellChainLink(), blob, &state);
+    std::vector<int> depths;
+    for (int v = 1; v <= kestrum_store::CELL_CHAIN_LIMIT + 2; ++v) {
+        Bytes cell = prev;
+        cell[size_t(v) * 64] = static_cast<unsigned char>(v);
+        Bytes b;
+        const kestrum_store::CellChainLink base = LinkTo(prev, v, state);
+        encoder.Encode(cell.data(), base, b, &state);
+        depths.push_back(state.depth);
+        prev = cell;
+    }
+    EXPECT_EQ(depths[size_t(kestrum_store::CELL_CHAIN_LIMIT - 2)], kestrum_store::CELL_CHAIN_LIMIT - 1);
+    EXPECT_EQ(depths[size_t(kestrum_store::CELL_CHAIN_LIMIT - 1)], 0);
+    EXPECT_EQ(depths.back(), 2);
+    // Changes as large as the cell: a delta would cost more than standing alone.
+    Bytes a = Noise(), b = Noise();
+    for (unsigned char& x : b) x = static_cast<unsigned char>(x ^ 0x5A);
+    Bytes first, second;
+    kestrum_store::CellChainState s1, s2;
+    encoder.Encode(a.data(), kestrum_store::CellChainLink(), first, &s1);
+    encoder.Encode(b.data(), LinkTo(a, 1, s1), second, &s2);
+    EXPECT_EQ(s2.depth, 0);
+    EXPECT_EQ(second, b);  // kept raw
+}
+
+TEST(CellBlob, ABaseThatBeginsLikeAZstdDictionaryGetsNoDeltas) {
+    // zstd would take such a base for a dictionary of its own kind; its next version stands alone.
+    Bytes base = SoftEdge();
+    const unsigned char magic[4] = {0x37, 0xA4, 0x30, 0xEC};
+    std::memcpy(base.data(), magic, 4);
+    Bytes cell = base;
+    cell[5000] ^= 1;
+    CellEncoder encoder;
+    Bytes key, blob;
+    kestrum_store::CellChainState state;
+    encoder.Encode(base.data(), kestrum_store::CellChainLink(), key, &state);
+    encoder.Encode(cell.data(), LinkTo(base, 1, state), blob, &state);
+    EXPECT_EQ(state.depth, 0);
+    Bytes out(CELL_BYTES);
+    ASSERT_TRUE(DecodeCell(blob.data(), blob.size(), nullptr, out.data()));
+    EXPECT_EQ(out, cell);
+}
+
+// Chains that must read as damaged, each made from a good chain of three.
+struct ChainCase {
+    const char* name;
+    void (*damage)(kestrum_store::CellChainBlobs& chain);
+};
+
+class DamagedChains : public testing::TestWithParam<ChainCase> {};
+
+TEST_P(DamagedChains, ReadAsDamagedCells) {
+    CellEncoder encoder;
+    const Bytes v1 = SoftEdge(), v2 = WithBand(10, 50), v3 = WithBand(30, 60);
+    kestrum_store::CellChainBlobs chain(3);
+    kestrum_store::CellChainState s1, s2, s3;
+    encoder.Encode(v1.data(), kestrum_store::CellChainLink(), chain[2], &s1);
+    encoder.Encode(v2.data(), LinkTo(v1, 1, s1), chain[1], &s2);
+    encoder.Encode(v3.data(), LinkTo(v2, 2, s2), chain[0], &s3);
+    Bytes out(CELL_BYTES);
+    ASSERT_TRUE(kestrum_store::DecodeChain(chain, out.data()));
+    ASSERT_EQ(out, v3);
+    GetParam().damage(chain);
+    EXPECT_FALSE(kestrum_store::DecodeChain(chain, out.data()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, DamagedChains,
+    testing::Values(
+        ChainCase{"BaseMissing", [](kestrum_store::CellChainBlobs& c) { c.pop_back(); }},
+        ChainCase{"BaseOfOtherPixels",
+                  [](kestrum_store::CellChainBlobs& c) {
+                      // A version standing alone with other pixels in place of the base's base.
+                      CellEncoder encoder;
+                      const Bytes other = Flat();
+                      c[2].clear();
+                      encoder.Encode(other.data(), c[2]);
+                  }},
+        ChainCase{"DepthNotGoingDown", [](kestrum_store::CellChainBlobs& c) { c[1][3] = c[0][3]; }},
+        ChainCase{"BaseStrokeNotGoingDown", [](kestrum_store::CellChainBlobs& c) { c[1][4] = 9; }},
+        ChainCase{"DeltaWithoutAHeaderOfItsOwn", [](kestrum_store::CellChainBlobs& c) { c[0].resize(6); }},
+        ChainCase{"DeltaWithDepthZero", [](kestrum_store::CellChainBlobs& c) { c[0][3] = 0; }},
+        ChainCase{"ByteOfTheBaseFlipped", [](kestrum_store::CellChainBlobs& c) { c[2][c[2].size() / 2] ^= 0x10; }},
+        ChainCase{"FrameWithoutItsChecksum",
+                  [](kestrum_store::CellChainBlobs& c) {
+                      // The newest link's frame made again without a checksum: not taken.
+                      const Bytes v1 = SoftEdge(), v3 = WithBand(30, 60);
+                      ZSTD_CCtx* cctx = ZSTD_createCCtx();
+                      ZSTD_CCtx_refPrefix(cctx, v1.data(), CELL_BYTES);
+                      Bytes frame(ZSTD_compressBound(CELL_BYTES));
+                      frame.resize(ZSTD_compress2(cctx, frame.data(), frame.size(), v3.data(), CELL_BYTES));
+                      ZSTD_freeCCtx(cctx);
+                      c[0].resize(kestrum_store::CELL_BLOB_DELTA_HEADER_BYTES);
+                      c[0].insert(c[0].end(), frame.begin(), frame.end());
+                  }}),
+    [](const testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
 
 // ---- through a document ----------------------------------------------------------------------------
 

@@ -54,22 +54,52 @@ public:
     }
     sqlite3* get() { return db_; }
 
-    // The stored version (stroke, x, y) decoded as the store decodes it; empty when there is no
-    // such row or its blob is damaged.
-    std::vector<unsigned char> cell(int stroke, int x, int y) {
-        std::vector<unsigned char> out(CELL_BYTES);
+    // The stored blob of version (stroke, x, y); false when there is no such row.
+    bool blob(int stroke, int x, int y, std::vector<unsigned char>& out) {
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db_, "SELECT getData FROM StrokesDataInfo WHERE StrokeID=? AND posX=? AND posY=?", -1,
-                           &st, nullptr);
+        sqlite3_prepare_v2(db_, "SELECT getData FROM StrokesDataInfo WHERE StrokeID=? AND posX=? AND posY=?", -1, &st,
+                           nullptr);
         sqlite3_bind_int(st, 1, stroke);
         sqlite3_bind_int(st, 2, x);
         sqlite3_bind_int(st, 3, y);
-        const bool ok = sqlite3_step(st) == SQLITE_ROW &&
-                        kestrum_store::DecodeCell(sqlite3_column_blob(st, 0), size_t(sqlite3_column_bytes(st, 0)),
-                                                  out.data());
+        const bool found = sqlite3_step(st) == SQLITE_ROW;
+        if (found) {
+            const unsigned char* b = static_cast<const unsigned char*>(sqlite3_column_blob(st, 0));
+            out.assign(b, b + sqlite3_column_bytes(st, 0));
+        }
         sqlite3_finalize(st);
-        if (!ok) out.clear();
+        return found;
+    }
+
+    // The stored version (stroke, x, y) decoded as the store decodes it, through its chain;
+    // empty when there is no such row or it is damaged.
+    std::vector<unsigned char> cell(int stroke, int x, int y) {
+        std::vector<unsigned char> out(CELL_BYTES), head;
+        auto fetch = [this, x, y](int s, std::vector<unsigned char>& b) { return blob(s, x, y, b); };
+        if (!blob(stroke, x, y, head) ||
+            !kestrum_store::DecodeCellChain(stroke, head.data(), head.size(), fetch, out.data()))
+            out.clear();
         return out;
+    }
+
+    // The method and chain depth of a stored version's blob ("raw", "fill", "zstd" or
+    // "delta <depth> of <base stroke>"); empty when there is no such row.
+    std::string form(int stroke, int x, int y) {
+        std::vector<unsigned char> b;
+        if (!blob(stroke, x, y, b)) return std::string();
+        kestrum_store::CellBlobHeader h;
+        if (!kestrum_store::ReadCellBlobHeader(b.data(), b.size(), h)) return "damaged";
+        switch (h.method) {
+        case kestrum_store::CELL_BLOB_RAW:
+            return "raw";
+        case kestrum_store::CELL_BLOB_FILL:
+            return "fill";
+        case kestrum_store::CELL_BLOB_ZSTD:
+            return "zstd";
+        case kestrum_store::CELL_BLOB_DELTA:
+            return "delta " + std::to_string(h.depth) + " of " + std::to_string(h.baseStroke);
+        }
+        return "damaged";
     }
 
 private:
