@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <list>
 #include <map>
@@ -88,13 +89,33 @@ struct CELL_INFO {
     unsigned char* data;
 };
 
-// One entry of a layer's refresh queue: kind 0 a cell, -1 start marker, -2 end marker.
+// One entry of a layer's refresh queue: a cell, or a marker that starts or ends a refresh.
 struct CELL_ITEM {
-    int kind;
+    int kind;  // CELL_ITEM_CELL, CELL_ITEM_START or CELL_ITEM_END
     int x;
     int y;
     unsigned char data[CELL_BYTES];
 };
+enum {
+    CELL_ITEM_CELL = 0,    // the cell (x, y) with its pixels
+    CELL_ITEM_START = -1,  // a refresh starts: what was shown is cleared
+    CELL_ITEM_END = -2     // the refresh queued its last cell
+};
+// The cell position a marker carries.
+constexpr int CELL_ITEM_MARKER_POS = 999999;
+// Makes item a marker of the kind (CELL_ITEM_START or CELL_ITEM_END).
+inline void MakeCellItemMarker(CELL_ITEM& item, int kind) {
+    item.kind = kind;
+    item.x = CELL_ITEM_MARKER_POS;
+    item.y = CELL_ITEM_MARKER_POS;
+}
+// Makes item the cell (x, y) with a copy of its pixels.
+inline void MakeCellItem(CELL_ITEM& item, int x, int y, const unsigned char* cell) {
+    item.kind = CELL_ITEM_CELL;
+    item.x = x;
+    item.y = y;
+    std::memcpy(item.data, cell, CELL_BYTES);
+}
 
 // One row of the layer table.
 struct qv_layer_info {

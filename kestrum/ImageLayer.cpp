@@ -1,6 +1,9 @@
+// The image layer and its picture (see ImageLayer.h).
 #include "kestrum/ImageLayer.h"
 
 #include "kestrum/CellBufferCache.h"
+#include "kestrum/CellGeometry.h"
+#include "kestrum/CellWalk.h"
 #include "kestrum/kestrum_gl/CTexture2d.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 #include "kestrum/kestrum_gl/ImageToBuffer.h"
@@ -10,37 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-
-namespace {
-
-// Cell columns (or rows) that the span [start, start + length) touches; floor and ceil so that
-// negative coordinates go downwards.
-void CellSpan(int start, int length, int& first, int& last) {
-    first = static_cast<int>(std::floor(float(start) / 64.0f));
-    last = static_cast<int>(std::ceil(float(start) / 64.0f + float(length) / 64.0f)) - 1;
-}
-
-// Copies the part of cell (cx, cy) inside the layer rectangle r into a picture of pw x ph
-// pixels placed with its top-left at (r.x, r.y): layer pixel (X, Y) goes to column X - r.x and
-// row (r.y + ph - 1) - Y. Pixels that fall outside the picture are skipped.
-void CopyCellIntoPicture(int cx, int cy, const unsigned char* cell, const ZP_RECT& r, unsigned char* picture,
-                         int pw, int ph) {
-    const int64_t X0 = std::max<int64_t>(r.x, int64_t(CELL_SIZE) * cx);
-    const int64_t X1 = std::min<int64_t>({int64_t(r.x) + r.width, int64_t(CELL_SIZE) * cx + CELL_SIZE,
-                                          int64_t(r.x) + pw});
-    const int64_t Y0 = std::max<int64_t>(r.y, int64_t(CELL_SIZE) * cy);
-    const int64_t Y1 = std::min<int64_t>(int64_t(r.y) + r.height, int64_t(CELL_SIZE) * cy + CELL_SIZE);
-    if (X0 >= X1) return;
-    for (int64_t Y = Y0; Y < Y1; ++Y) {
-        const int64_t row = int64_t(r.y) + ph - 1 - Y;
-        if (row < 0 || row >= ph) continue;
-        unsigned char* dst = picture + (size_t(row) * size_t(pw) + size_t(X0 - r.x)) * 4;
-        const unsigned char* src = cell + ((Y - int64_t(CELL_SIZE) * cy) * CELL_SIZE + (X0 - int64_t(CELL_SIZE) * cx)) * 4;
-        std::memcpy(dst, src, size_t(X1 - X0) * 4);
-    }
-}
-
-}  // namespace
 
 // ---- CZPImage -----------------------------------------------------------------------------------
 
@@ -191,23 +163,17 @@ int CImageLayer::RefreshImageFromCellsData(CZPImage& picture, ZP_RECT* rect, boo
         if (picture.Init(r.width, r.height, nullptr) != 0) return -1;
     }
 
-    int cx0, cx1, cy0, cy1;
-    CellSpan(r.x, r.width, cx0, cx1);
-    CellSpan(r.y, r.height, cy0, cy1);
-    STROKE_POSXY_MAP history;
-    m_pCellCache->GetMaxStrokesInfo(history);
-    unsigned char cell[CELL_BYTES];
-    for (const auto& e : history) {
-        const int cx = e.first.posX, cy = e.first.posY;
-        if (cx < cx0 || cx > cx1 || cy < cy0 || cy > cy1) continue;
-        // A copy taken under the cache's lock. A stored cell that cannot be read (a damaged
-        // document) stays transparent rather than stopping the library.
-        if (!ReadCell(cx, cy, cell)) {
+    // Copies taken under the cache's lock. A stored cell that cannot be read (a damaged
+    // document) stays transparent rather than stopping the library.
+    ForEachNewestCell(
+        *m_pCellCache, CellsTouchedBy(r),
+        [&](int cx, int cy, const unsigned char* cell) {
+            CopyCellIntoImage(cx, cy, cell, r, picture.GetData(), picture.GetWidth(), picture.GetHeight());
+        },
+        NeverStopWalk(),
+        [&](int cx, int cy) {
             std::printf("CImageLayer: cell (%d, %d) of layer %d cannot be read\n", cx, cy, m_nLayerID);
-            continue;
-        }
-        CopyCellIntoPicture(cx, cy, cell, r, picture.GetData(), picture.GetWidth(), picture.GetHeight());
-    }
+        });
     picture.UpdateDataToTexture();
     if (&picture == &m_image) m_bPictureChanged = false;
     return 0;
@@ -231,11 +197,8 @@ int CImageLayer::UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsi
     if (m_bPictureDeferred || !cell || !m_image.GetData()) return result;
     const ZP_RECT& l = m_rectLimit;
     if (l.width <= 0 || l.height <= 0) return result;
-    int cx0, cx1, cy0, cy1;
-    CellSpan(l.x, l.width, cx0, cx1);
-    CellSpan(l.y, l.height, cy0, cy1);
-    if (cellX < cx0 || cellX > cx1 || cellY < cy0 || cellY > cy1) return result;
-    CopyCellIntoPicture(cellX, cellY, cell, l, m_image.GetData(), m_image.GetWidth(), m_image.GetHeight());
+    if (!CellsTouchedBy(l).Contains(cellX, cellY)) return result;
+    CopyCellIntoImage(cellX, cellY, cell, l, m_image.GetData(), m_image.GetWidth(), m_image.GetHeight());
     m_bPictureChanged = true;
     return result;
 }

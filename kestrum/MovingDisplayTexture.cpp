@@ -1,6 +1,11 @@
+// The moving display texture: its refresh thread, the drain into the target and the display (see
+// MovingDisplayTexture.h).
 #include "kestrum/MovingDisplayTexture.h"
 
 #include "kestrum/CellBufferCache.h"
+#include "kestrum/CellGeometry.h"
+#include "kestrum/CellWalk.h"
+#include "kestrum/kestrum.h"
 #include "kestrum/kestrum_gl/CTexture2d.h"
 #include "kestrum/kestrum_gl/CellBatch.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
@@ -13,12 +18,6 @@ namespace {
 
 bool SameRect(const ZP_RECT& a, const ZP_RECT& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
-void MarkerItem(CELL_ITEM& item, int kind) {
-    item.kind = kind;
-    item.x = 999999;
-    item.y = 999999;
 }
 
 }  // namespace
@@ -135,68 +134,55 @@ void CMovingDisplayTexture::RefreshThread() {
         view = m_currentView;
         m_queue.clear();
         m_queue.emplace_back();
-        MarkerItem(m_queue.back(), -1);
+        MakeCellItemMarker(m_queue.back(), CELL_ITEM_START);
     }
 
-    STROKE_POSXY_MAP newest;
     printf("Before GetMaxStrokesInfo \n");
-    if (m_pCache) m_pCache->GetMaxStrokesInfo(newest);
+    const std::vector<STROKE_POS> stored =
+        m_pCache ? StoredCellsInside(*m_pCache, CellRangeOf(CellRectOfView(view, 0, 0))) : std::vector<STROKE_POS>();
     printf("After GetMaxStrokesInfo \n");
 
-    const int cx0 = (view.x - 63) / 64, cy0 = (view.y - 63) / 64;
-    const int cx1 = cx0 + (view.width + 65) / 64 + 1, cy1 = cy0 + (view.height + 65) / 64 + 1;
-
-    std::vector<unsigned char> cell(CELL_BYTES);
-    for (const auto& entry : newest) {
-        if (ExitRequested()) {
-            StopEarly();
-            return;
-        }
-        const int cx = entry.first.posX, cy = entry.first.posY;
-        if (cx < cx0 || cx > cx1 || cy < cy0 || cy > cy1) continue;
-        if (m_pCache->GetCellBuffer(cx, cy, entry.second, cell.data()) != 0) continue;
-
-        size_t queued;
-        {
-            std::lock_guard<std::mutex> lock(m_mutexQueue);
-            m_queue.emplace_back();
-            CELL_ITEM& item = m_queue.back();
-            item.kind = 0;
-            item.x = cx;
-            item.y = cy;
-            std::memcpy(item.data, cell.data(), CELL_BYTES);
-            queued = m_queue.size();
-        }
-        if (queued % 256 == 0) {
+    const bool finished = m_pCache == nullptr || ForEachNewestCell(
+        *m_pCache, stored,
+        [&](int cx, int cy, const unsigned char* cell) {
+            size_t queued;
+            {
+                std::lock_guard<std::mutex> lock(m_mutexQueue);
+                m_queue.emplace_back();
+                MakeCellItem(m_queue.back(), cx, cy, cell);
+                queued = m_queue.size();
+            }
+            if (queued % 256 != 0) return true;
             // Let the GL thread take the queue over before it grows further.
-            if (m_callback) m_callback(0, 2);
+            if (m_callback) m_callback(ZPD_NOTIFY_PROGRESS, ZPD_PROGRESS_BATCH_QUEUED);
             while (true) {
                 {
                     std::lock_guard<std::mutex> lock(m_mutexQueue);
-                    if (m_queue.empty()) break;
+                    if (m_queue.empty()) return true;
                 }
-                if (ExitRequested()) {
-                    StopEarly();
-                    return;
-                }
+                if (ExitRequested()) return false;
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-        }
+        },
+        [this] { return ExitRequested(); });
+    if (!finished) {
+        StopEarly();
+        return;
     }
 
     {
         std::lock_guard<std::mutex> lock(m_mutexQueue);
         m_queue.emplace_back();
-        MarkerItem(m_queue.back(), -2);
+        MakeCellItemMarker(m_queue.back(), CELL_ITEM_END);
     }
-    if (m_callback) m_callback(0, 100);
+    if (m_callback) m_callback(ZPD_NOTIFY_PROGRESS, ZPD_PROGRESS_ALL_QUEUED);
 }
 
 void CMovingDisplayTexture::UpdateCellsToTexture() {
     std::lock_guard<std::mutex> lock(m_mutexQueue);
     // Runs of cells between markers are drawn together; a marker first draws the cells before it.
     for (CELL_ITEM& item : m_queue) {
-        if (item.kind == 0) {
+        if (item.kind == CELL_ITEM_CELL) {
             printf("updatecell ncellx = %d, ncelly = %d\n", item.x, item.y);
             const ZP_RECT view = m_nStatus == STATUS_IDLE ? m_committedView : m_currentView;
             if (view.width == 0 || view.height == 0) continue;
@@ -207,11 +193,11 @@ void CMovingDisplayTexture::UpdateCellsToTexture() {
         }
         m_pBatch->Flush(m_pDisplay, false);
         switch (item.kind) {
-        case -2:
+        case CELL_ITEM_END:
             m_nStatus = STATUS_IDLE;
             m_committedView = m_currentView;
             break;
-        case -1:
+        case CELL_ITEM_START:
             if (m_nStatus == STATUS_REFRESHING) {
                 m_pDisplay->ClearFBO(0, 0, 0, 0, nullptr);
             } else if (!SameRect(m_committedView, m_currentView)) {
@@ -264,18 +250,14 @@ int CMovingDisplayTexture::UpdateCellToFBOLocked(int cellX, int cellY, unsigned 
 
 void CMovingDisplayTexture::GetCellPos(int cellX, int cellY, ZP_RECT view, float& x, float& y, float& w,
                                        float& h) const {
-    x = float((cellX * 64 - view.x) * m_nWidth) / float(view.width);
-    y = float((cellY * 64 - view.y) * m_nHeight) / float(view.height);
-    w = float(m_nWidth * 64) / float(view.width);
-    h = float(m_nHeight * 64) / float(view.height);
+    const QV_RECT r = CellRectInTarget(cellX, cellY, 0, 0, view, m_nWidth, m_nHeight);
+    x = r.x;
+    y = r.y;
+    w = r.width;
+    h = r.height;
 }
 
-void CMovingDisplayTexture::ConvertRectToCellRect(const ZP_RECT& in, ZP_RECT& out) {
-    out.x = (in.x - 63) / 64;
-    out.y = (in.y - 63) / 64;
-    out.width = (in.width + 65) / 64 + 1;
-    out.height = (in.height + 65) / 64 + 1;
-}
+void CMovingDisplayTexture::ConvertRectToCellRect(const ZP_RECT& in, ZP_RECT& out) { out = CellRectOfView(in, 0, 0); }
 
 ZP_RECT CMovingDisplayTexture::MovedRect(int x, int y, int w, int h) const {
     const ZP_RECT& c = m_committedView;

@@ -10,6 +10,8 @@
 
 #include "kestrum/CanvasLimits.h"
 #include "kestrum/CellBufferCache.h"
+#include "kestrum/CellGeometry.h"
+#include "kestrum/CellWalk.h"
 #include "kestrum/SelectionLayer.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/kestrum_gl/CTexture2d.h"
@@ -21,15 +23,10 @@
 
 namespace {
 
-const int kMarkerPos = 999999;
 const int kQueuePause = 256;
 // How often a producer waiting at a hand-over looks at the queue itself.
 const std::chrono::milliseconds kHandOverLook(10);
 const int kRowBytes = CELL_SIZE * 4;
-
-int FloorDiv(int v, int d) {
-    return static_cast<int>(std::floor(static_cast<double>(v) / d));
-}
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -150,15 +147,11 @@ int CPaintLayer::UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsi
 
     const long long W = texture->GetValidWidth();
     const long long H = texture->GetValidHeight();
-    const float px = float((static_cast<long long>(CELL_SIZE) * cellX + m_nOffsetX - view.x) * W) / view.width;
-    const float py = float((static_cast<long long>(CELL_SIZE) * cellY + m_nOffsetY - view.y) * H) / view.height;
-    const float pw = float(CELL_SIZE * W) / view.width;
-    const float ph = float(CELL_SIZE * H) / view.height;
+    const QV_RECT targetRect = CellRectInTarget(cellX, cellY, m_nOffsetX, m_nOffsetY, view, W, H);
     const float sx = float(W) / float(m_pThumbnail->GetValidWidth());
     const float sy = float(H) / float(m_pThumbnail->GetValidHeight());
-
-    const QV_RECT thumbRect = QVRectMake(px / sx, py / sy, pw / sx, ph / sy);
-    const QV_RECT targetRect = QVRectMake(px, py, pw, ph);
+    const QV_RECT thumbRect =
+        QVRectMake(targetRect.x / sx, targetRect.y / sy, targetRect.width / sx, targetRect.height / sy);
 
     // The batch draws through the same filter at the same opacity; a filter that reads texture
     // positions is drawn at once, after everything collected before it.
@@ -184,7 +177,9 @@ int CPaintLayer::UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsi
     m_pCellTexture->SetImageFilter(m_vecFilters.empty() ? nullptr : m_vecFilters[0], m_nAlpha / 255.0f);
     m_pThumbnail->UpdateTextureToFBOInRect(m_pCellTexture, thumbRect.x, thumbRect.y, thumbRect.width,
                                            thumbRect.height, 1.0f, 1.0f, over);
-    if (m_bVisible) texture->UpdateTextureToFBOInRect(m_pCellTexture, px, py, pw, ph, 1.0f, 1.0f, over);
+    if (m_bVisible)
+        texture->UpdateTextureToFBOInRect(m_pCellTexture, targetRect.x, targetRect.y, targetRect.width,
+                                          targetRect.height, 1.0f, 1.0f, over);
     m_pCellTexture->SetImageFilter(nullptr, 1.0f);
     return 0;
 }
@@ -339,11 +334,10 @@ int CPaintLayer::FillRect(CDisplayTexture* texture, ZP_RECT r, unsigned colour, 
     StopRefreshBeforeWriting();
     const unsigned char px[4] = {static_cast<unsigned char>(colour >> 24), static_cast<unsigned char>(colour >> 16),
                                  static_cast<unsigned char>(colour >> 8), static_cast<unsigned char>(colour)};
-    const int x0 = FloorDiv(r.x, CELL_SIZE), x1 = FloorDiv(r.x + r.width - 1, CELL_SIZE);
-    const int y0 = FloorDiv(r.y, CELL_SIZE), y1 = FloorDiv(r.y + r.height - 1, CELL_SIZE);
+    const CellRange cells = CellsTouchedBy(r);
     CellDrawScope draws(*this);
-    for (int cy = y0; cy <= y1; ++cy) {
-        for (int cx = x0; cx <= x1; ++cx) {
+    for (int cy = int(cells.y0); cy <= cells.y1; ++cy) {
+        for (int cx = int(cells.x0); cx <= cells.x1; ++cx) {
             unsigned char* buffer = ZPD_GetTileMemory(m_pCellCache, cx, cy, 0);
             const int ix0 = std::max(r.x, cx * CELL_SIZE) - cx * CELL_SIZE;
             const int ix1 = std::min(r.x + r.width, cx * CELL_SIZE + CELL_SIZE) - cx * CELL_SIZE;
@@ -388,7 +382,7 @@ int CPaintLayer::Clear(CDisplayTexture* texture, int stroke) {
 int CPaintLayer::CopyCellFromPositon(int x, int y, unsigned char* out) {
     if (out == nullptr) return -1;
     const int lx = x - m_nOffsetX, ly = y - m_nOffsetY;
-    const int cx = FloorDiv(lx, CELL_SIZE), cy = FloorDiv(ly, CELL_SIZE);
+    const int cx = int(CellFloor(lx)), cy = int(CellFloor(ly));
     const int ox = lx - CELL_SIZE * cx, oy = ly - CELL_SIZE * cy;
     if (ox == 0 && oy == 0) return m_pCellCache->GetCellBuffer(cx, cy, -1, out);
 
@@ -411,18 +405,6 @@ int CPaintLayer::CopyCellFromPositon(int x, int y, unsigned char* out) {
         }
     }
     return any ? 0 : -1;
-}
-
-ZP_RECT CPaintLayer::ConvertRectToCellRect(ZP_RECT r, int offsetX, int offsetY) {
-    // The difference in 64 bits: neither the view nor the offset is bounded here.
-    const float dx = float(int64_t(r.x) - offsetX);
-    const float dy = float(int64_t(r.y) - offsetY);
-    ZP_RECT out;
-    out.x = static_cast<int>((dx - 63.0f) / 64.0f);
-    out.y = static_cast<int>((dy - 63.0f) / 64.0f);
-    out.width = static_cast<int>((float(r.width) + 65.0f) / 64.0f) + 1;
-    out.height = static_cast<int>((float(r.height) + 65.0f) / 64.0f) + 1;
-    return out;
 }
 
 // ---- strokes ------------------------------------------------------------------------------------
@@ -536,62 +518,45 @@ int CPaintLayer::StartRefresh(bool) {
 int CPaintLayer::RefreshInThread() {
     std::printf("Thread Started %lx\n", ThreadTag());
     const ViewSnapshot snap = TakeViewSnapshot();
-    const ZP_RECT cells = ConvertRectToCellRect(snap.requested, snap.offsetX, snap.offsetY);
+    const ZP_RECT cells = CellRectOfView(snap.requested, snap.offsetX, snap.offsetY);
 
     CELL_ITEM marker;
-    marker.kind = -1;
-    marker.x = kMarkerPos;
-    marker.y = kMarkerPos;
+    MakeCellItemMarker(marker, CELL_ITEM_START);
     {
         std::lock_guard<std::mutex> lk(m_layerMutex);
         m_queue.clear();
         m_queue.push_back(marker);
     }
 
-    STROKE_POSXY_MAP history;
-    m_pCellCache->GetMaxStrokesInfo(history);
     // The cells in view are read from the document all at once, decoded side by side.
-    m_pCellCache->LoadCells(cells, [this] { return m_nCancel.load() == 1; });
+    const auto cancelled = [this] { return m_nCancel.load() == 1; };
+    m_pCellCache->LoadCells(cells, cancelled);
 
-    std::vector<unsigned char> scratch(CELL_BYTES);
-    bool cancelled = false;
-    for (const auto& e : history) {
-        if (m_nCancel.load() == 1) {
-            cancelled = true;
-            break;
-        }
-        const int cx = e.first.posX, cy = e.first.posY;
-        if (cx < cells.x || cx > cells.x + cells.width || cy < cells.y || cy > cells.y + cells.height) continue;
-        if (m_pCellCache->GetCellBuffer(cx, cy, e.second, scratch.data()) != 0) continue;
+    const bool finished = ForEachNewestCell(
+        *m_pCellCache, CellRangeOf(cells),
+        [&](int cx, int cy, const unsigned char* cell) {
+            bool full = false;
+            {
+                std::lock_guard<std::mutex> lk(m_layerMutex);
+                m_queue.emplace_back();
+                MakeCellItem(m_queue.back(), cx, cy, cell);
+                full = m_queue.size() % kQueuePause == 0;
+            }
+            if (!full) return true;
+            if (m_pCallback) m_pCallback(m_nLayerID, ZPD_NOTIFY_PROGRESS, ZPD_PROGRESS_BATCH_QUEUED, m_pUser);
+            {
+                // Until the GL thread has taken the queue over (it says so at once; a look every
+                // 10 ms all the same) or the refresh is cancelled.
+                std::unique_lock<std::mutex> lk(m_layerMutex);
+                m_bHandedOver = true;
+                m_queueChanged.notify_all();
+                while (!m_queue.empty() && !cancelled()) m_queueChanged.wait_for(lk, kHandOverLook);
+            }
+            return !cancelled();
+        },
+        cancelled);
 
-        bool full = false;
-        {
-            std::lock_guard<std::mutex> lk(m_layerMutex);
-            m_queue.emplace_back();
-            CELL_ITEM& item = m_queue.back();
-            item.kind = 0;
-            item.x = cx;
-            item.y = cy;
-            std::memcpy(item.data, scratch.data(), CELL_BYTES);
-            full = m_queue.size() % kQueuePause == 0;
-        }
-        if (!full) continue;
-        if (m_pCallback) m_pCallback(m_nLayerID, 0, 2, m_pUser);
-        {
-            // Until the GL thread has taken the queue over (it says so at once; a look every
-            // 10 ms all the same) or the refresh is cancelled.
-            std::unique_lock<std::mutex> lk(m_layerMutex);
-            m_bHandedOver = true;
-            m_queueChanged.notify_all();
-            while (!m_queue.empty() && m_nCancel.load() != 1) m_queueChanged.wait_for(lk, kHandOverLook);
-        }
-        if (m_nCancel.load() == 1) {
-            cancelled = true;
-            break;
-        }
-    }
-
-    if (cancelled) {
+    if (!finished) {
         m_nCancel = 0;
         std::lock_guard<std::mutex> lk(m_layerMutex);
         m_nStatus = LAYER_STATUS_NEED_REFRESH;
@@ -599,14 +564,14 @@ int CPaintLayer::RefreshInThread() {
         m_bHandedOver = true;
         m_queueChanged.notify_all();
     } else {
-        marker.kind = -2;
+        MakeCellItemMarker(marker, CELL_ITEM_END);
         {
             std::lock_guard<std::mutex> lk(m_layerMutex);
             m_queue.push_back(marker);
             m_bHandedOver = true;
             m_queueChanged.notify_all();
         }
-        if (m_pCallback) m_pCallback(m_nLayerID, 0, 100, m_pUser);
+        if (m_pCallback) m_pCallback(m_nLayerID, ZPD_NOTIFY_PROGRESS, ZPD_PROGRESS_ALL_QUEUED, m_pUser);
     }
 
     // Only the active layer keeps its cells in memory between refreshes.
@@ -623,20 +588,20 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
     // The cells of one drain are drawn together, in queue order.
     BeginCellDraws();
     for (CELL_ITEM& item : m_queue) {
-        if (item.kind == 0) {
+        if (item.kind == CELL_ITEM_CELL) {
             UpdateCell(texture, item.x, item.y, item.data, true);
-        } else if (item.kind == -1) {
+        } else if (item.kind == CELL_ITEM_START) {
             FlushCellDraws();
             m_pThumbnail->ClearFBO(0, 0, 0, 0, nullptr);
         } else {
-            KS_CHECK(item.kind == -2);
+            KS_CHECK(item.kind == CELL_ITEM_END);
             EndCellDraws();
             m_nStatus = LAYER_STATUS_IDLE;
             m_rectShownView = GetRequestedView();
             m_queue.clear();
             lk.unlock();
             m_queueChanged.notify_all();
-            if (m_pCallback) m_pCallback(m_nLayerID, 2, 2, m_pUser);
+            if (m_pCallback) m_pCallback(m_nLayerID, ZPD_NOTIFY_LAYER_DISPLAYED, 2, m_pUser);
             return LAYER_STATUS_JUST_FINISHED;
         }
     }

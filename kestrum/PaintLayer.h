@@ -122,12 +122,9 @@ protected:
     // Restricts a freshly painted cell to the selection: -2 mask not in effect, -1 the mask has
     // nothing there (the cell is restored and must not be stored), 1 fully selected, 0 partial.
     int GetCellBufferWithSelection(int cellX, int cellY, unsigned char* buffer, CSelectionLayer* mask);
-    // The cell rectangle (with a margin of about one cell) of a canvas pixel rectangle.
-    static ZP_RECT ConvertRectToCellRect(ZP_RECT r, int offsetX, int offsetY);
     // The canvas rectangle of the inclusive cell bounds (minX, minY)-(maxX, maxY) of a layer
     // at an offset, held to the canvas coordinate range.
     static ZP_RECT CellBoundToCanvas(int minX, int minY, int maxX, int maxY, int offsetX, int offsetY);
-    ZP_RECT ConvertRectToCellRect(ZP_RECT r) const { return ConvertRectToCellRect(r, m_nOffsetX, m_nOffsetY); }
     // A copy of the cell's newest version at the cache's history point; false when it has none.
     bool ReadCell(int cellX, int cellY, unsigned char* out);
     // Stops a running refresh thread before the GL thread writes into cells the thread may be

@@ -15,33 +15,26 @@
 #include <set>
 
 #include "kestrum/CellBufferCache.h"
+#include "kestrum/CellGeometry.h"
+#include "kestrum/CellWalk.h"
 #include "kestrum/SelectionLayer.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 
 namespace {
 
-int FloorDiv(int v, int d) { return static_cast<int>(std::floor(static_cast<double>(v) / d)); }
-
-// Cell columns (or rows) that the span [start, start + length) touches.
-void CellSpan(int start, int length, int& first, int& last) {
-    first = static_cast<int>(std::floor(float(start) / 64.0f));
-    last = static_cast<int>(std::ceil(float(start + length) / 64.0f)) - 1;
-}
-
 // Source pixels further out than this cannot belong to any cell a layer can hold.
 const float kCoordinateLimit = 1.0e9f;
 
-// The 64 x 64 block of cell (cx, cy) copied into the rectangle r's image.
-void CopyCellIntoRect(int cx, int cy, const unsigned char* cell, const ZP_RECT& r, unsigned char* out) {
-    const int X0 = std::max(r.x, 64 * cx), X1 = std::min(r.x + r.width, 64 * cx + 64);
-    const int Y0 = std::max(r.y, 64 * cy), Y1 = std::min(r.y + r.height, 64 * cy + 64);
-    if (X0 >= X1 || Y0 >= Y1) return;
-    for (int Y = Y0; Y < Y1; ++Y) {
-        const size_t row = static_cast<size_t>((r.y + r.height - 1) - Y);
-        unsigned char* dst = out + (row * static_cast<size_t>(r.width) + static_cast<size_t>(X0 - r.x)) * 4;
-        const unsigned char* src = cell + ((Y - 64 * cy) * 64 + (X0 - 64 * cx)) * 4;
-        std::memcpy(dst, src, static_cast<size_t>(X1 - X0) * 4);
+// The smallest and largest x and y of four points.
+void BoundsOfCorners(const qvpoint (&corners)[4], float& minX, float& maxX, float& minY, float& maxY) {
+    minX = maxX = corners[0].x;
+    minY = maxY = corners[0].y;
+    for (const qvpoint& p : corners) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
     }
 }
 
@@ -178,15 +171,13 @@ int CPaintLayer::ImportImageData(CDisplayTexture* texture, unsigned char* rgba, 
     // Sizes are checked before anything is indexed with them.
     if (rgba == nullptr || w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return -1;
     StopRefreshBeforeWriting();
-    int cx0, cx1, cy0, cy1;
-    CellSpan(x, w, cx0, cx1);
-    CellSpan(y, h, cy0, cy1);
+    const CellRange cells = CellsTouchedBy(ZP_RECT{x, y, w, h});
     STROKE_POSXY_MAP history;
     m_pCellCache->GetMaxStrokesInfo(history);
 
     CellDrawScope draws(*this);
-    for (int cy = cy0; cy <= cy1; ++cy) {
-        for (int cx = cx0; cx <= cx1; ++cx) {
+    for (int cy = int(cells.y0); cy <= cells.y1; ++cy) {
+        for (int cx = int(cells.x0); cx <= cells.x1; ++cx) {
             unsigned char* pCellBuf = ZPD_GetTileMemory(m_pCellCache, cx, cy, 0);
             KS_CHECK(pCellBuf);
             const bool exists = history.count(STROKE_POSXY{cx, cy}) != 0;
@@ -229,35 +220,21 @@ int CPaintLayer::CopyToImageBuf(unsigned char* out, int* w, int* h) {
 
 int CPaintLayer::CopyToContinuousMemory(ZP_RECT r, unsigned char* out) {
     if (out == nullptr || !ValidRect(r)) return -1;
-    int cx0, cx1, cy0, cy1;
-    CellSpan(r.x, r.width, cx0, cx1);
-    CellSpan(r.y, r.height, cy0, cy1);
-    STROKE_POSXY_MAP history;
-    m_pCellCache->GetMaxStrokesInfo(history);
-    unsigned char cell[CELL_BYTES];
-    for (const auto& e : history) {
-        const int cx = e.first.posX, cy = e.first.posY;
-        if (cx < cx0 || cx > cx1 || cy < cy0 || cy > cy1) continue;
-        // A version the store cannot give back leaves its part of the image untouched.
-        if (m_pCellCache->GetCellBuffer(cx, cy, -1, cell) != 0) continue;
-        CopyCellIntoRect(cx, cy, cell, r, out);
-    }
+    // A version the store cannot give back leaves its part of the image untouched.
+    ForEachNewestCell(*m_pCellCache, CellsTouchedBy(r), [&](int cx, int cy, const unsigned char* cell) {
+        CopyCellIntoImage(cx, cy, cell, r, out, r.width, r.height);
+    });
     return 0;
 }
 
 int CPaintLayer::CopyRectBufferWithSeletion(ZP_RECT r, unsigned char* out) {
     if (!MaskInEffect()) return CopyToContinuousMemory(r, out);
     if (out == nullptr || !ValidRect(r)) return -1;
-    int cx0, cx1, cy0, cy1;
-    CellSpan(r.x, r.width, cx0, cx1);
-    CellSpan(r.y, r.height, cy0, cy1);
-    STROKE_POSXY_MAP history;
-    m_pCellCache->GetMaxStrokesInfo(history);
     unsigned char cell[CELL_BYTES];
     unsigned char block[CELL_BYTES];
-    for (const auto& e : history) {
-        const int cx = e.first.posX, cy = e.first.posY;
-        if (cx < cx0 || cx > cx1 || cy < cy0 || cy > cy1) continue;
+    // The mask is asked first: the cells it leaves out are not read at all.
+    for (const STROKE_POS& c : StoredCellsInside(*m_pCellCache, CellsTouchedBy(r))) {
+        const int cx = c.posX, cy = c.posY;
         if (m_pMask->CopyCellFromPositon(CELL_SIZE * cx + m_nOffsetX, CELL_SIZE * cy + m_nOffsetY, block) < 0) continue;
         if (std::memcmp(block, CSelectionLayer::EmptyCell(), CELL_BYTES) == 0) continue;
         if (m_pCellCache->GetCellBuffer(cx, cy, -1, cell) != 0) continue;
@@ -269,10 +246,10 @@ int CPaintLayer::CopyRectBufferWithSeletion(ZP_RECT r, unsigned char* out) {
                     std::memset(cell + p, 0, 4);
                     continue;
                 }
-                for (int c = 0; c < 4; ++c) cell[p + c] = static_cast<unsigned char>((cell[p + c] * t) / 256);
+                for (int k = 0; k < 4; ++k) cell[p + k] = static_cast<unsigned char>((cell[p + k] * t) / 256);
             }
         }
-        CopyCellIntoRect(cx, cy, cell, r, out);
+        CopyCellIntoImage(cx, cy, cell, r, out, r.width, r.height);
     }
     return 0;
 }
@@ -289,13 +266,8 @@ int CPaintLayer::GetTransformedRect(ZP_RECT& r, ZP_RECT& out, QVAffineTransform&
         QVPointApplyAffineTransform(QVPointMake(float(r.x), float(r.y + r.height)), t),
         QVPointApplyAffineTransform(QVPointMake(float(r.x + r.width), float(r.y + r.height)), t),
     };
-    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-    for (const qvpoint& p : corners) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
+    float minX, maxX, minY, maxY;
+    BoundsOfCorners(corners, minX, maxX, minY, maxY);
     out.x = static_cast<int>(minX - 0.5f);
     out.y = static_cast<int>(minY - 0.5f);
     out.width = static_cast<int>(maxX - float(out.x) + 0.5f);
@@ -311,13 +283,8 @@ bool CPaintLayer::CellHasData(int cellX, int cellY, QVAffineTransform& inverse, 
         QVPointApplyAffineTransform(QVPointMake(x0, y0 + 64.0f), inverse),
         QVPointApplyAffineTransform(QVPointMake(x0 + 64.0f, y0 + 64.0f), inverse),
     };
-    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-    for (const qvpoint& p : corners) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
+    float minX, maxX, minY, maxY;
+    BoundsOfCorners(corners, minX, maxX, minY, maxY);
     // The box of source positions overlaps a source cell: a test on the box's corners alone
     // would miss a source cell lying wholly inside the box (a layer shrunk to under half).
     for (const auto& e : old) {
@@ -334,7 +301,7 @@ bool CPaintLayer::GetData(int x, int y, STROKE_POSXY_MAP& old, const QVAffineTra
     // origin onto column or row 0 and duplicate it.
     const int sx = static_cast<int>(std::floor(p.x));
     const int sy = static_cast<int>(std::floor(p.y));
-    auto it = old.find(STROKE_POSXY{FloorDiv(sx, CELL_SIZE), FloorDiv(sy, CELL_SIZE)});
+    auto it = old.find(STROKE_POSXY{int(CellFloor(sx)), int(CellFloor(sy))});
     if (it == old.end()) return false;
     return m_pCellCache->GetPixelValue(sx, sy, it->second, out) == 0;
 }
@@ -362,7 +329,7 @@ int CPaintLayer::ApplyTransform(CDisplayTexture* texture, QVAffineTransform& t, 
 
     std::set<STROKE_POSXY, stroke_posxy_cmp> written;
     SourceCells sources(m_pCellCache, old);
-    const ZP_RECT cells = ConvertRectToCellRect(target, 0, 0);
+    const ZP_RECT cells = CellRectOfView(target, 0, 0);
     unsigned char cell[CELL_BYTES];
     CellDrawScope draws(*this);
     for (int cy = cells.y; cy < cells.y + cells.height; ++cy) {

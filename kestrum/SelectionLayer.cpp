@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kestrum/CellGeometry.h"
 #include "kestrum/kestrum_gl/CTexture2d.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 #include "kestrum/kestrum_gl/GPUImageFilter.h"
@@ -84,14 +85,10 @@ int CSelectionLayer::UpdateCellToFBO(CDisplayTexture* texture, int cellX, int ce
                                      bool over) {
     if (texture == nullptr || tex64 == nullptr || m_bVisible == 0) return 0;
     if (view.width <= 0 || view.height <= 0) return 0;
-    const long long W = texture->GetValidWidth();
-    const long long H = texture->GetValidHeight();
-    const float px = float((static_cast<long long>(CELL_SIZE) * cellX + m_nOffsetX - view.x) * W) / view.width;
-    const float py = float((static_cast<long long>(CELL_SIZE) * cellY + m_nOffsetY - view.y) * H) / view.height;
-    const float pw = float(CELL_SIZE * W) / view.width;
-    const float ph = float(CELL_SIZE * H) / view.height;
+    const QV_RECT r = CellRectInTarget(cellX, cellY, m_nOffsetX, m_nOffsetY, view, texture->GetValidWidth(),
+                                       texture->GetValidHeight());
     tex64->SetImageFilter(nullptr, kFaintOpacity);
-    texture->UpdateTextureToFBOInRect(tex64, px, py, pw, ph, 1.0f, 1.0f, over);
+    texture->UpdateTextureToFBOInRect(tex64, r.x, r.y, r.width, r.height, 1.0f, 1.0f, over);
     tex64->SetImageFilter(nullptr, 1.0f);
     return 0;
 }
