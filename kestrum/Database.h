@@ -80,6 +80,9 @@ inline bool operator==(const STROKE_POS& a, const STROKE_POS& b) {
     return a.StrokeID == b.StrokeID && a.posX == b.posX && a.posY == b.posY;
 }
 
+// The cells one stroke number wrote, each with a copy of its version (or none).
+typedef std::map<STROKE_POS, std::unique_ptr<unsigned char[]>, stroke_cmp> STROKE_CELLS_MAP;
+
 // History map: cell position -> stroke number of its newest version at one history point.
 typedef std::map<STROKE_POSXY, int, stroke_posxy_cmp> STROKE_POSXY_MAP;
 
@@ -202,9 +205,9 @@ public:
     int GetMinStroke(int layerID);
     int GetBoundRect(int& minX, int& minY, int& maxX, int& maxY, int layerID, int StrokeID);
     int GetStrokeBoundRect(int StrokeID, int& minX, int& minY, int& maxX, int& maxY);
-    // With data, each value is a new 16384-byte copy (new unsigned char[]) the caller frees
-    // with delete[]; without, the values are null.
-    int GetStrokeInfo(int StrokeID, bool withData, std::map<STROKE_POS, void*, stroke_cmp>& out);
+    // The cells the stroke number wrote into out; with data, each with a 16384-byte copy of its
+    // version, without, with none (null).
+    int GetStrokeInfo(int StrokeID, bool withData, STROKE_CELLS_MAP& out);
     int GetStrokeLayerID(int StrokeID);
     int GetLastStroke(int StrokeID, int layerID);
     int GetNextStroke(int StrokeID, int layerID);

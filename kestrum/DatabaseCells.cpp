@@ -505,8 +505,7 @@ int CDatabase::GetStrokeBoundRect(int StrokeID, int& minX, int& minY, int& maxX,
     return 0;
 }
 
-int CDatabase::GetStrokeInfo(int StrokeID, bool withData,
-                             std::map<STROKE_POS, void*, stroke_cmp>& out) {
+int CDatabase::GetStrokeInfo(int StrokeID, bool withData, STROKE_CELLS_MAP& out) {
     WaitFinfishSaving();
     Statement st(m_db, withData
                            ? "SELECT posX, posY, getData FROM StrokesDataInfo WHERE StrokeID = ?"
@@ -516,17 +515,14 @@ int CDatabase::GetStrokeInfo(int StrokeID, bool withData,
     while (st.step() == SQLITE_ROW) {
         STROKE_POS key = {StrokeID, sqlite3_column_int(st.get(), 0),
                           sqlite3_column_int(st.get(), 1)};
-        void* value = nullptr;
+        std::unique_ptr<unsigned char[]> value;
         if (withData) {
-            std::unique_ptr<unsigned char[]> copy(new unsigned char[CELL_BYTES]);
+            value.reset(new unsigned char[CELL_BYTES]);
             if (!DecodeStoredCell(StrokeID, key.posX, key.posY, sqlite3_column_blob(st.get(), 2),
-                                  sqlite3_column_bytes(st.get(), 2), copy.get()))
+                                  sqlite3_column_bytes(st.get(), 2), value.get()))
                 continue;
-            value = copy.release();
         }
-        auto it = out.find(key);
-        if (it != out.end()) delete[] static_cast<unsigned char*>(it->second);
-        out[key] = value;
+        out[key] = std::move(value);
     }
     return 0;
 }

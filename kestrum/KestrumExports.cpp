@@ -5,21 +5,28 @@
 
 #include <cstdio>
 
-#include "kestrum/PaintCanvas.h"
+#include "kestrum/ExportSupport.h"
 #include "kestrum/kestrum_gl/ContextInfo.h"
 
-namespace {
+using kestrum_exports::C;
+using kestrum_exports::Painting;
 
-CPaintCanvas* C(CanvasHandle handle) { return static_cast<CPaintCanvas*>(handle->canvas); }
+namespace kestrum_exports {
 
-// The canvas after switching it to painting (recording on, a pending redo branch dropped).
-CPaintCanvas* Painting(CanvasHandle handle) {
-    CPaintCanvas* canvas = C(handle);
-    canvas->setPaintingStatus(PAINTING_STATUS_PAINTING);
-    return canvas;
+CanvasHandle HandleFor(std::unique_ptr<CPaintCanvas> canvas) {
+    if (canvas == nullptr) return nullptr;
+    std::unique_ptr<CANVAS_HANDLE_BLOCK> handle(new CANVAS_HANDLE_BLOCK{nullptr});
+    handle->canvas = canvas.release();
+    return handle.release();
 }
 
-}  // namespace
+void CloseHandle(CanvasHandle handle) {
+    if (handle == nullptr) return;
+    std::unique_ptr<CANVAS_HANDLE_BLOCK> block(handle);
+    std::unique_ptr<CPaintCanvas> canvas(C(handle));  // goes first
+}
+
+}  // namespace kestrum_exports
 
 extern "C" {
 
@@ -32,17 +39,10 @@ KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable2(const char* path, NOTIFY_REFR
         std::fprintf(stderr, "kestrum: no canvas for \"%s\": no OpenGL context is current\n", path ? path : "(null)");
         return nullptr;
     }
-    CanvasHandle handle = new CANVAS_HANDLE_BLOCK{nullptr};
-    CPaintCanvas* canvas =
-        new CPaintCanvas(path, ZP_RECT{x, y, width, height}, callback, displayWidth, displayHeight);
-    if (!canvas->IsOpen()) {
-        // The store has said why on standard error; the host gets no canvas to paint into.
-        std::fprintf(stderr, "kestrum: no canvas for \"%s\"\n", path ? path : "(null)");
-        delete canvas;
-        delete handle;
-        return nullptr;
-    }
-    handle->canvas = canvas;
+    CanvasHandle handle = kestrum_exports::HandleFor(
+        CPaintCanvas::Open(path, ZP_RECT{x, y, width, height}, callback, displayWidth, displayHeight));
+    // The store has said why on standard error; the host gets no canvas to paint into.
+    if (handle == nullptr) std::fprintf(stderr, "kestrum: no canvas for \"%s\"\n", path ? path : "(null)");
     return handle;
 }
 
@@ -51,11 +51,7 @@ KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable(const char* path, NOTIFY_REFRE
     return ZPD_OpenDatabaseAndTable2(path, callback, x, y, width, height, 1024, 1024);
 }
 
-KESTRUM_API void ZPD_CloseDatabase(CanvasHandle handle) {
-    if (handle == nullptr) return;
-    delete static_cast<CPaintCanvas*>(handle->canvas);
-    delete handle;
-}
+KESTRUM_API void ZPD_CloseDatabase(CanvasHandle handle) { kestrum_exports::CloseHandle(handle); }
 
 KESTRUM_API int ZPD_GetCanvasSize(CanvasHandle handle, int* width, int* height) {
     return C(handle)->GetCanvasSize(width, height);

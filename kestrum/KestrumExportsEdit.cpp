@@ -6,18 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "kestrum/PaintCanvas.h"
+#include "kestrum/ExportSupport.h"
 #include "kestrum/TextLayer.h"
 
+using kestrum_exports::C;
+using kestrum_exports::Painting;
+
 namespace {
-
-CPaintCanvas* C(CanvasHandle handle) { return static_cast<CPaintCanvas*>(handle->canvas); }
-
-CPaintCanvas* Painting(CanvasHandle handle) {
-    CPaintCanvas* canvas = C(handle);
-    canvas->setPaintingStatus(PAINTING_STATUS_PAINTING);
-    return canvas;
-}
 
 // Copies text and its NUL into dst, cut to fit a buffer of capacity bytes.
 void CopyBounded(const std::string& text, char* dst, size_t capacity) {

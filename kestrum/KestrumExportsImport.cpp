@@ -3,19 +3,10 @@
 // forwards; the ones that change a document switch the canvas to painting first.
 #include "kestrum/kestrum.h"
 
-#include "kestrum/PaintCanvas.h"
+#include "kestrum/ExportSupport.h"
 
-namespace {
-
-CPaintCanvas* C(CanvasHandle handle) { return static_cast<CPaintCanvas*>(handle->canvas); }
-
-CPaintCanvas* Painting(CanvasHandle handle) {
-    CPaintCanvas* canvas = C(handle);
-    canvas->setPaintingStatus(PAINTING_STATUS_PAINTING);
-    return canvas;
-}
-
-}  // namespace
+using kestrum_exports::C;
+using kestrum_exports::Painting;
 
 extern "C" {
 

@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "kestrum/ExportSupport.h"
 #include "kestrum/PlayBackPaintCanvas.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/kestrum_gl/ContextInfo.h"
 
-namespace {
+using kestrum_exports::C;
 
-CPaintCanvas* C(CanvasHandle handle) { return static_cast<CPaintCanvas*>(handle->canvas); }
+namespace {
 
 // A playback handle's canvas. Every canvas a ZPD_PB_ function is given was made by
 // ZPD_PB_OpenDatabaseAndTable2; a plain canvas handle there is a caller error, answered with
@@ -73,15 +74,10 @@ KESTRUM_API CanvasHandle ZPD_PB_OpenDatabaseAndTable2(const char* scratchPath, c
                      recordedPath ? recordedPath : "(null)");
         return nullptr;
     }
-    CanvasHandle handle = new CANVAS_HANDLE_BLOCK{nullptr};
-    CPlayBackPaintCanvas* canvas = new CPlayBackPaintCanvas(scratchPath, recordedPath, view, callback);
-    if (!canvas->IsPlaybackOpen()) {
+    CanvasHandle handle =
+        kestrum_exports::HandleFor(CPlayBackPaintCanvas::Open(scratchPath, recordedPath, view, callback));
+    if (handle == nullptr)
         std::fprintf(stderr, "kestrum: no playback of \"%s\"\n", recordedPath ? recordedPath : "(null)");
-        delete canvas;
-        delete handle;
-        return nullptr;
-    }
-    handle->canvas = canvas;
     return handle;
 }
 
@@ -90,11 +86,7 @@ KESTRUM_API CanvasHandle ZPD_PB_OpenDatabaseAndTable(const char* scratchPath, co
     return ZPD_PB_OpenDatabaseAndTable2(scratchPath, recordedPath, callback, ZP_RECT{-512, -512, 1024, 1024});
 }
 
-KESTRUM_API void ZPD_PB_Close_Database(CanvasHandle handle) {
-    if (handle == nullptr) return;
-    delete static_cast<CPaintCanvas*>(handle->canvas);
-    delete handle;
-}
+KESTRUM_API void ZPD_PB_Close_Database(CanvasHandle handle) { kestrum_exports::CloseHandle(handle); }
 
 KESTRUM_API int ZPD_PB_PlayBackNextEvent(CanvasHandle handle, bool live) {
     CPlayBackPaintCanvas* pb = PB(handle);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "kestrum/ImageLayer.h"
 #include "kestrum/MovingBackgroundTexture.h"
@@ -19,17 +20,28 @@ namespace {
 const int kDocumentCacheSize = 8000;
 }  // namespace
 
-CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB callback,
-                           int displayWidth, int displayHeight) {
-    m_pSigns = new CTempSignManagerment();
-
+CPaintCanvas::GLRegistration::GLRegistration(CPaintCanvas* canvas) : m_pCanvas(canvas) {
     // Current in the GL registry before any texture exists, so that what they register is
     // this canvas's.
-    CQVContextInfo::GetCQVContextInfo()->SetCurrentContext(this);
+    CQVContextInfo::GetCQVContextInfo()->SetCurrentContext(canvas);
+}
+
+CPaintCanvas::GLRegistration::~GLRegistration() { CQVContextInfo::GetCQVContextInfo()->FreeAll(m_pCanvas); }
+
+std::unique_ptr<CPaintCanvas> CPaintCanvas::Open(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB callback,
+                                                 int displayWidth, int displayHeight) {
+    std::unique_ptr<CPaintCanvas> canvas(new CPaintCanvas(path, view, callback, displayWidth, displayHeight));
+    if (!canvas->IsOpen()) return nullptr;
+    return canvas;
+}
+
+CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB callback,
+                           int displayWidth, int displayHeight)
+    : m_glRegistration(this), m_pSigns(new CTempSignManagerment()) {
     m_nDisplayWidth = displayWidth;
     m_nDisplayHeight = displayHeight;
 
-    m_pDatabase = new CDatabase(path, kDocumentCacheSize);
+    m_pDatabase.reset(new CDatabase(path, kDocumentCacheSize));
     if (!m_pDatabase->IsOpen()) return;  // the opener reports and destroys the canvas
 
     m_nRefreshStatus = REFRESH_STATUS_IDLE;
@@ -43,15 +55,11 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
     m_rectCommittedView = view;
     m_rectView = view;
 
-    m_pMaskTexture = new CDisplayTexture(displayWidth, displayHeight);
-    m_pActiveTexture = new CDisplayTexture(displayWidth, displayHeight);
-    m_pAboveTexture = new CDisplayTexture(displayWidth, displayHeight);
-    m_pBelowTexture = new CDisplayTexture(displayWidth, displayHeight);
-    m_pScratchTexture = new CDisplayTexture(displayWidth, displayHeight);
-    m_pCompositeTexture = new CDisplayTexture(displayWidth, displayHeight);
-    for (CDisplayTexture* t : {m_pMaskTexture, m_pActiveTexture, m_pAboveTexture, m_pBelowTexture,
-                               m_pScratchTexture, m_pCompositeTexture})
-        t->ClearFBO(0, 0, 0, 0, nullptr);
+    for (std::unique_ptr<CDisplayTexture>* t : {&m_pMaskTexture, &m_pActiveTexture, &m_pAboveTexture,
+                                                &m_pBelowTexture, &m_pScratchTexture, &m_pCompositeTexture}) {
+        t->reset(new CDisplayTexture(displayWidth, displayHeight));
+        (*t)->ClearFBO(0, 0, 0, 0, nullptr);
+    }
 
     std::vector<qv_layer_info> rows;
     m_pDatabase->GetLayerInfo(-1, rows);
@@ -63,13 +71,13 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
         Layer_Add(0, PAINT_LAYER, -1, -1, -1);
     } else {
         for (qv_layer_info& row : rows) {
-            CVirtualLayer* layer = MakeLayer(&row, -1);
+            std::unique_ptr<CVirtualLayer> layer = MakeLayer(&row, -1);
             if (layer == nullptr) continue;
             layer->SetRecord(m_bRecord);
             if (row.layerType == SELECTION_LAYER) {
                 if (CVirtualLayer* active = GetActiveLayer()) active->SetMask(layer->AsSelectionLayer());
             }
-            m_vecLayers.push_back(layer);
+            m_vecLayers.push_back(std::move(layer));
         }
         SortLayers();
         MakeSureOfAnActiveLayer();
@@ -81,15 +89,17 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
         return;
     }
 
-    m_pBackground = new CMovingBackgroundTexture(m_pDatabase, displayWidth, displayHeight, view, -1);
+    m_pBackground.reset(new CMovingBackgroundTexture(m_pDatabase.get(), displayWidth, displayHeight, view, -1));
 
-    m_pComposite.reset(new CComposedTarget(
-        m_pCompositeTexture, {m_pBelowTexture, m_pActiveTexture, m_pAboveTexture, m_pMaskTexture}));
-    m_pIdleTexture = new CDisplayTexture(displayWidth, displayHeight);
-    m_pIdlePicture.reset(new CComposedTarget(m_pIdleTexture, {m_pBackground->GetRenderTarget(), m_pBelowTexture,
-                                                              m_pActiveTexture, m_pAboveTexture, m_pMaskTexture}));
+    m_pComposite.reset(new CComposedTarget(m_pCompositeTexture.get(), {m_pBelowTexture.get(), m_pActiveTexture.get(),
+                                                                       m_pAboveTexture.get(), m_pMaskTexture.get()}));
+    m_pIdleTexture.reset(new CDisplayTexture(displayWidth, displayHeight));
+    m_pIdlePicture.reset(new CComposedTarget(m_pIdleTexture.get(),
+                                             {m_pBackground->GetRenderTarget(), m_pBelowTexture.get(),
+                                              m_pActiveTexture.get(), m_pAboveTexture.get(), m_pMaskTexture.get()}));
     // The composite of a completed refresh is built before any layer texture changes.
-    for (CDisplayTexture* t : {m_pBelowTexture, m_pActiveTexture, m_pAboveTexture, m_pMaskTexture})
+    for (CDisplayTexture* t : {m_pBelowTexture.get(), m_pActiveTexture.get(), m_pAboveTexture.get(),
+                               m_pMaskTexture.get()})
         t->SetBeforeChange([this] { BuildDueComposite(); });
 
     m_nStrokeID += 1;
@@ -97,33 +107,34 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
 }
 
 CPaintCanvas::~CPaintCanvas() {
-    // The compositions watch the textures deleted below.
-    m_pIdlePicture.reset();
-    m_pComposite.reset();
-    for (CDisplayTexture* t : {m_pBelowTexture, m_pActiveTexture, m_pAboveTexture, m_pMaskTexture})
+    // The members go in the order their declaration gives; the layer textures stop asking for
+    // the composite first.
+    for (CDisplayTexture* t : {m_pBelowTexture.get(), m_pActiveTexture.get(), m_pAboveTexture.get(),
+                               m_pMaskTexture.get()})
         if (t) t->SetBeforeChange(nullptr);
-    delete m_pIdleTexture;
-    delete m_pMaskTexture;
-    delete m_pBackground;
-    delete m_pActiveTexture;
-    delete m_pAboveTexture;
-    delete m_pBelowTexture;
-    delete m_pScratchTexture;
-    delete m_pCompositeTexture;
-
-    // Each layer ends its refresh thread before it goes, so none reads the document after this.
-    for (CVirtualLayer* layer : m_vecLayers) delete layer;
-    m_vecLayers.clear();
-
-    // Writes what is pending, ends the save thread, closes the file.
-    delete m_pDatabase;
-    m_pDatabase = nullptr;
-
-    CQVContextInfo::GetCQVContextInfo()->FreeAll(this);
-    // Brushes left in the map belong to the host.
-    delete m_pSigns;
-    m_mapBrushes.clear();
 }
+
+std::vector<CVirtualLayer*> CPaintCanvas::GetLayers() const {
+    std::vector<CVirtualLayer*> layers;
+    layers.reserve(m_vecLayers.size());
+    for (const auto& layer : m_vecLayers) layers.push_back(layer.get());
+    return layers;
+}
+
+void CPaintCanvas::DeleteLayerObjects() {
+    // Each layer ends its refresh thread before it goes; their rows stay in the document.
+    m_vecLayers.clear();
+}
+
+void CPaintCanvas::WipeDocument() {
+    m_pDatabase->WaitFinfishSaving();
+    m_pDatabase->DeleteAboveAllEvents(std::numeric_limits<int>::min());
+    m_pDatabase->DeleteAboveStrokes(std::numeric_limits<int>::min());
+    m_pDatabase->DeleteLayersInfo();
+    m_nEventIndex = m_nMaxEventIndex = 0;
+}
+
+void CPaintCanvas::RaiseStrokeIDTo(int stroke) { m_nStrokeID = std::max(m_nStrokeID, stroke); }
 
 int CPaintCanvas::GetCanvasSize(int* width, int* height) const {
     if (width != nullptr) *width = m_nDisplayWidth;
@@ -164,7 +175,7 @@ int CPaintCanvas::RecordEvent(void* event) {
 
 void CPaintCanvas::SetRecordFlag(bool record) {
     m_bRecord = record;
-    for (CVirtualLayer* layer : m_vecLayers) layer->SetRecord(record);
+    for (const auto& layer : m_vecLayers) layer->SetRecord(record);
 }
 
 void CPaintCanvas::setPaintingStatus(int status) {
@@ -220,8 +231,8 @@ void CPaintCanvas::MakeSureOfAnActiveLayer() {
     // Every row inactive (a crash of an older library between two row writes, or damage): the
     // topmost ordinary layer takes the strokes.
     CVirtualLayer* top = nullptr;
-    for (CVirtualLayer* layer : m_vecLayers)
-        if (!layer->IsSelectionMask()) top = layer;
+    for (const auto& layer : m_vecLayers)
+        if (!layer->IsSelectionMask()) top = layer.get();
     if (top != nullptr) {
         top->SetActive(true);
         GiveMaskToActiveLayer();
@@ -244,19 +255,19 @@ void CPaintCanvas::PrepareForNextStroke() {
 // ---- lookups -----------------------------------------------------------------------------------
 
 CVirtualLayer* CPaintCanvas::GetLayerFromLayerID(int id) {
-    for (CVirtualLayer* layer : m_vecLayers)
-        if (layer->GetLayerID() == id) return layer;
+    for (const auto& layer : m_vecLayers)
+        if (layer->GetLayerID() == id) return layer.get();
     return nullptr;
 }
 
 CVirtualLayer* CPaintCanvas::GetActiveLayer() {
-    for (CVirtualLayer* layer : m_vecLayers)
-        if (layer->bActived()) return layer;
+    for (const auto& layer : m_vecLayers)
+        if (layer->bActived()) return layer.get();
     return nullptr;
 }
 
 int CPaintCanvas::Layer_GetActive() {
-    for (CVirtualLayer* layer : m_vecLayers)
+    for (const auto& layer : m_vecLayers)
         if (layer->bActived() && !layer->IsSelectionMask()) return layer->GetLayerID();
     return ZPD_ERR_NO_LAYER;
 }
@@ -267,7 +278,8 @@ CVirtualLayer* CPaintCanvas::GetRealActiveLayer() {
     return GetActiveLayer();
 }
 
-bool CPaintCanvas::LayerSortComparefunction(CVirtualLayer* a, CVirtualLayer* b) {
+bool CPaintCanvas::LayerSortComparefunction(const std::unique_ptr<CVirtualLayer>& a,
+                                            const std::unique_ptr<CVirtualLayer>& b) {
     return a->GetOrderPara() < b->GetOrderPara();
 }
 
@@ -279,27 +291,30 @@ CSelectionLayer* CPaintCanvas::GetSelectionLayer() {
     return m_vecLayers.empty() ? nullptr : m_vecLayers.back()->AsSelectionLayer();
 }
 
-void CPaintCanvas::AdoptLayer(CVirtualLayer* layer) {
-    m_vecLayers.push_back(layer);
+CVirtualLayer* CPaintCanvas::AdoptLayer(std::unique_ptr<CVirtualLayer> owned) {
+    CVirtualLayer* layer = owned.get();
+    m_vecLayers.push_back(std::move(owned));
     layer->SetRecord(m_bRecord);
     SortLayers();
     GiveMaskToActiveLayer();
+    return layer;
 }
 
 void CPaintCanvas::GiveMaskToActiveLayer() {
     if (CVirtualLayer* active = GetActiveLayer()) active->SetMask(GetSelectionLayer());
 }
 
-CVirtualLayer* CPaintCanvas::MakeLayer(qv_layer_info* row, int stroke) {
+std::unique_ptr<CVirtualLayer> CPaintCanvas::MakeLayer(qv_layer_info* row, int stroke) {
+    CDatabase* db = m_pDatabase.get();
     switch (row->layerType) {
         case PAINT_LAYER:
-            return new CPaintLayer(row, m_rectCommittedView, m_pDatabase, MyNotifyRefreshCB, this, stroke);
+            return std::make_unique<CPaintLayer>(row, m_rectCommittedView, db, MyNotifyRefreshCB, this, stroke);
         case TEXT_LAYER:
-            return new CTextLayer(row, m_rectCommittedView, m_pDatabase, MyNotifyRefreshCB, this, stroke);
+            return std::make_unique<CTextLayer>(row, m_rectCommittedView, db, MyNotifyRefreshCB, this, stroke);
         case IMAGE_LAYER:
-            return new CImageLayer(row, m_rectCommittedView, m_pDatabase, MyNotifyRefreshCB, this, stroke);
+            return std::make_unique<CImageLayer>(row, m_rectCommittedView, db, MyNotifyRefreshCB, this, stroke);
         case SELECTION_LAYER:
-            return new CSelectionLayer(row, m_rectCommittedView, m_pDatabase, MyNotifyRefreshCB, this, stroke);
+            return std::make_unique<CSelectionLayer>(row, m_rectCommittedView, db, MyNotifyRefreshCB, this, stroke);
         default:
             return nullptr;
     }

@@ -48,20 +48,21 @@ typedef std::map<STROKE_POS, void*, stroke_cmp> STROKE_TOUCHED_MAP;
 
 class CPaintCanvas {
 public:
-    CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB callback, int displayWidth,
-                 int displayHeight);
+    // The canvas of the document at path (created when missing), opened on the calling thread,
+    // which must have the GL context current and is from then on the canvas's GL thread. Null
+    // when the document could not be opened, or it has no layer to paint on and none could be
+    // added (the reason is on standard error).
+    static std::unique_ptr<CPaintCanvas> Open(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB callback,
+                                              int displayWidth, int displayHeight);
     virtual ~CPaintCanvas();
     CPaintCanvas(const CPaintCanvas&) = delete;
     CPaintCanvas& operator=(const CPaintCanvas&) = delete;
 
-    // False when the document could not be opened, or it has no layer to paint on and none
-    // could be added; such a canvas is destroyed at once.
-    bool IsOpen() const { return m_pDatabase != nullptr && m_pDatabase->IsOpen() && !m_bNoLayer; }
     // STORE_OK, or the store's first error (see CDatabase::GetStoreError).
     int GetStoreError() const { return m_pDatabase ? m_pDatabase->GetStoreError() : STORE_ERROR_OPEN; }
 
     int GetCanvasSize(int* width, int* height) const;
-    CDatabase* GetDatabase() const { return m_pDatabase; }
+    CDatabase* GetDatabase() const { return m_pDatabase.get(); }
     int GetStrokeID() const { return m_nStrokeID; }
     int GetEventIndex() const { return m_nEventIndex; }
     int GetMaxEventIndex() const { return m_nMaxEventIndex; }
@@ -70,17 +71,18 @@ public:
     bool IsRecording() const { return m_bRecord; }
     ZP_RECT GetView() const { return m_rectView; }
     ZP_RECT GetCommittedView() const { return m_rectCommittedView; }
-    const std::vector<CVirtualLayer*>& GetLayers() const { return m_vecLayers; }
-    CMovingBackgroundTexture* GetBackground() const { return m_pBackground; }
-    CDisplayTexture* GetActiveTexture() const { return m_pActiveTexture; }
-    CDisplayTexture* GetAboveTexture() const { return m_pAboveTexture; }
-    CDisplayTexture* GetBelowTexture() const { return m_pBelowTexture; }
-    CDisplayTexture* GetMaskTexture() const { return m_pMaskTexture; }
+    // The layers in order, bottom first (the selection mask, when there is one, last).
+    std::vector<CVirtualLayer*> GetLayers() const;
+    CMovingBackgroundTexture* GetBackground() const { return m_pBackground.get(); }
+    CDisplayTexture* GetActiveTexture() const { return m_pActiveTexture.get(); }
+    CDisplayTexture* GetAboveTexture() const { return m_pAboveTexture.get(); }
+    CDisplayTexture* GetBelowTexture() const { return m_pBelowTexture.get(); }
+    CDisplayTexture* GetMaskTexture() const { return m_pMaskTexture.get(); }
     // The composite as of the last completed refresh (built now if it was still due).
     CDisplayTexture* GetCompositeTexture();
     // Whether the last idle frame drew the ready-made idle picture (for tests).
     bool DrewIdlePicture() const { return m_bDrewIdlePicture; }
-    CDisplayTexture* GetScratchTexture() const { return m_pScratchTexture; }
+    CDisplayTexture* GetScratchTexture() const { return m_pScratchTexture.get(); }
 
     // Calls the host callback; its result is ignored.
     void NotifyHost(int kind, int value);
@@ -101,7 +103,8 @@ public:
     int Layer_GetActive();
     // What strokes act on: the selection mask while its operation is on, else the active layer.
     CVirtualLayer* GetRealActiveLayer();
-    static bool LayerSortComparefunction(CVirtualLayer* a, CVirtualLayer* b);
+    static bool LayerSortComparefunction(const std::unique_ptr<CVirtualLayer>& a,
+                                         const std::unique_ptr<CVirtualLayer>& b);
     void PrepareForNextStroke();
 
     // ---- layer management ---------------------------------------------------------------------
@@ -303,11 +306,24 @@ public:
     // ---- end plug-ins
 
 protected:
-    // ---- plug-ins
-    // Registered modules and their instances on this canvas, ordered by module address. The
-    // instances belong to the host, which unregisters them before it closes the canvas.
-    std::map<QV_PLUGIN_MODULE*, void*> m_mapPlugins;
-    // ---- end plug-ins
+    // Opens the document and builds the canvas; see Open. A canvas that IsOpen denies is
+    // destroyed at once.
+    CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB callback, int displayWidth,
+                 int displayHeight);
+    // False when the document could not be opened, or it has no layer to paint on and none
+    // could be added.
+    bool IsOpen() const { return m_pDatabase != nullptr && m_pDatabase->IsOpen() && !m_bNoLayer; }
+
+    // ---- what the playback canvas does to the canvas when it starts a replay over
+    // Destroys every layer object (their rows stay in the document).
+    void DeleteLayerObjects();
+    // Empties the document of events, cell versions and layer rows; the event cursor and the
+    // log's end go back to 0.
+    void WipeDocument();
+    // Raises the stroke number to at least stroke.
+    void RaiseStrokeIDTo(int stroke);
+    // ----
+
     // ---- import, export and cell access
     // Shows view at display size in the active texture (background, then every visible layer
     // rendered synchronously) and reads the whole texture back, bottom row first.
@@ -360,9 +376,10 @@ protected:
     // the cells of layer newId under the stroke number.
     void RasteriseTextIntoLayer(CVirtualLayer* src, ZP_RECT bound, int newId, int pasteStroke);
     // Constructs the layer object for a row; null for a type without a class.
-    CVirtualLayer* MakeLayer(qv_layer_info* row, int stroke);
-    // Takes a new layer into the list: recording as the canvas does, in order, the mask handed on.
-    void AdoptLayer(CVirtualLayer* layer);
+    std::unique_ptr<CVirtualLayer> MakeLayer(qv_layer_info* row, int stroke);
+    // Takes a new layer into the list: recording as the canvas does, in order, the mask handed
+    // on. The layer.
+    CVirtualLayer* AdoptLayer(std::unique_ptr<CVirtualLayer> layer);
     // Where a stroke point on layer is drawn: the mask texture for the mask, else the active
     // texture while idle and the scratch texture while a refresh runs or the view moves.
     CDisplayTexture* StrokeTarget(CVirtualLayer* layer);
@@ -399,7 +416,35 @@ protected:
     int UndoOne(bool& again);
     int RedoOne(bool& again);
 
-    CDatabase* m_pDatabase = nullptr;
+private:
+    // The canvas's place in the GL registry: current from before the first GL object of the
+    // canvas is made, and its records released after the last one is gone. The GL thread is the
+    // one that opened the canvas.
+    class GLRegistration {
+    public:
+        explicit GLRegistration(CPaintCanvas* canvas);
+        ~GLRegistration();
+        GLRegistration(const GLRegistration&) = delete;
+        GLRegistration& operator=(const GLRegistration&) = delete;
+
+    private:
+        CPaintCanvas* m_pCanvas;
+    };
+
+    // The members go in the reverse of their order here: the compositions before the textures
+    // they watch, the textures and the background, then the layers (each ends its refresh
+    // thread first), then the document they write to (its save thread ends after writing what
+    // is pending), and last the GL registry's records of the canvas.
+    GLRegistration m_glRegistration;
+    std::unique_ptr<CTempSignManagerment> m_pSigns;
+    std::unique_ptr<CDatabase> m_pDatabase;
+    // Registered modules and their instances on this canvas, ordered by module address. The
+    // instances belong to the host, which unregisters them before it closes the canvas.
+    std::map<QV_PLUGIN_MODULE*, void*> m_mapPlugins;
+    // Brushes left in the map belong to the host.
+    std::map<void*, std::string> m_mapBrushes;
+    std::vector<std::unique_ptr<CVirtualLayer>> m_vecLayers;
+
     NOTIFY_REFRESH_CB m_pNotifyCB = nullptr;
     int m_nDisplayWidth = 0;
     int m_nDisplayHeight = 0;
@@ -416,13 +461,14 @@ protected:
     // Set when the opened document had no layer to paint on and none could be added.
     bool m_bNoLayer = false;
 
-    CMovingBackgroundTexture* m_pBackground = nullptr;
-    CDisplayTexture* m_pActiveTexture = nullptr;
-    CDisplayTexture* m_pAboveTexture = nullptr;
-    CDisplayTexture* m_pBelowTexture = nullptr;
-    CDisplayTexture* m_pMaskTexture = nullptr;
-    CDisplayTexture* m_pCompositeTexture = nullptr;
-    CDisplayTexture* m_pScratchTexture = nullptr;
+    std::unique_ptr<CMovingBackgroundTexture> m_pBackground;
+    std::unique_ptr<CDisplayTexture> m_pActiveTexture;
+    std::unique_ptr<CDisplayTexture> m_pAboveTexture;
+    std::unique_ptr<CDisplayTexture> m_pBelowTexture;
+    std::unique_ptr<CDisplayTexture> m_pMaskTexture;
+    std::unique_ptr<CDisplayTexture> m_pCompositeTexture;
+    std::unique_ptr<CDisplayTexture> m_pScratchTexture;
+    std::unique_ptr<CDisplayTexture> m_pIdleTexture;
     // The composite kept up to date from the layer textures box by box; the build of a
     // completed refresh waits until it is needed (m_bCompositeDue).
     std::unique_ptr<CComposedTarget> m_pComposite;
@@ -431,12 +477,7 @@ protected:
     // The idle picture: background, layer textures and mask composed once at display size, so
     // that an idle frame is one draw. What was still to compose at the last frame, to tell a
     // quiet canvas from one that keeps changing.
-    CDisplayTexture* m_pIdleTexture = nullptr;
     std::unique_ptr<CComposedTarget> m_pIdlePicture;
     QVPixelBox m_idlePendingLastFrame;
     bool m_bDrewIdlePicture = false;
-    std::vector<CVirtualLayer*> m_vecLayers;
-    std::map<void*, std::string> m_mapBrushes;
-    CTempSignManagerment* m_pSigns = nullptr;
-    // Plug-in instances by module live with the plug-in registry.
 };

@@ -73,7 +73,7 @@ ZP_RECT CPaintCanvas::GetBoundRect(int id) {
     }
     bool any = false;
     float minX = 0, minY = 0, maxX = 0, maxY = 0;
-    for (CVirtualLayer* layer : m_vecLayers) {
+    for (const auto& layer : m_vecLayers) {
         if (layer->IsSelectionMask()) continue;
         const ZP_RECT r = layer->GetBoundRect();
         const float x0 = float(r.x), y0 = float(r.y);
@@ -97,8 +97,8 @@ ZP_RECT CPaintCanvas::GetBoundRect(int id) {
 void CPaintCanvas::RenderExportPatch(ZP_RECT view, unsigned char* readback) {
     MoivingToPos(view);
     m_pActiveTexture->ClearFBO(0, 0, 0, 0, nullptr);
-    m_pBackground->DisplayToFBOTexture(m_pActiveTexture);
-    WaitRefreshed(m_pActiveTexture);
+    m_pBackground->DisplayToFBOTexture(m_pActiveTexture.get());
+    WaitRefreshed(m_pActiveTexture.get());
     m_pActiveTexture->GetPixelData(readback, nullptr);
 }
 
@@ -327,9 +327,9 @@ CPaintLayer* CPaintCanvas::ImportTargetToSetBack(const myeventinfo& ev) {
 
 void CPaintCanvas::ShowLayerAtStroke(CPaintLayer* layer, int stroke) {
     if (layer->IsSelectionMask())
-        layer->UndoOneStroke(m_pMaskTexture, stroke);
+        layer->UndoOneStroke(m_pMaskTexture.get(), stroke);
     else
-        layer->RedoOneStroke(m_pActiveTexture, stroke);
+        layer->RedoOneStroke(m_pActiveTexture.get(), stroke);
 }
 
 // ---- cell access -------------------------------------------------------------------------------
@@ -351,7 +351,7 @@ int CPaintCanvas::SetCellsColor(int id, int cellX, int cellY, unsigned colour, i
         !CellInRange(cellY) || !CellInRange(i64(cellX) + nx) || !CellInRange(i64(cellY) + ny))
         return ZPD_ERR_NO_LAYER;
     if (layer == GetRealActiveLayer()) {
-        paint->SetCellsColor(m_pActiveTexture, cellX, cellY, colour, nx, ny);
+        paint->SetCellsColor(m_pActiveTexture.get(), cellX, cellY, colour, nx, ny);
     } else {
         paint->SetCellsColor(nullptr, cellX, cellY, colour, nx, ny);
         StartRefreshing(false);

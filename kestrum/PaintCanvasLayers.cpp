@@ -43,12 +43,13 @@ int CPaintCanvas::Layer_Add(int order, int type, int id, int stroke, int mode) {
     }
     // The old active layer's row and the new one are written together: a crash in between
     // must not leave a document without an active layer.
-    CDatabase::LayerRowsTransaction rows(m_pDatabase);
+    CDatabase::LayerRowsTransaction rows(m_pDatabase.get());
     if (row.bActive) DeactivateActiveLayer();
 
-    CVirtualLayer* layer = MakeLayer(&row, stroke);
-    if (layer == nullptr) return ZPD_ERR_NO_LAYER;
-    m_vecLayers.push_back(layer);
+    std::unique_ptr<CVirtualLayer> made = MakeLayer(&row, stroke);
+    if (made == nullptr) return ZPD_ERR_NO_LAYER;
+    CVirtualLayer* layer = made.get();
+    m_vecLayers.push_back(std::move(made));
     SortLayers();
     layer->SetMask(GetSelectionLayer());
     layer->SetRecord(m_bRecord);
@@ -67,7 +68,7 @@ int CPaintCanvas::Layer_SetActive(int id) {
     if (layer == nullptr) return ZPD_ERR_NO_LAYER;
     {
         // Both rows in one transaction: never a document whose every layer is inactive.
-        CDatabase::LayerRowsTransaction rows(m_pDatabase);
+        CDatabase::LayerRowsTransaction rows(m_pDatabase.get());
         if (current != -1 && !layer->IsSelectionMask()) {
             CVirtualLayer* pLayer1 = GetLayerFromLayerID(current);
             KS_CHECK(pLayer1);
@@ -132,17 +133,18 @@ int CPaintCanvas::Layer_ChangeOrder(int id, int order) {
     // A mask is never reordered among the ordinary layers.
     if (layer->IsSelectionMask()) return ZPD_ERR_NO_LAYER;
 
+    std::unique_ptr<CVirtualLayer> moved = std::move(m_vecLayers[nLayerOrderCurrent]);
     m_vecLayers.erase(m_vecLayers.begin() + nLayerOrderCurrent);
     if (order <= 0) {
         layer->SetOrderPara(m_vecLayers[0]->GetOrderPara() * 9.0 / 10.0);
-        m_vecLayers.insert(m_vecLayers.begin(), layer);
+        m_vecLayers.insert(m_vecLayers.begin(), std::move(moved));
     } else if (order == n - 1) {
         layer->SetOrderPara(m_vecLayers[n - 2]->GetOrderPara() + 1.0);
-        m_vecLayers.push_back(layer);
+        m_vecLayers.push_back(std::move(moved));
         SortLayers();
     } else {
         layer->SetOrderPara((m_vecLayers[order]->GetOrderPara() + m_vecLayers[order - 1]->GetOrderPara()) * 0.5);
-        m_vecLayers.insert(m_vecLayers.begin() + order, layer);
+        m_vecLayers.insert(m_vecLayers.begin() + order, std::move(moved));
     }
     StartRefreshing(false);
 
@@ -161,13 +163,12 @@ int CPaintCanvas::Layer_Delete(int id, bool) {
     const bool visible = layer->bVisible();
     const bool active = layer->bActived();
     // The next active layer's row and the deleted flag go in together.
-    CDatabase::LayerRowsTransaction rows(m_pDatabase);
-    m_vecLayers.erase(m_vecLayers.begin() + order);
-    delete layer;
+    CDatabase::LayerRowsTransaction rows(m_pDatabase.get());
+    m_vecLayers.erase(m_vecLayers.begin() + order);  // the layer goes
 
     if (active && type != SELECTION_LAYER) {
         const int n = Layer_GetCountNoMask();
-        CVirtualLayer* next = order > n - 1 ? m_vecLayers[order - 1] : m_vecLayers[order];
+        CVirtualLayer* next = order > n - 1 ? m_vecLayers[order - 1].get() : m_vecLayers[order].get();
         next->SetActive(true);
     }
     GiveMaskToActiveLayer();
@@ -196,9 +197,9 @@ int CPaintCanvas::Layer_Clear(int id) {
 void CPaintCanvas::ClearInStroke(CVirtualLayer* layer, bool notifyHost) {
     CVirtualLayer* real = GetRealActiveLayer();
     if (real != nullptr && real->IsSelectionMask()) {
-        real->Clear(m_pMaskTexture, m_nStrokeID);
+        real->Clear(m_pMaskTexture.get(), m_nStrokeID);
     } else if (real == layer) {
-        layer->Clear(m_pActiveTexture, m_nStrokeID);
+        layer->Clear(m_pActiveTexture.get(), m_nStrokeID);
         if (notifyHost) NotifyHost(ZPD_NOTIFY_REFRESHED, 0);
     } else {
         layer->Clear(nullptr, m_nStrokeID);
@@ -226,8 +227,7 @@ int CPaintCanvas::Layer_CreateSelectionMask(int stroke, int id, int mode) {
     }
     if (!haveRow) row = {id, SELECTION_LAYER, double(id), 1, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0};
 
-    CVirtualLayer* mask = MakeLayer(&row, stroke);
-    AdoptLayer(mask);
+    AdoptLayer(MakeLayer(&row, stroke));
 
     Log(LayerCreateSelectionMaskEvent{id, id, SELECTION_LAYER});
     m_pDatabase->UpdateOrCreateLayer(&row);
@@ -253,7 +253,7 @@ int CPaintCanvas::Layer_Copy(int source, int newId, int stroke) {
     newId = NewLayerID(newId);
     if (newId == ZPD_ERR_NO_LAYER_ID) return newId;
     // The copy takes the active flag over in the same transaction as its row.
-    CDatabase::LayerRowsTransaction rows(m_pDatabase);
+    CDatabase::LayerRowsTransaction rows(m_pDatabase.get());
     int ox = 0, oy = 0;
     src->GetOffsetPos(ox, oy);
     // The copy is a paint layer whatever the source was, and its row says so.
@@ -280,7 +280,7 @@ int CPaintCanvas::Layer_Convert(int id, int type, int newId, int stroke) {
     if (m_bRecord) RasteriseTextIntoLayer(src, bound, newId, stroke >= 0 ? stroke : m_nStrokeID);
 
     // The new layer takes the active flag over in the same transaction as its row.
-    CDatabase::LayerRowsTransaction rows(m_pDatabase);
+    CDatabase::LayerRowsTransaction rows(m_pDatabase.get());
     AddPaintLayerAbove(src, newId, 0, 0, stroke);
     Log(LayerConvertEvent{id, newId, type});
     if (m_bRecord) PrepareForNextStroke();
@@ -408,7 +408,7 @@ int CPaintCanvas::Layer_GetThumbData(int id, unsigned char* out) {
 
 int CPaintCanvas::Layer_GetCountNoMask() {
     int n = 0;
-    for (CVirtualLayer* layer : m_vecLayers) n += !layer->IsSelectionMask();
+    for (const auto& layer : m_vecLayers) n += !layer->IsSelectionMask();
     return n;
 }
 

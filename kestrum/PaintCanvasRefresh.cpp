@@ -37,12 +37,12 @@ int CPaintCanvas::StartRefreshing(bool activeOnly) {
     if (!activeOnly) {
         if (m_nRefreshStatus == REFRESH_STATUS_REFRESHING) CancelRefreshing();
         m_nRefreshStatus = REFRESH_STATUS_REFRESHING;
-        for (CDisplayTexture* t : {m_pMaskTexture, m_pActiveTexture, m_pAboveTexture, m_pBelowTexture})
+        for (CDisplayTexture* t : {m_pMaskTexture.get(), m_pActiveTexture.get(), m_pAboveTexture.get(), m_pBelowTexture.get()})
             t->ClearFBO(0, 0, 0, 0, nullptr);
-        for (CVirtualLayer* layer : m_vecLayers) layer->SetNeedRefresh();
+        for (const auto& layer : m_vecLayers) layer->SetNeedRefresh();
         // Every layer starts at once and reads its cells beside the others; the GL thread still
         // takes them over bottom-up, as many in one frame as have finished.
-        for (CVirtualLayer* layer : m_vecLayers) layer->StartRefresh(true);
+        for (const auto& layer : m_vecLayers) layer->StartRefresh(true);
         return 0;
     }
     while (m_nRefreshStatus != REFRESH_STATUS_IDLE && m_nRefreshStatus != REFRESH_STATUS_MOVING) {
@@ -53,9 +53,9 @@ int CPaintCanvas::StartRefreshing(bool activeOnly) {
         // At most 5 ms, and no longer than the lowest refreshing layer (the one taken over
         // next) takes to hand cells over.
         CVirtualLayer* refreshing = nullptr;
-        for (CVirtualLayer* layer : m_vecLayers) {
+        for (const auto& layer : m_vecLayers) {
             if (layer->GetStatus() == LAYER_STATUS_REFRESHING) {
-                refreshing = layer;
+                refreshing = layer.get();
                 break;
             }
         }
@@ -88,7 +88,7 @@ int CPaintCanvas::ContinueRefresh() {
     if (active == nullptr) return m_nRefreshStatus;
     int activeOrder = 0;
     for (size_t i = 0; i < m_vecLayers.size(); ++i)
-        if (m_vecLayers[i] == active) activeOrder = int(i);
+        if (m_vecLayers[i].get() == active) activeOrder = int(i);
 
     // A plain layer shown one to one draws straight into its texture. Others go through the
     // scratch texture, cleared before each use; it keeps account of where it holds anything, so
@@ -96,28 +96,28 @@ int CPaintCanvas::ContinueRefresh() {
     // target as it is. A layer that leaves a filter of its own on the scratch texture (a text
     // layer) is blended whole, since a filter may colour transparent pixels.
     auto takeOver = [this, activeOrder](CVirtualLayer* layer, int order) {
-        CDisplayTexture* target = m_pAboveTexture;
+        CDisplayTexture* target = m_pAboveTexture.get();
         if (order < activeOrder)
-            target = m_pBelowTexture;
+            target = m_pBelowTexture.get();
         else if (order == activeOrder)
-            target = m_pActiveTexture;
+            target = m_pActiveTexture.get();
         else if (layer->IsSelectionMask())
-            target = m_pMaskTexture;
+            target = m_pMaskTexture.get();
         if (DrawsStraightIntoTarget(layer)) return layer->UpdateInfoToTexture(target, true);
         m_pScratchTexture->ClearContent();
-        const int r = layer->UpdateInfoToTexture(m_pScratchTexture, true);
+        const int r = layer->UpdateInfoToTexture(m_pScratchTexture.get(), true);
         if (r != -1 && r != LAYER_STATUS_NEED_REFRESH) {
             if (m_pScratchTexture->HasOwnFilter())
-                BlendInto(target, m_pScratchTexture);
+                BlendInto(target, m_pScratchTexture.get());
             else
-                target->BlendBox(m_pScratchTexture, m_pScratchTexture->Content());
+                target->BlendBox(m_pScratchTexture.get(), m_pScratchTexture->Content());
             m_pScratchTexture->SetImageFilter(nullptr, 1.0f);
         }
         return r;
     };
     const auto started = std::chrono::steady_clock::now();
     for (size_t i = 0; i < m_vecLayers.size(); ++i) {
-        CVirtualLayer* layer = m_vecLayers[i];
+        CVirtualLayer* layer = m_vecLayers[i].get();
         const int order = int(i);
         int r = takeOver(layer, order);
         // A layer's thread pauses at every 256 cells until they are taken over. Within a small
@@ -141,7 +141,7 @@ int CPaintCanvas::ContinueRefresh() {
         return r;
     }
 
-    for (CVirtualLayer* layer : m_vecLayers)
+    for (const auto& layer : m_vecLayers)
         if (layer->GetStatus() != LAYER_STATUS_IDLE) return layer->GetStatus();
 
     // Every layer is done: the layer textures show the current view from now on.
@@ -165,9 +165,9 @@ bool CPaintCanvas::DrawsStraightIntoTarget(CVirtualLayer* layer) const {
 
 std::vector<CComposedTarget::Source> CPaintCanvas::LayerSources() {
     std::vector<CComposedTarget::Source> sources = {
-        {m_pBelowTexture, nullptr}, {m_pActiveTexture, nullptr}, {m_pAboveTexture, nullptr}};
+        {m_pBelowTexture.get(), nullptr}, {m_pActiveTexture.get(), nullptr}, {m_pAboveTexture.get(), nullptr}};
     CSelectionLayer* mask = GetSelectionLayer();
-    if (mask != nullptr && mask->bEffect()) sources.push_back({m_pMaskTexture, mask->GetRidgeFilter()});
+    if (mask != nullptr && mask->bEffect()) sources.push_back({m_pMaskTexture.get(), mask->GetRidgeFilter()});
     return sources;
 }
 
@@ -179,7 +179,7 @@ void CPaintCanvas::BuildDueComposite() {
 
 CDisplayTexture* CPaintCanvas::GetCompositeTexture() {
     BuildDueComposite();
-    return m_pCompositeTexture;
+    return m_pCompositeTexture.get();
 }
 
 bool CPaintCanvas::DrawIdlePicture(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3) {
@@ -241,7 +241,7 @@ void CPaintCanvas::BuildComposite(bool forMove) {
     m_bCompositeDue = false;
     if (m_pComposite) m_pComposite->Forget();
     m_pCompositeTexture->ClearFBO(0, 0, 0, 0, nullptr);
-    BlendInto(m_pCompositeTexture, m_pBelowTexture);
+    BlendInto(m_pCompositeTexture.get(), m_pBelowTexture.get());
     CVirtualLayer* real = GetRealActiveLayer();
     int ox = 0, oy = 0;
     PreviewOffsetInDisplay(real, ox, oy);
@@ -253,13 +253,13 @@ void CPaintCanvas::BuildComposite(bool forMove) {
                                        TransformConvertLogicalToView(true));
         t = &full;
     }
-    m_pCompositeTexture->UpdateTextureToFBOInRect(m_pActiveTexture, float(ox), float(oy), float(m_nDisplayWidth),
+    m_pCompositeTexture->UpdateTextureToFBOInRect(m_pActiveTexture.get(), float(ox), float(oy), float(m_nDisplayWidth),
                                                   float(m_nDisplayHeight), 1.0f, 1.0f, true, t);
-    BlendInto(m_pCompositeTexture, m_pAboveTexture);
+    BlendInto(m_pCompositeTexture.get(), m_pAboveTexture.get());
     CSelectionLayer* mask = GetSelectionLayer();
     if (mask != nullptr && mask->bEffect()) {
         m_pMaskTexture->SetImageFilter(mask->GetRidgeFilter(), 1.0f);
-        BlendInto(m_pCompositeTexture, m_pMaskTexture);
+        BlendInto(m_pCompositeTexture.get(), m_pMaskTexture.get());
         m_pMaskTexture->SetImageFilter(nullptr, 1.0f);
     }
 }
@@ -346,7 +346,7 @@ int CPaintCanvas::MoivingToPos(ZP_RECT rect) {
     m_nRefreshStatus = REFRESH_STATUS_MOVING;
     if (old == REFRESH_STATUS_REFRESHING) CancelRefreshing();
     m_rectView = rect;
-    for (CVirtualLayer* layer : m_vecLayers) layer->SetViewPos(rect);
+    for (const auto& layer : m_vecLayers) layer->SetViewPos(rect);
     m_pBackground->SetRectMovingTo(rect);
     return 0;
 }
@@ -357,14 +357,14 @@ void CPaintCanvas::GetPosCellCenter(int& cellX, int& cellY) const {
 }
 
 int CPaintCanvas::WaitRefreshed(CDisplayTexture* target) {
-    if (target == nullptr) target = m_pActiveTexture;
-    for (CVirtualLayer* layer : m_vecLayers) {
+    if (target == nullptr) target = m_pActiveTexture.get();
+    for (const auto& layer : m_vecLayers) {
         if (!layer->bVisible() || layer->IsSelectionMask()) continue;
         layer->SetNeedRefresh();
         layer->StartRefresh(true);
         m_pScratchTexture->ClearFBO(0, 0, 0, 0, nullptr);
-        layer->WaitForRefreshed(m_pScratchTexture);
-        BlendInto(target, m_pScratchTexture);
+        layer->WaitForRefreshed(m_pScratchTexture.get());
+        BlendInto(target, m_pScratchTexture.get());
         m_pScratchTexture->SetImageFilter(nullptr, 1.0f);
     }
     return 0;
@@ -382,8 +382,8 @@ int CPaintCanvas::WaitRefreshedOnly() {
 
 int CPaintCanvas::CancelRefreshing() {
     // Every thread is asked first, so that they stop side by side rather than one after another.
-    for (CVirtualLayer* layer : m_vecLayers) layer->PostCancelRefreshing();
-    for (CVirtualLayer* layer : m_vecLayers) layer->CancelRefreshing();
+    for (const auto& layer : m_vecLayers) layer->PostCancelRefreshing();
+    for (const auto& layer : m_vecLayers) layer->CancelRefreshing();
     return 0;
 }
 

@@ -53,12 +53,12 @@ int CPaintCanvas::DestroyBursh(void* brush) {
 }
 
 CDisplayTexture* CPaintCanvas::StrokeTarget(CVirtualLayer* layer) {
-    if (layer->IsSelectionMask()) return m_pMaskTexture;
-    return m_nRefreshStatus == REFRESH_STATUS_IDLE ? m_pActiveTexture : m_pScratchTexture;
+    if (layer->IsSelectionMask()) return m_pMaskTexture.get();
+    return m_nRefreshStatus == REFRESH_STATUS_IDLE ? m_pActiveTexture.get() : m_pScratchTexture.get();
 }
 
 CDisplayTexture* CPaintCanvas::TextureFor(CVirtualLayer* layer) {
-    return layer->IsSelectionMask() ? m_pMaskTexture : m_pActiveTexture;
+    return layer->IsSelectionMask() ? m_pMaskTexture.get() : m_pActiveTexture.get();
 }
 
 CPaintLayer* CPaintCanvas::StrokeLayer() {
@@ -72,7 +72,7 @@ void CPaintCanvas::OpenStroke(CPaintLayer* layer, int id) {
     if (layer != nullptr) layer->BeginOneStroke(m_nStrokeID);
     Log(BeginOneStrokeEvent{id});
     if (m_nRefreshStatus != REFRESH_STATUS_IDLE)
-        for (CVirtualLayer* each : m_vecLayers) each->PostCancelRefreshing();
+        for (const auto& each : m_vecLayers) each->PostCancelRefreshing();
 }
 
 void CPaintCanvas::EndLayerStroke(CPaintLayer* layer) {

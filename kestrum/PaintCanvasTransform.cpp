@@ -78,7 +78,7 @@ int CPaintCanvas::Layer_ApplyTransform(int id, QVAffineTransform& t) {
         applied.tx -= float(offsetX);
         applied.ty -= float(offsetY);
     }
-    const int result = layer->ApplyTransform(m_pActiveTexture, applied, m_nStrokeID);
+    const int result = layer->ApplyTransform(m_pActiveTexture.get(), applied, m_nStrokeID);
     if (keepOffset) {
         int previewX = 0, previewY = 0;
         const bool preview = layer->GetPreviewMovingOffset(previewX, previewY) == 0;

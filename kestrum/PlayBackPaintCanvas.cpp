@@ -29,6 +29,13 @@ const float kSettingNotSet = -5.0f;
 
 }  // namespace
 
+std::unique_ptr<CPlayBackPaintCanvas> CPlayBackPaintCanvas::Open(const char* scratchPath, const char* recordedPath,
+                                                                 ZP_RECT view, NOTIFY_REFRESH_CB callback) {
+    std::unique_ptr<CPlayBackPaintCanvas> canvas(new CPlayBackPaintCanvas(scratchPath, recordedPath, view, callback));
+    if (!canvas->IsPlaybackOpen()) return nullptr;
+    return canvas;
+}
+
 CPlayBackPaintCanvas::CPlayBackPaintCanvas(const char* scratchPath, const char* recordedPath, ZP_RECT view,
                                            NOTIFY_REFRESH_CB callback)
     : CPaintCanvas(scratchPath, view, callback, view.width, view.height) {
@@ -41,26 +48,13 @@ CPlayBackPaintCanvas::CPlayBackPaintCanvas(const char* scratchPath, const char* 
         std::fprintf(stderr, "kestrum: no recorded document \"%s\" to replay\n", recordedPath ? recordedPath : "(null)");
         return;
     }
-    CDatabase* recorded = new CDatabase(recordedPath, kRecordedCacheSize);
-    if (!recorded->IsOpen()) {
-        delete recorded;
-        return;
-    }
-    m_pRecordedDatabase = recorded;
+    auto recorded = std::make_unique<CDatabase>(recordedPath, kRecordedCacheSize);
+    if (!recorded->IsOpen()) return;
+    m_pRecordedDatabase = std::move(recorded);
     StartOver(false);
 }
 
-CPlayBackPaintCanvas::~CPlayBackPaintCanvas() {
-    DropReplayBrush();
-    delete m_pRecordedDatabase;
-    m_pRecordedDatabase = nullptr;
-}
-
-void CPlayBackPaintCanvas::DeleteLayerObjects() {
-    // Each layer ends its refresh thread before it goes; their rows stay in the document.
-    for (CVirtualLayer* layer : m_vecLayers) delete layer;
-    m_vecLayers.clear();
-}
+CPlayBackPaintCanvas::~CPlayBackPaintCanvas() { DropReplayBrush(); }
 
 void CPlayBackPaintCanvas::DropReplayBrush() {
     if (m_pReplayBrush != nullptr) DestroyBursh(m_pReplayBrush);
@@ -73,21 +67,15 @@ void CPlayBackPaintCanvas::StartOver(bool wipe) {
     for (float& s : m_fReplayBrushSettings) s = kSettingNotSet;
     m_bReplayStrokeOpen = false;
     DeleteLayerObjects();
-    if (wipe) {
-        // What an earlier run left would show through the layers of the new one (a layer shows
-        // its newest version at or below a stroke number) and would stay in the document the
-        // host edits afterwards: the scratch document starts empty again.
-        m_pDatabase->WaitFinfishSaving();
-        m_pDatabase->DeleteAboveAllEvents(std::numeric_limits<int>::min());
-        m_pDatabase->DeleteAboveStrokes(std::numeric_limits<int>::min());
-        m_pDatabase->DeleteLayersInfo();
-        m_nEventIndex = m_nMaxEventIndex = 0;
-    }
+    // What an earlier run left would show through the layers of the new one (a layer shows
+    // its newest version at or below a stroke number) and would stay in the document the
+    // host edits afterwards: the scratch document starts empty again.
+    if (wipe) WipeDocument();
     // Stroke numbers only rise: versions queued or stored under the numbers used so far are
     // never overwritten by new ones.
-    if (m_nStrokeID < 1) m_nStrokeID = 1;
+    RaiseStrokeIDTo(1);
     m_nPlaybackCursor = 1;
-    m_pBackground->SetBackground("null", false, true);
+    GetBackground()->SetBackground("null", false, true);
 
     Layer_Add(0, PAINT_LAYER, 1, 0, -1);
     // A first event that is the first layer counts as replayed: that layer is the one above.
@@ -97,12 +85,12 @@ void CPlayBackPaintCanvas::StartOver(bool wipe) {
 }
 
 void CPlayBackPaintCanvas::Pump() {
-    while (m_nRefreshStatus != REFRESH_STATUS_IDLE) {
+    while (GetRefreshStatus() != REFRESH_STATUS_IDLE) {
         // A moved view waits for the host to start its refresh, and a canvas without an active
         // layer never completes one: neither can be waited for.
-        if (m_nRefreshStatus == REFRESH_STATUS_MOVING || GetActiveLayer() == nullptr) break;
+        if (GetRefreshStatus() == REFRESH_STATUS_MOVING || GetActiveLayer() == nullptr) break;
         ContinueRefresh();
-        if (m_nRefreshStatus == REFRESH_STATUS_IDLE) break;
+        if (GetRefreshStatus() == REFRESH_STATUS_IDLE) break;
         MySleep(0.005);
     }
 }
@@ -142,18 +130,17 @@ int CPlayBackPaintCanvas::CopyRecordedCells(int id, int recordedStroke) {
     // The versions the recorded stroke wrote, read by their key. A stroke number writes the cells
     // of one layer.
     if (m_pRecordedDatabase->GetStrokeLayerID(recordedStroke) != id) return 0;
-    std::map<STROKE_POS, void*, stroke_cmp> cells;
+    STROKE_CELLS_MAP cells;
     const bool read = m_pRecordedDatabase->GetStrokeInfo(recordedStroke, true, cells) == 0;
     int copied = 0;
     for (auto& entry : cells) {
-        unsigned char* cell = static_cast<unsigned char*>(entry.second);
+        unsigned char* cell = entry.second.get();
         if (read && cell != nullptr) {
             const int x = entry.first.posX, y = entry.first.posY;
             paint->UpdateCellFromCellBuf(texture, x, y, cell, false);
-            if (m_bRecord) m_pDatabase->SaveCellInfo(cell, x, y, m_nStrokeID, id);
+            if (IsRecording()) GetDatabase()->SaveCellInfo(cell, x, y, GetStrokeID(), id);
             ++copied;
         }
-        delete[] cell;
     }
     // Cells of a layer that the active texture does not show reach the display through a refresh.
     if (texture == nullptr && copied > 0) StartRefreshing(false);
@@ -184,7 +171,7 @@ void CPlayBackPaintCanvas::FastStroke(const myeventinfo& ev) {
         }
     }
     if (last > m_nPlaybackCursor) m_nPlaybackCursor = last;
-    if (m_nRefreshStatus == REFRESH_STATUS_MOVING) StartRefreshing(false);
+    if (GetRefreshStatus() == REFRESH_STATUS_MOVING) StartRefreshing(false);
 }
 
 void CPlayBackPaintCanvas::Perform(const myeventinfo& ev, bool live) {
@@ -333,7 +320,7 @@ void CPlayBackPaintCanvas::Perform(const myeventinfo& ev, bool live) {
         case TextSetFormatEvent::kClass: {
             const auto e = DecodeEvent<TextSetFormatEvent>(ev);
             DRAWING_TEXT_FORMAT format{};
-            if (m_pDatabase->DecodeStringToDrawingTextFormat(e.newText, &format) != 0) break;
+            if (GetDatabase()->DecodeStringToDrawingTextFormat(e.newText, &format) != 0) break;
             if (LayerText_SetDrawingTextFormat(e.layerID, &format, true) == 0)
                 StartRefreshing(GetLayerFromLayerID(e.layerID) == GetActiveLayer());
             break;
@@ -379,7 +366,7 @@ void CPlayBackPaintCanvas::ReplayImport(const LayerImportImageEvent& event, int 
     // A target that the recorded begin event did not open gets the stroke opened on it too, so
     // that its cells belong to this stroke number.
     const bool own = !m_bReplayStrokeOpen || paint != GetRealActiveLayer();
-    if (own) paint->BeginOneStroke(m_nStrokeID);
+    if (own) paint->BeginOneStroke(GetStrokeID());
     CopyRecordedCells(event.layerID, recordedStroke);
     if (own) paint->EndOneStroke();
     Log(event);

@@ -4,16 +4,19 @@
 // host can stop at any event and go on editing it.
 #pragma once
 
+#include <memory>
+
 #include "kestrum/PaintCanvas.h"
 
 class CPlayBackPaintCanvas : public CPaintCanvas {
 public:
-    // The display size is the view's size. The scratch document should be a new file; the
-    // recorded one must exist. IsPlaybackOpen tells whether both could be opened.
-    CPlayBackPaintCanvas(const char* scratchPath, const char* recordedPath, ZP_RECT view, NOTIFY_REFRESH_CB callback);
+    // The playback canvas of the recorded document on the scratch document, opened as
+    // CPaintCanvas::Open opens a canvas; the display size is the view's size. The scratch
+    // document should be a new file; the recorded one must exist. Null when either cannot be
+    // opened.
+    static std::unique_ptr<CPlayBackPaintCanvas> Open(const char* scratchPath, const char* recordedPath,
+                                                      ZP_RECT view, NOTIFY_REFRESH_CB callback);
     ~CPlayBackPaintCanvas() override;
-
-    bool IsPlaybackOpen() const { return IsOpen() && m_pRecordedDatabase != nullptr; }
 
     // Replays the next recorded event: the playback cursor after it, -1 at the end of the log.
     int PlayBackNextEvent(bool live);
@@ -41,16 +44,18 @@ public:
 
     int GetPlaybackCursor() const { return m_nPlaybackCursor; }
     void* GetReplayBrush() const { return m_pReplayBrush; }
-    CDatabase* GetRecordedDatabase() const { return m_pRecordedDatabase; }
+    CDatabase* GetRecordedDatabase() const { return m_pRecordedDatabase.get(); }
 
 private:
+    CPlayBackPaintCanvas(const char* scratchPath, const char* recordedPath, ZP_RECT view, NOTIFY_REFRESH_CB callback);
+    bool IsPlaybackOpen() const { return IsOpen() && m_pRecordedDatabase != nullptr; }
+
     // Everything the replay made goes; the scratch document is emptied when wipe is set. Then
     // the first layer and the cursor as at opening.
     void StartOver(bool wipe);
     // Pumps the refresh until the canvas is idle, so that the next event starts from a fully
     // refreshed canvas.
     void Pump();
-    void DeleteLayerObjects();
     void DropReplayBrush();
     // Copies the recorded versions of layer id made exactly at recorded stroke into the layer
     // and the scratch document under the current stroke number; the number of cells copied.
@@ -67,7 +72,7 @@ private:
     char m_szReplayBrushName[512];
     float m_fReplayBrushSettings[5];
     int m_nPlaybackCursor = 0;
-    CDatabase* m_pRecordedDatabase = nullptr;
+    std::unique_ptr<CDatabase> m_pRecordedDatabase;
     // A replayed stroke has begun and not yet ended on this canvas.
     bool m_bReplayStrokeOpen = false;
     // Inside PlayBackSeekTo the view stays until the seek ends, when it follows the last stroke

@@ -118,7 +118,7 @@ TEST_F(CellChain, VersionsAreStoredAgainstTheirPredecessorsAndReadBackExactly) {
     EXPECT_GT(longest, 2);
     EXPECT_LT(longest, kestrum_store::CELL_CHAIN_LIMIT);
     // Every way of reading gives every version exactly.
-    std::map<STROKE_POS, void*, stroke_cmp> byStroke;
+    STROKE_CELLS_MAP byStroke;
     for (int v = 1; v <= kVersions; ++v) {
         EXPECT_EQ(Direct(v), Painted(v)) << v;
         Bytes out(CELL_BYTES);
@@ -129,10 +129,9 @@ TEST_F(CellChain, VersionsAreStoredAgainstTheirPredecessorsAndReadBackExactly) {
         ASSERT_EQ(db_->GetStrokeInfo(v, true, byStroke), 0);
         const auto it = byStroke.find(STROKE_POS{v, 0, 0});
         ASSERT_NE(it, byStroke.end());
-        EXPECT_EQ(0, std::memcmp(it->second, Painted(v).data(), CELL_BYTES)) << v;
+        EXPECT_EQ(0, std::memcmp(it->second.get(), Painted(v).data(), CELL_BYTES)) << v;
         EXPECT_EQ(RawDb(path_).cell(v, 0, 0), Painted(v)) << v;
     }
-    for (auto& e : byStroke) delete[] static_cast<unsigned char*>(e.second);
     // The cursor over the newest versions of a rectangle.
     CELLS_CURSOR cursor = db_->BeginGetCellsInfo(kVersions, ZP_RECT{0, 0, 1, 1});
     std::vector<CELL_ITEM> items;

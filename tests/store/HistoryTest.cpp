@@ -72,7 +72,7 @@ TEST_F(History, DamagedBlobsReadAsMissingVersions) {
     EXPECT_EQ(db_->GetCellInfoDirect(out.data(), 5, 5, 3), -1);
     EXPECT_EQ(out[0], 0xEE);
     EXPECT_EQ(db_->GetCellInfo(out.data(), 0, 0, 5, 1, nullptr), -1);
-    std::map<STROKE_POS, void*, stroke_cmp> versions;
+    STROKE_CELLS_MAP versions;
     EXPECT_EQ(db_->GetStrokeInfo(2, true, versions), 0);
     EXPECT_TRUE(versions.empty());
     std::string err = testing::internal::GetCapturedStderr();
@@ -136,11 +136,10 @@ TEST_F(History, NumbersAndBoundsOverManyRows) {
     ASSERT_EQ(db_->GetStrokeBoundRect(6, a, b, c, d), 0);
     EXPECT_EQ(std::vector<int>({a, b, c, d}), std::vector<int>({4, -1, 4, -1}));
 
-    std::map<STROKE_POS, void*, stroke_cmp> versions;
+    STROKE_CELLS_MAP versions;
     ASSERT_EQ(db_->GetStrokeInfo(3, true, versions), 0);
     ASSERT_EQ(versions.size(), 1u);
-    EXPECT_EQ(static_cast<unsigned char*>(versions.begin()->second)[5], 1);
-    for (auto& v : versions) delete[] static_cast<unsigned char*>(v.second);
+    EXPECT_EQ(versions.begin()->second[5], 1);
 }
 
 TEST_F(History, CuttingTheHistory) {

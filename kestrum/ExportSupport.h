@@ -1,0 +1,27 @@
+// What the export files share: the canvas behind a handle, the switch to painting made by the
+// exports that change a document, and the making and freeing of handles.
+#pragma once
+
+#include <memory>
+
+#include "kestrum/PaintCanvas.h"
+#include "kestrum/kestrum.h"
+
+namespace kestrum_exports {
+
+// The canvas behind a handle.
+inline CPaintCanvas* C(CanvasHandle handle) { return static_cast<CPaintCanvas*>(handle->canvas); }
+
+// The canvas after switching it to painting (recording on, a pending redo branch dropped).
+inline CPaintCanvas* Painting(CanvasHandle handle) {
+    CPaintCanvas* canvas = C(handle);
+    canvas->setPaintingStatus(PAINTING_STATUS_PAINTING);
+    return canvas;
+}
+
+// A new handle that owns the canvas from here on; null for no canvas.
+CanvasHandle HandleFor(std::unique_ptr<CPaintCanvas> canvas);
+// Destroys the canvas behind the handle, then the handle; nothing for null.
+void CloseHandle(CanvasHandle handle);
+
+}  // namespace kestrum_exports
