@@ -60,17 +60,17 @@ KESTRUM_API int ZPD_GetCanvasSize(CanvasHandle handle, int* width, int* height) 
 // The three setters act on the registry's current canvas, whatever handle is passed.
 KESTRUM_API int ZPD_Set_GLShaderMatrix(CanvasHandle, int kind, const float m[16]) {
     if (m != nullptr) QVSetShaderMatrix(kind, m);
-    return 0;
+    return ZPD_OK;
 }
 
 KESTRUM_API int ZPD_Set_ViewWindowSize(CanvasHandle, int width, int height) {
     QVSetViewWindowSize(width, height);
-    return 0;
+    return ZPD_OK;
 }
 
 KESTRUM_API int ZPD_Set_CGLContextObject(CanvasHandle, void* objects[2]) {
     if (objects != nullptr) QVSetGLContextObject(objects[0], objects[1]);
-    return 0;
+    return ZPD_OK;
 }
 
 // ---- display, refresh and view -------------------------------------------------------------
@@ -87,32 +87,32 @@ KESTRUM_API void ZPD_CanvasDisplay2(CanvasHandle handle, qvpoint p0, qvpoint p1,
 
 KESTRUM_API int ZPD_StartRefreshing(CanvasHandle handle) {
     C(handle)->StartRefreshing(false);
-    return 0;
+    return ZPD_OK;
 }
 
 KESTRUM_API int ZPD_StartRefreshingActiveLayer(CanvasHandle handle) {
     C(handle)->StartRefreshing(true);
-    return 0;
+    return ZPD_OK;
 }
 
 KESTRUM_API int ZPD_WaitRefreshed(CanvasHandle handle) {
     C(handle)->WaitRefreshed(nullptr);
-    return 0;
+    return ZPD_OK;
 }
 
 KESTRUM_API int ZPD_WaitRefreshed2(CanvasHandle handle) {
     C(handle)->WaitRefreshedOnly();
-    return 0;
+    return ZPD_OK;
 }
 
 KESTRUM_API int ZPD_CancelRefreshing(CanvasHandle handle) {
     C(handle)->CancelRefreshing();
-    return 0;
+    return ZPD_OK;
 }
 
 KESTRUM_API int ZPD_RefreshFrameBuffer(CanvasHandle handle) {
     C(handle)->RefreshFrameBuffer();
-    return 0;
+    return ZPD_OK;
 }
 
 KESTRUM_API int ZPD_GetPos(CanvasHandle handle, int* x, int* y, int* w, int* h) {
@@ -121,12 +121,12 @@ KESTRUM_API int ZPD_GetPos(CanvasHandle handle, int* x, int* y, int* w, int* h) 
     if (y) *y = r.y;
     if (w) *w = r.width;
     if (h) *h = r.height;
-    return 0;
+    return ZPD_OK;
 }
 
 KESTRUM_API int ZPD_MoivingToPos(CanvasHandle handle, ZP_RECT rect) {
     C(handle)->MoivingToPos(rect);
-    return 0;
+    return ZPD_OK;
 }
 
 KESTRUM_API void ZPD_ConvertLogicalToView(CanvasHandle handle, qvpoint* p) { C(handle)->ConvertLogicalToView(p); }
@@ -147,7 +147,7 @@ KESTRUM_API void* ZPD_CreateBrushFromPackage(CanvasHandle handle, const char* en
 
 KESTRUM_API int ZPD_DestroyBursh(CanvasHandle handle, void* brush) {
     C(handle)->DestroyBursh(brush);
-    return 0;
+    return ZPD_OK;
 }
 
 KESTRUM_API void ZPD_SetBrushParam(CanvasHandle handle, void* brush, int setting, float value) {
@@ -160,7 +160,7 @@ KESTRUM_API float ZPD_GetBrushParam(CanvasHandle handle, void* brush, int settin
 
 KESTRUM_API int ZPD_BeginOneStroke(CanvasHandle handle) {
     Painting(handle)->BeginOneStroke();
-    return 0;
+    return ZPD_OK;
 }
 
 KESTRUM_API void ZPD_StrokeTo(CanvasHandle handle, void* brush, unsigned colour, int x, int y, float pressure,
@@ -177,7 +177,7 @@ KESTRUM_API int ZPD_RedoStroke(CanvasHandle handle) { return C(handle)->RedoStro
 
 KESTRUM_API int ZPD_RecordEvent(CanvasHandle handle, myeventinfo* event) {
     C(handle)->RecordEvent(event);
-    return 0;
+    return ZPD_OK;
 }
 
 // ---- layers --------------------------------------------------------------------------------
@@ -262,8 +262,8 @@ KESTRUM_API int ZPD_Layer_Combine(CanvasHandle handle, int a, int b, int c) {
     return Painting(handle)->Layer_Combine(a, b, c);
 }
 
-KESTRUM_API int ZPD_Layer_AddPaintingFromText(void) { return 0; }
-KESTRUM_API int ZPD_Layer_PasteImage(void) { return 0; }
-KESTRUM_API int ZPD_Layer_EnableLayer(void) { return 0; }
+KESTRUM_API int ZPD_Layer_AddPaintingFromText(void) { return ZPD_OK; }
+KESTRUM_API int ZPD_Layer_PasteImage(void) { return ZPD_OK; }
+KESTRUM_API int ZPD_Layer_EnableLayer(void) { return ZPD_OK; }
 
 }  // extern "C"

@@ -34,7 +34,7 @@ KESTRUM_API int ZPD_SetBackground(CanvasHandle handle, const char* name, bool fr
 
 KESTRUM_API int ZPD_GetBackground(CanvasHandle handle, char* dst) {
     CopyBounded(C(handle)->getCurrentBackground(), dst, ZPD_BACKGROUND_NAME_MAX);
-    return 0;
+    return ZPD_OK;
 }
 
 KESTRUM_API int ZPD_SetBackgroundRatio(CanvasHandle handle, float ratio, bool commit) {
@@ -72,7 +72,7 @@ KESTRUM_API int ZPD_Layer_GetImageFiltersCount(CanvasHandle handle, int layer) {
 }
 
 KESTRUM_API int ZPD_Layer_AddImageFilter(CanvasHandle handle, int layer, const char* name) {
-    if (name == nullptr) return -1;
+    if (name == nullptr) return ZPD_ERR_BAD_ARGUMENT;
     return Painting(handle)->Layer_AddImageFilter(layer, name);
 }
 
@@ -82,12 +82,12 @@ KESTRUM_API int ZPD_Layer_RemoveImageFilter(CanvasHandle handle, int layer, int 
 
 KESTRUM_API int ZPD_Layer_GetFilterName(CanvasHandle handle, int layer, int index, char* dst) {
     CopyBounded(C(handle)->Layer_GetFilterName(layer, index), dst, ZPD_FILTER_NAME_MAX);
-    return 0;
+    return ZPD_OK;
 }
 
 KESTRUM_API int ZPD_Layer_SetFilterParam(CanvasHandle handle, int layer, int index, int param,
                                          VARIABLE_VALUE value, bool commit) {
-    if (param < 0) return -1;  // index 0 is the first parameter after "opacity"
+    if (param < 0) return ZPD_ERR_BAD_ARGUMENT;  // index 0 is the first parameter after "opacity"
     return Painting(handle)->Layer_SetFilterParam(layer, index, param + 1, value, commit);
 }
 
@@ -127,7 +127,7 @@ KESTRUM_API int ZPD_LayerText_GetFont(CanvasHandle handle, int layer, char* dst,
     CopyBounded(path, dst, ZPD_FONT_PATH_MAX);
     if (size != nullptr) *size = s;
     if (encoding != nullptr) *encoding = e;
-    return 0;
+    return ZPD_OK;
 }
 
 KESTRUM_API int ZPD_LayerText_GetText(CanvasHandle handle, int layer, char* dst, int max) {

@@ -13,7 +13,7 @@ extern "C" {
 KESTRUM_API int ZPD_LayerPaint_ImportImageData(CanvasHandle handle, int layer, const unsigned char* rgba,
                                                int width, int height, int x, int y) {
     // A refused picture changes nothing, not even a redo branch waiting after an undo.
-    if (!CPaintCanvas::ImportPictureAcceptable(rgba, width, height, x, y)) return -1;
+    if (!CPaintCanvas::ImportPictureAcceptable(rgba, width, height, x, y)) return ZPD_ERR_BAD_ARGUMENT;
     return Painting(handle)->LayerPaint_ImportImageData(layer, rgba, width, height, x, y);
 }
 
@@ -31,7 +31,7 @@ KESTRUM_API int ZPD_GetBoundRect(CanvasHandle handle, int layer, int* x, int* y,
     if (y) *y = r.y;
     if (w) *w = r.width;
     if (h) *h = r.height;
-    return known ? 0 : -1;
+    return known ? ZPD_OK : ZPD_ERR_NO_LAYER;
 }
 
 KESTRUM_API int ZPD_GetExprotImageCount(CanvasHandle handle, int* columns, int* rows, int tileWidth,
@@ -78,7 +78,7 @@ KESTRUM_API int ZPD_Layer_Add_ImageData(CanvasHandle handle, int order, const un
 // Not exported: a rectangle of a layer (layer coordinates) into one buffer; 0.
 int ZPD_PaintLayer_CopyToContinuousMemory(CanvasHandle handle, int layer, ZP_RECT rect, unsigned char* out) {
     C(handle)->PaintLayer_CopyToContinuousMemory(layer, rect, out);
-    return 0;
+    return ZPD_OK;
 }
 
 }  // extern "C"

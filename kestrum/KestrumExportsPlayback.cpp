@@ -52,17 +52,17 @@ KESTRUM_API int ZPD_RegisterPlugin(CanvasHandle handle, QV_PLUGIN_MODULE* module
 
 KESTRUM_API int ZPD_RunPlugin(CanvasHandle handle, const char* name) {
     if (name != nullptr) C(handle)->RunPlugin(name);
-    return 0;
+    return ZPD_OK;
 }
 
 KESTRUM_API int ZPD_StopPlugin(CanvasHandle handle, const char* name) {
     if (name != nullptr) C(handle)->StopPlugin(name);
-    return 0;
+    return ZPD_OK;
 }
 
 KESTRUM_API int ZPD_UnregisterPlugin(CanvasHandle handle, const char* name) {
     if (name != nullptr) C(handle)->UnregisterPlugin(name);
-    return 0;
+    return ZPD_OK;
 }
 
 // ---- playback ------------------------------------------------------------------------------
@@ -90,17 +90,17 @@ KESTRUM_API void ZPD_PB_Close_Database(CanvasHandle handle) { kestrum_exports::C
 
 KESTRUM_API int ZPD_PB_PlayBackNextEvent(CanvasHandle handle, bool live) {
     CPlayBackPaintCanvas* pb = PB(handle);
-    return pb ? pb->PlayBackNextEvent(live) : -1;
+    return pb ? pb->PlayBackNextEvent(live) : ZPD_ERR_NOT_PLAYBACK;
 }
 
 KESTRUM_API int ZPD_PB_PlayBackSeekTo(CanvasHandle handle, int eventIndex) {
     CPlayBackPaintCanvas* pb = PB(handle);
-    return pb ? pb->PlayBackSeekTo(eventIndex) : -1;
+    return pb ? pb->PlayBackSeekTo(eventIndex) : ZPD_ERR_NOT_PLAYBACK;
 }
 
 KESTRUM_API int ZPD_PB_PlayAgain(CanvasHandle handle) {
     CPlayBackPaintCanvas* pb = PB(handle);
-    return pb ? pb->PlayAgain() : -1;
+    return pb ? pb->PlayAgain() : ZPD_ERR_NOT_PLAYBACK;
 }
 
 KESTRUM_API int ZPD_PB_PlayBackNext(CanvasHandle handle, int step) {
@@ -131,8 +131,8 @@ KESTRUM_API int KSPrivateTempDirectory(char* dst, int size) {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
         if (runtime[0] == '/' && IsPrivateFolder(runtime)) {
             const std::string path = std::string(runtime) + "/pelorin";
-            if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return -1;
-            if (IsPrivateFolder(path)) return CopyOut(path, dst, size) ? 0 : -1;
+            if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return ZPD_ERR_SYSTEM;
+            if (IsPrivateFolder(path)) return CopyOut(path, dst, size) ? ZPD_OK : ZPD_ERR_BAD_ARGUMENT;
         }
     }
     // Otherwise a new folder whose name no one can guess ahead, made with mode 0700.
@@ -142,11 +142,11 @@ KESTRUM_API int KSPrivateTempDirectory(char* dst, int size) {
     std::string pattern = base + "/pelorin-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
-    if (mkdtemp(buf.data()) == nullptr) return -1;
+    if (mkdtemp(buf.data()) == nullptr) return ZPD_ERR_SYSTEM;
     const std::string path(buf.data());
-    if (IsPrivateFolder(path) && CopyOut(path, dst, size)) return 0;
+    if (IsPrivateFolder(path) && CopyOut(path, dst, size)) return ZPD_OK;
     rmdir(path.c_str());
-    return -1;
+    return ZPD_ERR_SYSTEM;
 }
 
 }  // extern "C"

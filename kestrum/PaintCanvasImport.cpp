@@ -105,7 +105,7 @@ void CPaintCanvas::RenderExportPatch(ZP_RECT view, unsigned char* readback) {
 int CPaintCanvas::GetExprotImageCount(int& columns, int& rows, int tileWidth, int tileHeight) {
     columns = rows = 0;
     // A tile narrower than one cell holds no cell at all (and a zero one would divide by zero).
-    if (tileWidth < CELL_SIZE || tileHeight < CELL_SIZE) return -1;
+    if (tileWidth < CELL_SIZE || tileHeight < CELL_SIZE) return ZPD_ERR_BAD_ARGUMENT;
     const BoundCells b = CellsOf(GetBoundRect(-1));
     columns = int(((b.x1 - b.x0) * CELL_SIZE + tileWidth + 191) / tileWidth);
     rows = int(((b.y1 - b.y0) * CELL_SIZE + tileHeight + 191) / tileHeight);
@@ -119,15 +119,15 @@ int CPaintCanvas::ExportToImageBuf(unsigned char* out, int column, int row, int*
     const int Dw = m_nDisplayWidth, Dh = m_nDisplayHeight;
     if (out == nullptr || width == nullptr || height == nullptr || column < 0 || row < 0 ||
         tileWidth < CELL_SIZE || tileHeight < CELL_SIZE || Dw < CELL_SIZE || Dh < CELL_SIZE)
-        return -1;
+        return ZPD_ERR_BAD_ARGUMENT;
     const BoundCells b = CellsOf(GetBoundRect(-1));
-    if (!CellsInRange(b)) return -1;
+    if (!CellsInRange(b)) return ZPD_ERR_BAD_ARGUMENT;
     const i64 c = tileWidth, d = tileHeight;
     const i64 xs = b.x0 + (column * c) / CELL_SIZE - 1;
     const i64 xe = std::min(b.x1 + 1, b.x0 + (column * c) / CELL_SIZE + c / CELL_SIZE - 2);
     const i64 ys = b.y0 + (row * d) / CELL_SIZE - 1;
     const i64 ye = std::min(b.y1 + 1, b.y0 + (row * d) / CELL_SIZE + d / CELL_SIZE - 2);
-    if (xe < xs || ye < ys) return -1;  // a tile beyond the drawing
+    if (xe < xs || ye < ys) return ZPD_ERR_BAD_ARGUMENT;  // a tile beyond the drawing
     const i64 ow = (xe - xs) * CELL_SIZE + CELL_SIZE;
     const i64 oh = (ye - ys) * CELL_SIZE + CELL_SIZE;
 
@@ -149,14 +149,14 @@ int CPaintCanvas::ExportToImageBuf(unsigned char* out, int column, int row, int*
 }
 
 int CPaintCanvas::ExportAllToImageBuf(unsigned char* out, int* width, int* height) {
-    if (out == nullptr || width == nullptr || height == nullptr) return -1;
+    if (out == nullptr || width == nullptr || height == nullptr) return ZPD_ERR_BAD_ARGUMENT;
     const int W0 = *width, H0 = *height;
     const int Dw = m_nDisplayWidth, Dh = m_nDisplayHeight;
     // The output is square and a whole number of display sizes on each side.
     if (Dw < CELL_SIZE || Dh < CELL_SIZE || W0 <= 0 || H0 <= 0 || (W0 % Dw) != 0 || (H0 % Dh) != 0 || W0 != H0)
-        return -1;
+        return ZPD_ERR_BAD_ARGUMENT;
     const BoundCells b = CellsOf(GetBoundRect(-1));
-    if (!CellsInRange(b)) return -1;
+    if (!CellsInRange(b)) return ZPD_ERR_BAD_ARGUMENT;
     const i64 x0 = b.x0 - 1, y0 = b.y0 - 1, x1 = b.x1 + 1, y1 = b.y1 + 1;
     const i64 cw = x1 - x0, ch = y1 - y0;
     const i64 k = W0 / Dw;
@@ -204,9 +204,9 @@ int CPaintCanvas::ExportAllToImageBuf(unsigned char* out, int* width, int* heigh
 int CPaintCanvas::ExportAllToImageBuf(unsigned char* out, int width, int height) {
     // It delivers the display's pixels as they are, so it serves only a 1024 x 1024 display.
     if (out == nullptr || width != 1024 || height != 1024 || m_nDisplayWidth != 1024 || m_nDisplayHeight != 1024)
-        return -1;
+        return ZPD_ERR_BAD_ARGUMENT;
     const BoundCells b = CellsOf(GetBoundRect(-1));
-    if (!CellsInRange(b)) return -1;
+    if (!CellsInRange(b)) return ZPD_ERR_BAD_ARGUMENT;
     i64 x0 = b.x0 - 1, y0 = b.y0 - 1, x1 = b.x1 + 1, y1 = b.y1 + 1;
     // Squared by widening the shorter side around its centre.
     const i64 lenX = x1 - x0, lenY = y1 - y0;

@@ -200,7 +200,7 @@ void CPaintCanvas::ClearInStroke(CVirtualLayer* layer, bool notifyHost) {
         real->Clear(m_pMaskTexture.get(), m_nStrokeID);
     } else if (real == layer) {
         layer->Clear(m_pActiveTexture.get(), m_nStrokeID);
-        if (notifyHost) NotifyHost(ZPD_NOTIFY_REFRESHED, 0);
+        if (notifyHost) NotifyHost(ZPD_NOTIFY_REFRESHED, ZPD_REFRESHED_VALUE);
     } else {
         layer->Clear(nullptr, m_nStrokeID);
         StartRefreshing(false);

@@ -148,7 +148,7 @@ int CPaintCanvas::ContinueRefresh() {
     m_rectCommittedView = m_rectView;
     std::printf("display prepare :refreshed\n");
     m_nRefreshStatus = REFRESH_STATUS_IDLE;
-    NotifyHost(1, 0);
+    NotifyHost(ZPD_NOTIFY_REFRESHED, ZPD_REFRESHED_VALUE);
     BuildComposite(false);
     return m_nRefreshStatus;
 }
@@ -388,7 +388,7 @@ int CPaintCanvas::CancelRefreshing() {
 }
 
 int CPaintCanvas::RefreshFrameBuffer() {
-    NotifyHost(1, 0);
+    NotifyHost(ZPD_NOTIFY_REFRESHED, ZPD_REFRESHED_VALUE);
     return 0;
 }
 

@@ -601,7 +601,7 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
             m_queue.clear();
             lk.unlock();
             m_queueChanged.notify_all();
-            if (m_pCallback) m_pCallback(m_nLayerID, ZPD_NOTIFY_LAYER_DISPLAYED, 2, m_pUser);
+            if (m_pCallback) m_pCallback(m_nLayerID, ZPD_NOTIFY_LAYER_DISPLAYED, ZPD_LAYER_DISPLAYED_VALUE, m_pUser);
             return LAYER_STATUS_JUST_FINISHED;
         }
     }

@@ -102,7 +102,7 @@ int CPlayBackPaintCanvas::GetMaxEventIndex() {
 }
 
 int CPlayBackPaintCanvas::PlayBackNextEvent(bool live) {
-    if (m_pRecordedDatabase == nullptr || m_nPlaybackCursor >= GetMaxEventIndex()) return -1;
+    if (m_pRecordedDatabase == nullptr || m_nPlaybackCursor >= GetMaxEventIndex()) return ZPD_PB_END_OF_LOG;
     ProcessEvent(live);
     return m_nPlaybackCursor;
 }

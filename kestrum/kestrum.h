@@ -41,7 +41,9 @@ enum {
     ZPD_NOTIFY_REFRESHED = 1,        // a refresh completed (value 0)
     ZPD_NOTIFY_LAYER_DISPLAYED = 2,  // a layer's refresh reached the display (value 2)
     ZPD_PROGRESS_BATCH_QUEUED = 2,   // another 256 cells queued; the thread waits for them to be taken
-    ZPD_PROGRESS_ALL_QUEUED = 100    // the thread queued its last cell
+    ZPD_PROGRESS_ALL_QUEUED = 100,   // the thread queued its last cell
+    ZPD_REFRESHED_VALUE = 0,         // the value that goes with ZPD_NOTIFY_REFRESHED
+    ZPD_LAYER_DISPLAYED_VALUE = 2    // the value that goes with ZPD_NOTIFY_LAYER_DISPLAYED
 };
 // What each layer reports through: the canvas forwards (kind, value) to its host callback.
 typedef int (*LAYER_NOTIFY_REFRESH_CB)(int layerID, int kind, int value, void* user);
@@ -55,8 +57,13 @@ enum {
     ZPD_ERR_TEXT_LAYER = -3,          // a text layer, or a text with an empty bound rectangle
     ZPD_ERR_REDO_LAYER_MISSING = -10, // redo met a stroke whose layer no longer exists
     ZPD_ERR_UNDO_LAYER_MISSING = -32, // undo met a stroke whose layer no longer exists
-    ZPD_ERR_NO_LAYER_ID = -1000       // the document gave no new layer id
+    ZPD_ERR_NO_LAYER_ID = -1000,      // the document gave no new layer id
+    ZPD_ERR_BAD_ARGUMENT = -1,        // (the same code) a null buffer, or a size or place out of range
+    ZPD_ERR_NOT_PLAYBACK = -1,        // (the same code) the handle is not a playback canvas's
+    ZPD_ERR_SYSTEM = -1               // (the same code) the system refused a file or folder operation
 };
+// What the playback step exports return at the end of the recorded log.
+enum { ZPD_PB_END_OF_LOG = -1 };
 
 // Opens or creates the document at path and builds its canvas, with the view rectangle in
 // canvas pixels and the display size. Null (and a message on standard error) when the file
