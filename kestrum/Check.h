@@ -1,6 +1,12 @@
-// A broken internal invariant: the library stops, naming the file and the failed expression.
-// A host that keeps to the calling order never meets one; nothing read from a document may
-// reach one.
+// The library's check and trace macros.
+//
+// KS_CHECK: a broken internal invariant: the library stops, naming the file and the failed
+// expression. A host that keeps to the calling order never meets one; nothing read from a
+// document may reach one.
+//
+// KS_TRACE: a diagnostic line on standard output (printf's arguments). These lines are part of
+// the library's contract: hosts and tests read them, so they are not debug prints to be removed
+// or reworded; keep each one where it is and its text exactly as it stands.
 #pragma once
 
 #include <cstdio>
@@ -14,3 +20,5 @@
             std::abort();                                                                      \
         }                                                                                      \
     } while (0)
+
+#define KS_TRACE(...) std::printf(__VA_ARGS__)

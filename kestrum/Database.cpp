@@ -1,6 +1,8 @@
 // The document file: opening, schema, upgrade of older files and the save thread.
 #include "kestrum/Database.h"
 
+#include "kestrum/Check.h"
+
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/RecentVersions.h"
@@ -385,7 +387,7 @@ int CDatabase::SetupSchemaSteps() {
         return -1;
     }
     if (Exec(kCreateLayer) != SQLITE_OK) {
-        std::printf("Error1:%s\n", sqlite3_errmsg(m_db));
+        KS_TRACE("Error1:%s\n", sqlite3_errmsg(m_db));
         m_openError = sqlite3_errmsg(m_db);
         return -1;
     }
@@ -467,7 +469,7 @@ sqlite3_stmt* CDatabase::Prepare(const char* sql, const char* errorPrefix) {
     sqlite3_stmt* stmt = nullptr;
     if (m_db == nullptr || sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
         if (errorPrefix != nullptr && m_db != nullptr)
-            std::printf("%s%s\n", errorPrefix, sqlite3_errmsg(m_db));
+            KS_TRACE("%s%s\n", errorPrefix, sqlite3_errmsg(m_db));
         if (stmt != nullptr) sqlite3_finalize(stmt);
         return nullptr;
     }

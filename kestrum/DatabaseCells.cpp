@@ -1,6 +1,8 @@
 // Cell versions: single versions, history maps, bounds, cuts of the history and area writes.
 #include "kestrum/Database.h"
 
+#include "kestrum/Check.h"
+
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/HelperThreads.h"
@@ -561,7 +563,7 @@ CELLS_CURSOR CDatabase::BeginGetCellsInfo(int StrokeID, ZP_RECT rect) {
 
 int CDatabase::GetNextCellsInfo(CELLS_CURSOR handle, std::vector<CELL_ITEM>& items, int count,
                                 std::mutex* itemsMutex, std::mutex* cancelMutex) {
-    std::printf("before sqlite3_step \n");
+    KS_TRACE("before sqlite3_step \n");
     if (count <= 0 || handle == nullptr) return 0;
     sqlite3_stmt* st = static_cast<sqlite3_stmt*>(handle);
     int appended = 0;
@@ -570,7 +572,7 @@ int CDatabase::GetNextCellsInfo(CELLS_CURSOR handle, std::vector<CELL_ITEM>& ite
             cancelMutex->unlock();
             return -1;
         }
-        std::printf("one step \n");
+        KS_TRACE("one step \n");
         std::unique_ptr<CELL_ITEM> item(new CELL_ITEM);
         item->kind = sqlite3_column_int(st, 0);
         item->x = sqlite3_column_int(st, 1);

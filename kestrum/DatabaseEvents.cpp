@@ -325,7 +325,7 @@ int CDatabase::GetMaxLayerID(bool all) {
     Statement st(m_db, all ? "SELECT MAX(layerID) FROM Layer"
                            : "SELECT MAX(layerID) FROM Layer where layerID < ?");
     if (!st.ok()) {
-        std::printf("Error4:%s\n", m_db ? sqlite3_errmsg(m_db) : "no document");
+        KS_TRACE("Error4:%s\n", m_db ? sqlite3_errmsg(m_db) : "no document");
         return -1;
     }
     if (!all) st.bindInt(1, 99999);

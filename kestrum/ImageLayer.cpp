@@ -1,6 +1,8 @@
 // The image layer and its picture (see ImageLayer.h).
 #include "kestrum/ImageLayer.h"
 
+#include "kestrum/Check.h"
+
 #include "kestrum/CellBufferCache.h"
 #include "kestrum/CellGeometry.h"
 #include "kestrum/CellWalk.h"
@@ -40,7 +42,7 @@ bool CZPImage::SizeAcceptable(int w, int h) {
 int CZPImage::Init(int w, int h, const unsigned char* rgba) {
     Free();
     if (!SizeAcceptable(w, h)) {
-        std::printf("CZPImage::Init: a %d x %d picture cannot be held\n", w, h);
+        KS_TRACE("CZPImage::Init: a %d x %d picture cannot be held\n", w, h);
         return -1;
     }
     const size_t bytes = size_t(w) * size_t(h) * 4;
@@ -172,7 +174,7 @@ int CImageLayer::RefreshImageFromCellsData(CZPImage& picture, ZP_RECT* rect, boo
         },
         NeverStopWalk(),
         [&](int cx, int cy) {
-            std::printf("CImageLayer: cell (%d, %d) of layer %d cannot be read\n", cx, cy, m_nLayerID);
+            KS_TRACE("CImageLayer: cell (%d, %d) of layer %d cannot be read\n", cx, cy, m_nLayerID);
         });
     picture.UpdateDataToTexture();
     if (&picture == &m_image) m_bPictureChanged = false;

@@ -2,6 +2,8 @@
 // MovingDisplayTexture.h).
 #include "kestrum/MovingDisplayTexture.h"
 
+#include "kestrum/Check.h"
+
 #include "kestrum/CellBufferCache.h"
 #include "kestrum/CellGeometry.h"
 #include "kestrum/CellWalk.h"
@@ -137,10 +139,10 @@ void CMovingDisplayTexture::RefreshThread() {
         MakeCellItemMarker(m_queue.back(), CELL_ITEM_START);
     }
 
-    printf("Before GetMaxStrokesInfo \n");
+    KS_TRACE("Before GetMaxStrokesInfo \n");
     const std::vector<STROKE_POS> stored =
         m_pCache ? StoredCellsInside(*m_pCache, CellRangeOf(CellRectOfView(view, 0, 0))) : std::vector<STROKE_POS>();
-    printf("After GetMaxStrokesInfo \n");
+    KS_TRACE("After GetMaxStrokesInfo \n");
 
     const bool finished = m_pCache == nullptr || ForEachNewestCell(
         *m_pCache, stored,
@@ -183,7 +185,7 @@ void CMovingDisplayTexture::UpdateCellsToTexture() {
     // Runs of cells between markers are drawn together; a marker first draws the cells before it.
     for (CELL_ITEM& item : m_queue) {
         if (item.kind == CELL_ITEM_CELL) {
-            printf("updatecell ncellx = %d, ncelly = %d\n", item.x, item.y);
+            KS_TRACE("updatecell ncellx = %d, ncelly = %d\n", item.x, item.y);
             const ZP_RECT view = m_nStatus == STATUS_IDLE ? m_committedView : m_currentView;
             if (view.width == 0 || view.height == 0) continue;
             QV_RECT rect;
@@ -234,7 +236,7 @@ int CMovingDisplayTexture::UpdateCellToFBO(int cellX, int cellY, unsigned char* 
 }
 
 int CMovingDisplayTexture::UpdateCellToFBOLocked(int cellX, int cellY, unsigned char* data, ZP_RECT view) {
-    printf("updatecell ncellx = %d, ncelly = %d\n", cellX, cellY);
+    KS_TRACE("updatecell ncellx = %d, ncelly = %d\n", cellX, cellY);
     if (!data || view.width == 0 || view.height == 0) return 0;
     // The cell's first row (smallest canvas y) becomes the texture's last row, its top.
     unsigned char flipped[CELL_BYTES];

@@ -4,6 +4,8 @@
 // the conversions between canvas and view coordinates.
 #include "kestrum/PaintCanvas.h"
 
+#include "kestrum/Check.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -132,8 +134,8 @@ int CPaintCanvas::ContinueRefresh() {
 
         if (r == LAYER_STATUS_JUST_FINISHED) {
             if (order == activeOrder) m_nRefreshStatus = REFRESH_STATUS_ACTIVE_REFRESHED;
-            if (order != 0 && order != s_nLastLayer + 1) std::printf("its not continuous refresh error!\n");
-            std::printf("refreshed %d layer\n", order);
+            if (order != 0 && order != s_nLastLayer + 1) KS_TRACE("its not continuous refresh error!\n");
+            KS_TRACE("refreshed %d layer\n", order);
             s_nLastLayer = order;
             continue;  // the next layer may have finished too
         }
@@ -146,7 +148,7 @@ int CPaintCanvas::ContinueRefresh() {
 
     // Every layer is done: the layer textures show the current view from now on.
     m_rectCommittedView = m_rectView;
-    std::printf("display prepare :refreshed\n");
+    KS_TRACE("display prepare :refreshed\n");
     m_nRefreshStatus = REFRESH_STATUS_IDLE;
     NotifyHost(ZPD_NOTIFY_REFRESHED, ZPD_REFRESHED_VALUE);
     BuildComposite(false);

@@ -3,6 +3,8 @@
 // was at another stroke number. Both run with recording off, so reversing writes no event.
 #include "kestrum/PaintCanvas.h"
 
+#include "kestrum/Check.h"
+
 #include <cstdio>
 
 #include "kestrum/PaintLayer.h"
@@ -67,7 +69,7 @@ int CPaintCanvas::UndoOne(bool& again) {
         case BeginOneStrokeEvent::kClass: {
             CVirtualLayer* pLayer = GetLayerFromLayerID(DecodeEvent<BeginOneStrokeEvent>(ev).layerID);
             if (pLayer == nullptr) {
-                std::printf("undo for END_ONE_STROKE error\n");
+                KS_TRACE("undo for END_ONE_STROKE error\n");
                 return ZPD_ERR_UNDO_LAYER_MISSING;
             }
             KS_CHECK(pLayer->GetLayerType() != TEXT_LAYER);  // a stroke never names a text layer
@@ -172,7 +174,7 @@ int CPaintCanvas::RedoOne(bool& again) {
         case EndOneStrokeEvent::kClass: {
             CVirtualLayer* pLayer = GetLayerFromLayerID(DecodeEvent<EndOneStrokeEvent>(ev).layerID);
             if (pLayer == nullptr) {
-                std::printf("undo for END_ONE_STROKE error\n");
+                KS_TRACE("undo for END_ONE_STROKE error\n");
                 return ZPD_ERR_REDO_LAYER_MISSING;
             }
             KS_CHECK(pLayer->GetLayerType() != TEXT_LAYER);  // a stroke never names a text layer

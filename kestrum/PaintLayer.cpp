@@ -1,5 +1,7 @@
 #include "kestrum/PaintLayer.h"
 
+#include "kestrum/Check.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -516,7 +518,7 @@ int CPaintLayer::StartRefresh(bool) {
 }
 
 int CPaintLayer::RefreshInThread() {
-    std::printf("Thread Started %lx\n", ThreadTag());
+    KS_TRACE("Thread Started %lx\n", ThreadTag());
     const ViewSnapshot snap = TakeViewSnapshot();
     const ZP_RECT cells = CellRectOfView(snap.requested, snap.offsetX, snap.offsetY);
 
@@ -576,7 +578,7 @@ int CPaintLayer::RefreshInThread() {
 
     // Only the active layer keeps its cells in memory between refreshes.
     if (!CVirtualLayer::bActived()) m_pCellCache->RemoveCache(false, -1);
-    std::printf("Thread Exited %lx\n", ThreadTag());
+    KS_TRACE("Thread Exited %lx\n", ThreadTag());
     m_nExited = 1;  // the thread's last access to the layer
     return 0;
 }

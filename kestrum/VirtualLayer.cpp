@@ -1,5 +1,7 @@
 #include "kestrum/VirtualLayer.h"
 
+#include "kestrum/Check.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -75,7 +77,7 @@ CVirtualLayer::CVirtualLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LA
         myeventinfo event;
         const int found = m_pDatabase->GetMaxEventFromClass(&event, LayerSetFiltersEvent::kClass, m_nLayerID, -1);
         // A document whose event log cannot be read still opens: the layer starts unfiltered.
-        if (found < -1) std::printf("layer %d: the filter list could not be read (%d)\n", m_nLayerID, found);
+        if (found < -1) KS_TRACE("layer %d: the filter list could not be read (%d)\n", m_nLayerID, found);
         if (found == 0) {
             const std::string filters = DecodeEvent<LayerSetFiltersEvent>(event).newText;
             std::vector<_structAlgorithmItem> items;

@@ -1,5 +1,7 @@
 #include "zarvolib/brush.h"
 
+#include "kestrum/Check.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -291,7 +293,7 @@ void Brush::update_states_and_setting_values(float step_dx, float step_dy, float
                                              float step_dtime)
 {
     if (step_dtime < 0.0f) {
-        printf("Time is running backwards!\n");
+        KS_TRACE("Time is running backwards!\n");
         step_dtime = 0.001f;
     } else if (step_dtime == 0.0f) {
         step_dtime = 0.001f;
@@ -475,13 +477,13 @@ bool Brush::prepare_and_draw_dab(Surface* surface)
     if (value[BRUSH_SMUDGE_LENGTH] < 1.0f &&
         (fabsf(value[BRUSH_SMUDGE]) > 1e-16f || settings[BRUSH_SMUDGE]->inputs_used > 0)) {
         float fac = std::max(0.0f, value[BRUSH_SMUDGE_LENGTH]);
-        printf("smudge fac = %.3f, r = %.3f, g = %.3f b = %.3f a = %.3f\n", fac, s.smudge_r,
+        KS_TRACE("smudge fac = %.3f, r = %.3f, g = %.3f b = %.3f a = %.3f\n", fac, s.smudge_r,
                s.smudge_g, s.smudge_b, s.smudge_alpha);
         int px = trunc_to_int(x + 0.5f);
         int py = trunc_to_int(y + 0.5f);
         float r, g, b, a;
         surface->get_color(static_cast<float>(px), static_cast<float>(py), radius, &r, &g, &b, &a);
-        printf("color px = %d, py = %d, r = %.3f, g = %.3f b = %.3f a = %.3f\n", px, py,
+        KS_TRACE("color px = %d, py = %d, r = %.3f, g = %.3f b = %.3f a = %.3f\n", px, py,
                r * 256.0f, g * 256.0f, b * 256.0f, a * 256.0f);
         s.smudge_alpha = clampf(fac * s.smudge_alpha + (1.0f - fac) * a, 0.0f, 1.0f);
         s.smudge_r = fac * s.smudge_r + (1.0f - fac) * r * a;
@@ -560,7 +562,7 @@ void Brush::stroke_to_point(Surface* surface, float x, float y, float pressure, 
 
     if (!(x >= -kInsaneCoordinate && x <= kInsaneCoordinate && y >= -kInsaneCoordinate &&
           y <= kInsaneCoordinate)) {
-        printf("Warning: ignoring brush::stroke_to with insane inputs (x = %f, y = %f)\n",
+        KS_TRACE("Warning: ignoring brush::stroke_to with insane inputs (x = %f, y = %f)\n",
                static_cast<double>(x), static_cast<double>(y));
         x = 0.0f;
         y = 0.0f;
@@ -568,7 +570,7 @@ void Brush::stroke_to_point(Surface* surface, float x, float y, float pressure, 
     }
 
     if (dtime < 0.0)
-        printf("Time jumped backwards by dtime=%f seconds!\n", dtime);
+        KS_TRACE("Time jumped backwards by dtime=%f seconds!\n", dtime);
     if (!(dtime > 0.0))
         dtime = 0.0001;
 

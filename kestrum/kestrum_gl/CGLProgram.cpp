@@ -1,5 +1,7 @@
 #include "kestrum/kestrum_gl/CGLProgram.h"
 
+#include "kestrum/Check.h"
+
 #include "kestrum/kestrum_gl/ContextInfo.h"
 #include "kestrum/kestrum_gl/ImageToBuffer.h"
 
@@ -30,7 +32,7 @@ int nNum = 0;
 
 void CheckGLError(const char* operation, int line) {
     GLenum err = glGetError();
-    if (err != GL_NO_ERROR) printf("OpenGL error 0x%04X in %s %s %d\n", err, "CGLProgram", operation, line);
+    if (err != GL_NO_ERROR) KS_TRACE("OpenGL error 0x%04X in %s %s %d\n", err, "CGLProgram", operation, line);
 }
 
 std::string ShaderInfoLog(GLuint shader) {
@@ -73,11 +75,11 @@ bool CGLProgram::initWithFile(const char* vShaderFilename, const char* fShaderFi
     if (fShaderFilename) fragmentSource = getContentOfFile(fShaderFilename);
     bool readable = true;
     if (vertexSource.empty()) {
-        printf("CGLProgram: cannot read the vertex shader %s\n", vShaderFilename ? vShaderFilename : "(null)");
+        KS_TRACE("CGLProgram: cannot read the vertex shader %s\n", vShaderFilename ? vShaderFilename : "(null)");
         readable = false;
     }
     if (fragmentSource.empty()) {
-        printf("CGLProgram: cannot read the fragment shader %s\n", fShaderFilename ? fShaderFilename : "(null)");
+        KS_TRACE("CGLProgram: cannot read the fragment shader %s\n", fShaderFilename ? fShaderFilename : "(null)");
         readable = false;
     }
     if (!readable) {
@@ -142,8 +144,8 @@ bool CGLProgram::compileShader(GLuint* shader, GLenum type, const char* source) 
         glGetShaderiv(*shader, GL_SHADER_SOURCE_LENGTH, &length);
         std::vector<char> text(size_t(length > 0 ? length : 0) + 1, '\0');
         if (length > 0) glGetShaderSource(*shader, length, nullptr, text.data());
-        printf("CGLProgram: ERROR: Failed to compile shader:\n%s\n", text.data());
-        printf("%s\n%s\n", type == GL_VERTEX_SHADER ? "CGLProgram: vertexShaderLog" : "CGLProgram: fragmentShaderLog",
+        KS_TRACE("CGLProgram: ERROR: Failed to compile shader:\n%s\n", text.data());
+        KS_TRACE("%s\n%s\n", type == GL_VERTEX_SHADER ? "CGLProgram: vertexShaderLog" : "CGLProgram: fragmentShaderLog",
                ShaderInfoLog(*shader).c_str());
         fflush(stdout);
         return false;
@@ -159,7 +161,7 @@ void CGLProgram::addAttribute(const char* attributeName, GLuint index) {
 bool CGLProgram::link() {
     if (!m_uProgram) {
         // Nothing to link: the sources were missing or did not compile (already reported).
-        printf("CGLProgram: link without a program object\n");
+        KS_TRACE("CGLProgram: link without a program object\n");
         fflush(stdout);
         return false;
     }
@@ -171,7 +173,7 @@ bool CGLProgram::link() {
     GLint status = GL_FALSE;
     glGetProgramiv(m_uProgram, GL_LINK_STATUS, &status);
     if (status != GL_TRUE) {
-        printf("CGLProgram: ERROR: Failed to link program: %i\n%s\n", int(m_uProgram), ProgramInfoLog(m_uProgram).c_str());
+        KS_TRACE("CGLProgram: ERROR: Failed to link program: %i\n%s\n", int(m_uProgram), ProgramInfoLog(m_uProgram).c_str());
         fflush(stdout);
         glDeleteProgram(m_uProgram);
         m_uProgram = 0;

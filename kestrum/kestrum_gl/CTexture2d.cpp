@@ -1,5 +1,7 @@
 #include "kestrum/kestrum_gl/CTexture2d.h"
 
+#include "kestrum/Check.h"
+
 #include "kestrum/kestrum_gl/CGLProgram.h"
 #include "kestrum/kestrum_gl/ContextInfo.h"
 #include "kestrum/kestrum_gl/DrawPrimitives.h"
@@ -27,7 +29,7 @@ CImageFilter* DefaultFilter() {
 }
 
 void ReportMissingViewSize(const char* operation) {
-    printf("%s: the host has registered no view window size; nothing drawn\n", operation);
+    KS_TRACE("%s: the host has registered no view window size; nothing drawn\n", operation);
 }
 
 }  // namespace
@@ -48,12 +50,12 @@ CTexture2D::CTexture2D(char* path, bool fromBundle)
     int width = 0, height = 0;
     if (!path || GetImageInfo(path, fromBundle ? 1 : 0, &width, &height, nullptr, 0) != 0 || width <= 0 ||
         height <= 0) {
-        printf("CTexture2D: cannot decode the image %s\n", path ? path : "(null)");
+        KS_TRACE("CTexture2D: cannot decode the image %s\n", path ? path : "(null)");
         return;
     }
     std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4);
     if (GetImageInfo(path, fromBundle ? 1 : 0, &width, &height, pixels.data(), 0) != 0) {
-        printf("CTexture2D: cannot decode the image %s\n", path);
+        KS_TRACE("CTexture2D: cannot decode the image %s\n", path);
         return;
     }
     InitTexture(width, height);

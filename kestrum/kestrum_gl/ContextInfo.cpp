@@ -1,5 +1,7 @@
 #include "kestrum/kestrum_gl/ContextInfo.h"
 
+#include "kestrum/Check.h"
+
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -66,7 +68,7 @@ void CQVContextInfo::FreeAll(void* canvas) {
     if (it != m_vecContexts.end()) m_vecContexts.erase(it);
     m_pCurrent = m_vecContexts.empty() ? nullptr : m_vecContexts.back();
 
-    if (!m_vecObjects.empty()) printf("waring! there is other object in CQVContextInfo.\n");
+    if (!m_vecObjects.empty()) KS_TRACE("waring! there is other object in CQVContextInfo.\n");
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 
+#include "kestrum/Check.h"
+
 #include "kestrum/kestrum_gl/CGLProgram.h"
 #include "kestrum/kestrum_gl/ContextInfo.h"
 #include "kestrum/kestrum_gl/DrawPrimitives.h"
@@ -47,7 +49,7 @@ CDisplayTexture::CDisplayTexture(int width, int height)
     glBindFramebuffer(GL_FRAMEBUFFER, m_uFBO);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_uName, 0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        printf("CDisplayTexture::glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE\n");
+        KS_TRACE("CDisplayTexture::glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE\n");
     glBindRenderbuffer(GL_RENDERBUFFER, GLuint(oldRBO));
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(oldFBO));
 }
@@ -208,7 +210,7 @@ void CDisplayTexture::Draw(float x, float y, float w, float h, float s0, float s
                            QVAffineTransform* transform) {
     int viewW = 0, viewH = 0;
     if (!QVGetViewWindowSize(&viewW, &viewH)) {
-        printf("CDisplayTexture::Draw: the host has registered no view window size; nothing drawn\n");
+        KS_TRACE("CDisplayTexture::Draw: the host has registered no view window size; nothing drawn\n");
         return;
     }
     const float yy = float(viewH) - y - h;
@@ -227,7 +229,7 @@ void CDisplayTexture::Draw(float x, float y, float w, float h, float s0, float s
 void CDisplayTexture::DrawInRect(float x, float y, float w, float h, float s, float t) {
     int viewW = 0, viewH = 0;
     if (!QVGetViewWindowSize(&viewW, &viewH)) {
-        printf("CDisplayTexture::DrawInRect: the host has registered no view window size; nothing drawn\n");
+        KS_TRACE("CDisplayTexture::DrawInRect: the host has registered no view window size; nothing drawn\n");
         return;
     }
     QVBlendGuard blend(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

@@ -1,5 +1,7 @@
 #include "kestrum/kestrum_gl/GPUImageFilter.h"
 
+#include "kestrum/Check.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -59,7 +61,7 @@ CGLProgram* CreateProgramFromResources(const char* vertexResource, const char* f
     const std::string vertexPath = getFullPathForResource(vertexResource);
     const std::string fragmentPath = getFullPathForResource(fragmentResource);
     if (vertexPath.empty() || fragmentPath.empty()) {
-        printf("shader resource not found: %s\n", vertexPath.empty() ? vertexResource : fragmentResource);
+        KS_TRACE("shader resource not found: %s\n", vertexPath.empty() ? vertexResource : fragmentResource);
         fflush(stdout);
         return nullptr;
     }
@@ -72,7 +74,7 @@ CGLProgram* CreateProgramFromResources(const char* vertexResource, const char* f
     }
     if (!ok) {
         // The program wrapper has printed the compiler's or linker's log.
-        printf("cannot build the program of %s and %s\n", vertexResource, fragmentResource);
+        KS_TRACE("cannot build the program of %s and %s\n", vertexResource, fragmentResource);
         fflush(stdout);
         delete program;
         return nullptr;
@@ -130,7 +132,7 @@ void CGPUImageFilter::Use() {
     for (const UNI_VARIABLE& param : m_Algorithm.vectorParam) {
         const GLint location = m_pProgram->getUniformLocationForName(param.szName);
         if (location < 0) {
-            printf("glGetUniformLocation cannot get %s\n", param.szName);
+            KS_TRACE("glGetUniformLocation cannot get %s\n", param.szName);
             continue;
         }
         const unsigned packed = param.value.uValue;
