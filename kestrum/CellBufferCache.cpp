@@ -1,5 +1,6 @@
 // The layer cell cache and the tile callback of the brush engine.
 #include "kestrum/CellBufferCache.h"
+#include "kestrum/LockRules.h"
 
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/kestrum.h"
@@ -56,6 +57,7 @@ CCellBufferCache::CCellBufferCache(CDatabase* database, int layerID, int stroke,
 }
 
 CCellBufferCache::~CCellBufferCache() {
+    HeldLock held(LockKind::CellCache);
     std::lock_guard<std::mutex> lk(m_mutex);
     FreeBuffersLocked();
     for (auto& e : m_backups) ReleaseSharedCell(e.second);
@@ -70,6 +72,7 @@ void CCellBufferCache::FreeBuffersLocked() {
 int CCellBufferCache::AllocCellBuffer(int posX, int posY, unsigned char** out, int readOnly) {
     unsigned char* buffer = nullptr;
     {
+        HeldLock held(LockKind::CellCache);
         std::lock_guard<std::mutex> lk(m_mutex);
         const int stroke = m_stroke.load();
         auto it = m_buffers.find(Key(posX, posY));
@@ -102,6 +105,7 @@ int CCellBufferCache::AllocCellBuffer(int posX, int posY, unsigned char** out, i
 }
 
 int CCellBufferCache::GetCellBuffer(int posX, int posY, int stroke, unsigned char* out) {
+    HeldLock held(LockKind::CellCache);
     std::lock_guard<std::mutex> lk(m_mutex);
     int newest = GetCellMaxStroke(posX, posY);
     if (newest == -1) return -1;
@@ -128,6 +132,7 @@ int CCellBufferCache::LoadCells(ZP_RECT cells, const std::function<bool()>& canc
     // In slices, so that a cancel is heard between them.
     const size_t kSliceCells = 256;
     int loaded = 0;
+    HeldLock held(LockKind::CellCache);
     std::lock_guard<std::mutex> lk(m_mutex);
     if (m_pDatabase == nullptr || m_bPainting.load()) return 0;
     const long long x1 = static_cast<long long>(cells.x) + cells.width;
@@ -170,6 +175,7 @@ int CCellBufferCache::GetCellMaxStroke(int posX, int posY) {
 int CCellBufferCache::GetPixelValue(int x, int y, int stroke, unsigned int& out) {
     const int posX = FloorDiv64(x), posY = FloorDiv64(y);
     const int index = (y - 64 * posY) * 64 + (x - 64 * posX);
+    HeldLock held(LockKind::CellCache);
     std::lock_guard<std::mutex> lk(m_mutex);
     auto it = m_buffers.find(Key(posX, posY));
     const unsigned char* cell = nullptr;
@@ -199,6 +205,7 @@ int CCellBufferCache::AddCellBufferToCache(int posX, int posY, unsigned char* bu
 }
 
 int CCellBufferCache::GetMaxStrokesInfo(STROKE_POSXY_MAP& out) {
+    HeldLock held(LockKind::CellCache);
     std::lock_guard<std::mutex> lk(m_mutex);
     out = m_history;
     return 0;
@@ -206,6 +213,7 @@ int CCellBufferCache::GetMaxStrokesInfo(STROKE_POSXY_MAP& out) {
 
 int CCellBufferCache::SetCacheForPainting(int stroke) {
     // Taking the mutex also waits for another thread's operation on the cache to finish.
+    HeldLock held(LockKind::CellCache);
     std::lock_guard<std::mutex> lk(m_mutex);
     m_stroke = stroke;
     m_bPainting = true;
@@ -216,6 +224,7 @@ int CCellBufferCache::SetCache(int stroke) {
     m_bPainting = false;
     const int current = m_stroke.load();
     if (stroke == current) return 0;
+    HeldLock held(LockKind::CellCache);
     std::lock_guard<std::mutex> lk(m_mutex);
     STROKE_POSXY_MAP next;
     bool shortBack = stroke < current && stroke + 4 >= current;
@@ -239,6 +248,7 @@ int CCellBufferCache::SetCache(int stroke) {
 }
 
 int CCellBufferCache::SetCacheCenter(int centreX, int centreY) {
+    HeldLock held(LockKind::CellCache);
     std::lock_guard<std::mutex> lk(m_mutex);
     if (centreX == m_centreX && centreY == m_centreY) return 0;
     // The maps are ordered by distance from the centre: move their entries out, change the
@@ -257,6 +267,7 @@ int CCellBufferCache::SetCacheCenter(int centreX, int centreY) {
 }
 
 int CCellBufferCache::RemoveCache(bool reload, int stroke) {
+    HeldLock held(LockKind::CellCache);
     std::lock_guard<std::mutex> lk(m_mutex);
     FreeBuffersLocked();
     if (reload) {
@@ -268,6 +279,7 @@ int CCellBufferCache::RemoveCache(bool reload, int stroke) {
 
 int CCellBufferCache::ResetCacheCenter(int centreX, int centreY, int stroke) {
     RemoveCache(false, stroke);
+    HeldLock held(LockKind::CellCache);
     std::lock_guard<std::mutex> lk(m_mutex);
     m_stroke = stroke;
     m_centreX = centreX;
@@ -291,6 +303,7 @@ int CCellBufferCache::EndBackupCell() {
 
 int CCellBufferCache::Backup(int posX, int posY, const unsigned char* content) {
     if (content == nullptr) return -1;
+    HeldLock held(LockKind::CellCache);
     std::lock_guard<std::mutex> lk(m_mutex);
     if (m_backups.count(Key(posX, posY)) != 0) return -1;
     unsigned char* copy = AcquireSharedCell();
@@ -300,12 +313,14 @@ int CCellBufferCache::Backup(int posX, int posY, const unsigned char* content) {
 }
 
 const unsigned char* CCellBufferCache::GetBackUpCell(int posX, int posY) {
+    HeldLock held(LockKind::CellCache);
     std::lock_guard<std::mutex> lk(m_mutex);
     auto it = m_backups.find(Key(posX, posY));
     return it == m_backups.end() ? nullptr : it->second;
 }
 
 int CCellBufferCache::ClearBackCells() {
+    HeldLock held(LockKind::CellCache);
     std::lock_guard<std::mutex> lk(m_mutex);
     for (auto& e : m_backups) ReleaseSharedCell(e.second);
     m_backups.clear();
@@ -313,12 +328,14 @@ int CCellBufferCache::ClearBackCells() {
 }
 
 int CCellBufferCache::GetDirtyCells(STROKE_POSXY_MAP& out) {
+    HeldLock held(LockKind::CellCache);
     std::lock_guard<std::mutex> lk(m_mutex);
     out = m_dirty;
     return 0;
 }
 
 int CCellBufferCache::ClearDirty() {
+    HeldLock held(LockKind::CellCache);
     std::lock_guard<std::mutex> lk(m_mutex);
     m_dirty.clear();
     return 0;

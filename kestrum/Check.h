@@ -4,6 +4,9 @@
 // expression. A host that keeps to the calling order never meets one; nothing read from a
 // document may reach one.
 //
+// KS_DEBUG_CHECK: a thread or lock rule, checked as KS_CHECK checks in debug builds and left out
+// of release builds (NDEBUG), where it costs nothing.
+//
 // KS_TRACE: a diagnostic line on standard output (printf's arguments). These lines are part of
 // the library's contract: hosts and tests read them, so they are not debug prints to be removed
 // or reworded; keep each one where it is and its text exactly as it stands.
@@ -22,3 +25,9 @@
     } while (0)
 
 #define KS_TRACE(...) std::printf(__VA_ARGS__)
+
+#ifdef NDEBUG
+#define KS_DEBUG_CHECK(expr) ((void)0)
+#else
+#define KS_DEBUG_CHECK(expr) KS_CHECK(expr)
+#endif

@@ -1,16 +1,23 @@
-// What the export files share: the canvas behind a handle, the switch to painting made by the
-// exports that change a document, and the making and freeing of handles.
+// What the export files share: the canvas behind a handle (with the debug-build check that the
+// export runs on the canvas's GL thread), the switch to painting made by the exports that change
+// a document, and the making and freeing of handles.
 #pragma once
 
 #include <memory>
 
+#include "kestrum/Check.h"
 #include "kestrum/PaintCanvas.h"
 #include "kestrum/kestrum.h"
 
 namespace kestrum_exports {
 
-// The canvas behind a handle.
-inline CPaintCanvas* C(CanvasHandle handle) { return static_cast<CPaintCanvas*>(handle->canvas); }
+// The canvas behind a handle. Every export that takes a handle comes in here: in debug builds it
+// stops when called off the canvas's GL thread.
+inline CPaintCanvas* C(CanvasHandle handle) {
+    CPaintCanvas* canvas = static_cast<CPaintCanvas*>(handle->canvas);
+    KS_DEBUG_CHECK(canvas->OnGLThread());
+    return canvas;
+}
 
 // The canvas after switching it to painting (recording on, a pending redo branch dropped).
 inline CPaintCanvas* Painting(CanvasHandle handle) {

@@ -23,7 +23,8 @@ CanvasHandle HandleFor(std::unique_ptr<CPaintCanvas> canvas) {
 void CloseHandle(CanvasHandle handle) {
     if (handle == nullptr) return;
     std::unique_ptr<CANVAS_HANDLE_BLOCK> block(handle);
-    std::unique_ptr<CPaintCanvas> canvas(C(handle));  // goes first
+    std::unique_ptr<CPaintCanvas> canvas(static_cast<CPaintCanvas*>(handle->canvas));  // goes first
+    KS_DEBUG_CHECK(canvas == nullptr || canvas->OnGLThread());
 }
 
 }  // namespace kestrum_exports

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "kestrum/ImageLayer.h"
+#include "kestrum/LockRules.h"
 #include "kestrum/MovingBackgroundTexture.h"
 #include "kestrum/PaintLayer.h"
 #include "kestrum/SelectionLayer.h"
@@ -20,7 +21,8 @@ namespace {
 const int kDocumentCacheSize = 8000;
 }  // namespace
 
-CPaintCanvas::GLRegistration::GLRegistration(CPaintCanvas* canvas) : m_pCanvas(canvas) {
+CPaintCanvas::GLRegistration::GLRegistration(CPaintCanvas* canvas)
+    : m_pCanvas(canvas), m_glThread(std::this_thread::get_id()) {
     // Current in the GL registry before any texture exists, so that what they register is
     // this canvas's.
     CQVContextInfo::GetCQVContextInfo()->SetCurrentContext(canvas);
@@ -143,6 +145,7 @@ int CPaintCanvas::GetCanvasSize(int* width, int* height) const {
 }
 
 void CPaintCanvas::NotifyHost(int kind, int value) {
+    CheckFreeToCallHost();
     if (m_pNotifyCB != nullptr) m_pNotifyCB(kind, value);
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kestrum/Database.h"
@@ -58,6 +59,9 @@ public:
     CPaintCanvas(const CPaintCanvas&) = delete;
     CPaintCanvas& operator=(const CPaintCanvas&) = delete;
 
+    // Whether the calling thread is the canvas's GL thread, the one that opened it: every
+    // export runs there (checked where the exports enter, in debug builds).
+    bool OnGLThread() const { return m_glRegistration.OnGLThread(); }
     // STORE_OK, or the store's first error (see CDatabase::GetStoreError).
     int GetStoreError() const { return m_pDatabase ? m_pDatabase->GetStoreError() : STORE_ERROR_OPEN; }
 
@@ -426,9 +430,11 @@ private:
         ~GLRegistration();
         GLRegistration(const GLRegistration&) = delete;
         GLRegistration& operator=(const GLRegistration&) = delete;
+        bool OnGLThread() const { return std::this_thread::get_id() == m_glThread; }
 
     private:
         CPaintCanvas* m_pCanvas;
+        std::thread::id m_glThread;
     };
 
     // The members go in the reverse of their order here: the compositions before the textures

@@ -1,4 +1,5 @@
 #include "kestrum/PaintLayer.h"
+#include "kestrum/LockRules.h"
 
 #include "kestrum/Check.h"
 
@@ -525,6 +526,7 @@ int CPaintLayer::RefreshInThread() {
     CELL_ITEM marker;
     MakeCellItemMarker(marker, CELL_ITEM_START);
     {
+        HeldLock held(LockKind::LayerQueue);
         std::lock_guard<std::mutex> lk(m_layerMutex);
         m_queue.clear();
         m_queue.push_back(marker);
@@ -539,16 +541,19 @@ int CPaintLayer::RefreshInThread() {
         [&](int cx, int cy, const unsigned char* cell) {
             bool full = false;
             {
+                HeldLock held(LockKind::LayerQueue);
                 std::lock_guard<std::mutex> lk(m_layerMutex);
                 m_queue.emplace_back();
                 MakeCellItem(m_queue.back(), cx, cy, cell);
                 full = m_queue.size() % kQueuePause == 0;
             }
             if (!full) return true;
+            CheckFreeToCallHost();
             if (m_pCallback) m_pCallback(m_nLayerID, ZPD_NOTIFY_PROGRESS, ZPD_PROGRESS_BATCH_QUEUED, m_pUser);
             {
                 // Until the GL thread has taken the queue over (it says so at once; a look every
                 // 10 ms all the same) or the refresh is cancelled.
+                HeldLock held(LockKind::LayerQueue);
                 std::unique_lock<std::mutex> lk(m_layerMutex);
                 m_bHandedOver = true;
                 m_queueChanged.notify_all();
@@ -560,6 +565,7 @@ int CPaintLayer::RefreshInThread() {
 
     if (!finished) {
         m_nCancel = 0;
+        HeldLock held(LockKind::LayerQueue);
         std::lock_guard<std::mutex> lk(m_layerMutex);
         m_nStatus = LAYER_STATUS_NEED_REFRESH;
         m_queue.clear();
@@ -568,11 +574,13 @@ int CPaintLayer::RefreshInThread() {
     } else {
         MakeCellItemMarker(marker, CELL_ITEM_END);
         {
+            HeldLock held(LockKind::LayerQueue);
             std::lock_guard<std::mutex> lk(m_layerMutex);
             m_queue.push_back(marker);
             m_bHandedOver = true;
             m_queueChanged.notify_all();
         }
+        CheckFreeToCallHost();
         if (m_pCallback) m_pCallback(m_nLayerID, ZPD_NOTIFY_PROGRESS, ZPD_PROGRESS_ALL_QUEUED, m_pUser);
     }
 
@@ -585,6 +593,7 @@ int CPaintLayer::RefreshInThread() {
 
 int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
     if (m_nStatus == LAYER_STATUS_IDLE) return -1;
+    HeldLock held(LockKind::LayerQueue);
     std::unique_lock<std::mutex> lk(m_layerMutex);
     m_bHandedOver = false;  // what was handed over is taken now
     // The cells of one drain are drawn together, in queue order.
@@ -602,7 +611,9 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
             m_rectShownView = GetRequestedView();
             m_queue.clear();
             lk.unlock();
+            held.Release();
             m_queueChanged.notify_all();
+            CheckFreeToCallHost();
             if (m_pCallback) m_pCallback(m_nLayerID, ZPD_NOTIFY_LAYER_DISPLAYED, ZPD_LAYER_DISPLAYED_VALUE, m_pUser);
             return LAYER_STATUS_JUST_FINISHED;
         }
@@ -611,6 +622,7 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
     m_queue.clear();
     const int status = m_nStatus;
     lk.unlock();
+    held.Release();
     m_queueChanged.notify_all();  // a producer waiting at a hand-over goes on
     return status;
 }
@@ -624,12 +636,16 @@ void CPaintLayer::AskThreadToStop() {
     m_nCancel = 1;
     // Taken and released, so that a producer between its look at the flag and its wait cannot
     // miss the news.
-    { std::lock_guard<std::mutex> lk(m_layerMutex); }
+    {
+        HeldLock held(LockKind::LayerQueue);
+        std::lock_guard<std::mutex> lk(m_layerMutex);
+    }
     m_queueChanged.notify_all();
 }
 
 bool CPaintLayer::WaitForHandOver(int milliseconds) {
     if (!m_bRefreshStarted) return true;
+    HeldLock held(LockKind::LayerQueue);
     std::unique_lock<std::mutex> lk(m_layerMutex);
     return m_queueChanged.wait_for(lk, std::chrono::milliseconds(milliseconds),
                                    [this] { return m_bHandedOver || m_nExited.load() == 1; });
@@ -644,6 +660,7 @@ int CPaintLayer::CancelRefreshing() {
     if (m_bRefreshStarted && m_nExited.load() == 0) AskThreadToStop();
     JoinRefreshThread();
     {
+        HeldLock held(LockKind::LayerQueue);
         std::lock_guard<std::mutex> lk(m_layerMutex);
         m_queue.clear();
     }

@@ -8,7 +8,8 @@
 // layer's target texture and the thumbnail.
 //
 // Locks: the layer mutex guards the queue and the status changes the refresh thread makes; it
-// is never held together with the cell cache's mutex, and callbacks are made without it.
+// is never held together with the cell cache's mutex, and callbacks are made without it
+// (checked in debug builds, LockRules.h).
 #pragma once
 
 #include <atomic>

@@ -5,6 +5,7 @@
 // Image buffers are RGBA8, premultiplied, w x h x 4 bytes, and their first row in memory is the
 // rectangle's row of largest y.
 #include "kestrum/PaintLayer.h"
+#include "kestrum/LockRules.h"
 
 #include <algorithm>
 #include <climits>
@@ -322,6 +323,7 @@ int CPaintLayer::ApplyTransform(CDisplayTexture* texture, QVAffineTransform& t, 
     STROKE_POSXY_MAP old;
     m_pCellCache->GetMaxStrokesInfo(old);
     {
+        HeldLock held(LockKind::View);
         std::lock_guard<std::mutex> lk(m_viewMutex);
         m_nOffsetX = 0;
         m_nOffsetY = 0;

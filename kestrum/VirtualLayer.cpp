@@ -1,4 +1,5 @@
 #include "kestrum/VirtualLayer.h"
+#include "kestrum/LockRules.h"
 
 #include "kestrum/Check.h"
 
@@ -114,6 +115,7 @@ int CVirtualLayer::GetLayerID() { return m_nLayerID; }
 
 int CVirtualLayer::SetActive(bool active) {
     {
+        HeldLock held(LockKind::View);
         std::lock_guard<std::mutex> lk(m_viewMutex);
         m_bActive = active ? 1 : 0;
     }
@@ -122,6 +124,7 @@ int CVirtualLayer::SetActive(bool active) {
 }
 
 bool CVirtualLayer::bActived() {
+    HeldLock held(LockKind::View);
     std::lock_guard<std::mutex> lk(m_viewMutex);
     return m_bActive != 0;
 }
@@ -165,6 +168,7 @@ int CVirtualLayer::GetMothodToCombine() { return m_nMethod; }
 
 int CVirtualLayer::MoveOffsetPos(int x, int y) {
     {
+        HeldLock held(LockKind::View);
         std::lock_guard<std::mutex> lk(m_viewMutex);
         m_nOffsetX = ClampCanvasCoordinate(x);
         m_nOffsetY = ClampCanvasCoordinate(y);
@@ -372,16 +376,19 @@ void* CVirtualLayer::RefreshThread(void*) { return nullptr; }
 // ---- what a refresh thread reads ---------------------------------------------------------------
 
 CVirtualLayer::ViewSnapshot CVirtualLayer::TakeViewSnapshot() const {
+    HeldLock held(LockKind::View);
     std::lock_guard<std::mutex> lk(m_viewMutex);
     return ViewSnapshot{m_rectRequestedView, m_nOffsetX, m_nOffsetY, m_bActive != 0};
 }
 
 void CVirtualLayer::SetRequestedView(ZP_RECT view) {
+    HeldLock held(LockKind::View);
     std::lock_guard<std::mutex> lk(m_viewMutex);
     m_rectRequestedView = view;
 }
 
 ZP_RECT CVirtualLayer::GetRequestedView() const {
+    HeldLock held(LockKind::View);
     std::lock_guard<std::mutex> lk(m_viewMutex);
     return m_rectRequestedView;
 }

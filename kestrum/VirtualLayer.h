@@ -169,6 +169,7 @@ protected:
     CSelectionLayer* m_pMask;
 
     // Guards the requested view, the offset and the active flag against a refresh thread's
-    // snapshot. A leaf lock: nothing else is taken while it is held.
+    // snapshot. A leaf lock: nothing else is taken while it is held (checked in debug builds,
+    // LockRules.h).
     mutable std::mutex m_viewMutex;
 };
