@@ -57,8 +57,7 @@ CCellBufferCache::CCellBufferCache(CDatabase* database, int layerID, int stroke,
 }
 
 CCellBufferCache::~CCellBufferCache() {
-    HeldLock held(LockKind::CellCache);
-    std::lock_guard<std::mutex> lk(m_mutex);
+    RuleLockGuard lk(m_mutex, LockKind::CellCache);
     FreeBuffersLocked();
     for (auto& e : m_backups) ReleaseSharedCell(e.second);
     m_backups.clear();
@@ -72,8 +71,7 @@ void CCellBufferCache::FreeBuffersLocked() {
 int CCellBufferCache::AllocCellBuffer(int posX, int posY, unsigned char** out, int readOnly) {
     unsigned char* buffer = nullptr;
     {
-        HeldLock held(LockKind::CellCache);
-        std::lock_guard<std::mutex> lk(m_mutex);
+        RuleLockGuard lk(m_mutex, LockKind::CellCache);
         const int stroke = m_stroke.load();
         auto it = m_buffers.find(Key(posX, posY));
         if (it == m_buffers.end()) {
@@ -105,8 +103,7 @@ int CCellBufferCache::AllocCellBuffer(int posX, int posY, unsigned char** out, i
 }
 
 int CCellBufferCache::GetCellBuffer(int posX, int posY, int stroke, unsigned char* out) {
-    HeldLock held(LockKind::CellCache);
-    std::lock_guard<std::mutex> lk(m_mutex);
+    RuleLockGuard lk(m_mutex, LockKind::CellCache);
     int newest = GetCellMaxStroke(posX, posY);
     if (newest == -1) return -1;
     if (stroke == -1) stroke = newest;
@@ -132,8 +129,7 @@ int CCellBufferCache::LoadCells(ZP_RECT cells, const std::function<bool()>& canc
     // In slices, so that a cancel is heard between them.
     const size_t kSliceCells = 256;
     int loaded = 0;
-    HeldLock held(LockKind::CellCache);
-    std::lock_guard<std::mutex> lk(m_mutex);
+    RuleLockGuard lk(m_mutex, LockKind::CellCache);
     if (m_pDatabase == nullptr || m_bPainting.load()) return 0;
     const long long x1 = static_cast<long long>(cells.x) + cells.width;
     const long long y1 = static_cast<long long>(cells.y) + cells.height;
@@ -175,8 +171,7 @@ int CCellBufferCache::GetCellMaxStroke(int posX, int posY) {
 int CCellBufferCache::GetPixelValue(int x, int y, int stroke, unsigned int& out) {
     const int posX = FloorDiv64(x), posY = FloorDiv64(y);
     const int index = (y - 64 * posY) * 64 + (x - 64 * posX);
-    HeldLock held(LockKind::CellCache);
-    std::lock_guard<std::mutex> lk(m_mutex);
+    RuleLockGuard lk(m_mutex, LockKind::CellCache);
     auto it = m_buffers.find(Key(posX, posY));
     const unsigned char* cell = nullptr;
     if (it != m_buffers.end()) {
@@ -205,16 +200,14 @@ int CCellBufferCache::AddCellBufferToCache(int posX, int posY, unsigned char* bu
 }
 
 int CCellBufferCache::GetMaxStrokesInfo(STROKE_POSXY_MAP& out) {
-    HeldLock held(LockKind::CellCache);
-    std::lock_guard<std::mutex> lk(m_mutex);
+    RuleLockGuard lk(m_mutex, LockKind::CellCache);
     out = m_history;
     return 0;
 }
 
 int CCellBufferCache::SetCacheForPainting(int stroke) {
     // Taking the mutex also waits for another thread's operation on the cache to finish.
-    HeldLock held(LockKind::CellCache);
-    std::lock_guard<std::mutex> lk(m_mutex);
+    RuleLockGuard lk(m_mutex, LockKind::CellCache);
     m_stroke = stroke;
     m_bPainting = true;
     return 0;
@@ -224,8 +217,7 @@ int CCellBufferCache::SetCache(int stroke) {
     m_bPainting = false;
     const int current = m_stroke.load();
     if (stroke == current) return 0;
-    HeldLock held(LockKind::CellCache);
-    std::lock_guard<std::mutex> lk(m_mutex);
+    RuleLockGuard lk(m_mutex, LockKind::CellCache);
     STROKE_POSXY_MAP next;
     bool shortBack = stroke < current && stroke + 4 >= current;
     bool shortForward = stroke > current && current + 8 >= stroke;
@@ -248,8 +240,7 @@ int CCellBufferCache::SetCache(int stroke) {
 }
 
 int CCellBufferCache::SetCacheCenter(int centreX, int centreY) {
-    HeldLock held(LockKind::CellCache);
-    std::lock_guard<std::mutex> lk(m_mutex);
+    RuleLockGuard lk(m_mutex, LockKind::CellCache);
     if (centreX == m_centreX && centreY == m_centreY) return 0;
     // The maps are ordered by distance from the centre: move their entries out, change the
     // centre, and insert them again in the new order.
@@ -267,8 +258,7 @@ int CCellBufferCache::SetCacheCenter(int centreX, int centreY) {
 }
 
 int CCellBufferCache::RemoveCache(bool reload, int stroke) {
-    HeldLock held(LockKind::CellCache);
-    std::lock_guard<std::mutex> lk(m_mutex);
+    RuleLockGuard lk(m_mutex, LockKind::CellCache);
     FreeBuffersLocked();
     if (reload) {
         m_stroke = stroke;
@@ -279,8 +269,7 @@ int CCellBufferCache::RemoveCache(bool reload, int stroke) {
 
 int CCellBufferCache::ResetCacheCenter(int centreX, int centreY, int stroke) {
     RemoveCache(false, stroke);
-    HeldLock held(LockKind::CellCache);
-    std::lock_guard<std::mutex> lk(m_mutex);
+    RuleLockGuard lk(m_mutex, LockKind::CellCache);
     m_stroke = stroke;
     m_centreX = centreX;
     m_centreY = centreY;  // the maps are empty of buffers; backups are re-sorted below
@@ -303,8 +292,7 @@ int CCellBufferCache::EndBackupCell() {
 
 int CCellBufferCache::Backup(int posX, int posY, const unsigned char* content) {
     if (content == nullptr) return -1;
-    HeldLock held(LockKind::CellCache);
-    std::lock_guard<std::mutex> lk(m_mutex);
+    RuleLockGuard lk(m_mutex, LockKind::CellCache);
     if (m_backups.count(Key(posX, posY)) != 0) return -1;
     unsigned char* copy = AcquireSharedCell();
     std::memcpy(copy, content, CELL_BYTES);
@@ -313,30 +301,26 @@ int CCellBufferCache::Backup(int posX, int posY, const unsigned char* content) {
 }
 
 const unsigned char* CCellBufferCache::GetBackUpCell(int posX, int posY) {
-    HeldLock held(LockKind::CellCache);
-    std::lock_guard<std::mutex> lk(m_mutex);
+    RuleLockGuard lk(m_mutex, LockKind::CellCache);
     auto it = m_backups.find(Key(posX, posY));
     return it == m_backups.end() ? nullptr : it->second;
 }
 
 int CCellBufferCache::ClearBackCells() {
-    HeldLock held(LockKind::CellCache);
-    std::lock_guard<std::mutex> lk(m_mutex);
+    RuleLockGuard lk(m_mutex, LockKind::CellCache);
     for (auto& e : m_backups) ReleaseSharedCell(e.second);
     m_backups.clear();
     return 0;
 }
 
 int CCellBufferCache::GetDirtyCells(STROKE_POSXY_MAP& out) {
-    HeldLock held(LockKind::CellCache);
-    std::lock_guard<std::mutex> lk(m_mutex);
+    RuleLockGuard lk(m_mutex, LockKind::CellCache);
     out = m_dirty;
     return 0;
 }
 
 int CCellBufferCache::ClearDirty() {
-    HeldLock held(LockKind::CellCache);
-    std::lock_guard<std::mutex> lk(m_mutex);
+    RuleLockGuard lk(m_mutex, LockKind::CellCache);
     m_dirty.clear();
     return 0;
 }

@@ -415,6 +415,9 @@ protected:
     // background and the layer textures one by one gives: false (nothing drawn) otherwise.
     bool DrawIdlePicture(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3);
     void PreviewOffsetInDisplay(CVirtualLayer* layer, int& ox, int& oy) const;
+    // Where the composite of the committed view is drawn in the host's rectangle (x, y, w, h)
+    // while the view moves; false when the view has no area.
+    bool MovedCompositeRect(int x, int y, int w, int h, ZP_RECT& out) const;
     // One undo or redo of the action at the cursor; sets *again when the step goes on with the
     // next action.
     int UndoOne(bool& again);

@@ -308,15 +308,23 @@ void CPaintCanvas::Display2(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3) {
         m_pSigns->Show(m_rectCommittedView);
         return;
     }
-    const ZP_RECT o = m_rectCommittedView, n = m_rectView;
-    if (n.width == 0 || n.height == 0) return;
+    ZP_RECT moved;
+    if (!MovedCompositeRect(x, y, w, h, moved)) return;
     BuildDueComposite();
+    m_pCompositeTexture->Draw(float(moved.x), float(moved.y), float(moved.width), float(moved.height), 0.0f, 1.0f,
+                              0.0f, 1.0f, nullptr);
+    m_pSigns->Show(m_rectView);
+}
+
+bool CPaintCanvas::MovedCompositeRect(int x, int y, int w, int h, ZP_RECT& out) const {
+    const int W = m_nDisplayWidth, H = m_nDisplayHeight;
+    const ZP_RECT o = m_rectCommittedView, n = m_rectView;
+    if (n.width == 0 || n.height == 0) return false;
     const int sw = o.width * W / n.width, sh = o.height * H / n.height;
     const int dx = (-(n.width / 2) - n.x + o.x + o.width / 2) * W / n.width;
     const int dy = (-(n.height / 2) - n.y + o.y + o.height / 2) * H / n.height;
-    m_pCompositeTexture->Draw(float(x + dx + w / 2 - sw / 2), float(y + dy + h / 2 - sh / 2), float(sw),
-                              float(sh), 0.0f, 1.0f, 0.0f, 1.0f, nullptr);
-    m_pSigns->Show(m_rectView);
+    out = ZP_RECT{x + dx + w / 2 - sw / 2, y + dy + h / 2 - sh / 2, sw, sh};
+    return true;
 }
 
 void CPaintCanvas::Display(int x, int y, int w, int h) {
@@ -332,13 +340,10 @@ void CPaintCanvas::Display(int x, int y, int w, int h) {
         m_pAboveTexture->DrawInRect(whole);
         return;
     }
-    const ZP_RECT o = m_rectCommittedView, n = m_rectView;
-    if (n.width == 0 || n.height == 0) return;
+    ZP_RECT moved;
+    if (!MovedCompositeRect(x, y, w, h, moved)) return;
     BuildDueComposite();
-    const int sw = o.width * W / n.width, sh = o.height * H / n.height;
-    const int dx = (-(n.width / 2) - n.x + o.x + o.width / 2) * W / n.width;
-    const int dy = (-(n.height / 2) - n.y + o.y + o.height / 2) * H / n.height;
-    m_pCompositeTexture->DrawInRect(ZP_RECT{x + dx + w / 2 - sw / 2, y + dy + h / 2 - sh / 2, sw, sh});
+    m_pCompositeTexture->DrawInRect(moved);
     m_pScratchTexture->DrawInRect(whole);
 }
 

@@ -526,8 +526,7 @@ int CPaintLayer::RefreshInThread() {
     CELL_ITEM marker;
     MakeCellItemMarker(marker, CELL_ITEM_START);
     {
-        HeldLock held(LockKind::LayerQueue);
-        std::lock_guard<std::mutex> lk(m_layerMutex);
+        RuleLockGuard lk(m_layerMutex, LockKind::LayerQueue);
         m_queue.clear();
         m_queue.push_back(marker);
     }
@@ -541,8 +540,7 @@ int CPaintLayer::RefreshInThread() {
         [&](int cx, int cy, const unsigned char* cell) {
             bool full = false;
             {
-                HeldLock held(LockKind::LayerQueue);
-                std::lock_guard<std::mutex> lk(m_layerMutex);
+                RuleLockGuard lk(m_layerMutex, LockKind::LayerQueue);
                 m_queue.emplace_back();
                 MakeCellItem(m_queue.back(), cx, cy, cell);
                 full = m_queue.size() % kQueuePause == 0;
@@ -565,8 +563,7 @@ int CPaintLayer::RefreshInThread() {
 
     if (!finished) {
         m_nCancel = 0;
-        HeldLock held(LockKind::LayerQueue);
-        std::lock_guard<std::mutex> lk(m_layerMutex);
+        RuleLockGuard lk(m_layerMutex, LockKind::LayerQueue);
         m_nStatus = LAYER_STATUS_NEED_REFRESH;
         m_queue.clear();
         m_bHandedOver = true;
@@ -574,8 +571,7 @@ int CPaintLayer::RefreshInThread() {
     } else {
         MakeCellItemMarker(marker, CELL_ITEM_END);
         {
-            HeldLock held(LockKind::LayerQueue);
-            std::lock_guard<std::mutex> lk(m_layerMutex);
+            RuleLockGuard lk(m_layerMutex, LockKind::LayerQueue);
             m_queue.push_back(marker);
             m_bHandedOver = true;
             m_queueChanged.notify_all();
@@ -637,8 +633,7 @@ void CPaintLayer::AskThreadToStop() {
     // Taken and released, so that a producer between its look at the flag and its wait cannot
     // miss the news.
     {
-        HeldLock held(LockKind::LayerQueue);
-        std::lock_guard<std::mutex> lk(m_layerMutex);
+        RuleLockGuard lk(m_layerMutex, LockKind::LayerQueue);
     }
     m_queueChanged.notify_all();
 }
@@ -660,8 +655,7 @@ int CPaintLayer::CancelRefreshing() {
     if (m_bRefreshStarted && m_nExited.load() == 0) AskThreadToStop();
     JoinRefreshThread();
     {
-        HeldLock held(LockKind::LayerQueue);
-        std::lock_guard<std::mutex> lk(m_layerMutex);
+        RuleLockGuard lk(m_layerMutex, LockKind::LayerQueue);
         m_queue.clear();
     }
     m_nStatus = LAYER_STATUS_IDLE;

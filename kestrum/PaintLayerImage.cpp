@@ -323,8 +323,7 @@ int CPaintLayer::ApplyTransform(CDisplayTexture* texture, QVAffineTransform& t, 
     STROKE_POSXY_MAP old;
     m_pCellCache->GetMaxStrokesInfo(old);
     {
-        HeldLock held(LockKind::View);
-        std::lock_guard<std::mutex> lk(m_viewMutex);
+        RuleLockGuard lk(m_viewMutex, LockKind::View);
         m_nOffsetX = 0;
         m_nOffsetY = 0;
     }

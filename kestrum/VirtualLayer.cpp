@@ -115,8 +115,7 @@ int CVirtualLayer::GetLayerID() { return m_nLayerID; }
 
 int CVirtualLayer::SetActive(bool active) {
     {
-        HeldLock held(LockKind::View);
-        std::lock_guard<std::mutex> lk(m_viewMutex);
+        RuleLockGuard lk(m_viewMutex, LockKind::View);
         m_bActive = active ? 1 : 0;
     }
     SaveLayerInfo();
@@ -124,8 +123,7 @@ int CVirtualLayer::SetActive(bool active) {
 }
 
 bool CVirtualLayer::bActived() {
-    HeldLock held(LockKind::View);
-    std::lock_guard<std::mutex> lk(m_viewMutex);
+    RuleLockGuard lk(m_viewMutex, LockKind::View);
     return m_bActive != 0;
 }
 
@@ -168,8 +166,7 @@ int CVirtualLayer::GetMothodToCombine() { return m_nMethod; }
 
 int CVirtualLayer::MoveOffsetPos(int x, int y) {
     {
-        HeldLock held(LockKind::View);
-        std::lock_guard<std::mutex> lk(m_viewMutex);
+        RuleLockGuard lk(m_viewMutex, LockKind::View);
         m_nOffsetX = ClampCanvasCoordinate(x);
         m_nOffsetY = ClampCanvasCoordinate(y);
     }
@@ -376,19 +373,16 @@ void* CVirtualLayer::RefreshThread(void*) { return nullptr; }
 // ---- what a refresh thread reads ---------------------------------------------------------------
 
 CVirtualLayer::ViewSnapshot CVirtualLayer::TakeViewSnapshot() const {
-    HeldLock held(LockKind::View);
-    std::lock_guard<std::mutex> lk(m_viewMutex);
+    RuleLockGuard lk(m_viewMutex, LockKind::View);
     return ViewSnapshot{m_rectRequestedView, m_nOffsetX, m_nOffsetY, m_bActive != 0};
 }
 
 void CVirtualLayer::SetRequestedView(ZP_RECT view) {
-    HeldLock held(LockKind::View);
-    std::lock_guard<std::mutex> lk(m_viewMutex);
+    RuleLockGuard lk(m_viewMutex, LockKind::View);
     m_rectRequestedView = view;
 }
 
 ZP_RECT CVirtualLayer::GetRequestedView() const {
-    HeldLock held(LockKind::View);
-    std::lock_guard<std::mutex> lk(m_viewMutex);
+    RuleLockGuard lk(m_viewMutex, LockKind::View);
     return m_rectRequestedView;
 }
