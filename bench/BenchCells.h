@@ -3,8 +3,12 @@
 // and the next version of a cell, as a stroke that crosses it leaves it.
 #pragma once
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -55,6 +59,29 @@ inline std::vector<unsigned char> PaintedCell(int i) {
 inline void PaintOver(std::vector<unsigned char>& cell, int i) {
     std::mt19937 rng(uint32_t(i) * 2246822519u + 7);
     LayDabLine(cell, rng);
+}
+
+// The baseline of the cache loads: reads the newest version of each cell of `newest` that
+// `wanted` keeps as a plain 16,384-byte blob from a file of raw cells, one SELECT a cell, into
+// fresh buffers (cells as documents stored them before they were compressed).
+template <class Wanted>
+void PlainSelectNewestCells(sqlite3* db, const STROKE_POSXY_MAP& newest, Wanted&& wanted,
+                            std::vector<std::unique_ptr<unsigned char[]>>& cells) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT getData FROM StrokesDataInfo WHERE StrokeID = ? AND posX = ? AND posY = ?", -1, &st,
+                       nullptr);
+    for (const auto& e : newest) {
+        if (!wanted(e.first)) continue;
+        sqlite3_bind_int(st, 1, e.second);
+        sqlite3_bind_int(st, 2, e.first.posX);
+        sqlite3_bind_int(st, 3, e.first.posY);
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            cells.emplace_back(new unsigned char[CELL_BYTES]);
+            std::memcpy(cells.back().get(), sqlite3_column_blob(st, 0), CELL_BYTES);
+        }
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
 }
 
 }  // namespace bench

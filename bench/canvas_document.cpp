@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "BenchCanvas.h"
+#include "BenchCells.h"
 #include "kestrum/CellBufferCache.h"
 #include "kestrum/Database.h"
 
@@ -129,21 +130,7 @@ LoadTimes TimeLoads(const std::string& path, const std::string& plainPath) {
         }
         std::vector<std::unique_ptr<unsigned char[]>> cells;
         const auto start = Clock::now();
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(plain, "SELECT getData FROM StrokesDataInfo WHERE StrokeID = ? AND posX = ? AND posY = ?", -1,
-                           &st, nullptr);
-        for (const auto& e : newest) {
-            if (!inView(e.first)) continue;
-            sqlite3_bind_int(st, 1, e.second);
-            sqlite3_bind_int(st, 2, e.first.posX);
-            sqlite3_bind_int(st, 3, e.first.posY);
-            if (sqlite3_step(st) == SQLITE_ROW) {
-                cells.emplace_back(new unsigned char[CELL_BYTES]);
-                std::memcpy(cells.back().get(), sqlite3_column_blob(st, 0), CELL_BYTES);
-            }
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
+        bench::PlainSelectNewestCells(plain, newest, inView, cells);
         t.plain = std::min(t.plain, MsSince(start));
     }
     sqlite3_close(plain);

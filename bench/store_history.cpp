@@ -150,21 +150,7 @@ void BM_PlainSelectOfTheSameBlobs(benchmark::State& state) {
     for (auto _ : state) {
         cells.clear();
         const auto start = Clock::now();
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(
-            db, "SELECT getData FROM StrokesDataInfo WHERE StrokeID = ? AND posX = ? AND posY = ?",
-            -1, &st, nullptr);
-        for (const auto& e : newest) {
-            sqlite3_bind_int(st, 1, e.second);
-            sqlite3_bind_int(st, 2, e.first.posX);
-            sqlite3_bind_int(st, 3, e.first.posY);
-            if (sqlite3_step(st) == SQLITE_ROW) {
-                cells.emplace_back(new unsigned char[CELL_BYTES]);
-                std::memcpy(cells.back().get(), sqlite3_column_blob(st, 0), CELL_BYTES);
-            }
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
+        bench::PlainSelectNewestCells(db, newest, [](const STROKE_POSXY&) { return true; }, cells);
         const double s = Seconds(start);
         state.SetIterationTime(s);
         seconds += s;
