@@ -328,13 +328,29 @@ protected:
     void RaiseStrokeIDTo(int stroke);
     // ----
 
+    // ---- what the playback canvas shares with the canvas's own operations
+    // The paint layer with the id, or null with the status: ZPD_ERR_NO_LAYER when no layer has
+    // it, ZPD_ERR_WRONG_LAYER_TYPE when it has no cells (a text layer).
+    CPaintLayer* PaintLayerOf(int id, int& status);
+    // Where a layer's cells are drawn when they change outside a refresh: the mask texture for
+    // the mask, the active texture for any other layer.
+    CDisplayTexture* TextureFor(CVirtualLayer* layer);
+    // Hands an event to the document under the recording rule; nothing when not recording.
+    // A stroke point or a caller's event moves only the cursor, every other class the newest
+    // index too.
+    template <class Event>
+    void Log(const Event& event) {
+        myeventinfo row = EncodeEvent(event);
+        LogEvent(row, Event::kClass == EVENT_STROKE_TO);
+    }
+    void LogEvent(myeventinfo& event, bool cursorOnly = false);
+    // ----
+
+private:
     // ---- import, export and cell access
     // Shows view at display size in the active texture (background, then every visible layer
     // rendered synchronously) and reads the whole texture back, bottom row first.
     void RenderExportPatch(ZP_RECT view, unsigned char* readback);
-    // The paint layer with the id, or null with the status: ZPD_ERR_NO_LAYER when no layer has
-    // it, ZPD_ERR_WRONG_LAYER_TYPE when it has no cells (a text layer).
-    CPaintLayer* PaintLayerOf(int id, int& status);
     // The target of a class-80 event when undo or redo must set it back itself: a layer with
     // cells that is not the real active layer (whose stroke events do the work); else null.
     CPaintLayer* ImportTargetToSetBack(const myeventinfo& ev);
@@ -346,15 +362,6 @@ protected:
     // when it has none.
     void CloseStrokeCutShort();
     void MakeSureOfAnActiveLayer();
-    // Hands an event to the document under the recording rule; nothing when not recording.
-    // A stroke point or a caller's event moves only the cursor, every other class the newest
-    // index too.
-    template <class Event>
-    void Log(const Event& event) {
-        myeventinfo row = EncodeEvent(event);
-        LogEvent(row, Event::kClass == EVENT_STROKE_TO);
-    }
-    void LogEvent(myeventinfo& event, bool cursorOnly = false);
     // Hands an event to the document whatever the recording flag, moving the cursor (and with
     // it the newest index unless cursorOnly). The document's result.
     int AppendEvent(myeventinfo& event, bool cursorOnly);
@@ -387,9 +394,6 @@ protected:
     // Where a stroke point on layer is drawn: the mask texture for the mask, else the active
     // texture while idle and the scratch texture while a refresh runs or the view moves.
     CDisplayTexture* StrokeTarget(CVirtualLayer* layer);
-    // Where a layer's cells are drawn when they change outside a refresh: the mask texture for
-    // the mask, the active texture for any other layer.
-    CDisplayTexture* TextureFor(CVirtualLayer* layer);
     // The layer strokes paint into (the real active layer); null when that is a text layer.
     // A canvas without an active layer is a broken invariant.
     CPaintLayer* StrokeLayer();
@@ -423,7 +427,6 @@ protected:
     int UndoOne(bool& again);
     int RedoOne(bool& again);
 
-private:
     // The canvas's place in the GL registry: current from before the first GL object of the
     // canvas is made, and its records released after the last one is gone. The GL thread is the
     // one that opened the canvas.
