@@ -8,6 +8,7 @@
 #include <ctime>
 #include <locale.h>
 
+#include "kestrum/Check.h"
 #include "kestrum/kestrum.h"
 #include "zarvolib/BrushFileParse.h"
 #include "zarvolib/brush.h"
@@ -47,7 +48,7 @@ std::string FormatC(const char* format, ...)
 void AddHistory(PAINT_CANVAS* canvas, std::string line, bool print)
 {
     if (print) {
-        fputs(line.c_str(), stdout);
+        KS_TRACE("%s", line.c_str());
         fflush(stdout);
     }
     canvas->HistoryRecord.push_back(std::move(line));
