@@ -11,8 +11,7 @@
 
 /// The shell's side of the bridge. Rectangles are in the OpenGL view's coordinates, origin at its
 /// lower-left corner; texts and keys are UTF-8 and only valid during the call.
-struct BridgeHandlers
-{
+struct BridgeHandlers {
     /// Adds (enable 1) or removes (enable 0) the tooltip rectangle registered under the id; an
     /// id added again replaces its rectangle and text.
     std::function<void(int id, int enable, float x, float y, float width, float height, const char* text)>
@@ -30,4 +29,4 @@ void refreshToolTipArea(int nID, int enable, float x, float y, float width, floa
 void addMouseTrackingArea(const char* key, float x, float y, float width, float height);
 void removeMouseTrackingArea(const char* key);
 
-#endif // PELORIN_CONTROLLER_BRIDGEFUNCTIONS_H
+#endif  // PELORIN_CONTROLLER_BRIDGEFUNCTIONS_H

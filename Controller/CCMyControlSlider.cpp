@@ -8,19 +8,16 @@ using namespace pel2d::extension;
 
 CCMyControlSlider::~CCMyControlSlider() = default;
 
-CCMyControlSlider* CCMyControlSlider::create(const char* bgFile, const char* progressFile, const char* thumbFile)
-{
+CCMyControlSlider* CCMyControlSlider::create(const char* bgFile, const char* progressFile, const char* thumbFile) {
     return ciSliderFromFiles<CCMyControlSlider>(bgFile, progressFile, thumbFile);
 }
 
 CCMyControlSlider* CCMyControlSlider::create(CCSprite* backgroundSprite, CCSprite* progressSprite,
-                                             CCSprite* thumbSprite)
-{
+                                             CCSprite* thumbSprite) {
     return ciSliderFromSprites<CCMyControlSlider>(backgroundSprite, progressSprite, thumbSprite);
 }
 
-void CCMyControlSlider::ccTouchEnded(CCTouch* touch, CCEvent* event)
-{
+void CCMyControlSlider::ccTouchEnded(CCTouch* touch, CCEvent* event) {
     CCControlSlider::ccTouchEnded(touch, event);
     sendActionsForControlEvents(isTouchInside(touch) ? CCControlEventTouchUpInside : CCControlEventTouchUpOutside);
 }

@@ -6,8 +6,7 @@
 
 #include "CCControlSlider.h"
 
-class CCMyControlSlider : public pel2d::extension::CCControlSlider
-{
+class CCMyControlSlider : public pel2d::extension::CCControlSlider {
 public:
     virtual ~CCMyControlSlider();
 
@@ -21,4 +20,4 @@ public:
     virtual void ccTouchEnded(pel2d::CCTouch* touch, pel2d::CCEvent* event);
 };
 
-#endif // PELORIN_CONTROLLER_CCMYCONTROLSLIDER_H
+#endif  // PELORIN_CONTROLLER_CCMYCONTROLSLIDER_H

@@ -17,27 +17,21 @@ const float kBackgroundOverhang = 3;
 const float kSeparatorShortening = 10;
 const float kSeparatorLift = 3;
 
-} // namespace
+}  // namespace
 
-CIBar::CIBar()
-{
+CIBar::CIBar() {
     setTouchEnabled(true);
     setTouchMode(kCCTouchesOneByOne);
     setTouchPriority(kTouchPriority);
 }
 
-CIBar::~CIBar()
-{
-    removeAllChildren();
-}
+CIBar::~CIBar() { removeAllChildren(); }
 
-void CIBar::setContentSize(const CCSize& size)
-{
+void CIBar::setContentSize(const CCSize& size) {
     CCLayer::setContentSize(size);
 
     CCSprite* background = CCSprite::create(kBackgroundImage);
-    if (background != nullptr)
-    {
+    if (background != nullptr) {
         const CCSize& image = background->getContentSize();
         background->setScaleX(size.width / image.width);
         background->setScaleY((size.height + kBackgroundOverhang) / image.height);
@@ -46,31 +40,20 @@ void CIBar::setContentSize(const CCSize& size)
     }
 
     CCSprite* separator = CCSprite::create(kSeparatorImage);
-    if (separator != nullptr)
-    {
+    if (separator != nullptr) {
         separator->setScaleY((size.height - kSeparatorShortening) / separator->getContentSize().height);
         separator->setPosition(CCPoint(kFirstSeparatorX, size.height / 2 + kSeparatorLift));
         addChild(separator, 0);
     }
 }
 
-CCRect CIBar::rect()
-{
+CCRect CIBar::rect() {
     const CCSize& size = getContentSize();
     return CCRect(0, 0, size.width, size.height);
 }
 
-bool CIBar::containsTouchLocation(CCTouch* touch)
-{
-    return rect().containsPoint(convertTouchToNodeSpace(touch));
-}
+bool CIBar::containsTouchLocation(CCTouch* touch) { return rect().containsPoint(convertTouchToNodeSpace(touch)); }
 
-bool CIBar::ccTouchBegan(CCTouch* touch, CCEvent*)
-{
-    return containsTouchLocation(touch);
-}
+bool CIBar::ccTouchBegan(CCTouch* touch, CCEvent*) { return containsTouchLocation(touch); }
 
-float CIBar::getFirstSeparatorPositionX()
-{
-    return kFirstSeparatorX;
-}
+float CIBar::getFirstSeparatorPositionX() { return kFirstSeparatorX; }

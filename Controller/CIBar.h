@@ -7,8 +7,7 @@
 
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 
-class CIBar : public pel2d::CCLayer
-{
+class CIBar : public pel2d::CCLayer {
 public:
     /// Touch priority of property bars: after buttons, the colour wheel and panel title bars,
     /// before panel bodies and the canvas.
@@ -33,4 +32,4 @@ public:
     float getFirstSeparatorPositionX();
 };
 
-#endif // PELORIN_CONTROLLER_CIBAR_H
+#endif  // PELORIN_CONTROLLER_CIBAR_H

@@ -10,8 +10,7 @@
 /// Posted by a touched swatch, with the swatch as the object.
 extern const char* const kNotificationColorItemActive;
 
-class CIColorItem : public pel2d::CCLayer
-{
+class CIColorItem : public pel2d::CCLayer {
 public:
     /// Touch priority of colour swatches.
     static constexpr int kTouchPriority = -10;
@@ -47,4 +46,4 @@ private:
     int m_nBlue;
 };
 
-#endif // PELORIN_CONTROLLER_CICOLORITEM_H
+#endif  // PELORIN_CONTROLLER_CICOLORITEM_H

@@ -28,46 +28,34 @@ const float kWheelMargin = 20;
 // The backdrop is this much larger than the slider image in each direction.
 const float kBackdropGrowth = 2;
 
-GLubyte channel(double unit)
-{
-    return static_cast<GLubyte>(std::max(0.0, std::min(255.0, unit * 255.0)));
-}
+GLubyte channel(double unit) { return static_cast<GLubyte>(std::max(0.0, std::min(255.0, unit * 255.0))); }
 
-ccColor3B grey(double value)
-{
+ccColor3B grey(double value) {
     GLubyte v = channel(value);
     return ccc3(v, v, v);
 }
 
-} // namespace
+}  // namespace
 
 CIColorPicker::CIColorPicker()
-    : m_pDelegate(nullptr)
-    , m_dHue(0)
-    , m_dSaturation(0)
-    , m_dValue(0)
-    , m_pSlider(nullptr)
-    , m_pWheel(nullptr)
-    , m_pMarker(nullptr)
-{
-}
+    : m_pDelegate(nullptr),
+      m_dHue(0),
+      m_dSaturation(0),
+      m_dValue(0),
+      m_pSlider(nullptr),
+      m_pWheel(nullptr),
+      m_pMarker(nullptr) {}
 
-CIColorPicker::~CIColorPicker()
-{
-    removeAllChildren();
-}
+CIColorPicker::~CIColorPicker() { removeAllChildren(); }
 
-CIColorPicker* CIColorPicker::create()
-{
+CIColorPicker* CIColorPicker::create() {
     CIColorPicker* picker = new CIColorPicker();
     picker->init();
     return picker;
 }
 
-bool CIColorPicker::init()
-{
-    if (!CCLayer::init())
-    {
+bool CIColorPicker::init() {
+    if (!CCLayer::init()) {
         return false;
     }
     m_dHue = 0;
@@ -79,34 +67,28 @@ bool CIColorPicker::init()
     return true;
 }
 
-void CIColorPicker::setContentSize(const CCSize& size)
-{
+void CIColorPicker::setContentSize(const CCSize& size) {
     CCLayer::setContentSize(size);
     const float w = size.width;
     const float h = size.height;
     const CCPoint centre((w - kSliderStrip) / 2, h / 2);
     const CCPoint sliderCentre(w - kSliderInset, h / 2);
 
-    if (m_pWheel == nullptr)
-    {
+    if (m_pWheel == nullptr) {
         m_pWheel = CCSprite::create(kWheelImage);
-        if (m_pWheel != nullptr)
-        {
+        if (m_pWheel != nullptr) {
             addChild(m_pWheel, 1);
         }
     }
-    if (m_pWheel != nullptr)
-    {
+    if (m_pWheel != nullptr) {
         float diameter = std::min(w - kSliderStrip, h) - kWheelMargin;
         m_pWheel->setScale(diameter / m_pWheel->getContentSize().width);
         m_pWheel->setPosition(centre);
     }
 
-    if (m_pSlider == nullptr)
-    {
+    if (m_pSlider == nullptr) {
         m_pSlider = CIControlSlider::create(kSliderImage, kSliderImage, kSliderThumbImage);
-        if (m_pSlider != nullptr)
-        {
+        if (m_pSlider != nullptr) {
             m_pSlider->setAnchorPoint(ccp(0.5f, 0.5f));
             m_pSlider->setMinimumValue(0);
             m_pSlider->setMaximumValue(1);
@@ -116,14 +98,12 @@ void CIColorPicker::setContentSize(const CCSize& size)
             m_pSlider->setTouchPriority(kSliderTouchPriority);
         }
     }
-    if (m_pSlider != nullptr)
-    {
+    if (m_pSlider != nullptr) {
         m_pSlider->setPosition(sliderCentre);
     }
 
     CCSprite* backdrop = CCSprite::create(kSliderBackdropImage);
-    if (backdrop != nullptr && m_pSlider != nullptr)
-    {
+    if (backdrop != nullptr && m_pSlider != nullptr) {
         const CCSize& track = m_pSlider->getBackgroundSprite()->getContentSize();
         const CCSize& image = backdrop->getContentSize();
         backdrop->setScaleX((track.width + kBackdropGrowth) / image.width);
@@ -132,64 +112,48 @@ void CIColorPicker::setContentSize(const CCSize& size)
         addChild(backdrop, 0);
     }
 
-    if (m_pMarker == nullptr)
-    {
+    if (m_pMarker == nullptr) {
         m_pMarker = CCSprite::create(kMarkerImage);
-        if (m_pMarker != nullptr)
-        {
+        if (m_pMarker != nullptr) {
             addChild(m_pMarker, 1);
         }
     }
-    if (m_pMarker != nullptr)
-    {
+    if (m_pMarker != nullptr) {
         m_pMarker->setPosition(centre);
     }
 
-    if (m_pSlider != nullptr)
-    {
+    if (m_pSlider != nullptr) {
         m_pSlider->setValue(static_cast<float>(m_dValue));
     }
 }
 
 // the wheel ------------------------------------------------------------------------------------
 
-float CIColorPicker::wheelRadius()
-{
-    return m_pWheel != nullptr ? m_pWheel->boundingBox().size.width / 2 : 0;
-}
+float CIColorPicker::wheelRadius() { return m_pWheel != nullptr ? m_pWheel->boundingBox().size.width / 2 : 0; }
 
-bool CIColorPicker::ccTouchBegan(CCTouch* touch, CCEvent*)
-{
+bool CIColorPicker::ccTouchBegan(CCTouch* touch, CCEvent*) {
     return checkSliderPosition(convertTouchToNodeSpace(touch));
 }
 
-void CIColorPicker::ccTouchMoved(CCTouch* touch, CCEvent*)
-{
-    checkSliderPosition(convertTouchToNodeSpace(touch));
-}
+void CIColorPicker::ccTouchMoved(CCTouch* touch, CCEvent*) { checkSliderPosition(convertTouchToNodeSpace(touch)); }
 
-bool CIColorPicker::checkSliderPosition(const CCPoint& point)
-{
+bool CIColorPicker::checkSliderPosition(const CCPoint& point) {
     float radius = wheelRadius();
-    if (m_pWheel == nullptr || ccpDistance(point, m_pWheel->getPosition()) > radius)
-    {
+    if (m_pWheel == nullptr || ccpDistance(point, m_pWheel->getPosition()) > radius) {
         return false;
     }
-    if (m_pMarker != nullptr)
-    {
+    if (m_pMarker != nullptr) {
         m_pMarker->setPosition(point);
     }
     updateSliderPosition(point);
     return true;
 }
 
-void CIColorPicker::updateSliderPosition(const CCPoint& point)
-{
+void CIColorPicker::updateSliderPosition(const CCPoint& point) {
     const CCPoint& centre = m_pWheel->getPosition();
     double hue = 0;
     double saturation = 0;
-    if (!ciWheelHueSaturation(point.x - centre.x, point.y - centre.y, wheelRadius(), &hue, &saturation))
-    {
+    if (!ciWheelHueSaturation(point.x - centre.x, point.y - centre.y, wheelRadius(), &hue, &saturation)) {
         return;
     }
     m_dHue = hue;
@@ -200,10 +164,8 @@ void CIColorPicker::updateSliderPosition(const CCPoint& point)
 
 // the slider and colours from code -------------------------------------------------------------
 
-void CIColorPicker::valueChanged(CCObject*, unsigned int)
-{
-    if (m_pSlider == nullptr)
-    {
+void CIColorPicker::valueChanged(CCObject*, unsigned int) {
+    if (m_pSlider == nullptr) {
         return;
     }
     m_dValue = m_pSlider->getValue();
@@ -211,16 +173,13 @@ void CIColorPicker::valueChanged(CCObject*, unsigned int)
     notifyDelegate();
 }
 
-void CIColorPicker::brightnessChanged(float value)
-{
-    if (m_pWheel != nullptr)
-    {
+void CIColorPicker::brightnessChanged(float value) {
+    if (m_pWheel != nullptr) {
         m_pWheel->setColor(grey(value));
     }
 }
 
-void CIColorPicker::setRGBColor(float r, float g, float b)
-{
+void CIColorPicker::setRGBColor(float r, float g, float b) {
     RGBA rgba;
     rgba.r = r / 255.0;
     rgba.g = g / 255.0;
@@ -233,8 +192,7 @@ void CIColorPicker::setRGBColor(float r, float g, float b)
     updateControlPicker();
 }
 
-void CIColorPicker::getRGBColor(float* r, float* g, float* b)
-{
+void CIColorPicker::getRGBColor(float* r, float* g, float* b) {
     HSV hsv;
     hsv.h = m_dHue;
     hsv.s = m_dSaturation;
@@ -245,17 +203,14 @@ void CIColorPicker::getRGBColor(float* r, float* g, float* b)
     *b = static_cast<float>(rgba.b * 255.0);
 }
 
-void CIColorPicker::updateControlPicker()
-{
-    if (m_pWheel != nullptr && m_pMarker != nullptr)
-    {
+void CIColorPicker::updateControlPicker() {
+    if (m_pWheel != nullptr && m_pMarker != nullptr) {
         float theta = std::isnan(m_dHue) ? 0.0f : static_cast<float>(m_dHue / 360.0 * 2 * M_PI);
         float reach = wheelRadius() * static_cast<float>(m_dSaturation);
         const CCPoint& centre = m_pWheel->getPosition();
         m_pMarker->setPosition(ccp(centre.x + std::cos(theta) * reach, centre.y + std::sin(theta) * reach));
     }
-    if (m_pSlider != nullptr)
-    {
+    if (m_pSlider != nullptr) {
         // its ValueChanged tints the wheel and tells the delegate
         m_pSlider->setValue(static_cast<float>(m_dValue));
     }
@@ -263,10 +218,8 @@ void CIColorPicker::updateControlPicker()
     notifyDelegate();
 }
 
-void CIColorPicker::tintSliderWithFullBrightness()
-{
-    if (m_pSlider == nullptr)
-    {
+void CIColorPicker::tintSliderWithFullBrightness() {
+    if (m_pSlider == nullptr) {
         return;
     }
     int r = 0;
@@ -278,10 +231,8 @@ void CIColorPicker::tintSliderWithFullBrightness()
     m_pSlider->getProgressSprite()->setColor(tint);
 }
 
-void CIColorPicker::notifyDelegate()
-{
-    if (m_pDelegate == nullptr)
-    {
+void CIColorPicker::notifyDelegate() {
+    if (m_pDelegate == nullptr) {
         return;
     }
     int r = 0;

@@ -12,8 +12,7 @@
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "sprite_nodes/CCSprite.h"
 
-class CIColorPickerDelegate
-{
+class CIColorPickerDelegate {
 public:
     /// The picker's colour changed; each channel 0..255.
     virtual void colorPickerValueChanged(int red, int green, int blue) = 0;
@@ -23,8 +22,7 @@ protected:
     ~CIColorPickerDelegate() = default;
 };
 
-class CIColorPicker : public pel2d::CCLayer
-{
+class CIColorPicker : public pel2d::CCLayer {
 public:
     /// Touch priority of the wheel, and of its brightness slider.
     static constexpr int kTouchPriority = -5;
@@ -82,4 +80,4 @@ private:
     pel2d::CCSprite* m_pMarker;
 };
 
-#endif // PELORIN_CONTROLLER_CICOLORPICKER_H
+#endif  // PELORIN_CONTROLLER_CICOLORPICKER_H

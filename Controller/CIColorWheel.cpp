@@ -10,25 +10,20 @@ using pel2d::extension::CCControlUtils;
 using pel2d::extension::HSV;
 using pel2d::extension::RGBA;
 
-double ciWheelHue(double dx, double dy)
-{
-    if (dx == 0 && dy == 0)
-    {
+double ciWheelHue(double dx, double dy) {
+    if (dx == 0 && dy == 0) {
         return 0;
     }
     double degrees = std::atan2(dy, dx) * 180.0 / M_PI;
-    if (degrees < 0)
-    {
+    if (degrees < 0) {
         degrees += 360.0;
     }
     return degrees >= 360.0 ? 0.0 : degrees;
 }
 
-bool ciWheelHueSaturation(double dx, double dy, double radius, double* hue, double* saturation)
-{
+bool ciWheelHueSaturation(double dx, double dy, double radius, double* hue, double* saturation) {
     double distance = std::sqrt(dx * dx + dy * dy);
-    if (!(radius > 0) || distance > radius)
-    {
+    if (!(radius > 0) || distance > radius) {
         return false;
     }
     *hue = ciWheelHue(dx, dy);
@@ -36,8 +31,7 @@ bool ciWheelHueSaturation(double dx, double dy, double radius, double* hue, doub
     return true;
 }
 
-void ciColorFromHSV(double hue, double saturation, double value, int* r, int* g, int* b)
-{
+void ciColorFromHSV(double hue, double saturation, double value, int* r, int* g, int* b) {
     HSV hsv;
     hsv.h = hue;
     hsv.s = saturation;

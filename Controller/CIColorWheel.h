@@ -17,4 +17,4 @@ bool ciWheelHueSaturation(double dx, double dy, double radius, double* hue, doub
 /// truncated toward zero.
 void ciColorFromHSV(double hue, double saturation, double value, int* r, int* g, int* b);
 
-#endif // PELORIN_CONTROLLER_CICOLORWHEEL_H
+#endif  // PELORIN_CONTROLLER_CICOLORWHEEL_H

@@ -11,21 +11,17 @@
 using namespace pel2d;
 using namespace pel2d::extension;
 
-CIControlSlider* CIControlSlider::create(const char* bgFile, const char* progressFile, const char* thumbFile)
-{
+CIControlSlider* CIControlSlider::create(const char* bgFile, const char* progressFile, const char* thumbFile) {
     return ciSliderFromFiles<CIControlSlider>(bgFile, progressFile, thumbFile);
 }
 
-CIControlSlider* CIControlSlider::create(CCSprite* backgroundSprite, CCSprite* progressSprite, CCSprite* thumbSprite)
-{
+CIControlSlider* CIControlSlider::create(CCSprite* backgroundSprite, CCSprite* progressSprite, CCSprite* thumbSprite) {
     return ciSliderFromSprites<CIControlSlider>(backgroundSprite, progressSprite, thumbSprite);
 }
 
-bool CIControlSlider::initWithSprites(CCSprite* backgroundSprite, CCSprite* progressSprite, CCSprite* thumbSprite)
-{
+bool CIControlSlider::initWithSprites(CCSprite* backgroundSprite, CCSprite* progressSprite, CCSprite* thumbSprite) {
     // the control's own set-up, not the horizontal slider's layout
-    if (!CCControl::init() || backgroundSprite == nullptr || progressSprite == nullptr || thumbSprite == nullptr)
-    {
+    if (!CCControl::init() || backgroundSprite == nullptr || progressSprite == nullptr || thumbSprite == nullptr) {
         return false;
     }
     ignoreAnchorPointForPosition(false);
@@ -56,10 +52,8 @@ bool CIControlSlider::initWithSprites(CCSprite* backgroundSprite, CCSprite* prog
     return true;
 }
 
-void CIControlSlider::needsLayout()
-{
-    if (m_thumbSprite == nullptr || m_backgroundSprite == nullptr || m_progressSprite == nullptr)
-    {
+void CIControlSlider::needsLayout() {
+    if (m_thumbSprite == nullptr || m_backgroundSprite == nullptr || m_progressSprite == nullptr) {
         return;
     }
     float percent = (m_value - m_minimumValue) / (m_maximumValue - m_minimumValue);
@@ -68,11 +62,9 @@ void CIControlSlider::needsLayout()
     m_thumbSprite->setPosition(position);
 }
 
-bool CIControlSlider::isTouchInside(CCTouch* touch)
-{
+bool CIControlSlider::isTouchInside(CCTouch* touch) {
     CCPoint location = touch->getLocation();
-    if (getParent() != nullptr)
-    {
+    if (getParent() != nullptr) {
         location = getParent()->convertToNodeSpace(location);
     }
     CCRect rect = boundingBox();
@@ -82,16 +74,14 @@ bool CIControlSlider::isTouchInside(CCTouch* touch)
     return rect.containsPoint(location);
 }
 
-CCPoint CIControlSlider::locationFromTouch(CCTouch* touch)
-{
+CCPoint CIControlSlider::locationFromTouch(CCTouch* touch) {
     CCPoint location = convertToNodeSpace(touch->getLocation());
     float height = m_backgroundSprite != nullptr ? m_backgroundSprite->getContentSize().height : 0;
     location.y = std::max(0.0f, std::min(location.y, height));
     return location;
 }
 
-float CIControlSlider::valueForLocation(CCPoint location)
-{
+float CIControlSlider::valueForLocation(CCPoint location) {
     float height = m_backgroundSprite->getContentSize().height;
     float value = m_minimumValue + (m_maximumValue - m_minimumValue) * (location.y / height);
     value = std::min(value, m_maximumAllowedValue);
@@ -101,45 +91,31 @@ float CIControlSlider::valueForLocation(CCPoint location)
 
 // touches --------------------------------------------------------------------------------------
 
-void CIControlSlider::sliderBegan(CCPoint location)
-{
+void CIControlSlider::sliderBegan(CCPoint location) {
     setSelected(true);
     m_thumbSprite->setColor(ccGRAY);
     setValue(valueForLocation(location));
 }
 
-void CIControlSlider::sliderMoved(CCPoint location)
-{
-    setValue(valueForLocation(location));
-}
+void CIControlSlider::sliderMoved(CCPoint location) { setValue(valueForLocation(location)); }
 
-void CIControlSlider::sliderEnded(CCPoint)
-{
-    if (isSelected())
-    {
+void CIControlSlider::sliderEnded(CCPoint) {
+    if (isSelected()) {
         setValue(valueForLocation(m_thumbSprite->getPosition()));
     }
     m_thumbSprite->setColor(ccWHITE);
     setSelected(false);
 }
 
-bool CIControlSlider::ccTouchBegan(CCTouch* touch, CCEvent*)
-{
-    if (m_thumbSprite == nullptr || m_backgroundSprite == nullptr || !isTouchInside(touch) || !isEnabled()
-        || !isVisible())
-    {
+bool CIControlSlider::ccTouchBegan(CCTouch* touch, CCEvent*) {
+    if (m_thumbSprite == nullptr || m_backgroundSprite == nullptr || !isTouchInside(touch) || !isEnabled() ||
+        !isVisible()) {
         return false;
     }
     sliderBegan(locationFromTouch(touch));
     return true;
 }
 
-void CIControlSlider::ccTouchMoved(CCTouch* touch, CCEvent*)
-{
-    sliderMoved(locationFromTouch(touch));
-}
+void CIControlSlider::ccTouchMoved(CCTouch* touch, CCEvent*) { sliderMoved(locationFromTouch(touch)); }
 
-void CIControlSlider::ccTouchEnded(CCTouch*, CCEvent*)
-{
-    sliderEnded(CCPointZero);
-}
+void CIControlSlider::ccTouchEnded(CCTouch*, CCEvent*) { sliderEnded(CCPointZero); }

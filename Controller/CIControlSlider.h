@@ -8,8 +8,7 @@
 
 #include "CCControlSlider.h"
 
-class CIControlSlider : public pel2d::extension::CCControlSlider
-{
+class CIControlSlider : public pel2d::extension::CCControlSlider {
 public:
     /// The three sprites from image files; null when one cannot be loaded.
     static CIControlSlider* create(const char* bgFile, const char* progressFile, const char* thumbFile);
@@ -44,4 +43,4 @@ protected:
     void sliderEnded(pel2d::CCPoint location);
 };
 
-#endif // PELORIN_CONTROLLER_CICONTROLSLIDER_H
+#endif  // PELORIN_CONTROLLER_CICONTROLSLIDER_H

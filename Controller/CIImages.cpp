@@ -7,22 +7,18 @@
 using namespace pel2d;
 using pel2d::extension::CCScale9Sprite;
 
-CCSize ciImageSize(const char* file)
-{
+CCSize ciImageSize(const char* file) {
     CCTexture2D* texture = file != nullptr ? CCTextureCache::sharedTextureCache()->addImage(file) : nullptr;
     return texture != nullptr ? texture->getContentSize() : CCSizeZero;
 }
 
-CCSprite* ciSpriteStretchedTo(const char* file, const CCSize& size)
-{
+CCSprite* ciSpriteStretchedTo(const char* file, const CCSize& size) {
     CCSprite* sprite = CCSprite::create(file);
-    if (sprite == nullptr)
-    {
+    if (sprite == nullptr) {
         return nullptr;
     }
     const CCSize& image = sprite->getContentSize();
-    if (image.width > 0 && image.height > 0)
-    {
+    if (image.width > 0 && image.height > 0) {
         sprite->setScaleX(size.width / image.width);
         sprite->setScaleY(size.height / image.height);
     }
@@ -30,8 +26,7 @@ CCSprite* ciSpriteStretchedTo(const char* file, const CCSize& size)
     return sprite;
 }
 
-CCScale9Sprite* ciWholeImageNineSlice(const char* file)
-{
+CCScale9Sprite* ciWholeImageNineSlice(const char* file) {
     CCSize size = ciImageSize(file);
     CCRect whole(0, 0, size.width, size.height);
     return CCScale9Sprite::create(file, whole, whole);

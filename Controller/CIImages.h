@@ -19,4 +19,4 @@ pel2d::CCSprite* ciSpriteStretchedTo(const char* file, const pel2d::CCSize& size
 /// that the whole picture scales to its preferred size.
 pel2d::extension::CCScale9Sprite* ciWholeImageNineSlice(const char* file);
 
-#endif // PELORIN_CONTROLLER_CIIMAGES_H
+#endif  // PELORIN_CONTROLLER_CIIMAGES_H

@@ -28,8 +28,7 @@ const float kFrameReach = 77;
 const float kContentCap = 5;
 const ccColor3B kContentTint = {199, 199, 199};
 
-struct PanelLook
-{
+struct PanelLook {
     float barHeight;
     const char* frameImage;
     const char* contentImage;
@@ -37,10 +36,8 @@ struct PanelLook
 };
 
 // The panel's look for a style; null images for a style without one.
-PanelLook lookForStyle(tagPanelStyle style)
-{
-    switch (style)
-    {
+PanelLook lookForStyle(tagPanelStyle style) {
+    switch (style) {
     case kPanelStyleDefault:
         return {23, "cipanel_background.png", "cipanel_content.png", true};
     case kPanelStyleSmall:
@@ -50,16 +47,15 @@ PanelLook lookForStyle(tagPanelStyle style)
     }
 }
 
-} // namespace
+}  // namespace
 
 CIPanel::CIPanel()
-    : m_pPanelBar(new CIPanelBar())
-    , m_pDelegate(nullptr)
-    , m_eStyle(kPanelStyleDefault)
-    , m_pContentSprite(nullptr)
-    , m_pToolTip(new CIToolTip(this))
-    , m_bTrackingAreaSent(false)
-{
+    : m_pPanelBar(new CIPanelBar()),
+      m_pDelegate(nullptr),
+      m_eStyle(kPanelStyleDefault),
+      m_pContentSprite(nullptr),
+      m_pToolTip(new CIToolTip(this)),
+      m_bTrackingAreaSent(false) {
     addChild(m_pPanelBar, 1);
     m_pPanelBar->setContainer(this);
     setTouchEnabled(true);
@@ -67,11 +63,9 @@ CIPanel::CIPanel()
     setTouchPriority(kTouchPriority);
 }
 
-CIPanel::~CIPanel()
-{
+CIPanel::~CIPanel() {
     m_pToolTip->release();
-    if (m_bTrackingAreaSent)
-    {
+    if (m_bTrackingAreaSent) {
         removeMouseTrackingArea();
     }
     removeAllChildren();
@@ -81,32 +75,20 @@ CIPanel::~CIPanel()
 
 // position and tracking rectangle -------------------------------------------------------------
 
-void CIPanel::setPosition(const CCPoint& position)
-{
+void CIPanel::setPosition(const CCPoint& position) {
     CCLayer::setPosition(position);
     addMouseTrackingArea();
     m_pToolTip->Refresh(true);
 }
 
-void CIPanel::setPosition(float x, float y)
-{
-    CCLayer::setPosition(CCPoint(x, y));
-}
+void CIPanel::setPosition(float x, float y) { CCLayer::setPosition(CCPoint(x, y)); }
 
-void CIPanel::setPositionX(float x)
-{
-    CCLayer::setPosition(CCPoint(x, getPosition().y));
-}
+void CIPanel::setPositionX(float x) { CCLayer::setPosition(CCPoint(x, getPosition().y)); }
 
-void CIPanel::setPositionY(float y)
-{
-    CCLayer::setPosition(CCPoint(getPosition().x, y));
-}
+void CIPanel::setPositionY(float y) { CCLayer::setPosition(CCPoint(getPosition().x, y)); }
 
-void CIPanel::addMouseTrackingArea()
-{
-    if (m_strClassName.empty())
-    {
+void CIPanel::addMouseTrackingArea() {
+    if (m_strClassName.empty()) {
         return;
     }
     const CCPoint& position = getPosition();
@@ -115,18 +97,15 @@ void CIPanel::addMouseTrackingArea()
     m_bTrackingAreaSent = true;
 }
 
-void CIPanel::removeMouseTrackingArea()
-{
-    if (m_strClassName.empty())
-    {
+void CIPanel::removeMouseTrackingArea() {
+    if (m_strClassName.empty()) {
         return;
     }
     ::removeMouseTrackingArea(m_strClassName.c_str());
     m_bTrackingAreaSent = false;
 }
 
-CCRect CIPanel::allowedOrigins(const CCSize& visibleSize)
-{
+CCRect CIPanel::allowedOrigins(const CCSize& visibleSize) {
     const CCSize& size = getContentSize();
     const float top = visibleSize.height - kPropertyBarHeight;
     // A panel that fits lies wholly inside; one too wide covers the width (its title bar spans
@@ -138,41 +117,31 @@ CCRect CIPanel::allowedOrigins(const CCSize& visibleSize)
     return CCRect(minX, minY, maxX - minX, maxY - minY);
 }
 
-bool CIPanel::fitsIn(const CCSize& visibleSize)
-{
+bool CIPanel::fitsIn(const CCSize& visibleSize) {
     const CCSize& size = getContentSize();
     return size.width <= visibleSize.width && size.height + kPropertyBarHeight <= visibleSize.height;
 }
 
 // showing and hiding ---------------------------------------------------------------------------
 
-bool CIPanel::isShown(CCLayer* parent)
-{
-    return parent != nullptr && parent->getChildByTag(getTag()) != nullptr;
-}
+bool CIPanel::isShown(CCLayer* parent) { return parent != nullptr && parent->getChildByTag(getTag()) != nullptr; }
 
-void CIPanel::setParentLayer(CCLayer* layer)
-{
+void CIPanel::setParentLayer(CCLayer* layer) {
     CCLayer* previous = m_parentLayer.get();
-    if (previous != nullptr && previous != layer && isShown(previous))
-    {
+    if (previous != nullptr && previous != layer && isShown(previous)) {
         previous->removeChild(this, false);
     }
     m_parentLayer = layer;
     enable(true);
 }
 
-void CIPanel::enable(bool on)
-{
+void CIPanel::enable(bool on) {
     CCLayer* parent = m_parentLayer.get();
-    if (on)
-    {
-        if (parent == nullptr)
-        {
+    if (on) {
+        if (parent == nullptr) {
             return;
         }
-        if (!isShown(parent))
-        {
+        if (!isShown(parent)) {
             parent->addChild(this, kShownZOrder);
         }
         m_pToolTip->Refresh(true);
@@ -181,37 +150,29 @@ void CIPanel::enable(bool on)
     }
     m_pToolTip->Refresh(false);
     removeMouseTrackingArea();
-    if (isShown(parent))
-    {
+    if (isShown(parent)) {
         parent->removeChild(this, false);
     }
 }
 
-void CIPanel::addToolTip(CCLayer* control, const std::string& text)
-{
+void CIPanel::addToolTip(CCLayer* control, const std::string& text) {
     m_pToolTip->AddToolTip(control, text);
     m_pToolTip->Refresh(true);
 }
 
 // layout ---------------------------------------------------------------------------------------
 
-float CIPanel::getPanelBarHeight()
-{
-    return lookForStyle(m_eStyle).barHeight;
-}
+float CIPanel::getPanelBarHeight() { return lookForStyle(m_eStyle).barHeight; }
 
-void CIPanel::setStyle(tagPanelStyle style)
-{
+void CIPanel::setStyle(tagPanelStyle style) {
     m_eStyle = style;
     m_pPanelBar->setStyle(style);
 }
 
-void CIPanel::setContentSize(const CCSize& size)
-{
+void CIPanel::setContentSize(const CCSize& size) {
     CCLayer::setContentSize(size);
     PanelLook look = lookForStyle(m_eStyle);
-    if (look.frameImage == nullptr)
-    {
+    if (look.frameImage == nullptr) {
         return;
     }
     const float w = size.width;
@@ -224,8 +185,7 @@ void CIPanel::setContentSize(const CCSize& size)
     CCScale9Sprite* frame = CCScale9Sprite::create(
         look.frameImage, CCRect(0, 0, frameImage.width, frameImage.height),
         CCRect(kFrameReach, kFrameReach, frameImage.width - 2 * kFrameReach, frameImage.height - 2 * kFrameReach));
-    if (frame != nullptr)
-    {
+    if (frame != nullptr) {
         frame->setAnchorPoint(ccp(0.5f, 0.5f));
         frame->setPosition(ccp(w / 2, h / 2));
         frame->setPreferredSize(CCSize(w + 2 * kFrameReach, h + 2 * kFrameReach));
@@ -236,13 +196,11 @@ void CIPanel::setContentSize(const CCSize& size)
     CCScale9Sprite* content = CCScale9Sprite::create(
         look.contentImage, CCRect(0, 0, contentImage.width, contentImage.height),
         CCRect(kContentCap, kContentCap, contentImage.width - 2 * kContentCap, contentImage.height - 2 * kContentCap));
-    if (content != nullptr)
-    {
+    if (content != nullptr) {
         content->setAnchorPoint(ccp(0.5f, 0.5f));
         content->setPosition(ccp(w / 2, h / 2));
         content->setPreferredSize(CCSize(w, h));
-        if (look.tinted)
-        {
+        if (look.tinted) {
             content->setColor(kContentTint);
         }
         addChild(content, -1);
@@ -250,77 +208,55 @@ void CIPanel::setContentSize(const CCSize& size)
     }
 }
 
-void CIPanel::setTitle(const std::string& text)
-{
-    m_pPanelBar->setTitle(text);
-}
+void CIPanel::setTitle(const std::string& text) { m_pPanelBar->setTitle(text); }
 
-void CIPanel::setActive(bool active)
-{
-    m_pPanelBar->setActive(active);
-}
+void CIPanel::setActive(bool active) { m_pPanelBar->setActive(active); }
 
-void CIPanel::removeButtonDone()
-{
-    m_pPanelBar->removeButtonDone();
-}
+void CIPanel::removeButtonDone() { m_pPanelBar->removeButtonDone(); }
 
-void CIPanel::setBackground(int r, int g, int b)
-{
-    if (m_pContentSprite != nullptr)
-    {
-        m_pContentSprite->setColor(ccc3(static_cast<GLubyte>(r & 0xff), static_cast<GLubyte>(g & 0xff),
-                                        static_cast<GLubyte>(b & 0xff)));
+void CIPanel::setBackground(int r, int g, int b) {
+    if (m_pContentSprite != nullptr) {
+        m_pContentSprite->setColor(
+            ccc3(static_cast<GLubyte>(r & 0xff), static_cast<GLubyte>(g & 0xff), static_cast<GLubyte>(b & 0xff)));
     }
 }
 
 // delegate -------------------------------------------------------------------------------------
 
-void CIPanel::closePanel()
-{
+void CIPanel::closePanel() {
     m_pToolTip->Refresh(false);
-    if (m_pDelegate != nullptr)
-    {
+    if (m_pDelegate != nullptr) {
         m_pDelegate->closePanel(this);
     }
 }
 
-void CIPanel::minimizePanel()
-{
-    if (m_pDelegate != nullptr)
-    {
+void CIPanel::minimizePanel() {
+    if (m_pDelegate != nullptr) {
         m_pDelegate->minimizePanel(this);
     }
 }
 
-void CIPanel::resizePanel()
-{
-    if (m_pDelegate != nullptr)
-    {
+void CIPanel::resizePanel() {
+    if (m_pDelegate != nullptr) {
         m_pDelegate->resizePanel(this);
     }
 }
 
-void CIPanel::donePanel()
-{
-    if (m_pDelegate != nullptr)
-    {
+void CIPanel::donePanel() {
+    if (m_pDelegate != nullptr) {
         m_pDelegate->donePanel(this);
     }
 }
 
 // touches and order ----------------------------------------------------------------------------
 
-void CIPanel::registerWithTouchDispatcher()
-{
+void CIPanel::registerWithTouchDispatcher() {
     CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, getTouchPriority(), true);
 }
 
-bool CIPanel::ccTouchBegan(CCTouch* touch, CCEvent*)
-{
+bool CIPanel::ccTouchBegan(CCTouch* touch, CCEvent*) {
     const CCSize& size = getContentSize();
-    if (!CCRect(0, 0, size.width, size.height).containsPoint(convertTouchToNodeSpace(touch)))
-    {
+    if (!CCRect(0, 0, size.width, size.height).containsPoint(convertTouchToNodeSpace(touch))) {
         return false;
     }
     unschedule(schedule_selector(CIPanel::updateOrder));
@@ -328,32 +264,25 @@ bool CIPanel::ccTouchBegan(CCTouch* touch, CCEvent*)
     return true;
 }
 
-void CIPanel::updateOrder(float)
-{
+void CIPanel::updateOrder(float) {
     CCLayer* parent = m_parentLayer.get();
-    if (parent == nullptr)
-    {
+    if (parent == nullptr) {
         return;
     }
     // collected first: a change of z order may re-sort the parent's children
     std::vector<CIPanel*> inFront;
-    if (CCArray* children = parent->getChildren())
-    {
-        for (unsigned int i = 0; i < children->count(); ++i)
-        {
+    if (CCArray* children = parent->getChildren()) {
+        for (unsigned int i = 0; i < children->count(); ++i) {
             CIPanel* panel = dynamic_cast<CIPanel*>(children->objectAtIndex(i));
-            if (panel != nullptr && panel->getZOrder() == kFrontZOrder)
-            {
+            if (panel != nullptr && panel->getZOrder() == kFrontZOrder) {
                 inFront.push_back(panel);
             }
         }
     }
-    for (CIPanel* panel : inFront)
-    {
+    for (CIPanel* panel : inFront) {
         panel->setZOrder(kBackZOrder);
     }
-    if (isShown(parent))
-    {
+    if (isShown(parent)) {
         setZOrder(kFrontZOrder);
     }
 }

@@ -20,8 +20,7 @@
 #include "cocoa/CCWeakReference.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 
-class CIPanel : public pel2d::CCLayer
-{
+class CIPanel : public pel2d::CCLayer {
 public:
     /// Touch priority of panel bodies.
     static constexpr int kTouchPriority = 0;
@@ -113,4 +112,4 @@ private:
     bool m_bTrackingAreaSent;  // the shell holds a rectangle under the class name
 };
 
-#endif // PELORIN_CONTROLLER_CIPANEL_H
+#endif  // PELORIN_CONTROLLER_CIPANEL_H

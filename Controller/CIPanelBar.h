@@ -14,8 +14,7 @@
 
 class CIPanel;
 
-class CIPanelBar : public pel2d::CCLayer
-{
+class CIPanelBar : public pel2d::CCLayer {
 public:
     /// Touch priority of title bars, before property bars and panel bodies.
     static constexpr int kTouchPriority = -2;
@@ -74,4 +73,4 @@ private:
     tagPanelStyle m_eStyle;
 };
 
-#endif // PELORIN_CONTROLLER_CIPANELBAR_H
+#endif  // PELORIN_CONTROLLER_CIPANELBAR_H

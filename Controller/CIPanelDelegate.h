@@ -5,8 +5,7 @@
 
 #include "base_nodes/CCNode.h"
 
-class CIPanelDelegate
-{
+class CIPanelDelegate {
 public:
     virtual void closePanel(pel2d::CCNode* panel) = 0;
     virtual void minimizePanel(pel2d::CCNode* panel) = 0;
@@ -20,10 +19,9 @@ protected:
 
 /// The looks of a panel; any other value gives a panel without title-bar images, frame or title.
 typedef int tagPanelStyle;
-enum
-{
+enum {
     kPanelStyleDefault = 0,  // 23-point title bar, tinted content
     kPanelStyleSmall = 1     // 20-point title bar
 };
 
-#endif // PELORIN_CONTROLLER_CIPANELDELEGATE_H
+#endif  // PELORIN_CONTROLLER_CIPANELDELEGATE_H

@@ -28,17 +28,15 @@ const float kThumbGlide = 0.1f;
 const float kFollowInterval = 1.0f / 60.0f;
 const unsigned int kFollowRepeats = 180;
 
-} // namespace
+}  // namespace
 
 CIScrollView::CIScrollView() : m_pThumb(nullptr), m_pTrack(nullptr), m_bContentDrag(false), m_bBarDrag(false) {}
 
 CIScrollView::~CIScrollView() = default;
 
-CIScrollView* CIScrollView::create()
-{
+CIScrollView* CIScrollView::create() {
     CIScrollView* view = new CIScrollView();
-    if (!view->init())
-    {
+    if (!view->init()) {
         delete view;
         return nullptr;
     }
@@ -46,11 +44,9 @@ CIScrollView* CIScrollView::create()
     return view;
 }
 
-CIScrollView* CIScrollView::create(CCSize size, CCNode* container)
-{
+CIScrollView* CIScrollView::create(CCSize size, CCNode* container) {
     CIScrollView* view = new CIScrollView();
-    if (!view->initWithViewSize(size, container))
-    {
+    if (!view->initWithViewSize(size, container)) {
         delete view;
         return nullptr;
     }
@@ -58,65 +54,54 @@ CIScrollView* CIScrollView::create(CCSize size, CCNode* container)
     return view;
 }
 
-void CIScrollView::addChild(CCNode* child, int zOrder, int tag)
-{
-    if (child != nullptr && (child == m_pThumb || child == m_pTrack))
-    {
+void CIScrollView::addChild(CCNode* child, int zOrder, int tag) {
+    if (child != nullptr && (child == m_pThumb || child == m_pTrack)) {
         CCLayer::addChild(child, zOrder, tag);
         return;
     }
     CCScrollView::addChild(child, zOrder, tag);
 }
 
-CCRect CIScrollView::rectContainer()
-{
+CCRect CIScrollView::rectContainer() {
     CCSize view = getViewSize();
     return CCRect(0, 0, view.width - kStripWidth, view.height);
 }
 
-CCRect CIScrollView::rectVerticalSlider()
-{
+CCRect CIScrollView::rectVerticalSlider() {
     CCSize view = getViewSize();
     return CCRect(view.width - kStripWidth, 0, kStripWidth, view.height);
 }
 
-bool CIScrollView::containsTouchLocation(CCTouch* touch, const CCRect& rect)
-{
+bool CIScrollView::containsTouchLocation(CCTouch* touch, const CCRect& rect) {
     return rect.containsPoint(convertTouchToNodeSpace(touch));
 }
 
 // the bar ----------------------------------------------------------------------------------------
 
-void CIScrollView::setVerticalSliderVisible(bool visible)
-{
+void CIScrollView::setVerticalSliderVisible(bool visible) {
     const CCSize content = getContentSize();
     const CCSize view = getViewSize();
     const CCScrollViewDirection direction = getDirection();
-    if (!visible || !(content.height > view.height)
-        || (direction != kCCScrollViewDirectionVertical && direction != kCCScrollViewDirectionBoth))
-    {
+    if (!visible || !(content.height > view.height) ||
+        (direction != kCCScrollViewDirectionVertical && direction != kCCScrollViewDirectionBoth)) {
         return;
     }
     const float x = view.width - kStripWidth / 2;
 
     CCSize trackImage = ciImageSize(kTrackImage);
-    if (m_pTrack == nullptr)
-    {
+    if (m_pTrack == nullptr) {
         m_pTrack = makeBarPiece(kTrackImage, kTrackCap, kTrackTag);
     }
-    if (m_pTrack != nullptr)
-    {
+    if (m_pTrack != nullptr) {
         m_pTrack->setAnchorPoint(ccp(0.5f, 0.5f));
         m_pTrack->setPosition(ccp(x, view.height / 2));
         m_pTrack->setPreferredSize(CCSize(trackImage.width, view.height + 2 * kTrackOverhang));
     }
 
-    if (m_pThumb == nullptr)
-    {
+    if (m_pThumb == nullptr) {
         m_pThumb = makeBarPiece(kThumbImage, kThumbCap, kThumbTag);
     }
-    if (m_pThumb != nullptr)
-    {
+    if (m_pThumb != nullptr) {
         const float length = view.height / content.height * view.height;
         m_pThumb->setAnchorPoint(ccp(0.5f, 0.5f));
         m_pThumb->setPosition(ccp(x, view.height - length / 2));
@@ -124,29 +109,24 @@ void CIScrollView::setVerticalSliderVisible(bool visible)
     }
 }
 
-CCScale9Sprite* CIScrollView::makeBarPiece(const char* image, float endCap, int tag)
-{
+CCScale9Sprite* CIScrollView::makeBarPiece(const char* image, float endCap, int tag) {
     CCSize size = ciImageSize(image);
     CCScale9Sprite* piece = CCScale9Sprite::create(image, CCRect(0, 0, size.width, size.height),
                                                    CCRect(0, endCap, size.width, size.height - 2 * endCap));
-    if (piece != nullptr)
-    {
+    if (piece != nullptr) {
         // a child of the view itself (see addChild), so that it does not scroll
         CCLayer::addChild(piece, kBarZOrder, tag);
     }
     return piece;
 }
 
-void CIScrollView::offsetRange(float* minY, float* maxY)
-{
+void CIScrollView::offsetRange(float* minY, float* maxY) {
     *minY = minContainerOffset().y;
     *maxY = maxContainerOffset().y;
 }
 
-void CIScrollView::updateVerticalSliderPosition(bool animated)
-{
-    if (m_pThumb == nullptr)
-    {
+void CIScrollView::updateVerticalSliderPosition(bool animated) {
+    if (m_pThumb == nullptr) {
         return;
     }
     float minY = 0;
@@ -158,8 +138,7 @@ void CIScrollView::updateVerticalSliderPosition(bool animated)
     const float length = m_pThumb->getPreferredSize().height;
     CCPoint position = m_pThumb->getPosition();
     position.y = (getViewSize().height - length) * fraction + length / 2;
-    if (!animated)
-    {
+    if (!animated) {
         m_pThumb->setPosition(position);
         return;
     }
@@ -167,10 +146,8 @@ void CIScrollView::updateVerticalSliderPosition(bool animated)
     m_pThumb->runAction(CCMoveTo::create(kThumbGlide, position));
 }
 
-void CIScrollView::updateVerticalContainerPosition(CCPoint point)
-{
-    if (m_pThumb == nullptr)
-    {
+void CIScrollView::updateVerticalContainerPosition(CCPoint point) {
+    if (m_pThumb == nullptr) {
         return;
     }
     const float viewHeight = getViewSize().height;
@@ -187,28 +164,21 @@ void CIScrollView::updateVerticalContainerPosition(CCPoint point)
     updateVerticalSliderPosition(false);
 }
 
-void CIScrollView::followContentOffset(float)
-{
-    updateVerticalSliderPosition(false);
-}
+void CIScrollView::followContentOffset(float) { updateVerticalSliderPosition(false); }
 
 // touches ----------------------------------------------------------------------------------------
 
-bool CIScrollView::ccTouchBegan(CCTouch* touch, CCEvent* event)
-{
+bool CIScrollView::ccTouchBegan(CCTouch* touch, CCEvent* event) {
     m_bContentDrag = false;
     m_bBarDrag = false;
-    if (!isVisible())
-    {
+    if (!isVisible()) {
         return false;
     }
-    if (containsTouchLocation(touch, rectContainer()))
-    {
+    if (containsTouchLocation(touch, rectContainer())) {
         m_bContentDrag = true;
         return CCScrollView::ccTouchBegan(touch, event);
     }
-    if (containsTouchLocation(touch, rectVerticalSlider()))
-    {
+    if (containsTouchLocation(touch, rectVerticalSlider())) {
         m_bBarDrag = true;
         updateVerticalContainerPosition(convertTouchToNodeSpace(touch));
         return true;
@@ -216,36 +186,26 @@ bool CIScrollView::ccTouchBegan(CCTouch* touch, CCEvent* event)
     return false;
 }
 
-void CIScrollView::ccTouchMoved(CCTouch* touch, CCEvent* event)
-{
-    if (m_bContentDrag)
-    {
+void CIScrollView::ccTouchMoved(CCTouch* touch, CCEvent* event) {
+    if (m_bContentDrag) {
         CCScrollView::ccTouchMoved(touch, event);
         updateVerticalSliderPosition(false);
-    }
-    else if (m_bBarDrag)
-    {
+    } else if (m_bBarDrag) {
         updateVerticalContainerPosition(convertTouchToNodeSpace(touch));
     }
 }
 
-void CIScrollView::ccTouchEnded(CCTouch* touch, CCEvent* event)
-{
-    if (m_bContentDrag)
-    {
+void CIScrollView::ccTouchEnded(CCTouch* touch, CCEvent* event) {
+    if (m_bContentDrag) {
         CCScrollView::ccTouchEnded(touch, event);
         schedule(schedule_selector(CIScrollView::followContentOffset), kFollowInterval, kFollowRepeats, 0);
-    }
-    else if (m_bBarDrag)
-    {
+    } else if (m_bBarDrag) {
         updateVerticalContainerPosition(convertTouchToNodeSpace(touch));
     }
 }
 
-void CIScrollView::ccTouchCancelled(CCTouch* touch, CCEvent* event)
-{
-    if (m_bContentDrag)
-    {
+void CIScrollView::ccTouchCancelled(CCTouch* touch, CCEvent* event) {
+    if (m_bContentDrag) {
         CCScrollView::ccTouchCancelled(touch, event);
     }
 }

@@ -8,8 +8,7 @@
 #include "CCScale9Sprite.h"
 #include "CCScrollView.h"
 
-class CIScrollView : public pel2d::extension::CCScrollView
-{
+class CIScrollView : public pel2d::extension::CCScrollView {
 public:
     /// Width of the bar's strip along the right edge.
     static const float kStripWidth;
@@ -63,4 +62,4 @@ private:
     bool m_bBarDrag;
 };
 
-#endif // PELORIN_CONTROLLER_CISCROLLVIEW_H
+#endif  // PELORIN_CONTROLLER_CISCROLLVIEW_H

@@ -7,11 +7,9 @@
 
 /// An autoreleased slider over the three sprites; null when it cannot be set up.
 template <class Slider>
-Slider* ciSliderFromSprites(pel2d::CCSprite* background, pel2d::CCSprite* progress, pel2d::CCSprite* thumb)
-{
+Slider* ciSliderFromSprites(pel2d::CCSprite* background, pel2d::CCSprite* progress, pel2d::CCSprite* thumb) {
     Slider* slider = new Slider();
-    if (!slider->initWithSprites(background, progress, thumb))
-    {
+    if (!slider->initWithSprites(background, progress, thumb)) {
         delete slider;
         return nullptr;
     }
@@ -21,16 +19,14 @@ Slider* ciSliderFromSprites(pel2d::CCSprite* background, pel2d::CCSprite* progre
 
 /// The three sprites from image files; null when one cannot be loaded.
 template <class Slider>
-Slider* ciSliderFromFiles(const char* backgroundFile, const char* progressFile, const char* thumbFile)
-{
+Slider* ciSliderFromFiles(const char* backgroundFile, const char* progressFile, const char* thumbFile) {
     pel2d::CCSprite* background = pel2d::CCSprite::create(backgroundFile);
     pel2d::CCSprite* progress = pel2d::CCSprite::create(progressFile);
     pel2d::CCSprite* thumb = pel2d::CCSprite::create(thumbFile);
-    if (background == nullptr || progress == nullptr || thumb == nullptr)
-    {
+    if (background == nullptr || progress == nullptr || thumb == nullptr) {
         return nullptr;
     }
     return ciSliderFromSprites<Slider>(background, progress, thumb);
 }
 
-#endif // PELORIN_CONTROLLER_CISLIDERFACTORY_H
+#endif  // PELORIN_CONTROLLER_CISLIDERFACTORY_H

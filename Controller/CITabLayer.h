@@ -4,8 +4,7 @@
 
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 
-class CITabLayer : public pel2d::CCLayer
-{
+class CITabLayer : public pel2d::CCLayer {
 public:
     /// Removes all children.
     virtual ~CITabLayer();
@@ -15,4 +14,4 @@ public:
     virtual bool ccTouchBegan(pel2d::CCTouch* touch, pel2d::CCEvent* event);
 };
 
-#endif // PELORIN_CONTROLLER_CITABLAYER_H
+#endif  // PELORIN_CONTROLLER_CITABLAYER_H

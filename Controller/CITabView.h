@@ -10,8 +10,7 @@
 #include "CITabLayer.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 
-class CITabView : public pel2d::CCLayer
-{
+class CITabView : public pel2d::CCLayer {
 public:
     /// Height of the tab row.
     static const float kTabHeight;
@@ -47,4 +46,4 @@ private:
     std::vector<CITabLayer*> m_pages;
 };
 
-#endif // PELORIN_CONTROLLER_CITABVIEW_H
+#endif  // PELORIN_CONTROLLER_CITABVIEW_H

@@ -11,20 +11,16 @@
 #include "cocoa/CCWeakReference.h"
 
 /// The engine's table data source, unchanged.
-class CITableViewDataSource : public pel2d::extension::CCTableViewDataSource
-{
-};
+class CITableViewDataSource : public pel2d::extension::CCTableViewDataSource {};
 
 /// The engine's table delegate with the report of a drag.
-class CITableViewDelegate : public pel2d::extension::CCTableViewDelegate
-{
+class CITableViewDelegate : public pel2d::extension::CCTableViewDelegate {
 public:
     /// Row `from` was dragged and dropped on row `to` (-1: beyond the last row).
     virtual void tableCellMoved(int from, int to) = 0;
 };
 
-class CITableView : public pel2d::extension::CCTableView
-{
+class CITableView : public pel2d::extension::CCTableView {
 public:
     CITableView();
     /// Takes a lifted copy away.
@@ -73,4 +69,4 @@ private:
     pel2d::CCPoint m_previousPoint;
 };
 
-#endif // PELORIN_CONTROLLER_CITABLEVIEW_H
+#endif  // PELORIN_CONTROLLER_CITABLEVIEW_H

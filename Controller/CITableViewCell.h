@@ -7,8 +7,7 @@
 #include "DragArea.h"
 #include "sprite_nodes/CCSprite.h"
 
-class CITableViewCell : public pel2d::extension::CCTableViewCell
-{
+class CITableViewCell : public pel2d::extension::CCTableViewCell {
 public:
     CITableViewCell();
     /// Removes the drag handle and lets it go.
@@ -40,4 +39,4 @@ private:
     pel2d::CCSprite* m_pBackground;
 };
 
-#endif // PELORIN_CONTROLLER_CITABLEVIEWCELL_H
+#endif  // PELORIN_CONTROLLER_CITABLEVIEWCELL_H

@@ -19,16 +19,14 @@
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 
 /// One tooltip as the registry reports it.
-struct TOOLTIP_ITEM
-{
-    int nID = 0;                      // key of the rectangle in the shell
+struct TOOLTIP_ITEM {
+    int nID = 0;                         // key of the rectangle in the shell
     pel2d::CCLayer* pControl = nullptr;  // the control covered; null for a fixed rectangle (or a control that is gone)
-    pel2d::CCRect rect;               // the fixed rectangle in the owner's space; zero with a control
+    pel2d::CCRect rect;                  // the fixed rectangle in the owner's space; zero with a control
     std::string strText;
 };
 
-class CIToolTip : public pel2d::CCNode
-{
+class CIToolTip : public pel2d::CCNode {
 public:
     /// Ids above this start again at 0.
     static constexpr int kMaxGUID = 1 << 24;
@@ -61,15 +59,14 @@ public:
     void Refresh(bool enable);
 
 private:
-    struct Item
-    {
+    struct Item {
         int nID;
         bool bHasControl;
         pel2d::CCWeakPtr<pel2d::CCLayer> control;
         pel2d::CCRect rect;
         std::string strText;
-        bool bRegistered;            // the shell holds a rectangle under the id
-        pel2d::CCRect sentRect;      // the rectangle last sent with enable 1
+        bool bRegistered;        // the shell holds a rectangle under the id
+        pel2d::CCRect sentRect;  // the rectangle last sent with enable 1
     };
 
     int append(pel2d::CCLayer* control, const pel2d::CCRect& rect, const std::string& text);
@@ -80,4 +77,4 @@ private:
     pel2d::CCLayer* m_pOwner;
 };
 
-#endif // PELORIN_CONTROLLER_CITOOLTIP_H
+#endif  // PELORIN_CONTROLLER_CITOOLTIP_H

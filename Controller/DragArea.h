@@ -6,8 +6,7 @@
 #include "base_nodes/CCNode.h"
 #include "sprite_nodes/CCSprite.h"
 
-class DragArea : public pel2d::CCNode
-{
+class DragArea : public pel2d::CCNode {
 public:
     DragArea();
     virtual ~DragArea();
@@ -29,4 +28,4 @@ private:
     pel2d::CCSprite* m_pImage;
 };
 
-#endif // PELORIN_CONTROLLER_DRAGAREA_H
+#endif  // PELORIN_CONTROLLER_DRAGAREA_H

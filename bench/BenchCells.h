@@ -30,7 +30,8 @@ inline void LayDabLine(std::vector<unsigned char>& c, std::mt19937& rng) {
                 if (r >= 15) continue;
                 const int a = int(128 * std::min(1.0, (15 - r) / 3.0));
                 unsigned char* p = &c[size_t(y * CELL_SIZE + x) * 4];
-                for (int k = 0; k < 3; ++k) p[k] = static_cast<unsigned char>(colour[k] * a / 255 + p[k] * (255 - a) / 255);
+                for (int k = 0; k < 3; ++k)
+                    p[k] = static_cast<unsigned char>(colour[k] * a / 255 + p[k] * (255 - a) / 255);
                 p[3] = static_cast<unsigned char>(a + p[3] * (255 - a) / 255);
             }
     }

@@ -13,8 +13,7 @@
 
 namespace bench {
 
-class StageView : public pel2d::CCEGLViewProtocol
-{
+class StageView : public pel2d::CCEGLViewProtocol {
 public:
     void end() override { delete this; }
     bool isOpenGLReady() override { return true; }
@@ -22,10 +21,8 @@ public:
     void setIMEKeyboardState(bool) override {}
 };
 
-struct Stage
-{
-    explicit Stage(int side)
-    {
+struct Stage {
+    explicit Stage(int side) {
         pel2d::CCPoolManager::purgePoolManager();
         target.reset(new pelorin_test::OffscreenTarget(side, side));
         director = pel2d::CCDirector::sharedDirector();
@@ -35,19 +32,16 @@ struct Stage
         view->setDesignResolutionSize(static_cast<float>(side), static_cast<float>(side), pel2d::kResolutionNoBorder);
         director->setProjection(pel2d::kCCDirectorProjection2D);
     }
-    ~Stage()
-    {
+    ~Stage() {
         director->end();
         director->mainLoop();
         target.reset();
     }
 
     // An autoreleased side x side RGBA8888 texture of a byte pattern.
-    static pel2d::CCTexture2D* texture(unsigned int side)
-    {
+    static pel2d::CCTexture2D* texture(unsigned int side) {
         std::vector<unsigned char> pixels(side * side * 4);
-        for (size_t i = 0; i < pixels.size(); ++i)
-        {
+        for (size_t i = 0; i < pixels.size(); ++i) {
             pixels[i] = static_cast<unsigned char>(i * 7);
         }
         pel2d::CCTexture2D* tex = new pel2d::CCTexture2D();

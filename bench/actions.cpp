@@ -22,32 +22,21 @@ const int kActionsPerNode = 10;
 const float kDuration = 1.0e6f;  // long enough never to finish while measured
 const float kFrame = 1.0f / 30;
 
-enum Kind
-{
-    kMove,
-    kRotate,
-    kScale,
-    kKinds
-};
+enum Kind { kMove, kRotate, kScale, kKinds };
 
 // 1,000 nodes for either measurement, released with the pool.
-class Nodes
-{
+class Nodes {
 public:
-    Nodes()
-    {
+    Nodes() {
         CCDirector::sharedDirector();  // nodes take their scheduler and action manager from it
-        for (int i = 0; i < kNodes; ++i)
-        {
+        for (int i = 0; i < kNodes; ++i) {
             CCNode* node = new CCNode();
             node->init();
             nodes.push_back(node);
         }
     }
-    ~Nodes()
-    {
-        for (CCNode* node : nodes)
-        {
+    ~Nodes() {
+        for (CCNode* node : nodes) {
             node->release();
         }
         CCPoolManager::sharedPoolManager()->pop();
@@ -56,11 +45,9 @@ public:
     std::vector<CCNode*> nodes;
 };
 
-CCAction* actionOfKind(int kind, int i)
-{
+CCAction* actionOfKind(int kind, int i) {
     float f = static_cast<float>(i % 7 + 1);
-    switch (kind)
-    {
+    switch (kind) {
     case kMove:
         return CCMoveBy::create(kDuration, ccp(f, -f));
     case kRotate:
@@ -70,22 +57,18 @@ CCAction* actionOfKind(int kind, int i)
     }
 }
 
-void BM_ActionManagerStep(benchmark::State& state)
-{
+void BM_ActionManagerStep(benchmark::State& state) {
     Nodes nodes;
     CCActionManager* manager = new CCActionManager();
-    for (int n = 0; n < kNodes; ++n)
-    {
-        for (int a = 0; a < kActionsPerNode; ++a)
-        {
+    for (int n = 0; n < kNodes; ++n) {
+        for (int a = 0; a < kActionsPerNode; ++a) {
             manager->addAction(actionOfKind(a % kKinds, n + a), nodes.nodes[static_cast<size_t>(n)], false);
         }
     }
     CCPoolManager::sharedPoolManager()->pop();
     manager->update(kFrame);  // every action's first tick
 
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         manager->update(kFrame);
     }
     benchmark::DoNotOptimize(nodes.nodes[0]->getPositionX());
@@ -95,8 +78,7 @@ void BM_ActionManagerStep(benchmark::State& state)
 BENCHMARK(BM_ActionManagerStep)->Unit(benchmark::kMicrosecond);
 
 // The baseline: the same 10,000 updates from a flat array, no manager, no virtual step.
-struct PlainAction
-{
+struct PlainAction {
     CCNode* node;
     int kind;
     float elapsed;
@@ -108,15 +90,12 @@ struct PlainAction
     float amount;
 };
 
-void BM_PlainLoopSameUpdates(benchmark::State& state)
-{
+void BM_PlainLoopSameUpdates(benchmark::State& state) {
     Nodes nodes;
     std::vector<PlainAction> actions;
     actions.reserve(static_cast<size_t>(kNodes * kActionsPerNode));
-    for (int n = 0; n < kNodes; ++n)
-    {
-        for (int a = 0; a < kActionsPerNode; ++a)
-        {
+    for (int n = 0; n < kNodes; ++n) {
+        for (int a = 0; a < kActionsPerNode; ++a) {
             CCNode* node = nodes.nodes[static_cast<size_t>(n)];
             float f = static_cast<float>((n + a) % 7 + 1);
             PlainAction p = {};
@@ -131,17 +110,13 @@ void BM_PlainLoopSameUpdates(benchmark::State& state)
         }
     }
 
-    for (auto _ : state)
-    {
-        for (PlainAction& p : actions)
-        {
+    for (auto _ : state) {
+        for (PlainAction& p : actions) {
             p.elapsed += kFrame;
             float t = p.elapsed / kDuration;
             t = t < 1.0f ? (t > 0.0f ? t : 0.0f) : 1.0f;
-            switch (p.kind)
-            {
-            case kMove:
-            {
+            switch (p.kind) {
+            case kMove: {
                 p.start = ccpAdd(p.start, ccpSub(p.node->getPosition(), p.previous));
                 CCPoint next = ccpAdd(p.start, ccpMult(p.delta, t));
                 p.node->setPosition(next);
@@ -164,6 +139,6 @@ void BM_PlainLoopSameUpdates(benchmark::State& state)
 }
 BENCHMARK(BM_PlainLoopSameUpdates)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

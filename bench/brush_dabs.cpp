@@ -26,19 +26,12 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-int DabsFor(int radius)
-{
-    return radius <= 2 ? 100000 : radius <= 20 ? 10000 : 100;
-}
+int DabsFor(int radius) { return radius <= 2 ? 100000 : radius <= 20 ? 10000 : 100; }
 
-double DabPixels(int radius)
-{
-    return kPi * radius * radius;
-}
+double DabPixels(int radius) { return kPi * radius * radius; }
 
 // Measured megapixels per second of the plain blend, by radius, for the ratio counters.
-std::map<int, double>& PlainRate()
-{
+std::map<int, double>& PlainRate() {
     static std::map<int, double> rates;
     return rates;
 }
@@ -48,16 +41,14 @@ struct Layer {
     pelorin_test::TempDir dir;
     std::unique_ptr<CDatabase> db;
     std::unique_ptr<CCellBufferCache> cache;
-    Layer()
-    {
+    Layer() {
         db = std::make_unique<CDatabase>(dir.file("bench.pel").c_str(), 8000);
         cache = std::make_unique<CCellBufferCache>(db.get(), 1, 1, 256, 0, 0);
     }
 };
 
 // Dab centres for n dabs of a radius: rows across a 2048-pixel square, half a radius apart.
-std::vector<std::pair<float, float>> DabCentres(int radius, int n)
-{
+std::vector<std::pair<float, float>> DabCentres(int radius, int n) {
     std::vector<std::pair<float, float>> out;
     const float step = std::max(0.5f, radius / 2.0f);
     float x = 0.0f, y = 0.0f;
@@ -67,15 +58,13 @@ std::vector<std::pair<float, float>> DabCentres(int radius, int n)
         if (x > 2048.0f) {
             x = 0.0f;
             y += std::max(1.0f, static_cast<float>(radius));
-            if (y > 2048.0f)
-                y = 0.0f;
+            if (y > 2048.0f) y = 0.0f;
         }
     }
     return out;
 }
 
-void BlendRow(unsigned char* p, size_t pixels, uint32_t keep, uint32_t a2, const uint32_t col[3])
-{
+void BlendRow(unsigned char* p, size_t pixels, uint32_t keep, uint32_t a2, const uint32_t col[3]) {
     for (size_t i = 0; i < pixels; i++, p += 4) {
         uint32_t r = (a2 * col[0] + p[0] * keep) / 256u;
         uint32_t g = (a2 * col[1] + p[1] * keep) / 256u;
@@ -89,8 +78,7 @@ void BlendRow(unsigned char* p, size_t pixels, uint32_t keep, uint32_t a2, const
 }
 
 // The integer blend alone, over as many pixels as the dabs cover, in rows of one tile width.
-void BM_PlainBlend(benchmark::State& state)
-{
+void BM_PlainBlend(benchmark::State& state) {
     const int radius = static_cast<int>(state.range(0));
     const double pixels = DabPixels(radius) * DabsFor(radius);
     std::vector<unsigned char> tiles(256 * TILE_BYTES, 7);
@@ -113,8 +101,7 @@ void BM_PlainBlend(benchmark::State& state)
     state.counters["MP/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_Memcpy(benchmark::State& state)
-{
+void BM_Memcpy(benchmark::State& state) {
     const int radius = static_cast<int>(state.range(0));
     const size_t bytes = static_cast<size_t>(DabPixels(radius) * DabsFor(radius)) * 4;
     std::vector<unsigned char> from(bytes, 1), to(bytes, 2);
@@ -125,8 +112,7 @@ void BM_Memcpy(benchmark::State& state)
     state.counters["MP/s"] = benchmark::Counter(bytes / 4 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void Report(benchmark::State& state, int radius, double seconds, int dabs)
-{
+void Report(benchmark::State& state, int radius, double seconds, int dabs) {
     const double pixels = DabPixels(radius) * dabs;
     state.counters["dabs/s"] = benchmark::Counter(dabs, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["MP/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
@@ -137,8 +123,7 @@ void Report(benchmark::State& state, int radius, double seconds, int dabs)
 
 // The tiled surface alone: TiledSurface::draw_dab with tiles from the cell cache, with the
 // kernel that blends range(1) pixels a step (4 SSE2, 8 AVX2, 16 AVX-512).
-void BM_SurfaceDabs(benchmark::State& state)
-{
+void BM_SurfaceDabs(benchmark::State& state) {
     const int radius = static_cast<int>(state.range(0));
     const int width = static_cast<int>(state.range(1));
     if (TiledSurface::UseKernelWidth(width) != width) {
@@ -158,7 +143,8 @@ void BM_SurfaceDabs(benchmark::State& state)
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         for (auto& c : centres)
-            surface.draw_dab(c.first, c.second, static_cast<float>(radius), 0.8f, 0.4f, 0.2f, 0.7f, 0.8f, 1.0f, 1.0f, 0.0f);
+            surface.draw_dab(c.first, c.second, static_cast<float>(radius), 0.8f, 0.4f, 0.2f, 0.7f, 0.8f, 1.0f, 1.0f,
+                             0.0f);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         surface.ClearDirty();
         surface.ClearStrokeDirty();
@@ -172,14 +158,12 @@ void BM_SurfaceDabs(benchmark::State& state)
 class CountingSurface : public Surface {
 public:
     explicit CountingSurface(TiledSurface* target) : target_(target) {}
-    bool draw_dab(float x, float y, float radius, float r, float g, float b, float opaque,
-                  float hardness, float alpha, float ratio, float angle) override
-    {
+    bool draw_dab(float x, float y, float radius, float r, float g, float b, float opaque, float hardness, float alpha,
+                  float ratio, float angle) override {
         dabs++;
         return target_->draw_dab(x, y, radius, r, g, b, opaque, hardness, alpha, ratio, angle);
     }
-    void get_color(float x, float y, float radius, float* r, float* g, float* b, float* a) override
-    {
+    void get_color(float x, float y, float radius, float* r, float* g, float* b, float* a) override {
         target_->get_color(x, y, radius, r, g, b, a);
     }
     long dabs = 0;
@@ -190,8 +174,7 @@ private:
 
 // The whole dab engine: input points along rows, every dab through the update step (with the
 // kernel the processor offers).
-void BM_EngineDabs(benchmark::State& state)
-{
+void BM_EngineDabs(benchmark::State& state) {
     const int radius = static_cast<int>(state.range(0));
     const int dabs = DabsFor(radius);
     Layer layer;
@@ -231,8 +214,7 @@ void BM_EngineDabs(benchmark::State& state)
 }
 
 // One input point of a 30-pixel package-style brush through ZP_StrokeTo.
-void BM_StrokePoint30(benchmark::State& state)
-{
+void BM_StrokePoint30(benchmark::State& state) {
     Layer layer;
     PAINT_CANVAS* canvas = ZP_CreateCanvas();
     ZP_SetContext(canvas, layer.cache.get());
@@ -251,8 +233,7 @@ void BM_StrokePoint30(benchmark::State& state)
         int x = 700 + static_cast<int>(300 * std::cos(a));
         int y = 700 + static_cast<int>(300 * std::sin(a));
         ZP_StrokeTo(canvas, brush, 0x3366cc, x, y, 0.6f, 0.008f);
-        if (ZP_GetDirtyCellCount(canvas) > 0)
-            ZP_ClearDirty(canvas);
+        if (ZP_GetDirtyCellCount(canvas) > 0) ZP_ClearDirty(canvas);
     }
     ZP_DestroyBursh(nullptr, brush);
     ZP_DestroyCanvas(canvas);

@@ -161,7 +161,13 @@ void BM_DocumentOf1000Strokes(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_DocumentOf1000Strokes)->Arg(0)->Arg(1)->ArgNames({"mixed"})->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_DocumentOf1000Strokes)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"mixed"})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

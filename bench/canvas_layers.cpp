@@ -28,7 +28,8 @@ void PaintLayers(bench::Canvas& canvas, int layers) {
         ZPD_Layer_SetActive(canvas.h, ZPD_Layer_GetIDWithOrder(canvas.h, i));
         canvas.Idle();
         for (int s = 0; s < 3; ++s)
-            canvas.Stroke(-1000 + s * 300, -1000 + i * 95, 1000 - s * 200, -400 + i * 70, 40, 0x102030u * unsigned(i + 1));
+            canvas.Stroke(-1000 + s * 300, -1000 + i * 95, 1000 - s * 200, -400 + i * 70, 40,
+                          0x102030u * unsigned(i + 1));
         canvas.Idle();
     }
 }
@@ -47,10 +48,18 @@ void BM_LayerOp(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
         switch (op) {
-        case kAdd: ZPD_Layer_Add(canvas.h, layers); break;
-        case kActivate: ZPD_Layer_SetActive(canvas.h, n % 2 ? top : middle); break;
-        case kHide: ZPD_Layer_SetVisible(canvas.h, bottom, n % 2 != 0); break;
-        case kReorder: ZPD_Layer_ChangeOrder(canvas.h, bottom, n % 2 ? 0 : std::max(0, layers - 2)); break;
+        case kAdd:
+            ZPD_Layer_Add(canvas.h, layers);
+            break;
+        case kActivate:
+            ZPD_Layer_SetActive(canvas.h, n % 2 ? top : middle);
+            break;
+        case kHide:
+            ZPD_Layer_SetVisible(canvas.h, bottom, n % 2 != 0);
+            break;
+        case kReorder:
+            ZPD_Layer_ChangeOrder(canvas.h, bottom, n % 2 ? 0 : std::max(0, layers - 2));
+            break;
         }
         canvas.SettleAtFrameRate();
         ms.push_back(Ms(Clock::now() - t0));
@@ -92,7 +101,8 @@ void BM_StrokeOnActiveLayer(benchmark::State& state) {
         timed([&] { ZPD_BeginOneStroke(canvas.h); });
         for (int i = 0; i < 40; ++i) {
             timed([&] {
-                ZPD_StrokeTo(canvas.h, canvas.brush, 0x3060C0, -900 + i * 45, y + (i % 5) * 4, 0.5f, i == 0 ? 5.1f : 0.01f);
+                ZPD_StrokeTo(canvas.h, canvas.brush, 0x3060C0, -900 + i * 45, y + (i % 5) * 4, 0.5f,
+                             i == 0 ? 5.1f : 0.01f);
             });
             if (i % 4 == 3) {
                 canvas.Frame();
@@ -111,7 +121,13 @@ void BM_StrokeOnActiveLayer(benchmark::State& state) {
     std::sort(calls.begin(), calls.end());
     state.counters["ms_in_stroke_calls"] = calls[calls.size() / 2];
 }
-BENCHMARK(BM_StrokeOnActiveLayer)->Arg(1)->Arg(20)->ArgNames({"layers"})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_StrokeOnActiveLayer)
+    ->Arg(1)
+    ->Arg(20)
+    ->ArgNames({"layers"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 
 }  // namespace
 

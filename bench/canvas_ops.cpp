@@ -243,8 +243,8 @@ BENCHMARK(BM_UndoAsTheHostSeesIt)->DenseRange(0, 3)->Unit(benchmark::kMillisecon
 void BM_UndoLastOf1000Strokes(benchmark::State& state) {
     if (!Ready(state)) return;
     Canvas canvas("undo1000.qvdb");
-    for (int i = 0; i < 1000; ++i) canvas.Stroke(-1000 + (i % 40) * 50, -1000 + (i / 40) * 80, -980 + (i % 40) * 50,
-                                                 -990 + (i / 40) * 80, 4);
+    for (int i = 0; i < 1000; ++i)
+        canvas.Stroke(-1000 + (i % 40) * 50, -1000 + (i / 40) * 80, -980 + (i % 40) * 50, -990 + (i / 40) * 80, 4);
     canvas.Idle();
     canvas.c()->GetDatabase()->WaitFinfishSaving();
     std::vector<double> calls;

@@ -29,8 +29,8 @@ bool Ready(benchmark::State& state) { return bench::LibraryReady(state); }
 void Run(benchmark::State& state, bool waitSaved) {
     if (!Ready(state)) return;
     pelorin_test::TempDir dir;
-    CanvasHandle h = ZPD_OpenDatabaseAndTable2(dir.file("t.qvdb").c_str(), nullptr, -1024, -1024, 2048, 2048,
-                                               kDisplay, kDisplay);
+    CanvasHandle h =
+        ZPD_OpenDatabaseAndTable2(dir.file("t.qvdb").c_str(), nullptr, -1024, -1024, 2048, 2048, kDisplay, kDisplay);
     CPaintCanvas* canvas = static_cast<CPaintCanvas*>(h->canvas);
     void* brush = ZPD_CreateBrushFromPackage(h, "brush_1.bru");
 
@@ -50,8 +50,8 @@ void Run(benchmark::State& state, bool waitSaved) {
     canvas->WaitRefreshedOnly();
 
     const float angle = 30.0f * float(M_PI) / 180.0f;
-    QVAffineTransform t = QVAffineTransformMake(std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle),
-                                                0.0f, 0.0f);
+    QVAffineTransform t =
+        QVAffineTransformMake(std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle), 0.0f, 0.0f);
     auto undo = [&] {
         canvas->GetDatabase()->WaitFinfishSaving();
         canvas->WaitRefreshedOnly();

@@ -25,16 +25,14 @@ const CCSize kGridSize(16, 12);
 
 using bench::Stage;
 
-CCSprite* fullSprite()
-{
+CCSprite* fullSprite() {
     CCSprite* sprite = CCSprite::createWithTexture(Stage::texture(64));
     sprite->setScale(float(kSide) / 64);
     sprite->setPosition(ccp(kSide / 2, kSide / 2));
     return sprite;
 }
 
-void drawFrame(CCNode* node)
-{
+void drawFrame(CCNode* node) {
     glClear(GL_COLOR_BUFFER_BIT);
     kmGLPushMatrix();
     node->visit();
@@ -42,8 +40,7 @@ void drawFrame(CCNode* node)
     glFinish();
 }
 
-void BM_SpriteThroughATurnOffTilesGrid(benchmark::State& state)
-{
+void BM_SpriteThroughATurnOffTilesGrid(benchmark::State& state) {
     if (!bench::GLReady(state)) return;
     Stage stage(kSide);
     CCNode* node = CCNode::create();
@@ -53,8 +50,7 @@ void BM_SpriteThroughATurnOffTilesGrid(benchmark::State& state)
     effect->startWithTarget(node);
     float t = 0;
     unsigned int draws = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         t = t >= 1 ? 0 : t + 0.01f;
         effect->update(t);
         g_uNumberOfDraws = 0;
@@ -66,20 +62,17 @@ void BM_SpriteThroughATurnOffTilesGrid(benchmark::State& state)
 }
 
 // The baseline: the same sprite drawn directly.
-void BM_SpriteDrawnDirectly(benchmark::State& state)
-{
+void BM_SpriteDrawnDirectly(benchmark::State& state) {
     if (!bench::GLReady(state)) return;
     Stage stage(kSide);
     CCNode* node = CCNode::create();
     node->addChild(fullSprite());
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         drawFrame(node);
     }
 }
 
-void BM_TurnOffTilesUpdate(benchmark::State& state)
-{
+void BM_TurnOffTilesUpdate(benchmark::State& state) {
     if (!bench::GLReady(state)) return;
     Stage stage(kSide);
     CCNode* node = CCNode::create();
@@ -87,8 +80,7 @@ void BM_TurnOffTilesUpdate(benchmark::State& state)
     effect->retain();
     effect->startWithTarget(node);
     float t = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         t = t >= 1 ? 0 : t + 0.01f;
         effect->update(t);
         benchmark::ClobberMemory();
@@ -98,18 +90,14 @@ void BM_TurnOffTilesUpdate(benchmark::State& state)
 }
 
 // The baseline: copying the same number of tiles from one array into another.
-void BM_PlainTileCopyLoop(benchmark::State& state)
-{
+void BM_PlainTileCopyLoop(benchmark::State& state) {
     std::vector<ccQuad3> original(static_cast<size_t>(kGridSize.width * kGridSize.height));
     std::vector<ccQuad3> tiles(original.size());
-    for (size_t i = 0; i < original.size(); ++i)
-    {
+    for (size_t i = 0; i < original.size(); ++i) {
         original[i].tr = vertex3(float(i), float(i), 0);
     }
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < tiles.size(); ++i)
-        {
+    for (auto _ : state) {
+        for (size_t i = 0; i < tiles.size(); ++i) {
             tiles[i] = (i & 1) != 0 ? original[i] : ccQuad3();
         }
         benchmark::DoNotOptimize(tiles.data());
@@ -117,7 +105,7 @@ void BM_PlainTileCopyLoop(benchmark::State& state)
     }
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_SpriteThroughATurnOffTilesGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpriteDrawnDirectly)->Unit(benchmark::kMillisecond);

@@ -23,23 +23,21 @@ using namespace pel2d;
 
 namespace {
 
-const int kSide = 800;        // target side in pixels
-const int kSpriteSide = 8;    // 100 x 100 sprites of 8 x 8 cover the target once
+const int kSide = 800;      // target side in pixels
+const int kSpriteSide = 8;  // 100 x 100 sprites of 8 x 8 cover the target once
 const int kSprites = 10000;
 
 using bench::Stage;
 
-void batchFrame(benchmark::State& state, bool moving)
-{
+void batchFrame(benchmark::State& state, bool moving) {
     if (!bench::GLReady(state)) return;
     Stage stage(kSide);
     CCTexture2D* tex = Stage::texture(64);
     CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(tex, kSprites);
     std::vector<CCSprite*> sprites;
-    for (int i = 0; i < kSprites; ++i)
-    {
-        CCSprite* sprite = CCSprite::createWithTexture(tex, CCRect(float(i % 8) * 8, float(i / 8 % 8) * 8,
-                                                                   kSpriteSide, kSpriteSide));
+    for (int i = 0; i < kSprites; ++i) {
+        CCSprite* sprite =
+            CCSprite::createWithTexture(tex, CCRect(float(i % 8) * 8, float(i / 8 % 8) * 8, kSpriteSide, kSpriteSide));
         sprite->setPosition(ccp(float(i % 100) * kSpriteSide + 4, float(i / 100) * kSpriteSide + 4));
         batch->addChild(sprite);
         sprites.push_back(sprite);
@@ -49,13 +47,10 @@ void batchFrame(benchmark::State& state, bool moving)
 
     unsigned int draws = 0;
     float angle = 0;
-    for (auto _ : state)
-    {
-        if (moving)
-        {
+    for (auto _ : state) {
+        if (moving) {
             angle += 1.0f;
-            for (CCSprite* sprite : sprites)
-            {
+            for (CCSprite* sprite : sprites) {
                 sprite->setRotation(angle);
             }
         }
@@ -69,24 +64,16 @@ void batchFrame(benchmark::State& state, bool moving)
     state.counters["sprites"] = kSprites;
 }
 
-void BM_BatchOf10000Sprites_Still(benchmark::State& state)
-{
-    batchFrame(state, false);
-}
+void BM_BatchOf10000Sprites_Still(benchmark::State& state) { batchFrame(state, false); }
 
-void BM_BatchOf10000Sprites_AllMoving(benchmark::State& state)
-{
-    batchFrame(state, true);
-}
+void BM_BatchOf10000Sprites_AllMoving(benchmark::State& state) { batchFrame(state, true); }
 
 // The baseline: one quad of the same total area (800 x 800) from the same texture.
-void BM_OneTexturedQuadOfTheSameArea(benchmark::State& state)
-{
+void BM_OneTexturedQuadOfTheSameArea(benchmark::State& state) {
     if (!bench::GLReady(state)) return;
     Stage stage(kSide);
     CCTexture2D* tex = Stage::texture(64);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT);
         ccGLBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         tex->drawInRect(CCRect(0, 0, kSide, kSide));
@@ -94,23 +81,19 @@ void BM_OneTexturedQuadOfTheSameArea(benchmark::State& state)
     }
 }
 
-std::vector<unsigned char> decodedPixels()
-{
+std::vector<unsigned char> decodedPixels() {
     std::vector<unsigned char> pixels(2048u * 2048u * 4u);
-    for (size_t i = 0; i < pixels.size(); ++i)
-    {
+    for (size_t i = 0; i < pixels.size(); ++i) {
         pixels[i] = static_cast<unsigned char>((i * 13) >> 3);
     }
     return pixels;
 }
 
-void BM_TextureFromDecoded2048Pixels(benchmark::State& state)
-{
+void BM_TextureFromDecoded2048Pixels(benchmark::State& state) {
     if (!bench::GLReady(state)) return;
     Stage stage(kSide);
     std::vector<unsigned char> pixels = decodedPixels();
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         CCTexture2D* tex = new CCTexture2D();
         tex->initWithDecodedPixels(pixels.data(), kCCPixelLayoutRGBA8888, 2048, 2048, 8, true);
         glFinish();
@@ -120,12 +103,10 @@ void BM_TextureFromDecoded2048Pixels(benchmark::State& state)
 }
 
 // The baseline: a plain texture of the same bytes.
-void BM_PlainTexImage2DOf2048Pixels(benchmark::State& state)
-{
+void BM_PlainTexImage2DOf2048Pixels(benchmark::State& state) {
     if (!bench::GLReady(state)) return;
     std::vector<unsigned char> pixels = decodedPixels();
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         GLuint name = 0;
         glGenTextures(1, &name);
         glBindTexture(GL_TEXTURE_2D, name);
@@ -138,14 +119,12 @@ void BM_PlainTexImage2DOf2048Pixels(benchmark::State& state)
 }
 
 // The same texture repacked to RGBA4444 on the way (one pass over the pixels).
-void BM_TextureFromDecoded2048PixelsAsRGBA4444(benchmark::State& state)
-{
+void BM_TextureFromDecoded2048PixelsAsRGBA4444(benchmark::State& state) {
     if (!bench::GLReady(state)) return;
     Stage stage(kSide);
     std::vector<unsigned char> pixels = decodedPixels();
     CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA4444);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         CCTexture2D* tex = new CCTexture2D();
         tex->initWithDecodedPixels(pixels.data(), kCCPixelLayoutRGBA8888, 2048, 2048, 8, true);
         glFinish();
@@ -155,7 +134,7 @@ void BM_TextureFromDecoded2048PixelsAsRGBA4444(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pixels.size()));
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_BatchOf10000Sprites_Still)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchOf10000Sprites_AllMoving)->Unit(benchmark::kMillisecond);

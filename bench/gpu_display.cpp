@@ -94,9 +94,9 @@ void BM_StreamCellsIntoTarget(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kCells);
     state.SetBytesProcessed(state.iterations() * int64_t(cells.size()));
-    state.counters["us_per_cell"] = benchmark::Counter(double(state.iterations()) * kCells,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                                                       benchmark::Counter::kIs1000);
+    state.counters["us_per_cell"] =
+        benchmark::Counter(double(state.iterations()) * kCells,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_StreamCellsIntoTarget)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -119,9 +119,9 @@ void BM_StreamCellsBatched(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kCells);
     state.SetBytesProcessed(state.iterations() * int64_t(cells.size()));
-    state.counters["us_per_cell"] = benchmark::Counter(double(state.iterations()) * kCells,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                                                       benchmark::Counter::kIs1000);
+    state.counters["us_per_cell"] =
+        benchmark::Counter(double(state.iterations()) * kCells,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_StreamCellsBatched)->Arg(64)->Arg(48)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -81,10 +81,10 @@ void BM_PlainCopy(benchmark::State& state) {
     if (!Ready(state)) return;
     const std::string vertex = getContentOfFile(getFullPathForResource("normal.vsh"));
     CGLProgram program;
-    const bool built = program.initWithVertexShaderByteArray(
-        vertex.c_str(),
-        "uniform sampler2D CC_Texture0;\nvarying vec2 v_texCoord;\n"
-        "void main() { gl_FragColor = texture2D(CC_Texture0, v_texCoord); }\n");
+    const bool built =
+        program.initWithVertexShaderByteArray(vertex.c_str(),
+                                              "uniform sampler2D CC_Texture0;\nvarying vec2 v_texCoord;\n"
+                                              "void main() { gl_FragColor = texture2D(CC_Texture0, v_texCoord); }\n");
     program.addAttribute("a_position", 0);
     program.addAttribute("a_texCoord", 2);
     if (!built || !program.link()) {
@@ -109,8 +109,7 @@ BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Filter(benchmark::State& state) {
     if (!Ready(state)) return;
-    const _structAlgorithmItem* item =
-        CImageFilterInfo::GetImageFilterInfoInstance()->GetItemAt(int(state.range(0)));
+    const _structAlgorithmItem* item = CImageFilterInfo::GetImageFilterInfoInstance()->GetItemAt(int(state.range(0)));
     CImageFilter filter(0, item->Name);
     if (!filter.IsValid()) {
         state.SkipWithError(item->Name.c_str());

@@ -18,23 +18,19 @@ namespace {
 
 const unsigned int kRows = 10000;
 const float kRowHeight = 20;
-const float kWindow = 200;      // 10 rows in sight
-const float kFlingStep = 40;    // points a frame
+const float kWindow = 200;    // 10 rows in sight
+const float kFlingStep = 40;  // points a frame
 
-CCLayerColor* rowFace(unsigned int idx)
-{
+CCLayerColor* rowFace(unsigned int idx) {
     return CCLayerColor::create(ccc4(GLubyte(idx * 7), GLubyte(idx * 13), 90, 255), kWindow, kRowHeight - 1);
 }
 
-class TenThousandRows : public CCObject, public CCTableViewDataSource
-{
+class TenThousandRows : public CCObject, public CCTableViewDataSource {
 public:
     CCSize cellSizeForTable(CCTableView*) override { return CCSizeMake(kWindow, kRowHeight); }
-    CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int idx) override
-    {
+    CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int idx) override {
         CCTableViewCell* cell = table->dequeueCell();
-        if (cell == nullptr)
-        {
+        if (cell == nullptr) {
             cell = new CCTableViewCell();
             cell->autorelease();
             cell->addChild(rowFace(idx));
@@ -47,8 +43,7 @@ public:
     int64_t created = 0;
 };
 
-void BM_TableViewFlingFrame(benchmark::State& state)
-{
+void BM_TableViewFlingFrame(benchmark::State& state) {
     if (!bench::GLReady(state)) return;
     bench::Stage stage(256);
     TenThousandRows rows;
@@ -57,8 +52,7 @@ void BM_TableViewFlingFrame(benchmark::State& state)
     table->setVerticalFillOrder(kCCTableViewFillTopDown);
     const float lowest = table->minContainerOffset().y;
     float y = lowest;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         y += kFlingStep;
         if (y > 0) y = lowest;
         table->setContentOffset(ccp(0, y));
@@ -73,14 +67,12 @@ void BM_TableViewFlingFrame(benchmark::State& state)
 BENCHMARK(BM_TableViewFlingFrame)->Unit(benchmark::kMicrosecond);
 
 // Every row a node of one container in a clipping scroll view: no reuse, everything visited.
-void BM_PlainContainerOfAllRowsFrame(benchmark::State& state)
-{
+void BM_PlainContainerOfAllRowsFrame(benchmark::State& state) {
     if (!bench::GLReady(state)) return;
     bench::Stage stage(256);
     CCScrollView* view = CCScrollView::create(CCSizeMake(kWindow, kWindow));
     view->retain();
-    for (unsigned int i = 0; i < kRows; ++i)
-    {
+    for (unsigned int i = 0; i < kRows; ++i) {
         CCLayerColor* face = rowFace(i);
         face->setPosition(ccp(0, float(i) * kRowHeight));
         view->addChild(face);
@@ -89,8 +81,7 @@ void BM_PlainContainerOfAllRowsFrame(benchmark::State& state)
     CCPoolManager::sharedPoolManager()->pop();
     const float lowest = view->minContainerOffset().y;
     float y = lowest;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         y += kFlingStep;
         if (y > 0) y = lowest;
         view->setContentOffset(ccp(0, y));

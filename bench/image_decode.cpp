@@ -21,13 +21,11 @@ constexpr int kSide = 2048;
 
 // A picture with some content to compress: smooth gradients, a ripple and, in the PNG, an
 // alpha ramp so that premultiplying has work to do.
-std::vector<uint8_t> Picture()
-{
+std::vector<uint8_t> Picture() {
     std::vector<uint8_t> px(size_t(kSide) * kSide * 4);
     uint32_t seed = 1;
     for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x)
-        {
+        for (int x = 0; x < kSide; ++x) {
             seed = seed * 1664525u + 1013904223u;
             uint8_t* p = &px[(size_t(y) * kSide + x) * 4];
             p[0] = uint8_t(x / 8 + (seed >> 29));
@@ -38,8 +36,7 @@ std::vector<uint8_t> Picture()
     return px;
 }
 
-const std::vector<uint8_t>& PngBytes()
-{
+const std::vector<uint8_t>& PngBytes() {
     static const std::vector<uint8_t> bytes = [] {
         const std::vector<uint8_t> px = Picture();
         png_image image;
@@ -58,8 +55,7 @@ const std::vector<uint8_t>& PngBytes()
     return bytes;
 }
 
-const std::vector<uint8_t>& JpegBytes()
-{
+const std::vector<uint8_t>& JpegBytes() {
     static const std::vector<uint8_t> bytes = [] {
         const std::vector<uint8_t> px = Picture();
         jpeg_compress_struct info;
@@ -76,8 +72,7 @@ const std::vector<uint8_t>& JpegBytes()
         jpeg_set_defaults(&info);
         jpeg_set_quality(&info, 90, TRUE);
         jpeg_start_compress(&info, TRUE);
-        while (info.next_scanline < info.image_height)
-        {
+        while (info.next_scanline < info.image_height) {
             JSAMPROW row = const_cast<uint8_t*>(&px[size_t(info.next_scanline) * kSide * 4]);
             jpeg_write_scanlines(&info, &row, 1);
         }
@@ -91,11 +86,9 @@ const std::vector<uint8_t>& JpegBytes()
 }
 
 // Baseline: libpng's simplified reader into a new RGBA buffer.
-void BM_PngPlainLibpng(benchmark::State& state)
-{
+void BM_PngPlainLibpng(benchmark::State& state) {
     const std::vector<uint8_t>& bytes = PngBytes();
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         png_image image;
         std::memset(&image, 0, sizeof(image));
         image.version = PNG_IMAGE_VERSION;
@@ -110,11 +103,9 @@ void BM_PngPlainLibpng(benchmark::State& state)
 }
 
 // Baseline: libjpeg straight to RGBA scanlines in a new buffer.
-void BM_JpegPlainLibjpeg(benchmark::State& state)
-{
+void BM_JpegPlainLibjpeg(benchmark::State& state) {
     const std::vector<uint8_t>& bytes = JpegBytes();
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         jpeg_decompress_struct info;
         jpeg_error_mgr err;
         info.err = jpeg_std_error(&err);
@@ -124,8 +115,7 @@ void BM_JpegPlainLibjpeg(benchmark::State& state)
         info.out_color_space = JCS_EXT_RGBA;
         jpeg_start_decompress(&info);
         std::vector<uint8_t> px(size_t(info.output_width) * info.output_height * 4);
-        while (info.output_scanline < info.output_height)
-        {
+        while (info.output_scanline < info.output_height) {
             JSAMPROW row = px.data() + size_t(info.output_scanline) * info.output_width * 4;
             jpeg_read_scanlines(&info, &row, 1);
         }
@@ -137,11 +127,9 @@ void BM_JpegPlainLibjpeg(benchmark::State& state)
 }
 
 // The engine image from the same bytes: the shared decoder, premultiplied where there is alpha.
-void BM_CCImage(benchmark::State& state, const std::vector<uint8_t>& (*encoded)(), CCImage::EImageFormat kind)
-{
+void BM_CCImage(benchmark::State& state, const std::vector<uint8_t>& (*encoded)(), CCImage::EImageFormat kind) {
     std::vector<uint8_t> bytes = encoded();
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         CCImage image;
         if (!image.initWithImageData(bytes.data(), int(bytes.size()), kind)) state.SkipWithError("CCImage failed");
         benchmark::DoNotOptimize(image.getData());

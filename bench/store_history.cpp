@@ -150,7 +150,8 @@ void BM_PlainSelectOfTheSameBlobs(benchmark::State& state) {
     for (auto _ : state) {
         cells.clear();
         const auto start = Clock::now();
-        bench::PlainSelectNewestCells(db, newest, [](const STROKE_POSXY&) { return true; }, cells);
+        bench::PlainSelectNewestCells(
+            db, newest, [](const STROKE_POSXY&) { return true; }, cells);
         const double s = Seconds(start);
         state.SetIterationTime(s);
         seconds += s;
@@ -173,8 +174,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_plainMs > 0 && g_loadAllMs > 0 && g_loadOneByOneMs > 0)
-        std::printf("loading 1,024 cells: all at once %.2f ms (%.2fx the plain SELECT), one by one %.2f ms (%.2fx), "
-                    "plain SELECT %.2f ms\n",
-                    g_loadAllMs, g_loadAllMs / g_plainMs, g_loadOneByOneMs, g_loadOneByOneMs / g_plainMs, g_plainMs);
+        std::printf(
+            "loading 1,024 cells: all at once %.2f ms (%.2fx the plain SELECT), one by one %.2f ms (%.2fx), "
+            "plain SELECT %.2f ms\n",
+            g_loadAllMs, g_loadAllMs / g_plainMs, g_loadOneByOneMs, g_loadOneByOneMs / g_plainMs, g_plainMs);
     return 0;
 }

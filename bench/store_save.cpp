@@ -76,8 +76,7 @@ void BM_SaveThread(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    state.counters["rows_per_s"] =
-        benchmark::Counter(kRows * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["rows_per_s"] = benchmark::Counter(kRows * state.iterations(), benchmark::Counter::kIsRate);
     g_storeRate = kRows * state.iterations() / seconds;
 }
 
@@ -161,8 +160,7 @@ void BM_PlainSqliteLoop(benchmark::State& state) {
         sqlite3_close(db);
         state.ResumeTiming();
     }
-    state.counters["rows_per_s"] =
-        benchmark::Counter(kRows * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["rows_per_s"] = benchmark::Counter(kRows * state.iterations(), benchmark::Counter::kIsRate);
     g_plainRate = kRows * state.iterations() / seconds;
 }
 
@@ -176,7 +174,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_storeRate > 0 && g_plainRate > 0)
-        std::printf("save thread %.0f rows/s, plain loop %.0f rows/s, ratio %.2f\n", g_storeRate,
-                    g_plainRate, g_storeRate / g_plainRate);
+        std::printf("save thread %.0f rows/s, plain loop %.0f rows/s, ratio %.2f\n", g_storeRate, g_plainRate,
+                    g_storeRate / g_plainRate);
     return 0;
 }

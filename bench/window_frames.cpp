@@ -54,7 +54,13 @@ void BM_FrameDriver(benchmark::State& state) {
     }
     state.counters["frames_per_second"] = frames / seconds;
 }
-BENCHMARK(BM_FrameDriver)->ArgName("layers")->Arg(1)->Arg(1000)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameDriver)
+    ->ArgName("layers")
+    ->Arg(1)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond);
 
 // Baseline: the same frame (lock, the director's frame and pool drain, flush, unlock) back to
 // back, with glFinish so that the GL work is counted.
@@ -72,8 +78,8 @@ void BM_FrameBackToBack(benchmark::State& state) {
         window.view().flushBuffer();
         window.view().unlockOpenGLContext();
     }
-    state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                             benchmark::Counter::kIsRate);
+    state.counters["frames_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     CCDirector::sharedDirector()->startAnimation();
 }
 BENCHMARK(BM_FrameBackToBack)->ArgName("layers")->Arg(1)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -122,7 +128,8 @@ public:
 // window, which finds the widget under the point (1).
 void press(QWidget* widget, QPoint at, bool throughWindow) {
     if (throughWindow) {
-        QTest::mousePress(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(widget->window(), at));
+        QTest::mousePress(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          widget->mapTo(widget->window(), at));
     } else {
         QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
     }
@@ -130,7 +137,8 @@ void press(QWidget* widget, QPoint at, bool throughWindow) {
 
 void release(QWidget* widget, QPoint at, bool throughWindow) {
     if (throughWindow) {
-        QTest::mouseRelease(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(widget->window(), at));
+        QTest::mouseRelease(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                            widget->mapTo(widget->window(), at));
     } else {
         QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
     }
@@ -151,7 +159,12 @@ void BM_MousePressToTouchHandler(benchmark::State& state) {
         release(&window.view(), at, state.range(0) != 0);
     }
 }
-BENCHMARK(BM_MousePressToTouchHandler)->ArgName("through_window")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MousePressToTouchHandler)
+    ->ArgName("through_window")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Baseline: the same synthetic press reaching a plain widget's handler.
 class TimedWidget : public QWidget {
@@ -179,7 +192,12 @@ void BM_MousePressToPlainWidget(benchmark::State& state) {
         release(&widget, at, state.range(0) != 0);
     }
 }
-BENCHMARK(BM_MousePressToPlainWidget)->ArgName("through_window")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MousePressToPlainWidget)
+    ->ArgName("through_window")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -33,8 +33,7 @@ int FloorDiv64(int v) { return v >= 0 ? v / 64 : -((-(long long)v + 63) / 64); }
 
 }  // namespace
 
-bool stroke_posxy_class_cmp::operator()(const STROKE_POSXY_CLASS& a,
-                                        const STROKE_POSXY_CLASS& b) const {
+bool stroke_posxy_class_cmp::operator()(const STROKE_POSXY_CLASS& a, const STROKE_POSXY_CLASS& b) const {
     return a.cache->Compare(a, b);
 }
 
@@ -46,13 +45,9 @@ bool CCellBufferCache::Compare(const STROKE_POSXY_CLASS& a, const STROKE_POSXY_C
     return a.posX > b.posX;
 }
 
-CCellBufferCache::CCellBufferCache(CDatabase* database, int layerID, int stroke, int /*reserved*/,
-                                   int centreX, int centreY)
-    : m_layerID(layerID),
-      m_stroke(stroke),
-      m_centreX(centreX),
-      m_centreY(centreY),
-      m_pDatabase(database) {
+CCellBufferCache::CCellBufferCache(CDatabase* database, int layerID, int stroke, int /*reserved*/, int centreX,
+                                   int centreY)
+    : m_layerID(layerID), m_stroke(stroke), m_centreX(centreX), m_centreY(centreY), m_pDatabase(database) {
     if (m_pDatabase != nullptr) m_pDatabase->GetMaxStrokesInfo(stroke, m_history, layerID);
 }
 
@@ -79,12 +74,10 @@ int CCellBufferCache::AllocCellBuffer(int posX, int posY, unsigned char** out, i
             // The history map names the newest version at the history point; fetching it by
             // its exact key is much cheaper than asking for the newest one.
             auto known = m_history.find({posX, posY});
-            bool loaded = m_pDatabase != nullptr && known != m_history.end() &&
-                          known->second <= stroke &&
+            bool loaded = m_pDatabase != nullptr && known != m_history.end() && known->second <= stroke &&
                           m_pDatabase->GetLayerCellDirect(buffer, posX, posY, known->second, m_layerID) == 0;
-            if (!loaded &&
-                (m_pDatabase == nullptr ||
-                 m_pDatabase->GetCellInfo(buffer, posX, posY, stroke, m_layerID, nullptr) != 0))
+            if (!loaded && (m_pDatabase == nullptr ||
+                            m_pDatabase->GetCellInfo(buffer, posX, posY, stroke, m_layerID, nullptr) != 0))
                 std::memset(buffer, 0, CELL_BYTES);
             m_buffers.emplace(Key(posX, posY), buffer);
             if (readOnly == 0) {
@@ -115,8 +108,7 @@ int CCellBufferCache::GetCellBuffer(int posX, int posY, int stroke, unsigned cha
         }
     }
     PooledCell loaded;
-    if (m_pDatabase == nullptr ||
-        m_pDatabase->GetLayerCellDirect(loaded.get(), posX, posY, stroke, m_layerID) != 0)
+    if (m_pDatabase == nullptr || m_pDatabase->GetLayerCellDirect(loaded.get(), posX, posY, stroke, m_layerID) != 0)
         return -1;
     if (out != nullptr) std::memcpy(out, loaded.get(), CELL_BYTES);
     // Cells read at the newest point are kept for the next refresh and stroke; while a
@@ -178,15 +170,14 @@ int CCellBufferCache::GetPixelValue(int x, int y, int stroke, unsigned int& out)
         cell = it->second;
     } else {
         PooledCell loaded;
-        if (m_pDatabase == nullptr ||
-            m_pDatabase->GetLayerCellDirect(loaded.get(), posX, posY, stroke, m_layerID) != 0)
+        if (m_pDatabase == nullptr || m_pDatabase->GetLayerCellDirect(loaded.get(), posX, posY, stroke, m_layerID) != 0)
             return -1;
         cell = loaded.get();
         m_buffers.emplace(Key(posX, posY), loaded.release());
     }
     const unsigned char* p = cell + index * 4;
-    out = static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8 |
-          static_cast<unsigned>(p[2]) << 16 | static_cast<unsigned>(p[3]) << 24;
+    out = static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8 | static_cast<unsigned>(p[2]) << 16 |
+          static_cast<unsigned>(p[3]) << 24;
     return 0;
 }
 
@@ -244,10 +235,8 @@ int CCellBufferCache::SetCacheCenter(int centreX, int centreY) {
     if (centreX == m_centreX && centreY == m_centreY) return 0;
     // The maps are ordered by distance from the centre: move their entries out, change the
     // centre, and insert them again in the new order.
-    std::vector<std::pair<STROKE_POSXY_CLASS, unsigned char*>> buffers(m_buffers.begin(),
-                                                                      m_buffers.end());
-    std::vector<std::pair<STROKE_POSXY_CLASS, unsigned char*>> backups(m_backups.begin(),
-                                                                      m_backups.end());
+    std::vector<std::pair<STROKE_POSXY_CLASS, unsigned char*>> buffers(m_buffers.begin(), m_buffers.end());
+    std::vector<std::pair<STROKE_POSXY_CLASS, unsigned char*>> backups(m_backups.begin(), m_backups.end());
     m_buffers.clear();
     m_backups.clear();
     m_centreX = centreX;
@@ -273,8 +262,7 @@ int CCellBufferCache::ResetCacheCenter(int centreX, int centreY, int stroke) {
     m_stroke = stroke;
     m_centreX = centreX;
     m_centreY = centreY;  // the maps are empty of buffers; backups are re-sorted below
-    std::vector<std::pair<STROKE_POSXY_CLASS, unsigned char*>> backups(m_backups.begin(),
-                                                                      m_backups.end());
+    std::vector<std::pair<STROKE_POSXY_CLASS, unsigned char*>> backups(m_backups.begin(), m_backups.end());
     m_backups.clear();
     m_backups.insert(backups.begin(), backups.end());
     return 0;
@@ -330,9 +318,8 @@ CELLS_CURSOR CCellBufferCache::BeginGetCellsInfo(ZP_RECT rect) {
     return m_pDatabase->BeginGetCellsInfo(m_stroke.load(), rect);
 }
 
-int CCellBufferCache::GetNextCellsInfo(CELLS_CURSOR handle, std::vector<CELL_ITEM>& items,
-                                       int count, std::mutex* itemsMutex,
-                                       std::mutex* cancelMutex) {
+int CCellBufferCache::GetNextCellsInfo(CELLS_CURSOR handle, std::vector<CELL_ITEM>& items, int count,
+                                       std::mutex* itemsMutex, std::mutex* cancelMutex) {
     if (m_pDatabase == nullptr) return 0;
     return m_pDatabase->GetNextCellsInfo(handle, items, count, itemsMutex, cancelMutex);
 }

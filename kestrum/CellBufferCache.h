@@ -28,8 +28,7 @@ struct stroke_posxy_class_cmp {
 
 class CCellBufferCache {
 public:
-    CCellBufferCache(CDatabase* database, int layerID, int stroke, int reserved, int centreX,
-                     int centreY);
+    CCellBufferCache(CDatabase* database, int layerID, int stroke, int reserved, int centreX, int centreY);
     virtual ~CCellBufferCache();
     CCellBufferCache(const CCellBufferCache&) = delete;
     CCellBufferCache& operator=(const CCellBufferCache&) = delete;
@@ -62,8 +61,8 @@ public:
     int GetDirtyCells(STROKE_POSXY_MAP& out);
     int ClearDirty();
     CELLS_CURSOR BeginGetCellsInfo(ZP_RECT rect);
-    int GetNextCellsInfo(CELLS_CURSOR handle, std::vector<CELL_ITEM>& items, int count,
-                         std::mutex* itemsMutex, std::mutex* cancelMutex);
+    int GetNextCellsInfo(CELLS_CURSOR handle, std::vector<CELL_ITEM>& items, int count, std::mutex* itemsMutex,
+                         std::mutex* cancelMutex);
     int EndGetCellsInfo(CELLS_CURSOR handle);
 
     int GetLayerID() const { return m_layerID; }

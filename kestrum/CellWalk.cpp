@@ -6,6 +6,7 @@ std::vector<STROKE_POS> StoredCellsInside(CCellBufferCache& cache, const CellRan
     cache.GetMaxStrokesInfo(history);
     std::vector<STROKE_POS> cells;
     for (const auto& e : history)
-        if (range.Contains(e.first.posX, e.first.posY)) cells.push_back(STROKE_POS{e.second, e.first.posX, e.first.posY});
+        if (range.Contains(e.first.posX, e.first.posY))
+            cells.push_back(STROKE_POS{e.second, e.first.posX, e.first.posY});
     return cells;
 }

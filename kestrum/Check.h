@@ -15,13 +15,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define KS_CHECK(expr)                                                                         \
-    do {                                                                                       \
-        if (!(expr)) {                                                                         \
-            std::printf("%s:%d: check failed: %s\n", __FILE__, __LINE__, #expr);               \
-            std::fflush(stdout);                                                               \
-            std::abort();                                                                      \
-        }                                                                                      \
+#define KS_CHECK(expr)                                                           \
+    do {                                                                         \
+        if (!(expr)) {                                                           \
+            std::printf("%s:%d: check failed: %s\n", __FILE__, __LINE__, #expr); \
+            std::fflush(stdout);                                                 \
+            std::abort();                                                        \
+        }                                                                        \
     } while (0)
 
 #define KS_TRACE(...) std::printf(__VA_ARGS__)

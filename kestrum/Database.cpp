@@ -31,10 +31,8 @@ const char* const kCreateLayer =
 const char* const kCreateStrokes =
     "CREATE TABLE IF NOT EXISTS StrokesDataInfo(StrokeID INTEGER,posX INTEGER,posY INTEGER,"
     "layerID INTEGER,getData BLOB,PRIMARY KEY(StrokeID,posX,posY));";
-const char* const kCreateIndex1 =
-    "CREATE index IF NOT EXISTS StrokesDataInfoIndex1 on StrokesDataInfo(StrokeID);";
-const char* const kCreateIndex2 =
-    "CREATE index IF NOT EXISTS StrokesDataInfoIndex2 on StrokesDataInfo(layerID);";
+const char* const kCreateIndex1 = "CREATE index IF NOT EXISTS StrokesDataInfoIndex1 on StrokesDataInfo(StrokeID);";
+const char* const kCreateIndex2 = "CREATE index IF NOT EXISTS StrokesDataInfoIndex2 on StrokesDataInfo(layerID);";
 const char* const kCreateIndex3 =
     "CREATE index IF NOT EXISTS StrokesDataInfoIndex3 on StrokesDataInfo(posX,posY,layerID);";
 // Compressed cells live in the table's own pages, so a query that reads columns besides the
@@ -98,9 +96,9 @@ unsigned ReadBE(const unsigned char* p, int n) {
 namespace kestrum_store {
 
 namespace {
-const size_t kSlabCells = 128;                           // 2 MB, one huge page where offered
+const size_t kSlabCells = 128;  // 2 MB, one huge page where offered
 const size_t kSlabBytes = kSlabCells * CELL_BYTES;
-const size_t kKeepFreeCells = 1024;                      // kept ready after a burst (16 MB)
+const size_t kKeepFreeCells = 1024;  // kept ready after a burst (16 MB)
 }  // namespace
 
 CellPool::~CellPool() {
@@ -215,7 +213,8 @@ CellBlobRef CellBlobArena::Put(const void* data, size_t size) {
 
 CDatabase::CDatabase(const char* path, int cacheSize)
     : m_cellPool(new kestrum_store::CellPool),
-      m_encoder(new kestrum_store::CellBatchEncoder(std::min(kEncodeThreads, std::max(1u, std::thread::hardware_concurrency())))),
+      m_encoder(new kestrum_store::CellBatchEncoder(
+          std::min(kEncodeThreads, std::max(1u, std::thread::hardware_concurrency())))),
       m_recent(new kestrum_store::RecentVersions(kRecentCells)),
       m_soloEncoder(new kestrum_store::CellEncoder) {
     ConfigureSqliteOnce();
@@ -224,8 +223,7 @@ CDatabase::CDatabase(const char* path, int cacheSize)
         if (OpenDB(path, cacheSize) == 0) return;
     }
     m_storeError = STORE_ERROR_OPEN;
-    std::fprintf(stderr, "kestrum: cannot open document \"%s\": %s\n", path ? path : "(null)",
-                 m_openError.c_str());
+    std::fprintf(stderr, "kestrum: cannot open document \"%s\": %s\n", path ? path : "(null)", m_openError.c_str());
 }
 
 CDatabase::~CDatabase() {
@@ -284,8 +282,7 @@ bool CDatabase::CheckFileHeader(const char* path) {
         m_openError = "the file is not a document (bad page size)";
         return false;
     }
-    if (countValid && static_cast<unsigned long long>(pages) * pageSize >
-                          static_cast<unsigned long long>(st.st_size)) {
+    if (countValid && static_cast<unsigned long long>(pages) * pageSize > static_cast<unsigned long long>(st.st_size)) {
         m_openError = "the document is truncated";
         return false;
     }
@@ -321,9 +318,7 @@ int CDatabase::OpenDB(const char* path, int cacheSize) {
     }
     if (!CheckFileHeader(path)) return -1;
 
-    int rc = sqlite3_open_v2(path, &m_db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(path, &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         m_openError = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         CloseConnection();
@@ -391,8 +386,8 @@ int CDatabase::SetupSchemaSteps() {
         m_openError = sqlite3_errmsg(m_db);
         return -1;
     }
-    for (const char* create : {kCreateStrokes, kCreateIndex1, kCreateIndex2, kCreateIndex3,
-                               kCreateIndex4, kCreateEvents}) {
+    for (const char* create :
+         {kCreateStrokes, kCreateIndex1, kCreateIndex2, kCreateIndex3, kCreateIndex4, kCreateEvents}) {
         if (Exec(create) != SQLITE_OK) {
             m_openError = sqlite3_errmsg(m_db);
             return -1;
@@ -405,8 +400,7 @@ int CDatabase::SetupSchemaSteps() {
         qv_layer_info row = {1, 0, 1.0, 1, 0, 0, 255, 0, 1, 0, 0, 0, 0, 0};
         UpdateOrCreateLayer(&row);
         int maxStroke = GetMaxStroke(-1);
-        if (maxStroke < 0 || DeleteBelowStrokes(maxStroke, -1) != 0 ||
-            DeleteBelowEvents(maxStroke + 1) != 0) {
+        if (maxStroke < 0 || DeleteBelowStrokes(maxStroke, -1) != 0 || DeleteBelowEvents(maxStroke + 1) != 0) {
             m_openError = "the older document could not be upgraded";
             return -1;
         }
@@ -468,8 +462,7 @@ int CDatabase::Exec(const char* sql) {
 sqlite3_stmt* CDatabase::Prepare(const char* sql, const char* errorPrefix) {
     sqlite3_stmt* stmt = nullptr;
     if (m_db == nullptr || sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        if (errorPrefix != nullptr && m_db != nullptr)
-            KS_TRACE("%s%s\n", errorPrefix, sqlite3_errmsg(m_db));
+        if (errorPrefix != nullptr && m_db != nullptr) KS_TRACE("%s%s\n", errorPrefix, sqlite3_errmsg(m_db));
         if (stmt != nullptr) sqlite3_finalize(stmt);
         return nullptr;
     }
@@ -518,19 +511,16 @@ bool CDatabase::ColumnExisted(std::string table, std::string column) {
 }
 
 int CDatabase::GetVersion() {
-    int hasStrokes = QueryInt(
-        "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='StrokesDataInfo';", {},
-        0);
+    int hasStrokes =
+        QueryInt("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='StrokesDataInfo';", {}, 0);
     if (hasStrokes < 0) return -1;
     if (hasStrokes == 0) return 0;
-    int hasLayer =
-        QueryInt("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='Layer';", {}, 0);
+    int hasLayer = QueryInt("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='Layer';", {}, 0);
     if (hasLayer < 0) return -1;
     int version = 2;
     if (hasLayer == 0) {
         version = 1;
-        if (Exec("ALTER TABLE StrokesDataInfo ADD COLUMN layerID INTEGER default 1;") != SQLITE_OK)
-            return -1;
+        if (Exec("ALTER TABLE StrokesDataInfo ADD COLUMN layerID INTEGER default 1;") != SQLITE_OK) return -1;
     }
 
     // A table that pragma_table_info describes with no column is absent.
@@ -546,14 +536,15 @@ int CDatabase::GetVersion() {
         std::vector<const char*> statements;
     };
     const Upgrade upgrades[] = {
-        {"EventDataInfo", "Para7",
+        {"EventDataInfo",
+         "Para7",
          {"ALTER TABLE EventDataInfo ADD COLUMN Para7 Double default 0.0;",
           "ALTER TABLE EventDataInfo ADD COLUMN Para8 Double default 0.0;"}},
         {"EventDataInfo", "Para9", {"ALTER TABLE EventDataInfo ADD COLUMN Para9 Double default 0.0;"}},
-        {"EventDataInfo", "FileNameFrom",
-         {"ALTER TABLE EventDataInfo ADD COLUMN FileNameFrom VARCHAR"}},
+        {"EventDataInfo", "FileNameFrom", {"ALTER TABLE EventDataInfo ADD COLUMN FileNameFrom VARCHAR"}},
         {"Layer", "layerType", {"ALTER TABLE Layer ADD COLUMN layerType INTEGER default 0;"}},
-        {"Layer", "nWidth",
+        {"Layer",
+         "nWidth",
          {"ALTER TABLE Layer ADD COLUMN nWidth INTEGER default 0;",
           "ALTER TABLE Layer ADD COLUMN nHeight INTEGER default 0;",
           "ALTER TABLE Layer ADD COLUMN nLeft INTEGER default 0;",
@@ -646,8 +637,7 @@ void* CDatabase::SaveThread(void* store) {
 void CDatabase::ReportWriteError(const char* what) {
     int none = STORE_OK;
     m_storeError.compare_exchange_strong(none, STORE_ERROR_WRITE);
-    std::fprintf(stderr, "kestrum: could not write %s to \"%s\": %s\n", what, m_fileName,
-                 sqlite3_errmsg(m_db));
+    std::fprintf(stderr, "kestrum: could not write %s to \"%s\": %s\n", what, m_fileName, sqlite3_errmsg(m_db));
 }
 
 bool CDatabase::StepWithRetry(sqlite3_stmt* stmt, const char* what) {
@@ -682,8 +672,7 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<myeventinfo>& events) 
         if (!inTransaction) return;
         inTransaction = false;
         int rc = SQLITE_BUSY;
-        for (int attempt = 0; attempt < kWriteAttempts && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-             ++attempt) {
+        for (int attempt = 0; attempt < kWriteAttempts && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED); ++attempt) {
             if (attempt > 0) std::this_thread::sleep_for(kIdlePause);
             rc = Exec("COMMIT");
         }
@@ -807,9 +796,8 @@ int CDatabase::SaveInThread() {
             took = !m_writingCells.empty() || nEvents > 0;
             if (took) beforeWrite = m_hooks.beforeWrite;
             if (!took) {
-                m_queueChanged.wait_for(lk, kIdlePause, [this] {
-                    return !m_pendingCells.empty() || !m_pendingEvents.empty();
-                });
+                m_queueChanged.wait_for(lk, kIdlePause,
+                                        [this] { return !m_pendingCells.empty() || !m_pendingEvents.empty(); });
                 if (!m_pendingCells.empty() || !m_pendingEvents.empty()) continue;
             }
         }

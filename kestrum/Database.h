@@ -31,7 +31,7 @@ class RecentVersions;
 class CellBlobArena;
 struct CellBlobRef;
 struct CellEncodeJob;
-}
+}  // namespace kestrum_store
 
 // One cell: 64 x 64 pixels of premultiplied RGBA, 16384 bytes.
 constexpr int CELL_SIZE = 64;
@@ -73,9 +73,7 @@ struct stroke_posxy_cmp {
     }
 };
 
-inline bool operator==(const STROKE_POSXY& a, const STROKE_POSXY& b) {
-    return a.posX == b.posX && a.posY == b.posY;
-}
+inline bool operator==(const STROKE_POSXY& a, const STROKE_POSXY& b) { return a.posX == b.posX && a.posY == b.posY; }
 inline bool operator==(const STROKE_POS& a, const STROKE_POS& b) {
     return a.StrokeID == b.StrokeID && a.posX == b.posX && a.posY == b.posY;
 }
@@ -187,8 +185,7 @@ public:
 
     // ---- cell versions and history ---------------------------------------------------
     int GetCellInfoDirect(unsigned char* out, int posX, int posY, int StrokeID);
-    int GetCellInfo(unsigned char* out, int posX, int posY, int StrokeID, int layerID,
-                    int* foundStroke);
+    int GetCellInfo(unsigned char* out, int posX, int posY, int StrokeID, int layerID, int* foundStroke);
     // The version (StrokeID, posX, posY) of a layer's cell, as GetCellInfoDirect gives it, read
     // with its chain in one walk (the layer's cell caches know the layer).
     int GetLayerCellDirect(unsigned char* out, int posX, int posY, int StrokeID, int layerID);
@@ -199,8 +196,8 @@ public:
     int GetLayerCellsDirect(int layerID, const std::vector<STROKE_POS>& keys, const std::vector<unsigned char*>& outs,
                             std::vector<char>& found);
     int GetMaxStrokesInfo(int StrokeID, STROKE_POSXY_MAP& out, int layerID);
-    int GetStrokesInfoFrom(int fromStroke, STROKE_POSXY_MAP* fromMap, int toStroke,
-                           STROKE_POSXY_MAP* outMap, int layerID);
+    int GetStrokesInfoFrom(int fromStroke, STROKE_POSXY_MAP* fromMap, int toStroke, STROKE_POSXY_MAP* outMap,
+                           int layerID);
     int GetMaxStroke(int layerID);
     int GetMinStroke(int layerID);
     int GetBoundRect(int& minX, int& minY, int& maxX, int& maxY, int layerID, int StrokeID);
@@ -213,13 +210,12 @@ public:
     int GetNextStroke(int StrokeID, int layerID);
     // rect in cell units; columns x to x + width and rows y to y + height, both inclusive.
     CELLS_CURSOR BeginGetCellsInfo(int StrokeID, ZP_RECT rect);
-    int GetNextCellsInfo(CELLS_CURSOR handle, std::vector<CELL_ITEM>& items, int count,
-                         std::mutex* itemsMutex, std::mutex* cancelMutex);
+    int GetNextCellsInfo(CELLS_CURSOR handle, std::vector<CELL_ITEM>& items, int count, std::mutex* itemsMutex,
+                         std::mutex* cancelMutex);
     int EndGetCellsInfo(CELLS_CURSOR handle);
     int DeleteAboveStrokes(int StrokeID);
     int DeleteBelowStrokes(int StrokeID, int layerID);
-    int PasteImageDataToLayer(int x, int y, int layerID, unsigned char* image, int width,
-                              int height, int StrokeID);
+    int PasteImageDataToLayer(int x, int y, int layerID, unsigned char* image, int width, int height, int StrokeID);
     int CopyLayer(int fromLayerID, int toLayerID);
 
     // ---- event log -------------------------------------------------------------------
@@ -374,8 +370,7 @@ private:
     // prepared. The statement is reset and its bindings cleared on release.
     class StatementLease {
     public:
-        StatementLease(CDatabase& db, CachedStatement& cached, const char* sql,
-                       const char* errorPrefix);
+        StatementLease(CDatabase& db, CachedStatement& cached, const char* sql, const char* errorPrefix);
         ~StatementLease();
         StatementLease(const StatementLease&) = delete;
         StatementLease& operator=(const StatementLease&) = delete;
@@ -389,7 +384,7 @@ private:
     };
     void FinalizeCachedStatements();
 
-    sqlite3_stmt* m_insertCell = nullptr;   // save thread only
+    sqlite3_stmt* m_insertCell = nullptr;  // save thread only
     // The save thread's encoder of the batch it writes.
     std::unique_ptr<kestrum_store::CellBatchEncoder> m_encoder;
     sqlite3_stmt* m_insertEvent = nullptr;  // save thread only
@@ -419,7 +414,7 @@ private:
     std::atomic<unsigned> m_cutGeneration{0};
     unsigned m_knownGeneration = ~0u;  // save thread only: the cut the thread last caught up with
     long long m_fileMaxStroke = 0;     // save thread only: no stored version is above it
-    std::unique_ptr<kestrum_store::RecentVersions> m_recent;  // save thread only
+    std::unique_ptr<kestrum_store::RecentVersions> m_recent;    // save thread only
     std::unique_ptr<kestrum_store::CellEncoder> m_soloEncoder;  // save thread only
     // Set by the save thread when it starts, for debug-build checks that the members marked
     // "save thread only" are used by it alone.
@@ -437,8 +432,7 @@ private:
     // Decodes a stored blob of version (stroke, x, y) through its chain (out null: only checks
     // it); a damaged version is reported and gives false. The version's layer, when known, spares
     // a read of a version stored against its base.
-    bool DecodeStoredCell(int stroke, int x, int y, const void* blob, int bytes, unsigned char* out,
-                          int layerID = -1);
+    bool DecodeStoredCell(int stroke, int x, int y, const void* blob, int bytes, unsigned char* out, int layerID = -1);
     // Reports a damaged version read from the file.
     static void ReportDamagedCell(int stroke, int x, int y, size_t bytes);
 

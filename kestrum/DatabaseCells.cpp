@@ -139,7 +139,8 @@ bool CDatabase::DecodeStoredCell(int stroke, int x, int y, const void* blob, int
         out = scratch.data();
     }
     kestrum_store::CellBlobHeader header;
-    const bool readable = blob != nullptr && bytes > 0 && kestrum_store::ReadCellBlobHeader(blob, size_t(bytes), header);
+    const bool readable =
+        blob != nullptr && bytes > 0 && kestrum_store::ReadCellBlobHeader(blob, size_t(bytes), header);
     if (readable && header.method != kestrum_store::CELL_BLOB_DELTA &&
         kestrum_store::DecodeCell(blob, size_t(bytes), nullptr, out))
         return true;
@@ -289,8 +290,7 @@ int CDatabase::GetLayerCellsDirect(int layerID, const std::vector<STROKE_POS>& k
     return count;
 }
 
-int CDatabase::GetCellInfo(unsigned char* out, int posX, int posY, int StrokeID, int layerID,
-                           int* foundStroke) {
+int CDatabase::GetCellInfo(unsigned char* out, int posX, int posY, int StrokeID, int layerID, int* foundStroke) {
     // The newest queued version of this cell and layer at or below StrokeID. Pending entries
     // were saved after those being written, so they win at equal stroke numbers.
     int queuedStroke = INT_MIN;
@@ -301,8 +301,8 @@ int CDatabase::GetCellInfo(unsigned char* out, int posX, int posY, int StrokeID,
         for (const PendingCells* cells : {&m_writingCells, &m_pendingCells}) {
             for (const auto& e : *cells) {
                 if (e.first.StrokeID > StrokeID) break;
-                if (e.first.posX == posX && e.first.posY == posY &&
-                    e.second.layerID == layerID && e.first.StrokeID >= queuedStroke) {
+                if (e.first.posX == posX && e.first.posY == posY && e.second.layerID == layerID &&
+                    e.first.StrokeID >= queuedStroke) {
                     queuedStroke = e.first.StrokeID;
                     best = &e.second;
                 }
@@ -385,11 +385,10 @@ void ReadCellBounds(sqlite3_stmt* st, int& minX, int& minY, int& maxX, int& maxY
 
 int CDatabase::GetMaxStrokesInfo(int StrokeID, STROKE_POSXY_MAP& out, int layerID) {
     WaitFinfishSaving();
-    const char* sql =
-        layerID >= 0 ? "SELECT MAX(StrokeID), posX,  posY FROM StrokesDataInfo WHERE StrokeID <= ?"
-                       "  AND layerID = ? group by posX, posY"
-                     : "SELECT MAX(StrokeID), posX,  posY FROM StrokesDataInfo WHERE StrokeID <= ?"
-                       "  group by posX, posY";
+    const char* sql = layerID >= 0 ? "SELECT MAX(StrokeID), posX,  posY FROM StrokesDataInfo WHERE StrokeID <= ?"
+                                     "  AND layerID = ? group by posX, posY"
+                                   : "SELECT MAX(StrokeID), posX,  posY FROM StrokesDataInfo WHERE StrokeID <= ?"
+                                     "  group by posX, posY";
     Statement st(m_db, sql);
     if (!st.ok()) return -1;
     st.bindInt(1, StrokeID);
@@ -401,8 +400,8 @@ int CDatabase::GetMaxStrokesInfo(int StrokeID, STROKE_POSXY_MAP& out, int layerI
     return 0;
 }
 
-int CDatabase::GetStrokesInfoFrom(int fromStroke, STROKE_POSXY_MAP* fromMap, int toStroke,
-                                  STROKE_POSXY_MAP* outMap, int layerID) {
+int CDatabase::GetStrokesInfoFrom(int fromStroke, STROKE_POSXY_MAP* fromMap, int toStroke, STROKE_POSXY_MAP* outMap,
+                                  int layerID) {
     if (fromMap == nullptr || outMap == nullptr) return -1;
     WaitFinfishSaving();
     if (fromStroke == toStroke) {
@@ -445,8 +444,7 @@ int CDatabase::GetStrokesInfoFrom(int fromStroke, STROKE_POSXY_MAP* fromMap, int
             continue;
         }
         int found = -1;
-        if (GetCellInfo(nullptr, pos.posX, pos.posY, toStroke, layerID, &found) == 0)
-            result[pos] = found;
+        if (GetCellInfo(nullptr, pos.posX, pos.posY, toStroke, layerID, &found) == 0) result[pos] = found;
     }
     *outMap = std::move(result);
     return 0;
@@ -454,23 +452,20 @@ int CDatabase::GetStrokesInfoFrom(int fromStroke, STROKE_POSXY_MAP* fromMap, int
 
 int CDatabase::GetMaxStroke(int layerID) {
     WaitFinfishSaving();
-    if (layerID == -1)
-        return QueryInt("SELECT MAX(StrokeID) AS MAXVALUE FROM StrokesDataInfo", {}, 0);
-    return QueryInt("SELECT StrokeID FROM  StrokesDataInfo WHERE StrokeID = (SELECT MAX(StrokeID) "
-                    "AS MAXVALUE FROM StrokesDataInfo where layerID = ?)",
-                    {layerID}, -1);
+    if (layerID == -1) return QueryInt("SELECT MAX(StrokeID) AS MAXVALUE FROM StrokesDataInfo", {}, 0);
+    return QueryInt(
+        "SELECT StrokeID FROM  StrokesDataInfo WHERE StrokeID = (SELECT MAX(StrokeID) "
+        "AS MAXVALUE FROM StrokesDataInfo where layerID = ?)",
+        {layerID}, -1);
 }
 
 int CDatabase::GetMinStroke(int layerID) {
     WaitFinfishSaving();
-    if (layerID == -1)
-        return QueryInt("SELECT MIN(StrokeID) AS MINVALUE FROM StrokesDataInfo", {}, 0);
-    return QueryInt("SELECT MIN(StrokeID) AS MINVALUE FROM StrokesDataInfo where layerID = ?",
-                    {layerID}, 0);
+    if (layerID == -1) return QueryInt("SELECT MIN(StrokeID) AS MINVALUE FROM StrokesDataInfo", {}, 0);
+    return QueryInt("SELECT MIN(StrokeID) AS MINVALUE FROM StrokesDataInfo where layerID = ?", {layerID}, 0);
 }
 
-int CDatabase::GetBoundRect(int& minX, int& minY, int& maxX, int& maxY, int layerID,
-                            int StrokeID) {
+int CDatabase::GetBoundRect(int& minX, int& minY, int& maxX, int& maxY, int layerID, int StrokeID) {
     WaitFinfishSaving();
     std::string sql =
         "SELECT MIN(PosX) AS MINPosX, MIN(PosY) AS MINPosY, MAX(PosX) AS MAXPosX,MAX(PosY) AS "
@@ -509,14 +504,12 @@ int CDatabase::GetStrokeBoundRect(int StrokeID, int& minX, int& minY, int& maxX,
 
 int CDatabase::GetStrokeInfo(int StrokeID, bool withData, STROKE_CELLS_MAP& out) {
     WaitFinfishSaving();
-    Statement st(m_db, withData
-                           ? "SELECT posX, posY, getData FROM StrokesDataInfo WHERE StrokeID = ?"
-                           : "SELECT posX, posY FROM StrokesDataInfo WHERE StrokeID = ?");
+    Statement st(m_db, withData ? "SELECT posX, posY, getData FROM StrokesDataInfo WHERE StrokeID = ?"
+                                : "SELECT posX, posY FROM StrokesDataInfo WHERE StrokeID = ?");
     if (!st.ok()) return -1;
     st.bindInt(1, StrokeID);
     while (st.step() == SQLITE_ROW) {
-        STROKE_POS key = {StrokeID, sqlite3_column_int(st.get(), 0),
-                          sqlite3_column_int(st.get(), 1)};
+        STROKE_POS key = {StrokeID, sqlite3_column_int(st.get(), 0), sqlite3_column_int(st.get(), 1)};
         std::unique_ptr<unsigned char[]> value;
         if (withData) {
             value.reset(new unsigned char[CELL_BYTES]);
@@ -536,14 +529,14 @@ int CDatabase::GetStrokeLayerID(int StrokeID) {
 
 int CDatabase::GetLastStroke(int StrokeID, int layerID) {
     WaitFinfishSaving();
-    return QueryInt("SELECT MAX(StrokeID) FROM StrokesDataInfo WHERE StrokeID < ? AND layerID = ?",
-                    {StrokeID, layerID}, 0);
+    return QueryInt("SELECT MAX(StrokeID) FROM StrokesDataInfo WHERE StrokeID < ? AND layerID = ?", {StrokeID, layerID},
+                    0);
 }
 
 int CDatabase::GetNextStroke(int StrokeID, int layerID) {
     WaitFinfishSaving();
-    return QueryInt("SELECT MIN(StrokeID) FROM StrokesDataInfo WHERE StrokeID > ? AND layerID = ?",
-                    {StrokeID, layerID}, 0);
+    return QueryInt("SELECT MIN(StrokeID) FROM StrokesDataInfo WHERE StrokeID > ? AND layerID = ?", {StrokeID, layerID},
+                    0);
 }
 
 // ---- cursor over the newest versions of a rectangle ----------------------------------------
@@ -561,8 +554,8 @@ CELLS_CURSOR CDatabase::BeginGetCellsInfo(int StrokeID, ZP_RECT rect) {
     return st;
 }
 
-int CDatabase::GetNextCellsInfo(CELLS_CURSOR handle, std::vector<CELL_ITEM>& items, int count,
-                                std::mutex* itemsMutex, std::mutex* cancelMutex) {
+int CDatabase::GetNextCellsInfo(CELLS_CURSOR handle, std::vector<CELL_ITEM>& items, int count, std::mutex* itemsMutex,
+                                std::mutex* cancelMutex) {
     KS_TRACE("before sqlite3_step \n");
     if (count <= 0 || handle == nullptr) return 0;
     sqlite3_stmt* st = static_cast<sqlite3_stmt*>(handle);
@@ -635,8 +628,7 @@ int CDatabase::DeleteBelowStrokes(int StrokeID, int layerID) {
         if (DecodeStoredCell(stroke, x, y, blob.data(), int(blob.size()), cell.data(), rowLayer))
             ok = StandAloneLocked(stroke, x, y, cell.data(), encoder);
     }
-    Statement st(m_db,
-                 "delete from StrokesDataInfo where StrokeID <> ? AND posX = ? AND posY =?");
+    Statement st(m_db, "delete from StrokesDataInfo where StrokeID <> ? AND posX = ? AND posY =?");
     ok = ok && st.ok();
     for (auto it = newest.begin(); ok && it != newest.end(); ++it) {
         st.bindInts({it->second, it->first.posX, it->first.posY});
@@ -647,8 +639,7 @@ int CDatabase::DeleteBelowStrokes(int StrokeID, int layerID) {
         ++m_cutGeneration;
         return 0;
     }
-    std::fprintf(stderr, "kestrum: compacting the cell history failed: %s\n",
-                 sqlite3_errmsg(m_db));
+    std::fprintf(stderr, "kestrum: compacting the cell history failed: %s\n", sqlite3_errmsg(m_db));
     Exec("ROLLBACK TO compact_history;");
     Exec("RELEASE compact_history;");
     ++m_cutGeneration;
@@ -657,8 +648,8 @@ int CDatabase::DeleteBelowStrokes(int StrokeID, int layerID) {
 
 // ---- writing areas -------------------------------------------------------------------------
 
-int CDatabase::PasteImageDataToLayer(int x, int y, int layerID, unsigned char* image, int width,
-                                     int height, int StrokeID) {
+int CDatabase::PasteImageDataToLayer(int x, int y, int layerID, unsigned char* image, int width, int height,
+                                     int StrokeID) {
     if (image == nullptr || width <= 0 || height <= 0) return -1;
     STROKE_POSXY_MAP history;
     if (GetMaxStrokesInfo(StrokeID, history, layerID) != 0) return -1;
@@ -670,8 +661,7 @@ int CDatabase::PasteImageDataToLayer(int x, int y, int layerID, unsigned char* i
         for (int c = c0; c <= c1; ++c) {
             auto it = history.find({c, r});
             // A stored version that cannot be read starts transparent like a new cell.
-            bool stored = it != history.end() &&
-                          GetCellInfoDirect(cell.get(), c, r, it->second) == 0;
+            bool stored = it != history.end() && GetCellInfoDirect(cell.get(), c, r, it->second) == 0;
             if (!stored) std::memset(cell.get(), 0, CELL_BYTES);
             bool replace = !stored || (c == c0 && x % 64 != 0);
             for (int j = 0; j < 64; ++j) {

@@ -142,7 +142,8 @@ bool CDatabase::WriteRewriteLocked(const STROKE_POS& key, const CELL_INFO& info)
     if (oldCell != nullptr) {
         std::vector<std::pair<int, std::vector<unsigned char>>> dependants;
         {
-            Statement st(m_db, "SELECT StrokeID, getData FROM StrokesDataInfo WHERE posX = ? AND posY = ? AND StrokeID > ?");
+            Statement st(m_db,
+                         "SELECT StrokeID, getData FROM StrokesDataInfo WHERE posX = ? AND posY = ? AND StrokeID > ?");
             if (!st.ok()) return false;
             st.bindInts({x, y, stroke});
             while (st.step() == SQLITE_ROW) {

@@ -28,8 +28,7 @@ const int kLayerConvert = 41;
 std::string ColumnText(sqlite3_stmt* st, int column) {
     const unsigned char* text = sqlite3_column_text(st, column);
     if (text == nullptr) return std::string();
-    return std::string(reinterpret_cast<const char*>(text),
-                       static_cast<size_t>(sqlite3_column_bytes(st, column)));
+    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(st, column)));
 }
 
 void ReadEventRow(sqlite3_stmt* st, myeventinfo* out) {
@@ -43,16 +42,15 @@ void ReadEventRow(sqlite3_stmt* st, myeventinfo* out) {
     // The store always writes a FileName text; a NULL one comes from a damaged or foreign
     // file and reads as empty text, like a NULL FileNameFrom of an older file.
     if (sqlite3_column_type(st, 13) == SQLITE_NULL)
-        std::fprintf(stderr, "kestrum: event %d has no FileName; read as empty text\n",
-                     out->EventIndex);
+        std::fprintf(stderr, "kestrum: event %d has no FileName; read as empty text\n", out->EventIndex);
     out->FileName = ColumnText(st, 13);
     out->FileNameFrom = ColumnText(st, 14);
 }
 
 // Runs a single-row event query; the found EventIndex, or `notFound` when no row matched,
 // -1 when the statement cannot be prepared.
-int ReadOneEvent(sqlite3* db, const char* sql, std::initializer_list<long long> params,
-                 myeventinfo* out, int notFound, int prepareError) {
+int ReadOneEvent(sqlite3* db, const char* sql, std::initializer_list<long long> params, myeventinfo* out, int notFound,
+                 int prepareError) {
     Statement st(db, sql);
     if (!st.ok()) return prepareError;
     st.bindInts(params);
@@ -67,12 +65,12 @@ int ReadOneEvent(sqlite3* db, const char* sql, std::initializer_list<long long> 
 
 int CDatabase::GetLastEventInfo(myeventinfo* out, int EventIndex, bool skipStrokePoints) {
     if (out == nullptr) return -1;
-    const char* sql =
-        skipStrokePoints
-            ? EVENT_COLUMNS "WHERE EventIndex = (SELECT MAX(EventIndex) AS MAXVALUE FROM "
-                            "EventDataInfo WHERE EventIndex <? AND EventClass <> ?) "
-            : EVENT_COLUMNS "WHERE EventIndex = (SELECT MAX(EventIndex) AS MAXVALUE FROM "
-                            "EventDataInfo WHERE EventIndex <?) ";
+    const char* sql = skipStrokePoints ? EVENT_COLUMNS
+                          "WHERE EventIndex = (SELECT MAX(EventIndex) AS MAXVALUE FROM "
+                          "EventDataInfo WHERE EventIndex <? AND EventClass <> ?) "
+                                       : EVENT_COLUMNS
+                          "WHERE EventIndex = (SELECT MAX(EventIndex) AS MAXVALUE FROM "
+                          "EventDataInfo WHERE EventIndex <?) ";
     int r = skipStrokePoints ? ReadOneEvent(m_db, sql, {EventIndex, kStrokeTo}, out, INT32_MIN, -1)
                              : ReadOneEvent(m_db, sql, {EventIndex}, out, INT32_MIN, -1);
     if (r == INT32_MIN) return out->EventIndex;
@@ -81,20 +79,19 @@ int CDatabase::GetLastEventInfo(myeventinfo* out, int EventIndex, bool skipStrok
 
 int CDatabase::GetNextEventInfo(myeventinfo* out, int EventIndex, bool skipStrokePoints) {
     if (out == nullptr) return -1;
-    int r = skipStrokePoints
-                ? ReadOneEvent(m_db,
-                               EVENT_COLUMNS "WHERE EventIndex = (SELECT MIN(EventIndex) AS "
-                                             "MINVALUE FROM EventDataInfo WHERE EventIndex >? "
-                                             "AND EventClass <> ?) ",
-                               {EventIndex, kStrokeTo}, out, INT32_MIN, -1)
-                : ReadOneEvent(m_db, EVENT_COLUMNS "WHERE EventIndex = ? ",
-                               {static_cast<long long>(EventIndex) + 1}, out, INT32_MIN, -1);
+    int r = skipStrokePoints ? ReadOneEvent(m_db,
+                                            EVENT_COLUMNS
+                                            "WHERE EventIndex = (SELECT MIN(EventIndex) AS "
+                                            "MINVALUE FROM EventDataInfo WHERE EventIndex >? "
+                                            "AND EventClass <> ?) ",
+                                            {EventIndex, kStrokeTo}, out, INT32_MIN, -1)
+                             : ReadOneEvent(m_db, EVENT_COLUMNS "WHERE EventIndex = ? ",
+                                            {static_cast<long long>(EventIndex) + 1}, out, INT32_MIN, -1);
     if (r == INT32_MIN) return out->EventIndex;
     return r == -1 ? -1 : out->EventIndex;
 }
 
-int CDatabase::GetMaxEventFromClass(myeventinfo* out, int EventClass, int layerID,
-                                    int StrokeID) {
+int CDatabase::GetMaxEventFromClass(myeventinfo* out, int EventClass, int layerID, int StrokeID) {
     std::string sql = EVENT_COLUMNS
         "WHERE EventIndex = (SELECT MAX(EventIndex) AS MAXVALUE FROM EventDataInfo WHERE "
         "EventClass = ? ";
@@ -128,13 +125,10 @@ int CDatabase::GetAllSetBackgroundEvents(std::vector<myeventinfo>& out) {
     return 0;
 }
 
-int CDatabase::GetMaxEventIndex() {
-    return QueryInt("SELECT MAX(EventIndex) AS MAXVALUE FROM EventDataInfo", {}, 0);
-}
+int CDatabase::GetMaxEventIndex() { return QueryInt("SELECT MAX(EventIndex) AS MAXVALUE FROM EventDataInfo", {}, 0); }
 
 int CDatabase::GetMaxEventIndexStroke(int StrokeID) {
-    return QueryInt("SELECT MAX(EventIndex) AS MAXVALUE FROM EventDataInfo WHERE StrokeID = ?",
-                    {StrokeID}, 0);
+    return QueryInt("SELECT MAX(EventIndex) AS MAXVALUE FROM EventDataInfo WHERE StrokeID = ?", {StrokeID}, 0);
 }
 
 int CDatabase::GetStrokeFromEventIndex(int EventIndex) {
@@ -142,14 +136,14 @@ int CDatabase::GetStrokeFromEventIndex(int EventIndex) {
 }
 
 int CDatabase::GetEventClassFromEventIndex(int EventIndex) {
-    return QueryInt("SELECT EventClass FROM EventDataInfo WHERE EventIndex = ?", {EventIndex},
-                    -1);
+    return QueryInt("SELECT EventClass FROM EventDataInfo WHERE EventIndex = ?", {EventIndex}, -1);
 }
 
 int CDatabase::GetMaxStrokeClassFromEventIndex(int EventIndex) {
-    return QueryInt("SELECT MAX(StrokeID) FROM EventDataInfo WHERE EventIndex <= ? AND "
-                    "(EventClass = ? OR EventClass = ?)",
-                    {EventIndex, kEndOneStroke, kLayerCopy}, 0);
+    return QueryInt(
+        "SELECT MAX(StrokeID) FROM EventDataInfo WHERE EventIndex <= ? AND "
+        "(EventClass = ? OR EventClass = ?)",
+        {EventIndex, kEndOneStroke, kLayerCopy}, 0);
 }
 
 int CDatabase::GetMaxLoggedStroke() {
@@ -158,9 +152,10 @@ int CDatabase::GetMaxLoggedStroke() {
 }
 
 int CDatabase::DeleteAboveEvents(int EventIndex) {
-    return ExecWrite("DELETE FROM EventDataInfo WHERE EventIndex > ? AND EventClass != ? AND "
-                     "EventClass != ? AND EventClass != ? AND EventClass != ?",
-                     {EventIndex, 3, 4, 7, 8});
+    return ExecWrite(
+        "DELETE FROM EventDataInfo WHERE EventIndex > ? AND EventClass != ? AND "
+        "EventClass != ? AND EventClass != ? AND EventClass != ?",
+        {EventIndex, 3, 4, 7, 8});
 }
 
 int CDatabase::DeleteAboveAllEvents(int EventIndex) {
@@ -168,15 +163,15 @@ int CDatabase::DeleteAboveAllEvents(int EventIndex) {
 }
 
 int CDatabase::DeleteBelowEvents(int StrokeID) {
-    return ExecWrite("DELETE FROM EventDataInfo WHERE StrokeID < ? AND EventClass != ? AND "
-                     "EventClass != ? AND EventClass != ? AND EventClass != ? AND EventClass != "
-                     "? AND EventClass != ?",
-                     {StrokeID, 1, 2, 6, 9, 3, 7});
+    return ExecWrite(
+        "DELETE FROM EventDataInfo WHERE StrokeID < ? AND EventClass != ? AND "
+        "EventClass != ? AND EventClass != ? AND EventClass != ? AND EventClass != "
+        "? AND EventClass != ?",
+        {StrokeID, 1, 2, 6, 9, 3, 7});
 }
 
 int CDatabase::AlterEventsStrokeID(int StrokeID) {
-    return ExecWrite("UPDATE EventDataInfo SET StrokeID = ? WHERE StrokeID > ?",
-                     {StrokeID, StrokeID});
+    return ExecWrite("UPDATE EventDataInfo SET StrokeID = ? WHERE StrokeID > ?", {StrokeID, StrokeID});
 }
 
 int CDatabase::DeleteAndAlterEvents(int n) {
@@ -260,8 +255,7 @@ int CDatabase::UpdateDeleteLayer(int bDelete, int layerID) {
 CDatabase::LayerRowsTransaction::LayerRowsTransaction(CDatabase* db) : m_db(db) {
     std::lock_guard<std::mutex> lk(m_db->m_layerTransactionMutex);
     // One thread writes layer rows (the canvas's); a transaction of another would mix them.
-    KS_CHECK(m_db->m_layerTransactionDepth == 0 ||
-             m_db->m_layerTransactionThread == std::this_thread::get_id());
+    KS_CHECK(m_db->m_layerTransactionDepth == 0 || m_db->m_layerTransactionThread == std::this_thread::get_id());
     if (m_db->m_layerTransactionDepth++ == 0) m_db->m_layerTransactionThread = std::this_thread::get_id();
 }
 
@@ -322,8 +316,7 @@ int CDatabase::GetLayerRow(int layerID, qv_layer_info& out) {
 }
 
 int CDatabase::GetMaxLayerID(bool all) {
-    Statement st(m_db, all ? "SELECT MAX(layerID) FROM Layer"
-                           : "SELECT MAX(layerID) FROM Layer where layerID < ?");
+    Statement st(m_db, all ? "SELECT MAX(layerID) FROM Layer" : "SELECT MAX(layerID) FROM Layer where layerID < ?");
     if (!st.ok()) {
         KS_TRACE("Error4:%s\n", m_db ? sqlite3_errmsg(m_db) : "no document");
         return -1;
@@ -334,8 +327,6 @@ int CDatabase::GetMaxLayerID(bool all) {
     return rc == SQLITE_DONE ? 0 : -1;
 }
 
-int CDatabase::DeleteLayer(int layerID) {
-    return ExecWrite("DELETE FROM Layer WHERE layerID = ?", {layerID});
-}
+int CDatabase::DeleteLayer(int layerID) { return ExecWrite("DELETE FROM Layer WHERE layerID = ?", {layerID}); }
 
 int CDatabase::DeleteLayersInfo() { return ExecWrite("DELETE FROM Layer", {}); }

@@ -60,15 +60,11 @@ bool TokenValue(const std::string& token, std::string& value) {
     return true;
 }
 
-bool ReadInt(const std::string& token, int& out) {
-    return std::sscanf(token.c_str(), "%*[^=]=%d", &out) == 1;
-}
+bool ReadInt(const std::string& token, int& out) { return std::sscanf(token.c_str(), "%*[^=]=%d", &out) == 1; }
 bool ReadUnsigned(const std::string& token, unsigned& out) {
     return std::sscanf(token.c_str(), "%*[^=]=%u", &out) == 1;
 }
-bool ReadFloat(const std::string& token, float& out) {
-    return std::sscanf(token.c_str(), "%*[^=]=%f", &out) == 1;
-}
+bool ReadFloat(const std::string& token, float& out) { return std::sscanf(token.c_str(), "%*[^=]=%f", &out) == 1; }
 
 }  // namespace
 
@@ -76,17 +72,15 @@ std::string CDatabase::SerialStringDrawingTextFormat(DRAWING_TEXT_FORMAT* f) {
     std::string out;
     if (f == nullptr) return out;
     CLocaleScope cLocale;
-    AppendF(out, 4096, "FontColor=%u EdgeColor=%u TxtMode=%d Spacing=%f ", f->FontColor,
-            f->EdgeColor, f->TxtMode, static_cast<double>(f->Spacing));
-    AppendF(out, 4096, "BPx0=%f BPy0=%f BPx1=%f BPy1=%f BPx2=%f BPy2=%f BPx3=%f BPy3=%f ",
-            static_cast<double>(f->BPx0), static_cast<double>(f->BPy0),
-            static_cast<double>(f->BPx1), static_cast<double>(f->BPy1),
-            static_cast<double>(f->BPx2), static_cast<double>(f->BPy2),
-            static_cast<double>(f->BPx3), static_cast<double>(f->BPy3));
+    AppendF(out, 4096, "FontColor=%u EdgeColor=%u TxtMode=%d Spacing=%f ", f->FontColor, f->EdgeColor, f->TxtMode,
+            static_cast<double>(f->Spacing));
+    AppendF(out, 4096, "BPx0=%f BPy0=%f BPx1=%f BPy1=%f BPx2=%f BPy2=%f BPx3=%f BPy3=%f ", static_cast<double>(f->BPx0),
+            static_cast<double>(f->BPy0), static_cast<double>(f->BPx1), static_cast<double>(f->BPy1),
+            static_cast<double>(f->BPx2), static_cast<double>(f->BPy2), static_cast<double>(f->BPx3),
+            static_cast<double>(f->BPy3));
     AppendF(out, 4096, "bEdge=%d bEFilled=%d EScale=%f EWidth=%f ", f->bEdge, f->bEFilled,
             static_cast<double>(f->EScale), static_cast<double>(f->EWidth));
-    AppendF(out, 4096, "Align=%d LineW=%d LineS=%f ", f->Align, f->LineW,
-            static_cast<double>(f->LineS));
+    AppendF(out, 4096, "Align=%d LineW=%d LineS=%f ", f->Align, f->LineW, static_cast<double>(f->LineS));
     AppendF(out, 4096, "TextStyleIndex=%d", f->TextStyleIndex);
     return out;
 }
@@ -101,11 +95,10 @@ int CDatabase::DecodeStringToDrawingTextFormat(std::string text, DRAWING_TEXT_FO
         void* target;
     };
     const Field fields[20] = {
-        {U, &f->FontColor}, {U, &f->EdgeColor}, {I, &f->TxtMode}, {F, &f->Spacing},
-        {F, &f->BPx0},      {F, &f->BPy0},      {F, &f->BPx1},    {F, &f->BPy1},
-        {F, &f->BPx2},      {F, &f->BPy2},      {F, &f->BPx3},    {F, &f->BPy3},
-        {I, &f->bEdge},     {I, &f->bEFilled},  {F, &f->EScale},  {F, &f->EWidth},
-        {I, &f->Align},     {I, &f->LineW},     {F, &f->LineS},   {I, &f->TextStyleIndex},
+        {U, &f->FontColor}, {U, &f->EdgeColor}, {I, &f->TxtMode}, {F, &f->Spacing},  {F, &f->BPx0},
+        {F, &f->BPy0},      {F, &f->BPx1},      {F, &f->BPy1},    {F, &f->BPx2},     {F, &f->BPy2},
+        {F, &f->BPx3},      {F, &f->BPy3},      {I, &f->bEdge},   {I, &f->bEFilled}, {F, &f->EScale},
+        {F, &f->EWidth},    {I, &f->Align},     {I, &f->LineW},   {F, &f->LineS},    {I, &f->TextStyleIndex},
     };
     // A field whose token is missing or does not parse keeps its value.
     for (size_t i = 0; i < 20 && i < tokens.size(); ++i) {
@@ -136,8 +129,8 @@ std::string CDatabase::SerialStringAlgorithms(const std::vector<_structAlgorithm
     std::string out;
     AppendF(out, 2048, "FiltersCount=%d ", static_cast<int>(filters.size()));
     for (const _structAlgorithmItem& item : filters) {
-        AppendF(out, 2048, "nAlgorithm=%d Name=%s Type=%d ParamsCount=%d ", item.nAlgorithm,
-                item.Name.c_str(), item.nType, static_cast<int>(item.vectorParam.size()));
+        AppendF(out, 2048, "nAlgorithm=%d Name=%s Type=%d ParamsCount=%d ", item.nAlgorithm, item.Name.c_str(),
+                item.nType, static_cast<int>(item.vectorParam.size()));
         for (const UNI_VARIABLE& p : item.vectorParam) {
             std::string param;
             AppendF(param, 2048, "ParaType=%d ", p.nType);
@@ -206,8 +199,7 @@ int CDatabase::DecodeStringToAlgorithms(std::string text, std::vector<_structAlg
             if (!table->GetParamInfo(index, j, p)) return reject("parameter missing");
             if (next + 2 > tokens.size()) return reject("too few tokens");
             int type = -1;
-            if (!ReadInt(tokens[next], type) || type != p.nType)
-                return reject("parameter type differs");
+            if (!ReadInt(tokens[next], type) || type != p.nType) return reject("parameter type differs");
             const std::string& valueToken = tokens[next + 1];
             next += 2;
             switch (p.nType) {
@@ -226,8 +218,7 @@ int CDatabase::DecodeStringToAlgorithms(std::string text, std::vector<_structAlg
                 std::string value;
                 if (TokenValue(valueToken, value) && !value.empty()) {
                     std::memset(p.value.szValue, 0, sizeof p.value.szValue);
-                    std::memcpy(p.value.szValue, value.data(),
-                                std::min(value.size(), sizeof p.value.szValue - 1));
+                    std::memcpy(p.value.szValue, value.data(), std::min(value.size(), sizeof p.value.szValue - 1));
                 }
                 break;
             }
@@ -255,8 +246,7 @@ int CDatabase::TEXT_GetText(std::string& out, int layerID, int StrokeID) {
     return 0;
 }
 
-int CDatabase::TEXT_GetFontInfo(std::string& font, int& size, int& encoding, int layerID,
-                                int StrokeID) {
+int CDatabase::TEXT_GetFontInfo(std::string& font, int& size, int& encoding, int layerID, int StrokeID) {
     myeventinfo ev;
     int r = GetMaxEventFromClass(&ev, TextSetFontEvent::kClass, layerID, StrokeID);
     font.clear();

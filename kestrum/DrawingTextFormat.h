@@ -14,21 +14,21 @@ typedef enum TEXT_ALIGMENT {
 } TEXT_ALIGMENT;
 
 typedef struct DRAWING_TEXT_FORMAT {
-    uint32_t FontColor;   // glyph colour 0xAABBGGRR (red in the low byte)
-    uint32_t EdgeColor;   // edge colour, same layout
-    int32_t TxtMode;      // 1 straight wrapped lines; anything else along the Bezier path
-    float Spacing;        // extra advance along the path, in quarters of the width of "T"
-    float BPx0, BPy0;     // path start (straight mode: origin of the first line)
-    float BPx1, BPy1;     // first control point
-    float BPx2, BPy2;     // second control point
-    float BPx3, BPy3;     // path end
-    int32_t bEdge;        // 1: glyphs get an edge (path mode)
-    int32_t bEFilled;     // 1: filled outset edge behind the glyph; 0: outline over it
-    float EScale;         // outset of the edge shapes
-    float EWidth;         // line width of the outline edge
-    int32_t Align;        // TEXT_ALIGMENT
-    int32_t LineW;        // wrapping width in pixels (straight mode)
-    float LineS;          // line spacing factor (straight mode)
+    uint32_t FontColor;      // glyph colour 0xAABBGGRR (red in the low byte)
+    uint32_t EdgeColor;      // edge colour, same layout
+    int32_t TxtMode;         // 1 straight wrapped lines; anything else along the Bezier path
+    float Spacing;           // extra advance along the path, in quarters of the width of "T"
+    float BPx0, BPy0;        // path start (straight mode: origin of the first line)
+    float BPx1, BPy1;        // first control point
+    float BPx2, BPy2;        // second control point
+    float BPx3, BPy3;        // path end
+    int32_t bEdge;           // 1: glyphs get an edge (path mode)
+    int32_t bEFilled;        // 1: filled outset edge behind the glyph; 0: outline over it
+    float EScale;            // outset of the edge shapes
+    float EWidth;            // line width of the outline edge
+    int32_t Align;           // TEXT_ALIGMENT
+    int32_t LineW;           // wrapping width in pixels (straight mode)
+    float LineS;             // line spacing factor (straight mode)
     int32_t TextStyleIndex;  // 0 or 11 select a glyph program of their own
 } DRAWING_TEXT_FORMAT;
 

@@ -110,15 +110,15 @@ inline QVAffineTransform QVAffineTransformScale(const QVAffineTransform& t, floa
 inline QVAffineTransform QVAffineTransformRotate(const QVAffineTransform& t, float angle) {
     const float s = float(std::sin(double(angle)));
     const float k = float(std::cos(double(angle)));
-    return QVAffineTransformMake(t.a * k + t.c * s, t.b * k + t.d * s, t.c * k - t.a * s, t.d * k - t.b * s,
-                                 t.tx, t.ty);
+    return QVAffineTransformMake(t.a * k + t.c * s, t.b * k + t.d * s, t.c * k - t.a * s, t.d * k - t.b * s, t.tx,
+                                 t.ty);
 }
 
 // t1 followed by t2.
 inline QVAffineTransform QVAffineTransformConcat(const QVAffineTransform& t1, const QVAffineTransform& t2) {
-    return QVAffineTransformMake(t1.a * t2.a + t1.b * t2.c, t1.a * t2.b + t1.b * t2.d,
-                                 t1.c * t2.a + t1.d * t2.c, t1.c * t2.b + t1.d * t2.d,
-                                 t1.tx * t2.a + t1.ty * t2.c + t2.tx, t1.tx * t2.b + t1.ty * t2.d + t2.ty);
+    return QVAffineTransformMake(t1.a * t2.a + t1.b * t2.c, t1.a * t2.b + t1.b * t2.d, t1.c * t2.a + t1.d * t2.c,
+                                 t1.c * t2.b + t1.d * t2.d, t1.tx * t2.a + t1.ty * t2.c + t2.tx,
+                                 t1.tx * t2.b + t1.ty * t2.d + t2.ty);
 }
 
 // The inverse of t. A transform whose determinant is 0 has none: the result then holds

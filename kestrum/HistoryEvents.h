@@ -83,7 +83,10 @@ constexpr std::string myeventinfo::*FileNameFrom = &myeventinfo::FileNameFrom;
 struct CreateBrushEvent {
     static constexpr int kClass = EVENT_CREATE_BRUSH;
     std::string name;  // the settings file or package entry
-    template <class E, class F> static void Fields(E& e, F&& f) { f(e.name, event_field::FileName); }
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
+        f(e.name, event_field::FileName);
+    }
 };
 
 // 5, one per input point of a stroke. Undo, redo: never read. Replay: live, the point is
@@ -94,7 +97,8 @@ struct StrokeToEvent {
     int x = 0, y = 0;     // canvas pixels
     float pressure = 0.0f;
     float interval = 0.0f;  // seconds since the previous point; negative for the last one
-    template <class E, class F> static void Fields(E& e, F&& f) {
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
         using namespace event_field;
         f(e.colour, Para2), f(e.x, Para3), f(e.y, Para4), f(e.pressure, Para5), f(e.interval, Para6);
     }
@@ -105,7 +109,8 @@ struct DestroyBrushEvent {
     static constexpr int kClass = EVENT_DESTROY_BRUSH;
     float settings[4] = {0, 0, 0, 0};  // base values of settings 0 to 3 at destruction
     std::string name;
-    template <class E, class F> static void Fields(E& e, F&& f) {
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
         using namespace event_field;
         f(e.settings[0], Para1), f(e.settings[1], Para2), f(e.settings[2], Para3), f(e.settings[3], Para4);
         f(e.name, FileName);
@@ -119,7 +124,8 @@ struct SetBrushParamEvent {
     float newValue = 0.0f;
     float oldValue = 0.0f;
     std::string name;  // the brush's file or entry, when the canvas made it
-    template <class E, class F> static void Fields(E& e, F&& f) {
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
         using namespace event_field;
         f(e.setting, Para1), f(e.newValue, Para2), f(e.oldValue, Para3), f(e.name, FileName);
     }
@@ -130,7 +136,10 @@ template <int Class>
 struct LayerOnlyEvent {
     static constexpr int kClass = Class;
     int layerID = 0;
-    template <class E, class F> static void Fields(E& e, F&& f) { f(e.layerID, event_field::Para1); }
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
+        f(e.layerID, event_field::Para1);
+    }
 };
 
 // 10, written where a stroke begins (BeginOneStroke, and around a clear, an import, a
@@ -149,7 +158,8 @@ struct SetBackgroundOldEvent {
     bool fromBundle = false;
     bool tile = false;
     std::string name;
-    template <class E, class F> static void Fields(E& e, F&& f) {
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
         using namespace event_field;
         f(e.fromBundle, Para2), f(e.tile, Para3), f(e.name, FileName);
     }
@@ -161,7 +171,8 @@ struct SetBackgroundOlderEvent {
     bool fromBundle = false;
     bool tile = false;
     std::string name;
-    template <class E, class F> static void Fields(E& e, F&& f) {
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
         using namespace event_field;
         f(e.fromBundle, Para1), f(e.tile, Para2), f(e.name, FileName);
     }
@@ -175,7 +186,8 @@ struct SetBackgroundEvent {
     bool oldFromBundle = false, oldTile = false;
     std::string newName;  // "null" for the plain colour
     std::string oldName;
-    template <class E, class F> static void Fields(E& e, F&& f) {
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
         using namespace event_field;
         f(e.newFromBundle, Para2), f(e.newTile, Para3), f(e.oldFromBundle, Para5), f(e.oldTile, Para6);
         f(e.newName, FileName), f(e.oldName, FileNameFrom);
@@ -188,7 +200,8 @@ struct SetBackgroundRatioEvent {
     static constexpr int kClass = EVENT_SET_BACKGROUND_RATIO;
     float newRatio = 0.0f;
     float oldRatio = 0.0f;
-    template <class E, class F> static void Fields(E& e, F&& f) {
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
         f(e.newRatio, event_field::Para2), f(e.oldRatio, event_field::Para3);
     }
 };
@@ -202,7 +215,8 @@ struct EnableSelectionOperationEvent {
     static constexpr int kClass = EVENT_ENABLE_SELECTION_OPERATION;
     int maskID = 0;
     bool on = false;
-    template <class E, class F> static void Fields(E& e, F&& f) {
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
         f(e.maskID, event_field::Para1), f(e.on, event_field::Para2);
     }
 };
@@ -214,7 +228,8 @@ struct LayerAddEvent {
     int layerID = 0;
     int order = 0;  // the order argument
     int type = 0;
-    template <class E, class F> static void Fields(E& e, F&& f) {
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
         using namespace event_field;
         f(e.layerID, Para1), f(e.order, Para2), f(e.type, Para3);
     }
@@ -225,7 +240,8 @@ struct LayerCopyEvent {
     static constexpr int kClass = EVENT_LAYER_COPY;
     int sourceID = 0;
     int newID = 0;
-    template <class E, class F> static void Fields(E& e, F&& f) {
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
         f(e.sourceID, event_field::Para1), f(e.newID, event_field::Para2);
     }
 };
@@ -238,7 +254,8 @@ struct LayerDeleteEvent {
     bool visible = false;
     bool active = false;
     int type = 0;
-    template <class E, class F> static void Fields(E& e, F&& f) {
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
         using namespace event_field;
         f(e.layerID, Para1), f(e.order, Para2), f(e.visible, Para3), f(e.active, Para4), f(e.type, Para5);
     }
@@ -249,7 +266,8 @@ struct LayerSetActiveEvent {
     static constexpr int kClass = EVENT_LAYER_SET_ACTIVE;
     int newActiveID = 0;
     int previousActiveID = 0;  // -1 when none
-    template <class E, class F> static void Fields(E& e, F&& f) {
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
         f(e.newActiveID, event_field::Para1), f(e.previousActiveID, event_field::Para2);
     }
 };
@@ -260,7 +278,8 @@ struct LayerChangeOrderEvent {
     int layerID = 0;
     int newOrder = 0;
     int oldOrder = 0;
-    template <class E, class F> static void Fields(E& e, F&& f) {
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
         using namespace event_field;
         f(e.layerID, Para1), f(e.newOrder, Para2), f(e.oldOrder, Para3);
     }
@@ -271,7 +290,8 @@ struct LayerSetVisibleEvent {
     static constexpr int kClass = EVENT_LAYER_SET_VISIBLE;
     int layerID = 0;
     bool visible = false;
-    template <class E, class F> static void Fields(E& e, F&& f) {
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
         f(e.layerID, event_field::Para1), f(e.visible, event_field::Para2);
     }
 };
@@ -282,7 +302,8 @@ struct LayerSetOffsetEvent {
     int layerID = 0;
     int newX = 0, newY = 0;
     int oldX = 0, oldY = 0;
-    template <class E, class F> static void Fields(E& e, F&& f) {
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
         using namespace event_field;
         f(e.layerID, Para1), f(e.newX, Para2), f(e.newY, Para3), f(e.oldX, Para4), f(e.oldY, Para5);
     }
@@ -294,7 +315,8 @@ struct LayerSetAlphaEvent {
     int layerID = 0;
     int newAlpha = 0;
     int oldAlpha = 0;
-    template <class E, class F> static void Fields(E& e, F&& f) {
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
         using namespace event_field;
         f(e.layerID, Para1), f(e.newAlpha, Para2), f(e.oldAlpha, Para3);
     }
@@ -310,7 +332,8 @@ struct LayerConvertEvent {
     int sourceID = 0;
     int newID = 0;
     int newType = 0;
-    template <class E, class F> static void Fields(E& e, F&& f) {
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
         using namespace event_field;
         f(e.sourceID, Para1), f(e.newID, Para2), f(e.newType, Para3);
     }
@@ -323,7 +346,8 @@ struct LayerSetLimitedEvent {
     int layerID = 0;
     ZP_RECT newLimit = {0, 0, 0, 0};
     ZP_RECT oldLimit = {0, 0, 0, 0};
-    template <class E, class F> static void Fields(E& e, F&& f) {
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
         using namespace event_field;
         f(e.layerID, Para1);
         f(e.newLimit.x, Para2), f(e.newLimit.y, Para3), f(e.newLimit.width, Para4), f(e.newLimit.height, Para5);
@@ -338,7 +362,8 @@ struct LayerCreateSelectionMaskEvent {
     int maskID = 0;
     int maskIDAgain = 0;  // the format holds the id twice
     int type = 0;         // the mask's layer type
-    template <class E, class F> static void Fields(E& e, F&& f) {
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
         using namespace event_field;
         f(e.maskID, Para1), f(e.maskIDAgain, Para2), f(e.type, Para3);
     }
@@ -352,7 +377,8 @@ struct LayerImportImageEvent {
     int layerID = 0;
     int width = 0, height = 0;
     int x = 0, y = 0;
-    template <class E, class F> static void Fields(E& e, F&& f) {
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
         using namespace event_field;
         f(e.layerID, Para1), f(e.width, Para2), f(e.height, Para3), f(e.x, Para4), f(e.y, Para5);
     }
@@ -369,10 +395,10 @@ struct TextSetFontEvent {
     int oldSize = 0, oldEncoding = 0;
     std::string newPath;
     std::string oldPath;
-    template <class E, class F> static void Fields(E& e, F&& f) {
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
         using namespace event_field;
-        f(e.layerID, Para1), f(e.newSize, Para2), f(e.newEncoding, Para3), f(e.oldSize, Para4),
-            f(e.oldEncoding, Para5);
+        f(e.layerID, Para1), f(e.newSize, Para2), f(e.newEncoding, Para3), f(e.oldSize, Para4), f(e.oldEncoding, Para5);
         f(e.newPath, FileName), f(e.oldPath, FileNameFrom);
     }
 };
@@ -391,7 +417,8 @@ struct LayerTextChangeEvent {
     int layerID = 0;
     std::string newText;
     std::string oldText;
-    template <class E, class F> static void Fields(E& e, F&& f) {
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
         using namespace event_field;
         f(e.layerID, Para1), f(e.newText, FileName), f(e.oldText, FileNameFrom);
     }
@@ -411,7 +438,10 @@ using LayerSetFiltersEvent = LayerTextChangeEvent<EVENT_LAYER_SET_FILTERS>;
 struct PluginEventInfo {
     static constexpr int kClass = EVENT_PLUGIN_EVENT;
     std::string pluginName;  // the plug-in's getName
-    template <class E, class F> static void Fields(E& e, F&& f) { f(e.pluginName, event_field::FileNameFrom); }
+    template <class E, class F>
+    static void Fields(E& e, F&& f) {
+        f(e.pluginName, event_field::FileNameFrom);
+    }
 };
 
 // ---- the encoder and the decoder --------------------------------------------------------------

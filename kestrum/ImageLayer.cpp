@@ -20,9 +20,7 @@
 
 CZPImage::CZPImage() : m_pData(nullptr), m_nWidth(0), m_nHeight(0), m_pTexture(nullptr) {}
 
-CZPImage::CZPImage(int w, int h, const unsigned char* rgba) : CZPImage() {
-    Init(w, h, rgba);
-}
+CZPImage::CZPImage(int w, int h, const unsigned char* rgba) : CZPImage() { Init(w, h, rgba); }
 
 CZPImage::CZPImage(const CZPImage& other) : CZPImage() {
     if (other.m_pData) Init(other.m_nWidth, other.m_nHeight, other.m_pData);
@@ -91,8 +89,8 @@ CZPImage CZPImage::ResizeAndCrop(ZP_RECT, int, int) { return CZPImage(); }
 
 // ---- CImageLayer --------------------------------------------------------------------------------
 
-CImageLayer::CImageLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LAYER_REFRESH_CALLBACK callback,
-                         void* user, int stroke)
+CImageLayer::CImageLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LAYER_REFRESH_CALLBACK callback, void* user,
+                         int stroke)
     : CPaintLayer(row, view, db, callback, user, stroke), m_bPictureDeferred(false), m_bPictureChanged(false) {
     if (m_rectLimit.width != 0 && m_rectLimit.height != 0) RefreshImageFromCellsData(m_image, &m_rectLimit, false);
     m_bRecord = true;

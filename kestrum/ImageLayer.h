@@ -79,8 +79,7 @@ public:
     int UndoOneStroke(CDisplayTexture* texture, int stroke) override;
     int RedoOneStroke(CDisplayTexture* texture, int stroke) override;
     // The paint layer's import into the cells without drawing, then the picture takes the image.
-    int ImportImageData(CDisplayTexture* texture, unsigned char* rgba, int w, int h, int x, int y,
-                        int stroke) override;
+    int ImportImageData(CDisplayTexture* texture, unsigned char* rgba, int w, int h, int x, int y, int stroke) override;
     // The paint layer's, then the part of the cell inside the limit rectangle goes into the
     // picture (uploaded at the end of the stroke, or by the next refresh).
     int UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsigned char* cell, bool over) override;

@@ -33,9 +33,8 @@ extern "C" {
 
 // ---- canvas life ---------------------------------------------------------------------------
 
-KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable2(const char* path, NOTIFY_REFRESH_CB callback,
-                                                   int x, int y, int width, int height,
-                                                   int displayWidth, int displayHeight) {
+KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable2(const char* path, NOTIFY_REFRESH_CB callback, int x, int y,
+                                                   int width, int height, int displayWidth, int displayHeight) {
     if (!QVHasCurrentGLContext()) {
         std::fprintf(stderr, "kestrum: no canvas for \"%s\": no OpenGL context is current\n", path ? path : "(null)");
         return nullptr;
@@ -47,8 +46,8 @@ KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable2(const char* path, NOTIFY_REFR
     return handle;
 }
 
-KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable(const char* path, NOTIFY_REFRESH_CB callback,
-                                                  int x, int y, int width, int height) {
+KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable(const char* path, NOTIFY_REFRESH_CB callback, int x, int y, int width,
+                                                  int height) {
     return ZPD_OpenDatabaseAndTable2(path, callback, x, y, width, height, 1024, 1024);
 }
 
@@ -78,9 +77,7 @@ KESTRUM_API int ZPD_Set_CGLContextObject(CanvasHandle, void* objects[2]) {
 
 KESTRUM_API int ZPD_CanvasDisplayPrepare(CanvasHandle handle) { return C(handle)->ContinueRefresh(); }
 
-KESTRUM_API void ZPD_CanvasDisplay(CanvasHandle handle, int x, int y, int w, int h) {
-    C(handle)->Display(x, y, w, h);
-}
+KESTRUM_API void ZPD_CanvasDisplay(CanvasHandle handle, int x, int y, int w, int h) { C(handle)->Display(x, y, w, h); }
 
 KESTRUM_API void ZPD_CanvasDisplay2(CanvasHandle handle, qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3) {
     C(handle)->Display2(p0, p1, p2, p3);
@@ -207,9 +204,7 @@ KESTRUM_API int ZPD_Layer_ChangeOrder(CanvasHandle handle, int layer, int order)
 
 KESTRUM_API int ZPD_Layer_GetActive(CanvasHandle handle) { return C(handle)->Layer_GetActive(); }
 
-KESTRUM_API int ZPD_Layer_SetActive(CanvasHandle handle, int layer) {
-    return Painting(handle)->Layer_SetActive(layer);
-}
+KESTRUM_API int ZPD_Layer_SetActive(CanvasHandle handle, int layer) { return Painting(handle)->Layer_SetActive(layer); }
 
 KESTRUM_API int ZPD_Layer_GetOrder(CanvasHandle handle, int layer) { return C(handle)->Layer_GetOrder(layer); }
 

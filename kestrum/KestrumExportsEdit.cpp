@@ -49,8 +49,8 @@ KESTRUM_API int ZPD_Layer_PreviewMovingOffset(CanvasHandle handle, int layer, in
     return Painting(handle)->Layer_PreviewMovingOffset(layer, dx, dy);
 }
 
-KESTRUM_API int ZPD_Layer_PreviewMovingTransform(CanvasHandle handle, int layer, float a, float b, float c,
-                                                 float d, float tx, float ty) {
+KESTRUM_API int ZPD_Layer_PreviewMovingTransform(CanvasHandle handle, int layer, float a, float b, float c, float d,
+                                                 float tx, float ty) {
     QVAffineTransform t = QVAffineTransformMake(a, b, c, d, tx, ty);
     return C(handle)->Layer_PreviewMovingTransform(layer, t);
 }
@@ -59,8 +59,8 @@ KESTRUM_API int ZPD_Layer_CancelPreviewTransform(CanvasHandle handle, int layer)
     return C(handle)->Layer_CancelPreviewTransform(layer);
 }
 
-KESTRUM_API int ZPD_Layer_ApplyTransform(CanvasHandle handle, int layer, float a, float b, float c, float d,
-                                         float tx, float ty) {
+KESTRUM_API int ZPD_Layer_ApplyTransform(CanvasHandle handle, int layer, float a, float b, float c, float d, float tx,
+                                         float ty) {
     QVAffineTransform t = QVAffineTransformMake(a, b, c, d, tx, ty);
     return Painting(handle)->Layer_ApplyTransform(layer, t);
 }
@@ -85,8 +85,8 @@ KESTRUM_API int ZPD_Layer_GetFilterName(CanvasHandle handle, int layer, int inde
     return ZPD_OK;
 }
 
-KESTRUM_API int ZPD_Layer_SetFilterParam(CanvasHandle handle, int layer, int index, int param,
-                                         VARIABLE_VALUE value, bool commit) {
+KESTRUM_API int ZPD_Layer_SetFilterParam(CanvasHandle handle, int layer, int index, int param, VARIABLE_VALUE value,
+                                         bool commit) {
     if (param < 0) return ZPD_ERR_BAD_ARGUMENT;  // index 0 is the first parameter after "opacity"
     return Painting(handle)->Layer_SetFilterParam(layer, index, param + 1, value, commit);
 }

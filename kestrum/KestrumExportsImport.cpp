@@ -10,15 +10,14 @@ using kestrum_exports::Painting;
 
 extern "C" {
 
-KESTRUM_API int ZPD_LayerPaint_ImportImageData(CanvasHandle handle, int layer, const unsigned char* rgba,
-                                               int width, int height, int x, int y) {
+KESTRUM_API int ZPD_LayerPaint_ImportImageData(CanvasHandle handle, int layer, const unsigned char* rgba, int width,
+                                               int height, int x, int y) {
     // A refused picture changes nothing, not even a redo branch waiting after an undo.
     if (!CPaintCanvas::ImportPictureAcceptable(rgba, width, height, x, y)) return ZPD_ERR_BAD_ARGUMENT;
     return Painting(handle)->LayerPaint_ImportImageData(layer, rgba, width, height, x, y);
 }
 
-KESTRUM_API int ZPD_Layer_CopyToImageBuf(CanvasHandle handle, int layer, unsigned char* rgba, int* width,
-                                         int* height) {
+KESTRUM_API int ZPD_Layer_CopyToImageBuf(CanvasHandle handle, int layer, unsigned char* rgba, int* width, int* height) {
     // A read: the history stays as it is, redo branch included.
     return C(handle)->Layer_CopyToImageBuf(layer, rgba, width, height);
 }
@@ -34,8 +33,7 @@ KESTRUM_API int ZPD_GetBoundRect(CanvasHandle handle, int layer, int* x, int* y,
     return known ? ZPD_OK : ZPD_ERR_NO_LAYER;
 }
 
-KESTRUM_API int ZPD_GetExprotImageCount(CanvasHandle handle, int* columns, int* rows, int tileWidth,
-                                        int tileHeight) {
+KESTRUM_API int ZPD_GetExprotImageCount(CanvasHandle handle, int* columns, int* rows, int tileWidth, int tileHeight) {
     int c = 0, r = 0;
     const int result = C(handle)->GetExprotImageCount(c, r, tileWidth, tileHeight);
     if (columns) *columns = c;
@@ -52,8 +50,8 @@ KESTRUM_API int ZPD_ExportAllToImageBuf(CanvasHandle handle, unsigned char* rgba
     return C(handle)->ExportAllToImageBuf(rgba, width, height);
 }
 
-KESTRUM_API int ZPD_SetCellsColor(CanvasHandle handle, int layer, int cellX, int cellY, unsigned colour,
-                                  int columns, int rows) {
+KESTRUM_API int ZPD_SetCellsColor(CanvasHandle handle, int layer, int cellX, int cellY, unsigned colour, int columns,
+                                  int rows) {
     return C(handle)->SetCellsColor(layer, cellX, cellY, colour, columns, rows);
 }
 

@@ -118,8 +118,8 @@ KESTRUM_API int ZPD_PB_GetMaxEventIndex(CanvasHandle handle) {
     return pb ? pb->GetMaxEventIndex() : 0;
 }
 
-KESTRUM_API CanvasHandle ZPD_PB_EnterEdit(CanvasHandle handle, const char* unused, int* x, int* y, int* w,
-                                          int* h, char* brushName, float params[5]) {
+KESTRUM_API CanvasHandle ZPD_PB_EnterEdit(CanvasHandle handle, const char* unused, int* x, int* y, int* w, int* h,
+                                          char* brushName, float params[5]) {
     if (CPlayBackPaintCanvas* pb = PB(handle)) pb->Edit(unused, x, y, w, h, brushName, params);
     return handle;
 }

@@ -20,12 +20,12 @@ HeldCounts& Held() {
 int& CountOf(LockKind kind) {
     HeldCounts& held = Held();
     switch (kind) {
-        case LockKind::View:
-            return held.view;
-        case LockKind::LayerQueue:
-            return held.layerQueue;
-        case LockKind::CellCache:
-            break;
+    case LockKind::View:
+        return held.view;
+    case LockKind::LayerQueue:
+        return held.layerQueue;
+    case LockKind::CellCache:
+        break;
     }
     return held.cellCache;
 }

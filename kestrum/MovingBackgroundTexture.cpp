@@ -113,8 +113,7 @@ int CMovingBackgroundTexture::SetBackground(const char* name, bool fromBundle, b
     return 0;
 }
 
-int CMovingBackgroundTexture::SetBackground(const unsigned char* rgba, int width, int height, bool tile,
-                                            float ratio) {
+int CMovingBackgroundTexture::SetBackground(const unsigned char* rgba, int width, int height, bool tile, float ratio) {
     if (!rgba) {
         delete m_pPicture;
         m_pPicture = nullptr;
@@ -178,8 +177,7 @@ void CMovingBackgroundTexture::RenderStretched() {
     const int dw = TruncToInt(W * (w * r) / v.width);
     const int dh = TruncToInt(W * (h * r) / v.width);
     m_pPicture->SetImageFilter(nullptr, 1.0f);
-    m_pRenderTarget->UpdateTextureToFBOInRect(m_pPicture, float(x), float(y), float(dw), float(dh), 1.0f, 1.0f,
-                                              false);
+    m_pRenderTarget->UpdateTextureToFBOInRect(m_pPicture, float(x), float(y), float(dw), float(dh), 1.0f, 1.0f, false);
 }
 
 void CMovingBackgroundTexture::RenderTiled() {
@@ -206,13 +204,12 @@ void CMovingBackgroundTexture::RenderTiled() {
     const double x = W * double(cx * tw - v.x) / v.width;
     const double y = H * double((cy + ch - 1) * th - v.y) / v.height;
     m_pPicture->SetImageFilter(nullptr, 1.0f);
-    m_pRenderTarget->UpdateTextureToFBOInRect(m_pPicture, float(x), float(y), float(tileW), float(tileH),
-                                              float(cw), float(ch), false);
+    m_pRenderTarget->UpdateTextureToFBOInRect(m_pPicture, float(x), float(y), float(tileW), float(tileH), float(cw),
+                                              float(ch), false);
 }
 
 void CMovingBackgroundTexture::Display(int x, int y, int w, int h) {
-    ZP_RECT r = {x + w / 2 - m_nDisplayWidth / 2, y + h / 2 - m_nDisplayHeight / 2, m_nDisplayWidth,
-                 m_nDisplayHeight};
+    ZP_RECT r = {x + w / 2 - m_nDisplayWidth / 2, y + h / 2 - m_nDisplayHeight / 2, m_nDisplayWidth, m_nDisplayHeight};
     m_pRenderTarget->SetImageFilter(nullptr, 1.0f);
     m_pRenderTarget->DrawInRect(r);
 }
@@ -227,6 +224,6 @@ void CMovingBackgroundTexture::Display2(qvpoint p0, qvpoint p1, qvpoint p2, qvpo
 void CMovingBackgroundTexture::DisplayToFBOTexture(CDisplayTexture* target) {
     if (!target) return;
     m_pRenderTarget->SetImageFilter(nullptr, 1.0f);
-    target->UpdateTextureToFBOInRect(m_pRenderTarget, 0.0f, 0.0f, float(m_nDisplayWidth), float(m_nDisplayHeight),
-                                     1.0f, 1.0f, true, nullptr);
+    target->UpdateTextureToFBOInRect(m_pRenderTarget, 0.0f, 0.0f, float(m_nDisplayWidth), float(m_nDisplayHeight), 1.0f,
+                                     1.0f, true, nullptr);
 }

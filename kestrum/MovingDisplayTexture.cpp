@@ -145,28 +145,30 @@ void CMovingDisplayTexture::RefreshThread() {
     KS_TRACE("After GetMaxStrokesInfo \n");
 
     const bool finished = m_pCache == nullptr || ForEachNewestCell(
-        *m_pCache, stored,
-        [&](int cx, int cy, const unsigned char* cell) {
-            size_t queued;
-            {
-                std::lock_guard<std::mutex> lock(m_mutexQueue);
-                m_queue.emplace_back();
-                MakeCellItem(m_queue.back(), cx, cy, cell);
-                queued = m_queue.size();
-            }
-            if (queued % 256 != 0) return true;
-            // Let the GL thread take the queue over before it grows further.
-            if (m_callback) m_callback(ZPD_NOTIFY_PROGRESS, ZPD_PROGRESS_BATCH_QUEUED);
-            while (true) {
-                {
-                    std::lock_guard<std::mutex> lock(m_mutexQueue);
-                    if (m_queue.empty()) return true;
-                }
-                if (ExitRequested()) return false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        },
-        [this] { return ExitRequested(); });
+                                                     *m_pCache, stored,
+                                                     [&](int cx, int cy, const unsigned char* cell) {
+                                                         size_t queued;
+                                                         {
+                                                             std::lock_guard<std::mutex> lock(m_mutexQueue);
+                                                             m_queue.emplace_back();
+                                                             MakeCellItem(m_queue.back(), cx, cy, cell);
+                                                             queued = m_queue.size();
+                                                         }
+                                                         if (queued % 256 != 0) return true;
+                                                         // Let the GL thread take the queue over before it grows
+                                                         // further.
+                                                         if (m_callback)
+                                                             m_callback(ZPD_NOTIFY_PROGRESS, ZPD_PROGRESS_BATCH_QUEUED);
+                                                         while (true) {
+                                                             {
+                                                                 std::lock_guard<std::mutex> lock(m_mutexQueue);
+                                                                 if (m_queue.empty()) return true;
+                                                             }
+                                                             if (ExitRequested()) return false;
+                                                             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                                         }
+                                                     },
+                                                     [this] { return ExitRequested(); });
     if (!finished) {
         StopEarly();
         return;
@@ -207,8 +209,8 @@ void CMovingDisplayTexture::UpdateCellsToTexture() {
                 if (m_nPrevStatus == STATUS_IDLE) SaveDisplay();
                 m_pDisplay->ClearFBO(0, 0, 0, 0, nullptr);
                 const ZP_RECT r = MovedRect(0, 0, m_nWidth, m_nHeight);
-                m_pDisplay->UpdateTextureToFBOInRect(m_pSaved, float(r.x), float(r.y), float(r.width),
-                                                     float(r.height), 1.0f, 1.0f, true, nullptr);
+                m_pDisplay->UpdateTextureToFBOInRect(m_pSaved, float(r.x), float(r.y), float(r.width), float(r.height),
+                                                     1.0f, 1.0f, true, nullptr);
                 SaveDisplay();
             }
             break;

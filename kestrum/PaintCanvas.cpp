@@ -37,8 +37,8 @@ std::unique_ptr<CPaintCanvas> CPaintCanvas::Open(const char* path, ZP_RECT view,
     return canvas;
 }
 
-CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB callback,
-                           int displayWidth, int displayHeight)
+CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB callback, int displayWidth,
+                           int displayHeight)
     : m_glRegistration(this), m_pSigns(new CTempSignManagerment()) {
     m_nDisplayWidth = displayWidth;
     m_nDisplayHeight = displayHeight;
@@ -96,12 +96,12 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
     m_pComposite.reset(new CComposedTarget(m_pCompositeTexture.get(), {m_pBelowTexture.get(), m_pActiveTexture.get(),
                                                                        m_pAboveTexture.get(), m_pMaskTexture.get()}));
     m_pIdleTexture.reset(new CDisplayTexture(displayWidth, displayHeight));
-    m_pIdlePicture.reset(new CComposedTarget(m_pIdleTexture.get(),
-                                             {m_pBackground->GetRenderTarget(), m_pBelowTexture.get(),
-                                              m_pActiveTexture.get(), m_pAboveTexture.get(), m_pMaskTexture.get()}));
+    m_pIdlePicture.reset(new CComposedTarget(
+        m_pIdleTexture.get(), {m_pBackground->GetRenderTarget(), m_pBelowTexture.get(), m_pActiveTexture.get(),
+                               m_pAboveTexture.get(), m_pMaskTexture.get()}));
     // The composite of a completed refresh is built before any layer texture changes.
-    for (CDisplayTexture* t : {m_pBelowTexture.get(), m_pActiveTexture.get(), m_pAboveTexture.get(),
-                               m_pMaskTexture.get()})
+    for (CDisplayTexture* t :
+         {m_pBelowTexture.get(), m_pActiveTexture.get(), m_pAboveTexture.get(), m_pMaskTexture.get()})
         t->SetBeforeChange([this] { BuildDueComposite(); });
 
     m_nStrokeID += 1;
@@ -111,8 +111,8 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
 CPaintCanvas::~CPaintCanvas() {
     // The members go in the order their declaration gives; the layer textures stop asking for
     // the composite first.
-    for (CDisplayTexture* t : {m_pBelowTexture.get(), m_pActiveTexture.get(), m_pAboveTexture.get(),
-                               m_pMaskTexture.get()})
+    for (CDisplayTexture* t :
+         {m_pBelowTexture.get(), m_pActiveTexture.get(), m_pAboveTexture.get(), m_pMaskTexture.get()})
         if (t) t->SetBeforeChange(nullptr);
 }
 
@@ -215,8 +215,7 @@ void CPaintCanvas::setPaintingStatus(int status) {
 void CPaintCanvas::CloseStrokeCutShort() {
     myeventinfo begin, end;
     if (m_pDatabase->GetMaxEventFromClass(&begin, EVENT_BEGIN_ONE_STROKE, -1, -1) != 0) return;
-    if (m_pDatabase->GetMaxEventFromClass(&end, EVENT_END_ONE_STROKE, -1, -1) == 0 &&
-        end.EventIndex > begin.EventIndex)
+    if (m_pDatabase->GetMaxEventFromClass(&end, EVENT_END_ONE_STROKE, -1, -1) == 0 && end.EventIndex > begin.EventIndex)
         return;
     // The log ends inside a stroke: the process stopped before it ended. It is closed where it
     // stopped, under its own number, so that undo, redo and replay take it as far as it went.
@@ -286,9 +285,7 @@ bool CPaintCanvas::LayerSortComparefunction(const std::unique_ptr<CVirtualLayer>
     return a->GetOrderPara() < b->GetOrderPara();
 }
 
-void CPaintCanvas::SortLayers() {
-    std::sort(m_vecLayers.begin(), m_vecLayers.end(), LayerSortComparefunction);
-}
+void CPaintCanvas::SortLayers() { std::sort(m_vecLayers.begin(), m_vecLayers.end(), LayerSortComparefunction); }
 
 CSelectionLayer* CPaintCanvas::GetSelectionLayer() {
     return m_vecLayers.empty() ? nullptr : m_vecLayers.back()->AsSelectionLayer();
@@ -310,15 +307,15 @@ void CPaintCanvas::GiveMaskToActiveLayer() {
 std::unique_ptr<CVirtualLayer> CPaintCanvas::MakeLayer(qv_layer_info* row, int stroke) {
     CDatabase* db = m_pDatabase.get();
     switch (row->layerType) {
-        case PAINT_LAYER:
-            return std::make_unique<CPaintLayer>(row, m_rectCommittedView, db, MyNotifyRefreshCB, this, stroke);
-        case TEXT_LAYER:
-            return std::make_unique<CTextLayer>(row, m_rectCommittedView, db, MyNotifyRefreshCB, this, stroke);
-        case IMAGE_LAYER:
-            return std::make_unique<CImageLayer>(row, m_rectCommittedView, db, MyNotifyRefreshCB, this, stroke);
-        case SELECTION_LAYER:
-            return std::make_unique<CSelectionLayer>(row, m_rectCommittedView, db, MyNotifyRefreshCB, this, stroke);
-        default:
-            return nullptr;
+    case PAINT_LAYER:
+        return std::make_unique<CPaintLayer>(row, m_rectCommittedView, db, MyNotifyRefreshCB, this, stroke);
+    case TEXT_LAYER:
+        return std::make_unique<CTextLayer>(row, m_rectCommittedView, db, MyNotifyRefreshCB, this, stroke);
+    case IMAGE_LAYER:
+        return std::make_unique<CImageLayer>(row, m_rectCommittedView, db, MyNotifyRefreshCB, this, stroke);
+    case SELECTION_LAYER:
+        return std::make_unique<CSelectionLayer>(row, m_rectCommittedView, db, MyNotifyRefreshCB, this, stroke);
+    default:
+        return nullptr;
     }
 }

@@ -25,7 +25,6 @@ class CMovingBackgroundTexture;
 class CTempSignManagerment;
 class CSelectionLayer;
 
-
 // Refresh status of the canvas.
 enum {
     REFRESH_STATUS_REFRESHING = 1,
@@ -40,7 +39,6 @@ enum enumPAINTING_STATUS {
     PAINTING_STATUS_UNDOING = 2,
     PAINTING_STATUS_REDOING = 3,
 };
-
 
 // Ids of selection masks start here; ordinary layers stay below.
 constexpr int SELECTION_LAYER_FIRST_ID = 99999;
@@ -223,8 +221,8 @@ public:
     std::string LayerText_GetText(int id);
     DRAWING_TEXT_FORMAT* LayerText_GetDrawingTextFormat(int id);
     int EventSave_SetText(const std::string& newText, const std::string& oldText, int id);
-    int EventSave_SetFontInfo(const std::string& newPath, int newSize, int newEncoding,
-                              const std::string& oldPath, int oldSize, int oldEncoding, int id);
+    int EventSave_SetFontInfo(const std::string& newPath, int newSize, int newEncoding, const std::string& oldPath,
+                              int oldSize, int oldEncoding, int id);
     int EventSave_SetFormat(DRAWING_TEXT_FORMAT* newFormat, DRAWING_TEXT_FORMAT* oldFormat, int id);
 
     // Undo (old side) and redo (new side) of background (12, 14), filter (70) and text (60, 61,
@@ -312,8 +310,7 @@ public:
 protected:
     // Opens the document and builds the canvas; see Open. A canvas that IsOpen denies is
     // destroyed at once.
-    CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB callback, int displayWidth,
-                 int displayHeight);
+    CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB callback, int displayWidth, int displayHeight);
     // False when the document could not be opened, or it has no layer to paint on and none
     // could be added.
     bool IsOpen() const { return m_pDatabase != nullptr && m_pDatabase->IsOpen() && !m_bNoLayer; }

@@ -46,42 +46,42 @@ std::string CPaintCanvas::getCurrentBackground() {
 int CPaintCanvas::UndoBackgroundEvent(const myeventinfo& ev) {
     KS_CHECK(m_pBackground);
     switch (ev.EventClass) {
-        case SetBackgroundEvent::kClass: {
-            const auto e = DecodeEvent<SetBackgroundEvent>(ev);
-            m_pBackground->SetBackground(e.oldName.c_str(), e.oldFromBundle, e.oldTile);
-            return 0;
-        }
-        case SetBackgroundRatioEvent::kClass: {
-            const float ratio = DecodeEvent<SetBackgroundRatioEvent>(ev).oldRatio;
-            m_pBackground->SetBackgroundRatio(ratio);
-            m_pBackground->SetBackgroundSavedRatio(ratio);
-            return 0;
-        }
-        case SetBackgroundOlderEvent::kClass: {
-            const auto e = DecodeEvent<SetBackgroundOlderEvent>(ev);
-            m_pBackground->SetBackground(e.name.c_str(), e.fromBundle, e.tile);
-            return 0;
-        }
-        default:
-            return -1;
+    case SetBackgroundEvent::kClass: {
+        const auto e = DecodeEvent<SetBackgroundEvent>(ev);
+        m_pBackground->SetBackground(e.oldName.c_str(), e.oldFromBundle, e.oldTile);
+        return 0;
+    }
+    case SetBackgroundRatioEvent::kClass: {
+        const float ratio = DecodeEvent<SetBackgroundRatioEvent>(ev).oldRatio;
+        m_pBackground->SetBackgroundRatio(ratio);
+        m_pBackground->SetBackgroundSavedRatio(ratio);
+        return 0;
+    }
+    case SetBackgroundOlderEvent::kClass: {
+        const auto e = DecodeEvent<SetBackgroundOlderEvent>(ev);
+        m_pBackground->SetBackground(e.name.c_str(), e.fromBundle, e.tile);
+        return 0;
+    }
+    default:
+        return -1;
     }
 }
 
 int CPaintCanvas::RedoBackgroundEvent(const myeventinfo& ev) {
     KS_CHECK(m_pBackground);
     switch (ev.EventClass) {
-        case SetBackgroundEvent::kClass: {
-            const auto e = DecodeEvent<SetBackgroundEvent>(ev);
-            m_pBackground->SetBackground(e.newName.c_str(), e.newFromBundle, e.newTile);
-            return 0;
-        }
-        case SetBackgroundRatioEvent::kClass: {
-            const float ratio = DecodeEvent<SetBackgroundRatioEvent>(ev).newRatio;
-            m_pBackground->SetBackgroundRatio(ratio);
-            m_pBackground->SetBackgroundSavedRatio(ratio);
-            return 0;
-        }
-        default:
-            return -1;
+    case SetBackgroundEvent::kClass: {
+        const auto e = DecodeEvent<SetBackgroundEvent>(ev);
+        m_pBackground->SetBackground(e.newName.c_str(), e.newFromBundle, e.newTile);
+        return 0;
+    }
+    case SetBackgroundRatioEvent::kClass: {
+        const float ratio = DecodeEvent<SetBackgroundRatioEvent>(ev).newRatio;
+        m_pBackground->SetBackgroundRatio(ratio);
+        m_pBackground->SetBackgroundSavedRatio(ratio);
+        return 0;
+    }
+    default:
+        return -1;
     }
 }

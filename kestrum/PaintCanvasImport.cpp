@@ -117,8 +117,8 @@ int CPaintCanvas::ExportToImageBuf(unsigned char* out, int column, int row, int*
     if (width) *width = 0;
     if (height) *height = 0;
     const int Dw = m_nDisplayWidth, Dh = m_nDisplayHeight;
-    if (out == nullptr || width == nullptr || height == nullptr || column < 0 || row < 0 ||
-        tileWidth < CELL_SIZE || tileHeight < CELL_SIZE || Dw < CELL_SIZE || Dh < CELL_SIZE)
+    if (out == nullptr || width == nullptr || height == nullptr || column < 0 || row < 0 || tileWidth < CELL_SIZE ||
+        tileHeight < CELL_SIZE || Dw < CELL_SIZE || Dh < CELL_SIZE)
         return ZPD_ERR_BAD_ARGUMENT;
     const BoundCells b = CellsOf(GetBoundRect(-1));
     if (!CellsInRange(b)) return ZPD_ERR_BAD_ARGUMENT;
@@ -248,9 +248,8 @@ int CPaintCanvas::PaintLayer_CopyToContinuousMemory(int id, ZP_RECT rect, unsign
 // ---- import ------------------------------------------------------------------------------------
 
 bool CPaintCanvas::ImportPictureAcceptable(const unsigned char* rgba, int w, int h, int x, int y) {
-    return rgba != nullptr && w > 0 && h > 0 && w <= kMaxImportSide && h <= kMaxImportSide &&
-           CoordinateInRange(x) && CoordinateInRange(y) && CoordinateInRange(i64(x) + w) &&
-           CoordinateInRange(i64(y) + h);
+    return rgba != nullptr && w > 0 && h > 0 && w <= kMaxImportSide && h <= kMaxImportSide && CoordinateInRange(x) &&
+           CoordinateInRange(y) && CoordinateInRange(i64(x) + w) && CoordinateInRange(i64(y) + h);
 }
 
 int CPaintCanvas::LayerPaint_ImportImageData(int id, const unsigned char* rgba, int width, int height, int x, int y) {
@@ -273,8 +272,8 @@ int CPaintCanvas::LayerPaint_ImportImageData(int id, const unsigned char* rgba, 
         OpenStroke(target, id);
     }
 
-    const int result = target->ImportImageData(TextureFor(target), const_cast<unsigned char*>(rgba), width, height,
-                                               x, y, m_nStrokeID);
+    const int result =
+        target->ImportImageData(TextureFor(target), const_cast<unsigned char*>(rgba), width, height, x, y, m_nStrokeID);
     Log(LayerImportImageEvent{id, width, height, x, y});
 
     if (openedByActive) {

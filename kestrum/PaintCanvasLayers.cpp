@@ -298,8 +298,7 @@ void CPaintCanvas::RasteriseTextIntoLayer(CVirtualLayer* src, ZP_RECT bound, int
     const int cols = (bound.width + kConvertTile - 1) / kConvertTile;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
-            const ZP_RECT tile = {bound.x + c * kConvertTile, bound.y + r * kConvertTile, kConvertTile,
-                                  kConvertTile};
+            const ZP_RECT tile = {bound.x + c * kConvertTile, bound.y + r * kConvertTile, kConvertTile, kConvertTile};
             target.ClearFBO(0, 0, 0, 0, nullptr);
             src->SetViewPos(tile);
             src->SetNeedRefresh();
@@ -312,8 +311,8 @@ void CPaintCanvas::RasteriseTextIntoLayer(CVirtualLayer* src, ZP_RECT bound, int
             for (int y = 0; y < kConvertTile; ++y)
                 std::memcpy(flipped.data() + size_t(y) * rowBytes,
                             pixels.data() + size_t(kConvertTile - 1 - y) * rowBytes, rowBytes);
-            m_pDatabase->PasteImageDataToLayer(tile.x, tile.y, newId, flipped.data(), kConvertTile,
-                                               kConvertTile, pasteStroke);
+            m_pDatabase->PasteImageDataToLayer(tile.x, tile.y, newId, flipped.data(), kConvertTile, kConvertTile,
+                                               pasteStroke);
         }
     }
     src->SetViewPos(oldView);
@@ -341,8 +340,9 @@ void CPaintCanvas::DeactivateActiveLayer() {
 
 void CPaintCanvas::AddPaintLayerAbove(CVirtualLayer* src, int newId, int offsetX, int offsetY, int stroke) {
     DeactivateActiveLayer();
-    qv_layer_info row = NewLayerRow(newId, PAINT_LAYER, GetInsertValueForNewLayer(Layer_GetOrder(src->GetLayerID()) + 1),
-                                    src->bVisible(), offsetX, offsetY, src->GetMothodToCombine());
+    qv_layer_info row =
+        NewLayerRow(newId, PAINT_LAYER, GetInsertValueForNewLayer(Layer_GetOrder(src->GetLayerID()) + 1),
+                    src->bVisible(), offsetX, offsetY, src->GetMothodToCombine());
     m_pDatabase->UpdateOrCreateLayer(&row);
     AdoptLayer(MakeLayer(&row, stroke));
 }

@@ -61,7 +61,7 @@ static int HandBack(CPaintCanvas* canvas, std::map<QV_PLUGIN_MODULE*, void*>& pl
                     int which) {
     QV_PLUGIN_MODULE* module = canvas->GetPluginModuleFromPluginName(DecodeEvent<PluginEventInfo>(ev).pluginName);
     if (module == nullptr) return 0;
-    int (*fn)(void*, myeventinfo*) = which == kPluginUndo ? module->undo
+    int (*fn)(void*, myeventinfo*) = which == kPluginUndo   ? module->undo
                                      : which == kPluginRedo ? module->redo
                                                             : module->play;
     if (fn == nullptr) return 0;

@@ -31,15 +31,16 @@ void SleepMicroseconds(int us) { std::this_thread::sleep_for(std::chrono::micros
 }  // namespace
 
 void CPaintCanvas::BlendInto(CDisplayTexture* target, CDisplayTexture* source, QVAffineTransform* t) {
-    target->UpdateTextureToFBOInRect(source, 0.0f, 0.0f, float(target->GetWidth()), float(target->GetHeight()),
-                                     1.0f, 1.0f, true, t);
+    target->UpdateTextureToFBOInRect(source, 0.0f, 0.0f, float(target->GetWidth()), float(target->GetHeight()), 1.0f,
+                                     1.0f, true, t);
 }
 
 int CPaintCanvas::StartRefreshing(bool activeOnly) {
     if (!activeOnly) {
         if (m_nRefreshStatus == REFRESH_STATUS_REFRESHING) CancelRefreshing();
         m_nRefreshStatus = REFRESH_STATUS_REFRESHING;
-        for (CDisplayTexture* t : {m_pMaskTexture.get(), m_pActiveTexture.get(), m_pAboveTexture.get(), m_pBelowTexture.get()})
+        for (CDisplayTexture* t :
+             {m_pMaskTexture.get(), m_pActiveTexture.get(), m_pAboveTexture.get(), m_pBelowTexture.get()})
             t->ClearFBO(0, 0, 0, 0, nullptr);
         for (const auto& layer : m_vecLayers) layer->SetNeedRefresh();
         // Every layer starts at once and reads its cells beside the others; the GL thread still
@@ -127,7 +128,8 @@ int CPaintCanvas::ContinueRefresh() {
         // many cells needs fewer frames.
         while (r == LAYER_STATUS_REFRESHING) {
             const auto spent = std::chrono::steady_clock::now() - started;
-            const int left = int(kTakeOverBudgetMs - std::chrono::duration_cast<std::chrono::milliseconds>(spent).count());
+            const int left =
+                int(kTakeOverBudgetMs - std::chrono::duration_cast<std::chrono::milliseconds>(spent).count());
             if (left <= 0 || !layer->WaitForHandOver(left)) break;
             r = takeOver(layer, order);
         }
@@ -311,8 +313,8 @@ void CPaintCanvas::Display2(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3) {
     ZP_RECT moved;
     if (!MovedCompositeRect(x, y, w, h, moved)) return;
     BuildDueComposite();
-    m_pCompositeTexture->Draw(float(moved.x), float(moved.y), float(moved.width), float(moved.height), 0.0f, 1.0f,
-                              0.0f, 1.0f, nullptr);
+    m_pCompositeTexture->Draw(float(moved.x), float(moved.y), float(moved.width), float(moved.height), 0.0f, 1.0f, 0.0f,
+                              1.0f, nullptr);
     m_pSigns->Show(m_rectView);
 }
 
@@ -404,9 +406,9 @@ int CPaintCanvas::RefreshFrameBuffer() {
 QVAffineTransform CPaintCanvas::TransformConvertLogicalToView(bool noScreenOffset) {
     const ZP_RECT v = m_rectCommittedView;
     const int W = m_nDisplayWidth, H = m_nDisplayHeight;
-    QVAffineTransform m = QVAffineTransformMake(float(W) / float(v.width), 0.0f, 0.0f, -float(H) / float(v.height),
-                                                -float(W * v.x) / float(v.width),
-                                                float(v.y * H) / float(v.height) + float(H));
+    QVAffineTransform m =
+        QVAffineTransformMake(float(W) / float(v.width), 0.0f, 0.0f, -float(H) / float(v.height),
+                              -float(W * v.x) / float(v.width), float(v.y * H) / float(v.height) + float(H));
     if (noScreenOffset) return m;
     const qvpoint s = m_pScratchTexture->ScreenViewToCanvasView(W, H);
     return QVAffineTransformConcat(m, QVAffineTransformMake(1, 0, 0, 1, s.x, s.y));

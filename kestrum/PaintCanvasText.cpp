@@ -113,21 +113,21 @@ struct TextSide {
 
 TextSide SideOf(const myeventinfo& ev, bool newSide) {
     switch (ev.EventClass) {
-        case TextSetFontEvent::kClass: {
-            const auto e = DecodeEvent<TextSetFontEvent>(ev);
-            return newSide ? TextSide{e.layerID, e.newPath, e.newSize, e.newEncoding}
-                           : TextSide{e.layerID, e.oldPath, e.oldSize, e.oldEncoding};
-        }
-        case TextSetTextEvent::kClass: {
-            const auto e = DecodeEvent<TextSetTextEvent>(ev);
-            return TextSide{e.layerID, newSide ? e.newText : e.oldText};
-        }
-        case TextSetFormatEvent::kClass: {
-            const auto e = DecodeEvent<TextSetFormatEvent>(ev);
-            return TextSide{e.layerID, newSide ? e.newText : e.oldText};
-        }
-        default:
-            return TextSide{};
+    case TextSetFontEvent::kClass: {
+        const auto e = DecodeEvent<TextSetFontEvent>(ev);
+        return newSide ? TextSide{e.layerID, e.newPath, e.newSize, e.newEncoding}
+                       : TextSide{e.layerID, e.oldPath, e.oldSize, e.oldEncoding};
+    }
+    case TextSetTextEvent::kClass: {
+        const auto e = DecodeEvent<TextSetTextEvent>(ev);
+        return TextSide{e.layerID, newSide ? e.newText : e.oldText};
+    }
+    case TextSetFormatEvent::kClass: {
+        const auto e = DecodeEvent<TextSetFormatEvent>(ev);
+        return TextSide{e.layerID, newSide ? e.newText : e.oldText};
+    }
+    default:
+        return TextSide{};
     }
 }
 
@@ -138,21 +138,21 @@ int ApplyTextEventSide(CPaintCanvas& canvas, const myeventinfo& ev, bool newSide
     const int id = side.layerID;
     int result = -1;
     switch (ev.EventClass) {
-        case TextSetFontEvent::kClass:
-            result = canvas.LayerText_SetFont(id, side.text, side.size, side.encoding);
-            break;
-        case TextSetTextEvent::kClass:
-            result = canvas.LayerText_SetText(id, side.text);
-            break;
-        case TextSetFormatEvent::kClass: {
-            DRAWING_TEXT_FORMAT format;
-            InitTextFormat(&format);
-            if (canvas.GetDatabase()->DecodeStringToDrawingTextFormat(side.text, &format) != 0) return -1;
-            result = canvas.LayerText_SetDrawingTextFormat(id, &format, true);
-            break;
-        }
-        default:
-            return -1;
+    case TextSetFontEvent::kClass:
+        result = canvas.LayerText_SetFont(id, side.text, side.size, side.encoding);
+        break;
+    case TextSetTextEvent::kClass:
+        result = canvas.LayerText_SetText(id, side.text);
+        break;
+    case TextSetFormatEvent::kClass: {
+        DRAWING_TEXT_FORMAT format;
+        InitTextFormat(&format);
+        if (canvas.GetDatabase()->DecodeStringToDrawingTextFormat(side.text, &format) != 0) return -1;
+        result = canvas.LayerText_SetDrawingTextFormat(id, &format, true);
+        break;
+    }
+    default:
+        return -1;
     }
     if (result != 0) return result;
     canvas.StartRefreshing(canvas.GetLayerFromLayerID(id) == canvas.GetRealActiveLayer());

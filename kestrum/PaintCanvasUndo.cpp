@@ -49,99 +49,99 @@ int CPaintCanvas::UndoOne(bool& again) {
     if (m_nEventIndex < 0) m_nEventIndex = 0;
 
     switch (ev.EventClass) {
-        case CreateBrushEvent::kClass:
-        case DestroyBrushEvent::kClass:
-        case SetBrushParamEvent::kClass:
-        case EndOneStrokeEvent::kClass:
-        case LayerClearEvent::kClass:
-            again = true;
-            break;
-        case LayerImportImageEvent::kClass:
-            // Sets back the import's target when it was not the stroke's own layer.
-            UndoImportEvent(ev);
-            again = true;
-            break;
-        case SetBackgroundOlderEvent::kClass:
-        case SetBackgroundEvent::kClass:
-        case SetBackgroundRatioEvent::kClass:
-            UndoBackgroundEvent(ev);
-            break;
-        case BeginOneStrokeEvent::kClass: {
-            CVirtualLayer* pLayer = GetLayerFromLayerID(DecodeEvent<BeginOneStrokeEvent>(ev).layerID);
-            if (pLayer == nullptr) {
-                KS_TRACE("undo for END_ONE_STROKE error\n");
-                return ZPD_ERR_UNDO_LAYER_MISSING;
-            }
-            KS_CHECK(pLayer->GetLayerType() != TEXT_LAYER);  // a stroke never names a text layer
-            CPaintLayer* paint = pLayer->AsPaintLayer();
-            paint->UndoOneStroke(TextureFor(paint), ev.StrokeID - 1);
-            StartRefreshing(pLayer == GetRealActiveLayer());
-            break;
+    case CreateBrushEvent::kClass:
+    case DestroyBrushEvent::kClass:
+    case SetBrushParamEvent::kClass:
+    case EndOneStrokeEvent::kClass:
+    case LayerClearEvent::kClass:
+        again = true;
+        break;
+    case LayerImportImageEvent::kClass:
+        // Sets back the import's target when it was not the stroke's own layer.
+        UndoImportEvent(ev);
+        again = true;
+        break;
+    case SetBackgroundOlderEvent::kClass:
+    case SetBackgroundEvent::kClass:
+    case SetBackgroundRatioEvent::kClass:
+        UndoBackgroundEvent(ev);
+        break;
+    case BeginOneStrokeEvent::kClass: {
+        CVirtualLayer* pLayer = GetLayerFromLayerID(DecodeEvent<BeginOneStrokeEvent>(ev).layerID);
+        if (pLayer == nullptr) {
+            KS_TRACE("undo for END_ONE_STROKE error\n");
+            return ZPD_ERR_UNDO_LAYER_MISSING;
         }
-        case EnableSelectionOperationEvent::kClass:
-            EnableSeletionLayerOperation(!DecodeEvent<EnableSelectionOperationEvent>(ev).on);
-            again = true;
-            break;
-        case LayerAddEvent::kClass:
-            Layer_Delete(DecodeEvent<LayerAddEvent>(ev).layerID, false);
-            break;
-        case LayerCreateSelectionMaskEvent::kClass:
-            Layer_Delete(DecodeEvent<LayerCreateSelectionMaskEvent>(ev).maskID, false);
-            break;
-        case LayerCopyEvent::kClass:
-            Layer_Delete(DecodeEvent<LayerCopyEvent>(ev).newID, false);
-            break;
-        case LayerConvertEvent::kClass:
-            Layer_Delete(DecodeEvent<LayerConvertEvent>(ev).newID, false);
-            break;
-        case LayerDeleteEvent::kClass: {
-            const auto e = DecodeEvent<LayerDeleteEvent>(ev);
-            Layer_Add(e.order, e.type, e.layerID, -1, 1);
-            break;
-        }
-        case LayerSetActiveEvent::kClass:
-            Layer_SetActive(DecodeEvent<LayerSetActiveEvent>(ev).previousActiveID);
-            break;
-        case LayerChangeOrderEvent::kClass: {
-            const auto e = DecodeEvent<LayerChangeOrderEvent>(ev);
-            Layer_ChangeOrder(e.layerID, e.oldOrder);
-            break;
-        }
-        case LayerSetVisibleEvent::kClass: {
-            const auto e = DecodeEvent<LayerSetVisibleEvent>(ev);
-            Layer_SetVisible(e.layerID, !e.visible);
-            break;
-        }
-        case LayerSetOffsetEvent::kClass: {
-            const auto e = DecodeEvent<LayerSetOffsetEvent>(ev);
-            if (Layer_SetOffset(e.layerID, e.oldX, e.oldY) == 0)
-                StartRefreshing(GetLayerFromLayerID(e.layerID) == GetRealActiveLayer());
-            break;
-        }
-        case LayerSetAlphaEvent::kClass: {
-            const auto e = DecodeEvent<LayerSetAlphaEvent>(ev);
-            Layer_SetAlpha(e.layerID, e.oldAlpha, true);
-            break;
-        }
-        case LayerSetLimitedEvent::kClass: {
-            const auto e = DecodeEvent<LayerSetLimitedEvent>(ev);
-            Layer_SetLimited(e.layerID, e.oldLimit);
-            again = true;
-            break;
-        }
-        case TextSetFontEvent::kClass:
-        case TextSetTextEvent::kClass:
-        case TextSetFormatEvent::kClass:
-            UndoTextEvent(ev);
-            break;
-        case LayerSetFiltersEvent::kClass:
-            UndoFilterEvent(ev);
-            break;
-        case PluginEventInfo::kClass:
-            UndoPluginEvent(ev);
-            break;
-        default:
-            break;
+        KS_CHECK(pLayer->GetLayerType() != TEXT_LAYER);  // a stroke never names a text layer
+        CPaintLayer* paint = pLayer->AsPaintLayer();
+        paint->UndoOneStroke(TextureFor(paint), ev.StrokeID - 1);
+        StartRefreshing(pLayer == GetRealActiveLayer());
+        break;
+    }
+    case EnableSelectionOperationEvent::kClass:
+        EnableSeletionLayerOperation(!DecodeEvent<EnableSelectionOperationEvent>(ev).on);
+        again = true;
+        break;
+    case LayerAddEvent::kClass:
+        Layer_Delete(DecodeEvent<LayerAddEvent>(ev).layerID, false);
+        break;
+    case LayerCreateSelectionMaskEvent::kClass:
+        Layer_Delete(DecodeEvent<LayerCreateSelectionMaskEvent>(ev).maskID, false);
+        break;
+    case LayerCopyEvent::kClass:
+        Layer_Delete(DecodeEvent<LayerCopyEvent>(ev).newID, false);
+        break;
+    case LayerConvertEvent::kClass:
+        Layer_Delete(DecodeEvent<LayerConvertEvent>(ev).newID, false);
+        break;
+    case LayerDeleteEvent::kClass: {
+        const auto e = DecodeEvent<LayerDeleteEvent>(ev);
+        Layer_Add(e.order, e.type, e.layerID, -1, 1);
+        break;
+    }
+    case LayerSetActiveEvent::kClass:
+        Layer_SetActive(DecodeEvent<LayerSetActiveEvent>(ev).previousActiveID);
+        break;
+    case LayerChangeOrderEvent::kClass: {
+        const auto e = DecodeEvent<LayerChangeOrderEvent>(ev);
+        Layer_ChangeOrder(e.layerID, e.oldOrder);
+        break;
+    }
+    case LayerSetVisibleEvent::kClass: {
+        const auto e = DecodeEvent<LayerSetVisibleEvent>(ev);
+        Layer_SetVisible(e.layerID, !e.visible);
+        break;
+    }
+    case LayerSetOffsetEvent::kClass: {
+        const auto e = DecodeEvent<LayerSetOffsetEvent>(ev);
+        if (Layer_SetOffset(e.layerID, e.oldX, e.oldY) == 0)
+            StartRefreshing(GetLayerFromLayerID(e.layerID) == GetRealActiveLayer());
+        break;
+    }
+    case LayerSetAlphaEvent::kClass: {
+        const auto e = DecodeEvent<LayerSetAlphaEvent>(ev);
+        Layer_SetAlpha(e.layerID, e.oldAlpha, true);
+        break;
+    }
+    case LayerSetLimitedEvent::kClass: {
+        const auto e = DecodeEvent<LayerSetLimitedEvent>(ev);
+        Layer_SetLimited(e.layerID, e.oldLimit);
+        again = true;
+        break;
+    }
+    case TextSetFontEvent::kClass:
+    case TextSetTextEvent::kClass:
+    case TextSetFormatEvent::kClass:
+        UndoTextEvent(ev);
+        break;
+    case LayerSetFiltersEvent::kClass:
+        UndoFilterEvent(ev);
+        break;
+    case PluginEventInfo::kClass:
+        UndoPluginEvent(ev);
+        break;
+    default:
+        break;
     }
     return 0;
 }
@@ -160,102 +160,102 @@ int CPaintCanvas::RedoOne(bool& again) {
     m_nEventIndex = index;
 
     switch (ev.EventClass) {
-        case CreateBrushEvent::kClass:
-        case DestroyBrushEvent::kClass:
-        case SetBrushParamEvent::kClass:
-        case BeginOneStrokeEvent::kClass:
-        case LayerClearEvent::kClass:
-            again = true;
-            break;
-        case LayerImportImageEvent::kClass:
-            RedoImportEvent(ev);
-            again = true;
-            break;
-        case EndOneStrokeEvent::kClass: {
-            CVirtualLayer* pLayer = GetLayerFromLayerID(DecodeEvent<EndOneStrokeEvent>(ev).layerID);
-            if (pLayer == nullptr) {
-                KS_TRACE("undo for END_ONE_STROKE error\n");
-                return ZPD_ERR_REDO_LAYER_MISSING;
-            }
-            KS_CHECK(pLayer->GetLayerType() != TEXT_LAYER);  // a stroke never names a text layer
-            CPaintLayer* paint = pLayer->AsPaintLayer();
-            ShowLayerAtStroke(paint, ev.StrokeID);
-            StartRefreshing(pLayer == GetRealActiveLayer());
-            break;
+    case CreateBrushEvent::kClass:
+    case DestroyBrushEvent::kClass:
+    case SetBrushParamEvent::kClass:
+    case BeginOneStrokeEvent::kClass:
+    case LayerClearEvent::kClass:
+        again = true;
+        break;
+    case LayerImportImageEvent::kClass:
+        RedoImportEvent(ev);
+        again = true;
+        break;
+    case EndOneStrokeEvent::kClass: {
+        CVirtualLayer* pLayer = GetLayerFromLayerID(DecodeEvent<EndOneStrokeEvent>(ev).layerID);
+        if (pLayer == nullptr) {
+            KS_TRACE("undo for END_ONE_STROKE error\n");
+            return ZPD_ERR_REDO_LAYER_MISSING;
         }
-        case SetBackgroundEvent::kClass:
-        case SetBackgroundRatioEvent::kClass:
-            RedoBackgroundEvent(ev);
-            break;
-        case EnableSelectionOperationEvent::kClass:
-            EnableSeletionLayerOperation(DecodeEvent<EnableSelectionOperationEvent>(ev).on);
-            again = true;
-            break;
-        case LayerAddEvent::kClass: {
-            const auto e = DecodeEvent<LayerAddEvent>(ev);
-            Layer_Add(e.order, e.type, e.layerID, ev.StrokeID - 1, 1);
-            break;
-        }
-        case LayerCopyEvent::kClass: {
-            const auto e = DecodeEvent<LayerCopyEvent>(ev);
-            Layer_Copy(e.sourceID, e.newID, ev.StrokeID);
-            break;
-        }
-        case LayerDeleteEvent::kClass:
-            Layer_Delete(DecodeEvent<LayerDeleteEvent>(ev).layerID, false);
-            break;
-        case LayerSetActiveEvent::kClass:
-            Layer_SetActive(DecodeEvent<LayerSetActiveEvent>(ev).newActiveID);
-            break;
-        case LayerChangeOrderEvent::kClass: {
-            const auto e = DecodeEvent<LayerChangeOrderEvent>(ev);
-            Layer_ChangeOrder(e.layerID, e.newOrder);
-            break;
-        }
-        case LayerSetVisibleEvent::kClass: {
-            const auto e = DecodeEvent<LayerSetVisibleEvent>(ev);
-            Layer_SetVisible(e.layerID, e.visible);
-            break;
-        }
-        case LayerSetOffsetEvent::kClass: {
-            const auto e = DecodeEvent<LayerSetOffsetEvent>(ev);
-            if (Layer_SetOffset(e.layerID, e.newX, e.newY) == 0)
-                StartRefreshing(GetLayerFromLayerID(e.layerID) == GetRealActiveLayer());
-            break;
-        }
-        case LayerSetAlphaEvent::kClass: {
-            const auto e = DecodeEvent<LayerSetAlphaEvent>(ev);
-            Layer_SetAlpha(e.layerID, e.newAlpha, true);
-            break;
-        }
-        case LayerConvertEvent::kClass: {
-            const auto e = DecodeEvent<LayerConvertEvent>(ev);
-            Layer_Convert(e.sourceID, e.newType, e.newID, ev.StrokeID);
-            break;
-        }
-        case LayerSetLimitedEvent::kClass: {
-            const auto e = DecodeEvent<LayerSetLimitedEvent>(ev);
-            Layer_SetLimited(e.layerID, e.newLimit);
-            again = true;
-            break;
-        }
-        case LayerCreateSelectionMaskEvent::kClass:
-            Layer_CreateSelectionMask(ev.StrokeID - 1, DecodeEvent<LayerCreateSelectionMaskEvent>(ev).maskID, 1);
-            again = true;
-            break;
-        case TextSetFontEvent::kClass:
-        case TextSetTextEvent::kClass:
-        case TextSetFormatEvent::kClass:
-            RedoTextEvent(ev);
-            break;
-        case LayerSetFiltersEvent::kClass:
-            RedoFilterEvent(ev);
-            break;
-        case PluginEventInfo::kClass:
-            RedoPluginEvent(ev);
-            break;
-        default:
-            break;
+        KS_CHECK(pLayer->GetLayerType() != TEXT_LAYER);  // a stroke never names a text layer
+        CPaintLayer* paint = pLayer->AsPaintLayer();
+        ShowLayerAtStroke(paint, ev.StrokeID);
+        StartRefreshing(pLayer == GetRealActiveLayer());
+        break;
+    }
+    case SetBackgroundEvent::kClass:
+    case SetBackgroundRatioEvent::kClass:
+        RedoBackgroundEvent(ev);
+        break;
+    case EnableSelectionOperationEvent::kClass:
+        EnableSeletionLayerOperation(DecodeEvent<EnableSelectionOperationEvent>(ev).on);
+        again = true;
+        break;
+    case LayerAddEvent::kClass: {
+        const auto e = DecodeEvent<LayerAddEvent>(ev);
+        Layer_Add(e.order, e.type, e.layerID, ev.StrokeID - 1, 1);
+        break;
+    }
+    case LayerCopyEvent::kClass: {
+        const auto e = DecodeEvent<LayerCopyEvent>(ev);
+        Layer_Copy(e.sourceID, e.newID, ev.StrokeID);
+        break;
+    }
+    case LayerDeleteEvent::kClass:
+        Layer_Delete(DecodeEvent<LayerDeleteEvent>(ev).layerID, false);
+        break;
+    case LayerSetActiveEvent::kClass:
+        Layer_SetActive(DecodeEvent<LayerSetActiveEvent>(ev).newActiveID);
+        break;
+    case LayerChangeOrderEvent::kClass: {
+        const auto e = DecodeEvent<LayerChangeOrderEvent>(ev);
+        Layer_ChangeOrder(e.layerID, e.newOrder);
+        break;
+    }
+    case LayerSetVisibleEvent::kClass: {
+        const auto e = DecodeEvent<LayerSetVisibleEvent>(ev);
+        Layer_SetVisible(e.layerID, e.visible);
+        break;
+    }
+    case LayerSetOffsetEvent::kClass: {
+        const auto e = DecodeEvent<LayerSetOffsetEvent>(ev);
+        if (Layer_SetOffset(e.layerID, e.newX, e.newY) == 0)
+            StartRefreshing(GetLayerFromLayerID(e.layerID) == GetRealActiveLayer());
+        break;
+    }
+    case LayerSetAlphaEvent::kClass: {
+        const auto e = DecodeEvent<LayerSetAlphaEvent>(ev);
+        Layer_SetAlpha(e.layerID, e.newAlpha, true);
+        break;
+    }
+    case LayerConvertEvent::kClass: {
+        const auto e = DecodeEvent<LayerConvertEvent>(ev);
+        Layer_Convert(e.sourceID, e.newType, e.newID, ev.StrokeID);
+        break;
+    }
+    case LayerSetLimitedEvent::kClass: {
+        const auto e = DecodeEvent<LayerSetLimitedEvent>(ev);
+        Layer_SetLimited(e.layerID, e.newLimit);
+        again = true;
+        break;
+    }
+    case LayerCreateSelectionMaskEvent::kClass:
+        Layer_CreateSelectionMask(ev.StrokeID - 1, DecodeEvent<LayerCreateSelectionMaskEvent>(ev).maskID, 1);
+        again = true;
+        break;
+    case TextSetFontEvent::kClass:
+    case TextSetTextEvent::kClass:
+    case TextSetFormatEvent::kClass:
+        RedoTextEvent(ev);
+        break;
+    case LayerSetFiltersEvent::kClass:
+        RedoFilterEvent(ev);
+        break;
+    case PluginEventInfo::kClass:
+        RedoPluginEvent(ev);
+        break;
+    default:
+        break;
     }
     return 0;
 }

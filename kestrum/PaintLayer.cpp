@@ -37,8 +37,8 @@ unsigned long ThreadTag() { return static_cast<unsigned long>(pthread_self()); }
 
 }  // namespace
 
-CPaintLayer::CPaintLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LAYER_REFRESH_CALLBACK callback,
-                         void* user, int stroke)
+CPaintLayer::CPaintLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LAYER_REFRESH_CALLBACK callback, void* user,
+                         int stroke)
     : CVirtualLayer(row, view, db, callback, user, stroke),
       m_pBrushCanvas(nullptr),
       m_nCurrentStroke(0),
@@ -75,8 +75,7 @@ CPaintLayer::~CPaintLayer() {
 
 ZP_RECT CPaintLayer::GetBoundRect() {
     if (m_rectLimit.width != 0 && m_rectLimit.height != 0)
-        return ZP_RECT{m_rectLimit.x + m_nOffsetX, m_rectLimit.y + m_nOffsetY, m_rectLimit.width,
-                       m_rectLimit.height};
+        return ZP_RECT{m_rectLimit.x + m_nOffsetX, m_rectLimit.y + m_nOffsetY, m_rectLimit.width, m_rectLimit.height};
     int minX = 0, minY = 0, maxX = 0, maxY = 0;
     // A layer without any stored version has no bound of its own.
     if (m_pDatabase == nullptr || m_pDatabase->GetMaxStroke(m_nLayerID) < 0 ||
@@ -178,8 +177,8 @@ int CPaintLayer::UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsi
         std::memcpy(flipped + (CELL_SIZE - 1 - row) * kRowBytes, cell + row * kRowBytes, kRowBytes);
     m_pCellTexture->UpdateData(flipped, CELL_SIZE, CELL_SIZE);
     m_pCellTexture->SetImageFilter(m_vecFilters.empty() ? nullptr : m_vecFilters[0], m_nAlpha / 255.0f);
-    m_pThumbnail->UpdateTextureToFBOInRect(m_pCellTexture, thumbRect.x, thumbRect.y, thumbRect.width,
-                                           thumbRect.height, 1.0f, 1.0f, over);
+    m_pThumbnail->UpdateTextureToFBOInRect(m_pCellTexture, thumbRect.x, thumbRect.y, thumbRect.width, thumbRect.height,
+                                           1.0f, 1.0f, over);
     if (m_bVisible)
         texture->UpdateTextureToFBOInRect(m_pCellTexture, targetRect.x, targetRect.y, targetRect.width,
                                           targetRect.height, 1.0f, 1.0f, over);
@@ -237,8 +236,8 @@ void CPaintLayer::ReleaseCellBatch() {
 
 void CPaintLayer::AddPending(PendingCellDraws& pending, CDisplayTexture* dest, bool over, CImageFilter* filter,
                              float opacity, const unsigned char* cell, const QV_RECT& rect) {
-    if (!pending.Empty() && (dest != pending.dest || over != pending.over || filter != pending.filter ||
-                             opacity != pending.opacity))
+    if (!pending.Empty() &&
+        (dest != pending.dest || over != pending.over || filter != pending.filter || opacity != pending.opacity))
         FlushPending(pending);
     pending.dest = dest;
     pending.over = over;
@@ -273,7 +272,8 @@ void CPaintLayer::AddStrokeThumbCell(int cellX, int cellY, const unsigned char* 
             slot = 0;
         }
     }
-    if (slot * CELL_BYTES == m_strokeThumbPixels.size()) m_strokeThumbPixels.resize(m_strokeThumbPixels.size() + CELL_BYTES);
+    if (slot * CELL_BYTES == m_strokeThumbPixels.size())
+        m_strokeThumbPixels.resize(m_strokeThumbPixels.size() + CELL_BYTES);
     std::memcpy(&m_strokeThumbPixels[slot * CELL_BYTES], cell, CELL_BYTES);
     m_strokeThumbCells.push_back(StrokeThumbCell{cellX, cellY, rect, slot});
 }
@@ -308,8 +308,7 @@ int CPaintLayer::UpdateCellToDisplay(CDisplayTexture* texture, int cellX, int ce
     return 0;
 }
 
-int CPaintLayer::UpdateCellFromCellBuf(CDisplayTexture* texture, int cellX, int cellY, unsigned char* cell,
-                                       bool over) {
+int CPaintLayer::UpdateCellFromCellBuf(CDisplayTexture* texture, int cellX, int cellY, unsigned char* cell, bool over) {
     if (cell == nullptr) return -1;
     StopRefreshBeforeWriting();
     unsigned char* buffer = ZPD_GetTileMemory(m_pCellCache, cellX, cellY, 0);
@@ -432,8 +431,7 @@ int CPaintLayer::StrokeTo(CDisplayTexture* texture, void* brush, unsigned colour
         ZP_BeginBrushStroke(static_cast<Brush*>(brush));
         m_bBrushToStart = false;
     }
-    ZP_StrokeTo(m_pBrushCanvas, static_cast<Brush*>(brush), colour, x - m_nOffsetX, y - m_nOffsetY, pressure,
-                interval);
+    ZP_StrokeTo(m_pBrushCanvas, static_cast<Brush*>(brush), colour, x - m_nOffsetX, y - m_nOffsetY, pressure, interval);
     const int n = ZP_GetDirtyCellCount(m_pBrushCanvas);
     if (n == 0 && interval < 5.0f) return 0;
     const bool restrict = m_bStrokeMasked && m_pMask != nullptr;
@@ -632,9 +630,7 @@ void CPaintLayer::AskThreadToStop() {
     m_nCancel = 1;
     // Taken and released, so that a producer between its look at the flag and its wait cannot
     // miss the news.
-    {
-        RuleLockGuard lk(m_layerMutex, LockKind::LayerQueue);
-    }
+    { RuleLockGuard lk(m_layerMutex, LockKind::LayerQueue); }
     m_queueChanged.notify_all();
 }
 

@@ -60,8 +60,7 @@ public:
     virtual int EndOneStroke();
     virtual int UndoOneStroke(CDisplayTexture* texture, int stroke);
     virtual int RedoOneStroke(CDisplayTexture* texture, int stroke);
-    virtual int ImportImageData(CDisplayTexture* texture, unsigned char* rgba, int w, int h, int x, int y,
-                                int stroke);
+    virtual int ImportImageData(CDisplayTexture* texture, unsigned char* rgba, int w, int h, int x, int y, int stroke);
     virtual int UpdateCellToDisplay(CDisplayTexture* texture, int cellX, int cellY, bool over);
     virtual int CopyCellFromPositon(int x, int y, unsigned char* out);
     virtual int UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsigned char* cell, bool over);
@@ -103,8 +102,7 @@ public:
     int CopyRectBufferWithSeletion(ZP_RECT r, unsigned char* out);
     int GetTransformedRect(ZP_RECT& r, ZP_RECT& out, QVAffineTransform& t);
     bool CellHasData(int cellX, int cellY, QVAffineTransform& inverse, STROKE_POSXY_MAP& old);
-    bool GetData(int x, int y, STROKE_POSXY_MAP& old, const QVAffineTransform& inverse, int unused,
-                 unsigned& out);
+    bool GetData(int x, int y, STROKE_POSXY_MAP& old, const QVAffineTransform& inverse, int unused, unsigned& out);
     int GetCellInSeletionBuffer(int cellX, int cellY, unsigned char* out, CSelectionLayer* mask);
 
     // The refresh thread's entry: runs RefreshInThread of the layer.

@@ -121,7 +121,8 @@ private:
         }
         // Positions that are not finite are left to the exact test, which rejects them.
         if (!std::isfinite(start) || !std::isfinite(step)) return;
-        const double margin = 2.0 + 1e-6 * (std::fabs(lo) + std::fabs(hi) + std::fabs(start) + std::fabs(step) * CELL_SIZE);
+        const double margin =
+            2.0 + 1e-6 * (std::fabs(lo) + std::fabs(hi) + std::fabs(start) + std::fabs(step) * CELL_SIZE);
         lo -= margin;
         hi += margin;
         if (std::fabs(step) < 1e-12) {
@@ -188,7 +189,8 @@ int CPaintLayer::ImportImageData(CDisplayTexture* texture, unsigned char* rgba, 
                 for (int i = 0; i < CELL_SIZE; ++i) {
                     const long long col = 64LL * cx + i - x;
                     if (col < 0 || col >= w) continue;
-                    const unsigned char* s = rgba + (static_cast<size_t>(row) * static_cast<size_t>(w) + size_t(col)) * 4;
+                    const unsigned char* s =
+                        rgba + (static_cast<size_t>(row) * static_cast<size_t>(w) + size_t(col)) * 4;
                     unsigned char* d = pCellBuf + (j * CELL_SIZE + i) * 4;
                     if (!exists) {
                         std::memcpy(d, s, 4);
@@ -196,7 +198,8 @@ int CPaintLayer::ImportImageData(CDisplayTexture* texture, unsigned char* rgba, 
                     }
                     const int sa = s[3];
                     if (sa == 0) continue;
-                    for (int c = 0; c < 3; ++c) d[c] = static_cast<unsigned char>(std::min(255, s[c] + (d[c] * (255 - sa)) / 256));
+                    for (int c = 0; c < 3; ++c)
+                        d[c] = static_cast<unsigned char>(std::min(255, s[c] + (d[c] * (255 - sa)) / 256));
                     d[3] = static_cast<unsigned char>(255 - ((255 - sa) * (255 - d[3])) / 256);
                 }
             }
@@ -348,7 +351,8 @@ int CPaintLayer::ApplyTransform(CDisplayTexture* texture, QVAffineTransform& t, 
     if (m_bRecord && m_pDatabase != nullptr) {
         std::memset(cell, 0, CELL_BYTES);
         for (const auto& e : old)
-            if (!written.count(e.first)) m_pDatabase->SaveCellInfo(cell, e.first.posX, e.first.posY, stroke, m_nLayerID);
+            if (!written.count(e.first))
+                m_pDatabase->SaveCellInfo(cell, e.first.posX, e.first.posY, stroke, m_nLayerID);
     }
     m_nCurrentStroke = stroke;
     m_pCellCache->RemoveCache(true, stroke);

@@ -45,7 +45,8 @@ CPlayBackPaintCanvas::CPlayBackPaintCanvas(const char* scratchPath, const char* 
 
     std::error_code ec;
     if (recordedPath == nullptr || !std::filesystem::is_regular_file(recordedPath, ec)) {
-        std::fprintf(stderr, "kestrum: no recorded document \"%s\" to replay\n", recordedPath ? recordedPath : "(null)");
+        std::fprintf(stderr, "kestrum: no recorded document \"%s\" to replay\n",
+                     recordedPath ? recordedPath : "(null)");
         return;
     }
     auto recorded = std::make_unique<CDatabase>(recordedPath, kRecordedCacheSize);
@@ -176,175 +177,175 @@ void CPlayBackPaintCanvas::FastStroke(const myeventinfo& ev) {
 
 void CPlayBackPaintCanvas::Perform(const myeventinfo& ev, bool live) {
     switch (ev.EventClass) {
-        case CreateBrushEvent::kClass: {
-            const std::string name = DecodeEvent<CreateBrushEvent>(ev).name;
-            DropReplayBrush();
-            m_pReplayBrush = CreateBrushFromPackage(name.c_str());
-            std::memset(m_szReplayBrushName, 0, sizeof m_szReplayBrushName);
-            std::strncpy(m_szReplayBrushName, name.c_str(), sizeof m_szReplayBrushName - 1);
-            for (float& s : m_fReplayBrushSettings) s = kSettingNotSet;
-            break;
+    case CreateBrushEvent::kClass: {
+        const std::string name = DecodeEvent<CreateBrushEvent>(ev).name;
+        DropReplayBrush();
+        m_pReplayBrush = CreateBrushFromPackage(name.c_str());
+        std::memset(m_szReplayBrushName, 0, sizeof m_szReplayBrushName);
+        std::strncpy(m_szReplayBrushName, name.c_str(), sizeof m_szReplayBrushName - 1);
+        for (float& s : m_fReplayBrushSettings) s = kSettingNotSet;
+        break;
+    }
+    case StrokeToEvent::kClass:
+        if (!live) {
+            FastStroke(ev);
+        } else if (m_pReplayBrush != nullptr && m_bReplayStrokeOpen && GetRealActiveLayer() != nullptr) {
+            const auto e = DecodeEvent<StrokeToEvent>(ev);
+            STROKE_TOUCHED_MAP touched;
+            StrokeTo(m_pReplayBrush, e.colour, e.x, e.y, e.pressure, e.interval, touched);
         }
-        case StrokeToEvent::kClass:
-            if (!live) {
-                FastStroke(ev);
-            } else if (m_pReplayBrush != nullptr && m_bReplayStrokeOpen && GetRealActiveLayer() != nullptr) {
-                const auto e = DecodeEvent<StrokeToEvent>(ev);
-                STROKE_TOUCHED_MAP touched;
-                StrokeTo(m_pReplayBrush, e.colour, e.x, e.y, e.pressure, e.interval, touched);
-            }
-            break;
-        case SetBackgroundOldEvent::kClass: {
-            const auto e = DecodeEvent<SetBackgroundOldEvent>(ev);
-            SetBackground(e.name.c_str(), e.fromBundle, e.tile, true);
-            StartRefreshing(false);
-            Pump();
-            break;
+        break;
+    case SetBackgroundOldEvent::kClass: {
+        const auto e = DecodeEvent<SetBackgroundOldEvent>(ev);
+        SetBackground(e.name.c_str(), e.fromBundle, e.tile, true);
+        StartRefreshing(false);
+        Pump();
+        break;
+    }
+    case DestroyBrushEvent::kClass:
+        DropReplayBrush();
+        break;
+    case SetBrushParamEvent::kClass:
+        if (m_pReplayBrush != nullptr) {
+            const auto e = DecodeEvent<SetBrushParamEvent>(ev);
+            SetBrushParam(m_pReplayBrush, e.setting, e.newValue);
+            if (e.setting >= 0 && e.setting < 5) m_fReplayBrushSettings[e.setting] = e.newValue;
         }
-        case DestroyBrushEvent::kClass:
-            DropReplayBrush();
-            break;
-        case SetBrushParamEvent::kClass:
-            if (m_pReplayBrush != nullptr) {
-                const auto e = DecodeEvent<SetBrushParamEvent>(ev);
-                SetBrushParam(m_pReplayBrush, e.setting, e.newValue);
-                if (e.setting >= 0 && e.setting < 5) m_fReplayBrushSettings[e.setting] = e.newValue;
-            }
-            break;
-        case BeginOneStrokeEvent::kClass: {
-            // Opened in both modes: the fast stroke copies its cells under this canvas's stroke
-            // number, which the end event then moves on, as a painted stroke does.
-            CVirtualLayer* real = GetRealActiveLayer();
-            if (real == nullptr || real->IsTextLayer()) break;
-            if (m_bReplayStrokeOpen) EndOneStroke();
-            BeginOneStroke();
-            m_bReplayStrokeOpen = true;
-            break;
-        }
-        case EndOneStrokeEvent::kClass:
-            if (m_bReplayStrokeOpen && GetRealActiveLayer() != nullptr) EndOneStroke();
-            m_bReplayStrokeOpen = false;
-            Pump();
-            break;
-        case SetBackgroundEvent::kClass: {
-            // Recorded here as well: a document edited from the replay keeps its background.
-            const auto e = DecodeEvent<SetBackgroundEvent>(ev);
-            SetBackground(e.newName.c_str(), e.newFromBundle, e.newTile, true);
-            break;
-        }
-        case SetBackgroundRatioEvent::kClass:
-            SetBackgroundRatio(DecodeEvent<SetBackgroundRatioEvent>(ev).newRatio, true);
-            break;
-        case EnableSelectionOperationEvent::kClass:
-            EnableSeletionLayerOperation(DecodeEvent<EnableSelectionOperationEvent>(ev).on);
-            Pump();
-            break;
-        case LayerAddEvent::kClass: {
-            const auto e = DecodeEvent<LayerAddEvent>(ev);
-            Layer_Add(e.order, e.type, e.layerID, ev.StrokeID - 1, -1);
-            Pump();
-            break;
-        }
-        case LayerCopyEvent::kClass: {
-            // The copy shows the source as it stands here: the recorded stroke numbers are not
-            // this document's.
-            const auto e = DecodeEvent<LayerCopyEvent>(ev);
-            Layer_Copy(e.sourceID, e.newID, -1);
-            Pump();
-            break;
-        }
-        case LayerDeleteEvent::kClass:
-            Layer_Delete(DecodeEvent<LayerDeleteEvent>(ev).layerID, false);
-            Pump();
-            break;
-        case LayerSetActiveEvent::kClass:
-            Layer_SetActive(DecodeEvent<LayerSetActiveEvent>(ev).newActiveID);
-            Pump();
-            break;
-        case LayerChangeOrderEvent::kClass: {
-            const auto e = DecodeEvent<LayerChangeOrderEvent>(ev);
-            Layer_ChangeOrder(e.layerID, e.newOrder);
-            Pump();
-            break;
-        }
-        case LayerSetVisibleEvent::kClass: {
-            const auto e = DecodeEvent<LayerSetVisibleEvent>(ev);
-            Layer_SetVisible(e.layerID, e.visible);
-            Pump();
-            break;
-        }
-        case LayerSetOffsetEvent::kClass: {
-            const auto e = DecodeEvent<LayerSetOffsetEvent>(ev);
-            if (Layer_SetOffset(e.layerID, e.newX, e.newY) == 0)
-                StartRefreshing(GetLayerFromLayerID(e.layerID) == GetActiveLayer());
-            Pump();
-            break;
-        }
-        case LayerSetAlphaEvent::kClass: {
-            const auto e = DecodeEvent<LayerSetAlphaEvent>(ev);
-            Layer_SetAlpha(e.layerID, e.newAlpha, true);
-            Pump();
-            break;
-        }
-        case LayerClearEvent::kClass:
-            ReplayClear(DecodeEvent<LayerClearEvent>(ev).layerID);
-            Pump();
-            break;
-        case LayerConvertEvent::kClass: {
-            const auto e = DecodeEvent<LayerConvertEvent>(ev);
-            Layer_Convert(e.sourceID, e.newType, e.newID, -1);
-            Pump();
-            break;
-        }
-        case LayerSetLimitedEvent::kClass: {
-            const auto e = DecodeEvent<LayerSetLimitedEvent>(ev);
-            Layer_SetLimited(e.layerID, e.newLimit);
-            break;
-        }
-        case LayerCreateSelectionMaskEvent::kClass:
-            Layer_CreateSelectionMask(ev.StrokeID - 1, DecodeEvent<LayerCreateSelectionMaskEvent>(ev).maskID, -1);
-            Pump();
-            break;
-        case TextSetFontEvent::kClass: {
-            const auto e = DecodeEvent<TextSetFontEvent>(ev);
-            if (LayerText_SetFont(e.layerID, e.newPath, e.newSize, e.newEncoding) == 0)
-                StartRefreshing(GetLayerFromLayerID(e.layerID) == GetActiveLayer());
-            break;
-        }
-        case TextSetTextEvent::kClass: {
-            const auto e = DecodeEvent<TextSetTextEvent>(ev);
-            if (LayerText_SetText(e.layerID, e.newText) == 0)
-                StartRefreshing(GetLayerFromLayerID(e.layerID) == GetActiveLayer());
-            break;
-        }
-        case TextSetFormatEvent::kClass: {
-            const auto e = DecodeEvent<TextSetFormatEvent>(ev);
-            DRAWING_TEXT_FORMAT format{};
-            if (GetDatabase()->DecodeStringToDrawingTextFormat(e.newText, &format) != 0) break;
-            if (LayerText_SetDrawingTextFormat(e.layerID, &format, true) == 0)
-                StartRefreshing(GetLayerFromLayerID(e.layerID) == GetActiveLayer());
-            break;
-        }
-        case LayerSetFiltersEvent::kClass: {
-            const auto e = DecodeEvent<LayerSetFiltersEvent>(ev);
-            CVirtualLayer* layer = GetLayerFromLayerID(e.layerID);
-            if (layer == nullptr) break;
-            const std::string old = layer->GetLastSavedImgFiltersSerialString();
-            layer->SetImageFiltersFromSerialString(e.newText);
-            // Recorded here as well: a document edited from the replay keeps the filters.
-            EventSave_SetFilter(e.newText, old, e.layerID);
-            StartRefreshing(layer == GetActiveLayer());
-            break;
-        }
-        case LayerImportImageEvent::kClass:
-            ReplayImport(DecodeEvent<LayerImportImageEvent>(ev), ev.StrokeID);
-            break;
-        case PluginEventInfo::kClass:
-            PlayPluginEvent(ev);
-            Pump();
-            break;
-        default:
-            break;
+        break;
+    case BeginOneStrokeEvent::kClass: {
+        // Opened in both modes: the fast stroke copies its cells under this canvas's stroke
+        // number, which the end event then moves on, as a painted stroke does.
+        CVirtualLayer* real = GetRealActiveLayer();
+        if (real == nullptr || real->IsTextLayer()) break;
+        if (m_bReplayStrokeOpen) EndOneStroke();
+        BeginOneStroke();
+        m_bReplayStrokeOpen = true;
+        break;
+    }
+    case EndOneStrokeEvent::kClass:
+        if (m_bReplayStrokeOpen && GetRealActiveLayer() != nullptr) EndOneStroke();
+        m_bReplayStrokeOpen = false;
+        Pump();
+        break;
+    case SetBackgroundEvent::kClass: {
+        // Recorded here as well: a document edited from the replay keeps its background.
+        const auto e = DecodeEvent<SetBackgroundEvent>(ev);
+        SetBackground(e.newName.c_str(), e.newFromBundle, e.newTile, true);
+        break;
+    }
+    case SetBackgroundRatioEvent::kClass:
+        SetBackgroundRatio(DecodeEvent<SetBackgroundRatioEvent>(ev).newRatio, true);
+        break;
+    case EnableSelectionOperationEvent::kClass:
+        EnableSeletionLayerOperation(DecodeEvent<EnableSelectionOperationEvent>(ev).on);
+        Pump();
+        break;
+    case LayerAddEvent::kClass: {
+        const auto e = DecodeEvent<LayerAddEvent>(ev);
+        Layer_Add(e.order, e.type, e.layerID, ev.StrokeID - 1, -1);
+        Pump();
+        break;
+    }
+    case LayerCopyEvent::kClass: {
+        // The copy shows the source as it stands here: the recorded stroke numbers are not
+        // this document's.
+        const auto e = DecodeEvent<LayerCopyEvent>(ev);
+        Layer_Copy(e.sourceID, e.newID, -1);
+        Pump();
+        break;
+    }
+    case LayerDeleteEvent::kClass:
+        Layer_Delete(DecodeEvent<LayerDeleteEvent>(ev).layerID, false);
+        Pump();
+        break;
+    case LayerSetActiveEvent::kClass:
+        Layer_SetActive(DecodeEvent<LayerSetActiveEvent>(ev).newActiveID);
+        Pump();
+        break;
+    case LayerChangeOrderEvent::kClass: {
+        const auto e = DecodeEvent<LayerChangeOrderEvent>(ev);
+        Layer_ChangeOrder(e.layerID, e.newOrder);
+        Pump();
+        break;
+    }
+    case LayerSetVisibleEvent::kClass: {
+        const auto e = DecodeEvent<LayerSetVisibleEvent>(ev);
+        Layer_SetVisible(e.layerID, e.visible);
+        Pump();
+        break;
+    }
+    case LayerSetOffsetEvent::kClass: {
+        const auto e = DecodeEvent<LayerSetOffsetEvent>(ev);
+        if (Layer_SetOffset(e.layerID, e.newX, e.newY) == 0)
+            StartRefreshing(GetLayerFromLayerID(e.layerID) == GetActiveLayer());
+        Pump();
+        break;
+    }
+    case LayerSetAlphaEvent::kClass: {
+        const auto e = DecodeEvent<LayerSetAlphaEvent>(ev);
+        Layer_SetAlpha(e.layerID, e.newAlpha, true);
+        Pump();
+        break;
+    }
+    case LayerClearEvent::kClass:
+        ReplayClear(DecodeEvent<LayerClearEvent>(ev).layerID);
+        Pump();
+        break;
+    case LayerConvertEvent::kClass: {
+        const auto e = DecodeEvent<LayerConvertEvent>(ev);
+        Layer_Convert(e.sourceID, e.newType, e.newID, -1);
+        Pump();
+        break;
+    }
+    case LayerSetLimitedEvent::kClass: {
+        const auto e = DecodeEvent<LayerSetLimitedEvent>(ev);
+        Layer_SetLimited(e.layerID, e.newLimit);
+        break;
+    }
+    case LayerCreateSelectionMaskEvent::kClass:
+        Layer_CreateSelectionMask(ev.StrokeID - 1, DecodeEvent<LayerCreateSelectionMaskEvent>(ev).maskID, -1);
+        Pump();
+        break;
+    case TextSetFontEvent::kClass: {
+        const auto e = DecodeEvent<TextSetFontEvent>(ev);
+        if (LayerText_SetFont(e.layerID, e.newPath, e.newSize, e.newEncoding) == 0)
+            StartRefreshing(GetLayerFromLayerID(e.layerID) == GetActiveLayer());
+        break;
+    }
+    case TextSetTextEvent::kClass: {
+        const auto e = DecodeEvent<TextSetTextEvent>(ev);
+        if (LayerText_SetText(e.layerID, e.newText) == 0)
+            StartRefreshing(GetLayerFromLayerID(e.layerID) == GetActiveLayer());
+        break;
+    }
+    case TextSetFormatEvent::kClass: {
+        const auto e = DecodeEvent<TextSetFormatEvent>(ev);
+        DRAWING_TEXT_FORMAT format{};
+        if (GetDatabase()->DecodeStringToDrawingTextFormat(e.newText, &format) != 0) break;
+        if (LayerText_SetDrawingTextFormat(e.layerID, &format, true) == 0)
+            StartRefreshing(GetLayerFromLayerID(e.layerID) == GetActiveLayer());
+        break;
+    }
+    case LayerSetFiltersEvent::kClass: {
+        const auto e = DecodeEvent<LayerSetFiltersEvent>(ev);
+        CVirtualLayer* layer = GetLayerFromLayerID(e.layerID);
+        if (layer == nullptr) break;
+        const std::string old = layer->GetLastSavedImgFiltersSerialString();
+        layer->SetImageFiltersFromSerialString(e.newText);
+        // Recorded here as well: a document edited from the replay keeps the filters.
+        EventSave_SetFilter(e.newText, old, e.layerID);
+        StartRefreshing(layer == GetActiveLayer());
+        break;
+    }
+    case LayerImportImageEvent::kClass:
+        ReplayImport(DecodeEvent<LayerImportImageEvent>(ev), ev.StrokeID);
+        break;
+    case PluginEventInfo::kClass:
+        PlayPluginEvent(ev);
+        Pump();
+        break;
+    default:
+        break;
     }
 }
 

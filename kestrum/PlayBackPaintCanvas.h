@@ -14,8 +14,8 @@ public:
     // CPaintCanvas::Open opens a canvas; the display size is the view's size. The scratch
     // document should be a new file; the recorded one must exist. Null when either cannot be
     // opened.
-    static std::unique_ptr<CPlayBackPaintCanvas> Open(const char* scratchPath, const char* recordedPath,
-                                                      ZP_RECT view, NOTIFY_REFRESH_CB callback);
+    static std::unique_ptr<CPlayBackPaintCanvas> Open(const char* scratchPath, const char* recordedPath, ZP_RECT view,
+                                                      NOTIFY_REFRESH_CB callback);
     ~CPlayBackPaintCanvas() override;
 
     // Replays the next recorded event: the playback cursor after it, -1 at the end of the log.

@@ -31,8 +31,8 @@ const RecentVersions::Entry* RecentVersions::Find(int layer, int x, int y) {
     return &it->second->entry;
 }
 
-void RecentVersions::Wrote(int layer, int x, int y, int stroke, const unsigned char* cell,
-                           const CellChainState& state, const CellChainLink& base) {
+void RecentVersions::Wrote(int layer, int x, int y, int stroke, const unsigned char* cell, const CellChainState& state,
+                           const CellChainLink& base) {
     for (auto other = m_entries.lower_bound(Key(x, y, std::numeric_limits<int>::min()));
          other != m_entries.end() && std::get<0>(other->first) == x && std::get<1>(other->first) == y;) {
         if (std::get<2>(other->first) != layer && other->second->entry.newest.stroke == stroke) {

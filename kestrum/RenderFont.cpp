@@ -296,8 +296,7 @@ private:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, m_nWidth, m_nHeight, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
-                     m_coverage.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, m_nWidth, m_nHeight, 0, GL_ALPHA, GL_UNSIGNED_BYTE, m_coverage.data());
         glPixelStorei(GL_UNPACK_ALIGNMENT, oldAlignment);
         glBindTexture(GL_TEXTURE_2D, GLuint(oldTexture));
         return true;
@@ -408,15 +407,13 @@ QVContextFont::QVContextFont(const char* path) : FTFont(path) {}
 
 QVContextFont::~QVContextFont() = default;
 
-FTPoint QVTextureFont::Render(const char* string, const int len, FTPoint position, FTPoint spacing,
-                              int renderMode) {
+FTPoint QVTextureFont::Render(const char* string, const int len, FTPoint position, FTPoint spacing, int renderMode) {
     // The glyph programs put out premultiplied colour.
     QVBlendGuard blend(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     return FTFont::Render(string, len, position, spacing, renderMode);
 }
 
-FTPoint QVTextureFont::Render(const wchar_t* string, const int len, FTPoint position, FTPoint spacing,
-                              int renderMode) {
+FTPoint QVTextureFont::Render(const wchar_t* string, const int len, FTPoint position, FTPoint spacing, int renderMode) {
     QVBlendGuard blend(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     return FTFont::Render(string, len, position, spacing, renderMode);
 }

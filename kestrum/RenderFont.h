@@ -54,10 +54,10 @@ public:
     explicit QVTextureFont(const char* path) : QVContextFont(path) {}
 
     using FTFont::Render;
-    FTPoint Render(const char* string, const int len = -1, FTPoint position = FTPoint(),
-                   FTPoint spacing = FTPoint(), int renderMode = FTGL::RENDER_ALL) override;
-    FTPoint Render(const wchar_t* string, const int len = -1, FTPoint position = FTPoint(),
-                   FTPoint spacing = FTPoint(), int renderMode = FTGL::RENDER_ALL) override;
+    FTPoint Render(const char* string, const int len = -1, FTPoint position = FTPoint(), FTPoint spacing = FTPoint(),
+                   int renderMode = FTGL::RENDER_ALL) override;
+    FTPoint Render(const wchar_t* string, const int len = -1, FTPoint position = FTPoint(), FTPoint spacing = FTPoint(),
+                   int renderMode = FTGL::RENDER_ALL) override;
 
 protected:
     FTGlyph* MakeGlyph(FT_GlyphSlot slot) override;

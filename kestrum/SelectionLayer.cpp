@@ -77,9 +77,7 @@ int CSelectionLayer::UpdateCellToDisplay(CDisplayTexture* texture, int cellX, in
     return 0;
 }
 
-bool CSelectionLayer::bEffect() const {
-    return (!m_partialCells.empty() || !m_setCells.empty()) && m_bVisible != 0;
-}
+bool CSelectionLayer::bEffect() const { return (!m_partialCells.empty() || !m_setCells.empty()) && m_bVisible != 0; }
 
 int CSelectionLayer::UpdateCellToFBO(CDisplayTexture* texture, int cellX, int cellY, CTexture2D* tex64, ZP_RECT view,
                                      bool over) {

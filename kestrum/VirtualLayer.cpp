@@ -312,8 +312,7 @@ int CVirtualLayer::SetImageFiltersFromSerialString(std::string text) {
 
     if (k == c) {
         for (int i = 0; i < c; ++i) {
-            const int n = std::min(m_vecFilters[i]->GetParamCount(),
-                                   static_cast<int>(wanted[i].vectorParam.size()));
+            const int n = std::min(m_vecFilters[i]->GetParamCount(), static_cast<int>(wanted[i].vectorParam.size()));
             for (int j = 0; j < n; ++j) m_vecFilters[i]->SetValue(j, wanted[i].vectorParam[j].value);
         }
     } else if (k > c) {

@@ -26,7 +26,6 @@ class CPaintLayer;
 class CSelectionLayer;
 class CTextLayer;
 
-
 // Layer types, as stored in the layerType column.
 enum {
     PAINT_LAYER = 0,
@@ -49,8 +48,8 @@ typedef int (*LAYER_REFRESH_CALLBACK)(int layerID, int kind, int value, void* us
 
 class CVirtualLayer {
 public:
-    CVirtualLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LAYER_REFRESH_CALLBACK callback,
-                  void* user, int stroke);
+    CVirtualLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LAYER_REFRESH_CALLBACK callback, void* user,
+                  int stroke);
     virtual ~CVirtualLayer();
     CVirtualLayer(const CVirtualLayer&) = delete;
     CVirtualLayer& operator=(const CVirtualLayer&) = delete;
@@ -147,7 +146,7 @@ protected:
     int m_nAlpha;
     int m_nLastSavedAlpha;
     int m_nMethod;
-    int m_bActive;  // under m_viewMutex: a refresh thread reads it
+    int m_bActive;   // under m_viewMutex: a refresh thread reads it
     int m_nOffsetX;  // under m_viewMutex when written
     int m_nOffsetY;
     ZP_RECT m_rectLimit;

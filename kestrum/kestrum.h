@@ -51,16 +51,16 @@ typedef int (*LAYER_NOTIFY_REFRESH_CB)(int layerID, int kind, int value, void* u
 // Status codes of the exports.
 enum {
     ZPD_OK = 0,
-    ZPD_ERR_NO_LAYER = -1,            // no such layer, or nothing to do
-    ZPD_ERR_NOTHING_TO_DO = -1,       // (the same code) no step to undo or redo, the value already set
-    ZPD_ERR_WRONG_LAYER_TYPE = -2,    // the layer has the wrong type for the operation
-    ZPD_ERR_TEXT_LAYER = -3,          // a text layer, or a text with an empty bound rectangle
-    ZPD_ERR_REDO_LAYER_MISSING = -10, // redo met a stroke whose layer no longer exists
-    ZPD_ERR_UNDO_LAYER_MISSING = -32, // undo met a stroke whose layer no longer exists
-    ZPD_ERR_NO_LAYER_ID = -1000,      // the document gave no new layer id
-    ZPD_ERR_BAD_ARGUMENT = -1,        // (the same code) a null buffer, or a size or place out of range
-    ZPD_ERR_NOT_PLAYBACK = -1,        // (the same code) the handle is not a playback canvas's
-    ZPD_ERR_SYSTEM = -1               // (the same code) the system refused a file or folder operation
+    ZPD_ERR_NO_LAYER = -1,             // no such layer, or nothing to do
+    ZPD_ERR_NOTHING_TO_DO = -1,        // (the same code) no step to undo or redo, the value already set
+    ZPD_ERR_WRONG_LAYER_TYPE = -2,     // the layer has the wrong type for the operation
+    ZPD_ERR_TEXT_LAYER = -3,           // a text layer, or a text with an empty bound rectangle
+    ZPD_ERR_REDO_LAYER_MISSING = -10,  // redo met a stroke whose layer no longer exists
+    ZPD_ERR_UNDO_LAYER_MISSING = -32,  // undo met a stroke whose layer no longer exists
+    ZPD_ERR_NO_LAYER_ID = -1000,       // the document gave no new layer id
+    ZPD_ERR_BAD_ARGUMENT = -1,         // (the same code) a null buffer, or a size or place out of range
+    ZPD_ERR_NOT_PLAYBACK = -1,         // (the same code) the handle is not a playback canvas's
+    ZPD_ERR_SYSTEM = -1                // (the same code) the system refused a file or folder operation
 };
 // What the playback step exports return at the end of the recorded log.
 enum { ZPD_PB_END_OF_LOG = -1 };
@@ -68,12 +68,11 @@ enum { ZPD_PB_END_OF_LOG = -1 };
 // Opens or creates the document at path and builds its canvas, with the view rectangle in
 // canvas pixels and the display size. Null (and a message on standard error) when the file
 // cannot be opened as a document: not a database, truncated, a folder, not writable.
-KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable2(const char* path, NOTIFY_REFRESH_CB callback,
-                                                   int x, int y, int width, int height,
-                                                   int displayWidth, int displayHeight);
+KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable2(const char* path, NOTIFY_REFRESH_CB callback, int x, int y,
+                                                   int width, int height, int displayWidth, int displayHeight);
 // The same with a display of 1024 x 1024.
-KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable(const char* path, NOTIFY_REFRESH_CB callback,
-                                                  int x, int y, int width, int height);
+KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable(const char* path, NOTIFY_REFRESH_CB callback, int x, int y, int width,
+                                                  int height);
 // Writes what is pending, ends the canvas's threads, closes the document, frees the handle.
 KESTRUM_API void ZPD_CloseDatabase(CanvasHandle handle);
 // The display size given at opening; 0.
@@ -176,7 +175,6 @@ KESTRUM_API int ZPD_Layer_EnableLayer(void);
 }
 #endif
 
-
 // ---- brushes, brush package and colour helpers ---------------------------------------------
 #ifdef __cplusplus
 extern "C" {
@@ -207,8 +205,8 @@ extern "C" {
 
 // Image size (rgba null) or decoded premultiplied RGBA pixels: see GetImageInfo in
 // kestrum/kestrum_gl/ImageToBuffer.h. 0, or -1 when the image cannot be decoded.
-KESTRUM_API int ZPD_GetImageInfo(const char* path, bool fromBundle, int* width, int* height,
-                                 unsigned char* rgba, int flag);
+KESTRUM_API int ZPD_GetImageInfo(const char* path, bool fromBundle, int* width, int* height, unsigned char* rgba,
+                                 int flag);
 // Where the host's resources are (shaders, brush package, images); null or "" selects the
 // default, the folder "Resources" beside the running executable.
 KESTRUM_API void KSSetResourceDirectory(const char* path);
@@ -264,13 +262,13 @@ KESTRUM_API float ZPD_GetBackgroundRatio(CanvasHandle handle);
 // Display-only previews while the host drags a layer: an offset relative to the committed one,
 // a transform {a, b, c, d, tx, ty} in canvas pixels (until cancelled). 0; -1 no such layer.
 KESTRUM_API int ZPD_Layer_PreviewMovingOffset(CanvasHandle handle, int layer, int dx, int dy);
-KESTRUM_API int ZPD_Layer_PreviewMovingTransform(CanvasHandle handle, int layer, float a, float b, float c,
-                                                 float d, float tx, float ty);
+KESTRUM_API int ZPD_Layer_PreviewMovingTransform(CanvasHandle handle, int layer, float a, float b, float c, float d,
+                                                 float tx, float ty);
 KESTRUM_API int ZPD_Layer_CancelPreviewTransform(CanvasHandle handle, int layer);
 // Resamples a paint or image layer's pixels through the transform as one recorded stroke
 // (undone and redone like a stroke). 0; -1 no such layer; -2 neither a paint nor an image layer.
-KESTRUM_API int ZPD_Layer_ApplyTransform(CanvasHandle handle, int layer, float a, float b, float c, float d,
-                                         float tx, float ty);
+KESTRUM_API int ZPD_Layer_ApplyTransform(CanvasHandle handle, int layer, float a, float b, float c, float d, float tx,
+                                         float ty);
 
 // Image filters of a layer, by position in its list. Parameter index 0 is the first parameter
 // after "opacity". -1 for no such layer, a bad filter or parameter index or an unknown
@@ -280,8 +278,8 @@ KESTRUM_API int ZPD_Layer_AddImageFilter(CanvasHandle handle, int layer, const c
 KESTRUM_API int ZPD_Layer_RemoveImageFilter(CanvasHandle handle, int layer, int index);
 // Copies the algorithm name ("" for a bad index) into dst (ZPD_FILTER_NAME_MAX bytes). 0.
 KESTRUM_API int ZPD_Layer_GetFilterName(CanvasHandle handle, int layer, int index, char* dst);
-KESTRUM_API int ZPD_Layer_SetFilterParam(CanvasHandle handle, int layer, int index, int param,
-                                         VARIABLE_VALUE value, bool commit);
+KESTRUM_API int ZPD_Layer_SetFilterParam(CanvasHandle handle, int layer, int index, int param, VARIABLE_VALUE value,
+                                         bool commit);
 // The value; zeros for a bad index; for no such layer the int -1.
 KESTRUM_API VARIABLE_VALUE ZPD_Layer_GetFilterParam(CanvasHandle handle, int layer, int index, int param);
 
@@ -346,8 +344,8 @@ KESTRUM_API int ZPD_PB_GetMaxEventIndex(CanvasHandle handle);
 // Ends a stroke the replay stopped in and hands out the view, the replayed brush's package
 // entry name (brushName holds 512 bytes) and brush settings 0-4 (-5.0 for a setting the replay
 // did not set), so that the host can go on editing the scratch document. Returns the handle.
-KESTRUM_API CanvasHandle ZPD_PB_EnterEdit(CanvasHandle handle, const char* unused, int* x, int* y, int* w,
-                                          int* h, char* brushName, float params[5]);
+KESTRUM_API CanvasHandle ZPD_PB_EnterEdit(CanvasHandle handle, const char* unused, int* x, int* y, int* w, int* h,
+                                          char* brushName, float params[5]);
 
 // A private folder of this user for replay copies and other temporary documents (mode 0700,
 // owned by the user, not a link): $XDG_RUNTIME_DIR/pelorin when usable, else a new folder made
@@ -375,20 +373,18 @@ enum { ZPD_IMPORT_MAX_SIDE = 16384 };
 // one undoable stroke (logged as classes 10, 80, 11). 0; -2 a text layer; -1 no such layer, no
 // pixels, a side outside 1-ZPD_IMPORT_MAX_SIDE or a place too far from the origin (nothing is
 // recorded then).
-KESTRUM_API int ZPD_LayerPaint_ImportImageData(CanvasHandle handle, int layer, const unsigned char* rgba,
-                                               int width, int height, int x, int y);
+KESTRUM_API int ZPD_LayerPaint_ImportImageData(CanvasHandle handle, int layer, const unsigned char* rgba, int width,
+                                               int height, int x, int y);
 // The layer's pixels over its bound rectangle; *width x *height is the room of rgba on entry
 // (zeroed by the caller), the size written on return. 0; -1 the layer has no stored cells or
 // the buffer is too small; -2 no such layer; -3 a text layer.
-KESTRUM_API int ZPD_Layer_CopyToImageBuf(CanvasHandle handle, int layer, unsigned char* rgba, int* width,
-                                         int* height);
+KESTRUM_API int ZPD_Layer_CopyToImageBuf(CanvasHandle handle, int layer, unsigned char* rgba, int* width, int* height);
 // Bound rectangle of a layer, or with -1 of every layer but the selection mask. 0; -1 (all
 // zero) for an id no layer has.
 KESTRUM_API int ZPD_GetBoundRect(CanvasHandle handle, int layer, int* x, int* y, int* w, int* h);
 // Number of export tiles of the given size over the drawing (with one cell of margin). 0; -1
 // for a tile side below 64 pixels.
-KESTRUM_API int ZPD_GetExprotImageCount(CanvasHandle handle, int* columns, int* rows, int tileWidth,
-                                        int tileHeight);
+KESTRUM_API int ZPD_GetExprotImageCount(CanvasHandle handle, int* columns, int* rows, int tileWidth, int tileHeight);
 // Renders export tile (column, row) at full size, background included; its size comes back in
 // *width x *height (never more than the tile size). 0; -1 for a tile side below 64 pixels or
 // a tile beyond the drawing.
@@ -401,8 +397,8 @@ KESTRUM_API int ZPD_ExportAllToImageBuf(CanvasHandle handle, unsigned char* rgba
 // Fills columns x rows cells from (cellX, cellY) of a paint layer with colour 0xRRGGBBAA, for
 // display and the cell cache only (nothing recorded). 0; -1 no such layer or a block out of
 // range (at most 256 cells each way); -2 not a paint layer.
-KESTRUM_API int ZPD_SetCellsColor(CanvasHandle handle, int layer, int cellX, int cellY, unsigned colour,
-                                  int columns, int rows);
+KESTRUM_API int ZPD_SetCellsColor(CanvasHandle handle, int layer, int cellX, int cellY, unsigned colour, int columns,
+                                  int rows);
 // The layer's 16384-byte buffer of one cell (64 x 64, smallest y first); null for no such
 // layer, a text layer, and with a non-zero flag a cell without stored versions.
 KESTRUM_API unsigned char* ZPD_Layer_GetCellBuffer(CanvasHandle handle, int layer, int cellX, int cellY, int flag);

@@ -32,8 +32,8 @@ void JpegMessage(j_common_ptr info, int level) {
 
 // No object with a destructor lives in this frame between setjmp and a possible longjmp: the
 // pixels go to a buffer owned by the caller.
-bool DecodeJpegInto(const unsigned char* data, size_t size, const ImageLimits& limits,
-                    std::vector<unsigned char>& px, int& width, int& height) {
+bool DecodeJpegInto(const unsigned char* data, size_t size, const ImageLimits& limits, std::vector<unsigned char>& px,
+                    int& width, int& height) {
     jpeg_decompress_struct info;
     JpegError err;
     info.err = jpeg_std_error(&err.mgr);
@@ -70,7 +70,12 @@ bool DecodeJpegInto(const unsigned char* data, size_t size, const ImageLimits& l
     if (cmyk) {
         for (size_t i = 0; i < px.size(); i += 4) {
             unsigned c = px[i], m = px[i + 1], y = px[i + 2], k = px[i + 3];
-            if (!inverted) { c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k; }
+            if (!inverted) {
+                c = 255 - c;
+                m = 255 - m;
+                y = 255 - y;
+                k = 255 - k;
+            }
             px[i] = static_cast<unsigned char>((c * k + 127) / 255);
             px[i + 1] = static_cast<unsigned char>((m * k + 127) / 255);
             px[i + 2] = static_cast<unsigned char>((y * k + 127) / 255);

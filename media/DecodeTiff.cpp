@@ -88,12 +88,12 @@ bool DecodeTiff(const unsigned char* data, size_t size, const ImageLimits& limit
 
     MemoryFile file{data, static_cast<toff_t>(size), 0};
     std::unique_ptr<TIFF, TiffDeleter> tiff(TIFFClientOpenExt("memory", "r", &file, ReadProc, WriteProc, SeekProc,
-                                                              CloseProc, SizeProc, MapProc, UnmapProc,
-                                                              options.get()));
+                                                              CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
     if (!tiff) return false;
 
     uint32_t width = 0, height = 0;
-    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height))
+    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+        !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height))
         return false;
     if (!SizeAcceptable(width, height, limits)) return false;
     char message[1024];

@@ -108,12 +108,22 @@ bool DecodeImageMemory(const unsigned char* data, size_t size, const ImageLimits
     const ImageFormat format = SniffImageFormat(data, size);
     bool ok = false;
     switch (format) {
-        case ImageFormat::Png: ok = detail::DecodePng(data, size, limits, img); break;
-        case ImageFormat::Jpeg: ok = detail::DecodeJpeg(data, size, limits, img); break;
-        case ImageFormat::WebP: ok = detail::DecodeWebp(data, size, limits, img); break;
-        case ImageFormat::Tiff: ok = detail::DecodeTiff(data, size, limits, img); break;
-        case ImageFormat::Unknown:
-        case ImageFormat::Other: ok = detail::DecodeWithStb(data, size, limits, img); break;
+    case ImageFormat::Png:
+        ok = detail::DecodePng(data, size, limits, img);
+        break;
+    case ImageFormat::Jpeg:
+        ok = detail::DecodeJpeg(data, size, limits, img);
+        break;
+    case ImageFormat::WebP:
+        ok = detail::DecodeWebp(data, size, limits, img);
+        break;
+    case ImageFormat::Tiff:
+        ok = detail::DecodeTiff(data, size, limits, img);
+        break;
+    case ImageFormat::Unknown:
+    case ImageFormat::Other:
+        ok = detail::DecodeWithStb(data, size, limits, img);
+        break;
     }
     if (!ok) return false;
     img.format = format == ImageFormat::Unknown ? ImageFormat::Other : format;

@@ -62,9 +62,7 @@ struct JpegErrors {
     jmp_buf escape;
 };
 
-void OnJpegError(j_common_ptr info) {
-    longjmp(reinterpret_cast<JpegErrors*>(info->err)->escape, 1);
-}
+void OnJpegError(j_common_ptr info) { longjmp(reinterpret_cast<JpegErrors*>(info->err)->escape, 1); }
 
 bool WriteJpeg(const std::string& path, const PixelsToEncode& in) {
     std::vector<unsigned char> rgb = Prepare(in, false);

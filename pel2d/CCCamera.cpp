@@ -7,28 +7,18 @@
 
 NS_CC_BEGIN
 
-CCCamera::CCCamera(void)
-{
-    init();
-}
+CCCamera::CCCamera(void) { init(); }
 
-CCCamera::~CCCamera(void)
-{
-}
+CCCamera::~CCCamera(void) {}
 
-const char* CCCamera::description(void)
-{
+const char* CCCamera::description(void) {
     return CCString::createWithFormat("<CCCamera | center = (%.2f,%.2f,%.2f)>", m_fCenterX, m_fCenterY, m_fCenterZ)
         ->getCString();
 }
 
-void CCCamera::init(void)
-{
-    restore();
-}
+void CCCamera::init(void) { restore(); }
 
-void CCCamera::restore(void)
-{
+void CCCamera::restore(void) {
     m_fEyeX = m_fEyeY = 0.0f;
     m_fEyeZ = getZEye();
 
@@ -43,10 +33,8 @@ void CCCamera::restore(void)
     m_bDirty = false;
 }
 
-void CCCamera::locate(void)
-{
-    if (m_bDirty)
-    {
+void CCCamera::locate(void) {
+    if (m_bDirty) {
         kmVec3 eye, center, up;
         kmVec3Fill(&eye, m_fEyeX, m_fEyeY, m_fEyeZ);
         kmVec3Fill(&center, m_fCenterX, m_fCenterY, m_fCenterZ);
@@ -57,51 +45,42 @@ void CCCamera::locate(void)
     kmGLMultMatrix(&m_lookupMatrix);
 }
 
-float CCCamera::getZEye(void)
-{
-    return FLT_EPSILON;
-}
+float CCCamera::getZEye(void) { return FLT_EPSILON; }
 
-void CCCamera::setEyeXYZ(float fEyeX, float fEyeY, float fEyeZ)
-{
+void CCCamera::setEyeXYZ(float fEyeX, float fEyeY, float fEyeZ) {
     m_fEyeX = fEyeX;
     m_fEyeY = fEyeY;
     m_fEyeZ = fEyeZ;
     m_bDirty = true;
 }
 
-void CCCamera::setCenterXYZ(float fCenterX, float fCenterY, float fCenterZ)
-{
+void CCCamera::setCenterXYZ(float fCenterX, float fCenterY, float fCenterZ) {
     m_fCenterX = fCenterX;
     m_fCenterY = fCenterY;
     m_fCenterZ = fCenterZ;
     m_bDirty = true;
 }
 
-void CCCamera::setUpXYZ(float fUpX, float fUpY, float fUpZ)
-{
+void CCCamera::setUpXYZ(float fUpX, float fUpY, float fUpZ) {
     m_fUpX = fUpX;
     m_fUpY = fUpY;
     m_fUpZ = fUpZ;
     m_bDirty = true;
 }
 
-void CCCamera::getEyeXYZ(float* pEyeX, float* pEyeY, float* pEyeZ)
-{
+void CCCamera::getEyeXYZ(float* pEyeX, float* pEyeY, float* pEyeZ) {
     *pEyeX = m_fEyeX;
     *pEyeY = m_fEyeY;
     *pEyeZ = m_fEyeZ;
 }
 
-void CCCamera::getCenterXYZ(float* pCenterX, float* pCenterY, float* pCenterZ)
-{
+void CCCamera::getCenterXYZ(float* pCenterX, float* pCenterY, float* pCenterZ) {
     *pCenterX = m_fCenterX;
     *pCenterY = m_fCenterY;
     *pCenterZ = m_fCenterZ;
 }
 
-void CCCamera::getUpXYZ(float* pUpX, float* pUpY, float* pUpZ)
-{
+void CCCamera::getUpXYZ(float* pUpX, float* pUpY, float* pUpZ) {
     *pUpX = m_fUpX;
     *pUpY = m_fUpY;
     *pUpZ = m_fUpZ;

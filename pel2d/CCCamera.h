@@ -10,8 +10,7 @@
 
 NS_CC_BEGIN
 
-class CC_DLL CCCamera : public CCObject
-{
+class CC_DLL CCCamera : public CCObject {
 public:
     /// A restored camera: eye (0, 0, FLT_EPSILON), centre (0, 0, 0), up (0, 1, 0).
     CCCamera(void);
@@ -59,4 +58,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCCAMERA_H
+#endif  // PEL2D_CCCAMERA_H

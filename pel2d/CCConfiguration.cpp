@@ -10,23 +10,18 @@ NS_CC_BEGIN
 CCConfiguration* CCConfiguration::s_gSharedConfiguration = NULL;
 
 CCConfiguration::CCConfiguration(void)
-    : m_nMaxTextureSize(0)
-    , m_bSupportsPVRTC(false)
-    , m_bSupportsNPOT(false)
-    , m_bSupportsBGRA8888(false)
-    , m_bSupportsDiscardFramebuffer(false)
-    , m_bSupportsShareableVAO(false)
-    , m_nMaxTextureUnits(0)
-    , m_pGlExtensions(NULL)
-{
-}
+    : m_nMaxTextureSize(0),
+      m_bSupportsPVRTC(false),
+      m_bSupportsNPOT(false),
+      m_bSupportsBGRA8888(false),
+      m_bSupportsDiscardFramebuffer(false),
+      m_bSupportsShareableVAO(false),
+      m_nMaxTextureUnits(0),
+      m_pGlExtensions(NULL) {}
 
-CCConfiguration::~CCConfiguration(void)
-{
-}
+CCConfiguration::~CCConfiguration(void) {}
 
-bool CCConfiguration::init(void)
-{
+bool CCConfiguration::init(void) {
     m_pGlExtensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
 
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m_nMaxTextureSize);
@@ -40,23 +35,17 @@ bool CCConfiguration::init(void)
     return true;
 }
 
-CCConfiguration* CCConfiguration::sharedConfiguration(void)
-{
-    if (s_gSharedConfiguration == NULL)
-    {
+CCConfiguration* CCConfiguration::sharedConfiguration(void) {
+    if (s_gSharedConfiguration == NULL) {
         s_gSharedConfiguration = new CCConfiguration();
         s_gSharedConfiguration->init();
     }
     return s_gSharedConfiguration;
 }
 
-void CCConfiguration::purgeConfiguration(void)
-{
-    CC_SAFE_RELEASE_NULL(s_gSharedConfiguration);
-}
+void CCConfiguration::purgeConfiguration(void) { CC_SAFE_RELEASE_NULL(s_gSharedConfiguration); }
 
-bool CCConfiguration::checkForGLExtension(const std::string& searchName) const
-{
+bool CCConfiguration::checkForGLExtension(const std::string& searchName) const {
     return m_pGlExtensions != NULL && strstr(m_pGlExtensions, searchName.c_str()) != NULL;
 }
 

@@ -12,8 +12,7 @@
 
 NS_CC_BEGIN
 
-class CC_DLL CCConfiguration : public CCObject
-{
+class CC_DLL CCConfiguration : public CCObject {
 public:
     static CCConfiguration* sharedConfiguration(void);
     static void purgeConfiguration(void);
@@ -51,4 +50,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCCONFIGURATION_H
+#endif  // PEL2D_CCCONFIGURATION_H

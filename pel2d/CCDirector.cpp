@@ -44,22 +44,18 @@ const int kFPSTextLength = 10;
 
 // Seconds from an earlier time stamp to a later one; 0 when the clock did not advance (or went
 // back).
-float secondsBetween(const cc_timeval& earlier, const cc_timeval& later)
-{
+float secondsBetween(const cc_timeval& earlier, const cc_timeval& later) {
     int64_t us = CCTime::microsecondsBetween(earlier, later);
-    if (us <= 0)
-    {
+    if (us <= 0) {
         return 0.0f;
     }
     return static_cast<float>(static_cast<double>(us) / 1000000.0);
 }
 
-} // namespace
+}  // namespace
 
-CCDirector* CCDirector::sharedDirector(void)
-{
-    if (s_SharedDirector == NULL)
-    {
+CCDirector* CCDirector::sharedDirector(void) {
+    if (s_SharedDirector == NULL) {
         s_SharedDirector = new CCDisplayLinkDirector();
         s_SharedDirector->init();
     }
@@ -67,43 +63,40 @@ CCDirector* CCDirector::sharedDirector(void)
 }
 
 CCDirector::CCDirector(void)
-    : m_pScheduler(NULL)
-    , m_pActionManager(NULL)
-    , m_pTouchDispatcher(NULL)
-    , m_pKeypadDispatcher(NULL)
-    , m_pAccelerometer(NULL)
-    , m_fDeltaTime(0.0f)
-    , m_bPurgeDirecotorInNextLoop(false)
-    , m_pobOpenGLView(NULL)
-    , m_dAnimationInterval(1.0 / 60)
-    , m_dOldAnimationInterval(1.0 / 60)
-    , m_bDisplayStats(false)
-    , m_fAccumDt(0.0f)
-    , m_fFrameRate(0.0f)
-    , m_pFPSLabel(NULL)
-    , m_pSPFLabel(NULL)
-    , m_pDrawsLabel(NULL)
-    , m_bPaused(false)
-    , m_uTotalFrames(0)
-    , m_uFrames(0)
-    , m_fSecondsPerFrame(0.0f)
-    , m_pRunningScene(NULL)
-    , m_pNextScene(NULL)
-    , m_bSendCleanupToScene(false)
-    , m_pobScenesStack(NULL)
-    , m_pLastUpdate(NULL)
-    , m_bNextDeltaTimeZero(false)
-    , m_eProjection(kCCDirectorProjectionDefault)
-    , m_obWinSizeInPoints(CCSizeZero)
-    , m_fContentScaleFactor(1.0f)
-    , m_pszFPS(NULL)
-    , m_pNotificationNode(NULL)
-    , m_pProjectionDelegate(NULL)
-{
-}
+    : m_pScheduler(NULL),
+      m_pActionManager(NULL),
+      m_pTouchDispatcher(NULL),
+      m_pKeypadDispatcher(NULL),
+      m_pAccelerometer(NULL),
+      m_fDeltaTime(0.0f),
+      m_bPurgeDirecotorInNextLoop(false),
+      m_pobOpenGLView(NULL),
+      m_dAnimationInterval(1.0 / 60),
+      m_dOldAnimationInterval(1.0 / 60),
+      m_bDisplayStats(false),
+      m_fAccumDt(0.0f),
+      m_fFrameRate(0.0f),
+      m_pFPSLabel(NULL),
+      m_pSPFLabel(NULL),
+      m_pDrawsLabel(NULL),
+      m_bPaused(false),
+      m_uTotalFrames(0),
+      m_uFrames(0),
+      m_fSecondsPerFrame(0.0f),
+      m_pRunningScene(NULL),
+      m_pNextScene(NULL),
+      m_bSendCleanupToScene(false),
+      m_pobScenesStack(NULL),
+      m_pLastUpdate(NULL),
+      m_bNextDeltaTimeZero(false),
+      m_eProjection(kCCDirectorProjectionDefault),
+      m_obWinSizeInPoints(CCSizeZero),
+      m_fContentScaleFactor(1.0f),
+      m_pszFPS(NULL),
+      m_pNotificationNode(NULL),
+      m_pProjectionDelegate(NULL) {}
 
-bool CCDirector::init(void)
-{
+bool CCDirector::init(void) {
     setDefaultValues();
 
     m_pRunningScene = NULL;
@@ -157,8 +150,7 @@ bool CCDirector::init(void)
     return true;
 }
 
-CCDirector::~CCDirector(void)
-{
+CCDirector::~CCDirector(void) {
     CC_SAFE_RELEASE(m_pFPSLabel);
     CC_SAFE_RELEASE(m_pSPFLabel);
     CC_SAFE_RELEASE(m_pDrawsLabel);
@@ -178,18 +170,14 @@ CCDirector::~CCDirector(void)
     CC_SAFE_DELETE(m_pLastUpdate);
     CC_SAFE_DELETE_ARRAY(m_pszFPS);
 
-    if (s_SharedDirector == this)
-    {
+    if (s_SharedDirector == this) {
         s_SharedDirector = NULL;
     }
 }
 
-void CCDirector::setDefaultValues(void)
-{
-}
+void CCDirector::setDefaultValues(void) {}
 
-uint32_t CCDirector::getClassTypeInfo()
-{
+uint32_t CCDirector::getClassTypeInfo() {
     static uint32_t id = 0;
     static std::once_flag once;
     std::call_once(once, [] { id = getHashCodeByString(typeid(CCDirector).name()); });
@@ -198,35 +186,29 @@ uint32_t CCDirector::getClassTypeInfo()
 
 // frame ---------------------------------------------------------------------------------------
 
-void CCDirector::drawScene(void)
-{
+void CCDirector::drawScene(void) {
     calculateDeltaTime();
 
-    if (!m_bPaused)
-    {
+    if (!m_bPaused) {
         m_pScheduler->update(m_fDeltaTime);
     }
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     // a scene pushed by this frame's scheduler step is shown in this frame
-    if (m_pNextScene != NULL)
-    {
+    if (m_pNextScene != NULL) {
         setNextScene();
     }
 
     kmGLPushMatrix();
 
-    if (m_pRunningScene != NULL)
-    {
+    if (m_pRunningScene != NULL) {
         m_pRunningScene->visit();
     }
-    if (m_pNotificationNode != NULL)
-    {
+    if (m_pNotificationNode != NULL) {
         m_pNotificationNode->visit();
     }
-    if (m_bDisplayStats)
-    {
+    if (m_bDisplayStats) {
         showStats();
     }
 
@@ -234,73 +216,57 @@ void CCDirector::drawScene(void)
 
     m_uTotalFrames++;
 
-    if (m_pobOpenGLView != NULL)
-    {
+    if (m_pobOpenGLView != NULL) {
         m_pobOpenGLView->swapBuffers();
     }
 
-    if (m_bDisplayStats)
-    {
+    if (m_bDisplayStats) {
         calculateMPF();
     }
 }
 
-void CCDirector::calculateDeltaTime(void)
-{
+void CCDirector::calculateDeltaTime(void) {
     struct cc_timeval now;
-    if (CCTime::gettimeofdayPel2d(&now, NULL) != 0)
-    {
+    if (CCTime::gettimeofdayPel2d(&now, NULL) != 0) {
         m_fDeltaTime = 0.0f;
         return;
     }
 
-    if (m_bNextDeltaTimeZero)
-    {
+    if (m_bNextDeltaTimeZero) {
         m_fDeltaTime = 0.0f;
         m_bNextDeltaTimeZero = false;
-    }
-    else
-    {
+    } else {
         m_fDeltaTime = secondsBetween(*m_pLastUpdate, now);
     }
 
     *m_pLastUpdate = now;
 }
 
-void CCDirector::setNextDeltaTimeZero(bool bNextDeltaTimeZero)
-{
-    m_bNextDeltaTimeZero = bNextDeltaTimeZero;
-}
+void CCDirector::setNextDeltaTimeZero(bool bNextDeltaTimeZero) { m_bNextDeltaTimeZero = bNextDeltaTimeZero; }
 
-void CCDirector::setNextScene(void)
-{
+void CCDirector::setNextScene(void) {
     bool runningIsTransition = dynamic_cast<CCTransitionScene*>(m_pRunningScene) != NULL;
     bool newIsTransition = dynamic_cast<CCTransitionScene*>(m_pNextScene) != NULL;
 
     // a transition scene makes these calls itself for the scenes it moves between
-    if (!newIsTransition)
-    {
-        if (m_pRunningScene != NULL)
-        {
+    if (!newIsTransition) {
+        if (m_pRunningScene != NULL) {
             m_pRunningScene->onExitTransitionDidStart();
             m_pRunningScene->onExit();
         }
-        if (m_bSendCleanupToScene && m_pRunningScene != NULL)
-        {
+        if (m_bSendCleanupToScene && m_pRunningScene != NULL) {
             m_pRunningScene->cleanup();
         }
     }
 
-    if (m_pRunningScene != NULL)
-    {
+    if (m_pRunningScene != NULL) {
         m_pRunningScene->release();
     }
     m_pRunningScene = m_pNextScene;
     m_pNextScene->retain();
     m_pNextScene = NULL;
 
-    if (!runningIsTransition && m_pRunningScene != NULL)
-    {
+    if (!runningIsTransition && m_pRunningScene != NULL) {
         m_pRunningScene->onEnter();
         m_pRunningScene->onEnterTransitionDidFinish();
     }
@@ -308,36 +274,29 @@ void CCDirector::setNextScene(void)
 
 // scene stack ----------------------------------------------------------------------------------
 
-void CCDirector::runWithScene(CCScene* pScene)
-{
-    if (pScene == NULL)
-    {
+void CCDirector::runWithScene(CCScene* pScene) {
+    if (pScene == NULL) {
         return;
     }
     pushScene(pScene);
     startAnimation();
 }
 
-bool CCDirector::refusesTransition(CCScene* pScene)
-{
-    if (dynamic_cast<CCTransitionScene*>(pScene) == NULL)
-    {
+bool CCDirector::refusesTransition(CCScene* pScene) {
+    if (dynamic_cast<CCTransitionScene*>(pScene) == NULL) {
         return false;
     }
     // a second transition would get no enter calls and the first one's end would replace it
-    bool busy = dynamic_cast<CCTransitionScene*>(m_pRunningScene) != NULL
-                || dynamic_cast<CCTransitionScene*>(m_pNextScene) != NULL;
-    if (busy)
-    {
+    bool busy = dynamic_cast<CCTransitionScene*>(m_pRunningScene) != NULL ||
+                dynamic_cast<CCTransitionScene*>(m_pNextScene) != NULL;
+    if (busy) {
         fprintf(stderr, "Pel2d: a transition is running; another one is refused until it ends\n");
     }
     return busy;
 }
 
-void CCDirector::pushScene(CCScene* pScene)
-{
-    if (pScene == NULL || refusesTransition(pScene))
-    {
+void CCDirector::pushScene(CCScene* pScene) {
+    if (pScene == NULL || refusesTransition(pScene)) {
         return;
     }
     m_bSendCleanupToScene = false;
@@ -345,11 +304,9 @@ void CCDirector::pushScene(CCScene* pScene)
     m_pNextScene = pScene;
 }
 
-void CCDirector::replaceScene(CCScene* pScene)
-{
+void CCDirector::replaceScene(CCScene* pScene) {
     unsigned int index = m_pobScenesStack->count();
-    if (pScene == NULL || index == 0 || refusesTransition(pScene))
-    {
+    if (pScene == NULL || index == 0 || refusesTransition(pScene)) {
         return;
     }
     m_bSendCleanupToScene = true;
@@ -357,43 +314,33 @@ void CCDirector::replaceScene(CCScene* pScene)
     m_pNextScene = pScene;
 }
 
-void CCDirector::popScene(void)
-{
-    if (m_pobScenesStack->count() == 0)
-    {
+void CCDirector::popScene(void) {
+    if (m_pobScenesStack->count() == 0) {
         return;
     }
     m_pobScenesStack->removeLastObject();
     unsigned int c = m_pobScenesStack->count();
-    if (c == 0)
-    {
+    if (c == 0) {
         end();
-    }
-    else
-    {
+    } else {
         m_bSendCleanupToScene = true;
         m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->objectAtIndex(c - 1));
     }
 }
 
-void CCDirector::popToRootScene(void)
-{
+void CCDirector::popToRootScene(void) {
     unsigned int c = m_pobScenesStack->count();
-    if (c == 0)
-    {
+    if (c == 0) {
         return;
     }
-    if (c == 1)
-    {
+    if (c == 1) {
         m_pobScenesStack->removeLastObject();
         end();
         return;
     }
-    while (c > 1)
-    {
+    while (c > 1) {
         CCScene* current = static_cast<CCScene*>(m_pobScenesStack->lastObject());
-        if (current->isRunning())
-        {
+        if (current->isRunning()) {
             current->onExitTransitionDidStart();
             current->onExit();
         }
@@ -405,18 +352,13 @@ void CCDirector::popToRootScene(void)
     m_bSendCleanupToScene = false;
 }
 
-void CCDirector::end()
-{
-    m_bPurgeDirecotorInNextLoop = true;
-}
+void CCDirector::end() { m_bPurgeDirecotorInNextLoop = true; }
 
-void CCDirector::purgeDirector()
-{
+void CCDirector::purgeDirector() {
     getScheduler()->unscheduleAll();
     m_pTouchDispatcher->removeAllDelegates();
 
-    if (m_pRunningScene != NULL)
-    {
+    if (m_pRunningScene != NULL) {
         m_pRunningScene->onExitTransitionDidStart();
         m_pRunningScene->onExit();
         m_pRunningScene->cleanup();
@@ -445,8 +387,7 @@ void CCDirector::purgeDirector()
     CCNotificationCenter::purgeNotificationCenter();
     ccGLInvalidateStateCache();
 
-    if (m_pobOpenGLView != NULL)
-    {
+    if (m_pobOpenGLView != NULL) {
         CCEGLViewProtocol* view = m_pobOpenGLView;
         m_pobOpenGLView = NULL;
         view->end();
@@ -455,11 +396,9 @@ void CCDirector::purgeDirector()
     release();
 }
 
-void CCDirector::purgeCachedData(void)
-{
+void CCDirector::purgeCachedData(void) {
     CCLabelBMFont::purgeCachedData();
-    if (m_pobOpenGLView != NULL)
-    {
+    if (m_pobOpenGLView != NULL) {
         CCTextureCache::sharedTextureCache()->removeUnusedTextures();
     }
     CCFileUtils::sharedFileUtils()->purgeCachedEntries();
@@ -467,10 +406,8 @@ void CCDirector::purgeCachedData(void)
 
 // animation and services -------------------------------------------------------------------
 
-void CCDirector::pause(void)
-{
-    if (m_bPaused)
-    {
+void CCDirector::pause(void) {
+    if (m_bPaused) {
         return;
     }
     m_dOldAnimationInterval = m_dAnimationInterval;
@@ -479,10 +416,8 @@ void CCDirector::pause(void)
     m_bPaused = true;
 }
 
-void CCDirector::resume(void)
-{
-    if (!m_bPaused)
-    {
+void CCDirector::resume(void) {
+    if (!m_bPaused) {
         return;
     }
     setAnimationInterval(m_dOldAnimationInterval);
@@ -491,86 +426,64 @@ void CCDirector::resume(void)
     m_fDeltaTime = 0.0f;
 }
 
-void CCDirector::setScheduler(CCScheduler* pScheduler)
-{
-    if (m_pScheduler != pScheduler)
-    {
+void CCDirector::setScheduler(CCScheduler* pScheduler) {
+    if (m_pScheduler != pScheduler) {
         CC_SAFE_RETAIN(pScheduler);
         CC_SAFE_RELEASE(m_pScheduler);
         m_pScheduler = pScheduler;
     }
 }
 
-void CCDirector::setActionManager(CCActionManager* pActionManager)
-{
-    if (m_pActionManager != pActionManager)
-    {
+void CCDirector::setActionManager(CCActionManager* pActionManager) {
+    if (m_pActionManager != pActionManager) {
         CC_SAFE_RETAIN(pActionManager);
         CC_SAFE_RELEASE(m_pActionManager);
         m_pActionManager = pActionManager;
     }
 }
 
-void CCDirector::setTouchDispatcher(CCTouchDispatcher* pTouchDispatcher)
-{
-    if (m_pTouchDispatcher != pTouchDispatcher)
-    {
+void CCDirector::setTouchDispatcher(CCTouchDispatcher* pTouchDispatcher) {
+    if (m_pTouchDispatcher != pTouchDispatcher) {
         CC_SAFE_RETAIN(pTouchDispatcher);
         CC_SAFE_RELEASE(m_pTouchDispatcher);
         m_pTouchDispatcher = pTouchDispatcher;
     }
 }
 
-void CCDirector::setKeypadDispatcher(CCKeypadDispatcher* pKeypadDispatcher)
-{
+void CCDirector::setKeypadDispatcher(CCKeypadDispatcher* pKeypadDispatcher) {
     CC_SAFE_RETAIN(pKeypadDispatcher);
     CC_SAFE_RELEASE(m_pKeypadDispatcher);
     m_pKeypadDispatcher = pKeypadDispatcher;
 }
 
-void CCDirector::setAccelerometer(CCAccelerometer* pAccelerometer)
-{
-    if (m_pAccelerometer != pAccelerometer)
-    {
+void CCDirector::setAccelerometer(CCAccelerometer* pAccelerometer) {
+    if (m_pAccelerometer != pAccelerometer) {
         CC_SAFE_DELETE(m_pAccelerometer);
         m_pAccelerometer = pAccelerometer;
     }
 }
 
-CCNode* CCDirector::getNotificationNode()
-{
-    return m_pNotificationNode;
-}
+CCNode* CCDirector::getNotificationNode() { return m_pNotificationNode; }
 
-void CCDirector::setNotificationNode(CCNode* node)
-{
+void CCDirector::setNotificationNode(CCNode* node) {
     CC_SAFE_RETAIN(node);
     CC_SAFE_RELEASE(m_pNotificationNode);
     m_pNotificationNode = node;
 }
 
-CCDirectorDelegate* CCDirector::getDelegate() const
-{
-    return m_pProjectionDelegate;
-}
+CCDirectorDelegate* CCDirector::getDelegate() const { return m_pProjectionDelegate; }
 
-void CCDirector::setDelegate(CCDirectorDelegate* pDelegate)
-{
-    m_pProjectionDelegate = pDelegate;
-}
+void CCDirector::setDelegate(CCDirectorDelegate* pDelegate) { m_pProjectionDelegate = pDelegate; }
 
-void CCDirector::getFPSImageData(unsigned char** datapointer, unsigned int* length)
-{
+void CCDirector::getFPSImageData(unsigned char** datapointer, unsigned int* length) {
     CC_UNUSED_PARAM(datapointer);
     CC_UNUSED_PARAM(length);
 }
 
 // statistics ---------------------------------------------------------------------------------
 
-void CCDirector::createStatsLabel()
-{
-    if (m_pFPSLabel != NULL && m_pSPFLabel != NULL)
-    {
+void CCDirector::createStatsLabel() {
+    if (m_pFPSLabel != NULL && m_pSPFLabel != NULL) {
         CC_SAFE_RELEASE_NULL(m_pFPSLabel);
         CC_SAFE_RELEASE_NULL(m_pSPFLabel);
         CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
@@ -589,30 +502,24 @@ void CCDirector::createStatsLabel()
 
     // three lines in the lower left corner, frames per second at the bottom
     CCPoint origin = getVisibleOrigin();
-    const struct
-    {
+    const struct {
         CCLabelTTF* label;
         float halfLines;
     } lines[] = {{m_pDrawsLabel, 2.5f}, {m_pSPFLabel, 1.5f}, {m_pFPSLabel, 0.5f}};
-    for (const auto& line : lines)
-    {
-        if (line.label != NULL)
-        {
+    for (const auto& line : lines) {
+        if (line.label != NULL) {
             const CCSize& size = line.label->getContentSize();
             line.label->setPosition(ccpAdd(CCPoint(size.width / 2, size.height * line.halfLines), origin));
         }
     }
 }
 
-void CCDirector::showStats(void)
-{
+void CCDirector::showStats(void) {
     m_uFrames++;
     m_fAccumDt += m_fDeltaTime;
 
-    if (m_bDisplayStats && m_pFPSLabel != NULL && m_pSPFLabel != NULL && m_pDrawsLabel != NULL)
-    {
-        if (m_fAccumDt > 0.5f)
-        {
+    if (m_bDisplayStats && m_pFPSLabel != NULL && m_pSPFLabel != NULL && m_pDrawsLabel != NULL) {
+        if (m_fAccumDt > 0.5f) {
             // the scratch text is cut at its size, whatever the numbers
             cc_snprintf(m_pszFPS, kFPSTextLength, "%.3f", static_cast<double>(m_fSecondsPerFrame));
             m_pSPFLabel->setString(m_pszFPS);
@@ -632,8 +539,7 @@ void CCDirector::showStats(void)
     g_uNumberOfDraws = 0;
 }
 
-void CCDirector::calculateMPF()
-{
+void CCDirector::calculateMPF() {
     struct cc_timeval now;
     CCTime::gettimeofdayPel2d(&now, NULL);
     m_fSecondsPerFrame = secondsBetween(*m_pLastUpdate, now);
@@ -641,47 +547,35 @@ void CCDirector::calculateMPF()
 
 // CCDisplayLinkDirector -------------------------------------------------------------------------
 
-void CCDisplayLinkDirector::startAnimation(void)
-{
+void CCDisplayLinkDirector::startAnimation(void) {
     CCTime::gettimeofdayPel2d(m_pLastUpdate, NULL);
     m_bInvalid = false;
     CCApplicationProtocol* application = CCApplicationProtocol::currentApplication();
-    if (application != NULL)
-    {
+    if (application != NULL) {
         application->setAnimationInterval(m_dAnimationInterval);
     }
 }
 
-void CCDisplayLinkDirector::mainLoop(void)
-{
-    if (m_bPurgeDirecotorInNextLoop)
-    {
+void CCDisplayLinkDirector::mainLoop(void) {
+    if (m_bPurgeDirecotorInNextLoop) {
         m_bPurgeDirecotorInNextLoop = false;
         purgeDirector();
-    }
-    else if (!m_bInvalid)
-    {
+    } else if (!m_bInvalid) {
         drawScene();
         // the frame's autoreleased objects
         CCPoolManager::sharedPoolManager()->pop();
     }
 }
 
-void CCDisplayLinkDirector::stopAnimation(void)
-{
-    m_bInvalid = true;
-}
+void CCDisplayLinkDirector::stopAnimation(void) { m_bInvalid = true; }
 
-void CCDisplayLinkDirector::setAnimationInterval(double dValue)
-{
+void CCDisplayLinkDirector::setAnimationInterval(double dValue) {
     // below one sixtieth the frame timer would have a period of 0 and spin
-    if (!(dValue >= kCCMinimumAnimationInterval))
-    {
+    if (!(dValue >= kCCMinimumAnimationInterval)) {
         dValue = kCCMinimumAnimationInterval;
     }
     m_dAnimationInterval = dValue;
-    if (!m_bInvalid)
-    {
+    if (!m_bInvalid) {
         stopAnimation();
         startAnimation();
     }

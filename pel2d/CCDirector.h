@@ -29,8 +29,7 @@ class CCAccelerometer;
 class CCEGLViewProtocol;
 
 /// Projection kinds.
-typedef enum
-{
+typedef enum {
     /// Orthographic over the window in points.
     kCCDirectorProjection2D = 0,
     /// 60-degree perspective seen from getZEye().
@@ -45,8 +44,7 @@ typedef enum
 } ccDirectorProjection;
 
 /// Supplies a custom projection.
-class CC_DLL CCDirectorDelegate
-{
+class CC_DLL CCDirectorDelegate {
 public:
     virtual void applyCustomProjection() = 0;
 
@@ -60,8 +58,7 @@ extern unsigned int CC_DLL g_uNumberOfDraws;
 /// Shortest animation interval: one sixtieth of a second.
 #define kCCMinimumAnimationInterval (1.0 / 60.0)
 
-class CC_DLL CCDirector : public CCObject, public TypeInfo
-{
+class CC_DLL CCDirector : public CCObject, public TypeInfo {
 public:
     CCDirector(void);
     virtual ~CCDirector(void);
@@ -216,7 +213,7 @@ protected:
     float m_fSecondsPerFrame;
 
     CCScene* m_pRunningScene;
-    CCScene* m_pNextScene;           // held by the stack
+    CCScene* m_pNextScene;  // held by the stack
     bool m_bSendCleanupToScene;
     CCArray* m_pobScenesStack;
     struct cc_timeval* m_pLastUpdate;
@@ -231,8 +228,7 @@ protected:
 
 /// The director's concrete kind: frames come from the application's frame timer, which calls
 /// mainLoop once per tick.
-class CCDisplayLinkDirector : public CCDirector
-{
+class CCDisplayLinkDirector : public CCDirector {
 public:
     CCDisplayLinkDirector(void) : m_bInvalid(false) {}
 
@@ -250,4 +246,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCDIRECTOR_H
+#endif  // PEL2D_CCDIRECTOR_H

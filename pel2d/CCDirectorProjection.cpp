@@ -9,10 +9,8 @@
 
 NS_CC_BEGIN
 
-void CCDirector::setOpenGLView(CCEGLViewProtocol* pobOpenGLView)
-{
-    if (pobOpenGLView == NULL || m_pobOpenGLView == pobOpenGLView)
-    {
+void CCDirector::setOpenGLView(CCEGLViewProtocol* pobOpenGLView) {
+    if (pobOpenGLView == NULL || m_pobOpenGLView == pobOpenGLView) {
         return;
     }
     delete m_pobOpenGLView;
@@ -24,30 +22,24 @@ void CCDirector::setOpenGLView(CCEGLViewProtocol* pobOpenGLView)
     setGLDefaultValues();
 
     m_pobOpenGLView->setTouchDelegate(m_pTouchDispatcher);
-    if (m_pTouchDispatcher != NULL)
-    {
+    if (m_pTouchDispatcher != NULL) {
         m_pTouchDispatcher->setDispatchEvents(true);
     }
 }
 
-void CCDirector::setViewport()
-{
-    if (m_pobOpenGLView != NULL)
-    {
+void CCDirector::setViewport() {
+    if (m_pobOpenGLView != NULL) {
         m_pobOpenGLView->setViewPortInPoints(0, 0, m_obWinSizeInPoints.width, m_obWinSizeInPoints.height);
     }
 }
 
-void CCDirector::setProjection(ccDirectorProjection kProjection)
-{
+void CCDirector::setProjection(ccDirectorProjection kProjection) {
     CCSize size = m_obWinSizeInPoints;
 
     setViewport();
 
-    switch (kProjection)
-    {
-    case kCCDirectorProjection2D:
-    {
+    switch (kProjection) {
+    case kCCDirectorProjection2D: {
         kmGLMatrixMode(KM_GL_PROJECTION);
         kmGLLoadIdentity();
         kmMat4 orthoMatrix;
@@ -57,17 +49,15 @@ void CCDirector::setProjection(ccDirectorProjection kProjection)
         kmGLLoadIdentity();
         break;
     }
-    case kCCDirectorProjection3D:
-    {
+    case kCCDirectorProjection3D: {
         float zeye = getZEye();
         kmMat4 matrixPerspective, matrixLookup;
 
         kmGLMatrixMode(KM_GL_PROJECTION);
         kmGLLoadIdentity();
         // an empty window leaves the identity (the perspective cannot be built)
-        if (size.width > 0.0f && size.height > 0.0f
-            && kmMat4PerspectiveProjection(&matrixPerspective, 60, size.width / size.height, 0.1f, zeye * 2) != NULL)
-        {
+        if (size.width > 0.0f && size.height > 0.0f &&
+            kmMat4PerspectiveProjection(&matrixPerspective, 60, size.width / size.height, 0.1f, zeye * 2) != NULL) {
             kmGLMultMatrix(&matrixPerspective);
         }
 
@@ -82,8 +72,7 @@ void CCDirector::setProjection(ccDirectorProjection kProjection)
         break;
     }
     case kCCDirectorProjectionCustom:
-        if (m_pProjectionDelegate != NULL)
-        {
+        if (m_pProjectionDelegate != NULL) {
             m_pProjectionDelegate->applyCustomProjection();
         }
         break;
@@ -95,84 +84,58 @@ void CCDirector::setProjection(ccDirectorProjection kProjection)
     ccSetProjectionMatrixDirty();
 }
 
-float CCDirector::getZEye(void)
-{
-    return m_obWinSizeInPoints.height / 1.1566f;
-}
+float CCDirector::getZEye(void) { return m_obWinSizeInPoints.height / 1.1566f; }
 
-void CCDirector::setGLDefaultValues(void)
-{
+void CCDirector::setGLDefaultValues(void) {
     setAlphaBlending(true);
     setDepthTest(false);
     setProjection(m_eProjection);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
-void CCDirector::setAlphaBlending(bool bOn)
-{
-    if (bOn)
-    {
+void CCDirector::setAlphaBlending(bool bOn) {
+    if (bOn) {
         ccGLBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    }
-    else
-    {
+    } else {
         ccGLBlendFunc(GL_ONE, GL_ZERO);
     }
 }
 
-void CCDirector::setDepthTest(bool bOn)
-{
-    if (bOn)
-    {
+void CCDirector::setDepthTest(bool bOn) {
+    if (bOn) {
         glClearDepth(1.0f);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
-    }
-    else
-    {
+    } else {
         glDisable(GL_DEPTH_TEST);
     }
 }
 
-void CCDirector::setContentScaleFactor(float scaleFactor)
-{
-    if (scaleFactor != m_fContentScaleFactor)
-    {
+void CCDirector::setContentScaleFactor(float scaleFactor) {
+    if (scaleFactor != m_fContentScaleFactor) {
         m_fContentScaleFactor = scaleFactor;
         createStatsLabel();
     }
 }
 
-float CCDirector::getContentScaleFactor(void)
-{
-    return m_fContentScaleFactor;
-}
+float CCDirector::getContentScaleFactor(void) { return m_fContentScaleFactor; }
 
-CCSize CCDirector::getWinSize(void)
-{
-    return m_obWinSizeInPoints;
-}
+CCSize CCDirector::getWinSize(void) { return m_obWinSizeInPoints; }
 
-CCSize CCDirector::getWinSizeInPixels(void)
-{
+CCSize CCDirector::getWinSizeInPixels(void) {
     return CCSizeMake(m_obWinSizeInPoints.width * m_fContentScaleFactor,
                       m_obWinSizeInPoints.height * m_fContentScaleFactor);
 }
 
-CCSize CCDirector::getVisibleSize()
-{
-    return m_pobOpenGLView != NULL ? m_pobOpenGLView->getVisibleSize() : CCSizeZero;
-}
+CCSize CCDirector::getVisibleSize() { return m_pobOpenGLView != NULL ? m_pobOpenGLView->getVisibleSize() : CCSizeZero; }
 
-CCPoint CCDirector::getVisibleOrigin()
-{
+CCPoint CCDirector::getVisibleOrigin() {
     return m_pobOpenGLView != NULL ? m_pobOpenGLView->getVisibleOrigin() : CCPointZero;
 }
 
 namespace {
 
-kmMat4 clipTransform()
-{
+kmMat4 clipTransform() {
     kmMat4 projection, modelview, transform;
     kmGLGetMatrix(KM_GL_PROJECTION, &projection);
     kmGLGetMatrix(KM_GL_MODELVIEW, &modelview);
@@ -180,14 +143,12 @@ kmMat4 clipTransform()
     return transform;
 }
 
-} // namespace
+}  // namespace
 
-CCPoint CCDirector::convertToGL(const CCPoint& uiPoint)
-{
+CCPoint CCDirector::convertToGL(const CCPoint& uiPoint) {
     kmMat4 transform = clipTransform();
     kmMat4 transformInv;
-    if (kmMat4Inverse(&transformInv, &transform) == NULL)
-    {
+    if (kmMat4Inverse(&transformInv, &transform) == NULL) {
         // a singular model-view has no inverse: flip y as the plain 2D projection does
         CCSize glSize = m_pobOpenGLView != NULL ? m_pobOpenGLView->getDesignResolutionSize() : m_obWinSizeInPoints;
         return ccp(uiPoint.x, glSize.height - uiPoint.y);
@@ -204,8 +165,7 @@ CCPoint CCDirector::convertToGL(const CCPoint& uiPoint)
     return ccp(glCoord.x, glCoord.y);
 }
 
-CCPoint CCDirector::convertToUI(const CCPoint& glPoint)
-{
+CCPoint CCDirector::convertToUI(const CCPoint& glPoint) {
     kmMat4 transform = clipTransform();
 
     kmVec3 clipCoord;

@@ -10,8 +10,7 @@ NS_CC_BEGIN
 
 /// Real and displayed colour and opacity. The displayed values are the real ones multiplied by
 /// what a cascading parent pushes down; drawing uses the displayed values.
-class CC_DLL CCRGBAProtocol
-{
+class CC_DLL CCRGBAProtocol {
 public:
     virtual void setColor(const ccColor3B& color) = 0;
     virtual const ccColor3B& getColor(void) = 0;
@@ -34,8 +33,7 @@ protected:
 };
 
 /// The blend function a drawing node uses.
-class CC_DLL CCBlendProtocol
-{
+class CC_DLL CCBlendProtocol {
 public:
     virtual void setBlendFunc(ccBlendFunc blendFunc) = 0;
     virtual ccBlendFunc getBlendFunc(void) = 0;
@@ -46,8 +44,7 @@ protected:
 
 /// What every label answers: its text. Both label kinds can be told apart from a node by a
 /// run-time cast through this interface.
-class CC_DLL CCLabelProtocol
-{
+class CC_DLL CCLabelProtocol {
 public:
     /// Replaces the shown text.
     virtual void setString(const char* label) = 0;
@@ -57,4 +54,4 @@ public:
 
 NS_CC_END
 
-#endif // PEL2D_CCPROTOCOLS_H
+#endif  // PEL2D_CCPROTOCOLS_H

@@ -14,8 +14,7 @@
 NS_CC_BEGIN
 
 // One per-frame entry, in one of the three priority lists (head's prev points at the tail).
-typedef struct _listEntry
-{
+typedef struct _listEntry {
     struct _listEntry* prev;
     struct _listEntry* next;
     CCObject* target;  // retained through the hash entry
@@ -25,8 +24,7 @@ typedef struct _listEntry
 } tListEntry;
 
 // Finds a target's per-frame entry and its list.
-typedef struct _updateHashEntry
-{
+typedef struct _updateHashEntry {
     tListEntry** list;
     tListEntry* entry;
     CCObject* target;  // retained
@@ -34,8 +32,7 @@ typedef struct _updateHashEntry
 } tHashUpdateEntry;
 
 // A target's timers.
-typedef struct _hashSelectorEntry
-{
+typedef struct _hashSelectorEntry {
     ccArray* timers;
     CCObject* target;  // retained
     unsigned int timerIndex;
@@ -48,56 +45,48 @@ typedef struct _hashSelectorEntry
 // CCTimer --------------------------------------------------------------------------------------
 
 CCTimer::CCTimer()
-    : m_pTarget(NULL)
-    , m_fElapsed(-1.0f)
-    , m_bRunForever(false)
-    , m_bUseDelay(false)
-    , m_uTimesExecuted(0)
-    , m_uRepeat(0)
-    , m_fDelay(0.0f)
-    , m_fInterval(0.0f)
-    , m_pfnSelector(NULL)
-    , m_nScriptHandler(0)
-{
-}
+    : m_pTarget(NULL),
+      m_fElapsed(-1.0f),
+      m_bRunForever(false),
+      m_bUseDelay(false),
+      m_uTimesExecuted(0),
+      m_uRepeat(0),
+      m_fDelay(0.0f),
+      m_fInterval(0.0f),
+      m_pfnSelector(NULL),
+      m_nScriptHandler(0) {}
 
-CCTimer* CCTimer::timerWithTarget(CCObject* pTarget, ScheduleSelector pfnSelector)
-{
+CCTimer* CCTimer::timerWithTarget(CCObject* pTarget, ScheduleSelector pfnSelector) {
     return timerWithTarget(pTarget, pfnSelector, 0.0f);
 }
 
-CCTimer* CCTimer::timerWithTarget(CCObject* pTarget, ScheduleSelector pfnSelector, float fSeconds)
-{
+CCTimer* CCTimer::timerWithTarget(CCObject* pTarget, ScheduleSelector pfnSelector, float fSeconds) {
     CCTimer* pTimer = new CCTimer();
     pTimer->initWithTarget(pTarget, pfnSelector, fSeconds, kTimerRepeatForever, 0.0f);
     pTimer->autorelease();
     return pTimer;
 }
 
-CCTimer* CCTimer::timerWithScriptHandler(int nHandler, float fSeconds)
-{
+CCTimer* CCTimer::timerWithScriptHandler(int nHandler, float fSeconds) {
     CCTimer* pTimer = new CCTimer();
     pTimer->initWithScriptHandler(nHandler, fSeconds);
     pTimer->autorelease();
     return pTimer;
 }
 
-bool CCTimer::initWithScriptHandler(int nHandler, float seconds)
-{
+bool CCTimer::initWithScriptHandler(int nHandler, float seconds) {
     m_nScriptHandler = nHandler;
     m_fElapsed = -1.0f;
     m_fInterval = seconds;
     return true;
 }
 
-bool CCTimer::initWithTarget(CCObject* pTarget, ScheduleSelector pfnSelector)
-{
+bool CCTimer::initWithTarget(CCObject* pTarget, ScheduleSelector pfnSelector) {
     return initWithTarget(pTarget, pfnSelector, 0.0f, kTimerRepeatForever, 0.0f);
 }
 
 bool CCTimer::initWithTarget(CCObject* pTarget, ScheduleSelector pfnSelector, float fSeconds, unsigned int nRepeat,
-                             float fDelay)
-{
+                             float fDelay) {
     m_pTarget = pTarget;
     m_pfnSelector = pfnSelector;
     m_fElapsed = -1.0f;
@@ -109,36 +98,28 @@ bool CCTimer::initWithTarget(CCObject* pTarget, ScheduleSelector pfnSelector, fl
     return true;
 }
 
-void CCTimer::fire()
-{
-    if (m_pTarget != NULL && m_pfnSelector != NULL)
-    {
+void CCTimer::fire() {
+    if (m_pTarget != NULL && m_pfnSelector != NULL) {
         (m_pTarget->*m_pfnSelector)(m_fElapsed);
     }
-    if (m_nScriptHandler != 0)
-    {
+    if (m_nScriptHandler != 0) {
         CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine();
-        if (engine != NULL)
-        {
+        if (engine != NULL) {
             engine->executeSchedule(m_nScriptHandler, m_fElapsed);
         }
     }
 }
 
-void CCTimer::update(float dt)
-{
-    if (m_fElapsed == -1.0f)
-    {
+void CCTimer::update(float dt) {
+    if (m_fElapsed == -1.0f) {
         m_fElapsed = 0.0f;
         m_uTimesExecuted = 0;
         return;
     }
 
-    if (m_bRunForever && !m_bUseDelay)
-    {
+    if (m_bRunForever && !m_bUseDelay) {
         m_fElapsed += dt;
-        if (m_fElapsed >= m_fInterval)
-        {
+        if (m_fElapsed >= m_fInterval) {
             fire();
             m_fElapsed = 0.0f;
         }
@@ -146,25 +127,20 @@ void CCTimer::update(float dt)
     }
 
     m_fElapsed += dt;
-    if (m_bUseDelay)
-    {
-        if (m_fElapsed >= m_fDelay)
-        {
+    if (m_bUseDelay) {
+        if (m_fElapsed >= m_fDelay) {
             fire();
             m_fElapsed = m_fElapsed - m_fDelay;
             m_uTimesExecuted += 1;
             m_bUseDelay = false;
         }
-    }
-    else if (m_fElapsed >= m_fInterval)
-    {
+    } else if (m_fElapsed >= m_fInterval) {
         fire();
         m_fElapsed = 0.0f;
         m_uTimesExecuted += 1;
     }
 
-    if (!m_bRunForever && m_uTimesExecuted > m_uRepeat)
-    {
+    if (!m_bRunForever && m_uTimesExecuted > m_uRepeat) {
         CCDirector::sharedDirector()->getScheduler()->unscheduleSelector(m_pfnSelector, m_pTarget);
     }
 }
@@ -172,27 +148,23 @@ void CCTimer::update(float dt)
 // CCScheduler ----------------------------------------------------------------------------------
 
 CCScheduler::CCScheduler(void)
-    : m_fTimeScale(1.0f)
-    , m_pUpdatesNegList(NULL)
-    , m_pUpdates0List(NULL)
-    , m_pUpdatesPosList(NULL)
-    , m_pHashForUpdates(NULL)
-    , m_pHashForTimers(NULL)
-    , m_pCurrentTarget(NULL)
-    , m_bCurrentTargetSalvaged(false)
-    , m_bUpdateHashLocked(false)
-    , m_pScriptHandlerEntries(NULL)
-{
-}
+    : m_fTimeScale(1.0f),
+      m_pUpdatesNegList(NULL),
+      m_pUpdates0List(NULL),
+      m_pUpdatesPosList(NULL),
+      m_pHashForUpdates(NULL),
+      m_pHashForTimers(NULL),
+      m_pCurrentTarget(NULL),
+      m_bCurrentTargetSalvaged(false),
+      m_bUpdateHashLocked(false),
+      m_pScriptHandlerEntries(NULL) {}
 
-CCScheduler::~CCScheduler(void)
-{
+CCScheduler::~CCScheduler(void) {
     unscheduleAll();
     CC_SAFE_RELEASE(m_pScriptHandlerEntries);
 }
 
-void CCScheduler::removeHashElement(_hashSelectorEntry* pElement)
-{
+void CCScheduler::removeHashElement(_hashSelectorEntry* pElement) {
     CCObject* target = pElement->target;
     ccArrayFree(pElement->timers);
     HASH_DEL(m_pHashForTimers, pElement);
@@ -201,26 +173,21 @@ void CCScheduler::removeHashElement(_hashSelectorEntry* pElement)
     target->release();
 }
 
-void CCScheduler::scheduleSelector(ScheduleSelector pfnSelector, CCObject* pTarget, float fInterval, bool bPaused)
-{
+void CCScheduler::scheduleSelector(ScheduleSelector pfnSelector, CCObject* pTarget, float fInterval, bool bPaused) {
     scheduleSelector(pfnSelector, pTarget, fInterval, kTimerRepeatForever, 0.0f, bPaused);
 }
 
 void CCScheduler::scheduleSelector(ScheduleSelector pfnSelector, CCObject* pTarget, float fInterval,
-                                   unsigned int repeat, float delay, bool bPaused)
-{
-    if (pTarget == NULL || pfnSelector == NULL)
-    {
+                                   unsigned int repeat, float delay, bool bPaused) {
+    if (pTarget == NULL || pfnSelector == NULL) {
         return;
     }
 
     tHashTimerEntry* pElement = NULL;
     HASH_FIND_PTR(m_pHashForTimers, &pTarget, pElement);
-    if (pElement == NULL)
-    {
+    if (pElement == NULL) {
         pElement = static_cast<tHashTimerEntry*>(calloc(1, sizeof(*pElement)));
-        if (pElement == NULL)
-        {
+        if (pElement == NULL) {
             exit(-1);
         }
         pElement->target = pTarget;
@@ -229,17 +196,12 @@ void CCScheduler::scheduleSelector(ScheduleSelector pfnSelector, CCObject* pTarg
         pElement->paused = bPaused;
     }
 
-    if (pElement->timers == NULL)
-    {
+    if (pElement->timers == NULL) {
         pElement->timers = ccArrayNew(10);
-    }
-    else
-    {
-        for (unsigned int i = 0; i < pElement->timers->num; ++i)
-        {
+    } else {
+        for (unsigned int i = 0; i < pElement->timers->num; ++i) {
             CCTimer* timer = static_cast<CCTimer*>(pElement->timers->arr[i]);
-            if (pfnSelector == timer->getSelector())
-            {
+            if (pfnSelector == timer->getSelector()) {
                 timer->setInterval(fInterval);
                 return;
             }
@@ -253,46 +215,35 @@ void CCScheduler::scheduleSelector(ScheduleSelector pfnSelector, CCObject* pTarg
     pTimer->release();
 }
 
-void CCScheduler::unscheduleSelector(ScheduleSelector pfnSelector, CCObject* pTarget)
-{
-    if (pTarget == NULL || pfnSelector == NULL)
-    {
+void CCScheduler::unscheduleSelector(ScheduleSelector pfnSelector, CCObject* pTarget) {
+    if (pTarget == NULL || pfnSelector == NULL) {
         return;
     }
 
     tHashTimerEntry* pElement = NULL;
     HASH_FIND_PTR(m_pHashForTimers, &pTarget, pElement);
-    if (pElement == NULL || pElement->timers == NULL)
-    {
+    if (pElement == NULL || pElement->timers == NULL) {
         return;
     }
 
-    for (unsigned int i = 0; i < pElement->timers->num; ++i)
-    {
+    for (unsigned int i = 0; i < pElement->timers->num; ++i) {
         CCTimer* pTimer = static_cast<CCTimer*>(pElement->timers->arr[i]);
-        if (pfnSelector != pTimer->getSelector())
-        {
+        if (pfnSelector != pTimer->getSelector()) {
             continue;
         }
-        if (pTimer == pElement->currentTimer && !pElement->currentTimerSalvaged)
-        {
+        if (pTimer == pElement->currentTimer && !pElement->currentTimerSalvaged) {
             pElement->currentTimer->retain();
             pElement->currentTimerSalvaged = true;
         }
         ccArrayRemoveObjectAtIndex(pElement->timers, i, true);
         // the stepping loop adds 1: continue with the timer that moved into place i
-        if (pElement->timerIndex >= i)
-        {
+        if (pElement->timerIndex >= i) {
             pElement->timerIndex--;
         }
-        if (pElement->timers->num == 0)
-        {
-            if (m_pCurrentTarget == pElement)
-            {
+        if (pElement->timers->num == 0) {
+            if (m_pCurrentTarget == pElement) {
                 m_bCurrentTargetSalvaged = true;
-            }
-            else
-            {
+            } else {
                 removeHashElement(pElement);
             }
         }
@@ -302,11 +253,9 @@ void CCScheduler::unscheduleSelector(ScheduleSelector pfnSelector, CCObject* pTa
 
 namespace {
 
-tListEntry* newListEntry(CCObject* pTarget, int nPriority, bool bPaused)
-{
+tListEntry* newListEntry(CCObject* pTarget, int nPriority, bool bPaused) {
     tListEntry* pListElement = static_cast<tListEntry*>(malloc(sizeof(tListEntry)));
-    if (pListElement == NULL)
-    {
+    if (pListElement == NULL) {
         exit(-1);
     }
     pListElement->target = pTarget;
@@ -317,13 +266,11 @@ tListEntry* newListEntry(CCObject* pTarget, int nPriority, bool bPaused)
     return pListElement;
 }
 
-} // namespace
+}  // namespace
 
-void CCScheduler::addUpdateHashEntry(tListEntry** ppList, tListEntry* pListElement)
-{
+void CCScheduler::addUpdateHashEntry(tListEntry** ppList, tListEntry* pListElement) {
     tHashUpdateEntry* pHashElement = static_cast<tHashUpdateEntry*>(calloc(1, sizeof(*pHashElement)));
-    if (pHashElement == NULL)
-    {
+    if (pHashElement == NULL) {
         exit(-1);
     }
     pHashElement->target = pListElement->target;
@@ -333,72 +280,55 @@ void CCScheduler::addUpdateHashEntry(tListEntry** ppList, tListEntry* pListEleme
     HASH_ADD_PTR(m_pHashForUpdates, target, pHashElement);
 }
 
-void CCScheduler::priorityIn(tListEntry** ppList, CCObject* pTarget, int nPriority, bool bPaused)
-{
+void CCScheduler::priorityIn(tListEntry** ppList, CCObject* pTarget, int nPriority, bool bPaused) {
     tListEntry* pListElement = newListEntry(pTarget, nPriority, bPaused);
 
     // before the first entry of a greater priority: equal priorities keep scheduling order
     tListEntry* pElement = NULL;
-    for (pElement = *ppList; pElement != NULL; pElement = pElement->next)
-    {
-        if (nPriority < pElement->priority)
-        {
+    for (pElement = *ppList; pElement != NULL; pElement = pElement->next) {
+        if (nPriority < pElement->priority) {
             break;
         }
     }
-    if (pElement == NULL)
-    {
+    if (pElement == NULL) {
         DL_APPEND(*ppList, pListElement);
-    }
-    else
-    {
+    } else {
         DL_PREPEND_ELEM(*ppList, pElement, pListElement);
     }
     addUpdateHashEntry(ppList, pListElement);
 }
 
-void CCScheduler::appendIn(tListEntry** ppList, CCObject* pTarget, bool bPaused)
-{
+void CCScheduler::appendIn(tListEntry** ppList, CCObject* pTarget, bool bPaused) {
     tListEntry* pListElement = newListEntry(pTarget, 0, bPaused);
     DL_APPEND(*ppList, pListElement);
     addUpdateHashEntry(ppList, pListElement);
 }
 
-void CCScheduler::scheduleUpdateForTarget(CCObject* pTarget, int nPriority, bool bPaused)
-{
-    if (pTarget == NULL)
-    {
+void CCScheduler::scheduleUpdateForTarget(CCObject* pTarget, int nPriority, bool bPaused) {
+    if (pTarget == NULL) {
         return;
     }
     tHashUpdateEntry* pHashElement = NULL;
     HASH_FIND_PTR(m_pHashForUpdates, &pTarget, pHashElement);
-    if (pHashElement != NULL)
-    {
+    if (pHashElement != NULL) {
         // the existing entry keeps its priority and paused state
         pHashElement->entry->markedForDeletion = false;
         return;
     }
 
-    if (nPriority == 0)
-    {
+    if (nPriority == 0) {
         appendIn(&m_pUpdates0List, pTarget, bPaused);
-    }
-    else if (nPriority < 0)
-    {
+    } else if (nPriority < 0) {
         priorityIn(&m_pUpdatesNegList, pTarget, nPriority, bPaused);
-    }
-    else
-    {
+    } else {
         priorityIn(&m_pUpdatesPosList, pTarget, nPriority, bPaused);
     }
 }
 
-void CCScheduler::removeUpdateFromHash(struct _listEntry* entry)
-{
+void CCScheduler::removeUpdateFromHash(struct _listEntry* entry) {
     tHashUpdateEntry* element = NULL;
     HASH_FIND_PTR(m_pHashForUpdates, &entry->target, element);
-    if (element == NULL)
-    {
+    if (element == NULL) {
         return;
     }
     CCObject* target = element->target;
@@ -409,112 +339,83 @@ void CCScheduler::removeUpdateFromHash(struct _listEntry* entry)
     target->release();
 }
 
-void CCScheduler::unscheduleUpdateForTarget(const CCObject* pTarget)
-{
-    if (pTarget == NULL)
-    {
+void CCScheduler::unscheduleUpdateForTarget(const CCObject* pTarget) {
+    if (pTarget == NULL) {
         return;
     }
     tHashUpdateEntry* pElement = NULL;
     HASH_FIND_PTR(m_pHashForUpdates, &pTarget, pElement);
-    if (pElement == NULL)
-    {
+    if (pElement == NULL) {
         return;
     }
-    if (m_bUpdateHashLocked)
-    {
+    if (m_bUpdateHashLocked) {
         pElement->entry->markedForDeletion = true;
-    }
-    else
-    {
+    } else {
         removeUpdateFromHash(pElement->entry);
     }
 }
 
 template <typename Fn>
-void CCScheduler::forEachUpdateWithMinPriority(int nMinPriority, Fn fn)
-{
+void CCScheduler::forEachUpdateWithMinPriority(int nMinPriority, Fn fn) {
     // the negative list only for a negative minimum, the zero list for one up to 0; the next
     // entry is read before fn runs
     tListEntry* pEntry = NULL;
     tListEntry* pTmp = NULL;
-    if (nMinPriority < 0)
-    {
-        DL_FOREACH_SAFE(m_pUpdatesNegList, pEntry, pTmp)
-        {
-            if (pEntry->priority >= nMinPriority)
-            {
+    if (nMinPriority < 0) {
+        DL_FOREACH_SAFE(m_pUpdatesNegList, pEntry, pTmp) {
+            if (pEntry->priority >= nMinPriority) {
                 fn(pEntry);
             }
         }
     }
-    if (nMinPriority <= 0)
-    {
-        DL_FOREACH_SAFE(m_pUpdates0List, pEntry, pTmp)
-        {
-            fn(pEntry);
-        }
+    if (nMinPriority <= 0) {
+        DL_FOREACH_SAFE(m_pUpdates0List, pEntry, pTmp) { fn(pEntry); }
     }
-    DL_FOREACH_SAFE(m_pUpdatesPosList, pEntry, pTmp)
-    {
-        if (pEntry->priority >= nMinPriority)
-        {
+    DL_FOREACH_SAFE(m_pUpdatesPosList, pEntry, pTmp) {
+        if (pEntry->priority >= nMinPriority) {
             fn(pEntry);
         }
     }
 }
 
-void CCScheduler::unscheduleAll(void)
-{
-    unscheduleAllWithMinPriority(kCCPrioritySystem);
-}
+void CCScheduler::unscheduleAll(void) { unscheduleAllWithMinPriority(kCCPrioritySystem); }
 
-void CCScheduler::unscheduleAllWithMinPriority(int nMinPriority)
-{
+void CCScheduler::unscheduleAllWithMinPriority(int nMinPriority) {
     tHashTimerEntry* pElement = NULL;
     tHashTimerEntry* pNextElement = NULL;
-    for (pElement = m_pHashForTimers; pElement != NULL;)
-    {
+    for (pElement = m_pHashForTimers; pElement != NULL;) {
         pNextElement = static_cast<tHashTimerEntry*>(pElement->hh.next);
         unscheduleAllForTarget(pElement->target);
         pElement = pNextElement;
     }
 
-    forEachUpdateWithMinPriority(nMinPriority, [this](tListEntry* pEntry) { unscheduleUpdateForTarget(pEntry->target); });
+    forEachUpdateWithMinPriority(nMinPriority,
+                                 [this](tListEntry* pEntry) { unscheduleUpdateForTarget(pEntry->target); });
 
-    if (m_pScriptHandlerEntries != NULL)
-    {
+    if (m_pScriptHandlerEntries != NULL) {
         m_pScriptHandlerEntries->removeAllObjects();
     }
 }
 
-void CCScheduler::unscheduleAllForTarget(CCObject* pTarget)
-{
-    if (pTarget == NULL)
-    {
+void CCScheduler::unscheduleAllForTarget(CCObject* pTarget) {
+    if (pTarget == NULL) {
         return;
     }
 
     tHashTimerEntry* pElement = NULL;
     HASH_FIND_PTR(m_pHashForTimers, &pTarget, pElement);
-    if (pElement != NULL)
-    {
-        if (pElement->timers != NULL)
-        {
-            if (pElement->currentTimer != NULL && !pElement->currentTimerSalvaged
-                && ccArrayContainsObject(pElement->timers, pElement->currentTimer))
-            {
+    if (pElement != NULL) {
+        if (pElement->timers != NULL) {
+            if (pElement->currentTimer != NULL && !pElement->currentTimerSalvaged &&
+                ccArrayContainsObject(pElement->timers, pElement->currentTimer)) {
                 pElement->currentTimer->retain();
                 pElement->currentTimerSalvaged = true;
             }
             ccArrayRemoveAllObjects(pElement->timers);
         }
-        if (m_pCurrentTarget == pElement)
-        {
+        if (m_pCurrentTarget == pElement) {
             m_bCurrentTargetSalvaged = true;
-        }
-        else
-        {
+        } else {
             removeHashElement(pElement);
         }
     }
@@ -522,12 +423,10 @@ void CCScheduler::unscheduleAllForTarget(CCObject* pTarget)
     unscheduleUpdateForTarget(pTarget);
 }
 
-unsigned int CCScheduler::scheduleScriptFunc(unsigned int nHandler, float fInterval, bool bPaused)
-{
-    CCSchedulerScriptHandlerEntry* pEntry
-        = CCSchedulerScriptHandlerEntry::create(static_cast<int>(nHandler), fInterval, bPaused);
-    if (m_pScriptHandlerEntries == NULL)
-    {
+unsigned int CCScheduler::scheduleScriptFunc(unsigned int nHandler, float fInterval, bool bPaused) {
+    CCSchedulerScriptHandlerEntry* pEntry =
+        CCSchedulerScriptHandlerEntry::create(static_cast<int>(nHandler), fInterval, bPaused);
+    if (m_pScriptHandlerEntries == NULL) {
         m_pScriptHandlerEntries = CCArray::createWithCapacity(20);
         m_pScriptHandlerEntries->retain();
     }
@@ -535,88 +434,65 @@ unsigned int CCScheduler::scheduleScriptFunc(unsigned int nHandler, float fInter
     return static_cast<unsigned int>(pEntry->getEntryId());
 }
 
-void CCScheduler::unscheduleScriptEntry(unsigned int uScheduleScriptEntryID)
-{
-    if (m_pScriptHandlerEntries == NULL)
-    {
+void CCScheduler::unscheduleScriptEntry(unsigned int uScheduleScriptEntryID) {
+    if (m_pScriptHandlerEntries == NULL) {
         return;
     }
-    for (int i = static_cast<int>(m_pScriptHandlerEntries->count()) - 1; i >= 0; i--)
-    {
-        CCSchedulerScriptHandlerEntry* pEntry
-            = static_cast<CCSchedulerScriptHandlerEntry*>(m_pScriptHandlerEntries->objectAtIndex(i));
-        if (static_cast<unsigned int>(pEntry->getEntryId()) == uScheduleScriptEntryID)
-        {
+    for (int i = static_cast<int>(m_pScriptHandlerEntries->count()) - 1; i >= 0; i--) {
+        CCSchedulerScriptHandlerEntry* pEntry =
+            static_cast<CCSchedulerScriptHandlerEntry*>(m_pScriptHandlerEntries->objectAtIndex(i));
+        if (static_cast<unsigned int>(pEntry->getEntryId()) == uScheduleScriptEntryID) {
             pEntry->markedForDeletion();
             break;
         }
     }
 }
 
-void CCScheduler::setTargetPaused(CCObject* pTarget, bool bPaused)
-{
-    if (pTarget == NULL)
-    {
+void CCScheduler::setTargetPaused(CCObject* pTarget, bool bPaused) {
+    if (pTarget == NULL) {
         return;
     }
     tHashTimerEntry* pElement = NULL;
     HASH_FIND_PTR(m_pHashForTimers, &pTarget, pElement);
-    if (pElement != NULL)
-    {
+    if (pElement != NULL) {
         pElement->paused = bPaused;
     }
     tHashUpdateEntry* pElementUpdate = NULL;
     HASH_FIND_PTR(m_pHashForUpdates, &pTarget, pElementUpdate);
-    if (pElementUpdate != NULL)
-    {
+    if (pElementUpdate != NULL) {
         pElementUpdate->entry->paused = bPaused;
     }
 }
 
-void CCScheduler::resumeTarget(CCObject* pTarget)
-{
-    setTargetPaused(pTarget, false);
-}
+void CCScheduler::resumeTarget(CCObject* pTarget) { setTargetPaused(pTarget, false); }
 
-void CCScheduler::pauseTarget(CCObject* pTarget)
-{
-    setTargetPaused(pTarget, true);
-}
+void CCScheduler::pauseTarget(CCObject* pTarget) { setTargetPaused(pTarget, true); }
 
-bool CCScheduler::isTargetPaused(CCObject* pTarget)
-{
-    if (pTarget == NULL)
-    {
+bool CCScheduler::isTargetPaused(CCObject* pTarget) {
+    if (pTarget == NULL) {
         return false;
     }
     tHashTimerEntry* pElement = NULL;
     HASH_FIND_PTR(m_pHashForTimers, &pTarget, pElement);
-    if (pElement != NULL)
-    {
+    if (pElement != NULL) {
         return pElement->paused;
     }
     tHashUpdateEntry* pElementUpdate = NULL;
     HASH_FIND_PTR(m_pHashForUpdates, &pTarget, pElementUpdate);
-    if (pElementUpdate != NULL)
-    {
+    if (pElementUpdate != NULL) {
         return pElementUpdate->entry->paused;
     }
     return false;
 }
 
-CCSet* CCScheduler::pauseAllTargets()
-{
-    return pauseAllTargetsWithMinPriority(kCCPrioritySystem);
-}
+CCSet* CCScheduler::pauseAllTargets() { return pauseAllTargetsWithMinPriority(kCCPrioritySystem); }
 
-CCSet* CCScheduler::pauseAllTargetsWithMinPriority(int nMinPriority)
-{
+CCSet* CCScheduler::pauseAllTargetsWithMinPriority(int nMinPriority) {
     CCSet* idsWithSelectors = new CCSet();
     idsWithSelectors->autorelease();
 
     for (tHashTimerEntry* element = m_pHashForTimers; element != NULL;
-         element = static_cast<tHashTimerEntry*>(element->hh.next))
-    {
+         element = static_cast<tHashTimerEntry*>(element->hh.next)) {
         element->paused = true;
         idsWithSelectors->addObject(element->target);
     }
@@ -628,24 +504,19 @@ CCSet* CCScheduler::pauseAllTargetsWithMinPriority(int nMinPriority)
     return idsWithSelectors;
 }
 
-void CCScheduler::resumeTargets(CCSet* pTargetsToResume)
-{
-    if (pTargetsToResume == NULL)
-    {
+void CCScheduler::resumeTargets(CCSet* pTargetsToResume) {
+    if (pTargetsToResume == NULL) {
         return;
     }
-    for (CCSetIterator it = pTargetsToResume->begin(); it != pTargetsToResume->end(); ++it)
-    {
+    for (CCSetIterator it = pTargetsToResume->begin(); it != pTargetsToResume->end(); ++it) {
         resumeTarget(*it);
     }
 }
 
-void CCScheduler::update(float dt)
-{
+void CCScheduler::update(float dt) {
     m_bUpdateHashLocked = true;
 
-    if (m_fTimeScale != 1.0f)
-    {
+    if (m_fTimeScale != 1.0f) {
         dt *= m_fTimeScale;
     }
 
@@ -653,35 +524,28 @@ void CCScheduler::update(float dt)
     tListEntry* pEntry = NULL;
     tListEntry* pTmp = NULL;
     tListEntry** heads[3] = {&m_pUpdatesNegList, &m_pUpdates0List, &m_pUpdatesPosList};
-    for (int l = 0; l < 3; ++l)
-    {
-        DL_FOREACH_SAFE(*heads[l], pEntry, pTmp)
-        {
-            if (!pEntry->paused && !pEntry->markedForDeletion)
-            {
+    for (int l = 0; l < 3; ++l) {
+        DL_FOREACH_SAFE(*heads[l], pEntry, pTmp) {
+            if (!pEntry->paused && !pEntry->markedForDeletion) {
                 pEntry->target->update(dt);
             }
         }
     }
 
     // selector timers, target by target in creation order
-    for (tHashTimerEntry* elt = m_pHashForTimers; elt != NULL;)
-    {
+    for (tHashTimerEntry* elt = m_pHashForTimers; elt != NULL;) {
         m_pCurrentTarget = elt;
         m_bCurrentTargetSalvaged = false;
 
-        if (!m_pCurrentTarget->paused)
-        {
+        if (!m_pCurrentTarget->paused) {
             // the count is re-read every time: timers may be removed while stepping
-            for (elt->timerIndex = 0; elt->timers != NULL && elt->timerIndex < elt->timers->num; ++(elt->timerIndex))
-            {
+            for (elt->timerIndex = 0; elt->timers != NULL && elt->timerIndex < elt->timers->num; ++(elt->timerIndex)) {
                 elt->currentTimer = static_cast<CCTimer*>(elt->timers->arr[elt->timerIndex]);
                 elt->currentTimerSalvaged = false;
 
                 elt->currentTimer->update(dt);
 
-                if (elt->currentTimerSalvaged)
-                {
+                if (elt->currentTimerSalvaged) {
                     // unscheduled during its own step: the unschedule kept it alive until now
                     elt->currentTimer->release();
                 }
@@ -691,37 +555,28 @@ void CCScheduler::update(float dt)
 
         elt = static_cast<tHashTimerEntry*>(elt->hh.next);
 
-        if (m_bCurrentTargetSalvaged && (m_pCurrentTarget->timers == NULL || m_pCurrentTarget->timers->num == 0))
-        {
+        if (m_bCurrentTargetSalvaged && (m_pCurrentTarget->timers == NULL || m_pCurrentTarget->timers->num == 0)) {
             removeHashElement(m_pCurrentTarget);
         }
     }
 
     // script timers
-    if (m_pScriptHandlerEntries != NULL)
-    {
-        for (int i = static_cast<int>(m_pScriptHandlerEntries->count()) - 1; i >= 0; i--)
-        {
-            CCSchedulerScriptHandlerEntry* pScriptEntry
-                = static_cast<CCSchedulerScriptHandlerEntry*>(m_pScriptHandlerEntries->objectAtIndex(i));
-            if (pScriptEntry->isMarkedForDeletion())
-            {
+    if (m_pScriptHandlerEntries != NULL) {
+        for (int i = static_cast<int>(m_pScriptHandlerEntries->count()) - 1; i >= 0; i--) {
+            CCSchedulerScriptHandlerEntry* pScriptEntry =
+                static_cast<CCSchedulerScriptHandlerEntry*>(m_pScriptHandlerEntries->objectAtIndex(i));
+            if (pScriptEntry->isMarkedForDeletion()) {
                 m_pScriptHandlerEntries->removeObjectAtIndex(i);
-            }
-            else if (!pScriptEntry->isPaused())
-            {
+            } else if (!pScriptEntry->isPaused()) {
                 pScriptEntry->getTimer()->update(dt);
             }
         }
     }
 
     // per-frame entries unscheduled during this step
-    for (int l = 0; l < 3; ++l)
-    {
-        DL_FOREACH_SAFE(*heads[l], pEntry, pTmp)
-        {
-            if (pEntry->markedForDeletion)
-            {
+    for (int l = 0; l < 3; ++l) {
+        DL_FOREACH_SAFE(*heads[l], pEntry, pTmp) {
+            if (pEntry->markedForDeletion) {
                 removeUpdateFromHash(pEntry);
             }
         }

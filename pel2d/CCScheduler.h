@@ -25,8 +25,7 @@ typedef void (CCObject::*ScheduleSelector)(float);
 #define kCCPrioritySystem (-2147483647 - 1)
 
 /// One scheduled selector or script handler firing at an interval.
-class CC_DLL CCTimer : public CCObject
-{
+class CC_DLL CCTimer : public CCObject {
 public:
     /// An idle timer: no target, no selector, no script handler, never stepped.
     CCTimer();
@@ -57,16 +56,16 @@ public:
 protected:
     void fire();
 
-    CCObject* m_pTarget;          // not retained
-    float m_fElapsed;             // -1: never stepped
+    CCObject* m_pTarget;  // not retained
+    float m_fElapsed;     // -1: never stepped
     bool m_bRunForever;
     bool m_bUseDelay;
     unsigned int m_uTimesExecuted;
-    unsigned int m_uRepeat;       // repetitions after the first firing
+    unsigned int m_uRepeat;  // repetitions after the first firing
     float m_fDelay;
     float m_fInterval;
     ScheduleSelector m_pfnSelector;
-    int m_nScriptHandler;         // 0: none
+    int m_nScriptHandler;  // 0: none
 };
 
 struct _listEntry;
@@ -76,8 +75,7 @@ struct _updateHashEntry;
 /// Per-frame updates (by ascending priority, ties in scheduling order), selector timers (per
 /// target, targets in the order their first timer was scheduled) and script timers. Targets
 /// are retained while they have a timer or a per-frame entry.
-class CC_DLL CCScheduler : public CCObject
-{
+class CC_DLL CCScheduler : public CCObject {
 public:
     CCScheduler();
     ~CCScheduler();
@@ -135,17 +133,17 @@ private:
 protected:
     float m_fTimeScale;
 
-    struct _listEntry* m_pUpdatesNegList;   // priority < 0, ascending
-    struct _listEntry* m_pUpdates0List;     // priority 0, in scheduling order
-    struct _listEntry* m_pUpdatesPosList;   // priority > 0, ascending
+    struct _listEntry* m_pUpdatesNegList;  // priority < 0, ascending
+    struct _listEntry* m_pUpdates0List;    // priority 0, in scheduling order
+    struct _listEntry* m_pUpdatesPosList;  // priority > 0, ascending
     struct _updateHashEntry* m_pHashForUpdates;
     struct _hashSelectorEntry* m_pHashForTimers;
     struct _hashSelectorEntry* m_pCurrentTarget;
     bool m_bCurrentTargetSalvaged;
-    bool m_bUpdateHashLocked;               // inside update: per-frame removals are deferred
+    bool m_bUpdateHashLocked;  // inside update: per-frame removals are deferred
     CCArray* m_pScriptHandlerEntries;
 };
 
 NS_CC_END
 
-#endif // PEL2D_CCSCHEDULER_H
+#endif  // PEL2D_CCSCHEDULER_H

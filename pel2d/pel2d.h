@@ -98,4 +98,4 @@
 #include "textures/CCTexturePixels.h"
 #include "textures/CCTextureProtocol.h"
 
-#endif // PEL2D_PEL2D_H
+#endif  // PEL2D_PEL2D_H

@@ -54,7 +54,8 @@ const BrushSettingInfo BrushSettingsParam[BRUSH_SETTINGS_COUNT] = {
     {"smudge_length", "smudge length", false, 0.0f, 0.5f, 1.0f, "how quickly the smudge colour follows the canvas"},
     {"eraser", "eraser", false, 0.0f, 0.0f, 1.0f, "1 erases instead of painting"},
     {"stroke_threshold", "stroke threshold", true, 0.0f, 0.0f, 0.5f, "pressure at which a stroke starts"},
-    {"stroke_duration_logarithmic", "stroke duration", false, -1.0f, 4.0f, 7.0f, "distance over which the stroke input runs"},
+    {"stroke_duration_logarithmic", "stroke duration", false, -1.0f, 4.0f, 7.0f,
+     "distance over which the stroke input runs"},
     {"stroke_holdtime", "stroke hold time", false, 0.0f, 0.0f, 10.0f, "how long the stroke input stays at 1"},
     {"custom_input", "custom input", false, -5.0f, 0.0f, 5.0f, "value of the custom input"},
     {"custom_input_slowness", "custom input filter", false, 0.0f, 0.0f, 10.0f, "filter of the custom input"},
@@ -77,47 +78,35 @@ const BrushInputInfo InputParam[INPUT_COUNT] = {
 
 namespace {
 
-int FindSetting(const char* key, size_t len)
-{
-    if (len == 0 || len > BRUSH_KEY_MAX)
-        return -1;
+int FindSetting(const char* key, size_t len) {
+    if (len == 0 || len > BRUSH_KEY_MAX) return -1;
     for (int i = 0; i < BRUSH_SETTINGS_COUNT; i++) {
         const char* name = BrushSettingsParam[i].cname;
-        if (strlen(name) == len && strncasecmp(name, key, len) == 0)
-            return i;
+        if (strlen(name) == len && strncasecmp(name, key, len) == 0) return i;
     }
     return -1;
 }
 
-int FindInput(const char* key, size_t len)
-{
-    if (len == 0 || len > BRUSH_KEY_MAX)
-        return -1;
+int FindInput(const char* key, size_t len) {
+    if (len == 0 || len > BRUSH_KEY_MAX) return -1;
     for (int i = 0; i < INPUT_COUNT; i++) {
         const char* name = InputParam[i].cname;
-        if (strlen(name) == len && strncasecmp(name, key, len) == 0)
-            return i;
+        if (strlen(name) == len && strncasecmp(name, key, len) == 0) return i;
     }
     return -1;
 }
 
 // One point text split into its two numbers.
-int ParsePoint(const char* text, float* x, float* y)
-{
-    while (*text == ' ' || *text == '(')
-        text++;
+int ParsePoint(const char* text, float* x, float* y) {
+    while (*text == ' ' || *text == '(') text++;
     size_t len = strlen(text);
     const char* close = static_cast<const char*>(memrchr(text, ')', len));
-    if (close)
-        len = static_cast<size_t>(close - text);
-    if (len > BRUSH_PART_MAX)
-        return BRUSH_PARSE_TOO_LONG;
+    if (close) len = static_cast<size_t>(close - text);
+    if (len > BRUSH_PART_MAX) return BRUSH_PARSE_TOO_LONG;
     const char* space = static_cast<const char*>(memchr(text, ' ', len));
-    if (!space)
-        return BRUSH_PARSE_NO_SPACE;
+    if (!space) return BRUSH_PARSE_NO_SPACE;
     size_t xlen = static_cast<size_t>(space - text);
-    if (xlen > BRUSH_XTEXT_MAX)
-        return BRUSH_PARSE_TOO_LONG;
+    if (xlen > BRUSH_XTEXT_MAX) return BRUSH_PARSE_TOO_LONG;
     char xtext[BRUSH_XTEXT_MAX + 1];
     memcpy(xtext, text, xlen);
     xtext[xlen] = '\0';
@@ -132,13 +121,9 @@ int ParsePoint(const char* text, float* x, float* y)
 
 }  // namespace
 
-float BrushTextToFloat(const char* text)
-{
-    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\f' ||
-           *text == '\v')
-        text++;
-    if (*text == '+' && text[1] != '-')
-        text++;
+float BrushTextToFloat(const char* text) {
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\f' || *text == '\v') text++;
+    if (*text == '+' && text[1] != '-') text++;
     float value = 0.0f;
     const char* end = text + strlen(text);
     auto res = std::from_chars(text, end, value, std::chars_format::general);
@@ -153,25 +138,18 @@ float BrushTextToFloat(const char* text)
     } else if (res.ec != std::errc()) {
         return 0.0f;
     }
-    if (!std::isfinite(value))
-        return 0.0f;
+    if (!std::isfinite(value)) return 0.0f;
     return value;
 }
 
-const char* GetNextLineData(const char* text, const char* end, char* line, size_t lineSize,
-                            bool* overlong)
-{
+const char* GetNextLineData(const char* text, const char* end, char* line, size_t lineSize, bool* overlong) {
     *overlong = false;
-    if (lineSize)
-        line[0] = '\0';
-    if (!text || text >= end)
-        return nullptr;
+    if (lineSize) line[0] = '\0';
+    if (!text || text >= end) return nullptr;
     const char* nl = static_cast<const char*>(memchr(text, '\n', static_cast<size_t>(end - text)));
-    if (!nl)
-        return nullptr;
+    if (!nl) return nullptr;
     size_t len = static_cast<size_t>(nl - text);
-    if (len > 0 && text[len - 1] == '\r')
-        len--;
+    if (len > 0 && text[len - 1] == '\r') len--;
     if (len + 1 > lineSize) {
         *overlong = true;
     } else {
@@ -181,16 +159,11 @@ const char* GetNextLineData(const char* text, const char* end, char* line, size_
     return nl + 1;
 }
 
-const char* MyStrToK(char* dest, size_t destSize, const char* text, char separator,
-                     bool* overlong)
-{
+const char* MyStrToK(char* dest, size_t destSize, const char* text, char separator, bool* overlong) {
     *overlong = false;
-    if (destSize)
-        dest[0] = '\0';
-    if (!text)
-        return nullptr;
-    while (*text == ' ' || *text == separator)
-        text++;
+    if (destSize) dest[0] = '\0';
+    if (!text) return nullptr;
+    while (*text == ' ' || *text == separator) text++;
     const char* sep = strchr(text, separator);
     size_t len = sep ? static_cast<size_t>(sep - text) : strlen(text);
     if (len + 1 > destSize) {
@@ -202,38 +175,28 @@ const char* MyStrToK(char* dest, size_t destSize, const char* text, char separat
     return sep ? sep + 1 : nullptr;
 }
 
-int SetBaseValue(Brush* brush, const char* part)
-{
+int SetBaseValue(Brush* brush, const char* part) {
     const char* space = strchr(part, ' ');
-    if (!space)
-        return BRUSH_PARSE_NO_SPACE;
+    if (!space) return BRUSH_PARSE_NO_SPACE;
     int setting = FindSetting(part, static_cast<size_t>(space - part));
-    if (setting < 0)
-        return BRUSH_PARSE_UNKNOWN_KEY;
+    if (setting < 0) return BRUSH_PARSE_UNKNOWN_KEY;
     brush->set_base_value(setting, BrushTextToFloat(space + 1));
     return setting;
 }
 
-int SetInputPara(Brush* brush, int setting, const char* part)
-{
-    if (setting < 0 || setting >= BRUSH_SETTINGS_COUNT)
-        return BRUSH_PARSE_UNKNOWN_KEY;
-    while (*part == ' ')
-        part++;
+int SetInputPara(Brush* brush, int setting, const char* part) {
+    if (setting < 0 || setting >= BRUSH_SETTINGS_COUNT) return BRUSH_PARSE_UNKNOWN_KEY;
+    while (*part == ' ') part++;
     const char* space = strchr(part, ' ');
-    if (!space)
-        return BRUSH_PARSE_NO_SPACE;
+    if (!space) return BRUSH_PARSE_NO_SPACE;
     int input = FindInput(part, static_cast<size_t>(space - part));
-    if (input < 0)
-        return BRUSH_PARSE_UNKNOWN_KEY;
+    if (input < 0) return BRUSH_PARSE_UNKNOWN_KEY;
     const char* rest = space + 1;
 
     int n = 1;
     for (const char* p = rest; *p; p++)
-        if (*p == ',')
-            n++;
-    if (n < 2 || n > MAPPING_MAX_POINTS)
-        return BRUSH_PARSE_BAD_POINTS;
+        if (*p == ',') n++;
+    if (n < 2 || n > MAPPING_MAX_POINTS) return BRUSH_PARSE_BAD_POINTS;
 
     // Read and check every point first, so that a broken curve leaves the old one in place.
     float xs[MAPPING_MAX_POINTS], ys[MAPPING_MAX_POINTS];
@@ -243,85 +206,64 @@ int SetInputPara(Brush* brush, int setting, const char* part)
     while (next && count < MAPPING_MAX_POINTS) {
         bool overlong = false;
         next = MyStrToK(token, sizeof(token), next, ',', &overlong);
-        if (overlong)
-            return BRUSH_PARSE_TOO_LONG;
-        if (token[0] == '\0' && !next)
-            break;
+        if (overlong) return BRUSH_PARSE_TOO_LONG;
+        if (token[0] == '\0' && !next) break;
         int res = ParsePoint(token, &xs[count], &ys[count]);
-        if (res != 0)
-            return res;
-        if (count > 0 && xs[count] < xs[count - 1])
-            return BRUSH_PARSE_BAD_POINTS;
+        if (res != 0) return res;
+        if (count > 0 && xs[count] < xs[count - 1]) return BRUSH_PARSE_BAD_POINTS;
         count++;
     }
-    if (count != n)
-        return BRUSH_PARSE_BAD_POINTS;
+    if (count != n) return BRUSH_PARSE_BAD_POINTS;
 
     brush->set_mapping_n(setting, input, n);
-    for (int k = 0; k < n; k++)
-        brush->set_mapping_point(setting, input, k, xs[k], ys[k]);
+    for (int k = 0; k < n; k++) brush->set_mapping_point(setting, input, k, xs[k], ys[k]);
     return 0;
 }
 
-int SetParaValue(Brush* brush, int setting, int input, int index, const char* point)
-{
+int SetParaValue(Brush* brush, int setting, int input, int index, const char* point) {
     float x, y;
     int res = ParsePoint(point, &x, &y);
-    if (res != 0)
-        return res;
-    if (!brush->set_mapping_point(setting, input, index, x, y))
-        return BRUSH_PARSE_BAD_POINTS;
+    if (res != 0) return res;
+    if (!brush->set_mapping_point(setting, input, index, x, y)) return BRUSH_PARSE_BAD_POINTS;
     return 0;
 }
 
-void ApplyBrushSettingLine(Brush* brush, const char* line)
-{
-    if (strlen(line) > BRUSH_LINE_MAX)
-        return;
+void ApplyBrushSettingLine(Brush* brush, const char* line) {
+    if (strlen(line) > BRUSH_LINE_MAX) return;
     if (!strchr(line, '|')) {
-        if (strlen(line) <= BRUSH_PART_MAX)
-            SetBaseValue(brush, line);
+        if (strlen(line) <= BRUSH_PART_MAX) SetBaseValue(brush, line);
         return;
     }
     char token[BRUSH_PART_MAX + 1];
     bool overlong = false;
     const char* next = MyStrToK(token, sizeof(token), line, '|', &overlong);
-    if (overlong)
-        return;
+    if (overlong) return;
     int setting = SetBaseValue(brush, token);
-    if (setting < 0)
-        return;
+    if (setting < 0) return;
     while (next) {
         next = MyStrToK(token, sizeof(token), next, '|', &overlong);
-        if (overlong)
-            continue;
+        if (overlong) continue;
         SetInputPara(brush, setting, token);
     }
 }
 
-void ApplyBrushSettingText(Brush* brush, const char* text, size_t length)
-{
+void ApplyBrushSettingText(Brush* brush, const char* text, size_t length) {
     char line[BRUSH_LINE_MAX + 1];
     const char* end = text + length;
     const char* pos = text;
     while (pos) {
         bool overlong = false;
         pos = GetNextLineData(pos, end, line, sizeof(line), &overlong);
-        if (!pos)
-            break;
-        if (overlong || strlen(line) <= 1)
-            continue;
+        if (!pos) break;
+        if (overlong || strlen(line) <= 1) continue;
         ApplyBrushSettingLine(brush, line);
     }
 }
 
-int LoadBrushSetting(const char* path, Brush* brush)
-{
-    if (!path || !brush)
-        return -1;
+int LoadBrushSetting(const char* path, Brush* brush) {
+    if (!path || !brush) return -1;
     FILE* f = fopen(path, "r");
-    if (!f)
-        return -1;
+    if (!f) return -1;
     // Room for a line of the longest length allowed, its "\r\n" and the terminating zero, so
     // that every legal line arrives in one piece.
     char line[BRUSH_LINE_MAX + 3];
@@ -330,20 +272,16 @@ int LoadBrushSetting(const char* path, Brush* brush)
         size_t len = strlen(line);
         bool complete = len > 0 && line[len - 1] == '\n';
         if (skipping) {
-            if (complete)
-                skipping = false;
+            if (complete) skipping = false;
             continue;
         }
         if (!complete && !feof(f)) {
             skipping = true;  // the rest of this line follows; drop the whole line
             continue;
         }
-        if (complete)
-            line[--len] = '\0';
-        if (len > 0 && line[len - 1] == '\r')
-            line[--len] = '\0';
-        if (len == 0)
-            continue;
+        if (complete) line[--len] = '\0';
+        if (len > 0 && line[len - 1] == '\r') line[--len] = '\0';
+        if (len == 0) continue;
         ApplyBrushSettingLine(brush, line);
     }
     // A folder or an unreadable file opens but cannot be read: that is no settings file.
@@ -356,18 +294,15 @@ int LoadBrushSetting(const char* path, Brush* brush)
 
 namespace {
 
-std::string& PasswordStore()
-{
+std::string& PasswordStore() {
     static std::string password = BrushPackagePassword();
     return password;
 }
 
 // Inflates raw deflate data into out, which has room for outLen + 1 bytes.
-bool Inflate(const unsigned char* in, size_t inLen, unsigned char* out, size_t outLen)
-{
+bool Inflate(const unsigned char* in, size_t inLen, unsigned char* out, size_t outLen) {
     z_stream zs{};
-    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
-        return false;
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
     zs.next_in = const_cast<unsigned char*>(in);
     zs.avail_in = static_cast<uInt>(inLen);
     zs.next_out = out;
@@ -381,10 +316,8 @@ bool Inflate(const unsigned char* in, size_t inLen, unsigned char* out, size_t o
 
 }  // namespace
 
-std::string BrushPackagePassword()
-{
-    if (const char* env = getenv("PELORIN_BRUSH_PASSWORD"); env && *env)
-        return env;
+std::string BrushPackagePassword() {
+    if (const char* env = getenv("PELORIN_BRUSH_PASSWORD"); env && *env) return env;
     std::string dir;
     if (const char* xdg = getenv("XDG_CONFIG_HOME"); xdg && *xdg)
         dir = xdg;
@@ -397,69 +330,52 @@ std::string BrushPackagePassword()
             std::string value;
             if (fgets(buf, sizeof(buf), f)) {
                 value = buf;
-                while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
-                    value.pop_back();
+                while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
             }
             fclose(f);
-            if (!value.empty())
-                return value;
+            if (!value.empty()) return value;
         }
     }
     return PELORIN_BRUSH_PASSWORD_DEFAULT;
 }
 
-void SetBrushPackagePassword(const std::string& password)
-{
-    PasswordStore() = password;
-}
+void SetBrushPackagePassword(const std::string& password) { PasswordStore() = password; }
 
-int LoadBrushSettingFromPackage(unzFile package, const char* entry, Brush* brush)
-{
-    if (!package || !entry || !brush)
-        return -1;
-    if (unzLocateFile(package, entry, 1) != UNZ_OK)
-        return -2;
+int LoadBrushSettingFromPackage(unzFile package, const char* entry, Brush* brush) {
+    if (!package || !entry || !brush) return -1;
+    if (unzLocateFile(package, entry, 1) != UNZ_OK) return -2;
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(package, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-        return -3;
+    if (unzGetCurrentFileInfo64(package, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return -3;
     const bool encrypted = (info.flag & 1u) != 0;
     const size_t headerSize = encrypted ? ZIPCRYPT_HEADER_SIZE : 0;
-    if (info.uncompressed_size > BRUSH_ENTRY_MAX ||
-        info.compressed_size > BRUSH_ENTRY_MAX + headerSize + 64 ||
+    if (info.uncompressed_size > BRUSH_ENTRY_MAX || info.compressed_size > BRUSH_ENTRY_MAX + headerSize + 64 ||
         info.compressed_size < headerSize)
         return -3;
-    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
-        return -3;
+    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) return -3;
 
     int method = 0, level = 0;
-    if (unzOpenCurrentFile2(package, &method, &level, 1) != UNZ_OK)
-        return -4;
+    if (unzOpenCurrentFile2(package, &method, &level, 1) != UNZ_OK) return -4;
     std::vector<unsigned char> raw(static_cast<size_t>(info.compressed_size) + 1);
     size_t got = 0;
     while (got < info.compressed_size) {
-        int n = unzReadCurrentFile(package, raw.data() + got,
-                                   static_cast<unsigned>(info.compressed_size - got));
-        if (n <= 0)
-            break;
+        int n = unzReadCurrentFile(package, raw.data() + got, static_cast<unsigned>(info.compressed_size - got));
+        if (n <= 0) break;
         got += static_cast<size_t>(n);
     }
     unzCloseCurrentFile(package);
-    if (got != info.compressed_size)
-        return -5;
+    if (got != info.compressed_size) return -5;
 
     unsigned char* data = raw.data();
     size_t dataLen = got;
     if (encrypted) {
         const std::string& password = PasswordStore();
         ZipCryptKeys keys(password.data(), password.size());
-        for (size_t i = 0; i < dataLen; i++)
-            data[i] = keys.decrypt(data[i]);
+        for (size_t i = 0; i < dataLen; i++) data[i] = keys.decrypt(data[i]);
         // The last header byte repeats the high byte of the CRC (or of the time when the sizes
         // follow the data): a wrong password shows here, or at the latest in the CRC below.
         unsigned char check = (info.flag & 8u) ? static_cast<unsigned char>((info.dosDate >> 8) & 0xffu)
                                                : static_cast<unsigned char>((info.crc >> 24) & 0xffu);
-        if (data[ZIPCRYPT_HEADER_SIZE - 1] != check)
-            return -6;
+        if (data[ZIPCRYPT_HEADER_SIZE - 1] != check) return -6;
         data += ZIPCRYPT_HEADER_SIZE;
         dataLen -= ZIPCRYPT_HEADER_SIZE;
     }
@@ -467,15 +383,13 @@ int LoadBrushSettingFromPackage(unzFile package, const char* entry, Brush* brush
     const size_t size = static_cast<size_t>(info.uncompressed_size);
     std::vector<char> text(size + 10, '\0');
     if (info.compression_method == 0) {
-        if (dataLen != size)
-            return -7;
+        if (dataLen != size) return -7;
         memcpy(text.data(), data, size);
     } else if (!Inflate(data, dataLen, reinterpret_cast<unsigned char*>(text.data()), size)) {
         return -7;
     }
     uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(size));
-    if (crc != info.crc)
-        return -7;
+    if (crc != info.crc) return -7;
 
     ApplyBrushSettingText(brush, text.data(), size);
     return 0;

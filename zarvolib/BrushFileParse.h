@@ -10,10 +10,10 @@
 class Brush;
 
 // Limits of the text. Anything longer is ignored, never cut or overflowed.
-constexpr size_t BRUSH_LINE_MAX = 1023;   // characters of one line
-constexpr size_t BRUSH_PART_MAX = 499;    // the setting part, each mapping part, each point
-constexpr size_t BRUSH_XTEXT_MAX = 49;    // the x text of a point
-constexpr size_t BRUSH_KEY_MAX = 29;      // a setting or input key
+constexpr size_t BRUSH_LINE_MAX = 1023;  // characters of one line
+constexpr size_t BRUSH_PART_MAX = 499;   // the setting part, each mapping part, each point
+constexpr size_t BRUSH_XTEXT_MAX = 49;   // the x text of a point
+constexpr size_t BRUSH_KEY_MAX = 29;     // a setting or input key
 // A brush text is small; a package entry claiming more is refused before anything is read.
 constexpr unsigned long BRUSH_ENTRY_MAX = 256 * 1024;
 
@@ -29,15 +29,13 @@ enum {
 // right before it. Returns the position after the "\n", or nullptr when no complete line is
 // left (text after the last "\n" is not a line). *overlong is set when the line did not fit;
 // line is then empty.
-const char* GetNextLineData(const char* text, const char* end, char* line, size_t lineSize,
-                            bool* overlong);
+const char* GetNextLineData(const char* text, const char* end, char* line, size_t lineSize, bool* overlong);
 
 // Skips leading spaces and separators, then copies the text up to the next separator into dest
 // (size destSize). Returns the position after that separator, or nullptr when no separator
 // follows (the rest was the last token). *overlong is set (and dest empty) when the token did
 // not fit.
-const char* MyStrToK(char* dest, size_t destSize, const char* text, char separator,
-                     bool* overlong);
+const char* MyStrToK(char* dest, size_t destSize, const char* text, char separator, bool* overlong);
 
 // A number read from the start of text in the C locale: leading white space skipped, reading
 // stops at the first character that cannot continue it; no number (or no finite one) gives 0.

@@ -31,18 +31,12 @@ constexpr float kMaxTrackingNoise = 12.0f;
 // Most dab targets one smoothed curve segment is cut into.
 constexpr int kMaxCurveSteps = 4096;
 
-inline float clampf(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
+inline float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Truncation towards zero that stays defined for values an int cannot hold.
-inline int trunc_to_int(float v)
-{
-    if (!(v > -2.0e9f))
-        return v != v ? 0 : -2000000000;
-    if (v > 2.0e9f)
-        return 2000000000;
+inline int trunc_to_int(float v) {
+    if (!(v > -2.0e9f)) return v != v ? 0 : -2000000000;
+    if (v > 2.0e9f) return 2000000000;
     return static_cast<int>(v);
 }
 
@@ -50,24 +44,16 @@ inline int trunc_to_int(float v)
 
 // ---- random source ---------------------------------------------------------------------------
 
-GRand* g_rand_new()
-{
+GRand* g_rand_new() {
     srand(static_cast<unsigned int>(time(nullptr)));
     return new GRand{0};
 }
 
-void g_rand_free(GRand* rand)
-{
-    delete rand;
-}
+void g_rand_free(GRand* rand) { delete rand; }
 
-double g_rand_double(GRand*)
-{
-    return rand() / 2147483647.0;
-}
+double g_rand_double(GRand*) { return rand() / 2147483647.0; }
 
-unsigned int g_rand_int(GRand*)
-{
+unsigned int g_rand_int(GRand*) {
     unsigned int result = 0;
     for (int k = 0; k < 4; k++) {
         unsigned int byte = static_cast<unsigned int>(rand() / 2147483647.0 * 255);
@@ -76,8 +62,7 @@ unsigned int g_rand_int(GRand*)
     return result;
 }
 
-float rand_gauss(GRand* rng)
-{
+float rand_gauss(GRand* rng) {
     unsigned int a = g_rand_int(rng);
     unsigned int b = g_rand_int(rng);
     double sum = (a & 0x7fff) + ((a >> 16) & 0x7fff) + (b & 0x7fff) + ((b >> 16) & 0x7fff);
@@ -89,8 +74,7 @@ void g_rand_set_seed_array(GRand*, const unsigned int*, unsigned int) {}
 
 // ---- colour conversions ----------------------------------------------------------------------
 
-void rgb_to_hsv_float(float* r_, float* g_, float* b_)
-{
+void rgb_to_hsv_float(float* r_, float* g_, float* b_) {
     float r = clampf(*r_, 0.0f, 1.0f);
     float g = clampf(*g_, 0.0f, 1.0f);
     float b = clampf(*b_, 0.0f, 1.0f);
@@ -103,8 +87,7 @@ void rgb_to_hsv_float(float* r_, float* g_, float* b_)
         s = delta / max;
         if (r == max) {
             h = (g - b) / delta;
-            if (h < 0.0f)
-                h += 6.0f;
+            if (h < 0.0f) h += 6.0f;
         } else if (g == max) {
             h = 2.0f + (b - r) / delta;
         } else {
@@ -117,8 +100,7 @@ void rgb_to_hsv_float(float* r_, float* g_, float* b_)
     *b_ = v;
 }
 
-void hsv_to_rgb_float(float* h_, float* s_, float* v_)
-{
+void hsv_to_rgb_float(float* h_, float* s_, float* v_) {
     double h = *h_;
     double s = clampf(*s_, 0.0f, 1.0f);
     double v = clampf(*v_, 0.0f, 1.0f);
@@ -134,12 +116,36 @@ void hsv_to_rgb_float(float* h_, float* s_, float* v_)
         double q = v * (1.0 - s * f);
         double t = v * (1.0 - s * (1.0 - f));
         switch (i) {
-        case 0: r = v; g = t; b = p; break;
-        case 1: r = q; g = v; b = p; break;
-        case 2: r = p; g = v; b = t; break;
-        case 3: r = p; g = q; b = v; break;
-        case 4: r = t; g = p; b = v; break;
-        default: r = v; g = p; b = q; break;
+        case 0:
+            r = v;
+            g = t;
+            b = p;
+            break;
+        case 1:
+            r = q;
+            g = v;
+            b = p;
+            break;
+        case 2:
+            r = p;
+            g = v;
+            b = t;
+            break;
+        case 3:
+            r = p;
+            g = q;
+            b = v;
+            break;
+        case 4:
+            r = t;
+            g = p;
+            b = v;
+            break;
+        default:
+            r = v;
+            g = p;
+            b = q;
+            break;
         }
     }
     *h_ = static_cast<float>(r);
@@ -147,8 +153,7 @@ void hsv_to_rgb_float(float* h_, float* s_, float* v_)
     *v_ = static_cast<float>(b);
 }
 
-void rgb_to_hsl_float(float* r_, float* g_, float* b_)
-{
+void rgb_to_hsl_float(float* r_, float* g_, float* b_) {
     double r = clampf(*r_, 0.0f, 1.0f);
     double g = clampf(*g_, 0.0f, 1.0f);
     double b = clampf(*b_, 0.0f, 1.0f);
@@ -166,31 +171,25 @@ void rgb_to_hsl_float(float* r_, float* g_, float* b_)
         else
             h = 4.0 + (r - g) / delta;
         h /= 6.0;
-        if (h < 0.0)
-            h += 1.0;
+        if (h < 0.0) h += 1.0;
     }
     *r_ = static_cast<float>(h);
     *g_ = static_cast<float>(s);
     *b_ = static_cast<float>(l);
 }
 
-double hsl_value(double n1, double n2, double hue)
-{
+double hsl_value(double n1, double n2, double hue) {
     if (hue > 6.0)
         hue -= 6.0;
     else if (hue < 0.0)
         hue += 6.0;
-    if (hue < 1.0)
-        return n1 + (n2 - n1) * hue;
-    if (hue < 3.0)
-        return n2;
-    if (hue < 4.0)
-        return n1 + (n2 - n1) * (4.0 - hue);
+    if (hue < 1.0) return n1 + (n2 - n1) * hue;
+    if (hue < 3.0) return n2;
+    if (hue < 4.0) return n1 + (n2 - n1) * (4.0 - hue);
     return n1;
 }
 
-void hsl_to_rgb_float(float* h_, float* s_, float* l_)
-{
+void hsl_to_rgb_float(float* h_, float* s_, float* l_) {
     double h = *h_;
     double s = clampf(*s_, 0.0f, 1.0f);
     double l = clampf(*l_, 0.0f, 1.0f);
@@ -212,69 +211,51 @@ void hsl_to_rgb_float(float* h_, float* s_, float* l_)
 
 // ---- brush -----------------------------------------------------------------------------------
 
-Brush::Brush()
-{
-    for (auto& m : settings)
-        m = new Mapping(INPUT_COUNT);
+Brush::Brush() {
+    for (auto& m : settings) m = new Mapping(INPUT_COUNT);
     rng = g_rand_new();
     states = DabState{};
-    for (float& v : settings_value)
-        v = 0.0f;
+    for (float& v : settings_value) v = 0.0f;
     settings_base_values_have_changed();
 }
 
-Brush::~Brush()
-{
-    for (auto& m : settings)
-        delete m;
+Brush::~Brush() {
+    for (auto& m : settings) delete m;
     g_rand_free(rng);
 }
 
-void Brush::set_base_value(int id, float value)
-{
-    if (id < 0 || id >= BRUSH_SETTINGS_COUNT)
-        return;
+void Brush::set_base_value(int id, float value) {
+    if (id < 0 || id >= BRUSH_SETTINGS_COUNT) return;
     settings[id]->base_value = value;
     settings_base_values_have_changed();
 }
 
-float Brush::get_base_value(int id) const
-{
-    if (id < 0 || id >= BRUSH_SETTINGS_COUNT)
-        return 0.0f;
+float Brush::get_base_value(int id) const {
+    if (id < 0 || id >= BRUSH_SETTINGS_COUNT) return 0.0f;
     return settings[id]->base_value;
 }
 
-bool Brush::set_mapping_n(int id, int input, int n)
-{
-    if (id < 0 || id >= BRUSH_SETTINGS_COUNT)
-        return false;
+bool Brush::set_mapping_n(int id, int input, int n) {
+    if (id < 0 || id >= BRUSH_SETTINGS_COUNT) return false;
     return settings[id]->set_n(input, n);
 }
 
-bool Brush::set_mapping_point(int id, int input, int index, float x, float y)
-{
-    if (id < 0 || id >= BRUSH_SETTINGS_COUNT)
-        return false;
+bool Brush::set_mapping_point(int id, int input, int index, float x, float y) {
+    if (id < 0 || id >= BRUSH_SETTINGS_COUNT) return false;
     return settings[id]->set_point(input, index, x, y);
 }
 
-const Mapping* Brush::get_mapping(int id) const
-{
-    if (id < 0 || id >= BRUSH_SETTINGS_COUNT)
-        return nullptr;
+const Mapping* Brush::get_mapping(int id) const {
+    if (id < 0 || id >= BRUSH_SETTINGS_COUNT) return nullptr;
     return settings[id];
 }
 
-float Brush::get_setting_value(int id) const
-{
-    if (id < 0 || id >= BRUSH_SETTINGS_COUNT)
-        return 0.0f;
+float Brush::get_setting_value(int id) const {
+    if (id < 0 || id >= BRUSH_SETTINGS_COUNT) return 0.0f;
     return settings_value[id];
 }
 
-void Brush::settings_base_values_have_changed()
-{
+void Brush::settings_base_values_have_changed() {
     for (int i = 0; i < 2; i++) {
         float gamma = settings[i == 0 ? BRUSH_SPEED1_GAMMA : BRUSH_SPEED2_GAMMA]->base_value;
         gamma = expf(gamma);
@@ -289,9 +270,7 @@ void Brush::settings_base_values_have_changed()
     }
 }
 
-void Brush::update_states_and_setting_values(float step_dx, float step_dy, float step_dpressure,
-                                             float step_dtime)
-{
+void Brush::update_states_and_setting_values(float step_dx, float step_dy, float step_dpressure, float step_dtime) {
     if (step_dtime < 0.0f) {
         KS_TRACE("Time is running backwards!\n");
         step_dtime = 0.001f;
@@ -317,22 +296,18 @@ void Brush::update_states_and_setting_values(float step_dx, float step_dy, float
 
     float inputs[INPUT_COUNT];
     inputs[INPUT_PRESSURE] = s.track_pressure;
-    inputs[INPUT_SPEED1] = logf(speed_mapping_gamma[0] + s.slow_speed1) * speed_mapping_m[0] +
-                           speed_mapping_q[0];
-    inputs[INPUT_SPEED2] = logf(speed_mapping_gamma[1] + s.slow_speed2) * speed_mapping_m[1] +
-                           speed_mapping_q[1];
+    inputs[INPUT_SPEED1] = logf(speed_mapping_gamma[0] + s.slow_speed1) * speed_mapping_m[0] + speed_mapping_q[0];
+    inputs[INPUT_SPEED2] = logf(speed_mapping_gamma[1] + s.slow_speed2) * speed_mapping_m[1] + speed_mapping_q[1];
     inputs[INPUT_RANDOM] = static_cast<float>(g_rand_double(rng));
     inputs[INPUT_STROKE] = std::min(s.stroke_phase, 1.0f);
-    inputs[INPUT_DIRECTION] =
-        fmodf(atan2f(s.heading_dy, s.heading_dx) / (2.0f * kPi) * 360.0f + 180.0f, 180.0f);
+    inputs[INPUT_DIRECTION] = fmodf(atan2f(s.heading_dy, s.heading_dx) / (2.0f * kPi) * 360.0f + 180.0f, 180.0f);
     inputs[INPUT_CUSTOM] = s.custom_value;
 
     float norm_dx = step_dx / step_dtime / base_radius;
     float norm_dy = step_dy / step_dtime / base_radius;
     float norm_speed = sqrtf(norm_dx * norm_dx + norm_dy * norm_dy);
 
-    for (int i = 0; i < BRUSH_SETTINGS_COUNT; i++)
-        settings_value[i] = settings[i]->calculate(inputs);
+    for (int i = 0; i < BRUSH_SETTINGS_COUNT; i++) settings_value[i] = settings[i]->calculate(inputs);
 
     auto decay = [](float u, float c) {
         float h = c > 0.001f ? expf(-u / c) : 0.0f;
@@ -352,8 +327,7 @@ void Brush::update_states_and_setting_values(float step_dx, float step_dy, float
     }
     {
         float time_constant = expf(settings_value[BRUSH_OFFSET_BY_SPEED_SLOWNESS] * 0.01f) - 1.0f;
-        if (time_constant < 0.002f)
-            time_constant = 0.002f;
+        if (time_constant < 0.002f) time_constant = 0.002f;
         float fac = decay(step_dtime, time_constant);
         s.slow_dx += (norm_dx - s.slow_dx) * fac;
         s.slow_dy += (norm_dy - s.slow_dy) * fac;
@@ -382,16 +356,14 @@ void Brush::update_states_and_setting_values(float step_dx, float step_dy, float
     {
         float frequency = expf(-settings_value[BRUSH_STROKE_DURATION_LOGARITHMIC]);
         s.stroke_phase += norm_speed * step_dtime * frequency;
-        if (s.stroke_phase < 0.0f)
-            s.stroke_phase = 0.0f;
+        if (s.stroke_phase < 0.0f) s.stroke_phase = 0.0f;
         float wrap = 1.0f + settings_value[BRUSH_STROKE_HOLDTIME];
         if (s.stroke_phase > wrap) {
             if (wrap > 10.9f) {
                 s.stroke_phase = 1.0f;
             } else {
                 s.stroke_phase = fmodf(s.stroke_phase, wrap);
-                if (s.stroke_phase < 0.0f)
-                    s.stroke_phase = 0.0f;
+                if (s.stroke_phase < 0.0f) s.stroke_phase = 0.0f;
             }
         }
     }
@@ -401,20 +373,18 @@ void Brush::update_states_and_setting_values(float step_dx, float step_dy, float
     s.dab_angle = settings_value[BRUSH_ELLIPTICAL_DAB_ANGLE];
 }
 
-bool Brush::prepare_and_draw_dab(Surface* surface)
-{
+bool Brush::prepare_and_draw_dab(Surface* surface) {
     DabState& s = states;
     float* value = settings_value;
 
-    if (value[BRUSH_OPAQUE] < 0.0f)
-        value[BRUSH_OPAQUE] = 0.0f;
+    if (value[BRUSH_OPAQUE] < 0.0f) value[BRUSH_OPAQUE] = 0.0f;
     float opaque = clampf(value[BRUSH_OPAQUE] * value[BRUSH_OPAQUE_MULTIPLY], 0.0f, 1.0f);
 
     if (value[BRUSH_OPAQUE_LINEARIZE] != 0.0f) {
-        float dabs_per_pixel = (settings[BRUSH_DABS_PER_ACTUAL_RADIUS]->base_value +
-                                settings[BRUSH_DABS_PER_BASIC_RADIUS]->base_value) * 2.0f;
-        if (dabs_per_pixel < 1.0f)
-            dabs_per_pixel = 1.0f;
+        float dabs_per_pixel =
+            (settings[BRUSH_DABS_PER_ACTUAL_RADIUS]->base_value + settings[BRUSH_DABS_PER_BASIC_RADIUS]->base_value) *
+            2.0f;
+        if (dabs_per_pixel < 1.0f) dabs_per_pixel = 1.0f;
         dabs_per_pixel = 1.0f + settings[BRUSH_OPAQUE_LINEARIZE]->base_value * (dabs_per_pixel - 1.0f);
         float alpha = opaque;
         float beta = 1.0f - alpha;
@@ -444,8 +414,7 @@ bool Brush::prepare_and_draw_dab(Surface* surface)
         radius = clampf(expf(radius_log), 0.2f, 800.0f);
         float alpha_correction = s.dab_radius / radius;
         alpha_correction = alpha_correction * alpha_correction;
-        if (alpha_correction <= 1.0f)
-            opaque *= alpha_correction;
+        if (alpha_correction <= 1.0f) opaque *= alpha_correction;
     }
 
     float color_h = settings[BRUSH_COLOR_H]->base_value;
@@ -477,22 +446,21 @@ bool Brush::prepare_and_draw_dab(Surface* surface)
     if (value[BRUSH_SMUDGE_LENGTH] < 1.0f &&
         (fabsf(value[BRUSH_SMUDGE]) > 1e-16f || settings[BRUSH_SMUDGE]->inputs_used > 0)) {
         float fac = std::max(0.0f, value[BRUSH_SMUDGE_LENGTH]);
-        KS_TRACE("smudge fac = %.3f, r = %.3f, g = %.3f b = %.3f a = %.3f\n", fac, s.smudge_r,
-               s.smudge_g, s.smudge_b, s.smudge_alpha);
+        KS_TRACE("smudge fac = %.3f, r = %.3f, g = %.3f b = %.3f a = %.3f\n", fac, s.smudge_r, s.smudge_g, s.smudge_b,
+                 s.smudge_alpha);
         int px = trunc_to_int(x + 0.5f);
         int py = trunc_to_int(y + 0.5f);
         float r, g, b, a;
         surface->get_color(static_cast<float>(px), static_cast<float>(py), radius, &r, &g, &b, &a);
-        KS_TRACE("color px = %d, py = %d, r = %.3f, g = %.3f b = %.3f a = %.3f\n", px, py,
-               r * 256.0f, g * 256.0f, b * 256.0f, a * 256.0f);
+        KS_TRACE("color px = %d, py = %d, r = %.3f, g = %.3f b = %.3f a = %.3f\n", px, py, r * 256.0f, g * 256.0f,
+                 b * 256.0f, a * 256.0f);
         s.smudge_alpha = clampf(fac * s.smudge_alpha + (1.0f - fac) * a, 0.0f, 1.0f);
         s.smudge_r = fac * s.smudge_r + (1.0f - fac) * r * a;
         s.smudge_g = fac * s.smudge_g + (1.0f - fac) * g * a;
         s.smudge_b = fac * s.smudge_b + (1.0f - fac) * b * a;
     }
 
-    if (value[BRUSH_ERASER] != 0.0f)
-        eraser_target_alpha *= (1.0f - value[BRUSH_ERASER]);
+    if (value[BRUSH_ERASER] != 0.0f) eraser_target_alpha *= (1.0f - value[BRUSH_ERASER]);
 
     color_h += value[BRUSH_CHANGE_COLOR_H];
     color_s += value[BRUSH_CHANGE_COLOR_HSV_S];
@@ -512,15 +480,13 @@ bool Brush::prepare_and_draw_dab(Surface* surface)
     }
 
     hsv_to_rgb_float(&color_h, &color_s, &color_v);
-    return surface->draw_dab(x, y, radius, color_h, color_s, color_v, opaque,
-                             value[BRUSH_HARDNESS], eraser_target_alpha, s.dab_ratio, s.dab_angle);
+    return surface->draw_dab(x, y, radius, color_h, color_s, color_v, opaque, value[BRUSH_HARDNESS],
+                             eraser_target_alpha, s.dab_ratio, s.dab_angle);
 }
 
-float Brush::count_dabs_to(float x, float y, float, float dt)
-{
+float Brush::count_dabs_to(float x, float y, float, float dt) {
     DabState& s = states;
-    if (s.dab_radius == 0.0f)
-        s.dab_radius = expf(settings[BRUSH_RADIUS_LOGARITHMIC]->base_value);
+    if (s.dab_radius == 0.0f) s.dab_radius = expf(settings[BRUSH_RADIUS_LOGARITHMIC]->base_value);
     s.dab_radius = clampf(s.dab_radius, 0.2f, 800.0f);
 
     float base_radius = clampf(expf(settings[BRUSH_RADIUS_LOGARITHMIC]->base_value), 0.2f, 800.0f);
@@ -544,8 +510,7 @@ float Brush::count_dabs_to(float x, float y, float, float dt)
     return res1 + res2 + res3;
 }
 
-void Brush::stroke_to(Surface* surface, float x, float y, float pressure, double dtime)
-{
+void Brush::stroke_to(Surface* surface, float x, float y, float pressure, double dtime) {
     if (!in_smoothing_) {
         dab_budget_ = kMaxDabsPerPoint;
         area_budget_ = kMaxDabAreaPerPoint;
@@ -553,26 +518,21 @@ void Brush::stroke_to(Surface* surface, float x, float y, float pressure, double
     stroke_to_point(surface, x, y, pressure, dtime);
 }
 
-void Brush::stroke_to_point(Surface* surface, float x, float y, float pressure, double dtime)
-{
+void Brush::stroke_to_point(Surface* surface, float x, float y, float pressure, double dtime) {
     DabState& s = states;
     pressure = clampf(pressure, 0.0f, 1.0f);
-    if (!(pressure == pressure))
-        pressure = 0.0f;
+    if (!(pressure == pressure)) pressure = 0.0f;
 
-    if (!(x >= -kInsaneCoordinate && x <= kInsaneCoordinate && y >= -kInsaneCoordinate &&
-          y <= kInsaneCoordinate)) {
-        KS_TRACE("Warning: ignoring brush::stroke_to with insane inputs (x = %f, y = %f)\n",
-               static_cast<double>(x), static_cast<double>(y));
+    if (!(x >= -kInsaneCoordinate && x <= kInsaneCoordinate && y >= -kInsaneCoordinate && y <= kInsaneCoordinate)) {
+        KS_TRACE("Warning: ignoring brush::stroke_to with insane inputs (x = %f, y = %f)\n", static_cast<double>(x),
+                 static_cast<double>(y));
         x = 0.0f;
         y = 0.0f;
         pressure = 0.0f;
     }
 
-    if (dtime < 0.0)
-        KS_TRACE("Time jumped backwards by dtime=%f seconds!\n", dtime);
-    if (!(dtime > 0.0))
-        dtime = 0.0001;
+    if (dtime < 0.0) KS_TRACE("Time jumped backwards by dtime=%f seconds!\n", dtime);
+    if (!(dtime > 0.0)) dtime = 0.0001;
 
     if (dtime > 0.1 && pressure != 0.0f && s.track_pressure == 0.0f) {
         // Touch-down after a pause: move there without paint first.
@@ -616,8 +576,8 @@ void Brush::stroke_to_point(Surface* surface, float x, float y, float pressure, 
         float radius = expf(settings[BRUSH_RADIUS_LOGARITHMIC]->base_value) *
                        (1.0f + 2.0f * settings[BRUSH_OFFSET_BY_RANDOM]->base_value);
         float r, g, b, a;
-        surface->get_color(static_cast<float>(trunc_to_int(x + 0.5f)),
-                           static_cast<float>(trunc_to_int(y + 0.5f)), radius, &r, &g, &b, &a);
+        surface->get_color(static_cast<float>(trunc_to_int(x + 0.5f)), static_cast<float>(trunc_to_int(y + 0.5f)),
+                           radius, &r, &g, &b, &a);
         s.smudge_r = r;
         s.smudge_g = g;
         s.smudge_b = b;
@@ -654,16 +614,14 @@ void Brush::stroke_to_point(Surface* surface, float x, float y, float pressure, 
         dabs_todo = count_dabs_to(x, y, pressure, dtime_left);
     }
 
-    update_states_and_setting_values(x - s.track_x, y - s.track_y, pressure - s.track_pressure,
-                                     dtime_left);
+    update_states_and_setting_values(x - s.track_x, y - s.track_y, pressure - s.track_pressure, dtime_left);
     s.dab_fraction = dabs_moved + dabs_todo;
 }
 
 // ---- smoothing -------------------------------------------------------------------------------
 
-void GetControlPoint(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
-                     double y3, double* c1x, double* c1y, double* c2x, double* c2y)
-{
+void GetControlPoint(double x0, double y0, double x1, double y1, double x2, double y2, double x3, double y3,
+                     double* c1x, double* c1y, double* c2x, double* c2y) {
     double xc1 = (x0 + x1) / 2.0, yc1 = (y0 + y1) / 2.0;
     double xc2 = (x1 + x2) / 2.0, yc2 = (y1 + y2) / 2.0;
     double xc3 = (x2 + x3) / 2.0, yc3 = (y2 + y3) / 2.0;
@@ -685,11 +643,9 @@ void GetControlPoint(double x0, double y0, double x1, double y1, double x2, doub
     *c2y = y2 + (yc2 - ym2) * smooth;
 }
 
-void curve4(std::vector<DPOINT>& points, double x1, double y1, double x2, double y2, double x3,
-            double y3, double x4, double y4, int n)
-{
-    if (n < 1)
-        n = 1;
+void curve4(std::vector<DPOINT>& points, double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+            double y4, int n) {
+    if (n < 1) n = 1;
     double step = 1.0 / (n + 1);
     double step2 = step * step;
     double step3 = step2 * step;
@@ -724,20 +680,17 @@ void curve4(std::vector<DPOINT>& points, double x1, double y1, double x2, double
     points.push_back({x4, y4});
 }
 
-void Brush::stroketo(Surface* surface, float x, float y, float pressure, double dtime)
-{
+void Brush::stroketo(Surface* surface, float x, float y, float pressure, double dtime) {
     in_smoothing_ = true;
     dab_budget_ = kMaxDabsPerPoint;
     area_budget_ = kMaxDabAreaPerPoint;
 
     if (dtime > 5.0 && !m_OldPoint.empty()) {
         STROKE_TRACK_POINT& last = m_OldPoint.back();
-        if (!last.drawn)
-            stroke_to_point(surface, last.x, last.y, last.pressure, last.dtime);
+        if (!last.drawn) stroke_to_point(surface, last.x, last.y, last.pressure, last.dtime);
         m_OldPoint.clear();
     }
-    if (m_OldPoint.size() >= 4)
-        m_OldPoint.erase(m_OldPoint.begin());
+    if (m_OldPoint.size() >= 4) m_OldPoint.erase(m_OldPoint.begin());
 
     STROKE_TRACK_POINT point{x, y, pressure, dtime, 0};
     if (m_OldPoint.size() <= 2) {
@@ -772,31 +725,27 @@ void Brush::stroketo(Surface* surface, float x, float y, float pressure, double 
         curve.reserve(static_cast<size_t>(n) + 1);
         curve4(curve, p1.x, p1.y, c1x, c1y, c2x, c2y, p2.x, p2.y, n);
         for (int k = 0; k < n; k++)
-            stroke_to_point(surface, static_cast<float>(curve[k].x), static_cast<float>(curve[k].y),
-                            p2.pressure, p2.dtime / n);
+            stroke_to_point(surface, static_cast<float>(curve[k].x), static_cast<float>(curve[k].y), p2.pressure,
+                            p2.dtime / n);
         m_OldPoint[2].drawn = 1;
     }
 
-    if (near)
-        stroke_to_point(surface, x, y, pressure, dtime);
+    if (near) stroke_to_point(surface, x, y, pressure, dtime);
     in_smoothing_ = false;
 }
 
-void Brush::begin_stroke()
-{
+void Brush::begin_stroke() {
     states = DabState{};
     m_OldPoint.clear();
 }
 
-void Brush::endstroke(Surface* surface)
-{
+void Brush::endstroke(Surface* surface) {
     if (m_OldPoint.size() >= 2) {
         in_smoothing_ = true;
         dab_budget_ = kMaxDabsPerPoint;
         area_budget_ = kMaxDabAreaPerPoint;
         STROKE_TRACK_POINT last = m_OldPoint.back();
-        if (!last.drawn)
-            stroke_to_point(surface, last.x, last.y, last.pressure, last.dtime);
+        if (!last.drawn) stroke_to_point(surface, last.x, last.y, last.pressure, last.dtime);
         m_OldPoint.clear();
         in_smoothing_ = false;
     }

@@ -46,11 +46,11 @@ struct DPOINT {
 };
 
 // The inner control points of the curve segment from point 1 to point 2.
-void GetControlPoint(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
-                     double y3, double* c1x, double* c1y, double* c2x, double* c2y);
+void GetControlPoint(double x0, double y0, double x1, double y1, double x2, double y2, double x3, double y3,
+                     double* c1x, double* c1y, double* c2x, double* c2y);
 // Appends n points of the cubic Bezier curve from (x1, y1) to (x4, y4) and then the end point.
-void curve4(std::vector<DPOINT>& points, double x1, double y1, double x2, double y2, double x3,
-            double y3, double x4, double y4, int n);
+void curve4(std::vector<DPOINT>& points, double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+            double y4, int n);
 
 // The state the dab engine carries from one dab to the next.
 struct DabState {
@@ -100,8 +100,7 @@ public:
     // Dab engine: one input point straight to the dab loop.
     void stroke_to(Surface* surface, float x, float y, float pressure, double dtime);
     float count_dabs_to(float x, float y, float pressure, float dtime);
-    void update_states_and_setting_values(float step_dx, float step_dy, float step_dpressure,
-                                          float step_dtime);
+    void update_states_and_setting_values(float step_dx, float step_dy, float step_dpressure, float step_dtime);
     bool prepare_and_draw_dab(Surface* surface);
 
     // Smoothing layer: every input point of a stroke, and the end of a stroke.

@@ -1,7 +1,6 @@
 #include "zarvolib/mapping.h"
 
-Mapping::Mapping(int inputcount) : inputs(inputcount > 0 ? inputcount : 0)
-{
+Mapping::Mapping(int inputcount) : inputs(inputcount > 0 ? inputcount : 0) {
     pointsList = new ControlPoints[inputs];
     for (int i = 0; i < inputs; i++) {
         for (int k = 0; k < MAPPING_MAX_POINTS; k++) {
@@ -12,67 +11,48 @@ Mapping::Mapping(int inputcount) : inputs(inputcount > 0 ? inputcount : 0)
     }
 }
 
-Mapping::~Mapping()
-{
-    delete[] pointsList;
-}
+Mapping::~Mapping() { delete[] pointsList; }
 
-bool Mapping::set_n(int input, int n)
-{
-    if (input < 0 || input >= inputs || n < 0 || n == 1 || n > MAPPING_MAX_POINTS)
-        return false;
+bool Mapping::set_n(int input, int n) {
+    if (input < 0 || input >= inputs || n < 0 || n == 1 || n > MAPPING_MAX_POINTS) return false;
     ControlPoints& p = pointsList[input];
-    if (n != 0 && p.n == 0)
-        inputs_used++;
-    if (n == 0 && p.n != 0)
-        inputs_used--;
+    if (n != 0 && p.n == 0) inputs_used++;
+    if (n == 0 && p.n != 0) inputs_used--;
     p.n = n;
     return true;
 }
 
-int Mapping::get_n(int input) const
-{
-    if (input < 0 || input >= inputs)
-        return 0;
+int Mapping::get_n(int input) const {
+    if (input < 0 || input >= inputs) return 0;
     return pointsList[input].n;
 }
 
-bool Mapping::set_point(int input, int index, float x, float y)
-{
-    if (input < 0 || input >= inputs)
-        return false;
+bool Mapping::set_point(int input, int index, float x, float y) {
+    if (input < 0 || input >= inputs) return false;
     ControlPoints& p = pointsList[input];
-    if (index < 0 || index >= p.n)
-        return false;
-    if (index > 0 && x < p.xvalues[index - 1])
-        return false;
+    if (index < 0 || index >= p.n) return false;
+    if (index > 0 && x < p.xvalues[index - 1]) return false;
     p.xvalues[index] = x;
     p.yvalues[index] = y;
     return true;
 }
 
-bool Mapping::get_point(int input, int index, float* x, float* y) const
-{
-    if (input < 0 || input >= inputs)
-        return false;
+bool Mapping::get_point(int input, int index, float* x, float* y) const {
+    if (input < 0 || input >= inputs) return false;
     const ControlPoints& p = pointsList[input];
-    if (index < 0 || index >= p.n)
-        return false;
+    if (index < 0 || index >= p.n) return false;
     *x = p.xvalues[index];
     *y = p.yvalues[index];
     return true;
 }
 
-float Mapping::calculate(const float* data) const
-{
+float Mapping::calculate(const float* data) const {
     float result = base_value;
-    if (inputs_used == 0)
-        return result;
+    if (inputs_used == 0) return result;
 
     for (int j = 0; j < inputs; j++) {
         const ControlPoints& p = pointsList[j];
-        if (p.n == 0)
-            continue;
+        if (p.n == 0) continue;
         float x = data[j];
         float x0 = p.xvalues[0], y0 = p.yvalues[0];
         float x1 = p.xvalues[1], y1 = p.yvalues[1];

@@ -24,30 +24,19 @@ constexpr float kMaxPosition = 1e9f;
 // millions of tiles.
 constexpr float kMaxSampleRadius = 4096.0f;
 
-inline float clampf(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
+inline float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-inline int floor_div64(int v)
-{
-    return v >= 0 ? v / TILE_SIZE : -((-v + TILE_SIZE - 1) / TILE_SIZE);
-}
+inline int floor_div64(int v) { return v >= 0 ? v / TILE_SIZE : -((-v + TILE_SIZE - 1) / TILE_SIZE); }
 
-inline bool position_ok(float x, float y)
-{
-    return std::fabs(x) <= kMaxPosition && std::fabs(y) <= kMaxPosition;
-}
+inline bool position_ok(float x, float y) { return std::fabs(x) <= kMaxPosition && std::fabs(y) <= kMaxPosition; }
 
 // The dab colour as the blend uses it: integer red, green, blue and the pixel unit for alpha,
 // repeated as 16-bit lanes for the vector blends (each uses as many as its registers hold).
 struct BlendColour {
     int32_t c[4];
     alignas(64) int16_t pairs[32];
-    BlendColour(int32_t r, int32_t g, int32_t b, int32_t unit) : c{r, g, b, unit}
-    {
-        for (int i = 0; i < 32; i++)
-            pairs[i] = static_cast<int16_t>(c[i % 4]);
+    BlendColour(int32_t r, int32_t g, int32_t b, int32_t unit) : c{r, g, b, unit} {
+        for (int i = 0; i < 32; i++) pairs[i] = static_cast<int16_t>(c[i % 4]);
     }
 };
 
@@ -75,24 +64,21 @@ struct NarrowKernel {
     typedef float vf __attribute__((vector_size(16)));
     typedef int32_t vi __attribute__((vector_size(16)));
 
-    static inline bool AllZero(vi m)
-    {
+    static inline bool AllZero(vi m) {
 #if defined(__SSE2__)
         return _mm_movemask_epi8(reinterpret_cast<__m128i>(m)) == 0;
 #else
         return !(m[0] | m[1] | m[2] | m[3]);
 #endif
     }
-    static inline bool AllOnes(vi m)
-    {
+    static inline bool AllOnes(vi m) {
 #if defined(__SSE2__)
         return _mm_movemask_epi8(reinterpret_cast<__m128i>(m)) == 0xffff;
 #else
         return (m[0] & m[1] & m[2] & m[3]) == -1;
 #endif
     }
-    static inline void Blend(unsigned char* p, vi keep, vi add, const BlendColour& colour)
-    {
+    static inline void Blend(unsigned char* p, vi keep, vi add, const BlendColour& colour) {
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
         const __m128i pairs = _mm_load_si128(reinterpret_cast<const __m128i*>(colour.pairs));
@@ -135,16 +121,9 @@ struct WideKernel {
     typedef float vf __attribute__((vector_size(32)));
     typedef int32_t vi __attribute__((vector_size(32)));
 
-    WIDE_TARGET static inline bool AllZero(vi m)
-    {
-        return _mm256_movemask_epi8(reinterpret_cast<__m256i>(m)) == 0;
-    }
-    WIDE_TARGET static inline bool AllOnes(vi m)
-    {
-        return _mm256_movemask_epi8(reinterpret_cast<__m256i>(m)) == -1;
-    }
-    WIDE_TARGET static inline void Blend(unsigned char* p, vi keep, vi add, const BlendColour& colour)
-    {
+    WIDE_TARGET static inline bool AllZero(vi m) { return _mm256_movemask_epi8(reinterpret_cast<__m256i>(m)) == 0; }
+    WIDE_TARGET static inline bool AllOnes(vi m) { return _mm256_movemask_epi8(reinterpret_cast<__m256i>(m)) == -1; }
+    WIDE_TARGET static inline void Blend(unsigned char* p, vi keep, vi add, const BlendColour& colour) {
         const __m256i zero = _mm256_setzero_si256();
         const __m256i pairs = _mm256_load_si256(reinterpret_cast<const __m256i*>(colour.pairs));
         const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -171,10 +150,10 @@ struct WideKernel {
 // channels: pixels 0 and 1 of every 128-bit lane, and pixels 2 and 3.
 #define PELORIN_SPREAD01 0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5
 #define PELORIN_SPREAD23 8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13
-alignas(64) const unsigned char kSpread01[64] = {PELORIN_SPREAD01, PELORIN_SPREAD01, PELORIN_SPREAD01,
-                                                 PELORIN_SPREAD01};
-alignas(64) const unsigned char kSpread23[64] = {PELORIN_SPREAD23, PELORIN_SPREAD23, PELORIN_SPREAD23,
-                                                 PELORIN_SPREAD23};
+alignas(64) const
+    unsigned char kSpread01[64] = {PELORIN_SPREAD01, PELORIN_SPREAD01, PELORIN_SPREAD01, PELORIN_SPREAD01};
+alignas(64) const
+    unsigned char kSpread23[64] = {PELORIN_SPREAD23, PELORIN_SPREAD23, PELORIN_SPREAD23, PELORIN_SPREAD23};
 
 #define PELORIN_DABS16 1
 #define DABS16_TARGET __attribute__((target("avx512f,avx512bw")))
@@ -185,8 +164,7 @@ struct Kernel16 {
     typedef float vf __attribute__((vector_size(64)));
     typedef int32_t vi __attribute__((vector_size(64)));
 
-    DABS16_TARGET static inline void Blend(unsigned char* p, vi keep, vi add, const BlendColour& colour)
-    {
+    DABS16_TARGET static inline void Blend(unsigned char* p, vi keep, vi add, const BlendColour& colour) {
         const __m512i zero = _mm512_setzero_si512();
         const __m512i spread01 = _mm512_load_si512(kSpread01);
         const __m512i spread23 = _mm512_load_si512(kSpread23);
@@ -212,15 +190,13 @@ struct Kernel16 {
 // outside the dab (their distance exceeds the radius), so they blend with weight 0 and come
 // out unchanged.
 template <class K>
-__attribute__((always_inline)) inline void PaintTile(unsigned char* tile, const DabParams& d, float xc,
-                                                     float yc, int px0, int px1, int py0, int py1)
-{
+__attribute__((always_inline)) inline void PaintTile(unsigned char* tile, const DabParams& d, float xc, float yc,
+                                                     int px0, int px1, int py0, int py1) {
     typedef typename K::vf vf;
     typedef typename K::vi vi;
     constexpr int W = K::W;
     vf lane;
-    for (int i = 0; i < W; i++)
-        lane[i] = static_cast<float>(i);
+    for (int i = 0; i < W; i++) lane[i] = static_cast<float>(i);
     const vf vsn = vf{} + d.sn;
     const vf vcs = vf{} + d.cs;
     const vf vaspect = vf{} + d.aspect;
@@ -265,8 +241,7 @@ __attribute__((always_inline)) inline void PaintTile(unsigned char* tile, const 
             const vf xx = dxc + dys;
             const vf rr = (yy * yy + xx * xx) / vr2;
             const vi inside = rr <= vone;
-            if (K::AllZero(inside))
-                continue;
+            if (K::AllZero(inside)) continue;
             vi a1, a2;
             if (d.hard) {
                 a1 = hard_a1 & inside;
@@ -293,16 +268,13 @@ __attribute__((always_inline)) inline void PaintTile(unsigned char* tile, const 
     }
 }
 
-void PaintTileNarrow(unsigned char* tile, const DabParams& d, float xc, float yc, int px0, int px1,
-                     int py0, int py1)
-{
+void PaintTileNarrow(unsigned char* tile, const DabParams& d, float xc, float yc, int px0, int px1, int py0, int py1) {
     PaintTile<NarrowKernel>(tile, d, xc, yc, px0, px1, py0, py1);
 }
 
 #if defined(PELORIN_WIDE_DABS)
-WIDE_TARGET void PaintTileWide(unsigned char* tile, const DabParams& d, float xc, float yc, int px0,
-                               int px1, int py0, int py1)
-{
+WIDE_TARGET void PaintTileWide(unsigned char* tile, const DabParams& d, float xc, float yc, int px0, int px1, int py0,
+                               int py1) {
     PaintTile<WideKernel>(tile, d, xc, yc, px0, px1, py0, py1);
 }
 #endif
@@ -318,15 +290,13 @@ WIDE_TARGET void PaintTileWide(unsigned char* tile, const DabParams& d, float xc
 // the float arithmetic. An alpha target of 1 leaves a1 as it is, so that step is left out for
 // the dabs that have it.
 template <class K>
-__attribute__((always_inline)) inline void PaintTileTwoPass(unsigned char* tile, const DabParams& d, float xc,
-                                                            float yc, int px0, int px1, int py0, int py1)
-{
+__attribute__((always_inline)) inline void PaintTileTwoPass(unsigned char* tile, const DabParams& d, float xc, float yc,
+                                                            int px0, int px1, int py0, int py1) {
     typedef typename K::vf vf;
     typedef typename K::vi vi;
     constexpr int W = K::W;
     vf lane;
-    for (int i = 0; i < W; i++)
-        lane[i] = static_cast<float>(i);
+    for (int i = 0; i < W; i++) lane[i] = static_cast<float>(i);
     const vf vsn = vf{} + d.sn;
     const vf vcs = vf{} + d.cs;
     const vf vaspect = vf{} + d.aspect;
@@ -369,8 +339,7 @@ __attribute__((always_inline)) inline void PaintTileTwoPass(unsigned char* tile,
     int nrows = 0;
     for (int py = py0; py <= py1; py++) {
         const float dy = static_cast<float>(py) + 0.5f - yc;
-        if (dy * dy > reach2)
-            continue;
+        if (dy * dy > reach2) continue;
         rows[nrows++] = py;
         row_c[py] = dy * d.cs;
         row_s[py] = dy * d.sn;
@@ -425,9 +394,8 @@ __attribute__((always_inline)) inline void PaintTileTwoPass(unsigned char* tile,
 }
 
 #if defined(PELORIN_DABS16)
-DABS16_TARGET void PaintTile16(unsigned char* tile, const DabParams& d, float xc, float yc, int px0,
-                               int px1, int py0, int py1)
-{
+DABS16_TARGET void PaintTile16(unsigned char* tile, const DabParams& d, float xc, float yc, int px0, int px1, int py0,
+                               int py1) {
     PaintTileTwoPass<Kernel16>(tile, d, xc, yc, px0, px1, py0, py1);
 }
 #endif
@@ -436,32 +404,26 @@ typedef void (*PaintTileFn)(unsigned char*, const DabParams&, float, float, int,
 
 // The widest kernel the processor has (checked once; the compiler's cpu test includes the
 // operating system's support for the wide registers).
-int WidestKernel()
-{
+int WidestKernel() {
     static const int widest = [] {
         __builtin_cpu_init();  // may run before the runtime's own initialisation
 #if defined(PELORIN_DABS16)
-        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
-            return 16;
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return 16;
 #endif
 #if defined(PELORIN_WIDE_DABS)
-        if (__builtin_cpu_supports("avx2"))
-            return 8;
+        if (__builtin_cpu_supports("avx2")) return 8;
 #endif
         return 4;
     }();
     return widest;
 }
 
-PaintTileFn KernelOfWidth(int width)
-{
+PaintTileFn KernelOfWidth(int width) {
 #if defined(PELORIN_DABS16)
-    if (width == 16)
-        return PaintTile16;
+    if (width == 16) return PaintTile16;
 #endif
 #if defined(PELORIN_WIDE_DABS)
-    if (width == 8)
-        return PaintTileWide;
+    if (width == 8) return PaintTileWide;
 #endif
     return PaintTileNarrow;
 }
@@ -477,12 +439,10 @@ constexpr float kTwoPassRadius = 8.0f;
 TiledSurface::TiledSurface() = default;
 TiledSurface::~TiledSurface() = default;
 
-unsigned char* TiledSurface::get_tile_memory(int tx, int ty, bool readonly)
-{
+unsigned char* TiledSurface::get_tile_memory(int tx, int ty, bool readonly) {
     TileMemo& memo = m_Memo[static_cast<unsigned>(tx * 31 + ty) % kTileMemoSize];
     const bool known = memo.valid && memo.tx == tx && memo.ty == ty;
-    if (known && (readonly || memo.written))
-        return memo.mem;
+    if (known && (readonly || memo.written)) return memo.mem;
 
     unsigned char* mem = ZPD_GetTileMemory(m_pTileSource, tx, ty, readonly ? 1 : 0);
     if (!readonly) {
@@ -493,59 +453,45 @@ unsigned char* TiledSurface::get_tile_memory(int tx, int ty, bool readonly)
             entered.first->second = mem;
         m_StrokeDirty[tx][ty] = mem;
     }
-    if (atomic > 0 && mem)
-        memo = TileMemo{tx, ty, mem, true, !readonly};
+    if (atomic > 0 && mem) memo = TileMemo{tx, ty, mem, true, !readonly};
     return mem;
 }
 
-void TiledSurface::ForgetTiles()
-{
-    for (TileMemo& m : m_Memo)
-        m.valid = false;
+void TiledSurface::ForgetTiles() {
+    for (TileMemo& m : m_Memo) m.valid = false;
 }
 
-void TiledSurface::begin_atomic()
-{
+void TiledSurface::begin_atomic() {
     atomic++;
     ForgetTiles();
 }
 
-bool TiledSurface::fits_point(int tx1, int tx2, int ty1, int ty2) const
-{
+bool TiledSurface::fits_point(int tx1, int tx2, int ty1, int ty2) const {
     const int64_t reach = (int64_t(tx2) - tx1 + 1) * (int64_t(ty2) - ty1 + 1);
-    if (m_nAllDirty + reach <= kMaxTilesPerPoint)
-        return true;
-    if (reach > kMaxTilesPerPoint)
-        return false;
+    if (m_nAllDirty + reach <= kMaxTilesPerPoint) return true;
+    if (reach > kMaxTilesPerPoint) return false;
     int64_t fresh = 0;
     for (int tx = tx1; tx <= tx2; tx++) {
         auto column = m_AllDirty.find(tx);
-        for (int ty = ty1; ty <= ty2; ty++)
-            fresh += column == m_AllDirty.end() || column->second.count(ty) == 0;
+        for (int ty = ty1; ty <= ty2; ty++) fresh += column == m_AllDirty.end() || column->second.count(ty) == 0;
     }
     return m_nAllDirty + fresh <= kMaxTilesPerPoint;
 }
 
-void TiledSurface::end_atomic()
-{
+void TiledSurface::end_atomic() {
     // An end without a begin changes nothing.
-    if (atomic > 0)
-        atomic--;
+    if (atomic > 0) atomic--;
     ForgetTiles();
 }
 
-int TiledSurface::CountTiles(const DirtyMap& map)
-{
+int TiledSurface::CountTiles(const DirtyMap& map) {
     int count = 0;
-    for (const auto& column : map)
-        count += static_cast<int>(column.second.size());
+    for (const auto& column : map) count += static_cast<int>(column.second.size());
     return count;
 }
 
-unsigned char* TiledSurface::FindTile(const DirtyMap& map, int index, int* tx, int* ty)
-{
-    if (index < 0)
-        return nullptr;
+unsigned char* TiledSurface::FindTile(const DirtyMap& map, int index, int* tx, int* ty) {
+    if (index < 0) return nullptr;
     for (const auto& column : map) {
         int n = static_cast<int>(column.second.size());
         if (index >= n) {
@@ -554,10 +500,8 @@ unsigned char* TiledSurface::FindTile(const DirtyMap& map, int index, int* tx, i
         }
         auto it = column.second.begin();
         std::advance(it, index);
-        if (tx)
-            *tx = column.first;
-        if (ty)
-            *ty = it->first;
+        if (tx) *tx = column.first;
+        if (ty) *ty = it->first;
         return it->second;
     }
     return nullptr;
@@ -566,54 +510,43 @@ unsigned char* TiledSurface::FindTile(const DirtyMap& map, int index, int* tx, i
 int TiledSurface::GetDirtyCount() const { return CountTiles(m_AllDirty); }
 int TiledSurface::GetStrokeDirtyCount() const { return CountTiles(m_StrokeDirty); }
 
-unsigned char* TiledSurface::GetDirtyInfo(int index, int* tx, int* ty) const
-{
+unsigned char* TiledSurface::GetDirtyInfo(int index, int* tx, int* ty) const {
     return FindTile(m_AllDirty, index, tx, ty);
 }
 
-unsigned char* TiledSurface::GetStrokeDirtyInfo(int index, int* tx, int* ty) const
-{
+unsigned char* TiledSurface::GetStrokeDirtyInfo(int index, int* tx, int* ty) const {
     return FindTile(m_StrokeDirty, index, tx, ty);
 }
 
-void TiledSurface::ClearDirty()
-{
+void TiledSurface::ClearDirty() {
     m_AllDirty.clear();
     m_nAllDirty = 0;
     m_bFull = false;
     ForgetTiles();
 }
 
-void TiledSurface::ClearStrokeDirty()
-{
+void TiledSurface::ClearStrokeDirty() {
     m_StrokeDirty.clear();
     ForgetTiles();
 }
 
-int TiledSurface::UseKernelWidth(int width)
-{
+int TiledSurface::UseKernelWidth(int width) {
     const int widest = WidestKernel();
     g_kernelWidth = width >= 16 ? 16 : width >= 8 ? 8 : 4;
-    if (g_kernelWidth > widest)
-        g_kernelWidth = widest;
+    if (g_kernelWidth > widest) g_kernelWidth = widest;
     return g_kernelWidth;
 }
 
-bool TiledSurface::draw_dab(float x, float y, float radius, float color_r, float color_g,
-                            float color_b, float opaque, float hardness, float alpha_eraser,
-                            float aspect_ratio, float angle)
-{
+bool TiledSurface::draw_dab(float x, float y, float radius, float color_r, float color_g, float color_b, float opaque,
+                            float hardness, float alpha_eraser, float aspect_ratio, float angle) {
     // Outside an atomic section a dab is painted all the same; only the memo of fetched tiles,
     // which lives for one section, is not used then.
     alpha_eraser = clampf(alpha_eraser, 0.0f, 1.0f);
     opaque = clampf(opaque, 0.0f, 1.0f);
     hardness = clampf(hardness, 0.0f, 1.0f);
-    if (opaque == 0.0f || !(radius >= 0.1f) || hardness == 0.0f)
-        return false;
-    if (!position_ok(x, y) || !(radius <= kMaxSampleRadius))
-        return false;
-    if (!(aspect_ratio == aspect_ratio) || !std::isfinite(angle))
-        return false;
+    if (opaque == 0.0f || !(radius >= 0.1f) || hardness == 0.0f) return false;
+    if (!position_ok(x, y) || !(radius <= kMaxSampleRadius)) return false;
+    if (!(aspect_ratio == aspect_ratio) || !std::isfinite(angle)) return false;
 
     const int32_t cr = static_cast<int32_t>(clampf(color_r, 0.0f, 1.0f) * pixel_unit);
     const int32_t cg = static_cast<int32_t>(clampf(color_g, 0.0f, 1.0f) * pixel_unit);
@@ -626,9 +559,19 @@ bool TiledSurface::draw_dab(float x, float y, float radius, float color_r, float
     // A hard dab has one weight everywhere inside it.
     const int32_t hard_a1 = static_cast<int32_t>(unit * opaque);
     const int32_t hard_a2 = static_cast<int32_t>(static_cast<float>(hard_a1) * alpha_eraser);
-    const DabParams params{sinf(angle_rad), cosf(angle_rad), std::max(1.0f, aspect_ratio), radius * radius,
-                           opaque, hardness, hard ? 1.0f : 1.0f - hardness, unit, alpha_eraser,
-                           hard, hard_a1, hard_a2, BlendColour(cr, cg, cb, pixel_unit)};
+    const DabParams params{sinf(angle_rad),
+                           cosf(angle_rad),
+                           std::max(1.0f, aspect_ratio),
+                           radius * radius,
+                           opaque,
+                           hardness,
+                           hard ? 1.0f : 1.0f - hardness,
+                           unit,
+                           alpha_eraser,
+                           hard,
+                           hard_a1,
+                           hard_a2,
+                           BlendColour(cr, cg, cb, pixel_unit)};
     // The sixteen-pixel kernel pays for its two passes only on dabs wider than a few groups.
     const PaintTileFn paint = KernelOfWidth(g_kernelWidth == 16 && radius < kTwoPassRadius ? 8 : g_kernelWidth);
 
@@ -644,34 +587,29 @@ bool TiledSurface::draw_dab(float x, float y, float radius, float color_r, float
     for (int ty = ty1; ty <= ty2; ty++) {
         for (int tx = tx1; tx <= tx2; tx++) {
             unsigned char* tile = get_tile_memory(tx, ty, false);
-            if (!tile)
-                continue;
+            if (!tile) continue;
             const float xc = x - static_cast<float>(TILE_SIZE * tx);
             const float yc = y - static_cast<float>(TILE_SIZE * ty);
             const int px0 = std::max(0, static_cast<int>(floorf(xc - r_fringe)));
             const int px1 = std::min(TILE_SIZE - 1, static_cast<int>(ceilf(xc + r_fringe)));
             const int py0 = std::max(0, static_cast<int>(floorf(yc - r_fringe)));
             const int py1 = std::min(TILE_SIZE - 1, static_cast<int>(ceilf(yc + r_fringe)));
-            if (px0 > px1 || py0 > py1)
-                continue;
+            if (px0 > px1 || py0 > py1) continue;
             paint(tile, params, xc, yc, px0, px1, py0, py1);
         }
     }
     return true;
 }
 
-void TiledSurface::get_color(float x, float y, float radius, float* color_r, float* color_g,
-                             float* color_b, float* color_a)
-{
+void TiledSurface::get_color(float x, float y, float radius, float* color_r, float* color_g, float* color_b,
+                             float* color_a) {
     *color_r = 0.0f;
     *color_g = 1.0f;
     *color_b = 0.0f;
     *color_a = 0.0f;
-    if (!position_ok(x, y))
-        return;
+    if (!position_ok(x, y)) return;
     float r = radius >= 1.0f ? radius : 1.0f;  // also turns NaN into 1
-    if (r > kMaxSampleRadius)
-        r = kMaxSampleRadius;
+    if (r > kMaxSampleRadius) r = kMaxSampleRadius;
     const float r_fringe = r + 1.0f;
     const float r2 = r * r;
 
@@ -689,19 +627,16 @@ void TiledSurface::get_color(float x, float y, float radius, float* color_r, flo
             const int px1 = std::min(TILE_SIZE - 1, static_cast<int>(ceilf(xc + r_fringe)));
             const int py0 = std::max(0, static_cast<int>(floorf(yc - r_fringe)));
             const int py1 = std::min(TILE_SIZE - 1, static_cast<int>(ceilf(yc + r_fringe)));
-            if (px0 > px1 || py0 > py1)
-                continue;
+            if (px0 > px1 || py0 > py1) continue;
             const unsigned char* tile = get_tile_memory(tx, ty, true);
-            if (!tile)
-                continue;
+            if (!tile) continue;
             for (int py = py0; py <= py1; py++) {
                 const float dy = static_cast<float>(py) + 0.5f - yc;
                 const unsigned char* row = tile + py * TILE_SIZE * 4;
                 for (int px = px0; px <= px1; px++) {
                     const float dx = static_cast<float>(px) + 0.5f - xc;
                     const float rr = (dy * dy + dx * dx) / r2;
-                    if (rr > 1.0f)
-                        continue;
+                    if (rr > 1.0f) continue;
                     const float w = 1.0f - rr;
                     const unsigned char* p = row + px * 4;
                     sum_weight += w;
@@ -713,8 +648,7 @@ void TiledSurface::get_color(float x, float y, float radius, float* color_r, flo
             }
         }
     }
-    if (!(sum_weight > 0.0f))
-        return;
+    if (!(sum_weight > 0.0f)) return;
     float a = sum_a / sum_weight;
     float red = 0.0f, green = 1.0f, blue = 0.0f;
     if (a > 0.0f) {

@@ -11,11 +11,10 @@ constexpr int TILE_BYTES = TILE_SIZE * TILE_SIZE * 4;
 class Surface {
 public:
     virtual ~Surface() = default;
-    virtual bool draw_dab(float x, float y, float radius, float color_r, float color_g,
-                          float color_b, float opaque, float hardness, float alpha_eraser,
-                          float aspect_ratio, float angle) = 0;
-    virtual void get_color(float x, float y, float radius, float* color_r, float* color_g,
-                           float* color_b, float* color_a) = 0;
+    virtual bool draw_dab(float x, float y, float radius, float color_r, float color_g, float color_b, float opaque,
+                          float hardness, float alpha_eraser, float aspect_ratio, float angle) = 0;
+    virtual void get_color(float x, float y, float radius, float* color_r, float* color_g, float* color_b,
+                           float* color_a) = 0;
     // True once the input point being painted has reached as much of the surface as one point
     // may: the rest of its movement is followed without dabs.
     virtual bool is_full() const { return false; }
@@ -26,11 +25,10 @@ public:
     TiledSurface();
     ~TiledSurface() override;
 
-    bool draw_dab(float x, float y, float radius, float color_r, float color_g, float color_b,
-                  float opaque, float hardness, float alpha_eraser, float aspect_ratio,
-                  float angle) override;
-    void get_color(float x, float y, float radius, float* color_r, float* color_g,
-                   float* color_b, float* color_a) override;
+    bool draw_dab(float x, float y, float radius, float color_r, float color_g, float color_b, float opaque,
+                  float hardness, float alpha_eraser, float aspect_ratio, float angle) override;
+    void get_color(float x, float y, float radius, float* color_r, float* color_g, float* color_b,
+                   float* color_a) override;
 
     unsigned char* get_tile_memory(int tx, int ty, bool readonly);
 
@@ -55,8 +53,7 @@ public:
     // in use: the one asked for, or the widest available below it.
     static int UseKernelWidth(int width);
 
-    void SetTileSource(void* source)
-    {
+    void SetTileSource(void* source) {
         m_pTileSource = source;
         ForgetTiles();
     }

@@ -45,8 +45,7 @@ Brush* ZP_CreateBrushFromPackage(PAINT_CANVAS* canvas, const char* entry);
 void ZP_SetBrushParam(PAINT_CANVAS* canvas, Brush* brush, int setting, float value);
 float ZP_GetBrushParam(PAINT_CANVAS* canvas, Brush* brush, int setting);
 void ZP_DestroyBursh(PAINT_CANVAS* canvas, Brush* brush);
-void ZP_StrokeTo(PAINT_CANVAS* canvas, Brush* brush, unsigned int color, int x, int y,
-                 float pressure, float interval);
+void ZP_StrokeTo(PAINT_CANVAS* canvas, Brush* brush, unsigned int color, int x, int y, float pressure, float interval);
 // The brush starts a stroke of the canvas from its initial state (Brush::begin_stroke).
 void ZP_BeginBrushStroke(Brush* brush);
 

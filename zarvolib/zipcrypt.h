@@ -9,22 +9,19 @@ class ZipCryptKeys {
 public:
     ZipCryptKeys(const char* password, size_t length);
 
-    uint8_t decrypt(uint8_t c)
-    {
+    uint8_t decrypt(uint8_t c) {
         uint8_t p = static_cast<uint8_t>(c ^ stream_byte());
         update(p);
         return p;
     }
-    uint8_t encrypt(uint8_t p)
-    {
+    uint8_t encrypt(uint8_t p) {
         uint8_t c = static_cast<uint8_t>(p ^ stream_byte());
         update(p);
         return c;
     }
 
 private:
-    uint8_t stream_byte() const
-    {
+    uint8_t stream_byte() const {
         uint32_t temp = (k2_ | 2u) & 0xffffu;
         return static_cast<uint8_t>((temp * (temp ^ 1u)) >> 8);
     }

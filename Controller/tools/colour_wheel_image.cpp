@@ -20,17 +20,13 @@ const int kMaxSize = 4096;
 const int kCoverageSamples = 4;
 
 // The share of pixel (px, py) that lies on the disc.
-double coverage(int px, int py, double centre, double radius)
-{
+double coverage(int px, int py, double centre, double radius) {
     int inside = 0;
-    for (int sy = 0; sy < kCoverageSamples; ++sy)
-    {
-        for (int sx = 0; sx < kCoverageSamples; ++sx)
-        {
+    for (int sy = 0; sy < kCoverageSamples; ++sy) {
+        for (int sx = 0; sx < kCoverageSamples; ++sx) {
             double dx = px + (sx + 0.5) / kCoverageSamples - centre;
             double dy = centre - (py + (sy + 0.5) / kCoverageSamples);
-            if (dx * dx + dy * dy <= radius * radius)
-            {
+            if (dx * dx + dy * dy <= radius * radius) {
                 ++inside;
             }
         }
@@ -38,19 +34,16 @@ double coverage(int px, int py, double centre, double radius)
     return static_cast<double>(inside) / (kCoverageSamples * kCoverageSamples);
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc != 3)
-    {
+int main(int argc, char** argv) {
+    if (argc != 3) {
         std::fprintf(stderr, "usage: %s <output.png> <size>\n", argv[0]);
         return 2;
     }
     char* end = nullptr;
     long size = std::strtol(argv[2], &end, 10);
-    if (end == argv[2] || *end != '\0' || size < kMinSize || size > kMaxSize)
-    {
+    if (end == argv[2] || *end != '\0' || size < kMinSize || size > kMaxSize) {
         std::fprintf(stderr, "%s: the size must be a whole number from %d to %d\n", argv[0], kMinSize, kMaxSize);
         return 2;
     }
@@ -59,13 +52,10 @@ int main(int argc, char** argv)
     const double radius = n / 2.0;
 
     std::vector<unsigned char> rgba(static_cast<size_t>(n) * n * 4, 0);
-    for (int py = 0; py < n; ++py)
-    {
-        for (int px = 0; px < n; ++px)
-        {
+    for (int py = 0; py < n; ++py) {
+        for (int px = 0; px < n; ++px) {
             double alpha = coverage(px, py, centre, radius);
-            if (alpha <= 0)
-            {
+            if (alpha <= 0) {
                 continue;
             }
             // the colour of the pixel's centre, or of the rim point in its direction
@@ -73,8 +63,7 @@ int main(int argc, char** argv)
             double dy = centre - (py + 0.5);
             double hue = 0;
             double saturation = 0;
-            if (!ciWheelHueSaturation(dx, dy, radius, &hue, &saturation))
-            {
+            if (!ciWheelHueSaturation(dx, dy, radius, &hue, &saturation)) {
                 hue = ciWheelHue(dx, dy);
                 saturation = 1;
             }
@@ -95,8 +84,7 @@ int main(int argc, char** argv)
     pixels.width = n;
     pixels.height = n;
     pixels.alpha = media::AlphaMode::Straight;
-    if (!media::EncodeImageFile(argv[1], pixels, false))
-    {
+    if (!media::EncodeImageFile(argv[1], pixels, false)) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
         return 1;
     }

@@ -57,8 +57,7 @@ std::string ProgramInfoLog(GLuint program) {
 
 }  // namespace
 
-CGLProgram::CGLProgram()
-    : m_uProgram(0), m_uVertShader(0), m_uFragShader(0), m_bUsesTime(false), m_nOwnMatrix(0) {
+CGLProgram::CGLProgram() : m_uProgram(0), m_uVertShader(0), m_uFragShader(0), m_bUsesTime(false), m_nOwnMatrix(0) {
     std::memset(m_uUniforms, 0, sizeof(m_uUniforms));
     std::memset(m_mat, 0, sizeof(m_mat));
 }
@@ -146,7 +145,7 @@ bool CGLProgram::compileShader(GLuint* shader, GLenum type, const char* source) 
         if (length > 0) glGetShaderSource(*shader, length, nullptr, text.data());
         KS_TRACE("CGLProgram: ERROR: Failed to compile shader:\n%s\n", text.data());
         KS_TRACE("%s\n%s\n", type == GL_VERTEX_SHADER ? "CGLProgram: vertexShaderLog" : "CGLProgram: fragmentShaderLog",
-               ShaderInfoLog(*shader).c_str());
+                 ShaderInfoLog(*shader).c_str());
         fflush(stdout);
         return false;
     }
@@ -173,7 +172,8 @@ bool CGLProgram::link() {
     GLint status = GL_FALSE;
     glGetProgramiv(m_uProgram, GL_LINK_STATUS, &status);
     if (status != GL_TRUE) {
-        KS_TRACE("CGLProgram: ERROR: Failed to link program: %i\n%s\n", int(m_uProgram), ProgramInfoLog(m_uProgram).c_str());
+        KS_TRACE("CGLProgram: ERROR: Failed to link program: %i\n%s\n", int(m_uProgram),
+                 ProgramInfoLog(m_uProgram).c_str());
         fflush(stdout);
         glDeleteProgram(m_uProgram);
         m_uProgram = 0;
@@ -185,8 +185,8 @@ bool CGLProgram::link() {
 void CGLProgram::updateUniforms() {
     if (!m_uProgram) return;
     for (int i = 0; i < kUniform_MAX; ++i) m_uUniforms[i] = glGetUniformLocation(m_uProgram, kBuiltinUniformNames[i]);
-    m_bUsesTime = m_uUniforms[kUniformTime] != -1 || m_uUniforms[kUniformSinTime] != -1 ||
-                  m_uUniforms[kUniformCosTime] != -1;
+    m_bUsesTime =
+        m_uUniforms[kUniformTime] != -1 || m_uUniforms[kUniformSinTime] != -1 || m_uUniforms[kUniformCosTime] != -1;
     CheckGLError("updateUniforms", __LINE__);
 }
 
@@ -205,8 +205,7 @@ void CGLProgram::setUniformsForBuiltins() {
     if (m_nOwnMatrix == 1) {
         glUniformMatrix4fv(m_uUniforms[kUniformMVPMatrix], 1, GL_FALSE, m_mat);
     } else {
-        const float* mvp =
-            static_cast<const float*>(CQVContextInfo::GetCQVContextInfo()->GetObject(OBJECT_MVP_MATRIX));
+        const float* mvp = static_cast<const float*>(CQVContextInfo::GetCQVContextInfo()->GetObject(OBJECT_MVP_MATRIX));
         if (mvp) glUniformMatrix4fv(m_uUniforms[kUniformMVPMatrix], 1, GL_FALSE, mvp);
     }
     if (m_uUniforms[kUniformRandom01] != -1) {

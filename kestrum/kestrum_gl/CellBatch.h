@@ -20,7 +20,12 @@ class CImageFilter;
 
 class CCellBatch : public CTexture2D {
 public:
-    enum { kCellSize = 64, kSlotSize = kCellSize + 2, kSlotsPerSide = 32, kCellsPerAtlas = kSlotsPerSide * kSlotsPerSide };
+    enum {
+        kCellSize = 64,
+        kSlotSize = kCellSize + 2,
+        kSlotsPerSide = 32,
+        kCellsPerAtlas = kSlotsPerSide * kSlotsPerSide
+    };
 
     // GL thread, with the canvas whose default filter draws the cells current.
     CCellBatch();

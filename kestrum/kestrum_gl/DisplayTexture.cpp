@@ -124,9 +124,9 @@ int CDisplayTexture::ClearFBO(unsigned char r, unsigned char g, unsigned char b,
             NoteChanged(QVPixelBox::Whole(m_nFBOWidth, m_nFBOHeight), true);
         }
     } else {
-        NoteChanged(QVPixelBox::Around(rect->x, float(m_nFBOHeight) - rect->y - rect->height, rect->width,
-                                       rect->height),
-                    !transparent);
+        NoteChanged(
+            QVPixelBox::Around(rect->x, float(m_nFBOHeight) - rect->y - rect->height, rect->width, rect->height),
+            !transparent);
     }
     BindFramebuffer();
     GLfloat oldClear[4];
@@ -268,8 +268,8 @@ int CDisplayTexture::UpdateTextureToFBOInRect(CDisplayTexture* source, float x, 
     return 0;
 }
 
-int CDisplayTexture::UpdateTextureToFBOInRect(CTexture2D* source, float x, float y, float w, float h, float s,
-                                              float t, bool blend) {
+int CDisplayTexture::UpdateTextureToFBOInRect(CTexture2D* source, float x, float y, float w, float h, float s, float t,
+                                              bool blend) {
     if (!source) return 0;
     // Repeated tiles reach beyond the first one.
     if (s > 1.0f || t > 1.0f)
@@ -292,7 +292,8 @@ int CDisplayTexture::UpdateTextureToFBOInRect(CTexture2D* source, float x, float
 int CDisplayTexture::UpdateTextureToFBOInRects(CTexture2D* source, const std::vector<QV_RECT>& rects, bool blend) {
     if (!source) return 0;
     QVPixelBox changed;
-    for (const QV_RECT& r : rects) changed.Add(QVPixelBox::Around(r.x, float(m_nFBOHeight) - r.y - r.height, r.width, r.height));
+    for (const QV_RECT& r : rects)
+        changed.Add(QVPixelBox::Around(r.x, float(m_nFBOHeight) - r.y - r.height, r.width, r.height));
     Begin(changed);
     {
         QVBlendGuard blending(GL_ONE, blend ? GL_ONE_MINUS_SRC_ALPHA : GL_ZERO);

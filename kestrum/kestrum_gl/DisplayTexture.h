@@ -75,8 +75,7 @@ public:
     int GetPixelData(unsigned char* out, ZP_RECT* rect);
 
     // Into the bound framebuffer (the host's view), y flipped by the registered view height.
-    void Draw(float x, float y, float w, float h, float s0, float s1, float t0, float t1,
-              QVAffineTransform* transform);
+    void Draw(float x, float y, float w, float h, float s0, float s1, float t0, float t1, QVAffineTransform* transform);
     using CTexture2D::DrawInRect;
     virtual void DrawInRect(ZP_RECT rect);
     virtual void DrawInRect(float x, float y, float w, float h, float s, float t);
@@ -93,8 +92,8 @@ public:
     void DrawTransformController(qvpoint* corners, ZP_RECT view);
 
     // Lays out and draws a text layer's text; defined with the text renderer.
-    int UpdateTextToFBO(std::string text, DRAWING_TEXT_FORMAT* format, ZP_RECT view, CRenderFont* font,
-                        ZP_RECT& bound, bool unused, bool showBezier);
+    int UpdateTextToFBO(std::string text, DRAWING_TEXT_FORMAT* format, ZP_RECT view, CRenderFont* font, ZP_RECT& bound,
+                        bool unused, bool showBezier);
 
     void TestProgram(int) {}
 

@@ -141,64 +141,64 @@ int GetPathPoints(qvpoint* path4, std::wstring text, std::vector<CHARACTER_INFO>
 
     int g = 0, O = 0;
     switch (align) {
-        case TEXT_ALIGN_CENTER: {
-            int j = 0;
-            for (int i = 0; i < n; ++i)
-                if (C[size_t(i)] > T / 2) {
-                    j = i;
-                    break;
-                }
-            // A path of length 0 has no sample beyond its middle: start from the first sample.
-            int m = std::max(firstAbove(0, P / 2) - 1, 0);
-            O = m;
-            if (j != 0) {
-                int cur = j;
-                while (m > 0 && cur > 0) {
-                    const float d = T / 2 - start(cur - 1);
-                    int found = -1;
-                    for (int s = m; s >= 1; --s)
-                        if (P / 2 - L[size_t(s)] > d) {
-                            found = s;
-                            break;
-                        }
-                    if (found < 0) break;
-                    g = cur - 1;
-                    O = found;
-                    m = found;
-                    cur = cur - 1;
-                }
+    case TEXT_ALIGN_CENTER: {
+        int j = 0;
+        for (int i = 0; i < n; ++i)
+            if (C[size_t(i)] > T / 2) {
+                j = i;
+                break;
             }
-            break;
-        }
-        case TEXT_ALIGN_RIGHT: {
-            int s = N;
-            for (int a = n - 1; a >= 0; --a) {
+        // A path of length 0 has no sample beyond its middle: start from the first sample.
+        int m = std::max(firstAbove(0, P / 2) - 1, 0);
+        O = m;
+        if (j != 0) {
+            int cur = j;
+            while (m > 0 && cur > 0) {
+                const float d = T / 2 - start(cur - 1);
                 int found = -1;
-                for (int q = s; q >= 1; --q)
-                    if (P - lengthAt(q - 1) > T - start(a)) {
-                        found = q;
+                for (int s = m; s >= 1; --s)
+                    if (P / 2 - L[size_t(s)] > d) {
+                        found = s;
                         break;
                     }
                 if (found < 0) break;
-                g = a;
+                g = cur - 1;
                 O = found;
-                s = found;
+                m = found;
+                cur = cur - 1;
             }
-            break;
         }
-        case TEXT_ALIGN_JUSTIFIED:
-            return 0;  // along a path nothing is justified: no character is placed
-        case TEXT_ALIGN_LEFT:
-        default: {  // values outside the alignments lay out as left
-            int k = 0;
-            for (int i = 0; i < n; ++i) {
-                place(i, k);
-                if (k >= N) break;
-                k = firstAbove(k, C[size_t(i)]);
-                if (k < 0) break;
-            }
-            return 0;
+        break;
+    }
+    case TEXT_ALIGN_RIGHT: {
+        int s = N;
+        for (int a = n - 1; a >= 0; --a) {
+            int found = -1;
+            for (int q = s; q >= 1; --q)
+                if (P - lengthAt(q - 1) > T - start(a)) {
+                    found = q;
+                    break;
+                }
+            if (found < 0) break;
+            g = a;
+            O = found;
+            s = found;
         }
+        break;
+    }
+    case TEXT_ALIGN_JUSTIFIED:
+        return 0;  // along a path nothing is justified: no character is placed
+    case TEXT_ALIGN_LEFT:
+    default: {  // values outside the alignments lay out as left
+        int k = 0;
+        for (int i = 0; i < n; ++i) {
+            place(i, k);
+            if (k >= N) break;
+            k = firstAbove(k, C[size_t(i)]);
+            if (k < 0) break;
+        }
+        return 0;
+    }
     }
 
     // Centre and right: characters g, g + 1, ... from sample O on.
@@ -268,8 +268,7 @@ int CDisplayTexture::UpdateTextToFBO(std::string text, DRAWING_TEXT_FORMAT* f, Z
             GetPathPoints(path, wide, chars, TEXT_ALIGMENT(f->Align), f->Spacing, font->GetTextureFont());
             font->SetOutset(f->EScale);
             for (const CHARACTER_INFO& c : chars) {
-                const QVAffineTransform rotate =
-                    QVAffineTransformRotate(QVAffineTransformMakeIdentity(), c.angle);
+                const QVAffineTransform rotate = QVAffineTransformRotate(QVAffineTransformMakeIdentity(), c.angle);
                 const QVAffineTransform move = QVAffineTransformMake(1, 0, 0, 1, c.position.x, c.position.y);
                 ctx.transform =
                     QVAffineTransformConcat(QVAffineTransformConcat(QVAffineTransformConcat(flip, rotate), move), V);

@@ -52,11 +52,11 @@ typedef union VARIABLE_VALUE {
 typedef struct UNI_VARIABLE {
     char szName[200];
     int nType;
-    VARIABLE_VALUE value;         // current value (in the table: the default)
-    int nFlags;                   // 7 for ranged float parameters, 1 for colours; not interpreted
+    VARIABLE_VALUE value;  // current value (in the table: the default)
+    int nFlags;            // 7 for ranged float parameters, 1 for colours; not interpreted
     VARIABLE_VALUE defaultValue;
-    VARIABLE_VALUE maxValue;      // upper end of the range (float parameters)
-    VARIABLE_VALUE minValue;      // lower end of the range (float parameters)
+    VARIABLE_VALUE maxValue;  // upper end of the range (float parameters)
+    VARIABLE_VALUE minValue;  // lower end of the range (float parameters)
 } UNI_VARIABLE;
 
 #ifdef __cplusplus

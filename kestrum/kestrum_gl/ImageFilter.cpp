@@ -54,63 +54,57 @@ CImageFilterInfo* CImageFilterInfo::GetImageFilterInfoInstance() {
 }
 
 // Make sure the table exists once the library is loaded, whoever asks first.
-[[maybe_unused]] static CImageFilterInfo* const s_ImageFilterInfoAtLoad = CImageFilterInfo::GetImageFilterInfoInstance();
+[[maybe_unused]] static CImageFilterInfo* const s_ImageFilterInfoAtLoad =
+    CImageFilterInfo::GetImageFilterInfoInstance();
 
 void CImageFilterInfo::Init() {
     const float kPi = 3.14159265358979f;
     m_Items.clear();
     m_Items.push_back(MakeItem(IMAGE_ALGORITHM_NEGATIVE, "Negative", {}));
     m_Items.push_back(MakeItem(IMAGE_ALGORITHM_GRAYSCALE, "Grayscale", {}));
-    m_Items.push_back(MakeItem(IMAGE_ALGORITHM_BRIGHTNESS, "Brightness",
-                               {MakeFloatParam("brightness", 0.0f, -1.0f, 1.0f)}));
-    m_Items.push_back(MakeItem(IMAGE_ALGORITHM_CONTRAST, "Contrast",
-                               {MakeFloatParam("contrast", 1.0f, 0.0f, 2.0f)}));
-    m_Items.push_back(MakeItem(IMAGE_ALGORITHM_EXPOSURE, "Exposure",
-                               {MakeFloatParam("exposure", 0.0f, -1.0f, 1.5f)}));
-    m_Items.push_back(MakeItem(IMAGE_ALGORITHM_GAMMA, "Gamma",
-                               {MakeFloatParam("gamma", 1.0f, 0.5f, 1.5f)}));
-    m_Items.push_back(MakeItem(IMAGE_ALGORITHM_HIGHLIGHTSHADOW, "HighlightShadow",
-                               {MakeFloatParam("shadows", 0.0f, -1.0f, 1.0f),
-                                MakeFloatParam("highlights", 1.0f, 0.0f, 2.0f)}));
-    m_Items.push_back(MakeItem(IMAGE_ALGORITHM_HUE, "Hue",
-                               {MakeFloatParam("hueAdjust", kPi / 2.0f, 0.0f, 2.0f * kPi)}));
-    m_Items.push_back(MakeItem(IMAGE_ALGORITHM_HAZE, "Haze",
-                               {MakeFloatParam("distance", 0.2f, 0.0f, 1.0f),
-                                MakeFloatParam("slope", 0.0f, -1.0f, 1.0f)}));
+    m_Items.push_back(
+        MakeItem(IMAGE_ALGORITHM_BRIGHTNESS, "Brightness", {MakeFloatParam("brightness", 0.0f, -1.0f, 1.0f)}));
+    m_Items.push_back(MakeItem(IMAGE_ALGORITHM_CONTRAST, "Contrast", {MakeFloatParam("contrast", 1.0f, 0.0f, 2.0f)}));
+    m_Items.push_back(MakeItem(IMAGE_ALGORITHM_EXPOSURE, "Exposure", {MakeFloatParam("exposure", 0.0f, -1.0f, 1.5f)}));
+    m_Items.push_back(MakeItem(IMAGE_ALGORITHM_GAMMA, "Gamma", {MakeFloatParam("gamma", 1.0f, 0.5f, 1.5f)}));
+    m_Items.push_back(
+        MakeItem(IMAGE_ALGORITHM_HIGHLIGHTSHADOW, "HighlightShadow",
+                 {MakeFloatParam("shadows", 0.0f, -1.0f, 1.0f), MakeFloatParam("highlights", 1.0f, 0.0f, 2.0f)}));
+    m_Items.push_back(
+        MakeItem(IMAGE_ALGORITHM_HUE, "Hue", {MakeFloatParam("hueAdjust", kPi / 2.0f, 0.0f, 2.0f * kPi)}));
+    m_Items.push_back(
+        MakeItem(IMAGE_ALGORITHM_HAZE, "Haze",
+                 {MakeFloatParam("distance", 0.2f, 0.0f, 1.0f), MakeFloatParam("slope", 0.0f, -1.0f, 1.0f)}));
     // The third colour ("maxInput") is the upper end of the input range. It gets a name of its
     // own so that it reaches its own uniform instead of overwriting "mid".
     m_Items.push_back(MakeItem(IMAGE_ALGORITHM_LEVELS, "Levels",
-                               {MakeColourParam("min", 0, 0, 0),
-                                MakeColourParam("mid", 128, 128, 128),
-                                MakeColourParam("maxInput", 255, 255, 255),
-                                MakeColourParam("minOutput", 0, 0, 0),
+                               {MakeColourParam("min", 0, 0, 0), MakeColourParam("mid", 128, 128, 128),
+                                MakeColourParam("maxInput", 255, 255, 255), MakeColourParam("minOutput", 0, 0, 0),
                                 MakeColourParam("maxOutput", 255, 255, 255)}));
-    m_Items.push_back(MakeItem(IMAGE_ALGORITHM_MONOCHROME, "MonoChrome",
-                               {MakeFloatParam("intensity", 1.0f, 0.0f, 2.0f),
-                                MakeColourParam("filterColor", 160, 128, 80)}));
-    m_Items.push_back(MakeItem(IMAGE_ALGORITHM_OPACITY, "Opactiy",
-                               {MakeFloatParam("opacity1", 1.0f, 0.0f, 1.0f)}));
+    m_Items.push_back(
+        MakeItem(IMAGE_ALGORITHM_MONOCHROME, "MonoChrome",
+                 {MakeFloatParam("intensity", 1.0f, 0.0f, 2.0f), MakeColourParam("filterColor", 160, 128, 80)}));
+    m_Items.push_back(MakeItem(IMAGE_ALGORITHM_OPACITY, "Opactiy", {MakeFloatParam("opacity1", 1.0f, 0.0f, 1.0f)}));
     m_Items.push_back(MakeItem(IMAGE_ALGORITHM_RGB, "RGBFilter",
-                               {MakeFloatParam("red", 1.0f, 0.0f, 2.0f),
-                                MakeFloatParam("green", 1.0f, 0.0f, 2.0f),
+                               {MakeFloatParam("red", 1.0f, 0.0f, 2.0f), MakeFloatParam("green", 1.0f, 0.0f, 2.0f),
                                 MakeFloatParam("blue", 1.0f, 0.0f, 2.0f)}));
     m_Items.push_back(MakeItem(IMAGE_ALGORITHM_PIXELLATEPOSITION, "PixellatePosition", {}));
-    m_Items.push_back(MakeItem(IMAGE_ALGORITHM_SATURATION, "Saturation",
-                               {MakeFloatParam("saturation", 0.5f, 0.0f, 1.0f)}));
-    m_Items.push_back(MakeItem(IMAGE_ALGORITHM_WHITEBALANCE, "WhiteBallance",
-                               {MakeFloatParam("temperature", 5000.0f, 1000.0f, 8000.0f),
-                                MakeFloatParam("tint", 0.0f, -1.0f, 1.0f)}));
-    m_Items.push_back(MakeItem(IMAGE_ALGORITHM_BULGEDISTORTION, "BulgeDistortion",
-                               {MakeFloatParam("aspectRatio", 1.0f, 0.0f, 2.0f),
-                                MakeFloatParam("radius", 0.5f, 0.0f, 1.0f),
-                                MakeFloatParam("scale", 1.0f, 0.0f, 2.0f)}));
+    m_Items.push_back(
+        MakeItem(IMAGE_ALGORITHM_SATURATION, "Saturation", {MakeFloatParam("saturation", 0.5f, 0.0f, 1.0f)}));
+    m_Items.push_back(MakeItem(
+        IMAGE_ALGORITHM_WHITEBALANCE, "WhiteBallance",
+        {MakeFloatParam("temperature", 5000.0f, 1000.0f, 8000.0f), MakeFloatParam("tint", 0.0f, -1.0f, 1.0f)}));
+    m_Items.push_back(
+        MakeItem(IMAGE_ALGORITHM_BULGEDISTORTION, "BulgeDistortion",
+                 {MakeFloatParam("aspectRatio", 1.0f, 0.0f, 2.0f), MakeFloatParam("radius", 0.5f, 0.0f, 1.0f),
+                  MakeFloatParam("scale", 1.0f, 0.0f, 2.0f)}));
     m_Items.push_back(MakeItem(IMAGE_ALGORITHM_CROSSHATCH, "CrossHatch",
                                {MakeFloatParam("crossHatchSpacing", 0.03f, 0.005f, 0.1f),
                                 MakeFloatParam("lineWidth", 0.003f, 0.00005f, 0.01f)}));
-    m_Items.push_back(MakeItem(IMAGE_ALGORITHM_HALFTONE, "HalfTone",
-                               {MakeFloatParam("fractionalWidthOfPixel", 1.0f, 0.0f, 2.0f),
-                                MakeFloatParam("aspectRatio", 1.0f, 0.0f, 2.0f),
-                                MakeFloatParam("dotScaling", 1.0f, 0.0f, 2.0f)}));
+    m_Items.push_back(
+        MakeItem(IMAGE_ALGORITHM_HALFTONE, "HalfTone",
+                 {MakeFloatParam("fractionalWidthOfPixel", 1.0f, 0.0f, 2.0f),
+                  MakeFloatParam("aspectRatio", 1.0f, 0.0f, 2.0f), MakeFloatParam("dotScaling", 1.0f, 0.0f, 2.0f)}));
     m_Items.push_back(MakeItem(IMAGE_ALGORITHM_RIDGE, "Ridge",
                                {MakeFloatParam("cordstepx", 1.0f / 2048.0f, 0.0f, 1.0f),
                                 MakeFloatParam("coordstepy", 1.0f / 2048.0f, 0.0f, 2.0f),
@@ -149,8 +143,7 @@ int CImageFilterInfo::GetParamCount(int index) const {
 
 bool CImageFilterInfo::GetParamInfo(int index, int paramIndex, UNI_VARIABLE& out) const {
     const _structAlgorithmItem* item = GetItemAt(index);
-    if (!item || paramIndex < 0 || paramIndex >= static_cast<int>(item->vectorParam.size()))
-        return false;
+    if (!item || paramIndex < 0 || paramIndex >= static_cast<int>(item->vectorParam.size())) return false;
     out = item->vectorParam[static_cast<size_t>(paramIndex)];
     return true;
 }
@@ -221,8 +214,7 @@ KESTRUM_API int ZPD_GetAlgorithmParamCount(int index) { return ZPD_GetParamCount
 KESTRUM_API UNI_VARIABLE ZPD_GetParamInfo(int index, int paramIndex) {
     UNI_VARIABLE out;
     std::memset(&out, 0, sizeof(out));
-    if (paramIndex < 0 ||
-        !CImageFilterInfo::GetImageFilterInfoInstance()->GetParamInfo(index, paramIndex + 1, out)) {
+    if (paramIndex < 0 || !CImageFilterInfo::GetImageFilterInfoInstance()->GetParamInfo(index, paramIndex + 1, out)) {
         std::memset(&out, 0, sizeof(out));
     }
     return out;

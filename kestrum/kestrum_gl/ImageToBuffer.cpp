@@ -101,11 +101,17 @@ bool DecodeUtf8(const unsigned char* s, size_t n, size_t& i, char32_t& cp) {
         ++i;
         return true;
     } else if ((c & 0xE0) == 0xC0) {
-        cp = c & 0x1F; extra = 1; min = 0x80;
+        cp = c & 0x1F;
+        extra = 1;
+        min = 0x80;
     } else if ((c & 0xF0) == 0xE0) {
-        cp = c & 0x0F; extra = 2; min = 0x800;
+        cp = c & 0x0F;
+        extra = 2;
+        min = 0x800;
     } else if ((c & 0xF8) == 0xF0) {
-        cp = c & 0x07; extra = 3; min = 0x10000;
+        cp = c & 0x07;
+        extra = 3;
+        min = 0x10000;
     } else {
         return false;
     }
@@ -186,8 +192,7 @@ void MySleep(double seconds) {
 namespace {
 
 bool SizeAcceptable(int64_t w, int64_t h) {
-    return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide &&
-           w * h <= kMaxImagePixels;
+    return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels;
 }
 
 constexpr media::ImageLimits kImageLimits = {kMaxImageSide, kMaxImagePixels, kMaxImageFileBytes};
@@ -346,8 +351,8 @@ int GetImageInfo(const char* path, int fromBundle, int* width, int* height, unsi
 
 extern "C" {
 
-KESTRUM_API int ZPD_GetImageInfo(const char* path, bool fromBundle, int* width, int* height,
-                                 unsigned char* rgba, int flag) {
+KESTRUM_API int ZPD_GetImageInfo(const char* path, bool fromBundle, int* width, int* height, unsigned char* rgba,
+                                 int flag) {
     return GetImageInfo(path, fromBundle ? 1 : 0, width, height, rgba, flag);
 }
 

@@ -62,7 +62,6 @@ bool DecodeImageFile(const std::string& path, DecodedImage& out);
 // positive height, top to bottom for a negative one (then *height becomes positive).
 // With fromBundle, path is a resource "name.type". flag only chooses between two descriptions
 // of the same byte layout and changes nothing.
-int GetImageInfo(const char* path, int fromBundle, int* width, int* height, unsigned char* rgba,
-                 int flag);
+int GetImageInfo(const char* path, int fromBundle, int* width, int* height, unsigned char* rgba, int flag);
 
 #endif  // KESTRUM_KESTRUM_GL_IMAGETOBUFFER_H

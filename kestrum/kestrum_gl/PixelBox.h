@@ -14,7 +14,9 @@ struct QVPixelBox {
     int y1 = 0;
 
     bool Empty() const { return x0 >= x1 || y0 >= y1; }
-    bool Covers(const QVPixelBox& o) const { return o.Empty() || (x0 <= o.x0 && y0 <= o.y0 && x1 >= o.x1 && y1 >= o.y1); }
+    bool Covers(const QVPixelBox& o) const {
+        return o.Empty() || (x0 <= o.x0 && y0 <= o.y0 && x1 >= o.x1 && y1 >= o.y1);
+    }
     long long Area() const { return Empty() ? 0 : (long long)(x1 - x0) * (y1 - y0); }
 
     static QVPixelBox Whole(int width, int height) { return QVPixelBox{0, 0, width, height}; }

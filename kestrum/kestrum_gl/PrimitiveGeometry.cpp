@@ -10,7 +10,8 @@ std::vector<qvpoint> QVCircleVertices(const qvpoint& center, float radius, float
     const float coef = 6.2831855f / float(segments);
     for (unsigned int i = 0; i <= segments; ++i) {
         const float rads = i == 0 ? angle : coef * float(i) + angle;
-        points[i] = QVPointMake(std::cos(rads) * radius * scaleX + center.x, std::sin(rads) * radius * scaleY + center.y);
+        points[i] =
+            QVPointMake(std::cos(rads) * radius * scaleX + center.x, std::sin(rads) * radius * scaleY + center.y);
     }
     points[size_t(segments) + 1] = center;
     if (!drawLineToCenter) points.pop_back();

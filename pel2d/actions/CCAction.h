@@ -17,8 +17,7 @@ NS_CC_BEGIN
 class CCNode;
 class CCActionInterval;
 
-enum
-{
+enum {
     /// The tag of an action that was given none.
     kCCActionTagInvalid = -1,
 };
@@ -28,17 +27,12 @@ enum
 /// deletes. Each copyWithZone then runs its base's copy on the (possibly new) zone and fills
 /// in its own values.
 template <typename T>
-class CCCopyScope
-{
+class CCCopyScope {
 public:
-    explicit CCCopyScope(CCZone*& pZone)
-    {
-        if (pZone != NULL && pZone->m_pCopyObject != NULL)
-        {
+    explicit CCCopyScope(CCZone*& pZone) {
+        if (pZone != NULL && pZone->m_pCopyObject != NULL) {
             copy = static_cast<T*>(pZone->m_pCopyObject);
-        }
-        else
-        {
+        } else {
             copy = new T();
             m_ownZone.reset(new CCZone(copy));
             pZone = m_ownZone.get();
@@ -51,8 +45,7 @@ private:
     std::unique_ptr<CCZone> m_ownZone;
 };
 
-class CC_DLL CCAction : public CCObject
-{
+class CC_DLL CCAction : public CCObject {
 public:
     CCAction(void);
     virtual ~CCAction(void);
@@ -92,8 +85,7 @@ protected:
 };
 
 /// An action with a known duration (0 for instant actions).
-class CC_DLL CCFiniteTimeAction : public CCAction
-{
+class CC_DLL CCFiniteTimeAction : public CCAction {
 public:
     CCFiniteTimeAction() : m_fDuration(0) {}
     virtual ~CCFiniteTimeAction() {}
@@ -110,8 +102,7 @@ protected:
 
 /// Runs an interval action with every frame time multiplied by a factor. It keeps no time of
 /// its own: it is done exactly when the inner action is.
-class CC_DLL CCSpeed : public CCAction
-{
+class CC_DLL CCSpeed : public CCAction {
 public:
     CCSpeed() : m_fSpeed(0), m_pInnerAction(NULL) {}
     virtual ~CCSpeed(void);
@@ -141,19 +132,16 @@ protected:
 /// Keeps a followed node at the centre of the window by moving the action's target (a layer
 /// or scene holding it), optionally within a boundary rectangle. Done once the followed node
 /// leaves the running scene.
-class CC_DLL CCFollow : public CCAction
-{
+class CC_DLL CCFollow : public CCAction {
 public:
     CCFollow()
-        : m_pobFollowedNode(NULL)
-        , m_bBoundarySet(false)
-        , m_bBoundaryFullyCovered(false)
-        , m_fLeftBoundary(0)
-        , m_fRightBoundary(0)
-        , m_fTopBoundary(0)
-        , m_fBottomBoundary(0)
-    {
-    }
+        : m_pobFollowedNode(NULL),
+          m_bBoundarySet(false),
+          m_bBoundaryFullyCovered(false),
+          m_fLeftBoundary(0),
+          m_fRightBoundary(0),
+          m_fTopBoundary(0),
+          m_fBottomBoundary(0) {}
     virtual ~CCFollow(void);
 
     /// rect CCRectZero means no boundary.
@@ -185,4 +173,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCACTION_H
+#endif  // PEL2D_CCACTION_H

@@ -13,8 +13,7 @@ NS_CC_BEGIN
 
 /// Hides the node for the first half of each of `times` slices and shows it for the second;
 /// leaves it as visible as it was at start when it ends or is stopped.
-class CC_DLL CCBlink : public CCActionInterval
-{
+class CC_DLL CCBlink : public CCActionInterval {
 public:
     CCBlink() : m_nTimes(0), m_bOriginalState(false) {}
 
@@ -33,8 +32,7 @@ protected:
 };
 
 /// Opacity 255 x t: always from 0.
-class CC_DLL CCFadeIn : public CCActionInterval
-{
+class CC_DLL CCFadeIn : public CCActionInterval {
 public:
     static CCFadeIn* create(float d);
 
@@ -44,8 +42,7 @@ public:
 };
 
 /// Opacity 255 x (1 - t): always to 0.
-class CC_DLL CCFadeOut : public CCActionInterval
-{
+class CC_DLL CCFadeOut : public CCActionInterval {
 public:
     static CCFadeOut* create(float d);
 
@@ -55,8 +52,7 @@ public:
 };
 
 /// From the node's opacity at start to a given one.
-class CC_DLL CCFadeTo : public CCActionInterval
-{
+class CC_DLL CCFadeTo : public CCActionInterval {
 public:
     CCFadeTo() : m_toOpacity(0), m_fromOpacity(0) {}
 
@@ -73,8 +69,7 @@ protected:
 };
 
 /// From the node's own colour at start to a given one.
-class CC_DLL CCTintTo : public CCActionInterval
-{
+class CC_DLL CCTintTo : public CCActionInterval {
 public:
     CCTintTo() : m_to(ccWHITE), m_from(ccWHITE) {}
 
@@ -91,8 +86,7 @@ protected:
 };
 
 /// Adds signed amounts to the node's own colour at start; channels wrap round past 0 and 255.
-class CC_DLL CCTintBy : public CCActionInterval
-{
+class CC_DLL CCTintBy : public CCActionInterval {
 public:
     CCTintBy() : m_deltaR(0), m_deltaG(0), m_deltaB(0), m_fromR(0), m_fromG(0), m_fromB(0) {}
 
@@ -115,4 +109,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCACTIONAPPEARANCE_H
+#endif  // PEL2D_CCACTIONAPPEARANCE_H

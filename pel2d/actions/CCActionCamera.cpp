@@ -16,12 +16,11 @@ const float kDegreesToRadians = 0.017453292f;  // pi / 180
 const float kRadiansToDegrees = 57.29578f;     // 180 / pi
 const float kPi = 3.1415927f;
 
-} // namespace
+}  // namespace
 
 // CCActionCamera ----------------------------------------------------------------------------------
 
-void CCActionCamera::startWithTarget(CCNode* pTarget)
-{
+void CCActionCamera::startWithTarget(CCNode* pTarget) {
     CCActionInterval::startWithTarget(pTarget);
 
     CCCamera* camera = pTarget->getCamera();
@@ -30,24 +29,18 @@ void CCActionCamera::startWithTarget(CCNode* pTarget)
     camera->getUpXYZ(&m_fUpXOrig, &m_fUpYOrig, &m_fUpZOrig);
 }
 
-CCActionInterval* CCActionCamera::reverse()
-{
-    return CCReverseTime::create(this);
-}
+CCActionInterval* CCActionCamera::reverse() { return CCReverseTime::create(this); }
 
 // CCOrbitCamera -----------------------------------------------------------------------------------
 
 CCOrbitCamera* CCOrbitCamera::create(float t, float radius, float deltaRadius, float angleZ, float deltaAngleZ,
-                                     float angleX, float deltaAngleX)
-{
-    return action_factory::createIf<CCOrbitCamera>(
-        [&](CCOrbitCamera* p) {
-            return p->initWithDuration(t, radius, deltaRadius, angleZ, deltaAngleZ, angleX, deltaAngleX);
-        });
+                                     float angleX, float deltaAngleX) {
+    return action_factory::createIf<CCOrbitCamera>([&](CCOrbitCamera* p) {
+        return p->initWithDuration(t, radius, deltaRadius, angleZ, deltaAngleZ, angleX, deltaAngleX);
+    });
 }
 
-CCObject* CCOrbitCamera::copyWithZone(CCZone* pZone)
-{
+CCObject* CCOrbitCamera::copyWithZone(CCZone* pZone) {
     CCCopyScope<CCOrbitCamera> scope(pZone);
     CCActionInterval::copyWithZone(pZone);
     scope.copy->initWithDuration(m_fDuration, m_fRadius, m_fDeltaRadius, m_fAngleZ, m_fDeltaAngleZ, m_fAngleX,
@@ -56,10 +49,8 @@ CCObject* CCOrbitCamera::copyWithZone(CCZone* pZone)
 }
 
 bool CCOrbitCamera::initWithDuration(float t, float radius, float deltaRadius, float angleZ, float deltaAngleZ,
-                                     float angleX, float deltaAngleX)
-{
-    if (!CCActionInterval::initWithDuration(t))
-    {
+                                     float angleX, float deltaAngleX) {
+    if (!CCActionInterval::initWithDuration(t)) {
         return false;
     }
     m_fRadius = radius;
@@ -75,23 +66,19 @@ bool CCOrbitCamera::initWithDuration(float t, float radius, float deltaRadius, f
     return true;
 }
 
-void CCOrbitCamera::startWithTarget(CCNode* pTarget)
-{
+void CCOrbitCamera::startWithTarget(CCNode* pTarget) {
     // only the interval start: the centre offset stays at the origin of the camera's space
     CCActionInterval::startWithTarget(pTarget);
 
     float r, zenith, azimuth;
     sphericalRadius(&r, &zenith, &azimuth);
-    if (std::isnan(m_fRadius))
-    {
+    if (std::isnan(m_fRadius)) {
         m_fRadius = r;
     }
-    if (std::isnan(m_fAngleZ))
-    {
+    if (std::isnan(m_fAngleZ)) {
         m_fAngleZ = zenith * kRadiansToDegrees;
     }
-    if (std::isnan(m_fAngleX))
-    {
+    if (std::isnan(m_fAngleX)) {
         m_fAngleX = azimuth * kRadiansToDegrees;
     }
 
@@ -99,8 +86,7 @@ void CCOrbitCamera::startWithTarget(CCNode* pTarget)
     m_fRadX = m_fAngleX * kDegreesToRadians;
 }
 
-void CCOrbitCamera::update(float dt)
-{
+void CCOrbitCamera::update(float dt) {
     float r = (m_fRadius + m_fDeltaRadius * dt) * CCCamera::getZEye();
     float za = m_fRadZ + m_fRadDeltaZ * dt;
     float xa = m_fRadX + m_fRadDeltaX * dt;
@@ -112,8 +98,7 @@ void CCOrbitCamera::update(float dt)
     m_pTarget->getCamera()->setEyeXYZ(i, j, k);
 }
 
-void CCOrbitCamera::sphericalRadius(float* newRadius, float* zenith, float* azimuth)
-{
+void CCOrbitCamera::sphericalRadius(float* newRadius, float* zenith, float* azimuth) {
     float ex, ey, ez, cx, cy, cz, x, y, z;
     float r;  // radius
     float s;
@@ -128,22 +113,17 @@ void CCOrbitCamera::sphericalRadius(float* newRadius, float* zenith, float* azim
 
     r = sqrtf(powf(x, 2) + powf(y, 2) + powf(z, 2));
     s = sqrtf(powf(x, 2) + powf(y, 2));
-    if (s == 0.0f)
-    {
+    if (s == 0.0f) {
         s = FLT_EPSILON;
     }
-    if (r == 0.0f)
-    {
+    if (r == 0.0f) {
         r = FLT_EPSILON;
     }
 
     *zenith = acosf(z / r);
-    if (x < 0)
-    {
+    if (x < 0) {
         *azimuth = kPi - asinf(y / s);
-    }
-    else
-    {
+    } else {
         *azimuth = asinf(y / s);
     }
 

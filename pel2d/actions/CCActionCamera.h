@@ -10,14 +10,18 @@
 
 NS_CC_BEGIN
 
-class CC_DLL CCActionCamera : public CCActionInterval
-{
+class CC_DLL CCActionCamera : public CCActionInterval {
 public:
     CCActionCamera()
-        : m_fCenterXOrig(0), m_fCenterYOrig(0), m_fCenterZOrig(0), m_fEyeXOrig(0), m_fEyeYOrig(0), m_fEyeZOrig(0),
-          m_fUpXOrig(0), m_fUpYOrig(0), m_fUpZOrig(0)
-    {
-    }
+        : m_fCenterXOrig(0),
+          m_fCenterYOrig(0),
+          m_fCenterZOrig(0),
+          m_fEyeXOrig(0),
+          m_fEyeYOrig(0),
+          m_fEyeZOrig(0),
+          m_fUpXOrig(0),
+          m_fUpYOrig(0),
+          m_fUpZOrig(0) {}
     virtual ~CCActionCamera() {}
 
     /// Records the centre, eye and up vector of the node's camera.
@@ -41,14 +45,19 @@ protected:
 
 /// Orbits the eye: radius, zenith and azimuth from their start values by their deltas. A start
 /// value given as not-a-number is taken from the camera when the action starts (and kept).
-class CC_DLL CCOrbitCamera : public CCActionCamera
-{
+class CC_DLL CCOrbitCamera : public CCActionCamera {
 public:
     CCOrbitCamera()
-        : m_fRadius(0.0), m_fDeltaRadius(0.0), m_fAngleZ(0.0), m_fDeltaAngleZ(0.0), m_fAngleX(0.0),
-          m_fDeltaAngleX(0.0), m_fRadZ(0.0), m_fRadDeltaZ(0.0), m_fRadX(0.0), m_fRadDeltaX(0.0)
-    {
-    }
+        : m_fRadius(0.0),
+          m_fDeltaRadius(0.0),
+          m_fAngleZ(0.0),
+          m_fDeltaAngleZ(0.0),
+          m_fAngleX(0.0),
+          m_fDeltaAngleX(0.0),
+          m_fRadZ(0.0),
+          m_fRadDeltaZ(0.0),
+          m_fRadX(0.0),
+          m_fRadDeltaX(0.0) {}
     ~CCOrbitCamera() {}
 
     static CCOrbitCamera* create(float t, float radius, float deltaRadius, float angleZ, float deltaAngleZ,
@@ -80,4 +89,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCACTIONCAMERA_H
+#endif  // PEL2D_CCACTIONCAMERA_H

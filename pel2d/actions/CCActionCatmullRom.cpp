@@ -11,25 +11,21 @@ NS_CC_BEGIN
 
 // CCPointArray ------------------------------------------------------------------------------------
 
-CCPointArray* CCPointArray::create(unsigned int capacity)
-{
+CCPointArray* CCPointArray::create(unsigned int capacity) {
     return action_factory::createIf<CCPointArray>([&](CCPointArray* p) { return p->initWithCapacity(capacity); });
 }
 
-bool CCPointArray::initWithCapacity(unsigned int capacity)
-{
+bool CCPointArray::initWithCapacity(unsigned int capacity) {
     m_controlPoints.clear();
     m_controlPoints.reserve(capacity);
     return true;
 }
 
-CCObject* CCPointArray::copyWithZone(CCZone* zone)
-{
+CCObject* CCPointArray::copyWithZone(CCZone* zone) {
     CC_UNUSED_PARAM(zone);
     PointList newArray;
     newArray.reserve(m_controlPoints.size());
-    for (const std::unique_ptr<CCPoint>& point : m_controlPoints)
-    {
+    for (const std::unique_ptr<CCPoint>& point : m_controlPoints) {
         newArray.emplace_back(new CCPoint(point->x, point->y));
     }
     CCPointArray* points = new CCPointArray();
@@ -38,25 +34,18 @@ CCObject* CCPointArray::copyWithZone(CCZone* zone)
     return points;
 }
 
-void CCPointArray::setControlPoints(PointList controlPoints)
-{
-    m_controlPoints = std::move(controlPoints);
-}
+void CCPointArray::setControlPoints(PointList controlPoints) { m_controlPoints = std::move(controlPoints); }
 
-void CCPointArray::addControlPoint(CCPoint controlPoint)
-{
+void CCPointArray::addControlPoint(CCPoint controlPoint) {
     m_controlPoints.emplace_back(new CCPoint(controlPoint.x, controlPoint.y));
 }
 
-void CCPointArray::insertControlPoint(CCPoint& controlPoint, unsigned int index)
-{
+void CCPointArray::insertControlPoint(CCPoint& controlPoint, unsigned int index) {
     m_controlPoints.emplace(m_controlPoints.begin() + index, new CCPoint(controlPoint.x, controlPoint.y));
 }
 
-CCPoint CCPointArray::getControlPointAtIndex(int index)
-{
-    if (m_controlPoints.empty())
-    {
+CCPoint CCPointArray::getControlPointAtIndex(int index) {
+    if (m_controlPoints.empty()) {
         return CCPointZero;
     }
     int last = static_cast<int>(m_controlPoints.size()) - 1;
@@ -64,29 +53,22 @@ CCPoint CCPointArray::getControlPointAtIndex(int index)
     return *m_controlPoints[static_cast<size_t>(index)];
 }
 
-void CCPointArray::replaceControlPoint(CCPoint& controlPoint, unsigned int index)
-{
+void CCPointArray::replaceControlPoint(CCPoint& controlPoint, unsigned int index) {
     CCPoint* temp = m_controlPoints[index].get();
     temp->x = controlPoint.x;
     temp->y = controlPoint.y;
 }
 
-void CCPointArray::removeControlPointAtIndex(unsigned int index)
-{
+void CCPointArray::removeControlPointAtIndex(unsigned int index) {
     m_controlPoints.erase(m_controlPoints.begin() + index);
 }
 
-unsigned int CCPointArray::count()
-{
-    return static_cast<unsigned int>(m_controlPoints.size());
-}
+unsigned int CCPointArray::count() { return static_cast<unsigned int>(m_controlPoints.size()); }
 
-CCPointArray* CCPointArray::reverse()
-{
+CCPointArray* CCPointArray::reverse() {
     PointList newArray;
     newArray.reserve(m_controlPoints.size());
-    for (auto it = m_controlPoints.rbegin(); it != m_controlPoints.rend(); ++it)
-    {
+    for (auto it = m_controlPoints.rbegin(); it != m_controlPoints.rend(); ++it) {
         newArray.emplace_back(new CCPoint((*it)->x, (*it)->y));
     }
     CCPointArray* config = CCPointArray::create(0);
@@ -94,11 +76,9 @@ CCPointArray* CCPointArray::reverse()
     return config;
 }
 
-void CCPointArray::reverseInline()
-{
+void CCPointArray::reverseInline() {
     size_t l = m_controlPoints.size();
-    for (size_t i = 0; i < l / 2; ++i)
-    {
+    for (size_t i = 0; i < l / 2; ++i) {
         CCPoint* p1 = m_controlPoints[i].get();
         CCPoint* p2 = m_controlPoints[l - i - 1].get();
         float x = p1->x;
@@ -112,8 +92,7 @@ void CCPointArray::reverseInline()
 
 // ccCardinalSplineAt ------------------------------------------------------------------------------
 
-CCPoint ccCardinalSplineAt(CCPoint& p0, CCPoint& p1, CCPoint& p2, CCPoint& p3, float tension, float t)
-{
+CCPoint ccCardinalSplineAt(CCPoint& p0, CCPoint& p1, CCPoint& p2, CCPoint& p3, float tension, float t) {
     float t2 = t * t;
     float t3 = t2 * t;
 
@@ -133,16 +112,13 @@ CCPoint ccCardinalSplineAt(CCPoint& p0, CCPoint& p1, CCPoint& p2, CCPoint& p3, f
 
 // CCCardinalSplineTo ------------------------------------------------------------------------------
 
-CCCardinalSplineTo* CCCardinalSplineTo::create(float duration, CCPointArray* points, float tension)
-{
+CCCardinalSplineTo* CCCardinalSplineTo::create(float duration, CCPointArray* points, float tension) {
     return action_factory::createIf<CCCardinalSplineTo>(
         [&](CCCardinalSplineTo* p) { return p->initWithDuration(duration, points, tension); });
 }
 
-bool CCCardinalSplineTo::initWithDuration(float duration, CCPointArray* points, float tension)
-{
-    if (!CCActionInterval::initWithDuration(duration))
-    {
+bool CCCardinalSplineTo::initWithDuration(float duration, CCPointArray* points, float tension) {
+    if (!CCActionInterval::initWithDuration(duration)) {
         return false;
     }
     setPoints(points);
@@ -150,18 +126,11 @@ bool CCCardinalSplineTo::initWithDuration(float duration, CCPointArray* points, 
     return true;
 }
 
-CCCardinalSplineTo::~CCCardinalSplineTo()
-{
-    CC_SAFE_RELEASE(m_pPoints);
-}
+CCCardinalSplineTo::~CCCardinalSplineTo() { CC_SAFE_RELEASE(m_pPoints); }
 
-void CCCardinalSplineTo::setPoints(CCPointArray* points)
-{
-    action_factory::assignRetained(m_pPoints, points);
-}
+void CCCardinalSplineTo::setPoints(CCPointArray* points) { action_factory::assignRetained(m_pPoints, points); }
 
-CCObject* CCCardinalSplineTo::copyWithZone(CCZone* pZone)
-{
+CCObject* CCCardinalSplineTo::copyWithZone(CCZone* pZone) {
     CCCopyScope<CCCardinalSplineTo> scope(pZone);
     CCActionInterval::copyWithZone(pZone);
     // the points are shared, not copied
@@ -169,8 +138,7 @@ CCObject* CCCardinalSplineTo::copyWithZone(CCZone* pZone)
     return scope.copy;
 }
 
-void CCCardinalSplineTo::startWithTarget(CCNode* pTarget)
-{
+void CCCardinalSplineTo::startWithTarget(CCNode* pTarget) {
     CCActionInterval::startWithTarget(pTarget);
 
     unsigned int n = m_pPoints != NULL ? m_pPoints->count() : 0;
@@ -181,28 +149,21 @@ void CCCardinalSplineTo::startWithTarget(CCNode* pTarget)
     m_accumulatedDiff = CCPointZero;
 }
 
-void CCCardinalSplineTo::update(float time)
-{
+void CCCardinalSplineTo::update(float time) {
     unsigned int n = m_pPoints != NULL ? m_pPoints->count() : 0;
-    if (n == 0 || m_pTarget == NULL)
-    {
+    if (n == 0 || m_pTarget == NULL) {
         return;
     }
 
     int p;
     float lt;
-    if (n == 1)
-    {
+    if (n == 1) {
         p = 0;
         lt = 0;
-    }
-    else if (time == 1)
-    {
+    } else if (time == 1) {
         p = static_cast<int>(n) - 1;
         lt = 1;
-    }
-    else
-    {
+    } else {
         p = static_cast<int>(time / m_fDeltaT);
         lt = (time - m_fDeltaT * static_cast<float>(p)) / m_fDeltaT;
     }
@@ -223,46 +184,39 @@ void CCCardinalSplineTo::update(float time)
     this->updatePosition(newPos);
 }
 
-void CCCardinalSplineTo::updatePosition(CCPoint& newPos)
-{
+void CCCardinalSplineTo::updatePosition(CCPoint& newPos) {
     m_pTarget->setPosition(newPos);
     m_previousPosition = newPos;
 }
 
-CCActionInterval* CCCardinalSplineTo::reverse()
-{
+CCActionInterval* CCCardinalSplineTo::reverse() {
     CCPointArray* pReverse = m_pPoints->reverse();
     return CCCardinalSplineTo::create(m_fDuration, pReverse, m_fTension);
 }
 
 // CCCardinalSplineBy ------------------------------------------------------------------------------
 
-CCCardinalSplineBy* CCCardinalSplineBy::create(float duration, CCPointArray* points, float tension)
-{
+CCCardinalSplineBy* CCCardinalSplineBy::create(float duration, CCPointArray* points, float tension) {
     return action_factory::createIf<CCCardinalSplineBy>(
         [&](CCCardinalSplineBy* p) { return p->initWithDuration(duration, points, tension); });
 }
 
-CCObject* CCCardinalSplineBy::copyWithZone(CCZone* pZone)
-{
+CCObject* CCCardinalSplineBy::copyWithZone(CCZone* pZone) {
     CCCopyScope<CCCardinalSplineBy> scope(pZone);
     CCCardinalSplineTo::copyWithZone(pZone);
     return scope.copy;
 }
 
-void CCCardinalSplineBy::updatePosition(CCPoint& newPos)
-{
+void CCCardinalSplineBy::updatePosition(CCPoint& newPos) {
     CCPoint p = ccpAdd(newPos, m_startPosition);
     m_pTarget->setPosition(p);
     m_previousPosition = p;
 }
 
-CCActionInterval* CCCardinalSplineBy::reverse()
-{
+CCActionInterval* CCCardinalSplineBy::reverse() {
     CCPointArray* copyConfig = static_cast<CCPointArray*>(m_pPoints->copy());
     unsigned int n = copyConfig->count();
-    if (n == 0)
-    {
+    if (n == 0) {
         CCCardinalSplineBy* pEmpty = CCCardinalSplineBy::create(m_fDuration, copyConfig, m_fTension);
         copyConfig->release();
         return pEmpty;
@@ -270,8 +224,7 @@ CCActionInterval* CCCardinalSplineBy::reverse()
 
     // the points as differences from their predecessors; the first stays
     CCPoint p = copyConfig->getControlPointAtIndex(0);
-    for (unsigned int i = 1; i < n; ++i)
-    {
+    for (unsigned int i = 1; i < n; ++i) {
         CCPoint current = copyConfig->getControlPointAtIndex(static_cast<int>(i));
         CCPoint diff = ccpSub(current, p);
         copyConfig->replaceControlPoint(diff, i);
@@ -287,8 +240,7 @@ CCActionInterval* CCCardinalSplineBy::reverse()
     p = ccpNeg(p);
     pReverse->insertControlPoint(p, 0);
 
-    for (unsigned int i = 1; i < n; ++i)
-    {
+    for (unsigned int i = 1; i < n; ++i) {
         CCPoint current = pReverse->getControlPointAtIndex(static_cast<int>(i));
         current = ccpNeg(current);
         CCPoint abs = ccpAdd(current, p);
@@ -299,43 +251,36 @@ CCActionInterval* CCCardinalSplineBy::reverse()
     return CCCardinalSplineBy::create(m_fDuration, pReverse, m_fTension);
 }
 
-void CCCardinalSplineBy::startWithTarget(CCNode* pTarget)
-{
+void CCCardinalSplineBy::startWithTarget(CCNode* pTarget) {
     CCCardinalSplineTo::startWithTarget(pTarget);
     m_startPosition = pTarget->getPosition();
 }
 
 // CCCatmullRomTo, CCCatmullRomBy -------------------------------------------------------------------
 
-CCCatmullRomTo* CCCatmullRomTo::create(float dt, CCPointArray* points)
-{
+CCCatmullRomTo* CCCatmullRomTo::create(float dt, CCPointArray* points) {
     return action_factory::createIf<CCCatmullRomTo>([&](CCCatmullRomTo* p) { return p->initWithDuration(dt, points); });
 }
 
-bool CCCatmullRomTo::initWithDuration(float dt, CCPointArray* points)
-{
+bool CCCatmullRomTo::initWithDuration(float dt, CCPointArray* points) {
     return CCCardinalSplineTo::initWithDuration(dt, points, 0.5f);
 }
 
-CCObject* CCCatmullRomTo::copyWithZone(CCZone* pZone)
-{
+CCObject* CCCatmullRomTo::copyWithZone(CCZone* pZone) {
     CCCopyScope<CCCatmullRomTo> scope(pZone);
     CCCardinalSplineTo::copyWithZone(pZone);
     return scope.copy;
 }
 
-CCCatmullRomBy* CCCatmullRomBy::create(float dt, CCPointArray* points)
-{
+CCCatmullRomBy* CCCatmullRomBy::create(float dt, CCPointArray* points) {
     return action_factory::createIf<CCCatmullRomBy>([&](CCCatmullRomBy* p) { return p->initWithDuration(dt, points); });
 }
 
-bool CCCatmullRomBy::initWithDuration(float dt, CCPointArray* points)
-{
+bool CCCatmullRomBy::initWithDuration(float dt, CCPointArray* points) {
     return CCCardinalSplineTo::initWithDuration(dt, points, 0.5f);
 }
 
-CCObject* CCCatmullRomBy::copyWithZone(CCZone* pZone)
-{
+CCObject* CCCatmullRomBy::copyWithZone(CCZone* pZone) {
     CCCopyScope<CCCatmullRomBy> scope(pZone);
     CCCardinalSplineTo::copyWithZone(pZone);
     return scope.copy;

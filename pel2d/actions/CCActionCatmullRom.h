@@ -15,8 +15,7 @@ NS_CC_BEGIN
 
 /// An owned list of control points, each allocated on its own (inserting and removing move
 /// pointers only).
-class CC_DLL CCPointArray : public CCObject
-{
+class CC_DLL CCPointArray : public CCObject {
 public:
     typedef std::vector<std::unique_ptr<CCPoint>> PointList;
 
@@ -53,13 +52,11 @@ protected:
 };
 
 /// The point at local time t (0 to 1) of the segment from p1 to p2, shaped by p0 and p3.
-extern CC_DLL CCPoint ccCardinalSplineAt(CCPoint& p0, CCPoint& p1, CCPoint& p2, CCPoint& p3, float tension,
-                                        float t);
+extern CC_DLL CCPoint ccCardinalSplineAt(CCPoint& p0, CCPoint& p1, CCPoint& p2, CCPoint& p3, float tension, float t);
 
 /// Moves through absolute control points. An array of one point holds the node at that point;
 /// an empty one leaves the node where it is.
-class CC_DLL CCCardinalSplineTo : public CCActionInterval
-{
+class CC_DLL CCCardinalSplineTo : public CCActionInterval {
 public:
     CCCardinalSplineTo() : m_pPoints(NULL), m_fDeltaT(0.f), m_fTension(0.f) {}
     virtual ~CCCardinalSplineTo();
@@ -87,8 +84,7 @@ protected:
 };
 
 /// Moves through control points relative to the node's position at start.
-class CC_DLL CCCardinalSplineBy : public CCCardinalSplineTo
-{
+class CC_DLL CCCardinalSplineBy : public CCCardinalSplineTo {
 public:
     static CCCardinalSplineBy* create(float duration, CCPointArray* points, float tension);
 
@@ -102,8 +98,7 @@ protected:
     CCPoint m_startPosition;
 };
 
-class CC_DLL CCCatmullRomTo : public CCCardinalSplineTo
-{
+class CC_DLL CCCatmullRomTo : public CCCardinalSplineTo {
 public:
     static CCCatmullRomTo* create(float dt, CCPointArray* points);
     bool initWithDuration(float dt, CCPointArray* points);
@@ -111,8 +106,7 @@ public:
     virtual CCObject* copyWithZone(CCZone* pZone);
 };
 
-class CC_DLL CCCatmullRomBy : public CCCardinalSplineBy
-{
+class CC_DLL CCCatmullRomBy : public CCCardinalSplineBy {
 public:
     static CCCatmullRomBy* create(float dt, CCPointArray* points);
     bool initWithDuration(float dt, CCPointArray* points);
@@ -122,4 +116,4 @@ public:
 
 NS_CC_END
 
-#endif // PEL2D_CCACTIONCATMULLROM_H
+#endif  // PEL2D_CCACTIONCATMULLROM_H

@@ -12,8 +12,7 @@
 NS_CC_BEGIN
 
 /// The base: hands t through unchanged.
-class CC_DLL CCActionEase : public CCActionInterval
-{
+class CC_DLL CCActionEase : public CCActionInterval {
 public:
     CCActionEase() : m_pInner(NULL) {}
     virtual ~CCActionEase(void);
@@ -37,8 +36,7 @@ protected:
 };
 
 /// An ease with a rate; as a curve it hands t through.
-class CC_DLL CCEaseRateAction : public CCActionEase
-{
+class CC_DLL CCEaseRateAction : public CCActionEase {
 public:
     CCEaseRateAction() : m_fRate(0) {}
 
@@ -57,8 +55,7 @@ protected:
 };
 
 /// t^rate.
-class CC_DLL CCEaseIn : public CCEaseRateAction
-{
+class CC_DLL CCEaseIn : public CCEaseRateAction {
 public:
     static CCEaseIn* create(CCActionInterval* pAction, float fRate);
     virtual CCObject* copyWithZone(CCZone* pZone);
@@ -68,8 +65,7 @@ public:
 };
 
 /// t^(1/rate).
-class CC_DLL CCEaseOut : public CCEaseRateAction
-{
+class CC_DLL CCEaseOut : public CCEaseRateAction {
 public:
     static CCEaseOut* create(CCActionInterval* pAction, float fRate);
     virtual CCObject* copyWithZone(CCZone* pZone);
@@ -79,8 +75,7 @@ public:
 };
 
 /// Rate-power ease in over the first half, out over the second.
-class CC_DLL CCEaseInOut : public CCEaseRateAction
-{
+class CC_DLL CCEaseInOut : public CCEaseRateAction {
 public:
     static CCEaseInOut* create(CCActionInterval* pAction, float fRate);
     virtual CCObject* copyWithZone(CCZone* pZone);
@@ -90,8 +85,7 @@ public:
 };
 
 /// 2^(10(t - 1)) - 0.001, and exactly 0 at t = 0: it ends 0.1 % short of 1.
-class CC_DLL CCEaseExponentialIn : public CCActionEase
-{
+class CC_DLL CCEaseExponentialIn : public CCActionEase {
 public:
     static CCEaseExponentialIn* create(CCActionInterval* pAction);
     virtual CCObject* copyWithZone(CCZone* pZone);
@@ -100,8 +94,7 @@ public:
 };
 
 /// 1 - 2^(-10t), and exactly 1 at t = 1.
-class CC_DLL CCEaseExponentialOut : public CCActionEase
-{
+class CC_DLL CCEaseExponentialOut : public CCActionEase {
 public:
     static CCEaseExponentialOut* create(CCActionInterval* pAction);
     virtual CCObject* copyWithZone(CCZone* pZone);
@@ -110,8 +103,7 @@ public:
 };
 
 /// The exponential in and out halves; its ends are 2^-11 inside 0 and 1.
-class CC_DLL CCEaseExponentialInOut : public CCActionEase
-{
+class CC_DLL CCEaseExponentialInOut : public CCActionEase {
 public:
     static CCEaseExponentialInOut* create(CCActionInterval* pAction);
     virtual CCObject* copyWithZone(CCZone* pZone);
@@ -119,8 +111,7 @@ public:
     virtual CCActionInterval* reverse(void);
 };
 
-class CC_DLL CCEaseSineIn : public CCActionEase
-{
+class CC_DLL CCEaseSineIn : public CCActionEase {
 public:
     static CCEaseSineIn* create(CCActionInterval* pAction);
     virtual CCObject* copyWithZone(CCZone* pZone);
@@ -128,8 +119,7 @@ public:
     virtual CCActionInterval* reverse(void);
 };
 
-class CC_DLL CCEaseSineOut : public CCActionEase
-{
+class CC_DLL CCEaseSineOut : public CCActionEase {
 public:
     static CCEaseSineOut* create(CCActionInterval* pAction);
     virtual CCObject* copyWithZone(CCZone* pZone);
@@ -137,8 +127,7 @@ public:
     virtual CCActionInterval* reverse(void);
 };
 
-class CC_DLL CCEaseSineInOut : public CCActionEase
-{
+class CC_DLL CCEaseSineInOut : public CCActionEase {
 public:
     static CCEaseSineInOut* create(CCActionInterval* pAction);
     virtual CCObject* copyWithZone(CCZone* pZone);
@@ -148,8 +137,7 @@ public:
 
 /// An ease with a period (seconds of one swing as a share of the duration); as a curve it
 /// hands t through.
-class CC_DLL CCEaseElastic : public CCActionEase
-{
+class CC_DLL CCEaseElastic : public CCActionEase {
 public:
     CCEaseElastic() : m_fPeriod(0) {}
 
@@ -175,8 +163,7 @@ protected:
 };
 
 /// Swings with growing amplitude, then lands at 1.
-class CC_DLL CCEaseElasticIn : public CCEaseElastic
-{
+class CC_DLL CCEaseElasticIn : public CCEaseElastic {
 public:
     static CCEaseElasticIn* create(CCActionInterval* pAction);
     static CCEaseElasticIn* create(CCActionInterval* pAction, float fPeriod);
@@ -186,8 +173,7 @@ public:
 };
 
 /// Overshoots and settles on 1 with shrinking swings.
-class CC_DLL CCEaseElasticOut : public CCEaseElastic
-{
+class CC_DLL CCEaseElasticOut : public CCEaseElastic {
 public:
     static CCEaseElasticOut* create(CCActionInterval* pAction);
     static CCEaseElasticOut* create(CCActionInterval* pAction, float fPeriod);
@@ -198,8 +184,7 @@ public:
 
 /// Elastic in over the first half and out over the second. A period of 0 is replaced, for
 /// good, by 0.45 at the first update between the ends.
-class CC_DLL CCEaseElasticInOut : public CCEaseElastic
-{
+class CC_DLL CCEaseElasticInOut : public CCEaseElastic {
 public:
     static CCEaseElasticInOut* create(CCActionInterval* pAction);
     static CCEaseElasticInOut* create(CCActionInterval* pAction, float fPeriod);
@@ -209,8 +194,7 @@ public:
 };
 
 /// The bounce family's base; as a curve it hands t through.
-class CC_DLL CCEaseBounce : public CCActionEase
-{
+class CC_DLL CCEaseBounce : public CCActionEase {
 public:
     static CCEaseBounce* create(CCActionInterval* pAction);
     /// Four parabolic hops ending at 1: 0.765625 at 0.5, 1 at 1.
@@ -219,8 +203,7 @@ public:
     virtual CCActionInterval* reverse(void);
 };
 
-class CC_DLL CCEaseBounceIn : public CCEaseBounce
-{
+class CC_DLL CCEaseBounceIn : public CCEaseBounce {
 public:
     static CCEaseBounceIn* create(CCActionInterval* pAction);
     virtual CCObject* copyWithZone(CCZone* pZone);
@@ -228,8 +211,7 @@ public:
     virtual CCActionInterval* reverse(void);
 };
 
-class CC_DLL CCEaseBounceOut : public CCEaseBounce
-{
+class CC_DLL CCEaseBounceOut : public CCEaseBounce {
 public:
     static CCEaseBounceOut* create(CCActionInterval* pAction);
     virtual CCObject* copyWithZone(CCZone* pZone);
@@ -237,8 +219,7 @@ public:
     virtual CCActionInterval* reverse(void);
 };
 
-class CC_DLL CCEaseBounceInOut : public CCEaseBounce
-{
+class CC_DLL CCEaseBounceInOut : public CCEaseBounce {
 public:
     static CCEaseBounceInOut* create(CCActionInterval* pAction);
     virtual CCObject* copyWithZone(CCZone* pZone);
@@ -247,8 +228,7 @@ public:
 };
 
 /// Backs up below 0 first, then runs to 1.
-class CC_DLL CCEaseBackIn : public CCActionEase
-{
+class CC_DLL CCEaseBackIn : public CCActionEase {
 public:
     static CCEaseBackIn* create(CCActionInterval* pAction);
     virtual CCObject* copyWithZone(CCZone* pZone);
@@ -257,8 +237,7 @@ public:
 };
 
 /// Overshoots 1, then comes back to it.
-class CC_DLL CCEaseBackOut : public CCActionEase
-{
+class CC_DLL CCEaseBackOut : public CCActionEase {
 public:
     static CCEaseBackOut* create(CCActionInterval* pAction);
     virtual CCObject* copyWithZone(CCZone* pZone);
@@ -266,8 +245,7 @@ public:
     virtual CCActionInterval* reverse(void);
 };
 
-class CC_DLL CCEaseBackInOut : public CCActionEase
-{
+class CC_DLL CCEaseBackInOut : public CCActionEase {
 public:
     static CCEaseBackInOut* create(CCActionInterval* pAction);
     virtual CCObject* copyWithZone(CCZone* pZone);
@@ -277,4 +255,4 @@ public:
 
 NS_CC_END
 
-#endif // PEL2D_CCACTIONEASE_H
+#endif  // PEL2D_CCACTIONEASE_H

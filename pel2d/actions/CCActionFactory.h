@@ -15,8 +15,7 @@ namespace action_factory {
 /// A new T initialised by initWithDuration with the arguments, autoreleased (the initialisers
 /// these factories use cannot fail).
 template <typename T, typename... Args>
-T* createInitialised(Args... args)
-{
+T* createInitialised(Args... args) {
     T* pAction = new T();
     pAction->initWithDuration(args...);
     pAction->autorelease();
@@ -25,11 +24,9 @@ T* createInitialised(Args... args)
 
 /// A new T handed to init; autoreleased when init answers true, else deleted and null.
 template <typename T, typename Init>
-T* createIf(Init init)
-{
+T* createIf(Init init) {
     T* pRet = new T();
-    if (init(pRet))
-    {
+    if (init(pRet)) {
         pRet->autorelease();
         return pRet;
     }
@@ -40,8 +37,7 @@ T* createIf(Init init)
 /// Stores value in a retaining field: the new value is retained before the old one is released,
 /// so storing the value already held is safe.
 template <typename T>
-void assignRetained(T*& field, T* value)
-{
+void assignRetained(T*& field, T* value) {
     CC_SAFE_RETAIN(value);
     CC_SAFE_RELEASE(field);
     field = value;
@@ -50,15 +46,14 @@ void assignRetained(T*& field, T* value)
 /// The copy of a class that adds no fields of its own: Base's copy fills the zone's object, or
 /// a new T when nothing is being copied into.
 template <typename T, typename Base>
-CCObject* copyAs(T* self, CCZone* pZone)
-{
+CCObject* copyAs(T* self, CCZone* pZone) {
     CCCopyScope<T> scope(pZone);
     self->Base::copyWithZone(pZone);
     return scope.copy;
 }
 
-} // namespace action_factory
+}  // namespace action_factory
 
 NS_CC_END
 
-#endif // PEL2D_CCACTIONFACTORY_H
+#endif  // PEL2D_CCACTIONFACTORY_H

@@ -17,8 +17,7 @@ class CCGridBase;
 class CCGrid3D;
 class CCTiledGrid3D;
 
-class CC_DLL CCGridAction : public CCActionInterval
-{
+class CC_DLL CCGridAction : public CCActionInterval {
 public:
     static CCGridAction* create(float duration, const CCSize& gridSize);
     virtual bool initWithDuration(float duration, const CCSize& gridSize);
@@ -43,8 +42,7 @@ protected:
 
 /// Grid actions on a continuous mesh; the vertex accessors reach the target's CCGrid3D (a
 /// missing grid, or one of the other kind, reads as zero and takes no writes).
-class CC_DLL CCGrid3DAction : public CCGridAction
-{
+class CC_DLL CCGrid3DAction : public CCGridAction {
 public:
     static CCGrid3DAction* create(float duration, const CCSize& gridSize);
 
@@ -61,8 +59,7 @@ protected:
 
 /// Grid actions on separate tiles; the tile accessors reach the target's CCTiledGrid3D (a
 /// missing grid, or one of the other kind, reads as zero and takes no writes).
-class CC_DLL CCTiledGrid3DAction : public CCGridAction
-{
+class CC_DLL CCTiledGrid3DAction : public CCGridAction {
 public:
     static CCTiledGrid3DAction* create(float duration, const CCSize& gridSize);
 
@@ -80,8 +77,7 @@ protected:
 /// What the three amplitude wrappers share: another action (retained) run on the same target
 /// over the wrapper's own duration, its amplitude scaled by a factor of t on every update.
 template <typename T>
-class CC_DLL CCAmplitudeAction : public CCActionInterval
-{
+class CC_DLL CCAmplitudeAction : public CCActionInterval {
 public:
     CCAmplitudeAction() : m_fRate(0), m_pOther(NULL) {}
     virtual ~CCAmplitudeAction(void);
@@ -112,30 +108,26 @@ protected:
 };
 
 /// The amplitude grows: factor t^rate.
-class CC_DLL CCAccelAmplitude : public CCAmplitudeAction<CCAccelAmplitude>
-{
+class CC_DLL CCAccelAmplitude : public CCAmplitudeAction<CCAccelAmplitude> {
 public:
     virtual void update(float time);
 };
 
 /// The amplitude shrinks: factor (1 - t)^rate.
-class CC_DLL CCDeccelAmplitude : public CCAmplitudeAction<CCDeccelAmplitude>
-{
+class CC_DLL CCDeccelAmplitude : public CCAmplitudeAction<CCDeccelAmplitude> {
 public:
     virtual void update(float time);
 };
 
 /// The amplitude grows to the middle and shrinks after it: factor (1 - |2t - 1|)^rate.
-class CC_DLL CCAccelDeccelAmplitude : public CCAmplitudeAction<CCAccelDeccelAmplitude>
-{
+class CC_DLL CCAccelDeccelAmplitude : public CCAmplitudeAction<CCAccelDeccelAmplitude> {
 public:
     virtual void update(float time);
 };
 
 /// Switches the target's active grid off (which restores the director's projection); the grid
 /// stays on the node.
-class CC_DLL CCStopGrid : public CCActionInstant
-{
+class CC_DLL CCStopGrid : public CCActionInstant {
 public:
     static CCStopGrid* create(void);
     virtual CCObject* copyWithZone(CCZone* pZone);
@@ -144,8 +136,7 @@ public:
 
 /// Lets the next `times` grid actions of the same kind and size go on from the target's active
 /// grid as it is.
-class CC_DLL CCReuseGrid : public CCActionInstant
-{
+class CC_DLL CCReuseGrid : public CCActionInstant {
 public:
     CCReuseGrid() : m_nTimes(0) {}
 
@@ -161,4 +152,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCACTIONGRID_H
+#endif  // PEL2D_CCACTIONGRID_H

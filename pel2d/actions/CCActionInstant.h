@@ -25,8 +25,7 @@ typedef void (CCObject::*SEL_CallFuncO)(CCObject*);
 #define callfuncND_selector(_SELECTOR) (::pel2d::SEL_CallFuncND)(&_SELECTOR)
 #define callfuncO_selector(_SELECTOR) (::pel2d::SEL_CallFuncO)(&_SELECTOR)
 
-class CC_DLL CCActionInstant : public CCFiniteTimeAction
-{
+class CC_DLL CCActionInstant : public CCFiniteTimeAction {
 public:
     CCActionInstant() {}
     virtual ~CCActionInstant() {}
@@ -41,8 +40,7 @@ public:
     virtual CCFiniteTimeAction* reverse(void);
 };
 
-class CC_DLL CCShow : public CCActionInstant
-{
+class CC_DLL CCShow : public CCActionInstant {
 public:
     static CCShow* create();
 
@@ -52,8 +50,7 @@ public:
     virtual CCFiniteTimeAction* reverse(void);
 };
 
-class CC_DLL CCHide : public CCActionInstant
-{
+class CC_DLL CCHide : public CCActionInstant {
 public:
     static CCHide* create();
 
@@ -63,8 +60,7 @@ public:
     virtual CCFiniteTimeAction* reverse(void);
 };
 
-class CC_DLL CCToggleVisibility : public CCActionInstant
-{
+class CC_DLL CCToggleVisibility : public CCActionInstant {
 public:
     static CCToggleVisibility* create();
 
@@ -73,8 +69,7 @@ public:
 };
 
 /// Removes the target from its parent, with or without cleanup.
-class CC_DLL CCRemoveSelf : public CCActionInstant
-{
+class CC_DLL CCRemoveSelf : public CCActionInstant {
 public:
     CCRemoveSelf() : m_bIsNeedCleanUp(false) {}
 
@@ -90,8 +85,7 @@ protected:
 };
 
 /// Places the target at a position.
-class CC_DLL CCPlace : public CCActionInstant
-{
+class CC_DLL CCPlace : public CCActionInstant {
 public:
     static CCPlace* create(const CCPoint& pos);
     bool initWithPosition(const CCPoint& pos);
@@ -105,8 +99,7 @@ protected:
 
 /// Calls a member function without arguments (and an installed script engine's handler).
 /// The selector target is retained for as long as the action exists.
-class CC_DLL CCCallFunc : public CCActionInstant
-{
+class CC_DLL CCCallFunc : public CCActionInstant {
 public:
     CCCallFunc() : m_pSelectorTarget(NULL), m_nScriptHandler(0), m_pCallFunc(NULL) {}
     virtual ~CCCallFunc();
@@ -130,12 +123,11 @@ public:
 protected:
     CCObject* m_pSelectorTarget;  // retained
     int m_nScriptHandler;         // 0: none
-    SEL_CallFunc m_pCallFunc;  // null: none
+    SEL_CallFunc m_pCallFunc;     // null: none
 };
 
 /// Calls a member function with the running node.
-class CC_DLL CCCallFuncN : public CCCallFunc, public TypeInfo
-{
+class CC_DLL CCCallFuncN : public CCCallFunc, public TypeInfo {
 public:
     CCCallFuncN() : m_pCallFuncN(NULL) {}
 
@@ -154,8 +146,7 @@ protected:
 };
 
 /// Calls a member function with the running node and a caller's pointer (not owned).
-class CC_DLL CCCallFuncND : public CCCallFuncN
-{
+class CC_DLL CCCallFuncND : public CCCallFuncN {
 public:
     CCCallFuncND() : m_pCallFuncND(NULL), m_pData(NULL) {}
 
@@ -173,8 +164,7 @@ protected:
 };
 
 /// Calls a member function with an object, retained for as long as the action exists.
-class CC_DLL CCCallFuncO : public CCCallFunc, public TypeInfo
-{
+class CC_DLL CCCallFuncO : public CCCallFunc, public TypeInfo {
 public:
     CCCallFuncO() : m_pCallFuncO(NULL), m_pObject(NULL) {}
     virtual ~CCCallFuncO();
@@ -198,4 +188,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCACTIONINSTANT_H
+#endif  // PEL2D_CCACTIONINSTANT_H

@@ -15,8 +15,7 @@
 
 NS_CC_BEGIN
 
-class CC_DLL CCActionInterval : public CCFiniteTimeAction
-{
+class CC_DLL CCActionInterval : public CCFiniteTimeAction {
 public:
     CCActionInterval() : m_elapsed(0), m_bFirstTick(false) {}
 
@@ -47,8 +46,7 @@ protected:
 };
 
 /// An empty action of length 0, the partner of a lone action in a sequence or spawn.
-class CC_DLL ExtraAction : public CCFiniteTimeAction
-{
+class CC_DLL ExtraAction : public CCFiniteTimeAction {
 public:
     static ExtraAction* create();
 
@@ -59,8 +57,7 @@ public:
 };
 
 /// Two actions one after the other.
-class CC_DLL CCSequence : public CCActionInterval
-{
+class CC_DLL CCSequence : public CCActionInterval {
 public:
     CCSequence() : m_split(0), m_last(-1) { m_pActions[0] = m_pActions[1] = NULL; }
     virtual ~CCSequence(void);
@@ -87,8 +84,7 @@ protected:
 };
 
 /// Two actions at once; the shorter one is padded with a delay.
-class CC_DLL CCSpawn : public CCActionInterval
-{
+class CC_DLL CCSpawn : public CCActionInterval {
 public:
     CCSpawn() : m_pOne(NULL), m_pTwo(NULL) {}
     virtual ~CCSpawn(void);
@@ -112,8 +108,7 @@ protected:
 };
 
 /// One action a given number of times. An instant action is run exactly that many times.
-class CC_DLL CCRepeat : public CCActionInterval
-{
+class CC_DLL CCRepeat : public CCActionInterval {
 public:
     CCRepeat() : m_uTimes(0), m_uTotal(0), m_fNextDt(0), m_bActionInstant(false), m_pInnerAction(NULL) {}
     virtual ~CCRepeat(void);
@@ -133,16 +128,15 @@ public:
 
 protected:
     unsigned int m_uTimes;
-    unsigned int m_uTotal;       // repetitions completed
-    float m_fNextDt;             // share of the whole at which the current repetition ends
+    unsigned int m_uTotal;  // repetitions completed
+    float m_fNextDt;        // share of the whole at which the current repetition ends
     bool m_bActionInstant;
     CCFiniteTimeAction* m_pInnerAction;  // retained
 };
 
 /// One interval action endlessly; the time left over at the end of a cycle carries into the
 /// next. Never done by itself.
-class CC_DLL CCRepeatForever : public CCActionInterval
-{
+class CC_DLL CCRepeatForever : public CCActionInterval {
 public:
     CCRepeatForever() : m_pInnerAction(NULL) {}
     virtual ~CCRepeatForever();
@@ -164,8 +158,7 @@ protected:
 };
 
 /// Waits its duration and changes nothing.
-class CC_DLL CCDelayTime : public CCActionInterval
-{
+class CC_DLL CCDelayTime : public CCActionInterval {
 public:
     static CCDelayTime* create(float d);
 
@@ -175,8 +168,7 @@ public:
 };
 
 /// Plays another action backwards: update(t) hands it update(1 - t).
-class CC_DLL CCReverseTime : public CCActionInterval
-{
+class CC_DLL CCReverseTime : public CCActionInterval {
 public:
     CCReverseTime() : m_pOther(NULL) {}
     virtual ~CCReverseTime(void);
@@ -197,8 +189,7 @@ protected:
 };
 
 /// Runs an action on a fixed node (the forced target) instead of its own target.
-class CC_DLL CCTargetedAction : public CCActionInterval
-{
+class CC_DLL CCTargetedAction : public CCActionInterval {
 public:
     CCTargetedAction() : m_pForcedTarget(NULL), m_pAction(NULL) {}
     virtual ~CCTargetedAction();
@@ -222,4 +213,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCACTIONINTERVAL_H
+#endif  // PEL2D_CCACTIONINTERVAL_H

@@ -18,8 +18,7 @@ NS_CC_BEGIN
 class CCSet;
 struct _hashElement;
 
-class CC_DLL CCActionManager : public CCObject
-{
+class CC_DLL CCActionManager : public CCObject {
 public:
     CCActionManager(void);
     ~CCActionManager(void);
@@ -55,12 +54,12 @@ protected:
     /// Debug builds: stops the program when called from another thread than the owner's.
     void assertOwnerThread() const;
 
-    struct _hashElement* m_pTargets;         // by target address, walked in insertion order
-    struct _hashElement* m_pCurrentTarget;   // the element update is stepping
-    bool m_bCurrentTargetSalvaged;           // it was emptied while being stepped
+    struct _hashElement* m_pTargets;        // by target address, walked in insertion order
+    struct _hashElement* m_pCurrentTarget;  // the element update is stepping
+    bool m_bCurrentTargetSalvaged;          // it was emptied while being stepped
     std::thread::id m_ownerThread;
 };
 
 NS_CC_END
 
-#endif // PEL2D_CCACTIONMANAGER_H
+#endif  // PEL2D_CCACTIONMANAGER_H

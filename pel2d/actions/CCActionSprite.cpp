@@ -12,11 +12,9 @@
 
 NS_CC_BEGIN
 
-CCSprite* ccSpriteTargetOf(CCNode* pTarget, const char* actionName)
-{
+CCSprite* ccSpriteTargetOf(CCNode* pTarget, const char* actionName) {
     CCSprite* pSprite = dynamic_cast<CCSprite*>(pTarget);
-    if (pSprite == NULL)
-    {
+    if (pSprite == NULL) {
         fprintf(stderr, "Pel2d: %s needs a sprite; its target is not one, so it does nothing\n", actionName);
     }
     return pSprite;
@@ -24,34 +22,26 @@ CCSprite* ccSpriteTargetOf(CCNode* pTarget, const char* actionName)
 
 // CCFlipX -----------------------------------------------------------------------------------------
 
-CCFlipX* CCFlipX::create(bool x)
-{
+CCFlipX* CCFlipX::create(bool x) {
     return action_factory::createIf<CCFlipX>([&](CCFlipX* p) { return p->initWithFlipX(x); });
 }
 
-bool CCFlipX::initWithFlipX(bool x)
-{
+bool CCFlipX::initWithFlipX(bool x) {
     m_bFlipX = x;
     return true;
 }
 
-void CCFlipX::update(float time)
-{
+void CCFlipX::update(float time) {
     CC_UNUSED_PARAM(time);
     CCSprite* pSprite = ccSpriteTargetOf(m_pTarget, "CCFlipX");
-    if (pSprite != NULL)
-    {
+    if (pSprite != NULL) {
         pSprite->setFlipX(m_bFlipX);
     }
 }
 
-CCFiniteTimeAction* CCFlipX::reverse()
-{
-    return CCFlipX::create(!m_bFlipX);
-}
+CCFiniteTimeAction* CCFlipX::reverse() { return CCFlipX::create(!m_bFlipX); }
 
-CCObject* CCFlipX::copyWithZone(CCZone* pZone)
-{
+CCObject* CCFlipX::copyWithZone(CCZone* pZone) {
     CCCopyScope<CCFlipX> scope(pZone);
     CCActionInstant::copyWithZone(pZone);
     scope.copy->initWithFlipX(m_bFlipX);
@@ -60,34 +50,26 @@ CCObject* CCFlipX::copyWithZone(CCZone* pZone)
 
 // CCFlipY -----------------------------------------------------------------------------------------
 
-CCFlipY* CCFlipY::create(bool y)
-{
+CCFlipY* CCFlipY::create(bool y) {
     return action_factory::createIf<CCFlipY>([&](CCFlipY* p) { return p->initWithFlipY(y); });
 }
 
-bool CCFlipY::initWithFlipY(bool y)
-{
+bool CCFlipY::initWithFlipY(bool y) {
     m_bFlipY = y;
     return true;
 }
 
-void CCFlipY::update(float time)
-{
+void CCFlipY::update(float time) {
     CC_UNUSED_PARAM(time);
     CCSprite* pSprite = ccSpriteTargetOf(m_pTarget, "CCFlipY");
-    if (pSprite != NULL)
-    {
+    if (pSprite != NULL) {
         pSprite->setFlipY(m_bFlipY);
     }
 }
 
-CCFiniteTimeAction* CCFlipY::reverse()
-{
-    return CCFlipY::create(!m_bFlipY);
-}
+CCFiniteTimeAction* CCFlipY::reverse() { return CCFlipY::create(!m_bFlipY); }
 
-CCObject* CCFlipY::copyWithZone(CCZone* pZone)
-{
+CCObject* CCFlipY::copyWithZone(CCZone* pZone) {
     CCCopyScope<CCFlipY> scope(pZone);
     CCActionInstant::copyWithZone(pZone);
     scope.copy->initWithFlipY(m_bFlipY);
@@ -97,34 +79,23 @@ CCObject* CCFlipY::copyWithZone(CCZone* pZone)
 // CCAnimate ---------------------------------------------------------------------------------------
 
 CCAnimate::CCAnimate()
-    : m_pAnimation(NULL)
-    , m_nNextFrame(0)
-    , m_pOrigFrame(NULL)
-    , m_uExecutedLoops(0)
-    , m_pSprite(NULL)
-{
-}
+    : m_pAnimation(NULL), m_nNextFrame(0), m_pOrigFrame(NULL), m_uExecutedLoops(0), m_pSprite(NULL) {}
 
-CCAnimate::~CCAnimate()
-{
+CCAnimate::~CCAnimate() {
     CC_SAFE_RELEASE(m_pAnimation);
     CC_SAFE_RELEASE(m_pOrigFrame);
 }
 
-CCAnimate* CCAnimate::create(CCAnimation* pAnimation)
-{
+CCAnimate* CCAnimate::create(CCAnimation* pAnimation) {
     return action_factory::createIf<CCAnimate>([&](CCAnimate* p) { return p->initWithAnimation(pAnimation); });
 }
 
-bool CCAnimate::initWithAnimation(CCAnimation* pAnimation)
-{
-    if (pAnimation == NULL)
-    {
+bool CCAnimate::initWithAnimation(CCAnimation* pAnimation) {
+    if (pAnimation == NULL) {
         return false;
     }
     float singleDuration = pAnimation->getDuration();
-    if (!CCActionInterval::initWithDuration(singleDuration * pAnimation->getLoops()))
-    {
+    if (!CCActionInterval::initWithDuration(singleDuration * pAnimation->getLoops())) {
         return false;
     }
     m_nNextFrame = 0;
@@ -136,30 +107,25 @@ bool CCAnimate::initWithAnimation(CCAnimation* pAnimation)
     return true;
 }
 
-void CCAnimate::setAnimation(CCAnimation* pAnimation)
-{
-    if (pAnimation != m_pAnimation)
-    {
+void CCAnimate::setAnimation(CCAnimation* pAnimation) {
+    if (pAnimation != m_pAnimation) {
         action_factory::assignRetained(m_pAnimation, pAnimation);
     }
 }
 
-CCObject* CCAnimate::copyWithZone(CCZone* pZone)
-{
+CCObject* CCAnimate::copyWithZone(CCZone* pZone) {
     CCCopyScope<CCAnimate> scope(pZone);
     CCActionInterval::copyWithZone(pZone);
     scope.copy->initWithAnimation(static_cast<CCAnimation*>(m_pAnimation->copy()->autorelease()));
     return scope.copy;
 }
 
-void CCAnimate::startWithTarget(CCNode* pTarget)
-{
+void CCAnimate::startWithTarget(CCNode* pTarget) {
     CCActionInterval::startWithTarget(pTarget);
     m_pSprite = ccSpriteTargetOf(pTarget, "CCAnimate");
 
     CC_SAFE_RELEASE_NULL(m_pOrigFrame);
-    if (m_pSprite != NULL && m_pAnimation->getRestoreOriginalFrame())
-    {
+    if (m_pSprite != NULL && m_pAnimation->getRestoreOriginalFrame()) {
         m_pOrigFrame = m_pSprite->displayFrame();
         CC_SAFE_RETAIN(m_pOrigFrame);
     }
@@ -167,28 +133,22 @@ void CCAnimate::startWithTarget(CCNode* pTarget)
     m_uExecutedLoops = 0;
 }
 
-void CCAnimate::stop(void)
-{
-    if (m_pAnimation->getRestoreOriginalFrame() && m_pTarget != NULL && m_pSprite != NULL && m_pOrigFrame != NULL)
-    {
+void CCAnimate::stop(void) {
+    if (m_pAnimation->getRestoreOriginalFrame() && m_pTarget != NULL && m_pSprite != NULL && m_pOrigFrame != NULL) {
         m_pSprite->setDisplayFrame(m_pOrigFrame);
     }
     CCActionInterval::stop();
 }
 
-void CCAnimate::update(float t)
-{
-    if (m_pSprite == NULL)
-    {
+void CCAnimate::update(float t) {
+    if (m_pSprite == NULL) {
         return;
     }
     // within all but the last step: the share of the current loop
-    if (t < 1.0f)
-    {
+    if (t < 1.0f) {
         t *= static_cast<float>(m_pAnimation->getLoops());
         unsigned int loopNumber = static_cast<unsigned int>(t);
-        if (loopNumber > m_uExecutedLoops)
-        {
+        if (loopNumber > m_uExecutedLoops) {
             m_nNextFrame = 0;
             m_uExecutedLoops++;
         }
@@ -197,41 +157,32 @@ void CCAnimate::update(float t)
 
     CCArray* frames = m_pAnimation->getFrames();
     // the frames the shares were taken for, should the list have changed since
-    int numberOfFrames = static_cast<int>(
-        std::min<size_t>(frames != NULL ? frames->count() : 0, m_splitTimes.size()));
-    for (int i = m_nNextFrame; i < numberOfFrames; i++)
-    {
-        if (m_splitTimes[static_cast<size_t>(i)] > t)
-        {
+    int numberOfFrames = static_cast<int>(std::min<size_t>(frames != NULL ? frames->count() : 0, m_splitTimes.size()));
+    for (int i = m_nNextFrame; i < numberOfFrames; i++) {
+        if (m_splitTimes[static_cast<size_t>(i)] > t) {
             break;
         }
         CCAnimationFrame* frame = dynamic_cast<CCAnimationFrame*>(frames->objectAtIndex(static_cast<unsigned int>(i)));
-        if (frame != NULL)
-        {
+        if (frame != NULL) {
             m_pSprite->setDisplayFrame(frame->getSpriteFrame());
         }
         m_nNextFrame = i + 1;
     }
 }
 
-CCActionInterval* CCAnimate::reverse(void)
-{
+CCActionInterval* CCAnimate::reverse(void) {
     CCArray* frames = m_pAnimation->getFrames();
     CCArray* reversed = CCArray::createWithCapacity(frames != NULL ? frames->count() : 0);
-    if (frames != NULL)
-    {
-        for (int i = static_cast<int>(frames->count()) - 1; i >= 0; --i)
-        {
+    if (frames != NULL) {
+        for (int i = static_cast<int>(frames->count()) - 1; i >= 0; --i) {
             CCObject* frame = frames->objectAtIndex(static_cast<unsigned int>(i));
-            if (frame == NULL)
-            {
+            if (frame == NULL) {
                 break;
             }
             reversed->addObject(frame->copy()->autorelease());
         }
     }
-    CCAnimation* animation =
-        CCAnimation::create(reversed, m_pAnimation->getDelayPerUnit(), m_pAnimation->getLoops());
+    CCAnimation* animation = CCAnimation::create(reversed, m_pAnimation->getDelayPerUnit(), m_pAnimation->getLoops());
     animation->setRestoreOriginalFrame(m_pAnimation->getRestoreOriginalFrame());
     return CCAnimate::create(animation);
 }

@@ -17,8 +17,7 @@ class CCSprite;
 class CCSpriteFrame;
 
 /// Sets a sprite's horizontal flip.
-class CC_DLL CCFlipX : public CCActionInstant
-{
+class CC_DLL CCFlipX : public CCActionInstant {
 public:
     CCFlipX() : m_bFlipX(false) {}
 
@@ -35,8 +34,7 @@ protected:
 };
 
 /// Sets a sprite's vertical flip.
-class CC_DLL CCFlipY : public CCActionInstant
-{
+class CC_DLL CCFlipY : public CCActionInstant {
 public:
     CCFlipY() : m_bFlipY(false) {}
 
@@ -54,8 +52,7 @@ protected:
 
 /// Shows the frames of an animation on a sprite, each from its share of the loop on, for the
 /// animation's loop count. Several frames may pass in one update; the last one passed stays.
-class CC_DLL CCAnimate : public CCActionInterval
-{
+class CC_DLL CCAnimate : public CCActionInterval {
 public:
     CCAnimate();
     /// Releases the animation and the saved frame.
@@ -95,4 +92,4 @@ CCSprite* ccSpriteTargetOf(CCNode* pTarget, const char* actionName);
 
 NS_CC_END
 
-#endif // PEL2D_CCACTIONSPRITE_H
+#endif  // PEL2D_CCACTIONSPRITE_H

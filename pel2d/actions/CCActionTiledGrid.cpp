@@ -19,38 +19,28 @@ const float kPi = 3.1415927f;
 const unsigned int kKeepRandomSequence = static_cast<unsigned int>(-1);
 
 // One random offset in [-range, range); none for a range below 1.
-int randomOffset(int range)
-{
-    return range < 1 ? 0 : (rand() % (range * 2)) - range;
-}
+int randomOffset(int range) { return range < 1 ? 0 : (rand() % (range * 2)) - range; }
 
 // Adds a fresh offset to each corner's x, then to each y, then (when asked) to each z, corners
 // in the quad's order.
-void jitter(ccQuad3& coords, int range, bool alsoZ)
-{
+void jitter(ccQuad3& coords, int range, bool alsoZ) {
     ccVertex3F* corners[4] = {&coords.bl, &coords.br, &coords.tl, &coords.tr};
-    for (ccVertex3F* corner : corners)
-    {
+    for (ccVertex3F* corner : corners) {
         corner->x += randomOffset(range);
     }
-    for (ccVertex3F* corner : corners)
-    {
+    for (ccVertex3F* corner : corners) {
         corner->y += randomOffset(range);
     }
-    if (alsoZ)
-    {
-        for (ccVertex3F* corner : corners)
-        {
+    if (alsoZ) {
+        for (ccVertex3F* corner : corners) {
             corner->z += randomOffset(range);
         }
     }
 }
 
 // Fisher-Yates from the end with rand.
-void shuffleWithRand(unsigned int* pArray, unsigned int nLen)
-{
-    for (int i = static_cast<int>(nLen) - 1; i >= 0; i--)
-    {
+void shuffleWithRand(unsigned int* pArray, unsigned int nLen) {
+    for (int i = static_cast<int>(nLen) - 1; i >= 0; i--) {
         unsigned int j = static_cast<unsigned int>(rand()) % static_cast<unsigned int>(i + 1);
         unsigned int v = pArray[i];
         pArray[i] = pArray[j];
@@ -59,43 +49,33 @@ void shuffleWithRand(unsigned int* pArray, unsigned int nLen)
 }
 
 // 0, 1, ..., count - 1 in a random order (reseeded first unless the seed says not to).
-std::vector<unsigned int> shuffledOrder(unsigned int count, unsigned int seed)
-{
-    if (seed != kKeepRandomSequence)
-    {
+std::vector<unsigned int> shuffledOrder(unsigned int count, unsigned int seed) {
+    if (seed != kKeepRandomSequence) {
         srand(seed);
     }
     std::vector<unsigned int> order(count);
-    for (unsigned int i = 0; i < count; ++i)
-    {
+    for (unsigned int i = 0; i < count; ++i) {
         order[i] = i;
     }
-    if (count > 0)
-    {
+    if (count > 0) {
         shuffleWithRand(order.data(), count);
     }
     return order;
 }
 
-unsigned int tileCount(const CCSize& gridSize)
-{
-    return static_cast<unsigned int>(gridSize.width * gridSize.height);
-}
+unsigned int tileCount(const CCSize& gridSize) { return static_cast<unsigned int>(gridSize.width * gridSize.height); }
 
-} // namespace
+}  // namespace
 
 // CCShakyTiles3D ----------------------------------------------------------------------------------
 
-CCShakyTiles3D* CCShakyTiles3D::create(float duration, const CCSize& gridSize, int nRange, bool bShakeZ)
-{
+CCShakyTiles3D* CCShakyTiles3D::create(float duration, const CCSize& gridSize, int nRange, bool bShakeZ) {
     return action_factory::createIf<CCShakyTiles3D>(
         [&](CCShakyTiles3D* p) { return p->initWithDuration(duration, gridSize, nRange, bShakeZ); });
 }
 
-bool CCShakyTiles3D::initWithDuration(float duration, const CCSize& gridSize, int nRange, bool bShakeZ)
-{
-    if (!CCTiledGrid3DAction::initWithDuration(duration, gridSize))
-    {
+bool CCShakyTiles3D::initWithDuration(float duration, const CCSize& gridSize, int nRange, bool bShakeZ) {
+    if (!CCTiledGrid3DAction::initWithDuration(duration, gridSize)) {
         return false;
     }
     m_nRandrange = nRange;
@@ -103,21 +83,17 @@ bool CCShakyTiles3D::initWithDuration(float duration, const CCSize& gridSize, in
     return true;
 }
 
-CCObject* CCShakyTiles3D::copyWithZone(CCZone* pZone)
-{
+CCObject* CCShakyTiles3D::copyWithZone(CCZone* pZone) {
     CCCopyScope<CCShakyTiles3D> scope(pZone);
     CCTiledGrid3DAction::copyWithZone(pZone);
     scope.copy->initWithDuration(m_fDuration, m_sGridSize, m_nRandrange, m_bShakeZ);
     return scope.copy;
 }
 
-void CCShakyTiles3D::update(float time)
-{
+void CCShakyTiles3D::update(float time) {
     CC_UNUSED_PARAM(time);
-    for (int i = 0; i < m_sGridSize.width; ++i)
-    {
-        for (int j = 0; j < m_sGridSize.height; ++j)
-        {
+    for (int i = 0; i < m_sGridSize.width; ++i) {
+        for (int j = 0; j < m_sGridSize.height; ++j) {
             ccQuad3 coords = originalTile(ccp(i, j));
             jitter(coords, m_nRandrange, m_bShakeZ);
             setTile(ccp(i, j), coords);
@@ -127,16 +103,13 @@ void CCShakyTiles3D::update(float time)
 
 // CCShatteredTiles3D ------------------------------------------------------------------------------
 
-CCShatteredTiles3D* CCShatteredTiles3D::create(float duration, const CCSize& gridSize, int nRange, bool bShatterZ)
-{
+CCShatteredTiles3D* CCShatteredTiles3D::create(float duration, const CCSize& gridSize, int nRange, bool bShatterZ) {
     return action_factory::createIf<CCShatteredTiles3D>(
         [&](CCShatteredTiles3D* p) { return p->initWithDuration(duration, gridSize, nRange, bShatterZ); });
 }
 
-bool CCShatteredTiles3D::initWithDuration(float duration, const CCSize& gridSize, int nRange, bool bShatterZ)
-{
-    if (!CCTiledGrid3DAction::initWithDuration(duration, gridSize))
-    {
+bool CCShatteredTiles3D::initWithDuration(float duration, const CCSize& gridSize, int nRange, bool bShatterZ) {
+    if (!CCTiledGrid3DAction::initWithDuration(duration, gridSize)) {
         return false;
     }
     m_bOnce = false;
@@ -145,25 +118,20 @@ bool CCShatteredTiles3D::initWithDuration(float duration, const CCSize& gridSize
     return true;
 }
 
-CCObject* CCShatteredTiles3D::copyWithZone(CCZone* pZone)
-{
+CCObject* CCShatteredTiles3D::copyWithZone(CCZone* pZone) {
     CCCopyScope<CCShatteredTiles3D> scope(pZone);
     CCTiledGrid3DAction::copyWithZone(pZone);
     scope.copy->initWithDuration(m_fDuration, m_sGridSize, m_nRandrange, m_bShatterZ);
     return scope.copy;
 }
 
-void CCShatteredTiles3D::update(float time)
-{
+void CCShatteredTiles3D::update(float time) {
     CC_UNUSED_PARAM(time);
-    if (m_bOnce)
-    {
+    if (m_bOnce) {
         return;
     }
-    for (int i = 0; i < m_sGridSize.width; ++i)
-    {
-        for (int j = 0; j < m_sGridSize.height; ++j)
-        {
+    for (int i = 0; i < m_sGridSize.width; ++i) {
+        for (int j = 0; j < m_sGridSize.height; ++j) {
             ccQuad3 coords = originalTile(ccp(i, j));
             jitter(coords, m_nRandrange, m_bShatterZ);
             setTile(ccp(i, j), coords);
@@ -174,16 +142,13 @@ void CCShatteredTiles3D::update(float time)
 
 // CCShuffleTiles ----------------------------------------------------------------------------------
 
-CCShuffleTiles* CCShuffleTiles::create(float duration, const CCSize& gridSize, unsigned int seed)
-{
+CCShuffleTiles* CCShuffleTiles::create(float duration, const CCSize& gridSize, unsigned int seed) {
     return action_factory::createIf<CCShuffleTiles>(
         [&](CCShuffleTiles* p) { return p->initWithDuration(duration, gridSize, seed); });
 }
 
-bool CCShuffleTiles::initWithDuration(float duration, const CCSize& gridSize, unsigned int seed)
-{
-    if (!CCTiledGrid3DAction::initWithDuration(duration, gridSize))
-    {
+bool CCShuffleTiles::initWithDuration(float duration, const CCSize& gridSize, unsigned int seed) {
+    if (!CCTiledGrid3DAction::initWithDuration(duration, gridSize)) {
         return false;
     }
     m_nSeed = seed;
@@ -192,25 +157,19 @@ bool CCShuffleTiles::initWithDuration(float duration, const CCSize& gridSize, un
     return true;
 }
 
-CCObject* CCShuffleTiles::copyWithZone(CCZone* pZone)
-{
+CCObject* CCShuffleTiles::copyWithZone(CCZone* pZone) {
     CCCopyScope<CCShuffleTiles> scope(pZone);
     CCTiledGrid3DAction::copyWithZone(pZone);
     scope.copy->initWithDuration(m_fDuration, m_sGridSize, m_nSeed);
     return scope.copy;
 }
 
-void CCShuffleTiles::shuffle(unsigned int* pArray, unsigned int nLen)
-{
-    shuffleWithRand(pArray, nLen);
-}
+void CCShuffleTiles::shuffle(unsigned int* pArray, unsigned int nLen) { shuffleWithRand(pArray, nLen); }
 
-CCSize CCShuffleTiles::getDelta(const CCSize& pos)
-{
+CCSize CCShuffleTiles::getDelta(const CCSize& pos) {
     unsigned int rows = static_cast<unsigned int>(m_sGridSize.height);
     unsigned int idx = static_cast<unsigned int>(pos.width * m_sGridSize.height + pos.height);
-    if (rows == 0 || idx >= m_pTilesOrder.size())
-    {
+    if (rows == 0 || idx >= m_pTilesOrder.size()) {
         return CCSizeMake(0, 0);
     }
     unsigned int k = m_pTilesOrder[idx];
@@ -220,11 +179,9 @@ CCSize CCShuffleTiles::getDelta(const CCSize& pos)
                       static_cast<float>(static_cast<int>(row - pos.height)));
 }
 
-void CCShuffleTiles::placeTile(const CCPoint& pos, Tile* t)
-{
+void CCShuffleTiles::placeTile(const CCPoint& pos, Tile* t) {
     CCTiledGrid3D* pGrid = targetGrid();
-    if (pGrid == NULL)
-    {
+    if (pGrid == NULL) {
         return;
     }
     ccQuad3 coords = originalTile(pos);
@@ -232,16 +189,14 @@ void CCShuffleTiles::placeTile(const CCPoint& pos, Tile* t)
     float dx = static_cast<float>(static_cast<int>(t->position.x * step.x));
     float dy = static_cast<float>(static_cast<int>(t->position.y * step.y));
     ccVertex3F* corners[4] = {&coords.bl, &coords.br, &coords.tl, &coords.tr};
-    for (ccVertex3F* corner : corners)
-    {
+    for (ccVertex3F* corner : corners) {
         corner->x += dx;
         corner->y += dy;
     }
     setTile(pos, coords);
 }
 
-void CCShuffleTiles::startWithTarget(CCNode* pTarget)
-{
+void CCShuffleTiles::startWithTarget(CCNode* pTarget) {
     CCTiledGrid3DAction::startWithTarget(pTarget);
 
     m_nTilesCount = tileCount(m_sGridSize);
@@ -249,10 +204,8 @@ void CCShuffleTiles::startWithTarget(CCNode* pTarget)
 
     m_pTiles.assign(m_nTilesCount, Tile());
     size_t k = 0;
-    for (int i = 0; i < m_sGridSize.width; ++i)
-    {
-        for (int j = 0; j < m_sGridSize.height; ++j, ++k)
-        {
+    for (int i = 0; i < m_sGridSize.width; ++i) {
+        for (int j = 0; j < m_sGridSize.height; ++j, ++k) {
             Tile& tile = m_pTiles[k];
             tile.position = ccp(i, j);
             tile.startPosition = ccp(i, j);
@@ -261,13 +214,10 @@ void CCShuffleTiles::startWithTarget(CCNode* pTarget)
     }
 }
 
-void CCShuffleTiles::update(float time)
-{
+void CCShuffleTiles::update(float time) {
     size_t k = 0;
-    for (int i = 0; i < m_sGridSize.width; ++i)
-    {
-        for (int j = 0; j < m_sGridSize.height && k < m_pTiles.size(); ++j, ++k)
-        {
+    for (int i = 0; i < m_sGridSize.width; ++i) {
+        for (int j = 0; j < m_sGridSize.height && k < m_pTiles.size(); ++j, ++k) {
             Tile& tile = m_pTiles[k];
             tile.position = ccpMult(ccp(tile.delta.width, tile.delta.height), time);
             placeTile(ccp(i, j), &tile);
@@ -277,42 +227,30 @@ void CCShuffleTiles::update(float time)
 
 // The fade-out family -----------------------------------------------------------------------------
 
-CCFadeOutTRTiles* CCFadeOutTRTiles::create(float duration, const CCSize& gridSize)
-{
+CCFadeOutTRTiles* CCFadeOutTRTiles::create(float duration, const CCSize& gridSize) {
     return action_factory::createIf<CCFadeOutTRTiles>(
         [&](CCFadeOutTRTiles* p) { return p->initWithDuration(duration, gridSize); });
 }
 
-CCObject* CCFadeOutTRTiles::copyWithZone(CCZone* pZone)
-{
+CCObject* CCFadeOutTRTiles::copyWithZone(CCZone* pZone) {
     return action_factory::copyAs<CCFadeOutTRTiles, CCTiledGrid3DAction>(this, pZone);
 }
 
-float CCFadeOutTRTiles::testFunc(const CCSize& pos, float time)
-{
+float CCFadeOutTRTiles::testFunc(const CCSize& pos, float time) {
     CCPoint n = ccpMult(ccp(m_sGridSize.width, m_sGridSize.height), time);
-    if ((n.x + n.y) == 0.0f)
-    {
+    if ((n.x + n.y) == 0.0f) {
         return 1.0f;
     }
     return powf((pos.width + pos.height) / (n.x + n.y), 6);
 }
 
-void CCFadeOutTRTiles::turnOnTile(const CCPoint& pos)
-{
-    setTile(pos, originalTile(pos));
-}
+void CCFadeOutTRTiles::turnOnTile(const CCPoint& pos) { setTile(pos, originalTile(pos)); }
 
-void CCFadeOutTRTiles::turnOffTile(const CCPoint& pos)
-{
-    setTile(pos, ccQuad3());
-}
+void CCFadeOutTRTiles::turnOffTile(const CCPoint& pos) { setTile(pos, ccQuad3()); }
 
-void CCFadeOutTRTiles::transformTile(const CCPoint& pos, float distance)
-{
+void CCFadeOutTRTiles::transformTile(const CCPoint& pos, float distance) {
     CCTiledGrid3D* pGrid = targetGrid();
-    if (pGrid == NULL)
-    {
+    if (pGrid == NULL) {
         return;
     }
     ccQuad3 coords = originalTile(pos);
@@ -334,76 +272,58 @@ void CCFadeOutTRTiles::transformTile(const CCPoint& pos, float distance)
     setTile(pos, coords);
 }
 
-void CCFadeOutTRTiles::update(float time)
-{
-    for (int i = 0; i < m_sGridSize.width; ++i)
-    {
-        for (int j = 0; j < m_sGridSize.height; ++j)
-        {
+void CCFadeOutTRTiles::update(float time) {
+    for (int i = 0; i < m_sGridSize.width; ++i) {
+        for (int j = 0; j < m_sGridSize.height; ++j) {
             float distance = testFunc(CCSizeMake(i, j), time);
-            if (distance == 0)
-            {
+            if (distance == 0) {
                 turnOffTile(ccp(i, j));
-            }
-            else if (distance < 1)
-            {
+            } else if (distance < 1) {
                 transformTile(ccp(i, j), distance);
-            }
-            else
-            {
+            } else {
                 turnOnTile(ccp(i, j));
             }
         }
     }
 }
 
-CCFadeOutBLTiles* CCFadeOutBLTiles::create(float duration, const CCSize& gridSize)
-{
+CCFadeOutBLTiles* CCFadeOutBLTiles::create(float duration, const CCSize& gridSize) {
     return action_factory::createIf<CCFadeOutBLTiles>(
         [&](CCFadeOutBLTiles* p) { return p->initWithDuration(duration, gridSize); });
 }
 
-CCObject* CCFadeOutBLTiles::copyWithZone(CCZone* pZone)
-{
+CCObject* CCFadeOutBLTiles::copyWithZone(CCZone* pZone) {
     return action_factory::copyAs<CCFadeOutBLTiles, CCFadeOutTRTiles>(this, pZone);
 }
 
-float CCFadeOutBLTiles::testFunc(const CCSize& pos, float time)
-{
+float CCFadeOutBLTiles::testFunc(const CCSize& pos, float time) {
     CCPoint n = ccpMult(ccp(m_sGridSize.width, m_sGridSize.height), (1.0f - time));
-    if ((pos.width + pos.height) == 0)
-    {
+    if ((pos.width + pos.height) == 0) {
         return 1.0f;
     }
     return powf((n.x + n.y) / (pos.width + pos.height), 6);
 }
 
-CCFadeOutUpTiles* CCFadeOutUpTiles::create(float duration, const CCSize& gridSize)
-{
+CCFadeOutUpTiles* CCFadeOutUpTiles::create(float duration, const CCSize& gridSize) {
     return action_factory::createIf<CCFadeOutUpTiles>(
         [&](CCFadeOutUpTiles* p) { return p->initWithDuration(duration, gridSize); });
 }
 
-CCObject* CCFadeOutUpTiles::copyWithZone(CCZone* pZone)
-{
+CCObject* CCFadeOutUpTiles::copyWithZone(CCZone* pZone) {
     return action_factory::copyAs<CCFadeOutUpTiles, CCFadeOutTRTiles>(this, pZone);
 }
 
-float CCFadeOutUpTiles::testFunc(const CCSize& pos, float time)
-{
+float CCFadeOutUpTiles::testFunc(const CCSize& pos, float time) {
     CCPoint n = ccpMult(ccp(m_sGridSize.width, m_sGridSize.height), time);
-    if (n.y == 0.0f)
-    {
+    if (n.y == 0.0f) {
         return 1.0f;
     }
     return powf(pos.height / n.y, 6);
 }
 
-void CCFadeOutUpTiles::transformTile(const CCPoint& pos, float distance)
-{
+void CCFadeOutUpTiles::transformTile(const CCPoint& pos, float distance) {
     CCTiledGrid3D* pGrid = targetGrid();
-    if (pGrid == NULL)
-    {
+    if (pGrid == NULL) {
         return;
     }
     ccQuad3 coords = originalTile(pos);
@@ -418,22 +338,18 @@ void CCFadeOutUpTiles::transformTile(const CCPoint& pos, float distance)
     setTile(pos, coords);
 }
 
-CCFadeOutDownTiles* CCFadeOutDownTiles::create(float duration, const CCSize& gridSize)
-{
+CCFadeOutDownTiles* CCFadeOutDownTiles::create(float duration, const CCSize& gridSize) {
     return action_factory::createIf<CCFadeOutDownTiles>(
         [&](CCFadeOutDownTiles* p) { return p->initWithDuration(duration, gridSize); });
 }
 
-CCObject* CCFadeOutDownTiles::copyWithZone(CCZone* pZone)
-{
+CCObject* CCFadeOutDownTiles::copyWithZone(CCZone* pZone) {
     return action_factory::copyAs<CCFadeOutDownTiles, CCFadeOutUpTiles>(this, pZone);
 }
 
-float CCFadeOutDownTiles::testFunc(const CCSize& pos, float time)
-{
+float CCFadeOutDownTiles::testFunc(const CCSize& pos, float time) {
     CCPoint n = ccpMult(ccp(m_sGridSize.width, m_sGridSize.height), (1.0f - time));
-    if (pos.height == 0)
-    {
+    if (pos.height == 0) {
         return 1.0f;
     }
     return powf(n.y / pos.height, 6);
@@ -441,21 +357,15 @@ float CCFadeOutDownTiles::testFunc(const CCSize& pos, float time)
 
 // CCTurnOffTiles ----------------------------------------------------------------------------------
 
-CCTurnOffTiles* CCTurnOffTiles::create(float duration, const CCSize& gridSize)
-{
-    return create(duration, gridSize, 0);
-}
+CCTurnOffTiles* CCTurnOffTiles::create(float duration, const CCSize& gridSize) { return create(duration, gridSize, 0); }
 
-CCTurnOffTiles* CCTurnOffTiles::create(float duration, const CCSize& gridSize, unsigned int seed)
-{
+CCTurnOffTiles* CCTurnOffTiles::create(float duration, const CCSize& gridSize, unsigned int seed) {
     return action_factory::createIf<CCTurnOffTiles>(
         [&](CCTurnOffTiles* p) { return p->initWithDuration(duration, gridSize, seed); });
 }
 
-bool CCTurnOffTiles::initWithDuration(float duration, const CCSize& gridSize, unsigned int seed)
-{
-    if (!CCTiledGrid3DAction::initWithDuration(duration, gridSize))
-    {
+bool CCTurnOffTiles::initWithDuration(float duration, const CCSize& gridSize, unsigned int seed) {
+    if (!CCTiledGrid3DAction::initWithDuration(duration, gridSize)) {
         return false;
     }
     m_nSeed = seed;
@@ -463,55 +373,38 @@ bool CCTurnOffTiles::initWithDuration(float duration, const CCSize& gridSize, un
     return true;
 }
 
-CCObject* CCTurnOffTiles::copyWithZone(CCZone* pZone)
-{
+CCObject* CCTurnOffTiles::copyWithZone(CCZone* pZone) {
     CCCopyScope<CCTurnOffTiles> scope(pZone);
     CCTiledGrid3DAction::copyWithZone(pZone);
     scope.copy->initWithDuration(m_fDuration, m_sGridSize, m_nSeed);
     return scope.copy;
 }
 
-void CCTurnOffTiles::shuffle(unsigned int* pArray, unsigned int nLen)
-{
-    shuffleWithRand(pArray, nLen);
-}
+void CCTurnOffTiles::shuffle(unsigned int* pArray, unsigned int nLen) { shuffleWithRand(pArray, nLen); }
 
-void CCTurnOffTiles::turnOnTile(const CCPoint& pos)
-{
-    setTile(pos, originalTile(pos));
-}
+void CCTurnOffTiles::turnOnTile(const CCPoint& pos) { setTile(pos, originalTile(pos)); }
 
-void CCTurnOffTiles::turnOffTile(const CCPoint& pos)
-{
-    setTile(pos, ccQuad3());
-}
+void CCTurnOffTiles::turnOffTile(const CCPoint& pos) { setTile(pos, ccQuad3()); }
 
-void CCTurnOffTiles::startWithTarget(CCNode* pTarget)
-{
+void CCTurnOffTiles::startWithTarget(CCNode* pTarget) {
     CCTiledGrid3DAction::startWithTarget(pTarget);
     m_nTilesCount = tileCount(m_sGridSize);
     m_pTilesOrder = shuffledOrder(m_nTilesCount, m_nSeed);
 }
 
-void CCTurnOffTiles::update(float time)
-{
+void CCTurnOffTiles::update(float time) {
     unsigned int rows = static_cast<unsigned int>(m_sGridSize.height);
-    if (rows == 0)
-    {
+    if (rows == 0) {
         return;
     }
     unsigned int l = static_cast<unsigned int>(time * static_cast<float>(m_nTilesCount));
-    for (unsigned int i = 0; i < m_pTilesOrder.size(); i++)
-    {
+    for (unsigned int i = 0; i < m_pTilesOrder.size(); i++) {
         unsigned int t = m_pTilesOrder[i];
-        CCPoint tilePos = ccp(static_cast<float>(static_cast<unsigned int>(t / m_sGridSize.height)),
-                              static_cast<float>(t % rows));
-        if (i < l)
-        {
+        CCPoint tilePos =
+            ccp(static_cast<float>(static_cast<unsigned int>(t / m_sGridSize.height)), static_cast<float>(t % rows));
+        if (i < l) {
             turnOffTile(tilePos);
-        }
-        else
-        {
+        } else {
             turnOnTile(tilePos);
         }
     }
@@ -519,16 +412,13 @@ void CCTurnOffTiles::update(float time)
 
 // CCWavesTiles3D ----------------------------------------------------------------------------------
 
-CCWavesTiles3D* CCWavesTiles3D::create(float duration, const CCSize& gridSize, unsigned int waves, float amplitude)
-{
+CCWavesTiles3D* CCWavesTiles3D::create(float duration, const CCSize& gridSize, unsigned int waves, float amplitude) {
     return action_factory::createIf<CCWavesTiles3D>(
         [&](CCWavesTiles3D* p) { return p->initWithDuration(duration, gridSize, waves, amplitude); });
 }
 
-bool CCWavesTiles3D::initWithDuration(float duration, const CCSize& gridSize, unsigned int waves, float amplitude)
-{
-    if (!CCTiledGrid3DAction::initWithDuration(duration, gridSize))
-    {
+bool CCWavesTiles3D::initWithDuration(float duration, const CCSize& gridSize, unsigned int waves, float amplitude) {
+    if (!CCTiledGrid3DAction::initWithDuration(duration, gridSize)) {
         return false;
     }
     m_nWaves = waves;
@@ -537,23 +427,19 @@ bool CCWavesTiles3D::initWithDuration(float duration, const CCSize& gridSize, un
     return true;
 }
 
-CCObject* CCWavesTiles3D::copyWithZone(CCZone* pZone)
-{
+CCObject* CCWavesTiles3D::copyWithZone(CCZone* pZone) {
     CCCopyScope<CCWavesTiles3D> scope(pZone);
     CCTiledGrid3DAction::copyWithZone(pZone);
     scope.copy->initWithDuration(m_fDuration, m_sGridSize, m_nWaves, m_fAmplitude);
     return scope.copy;
 }
 
-void CCWavesTiles3D::update(float time)
-{
-    for (int i = 0; i < m_sGridSize.width; i++)
-    {
-        for (int j = 0; j < m_sGridSize.height; j++)
-        {
+void CCWavesTiles3D::update(float time) {
+    for (int i = 0; i < m_sGridSize.width; i++) {
+        for (int j = 0; j < m_sGridSize.height; j++) {
             ccQuad3 coords = originalTile(ccp(i, j));
-            float z = sinf(time * kPi * m_nWaves * 2 + (coords.bl.y + coords.bl.x) * .01f) * m_fAmplitude
-                      * m_fAmplitudeRate;
+            float z =
+                sinf(time * kPi * m_nWaves * 2 + (coords.bl.y + coords.bl.x) * .01f) * m_fAmplitude * m_fAmplitudeRate;
             coords.bl.z = z;
             coords.br.z = z;
             coords.tl.z = z;
@@ -566,17 +452,14 @@ void CCWavesTiles3D::update(float time)
 // CCJumpTiles3D -----------------------------------------------------------------------------------
 
 CCJumpTiles3D* CCJumpTiles3D::create(float duration, const CCSize& gridSize, unsigned int numberOfJumps,
-                                     float amplitude)
-{
+                                     float amplitude) {
     return action_factory::createIf<CCJumpTiles3D>(
         [&](CCJumpTiles3D* p) { return p->initWithDuration(duration, gridSize, numberOfJumps, amplitude); });
 }
 
 bool CCJumpTiles3D::initWithDuration(float duration, const CCSize& gridSize, unsigned int numberOfJumps,
-                                     float amplitude)
-{
-    if (!CCTiledGrid3DAction::initWithDuration(duration, gridSize))
-    {
+                                     float amplitude) {
+    if (!CCTiledGrid3DAction::initWithDuration(duration, gridSize)) {
         return false;
     }
     m_nJumps = numberOfJumps;
@@ -585,23 +468,19 @@ bool CCJumpTiles3D::initWithDuration(float duration, const CCSize& gridSize, uns
     return true;
 }
 
-CCObject* CCJumpTiles3D::copyWithZone(CCZone* pZone)
-{
+CCObject* CCJumpTiles3D::copyWithZone(CCZone* pZone) {
     CCCopyScope<CCJumpTiles3D> scope(pZone);
     CCTiledGrid3DAction::copyWithZone(pZone);
     scope.copy->initWithDuration(m_fDuration, m_sGridSize, m_nJumps, m_fAmplitude);
     return scope.copy;
 }
 
-void CCJumpTiles3D::update(float time)
-{
+void CCJumpTiles3D::update(float time) {
     float sinz = (sinf(kPi * time * m_nJumps * 2) * m_fAmplitude * m_fAmplitudeRate);
     float sinz2 = (sinf(kPi * (time * m_nJumps * 2 + 1)) * m_fAmplitude * m_fAmplitudeRate);
 
-    for (int i = 0; i < m_sGridSize.width; i++)
-    {
-        for (int j = 0; j < m_sGridSize.height; j++)
-        {
+    for (int i = 0; i < m_sGridSize.width; i++) {
+        for (int j = 0; j < m_sGridSize.height; j++) {
             ccQuad3 coords = originalTile(ccp(i, j));
             float dz = ((i + j) % 2) == 0 ? sinz : sinz2;
             coords.bl.z += dz;
@@ -615,35 +494,29 @@ void CCJumpTiles3D::update(float time)
 
 // CCSplitRows, CCSplitCols ------------------------------------------------------------------------
 
-CCSplitRows* CCSplitRows::create(float duration, unsigned int nRows)
-{
+CCSplitRows* CCSplitRows::create(float duration, unsigned int nRows) {
     return action_factory::createIf<CCSplitRows>([&](CCSplitRows* p) { return p->initWithDuration(duration, nRows); });
 }
 
-bool CCSplitRows::initWithDuration(float duration, unsigned int nRows)
-{
+bool CCSplitRows::initWithDuration(float duration, unsigned int nRows) {
     m_nRows = nRows;
     return CCTiledGrid3DAction::initWithDuration(duration, CCSizeMake(1, static_cast<float>(nRows)));
 }
 
-CCObject* CCSplitRows::copyWithZone(CCZone* pZone)
-{
+CCObject* CCSplitRows::copyWithZone(CCZone* pZone) {
     CCCopyScope<CCSplitRows> scope(pZone);
     CCTiledGrid3DAction::copyWithZone(pZone);
     scope.copy->initWithDuration(m_fDuration, m_nRows);
     return scope.copy;
 }
 
-void CCSplitRows::startWithTarget(CCNode* pTarget)
-{
+void CCSplitRows::startWithTarget(CCNode* pTarget) {
     CCTiledGrid3DAction::startWithTarget(pTarget);
     m_winSize = CCDirector::sharedDirector()->getWinSizeInPixels();
 }
 
-void CCSplitRows::update(float time)
-{
-    for (unsigned int j = 0; j < m_sGridSize.height; ++j)
-    {
+void CCSplitRows::update(float time) {
+    for (unsigned int j = 0; j < m_sGridSize.height; ++j) {
         ccQuad3 coords = originalTile(ccp(0, j));
         float direction = (j % 2) == 0 ? -1.0f : 1.0f;
         float dx = direction * m_winSize.width * time;
@@ -655,35 +528,29 @@ void CCSplitRows::update(float time)
     }
 }
 
-CCSplitCols* CCSplitCols::create(float duration, unsigned int nCols)
-{
+CCSplitCols* CCSplitCols::create(float duration, unsigned int nCols) {
     return action_factory::createIf<CCSplitCols>([&](CCSplitCols* p) { return p->initWithDuration(duration, nCols); });
 }
 
-bool CCSplitCols::initWithDuration(float duration, unsigned int nCols)
-{
+bool CCSplitCols::initWithDuration(float duration, unsigned int nCols) {
     m_nCols = nCols;
     return CCTiledGrid3DAction::initWithDuration(duration, CCSizeMake(static_cast<float>(nCols), 1));
 }
 
-CCObject* CCSplitCols::copyWithZone(CCZone* pZone)
-{
+CCObject* CCSplitCols::copyWithZone(CCZone* pZone) {
     CCCopyScope<CCSplitCols> scope(pZone);
     CCTiledGrid3DAction::copyWithZone(pZone);
     scope.copy->initWithDuration(m_fDuration, m_nCols);
     return scope.copy;
 }
 
-void CCSplitCols::startWithTarget(CCNode* pTarget)
-{
+void CCSplitCols::startWithTarget(CCNode* pTarget) {
     CCTiledGrid3DAction::startWithTarget(pTarget);
     m_winSize = CCDirector::sharedDirector()->getWinSizeInPixels();
 }
 
-void CCSplitCols::update(float time)
-{
-    for (unsigned int i = 0; i < m_sGridSize.width; ++i)
-    {
+void CCSplitCols::update(float time) {
+    for (unsigned int i = 0; i < m_sGridSize.width; ++i) {
         ccQuad3 coords = originalTile(ccp(i, 0));
         float direction = (i % 2) == 0 ? -1.0f : 1.0f;
         float dy = direction * m_winSize.height * time;

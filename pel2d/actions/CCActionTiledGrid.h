@@ -15,8 +15,7 @@ NS_CC_BEGIN
 
 /// Every tile jitters anew each frame by up to range - 1 pixels (a range below 1 keeps the
 /// tiles still).
-class CC_DLL CCShakyTiles3D : public CCTiledGrid3DAction
-{
+class CC_DLL CCShakyTiles3D : public CCTiledGrid3DAction {
 public:
     CCShakyTiles3D() : m_nRandrange(0), m_bShakeZ(false) {}
 
@@ -32,8 +31,7 @@ protected:
 };
 
 /// The tiles are scattered once, by the first update after init, and stay there.
-class CC_DLL CCShatteredTiles3D : public CCTiledGrid3DAction
-{
+class CC_DLL CCShatteredTiles3D : public CCTiledGrid3DAction {
 public:
     CCShatteredTiles3D() : m_nRandrange(0), m_bOnce(false), m_bShatterZ(false) {}
 
@@ -50,8 +48,7 @@ protected:
 };
 
 /// One tile of a shuffle: where it is and how far it travels, in tiles.
-struct Tile
-{
+struct Tile {
     CCPoint position;
     CCPoint startPosition;
     CCSize delta;
@@ -59,8 +56,7 @@ struct Tile
 
 /// Every tile slides to the cell of a random permutation. A seed other than all bits set
 /// reseeds the C library's generator at every start.
-class CC_DLL CCShuffleTiles : public CCTiledGrid3DAction
-{
+class CC_DLL CCShuffleTiles : public CCTiledGrid3DAction {
 public:
     CCShuffleTiles() : m_nSeed(0), m_nTilesCount(0) {}
 
@@ -87,8 +83,7 @@ protected:
 
 /// The tiles shrink to their centres and vanish in a band that moves from the bottom left
 /// towards the top right.
-class CC_DLL CCFadeOutTRTiles : public CCTiledGrid3DAction
-{
+class CC_DLL CCFadeOutTRTiles : public CCTiledGrid3DAction {
 public:
     static CCFadeOutTRTiles* create(float duration, const CCSize& gridSize);
 
@@ -104,8 +99,7 @@ public:
 };
 
 /// Fades from the top right towards the bottom left; the bottom-left tile stays.
-class CC_DLL CCFadeOutBLTiles : public CCFadeOutTRTiles
-{
+class CC_DLL CCFadeOutBLTiles : public CCFadeOutTRTiles {
 public:
     static CCFadeOutBLTiles* create(float duration, const CCSize& gridSize);
     virtual float testFunc(const CCSize& pos, float time);
@@ -113,8 +107,7 @@ public:
 };
 
 /// Rows flatten to their middles and vanish from the bottom up.
-class CC_DLL CCFadeOutUpTiles : public CCFadeOutTRTiles
-{
+class CC_DLL CCFadeOutUpTiles : public CCFadeOutTRTiles {
 public:
     static CCFadeOutUpTiles* create(float duration, const CCSize& gridSize);
     virtual float testFunc(const CCSize& pos, float time);
@@ -123,8 +116,7 @@ public:
 };
 
 /// Rows vanish from the top down; the bottom row stays.
-class CC_DLL CCFadeOutDownTiles : public CCFadeOutUpTiles
-{
+class CC_DLL CCFadeOutDownTiles : public CCFadeOutUpTiles {
 public:
     static CCFadeOutDownTiles* create(float duration, const CCSize& gridSize);
     virtual float testFunc(const CCSize& pos, float time);
@@ -133,8 +125,7 @@ public:
 
 /// Switches tiles off in a random order: by time t the first t of them. A seed other than all
 /// bits set reseeds the C library's generator at every start.
-class CC_DLL CCTurnOffTiles : public CCTiledGrid3DAction
-{
+class CC_DLL CCTurnOffTiles : public CCTiledGrid3DAction {
 public:
     CCTurnOffTiles() : m_nSeed(0), m_nTilesCount(0) {}
 
@@ -158,8 +149,7 @@ protected:
 };
 
 /// The tiles rise and sink on a sine wave that runs across the grid.
-class CC_DLL CCWavesTiles3D : public CCTiledGrid3DAction
-{
+class CC_DLL CCWavesTiles3D : public CCTiledGrid3DAction {
 public:
     CCWavesTiles3D() : m_nWaves(0), m_fAmplitude(0), m_fAmplitudeRate(0) {}
 
@@ -183,8 +173,7 @@ protected:
 };
 
 /// Alternate tiles (a chequerboard) jump up and down in opposite phase.
-class CC_DLL CCJumpTiles3D : public CCTiledGrid3DAction
-{
+class CC_DLL CCJumpTiles3D : public CCTiledGrid3DAction {
 public:
     CCJumpTiles3D() : m_nJumps(0), m_fAmplitude(0), m_fAmplitudeRate(0) {}
 
@@ -207,8 +196,7 @@ protected:
 };
 
 /// Rows slide out sideways, even rows left and odd rows right, a window width by the end.
-class CC_DLL CCSplitRows : public CCTiledGrid3DAction
-{
+class CC_DLL CCSplitRows : public CCTiledGrid3DAction {
 public:
     CCSplitRows() : m_nRows(0) {}
 
@@ -227,8 +215,7 @@ protected:
 
 /// Columns slide out vertically, even columns down and odd columns up, a window height by the
 /// end.
-class CC_DLL CCSplitCols : public CCTiledGrid3DAction
-{
+class CC_DLL CCSplitCols : public CCTiledGrid3DAction {
 public:
     CCSplitCols() : m_nCols(0) {}
 
@@ -247,4 +234,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCACTIONTILEDGRID_H
+#endif  // PEL2D_CCACTIONTILEDGRID_H

@@ -13,21 +13,17 @@
 NS_CC_BEGIN
 
 /// A cubic Bezier curve: its end point and two control points.
-typedef struct _ccBezierConfig
-{
+typedef struct _ccBezierConfig {
     CCPoint endPosition;
     CCPoint controlPoint_1;
     CCPoint controlPoint_2;
 } ccBezierConfig;
 
 /// Turns to an angle the short way round (never more than 180 degrees).
-class CC_DLL CCRotateTo : public CCActionInterval
-{
+class CC_DLL CCRotateTo : public CCActionInterval {
 public:
     CCRotateTo()
-        : m_fDstAngleX(0), m_fStartAngleX(0), m_fDiffAngleX(0), m_fDstAngleY(0), m_fStartAngleY(0), m_fDiffAngleY(0)
-    {
-    }
+        : m_fDstAngleX(0), m_fStartAngleX(0), m_fDiffAngleX(0), m_fDstAngleY(0), m_fStartAngleY(0), m_fDiffAngleY(0) {}
 
     static CCRotateTo* create(float fDuration, float fDeltaAngle);
     static CCRotateTo* create(float fDuration, float fDeltaAngleX, float fDeltaAngleY);
@@ -48,8 +44,7 @@ protected:
 };
 
 /// Turns by an angle from wherever the node stands (no reduction by whole turns).
-class CC_DLL CCRotateBy : public CCActionInterval
-{
+class CC_DLL CCRotateBy : public CCActionInterval {
 public:
     CCRotateBy() : m_fAngleX(0), m_fStartAngleX(0), m_fAngleY(0), m_fStartAngleY(0) {}
 
@@ -71,8 +66,7 @@ protected:
 };
 
 /// Moves by a delta (stackable).
-class CC_DLL CCMoveBy : public CCActionInterval
-{
+class CC_DLL CCMoveBy : public CCActionInterval {
 public:
     static CCMoveBy* create(float duration, const CCPoint& deltaPosition);
     bool initWithDuration(float duration, const CCPoint& deltaPosition);
@@ -89,8 +83,7 @@ protected:
 };
 
 /// Moves to a position (stackable); the delta is taken at start.
-class CC_DLL CCMoveTo : public CCMoveBy
-{
+class CC_DLL CCMoveTo : public CCMoveBy {
 public:
     static CCMoveTo* create(float duration, const CCPoint& position);
     bool initWithDuration(float duration, const CCPoint& position);
@@ -103,14 +96,17 @@ protected:
 };
 
 /// Skews to angles the short way round. The start skew X is reduced by 180, Y by 360.
-class CC_DLL CCSkewTo : public CCActionInterval
-{
+class CC_DLL CCSkewTo : public CCActionInterval {
 public:
     CCSkewTo()
-        : m_fSkewX(0), m_fSkewY(0), m_fStartSkewX(0), m_fStartSkewY(0), m_fEndSkewX(0), m_fEndSkewY(0), m_fDeltaX(0),
-          m_fDeltaY(0)
-    {
-    }
+        : m_fSkewX(0),
+          m_fSkewY(0),
+          m_fStartSkewX(0),
+          m_fStartSkewY(0),
+          m_fEndSkewX(0),
+          m_fEndSkewY(0),
+          m_fDeltaX(0),
+          m_fDeltaY(0) {}
 
     static CCSkewTo* create(float t, float sx, float sy);
     virtual bool initWithDuration(float t, float sx, float sy);
@@ -131,8 +127,7 @@ protected:
 };
 
 /// Skews by amounts from the node's reduced start skew.
-class CC_DLL CCSkewBy : public CCSkewTo
-{
+class CC_DLL CCSkewBy : public CCSkewTo {
 public:
     static CCSkewBy* create(float t, float deltaSkewX, float deltaSkewY);
     virtual bool initWithDuration(float t, float sx, float sy);
@@ -144,8 +139,7 @@ public:
 
 /// Jumps by a delta along parabolas of a height (stackable); lands on the straight line at
 /// every whole jump.
-class CC_DLL CCJumpBy : public CCActionInterval
-{
+class CC_DLL CCJumpBy : public CCActionInterval {
 public:
     CCJumpBy() : m_height(0), m_nJumps(0) {}
 
@@ -166,8 +160,7 @@ protected:
 };
 
 /// Jumps to a position; the delta is taken at start.
-class CC_DLL CCJumpTo : public CCJumpBy
-{
+class CC_DLL CCJumpTo : public CCJumpBy {
 public:
     static CCJumpTo* create(float duration, const CCPoint& position, float height, int jumps);
     bool initWithDuration(float duration, const CCPoint& position, float height, int jumps);
@@ -180,8 +173,7 @@ protected:
 };
 
 /// Moves along a Bezier curve relative to the start (stackable).
-class CC_DLL CCBezierBy : public CCActionInterval
-{
+class CC_DLL CCBezierBy : public CCActionInterval {
 public:
     static CCBezierBy* create(float t, const ccBezierConfig& c);
     bool initWithDuration(float t, const ccBezierConfig& c);
@@ -199,8 +191,7 @@ protected:
 };
 
 /// Moves along a Bezier curve given in absolute points.
-class CC_DLL CCBezierTo : public CCBezierBy
-{
+class CC_DLL CCBezierTo : public CCBezierBy {
 public:
     static CCBezierTo* create(float t, const ccBezierConfig& c);
     bool initWithDuration(float t, const ccBezierConfig& c);
@@ -213,13 +204,9 @@ protected:
 };
 
 /// Scales to factors.
-class CC_DLL CCScaleTo : public CCActionInterval
-{
+class CC_DLL CCScaleTo : public CCActionInterval {
 public:
-    CCScaleTo()
-        : m_fStartScaleX(0), m_fStartScaleY(0), m_fEndScaleX(0), m_fEndScaleY(0), m_fDeltaX(0), m_fDeltaY(0)
-    {
-    }
+    CCScaleTo() : m_fStartScaleX(0), m_fStartScaleY(0), m_fEndScaleX(0), m_fEndScaleY(0), m_fDeltaX(0), m_fDeltaY(0) {}
 
     static CCScaleTo* create(float duration, float s);
     static CCScaleTo* create(float duration, float sx, float sy);
@@ -240,8 +227,7 @@ protected:
 };
 
 /// Scales by factors of the start scale.
-class CC_DLL CCScaleBy : public CCScaleTo
-{
+class CC_DLL CCScaleBy : public CCScaleTo {
 public:
     static CCScaleBy* create(float duration, float s);
     static CCScaleBy* create(float duration, float sx, float sy);
@@ -254,4 +240,4 @@ public:
 
 NS_CC_END
 
-#endif // PEL2D_CCACTIONTRANSFORM_H
+#endif  // PEL2D_CCACTIONTRANSFORM_H

@@ -12,15 +12,13 @@
 NS_CC_BEGIN
 
 /// What a tween's target implements.
-class CC_DLL CCActionTweenDelegate
-{
+class CC_DLL CCActionTweenDelegate {
 public:
     virtual ~CCActionTweenDelegate() {}
     virtual void updateTweenAction(float value, const char* key) = 0;
 };
 
-class CC_DLL CCActionTween : public CCActionInterval
-{
+class CC_DLL CCActionTween : public CCActionInterval {
 public:
     CCActionTween() : m_fFrom(0), m_fTo(0), m_fDelta(0) {}
 
@@ -45,4 +43,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCACTIONTWEEN_H
+#endif  // PEL2D_CCACTIONTWEEN_H

@@ -29,4 +29,4 @@ void ccCascadeColorToChildren(CCNode* node, const ccColor3B& displayedColor);
 
 NS_CC_END
 
-#endif // PEL2D_CCCOLORCASCADE_H
+#endif  // PEL2D_CCCOLORCASCADE_H

@@ -20,33 +20,24 @@ namespace {
 // Hands out arrival numbers; wraps at 2^32.
 unsigned int s_globalOrderOfArrival = 1;
 
-CCScriptEngineProtocol* scriptEngine()
-{
-    return CCScriptEngineManager::sharedManager()->getScriptEngine();
-}
+CCScriptEngineProtocol* scriptEngine() { return CCScriptEngineManager::sharedManager()->getScriptEngine(); }
 
 // The children as they are when a walk starts, each retained for the walk, so that a child
 // removed by a callback during the walk is not destroyed under it.
-class ChildSnapshot
-{
+class ChildSnapshot {
 public:
-    explicit ChildSnapshot(CCArray* children)
-    {
-        if (children != NULL && children->count() > 0)
-        {
+    explicit ChildSnapshot(CCArray* children) {
+        if (children != NULL && children->count() > 0) {
             m_nodes.reserve(children->count());
             CCObject* pObj = NULL;
-            CCARRAY_FOREACH(children, pObj)
-            {
+            CCARRAY_FOREACH(children, pObj) {
                 pObj->retain();
                 m_nodes.push_back(static_cast<CCNode*>(pObj));
             }
         }
     }
-    ~ChildSnapshot()
-    {
-        for (CCNode* node : m_nodes)
-        {
+    ~ChildSnapshot() {
+        for (CCNode* node : m_nodes) {
             node->release();
         }
     }
@@ -63,53 +54,51 @@ private:
 // the walk was dealt with by its removal. The exception is onExit: the node stops running
 // before that walk, so a child taken out during it got no exit calls and, when it has no
 // parent now, still needs its own.
-bool stillChildOf(CCNode* child, CCNode* parent, bool exiting)
-{
+bool stillChildOf(CCNode* child, CCNode* parent, bool exiting) {
     CCNode* current = child->getParent();
     return current == parent || (exiting && current == NULL);
 }
 
-} // namespace
+}  // namespace
 
 CCNode::CCNode(void)
-    : m_fRotationX(0.0f)
-    , m_fRotationY(0.0f)
-    , m_fScaleX(1.0f)
-    , m_fScaleY(1.0f)
-    , m_fVertexZ(0.0f)
-    , m_obPosition(CCPointZero)
-    , m_fSkewX(0.0f)
-    , m_fSkewY(0.0f)
-    , m_obAnchorPointInPoints(CCPointZero)
-    , m_obAnchorPoint(CCPointZero)
-    , m_obContentSize(CCSizeZero)
-    , m_sAdditionalTransform(CCAffineTransformMakeIdentity())
-    , m_sTransform(CCAffineTransformMakeIdentity())
-    , m_sInverse(CCAffineTransformMakeIdentity())
-    , m_pCamera(NULL)
-    , m_pGrid(NULL)
-    , m_nZOrder(0)
-    , m_pChildren(NULL)
-    , m_pParent(NULL)
-    , m_nTag(kCCNodeTagInvalid)
-    , m_pUserData(NULL)
-    , m_pUserObject(NULL)
-    , m_pShaderProgram(NULL)
-    , m_eGLServerState(CC_GL_ALL)
-    , m_uOrderOfArrival(0)
-    , m_pScheduler(NULL)
-    , m_pActionManager(NULL)
-    , m_bRunning(false)
-    , m_bTransformDirty(true)
-    , m_bInverseDirty(true)
-    , m_bAdditionalTransformDirty(false)
-    , m_bVisible(true)
-    , m_bIgnoreAnchorPointForPosition(false)
-    , m_bReorderChildDirty(false)
-    , m_nScriptHandler(0)
-    , m_nUpdateScriptHandler(0)
-    , m_eScriptType(kScriptTypeNone)
-{
+    : m_fRotationX(0.0f),
+      m_fRotationY(0.0f),
+      m_fScaleX(1.0f),
+      m_fScaleY(1.0f),
+      m_fVertexZ(0.0f),
+      m_obPosition(CCPointZero),
+      m_fSkewX(0.0f),
+      m_fSkewY(0.0f),
+      m_obAnchorPointInPoints(CCPointZero),
+      m_obAnchorPoint(CCPointZero),
+      m_obContentSize(CCSizeZero),
+      m_sAdditionalTransform(CCAffineTransformMakeIdentity()),
+      m_sTransform(CCAffineTransformMakeIdentity()),
+      m_sInverse(CCAffineTransformMakeIdentity()),
+      m_pCamera(NULL),
+      m_pGrid(NULL),
+      m_nZOrder(0),
+      m_pChildren(NULL),
+      m_pParent(NULL),
+      m_nTag(kCCNodeTagInvalid),
+      m_pUserData(NULL),
+      m_pUserObject(NULL),
+      m_pShaderProgram(NULL),
+      m_eGLServerState(CC_GL_ALL),
+      m_uOrderOfArrival(0),
+      m_pScheduler(NULL),
+      m_pActionManager(NULL),
+      m_bRunning(false),
+      m_bTransformDirty(true),
+      m_bInverseDirty(true),
+      m_bAdditionalTransformDirty(false),
+      m_bVisible(true),
+      m_bIgnoreAnchorPointForPosition(false),
+      m_bReorderChildDirty(false),
+      m_nScriptHandler(0),
+      m_nUpdateScriptHandler(0),
+      m_eScriptType(kScriptTypeNone) {
     CCDirector* director = CCDirector::sharedDirector();
     m_pActionManager = director->getActionManager();
     CC_SAFE_RETAIN(m_pActionManager);
@@ -120,11 +109,9 @@ CCNode::CCNode(void)
     m_eScriptType = engine != NULL ? engine->getScriptType() : kScriptTypeNone;
 }
 
-CCNode::~CCNode(void)
-{
+CCNode::~CCNode(void) {
     unregisterScriptHandler();
-    if (m_nUpdateScriptHandler != 0 && scriptEngine() != NULL)
-    {
+    if (m_nUpdateScriptHandler != 0 && scriptEngine() != NULL) {
         scriptEngine()->removeScriptHandler(m_nUpdateScriptHandler);
     }
 
@@ -135,11 +122,9 @@ CCNode::~CCNode(void)
     CC_SAFE_RELEASE(m_pShaderProgram);
     CC_SAFE_RELEASE(m_pUserObject);
 
-    if (m_pChildren != NULL && m_pChildren->count() > 0)
-    {
+    if (m_pChildren != NULL && m_pChildren->count() > 0) {
         CCObject* child = NULL;
-        CCARRAY_FOREACH(m_pChildren, child)
-        {
+        CCARRAY_FOREACH(m_pChildren, child) {
             CCNode* pChild = static_cast<CCNode*>(child);
             pChild->m_pParent = NULL;
         }
@@ -147,16 +132,11 @@ CCNode::~CCNode(void)
     CC_SAFE_RELEASE(m_pChildren);
 }
 
-bool CCNode::init()
-{
-    return true;
-}
+bool CCNode::init() { return true; }
 
-CCNode* CCNode::create(void)
-{
+CCNode* CCNode::create(void) {
     CCNode* pRet = new CCNode();
-    if (pRet->init())
-    {
+    if (pRet->init()) {
         pRet->autorelease();
         return pRet;
     }
@@ -164,338 +144,192 @@ CCNode* CCNode::create(void)
     return NULL;
 }
 
-const char* CCNode::description()
-{
-    return CCString::createWithFormat("<CCNode | Tag = %d>", m_nTag)->getCString();
-}
+const char* CCNode::description() { return CCString::createWithFormat("<CCNode | Tag = %d>", m_nTag)->getCString(); }
 
 // properties ----------------------------------------------------------------------------------
 
-float CCNode::getSkewX()
-{
-    return m_fSkewX;
-}
+float CCNode::getSkewX() { return m_fSkewX; }
 
-void CCNode::setSkewX(float newSkewX)
-{
+void CCNode::setSkewX(float newSkewX) {
     m_fSkewX = newSkewX;
     m_bTransformDirty = m_bInverseDirty = true;
 }
 
-float CCNode::getSkewY()
-{
-    return m_fSkewY;
-}
+float CCNode::getSkewY() { return m_fSkewY; }
 
-void CCNode::setSkewY(float newSkewY)
-{
+void CCNode::setSkewY(float newSkewY) {
     m_fSkewY = newSkewY;
     m_bTransformDirty = m_bInverseDirty = true;
 }
 
-int CCNode::getZOrder()
-{
-    return m_nZOrder;
-}
+int CCNode::getZOrder() { return m_nZOrder; }
 
-void CCNode::_setZOrder(int z)
-{
-    m_nZOrder = z;
-}
+void CCNode::_setZOrder(int z) { m_nZOrder = z; }
 
-void CCNode::setZOrder(int z)
-{
+void CCNode::setZOrder(int z) {
     _setZOrder(z);
-    if (m_pParent != NULL)
-    {
+    if (m_pParent != NULL) {
         m_pParent->reorderChild(this, z);
     }
 }
 
-float CCNode::getVertexZ()
-{
-    return m_fVertexZ;
-}
+float CCNode::getVertexZ() { return m_fVertexZ; }
 
-void CCNode::setVertexZ(float var)
-{
-    m_fVertexZ = var;
-}
+void CCNode::setVertexZ(float var) { m_fVertexZ = var; }
 
-float CCNode::getRotation()
-{
-    return m_fRotationX;
-}
+float CCNode::getRotation() { return m_fRotationX; }
 
-void CCNode::setRotation(float newRotation)
-{
+void CCNode::setRotation(float newRotation) {
     m_fRotationX = m_fRotationY = newRotation;
     m_bTransformDirty = m_bInverseDirty = true;
 }
 
-float CCNode::getRotationX()
-{
-    return m_fRotationX;
-}
+float CCNode::getRotationX() { return m_fRotationX; }
 
-void CCNode::setRotationX(float fRotationX)
-{
+void CCNode::setRotationX(float fRotationX) {
     m_fRotationX = fRotationX;
     m_bTransformDirty = m_bInverseDirty = true;
 }
 
-float CCNode::getRotationY()
-{
-    return m_fRotationY;
-}
+float CCNode::getRotationY() { return m_fRotationY; }
 
-void CCNode::setRotationY(float fRotationY)
-{
+void CCNode::setRotationY(float fRotationY) {
     m_fRotationY = fRotationY;
     m_bTransformDirty = m_bInverseDirty = true;
 }
 
-float CCNode::getScale(void)
-{
-    return m_fScaleX;
-}
+float CCNode::getScale(void) { return m_fScaleX; }
 
-void CCNode::setScale(float scale)
-{
+void CCNode::setScale(float scale) {
     m_fScaleX = m_fScaleY = scale;
     m_bTransformDirty = m_bInverseDirty = true;
 }
 
-float CCNode::getScaleX()
-{
-    return m_fScaleX;
-}
+float CCNode::getScaleX() { return m_fScaleX; }
 
-void CCNode::setScaleX(float newScaleX)
-{
+void CCNode::setScaleX(float newScaleX) {
     m_fScaleX = newScaleX;
     m_bTransformDirty = m_bInverseDirty = true;
 }
 
-float CCNode::getScaleY()
-{
-    return m_fScaleY;
-}
+float CCNode::getScaleY() { return m_fScaleY; }
 
-void CCNode::setScaleY(float newScaleY)
-{
+void CCNode::setScaleY(float newScaleY) {
     m_fScaleY = newScaleY;
     m_bTransformDirty = m_bInverseDirty = true;
 }
 
-const CCPoint& CCNode::getPosition()
-{
-    return m_obPosition;
-}
+const CCPoint& CCNode::getPosition() { return m_obPosition; }
 
-void CCNode::setPosition(const CCPoint& newPosition)
-{
+void CCNode::setPosition(const CCPoint& newPosition) {
     m_obPosition = newPosition;
     m_bTransformDirty = m_bInverseDirty = true;
 }
 
-void CCNode::getPosition(float* x, float* y)
-{
+void CCNode::getPosition(float* x, float* y) {
     *x = m_obPosition.x;
     *y = m_obPosition.y;
 }
 
-void CCNode::setPosition(float x, float y)
-{
-    setPosition(CCPointMake(x, y));
-}
+void CCNode::setPosition(float x, float y) { setPosition(CCPointMake(x, y)); }
 
-float CCNode::getPositionX(void)
-{
-    return m_obPosition.x;
-}
+float CCNode::getPositionX(void) { return m_obPosition.x; }
 
-float CCNode::getPositionY(void)
-{
-    return m_obPosition.y;
-}
+float CCNode::getPositionY(void) { return m_obPosition.y; }
 
-void CCNode::setPositionX(float x)
-{
-    setPosition(CCPointMake(x, m_obPosition.y));
-}
+void CCNode::setPositionX(float x) { setPosition(CCPointMake(x, m_obPosition.y)); }
 
-void CCNode::setPositionY(float y)
-{
-    setPosition(CCPointMake(m_obPosition.x, y));
-}
+void CCNode::setPositionY(float y) { setPosition(CCPointMake(m_obPosition.x, y)); }
 
-CCArray* CCNode::getChildren()
-{
-    return m_pChildren;
-}
+CCArray* CCNode::getChildren() { return m_pChildren; }
 
-unsigned int CCNode::getChildrenCount(void) const
-{
-    return m_pChildren != NULL ? m_pChildren->count() : 0;
-}
+unsigned int CCNode::getChildrenCount(void) const { return m_pChildren != NULL ? m_pChildren->count() : 0; }
 
-CCCamera* CCNode::getCamera()
-{
-    if (m_pCamera == NULL)
-    {
+CCCamera* CCNode::getCamera() {
+    if (m_pCamera == NULL) {
         m_pCamera = new CCCamera();
     }
     return m_pCamera;
 }
 
-CCGridBase* CCNode::getGrid()
-{
-    return m_pGrid;
-}
+CCGridBase* CCNode::getGrid() { return m_pGrid; }
 
-void CCNode::setGrid(CCGridBase* pGrid)
-{
+void CCNode::setGrid(CCGridBase* pGrid) {
     CC_SAFE_RETAIN(pGrid);
     CC_SAFE_RELEASE(m_pGrid);
     m_pGrid = pGrid;
 }
 
-bool CCNode::isVisible()
-{
-    return m_bVisible;
-}
+bool CCNode::isVisible() { return m_bVisible; }
 
-void CCNode::setVisible(bool var)
-{
-    m_bVisible = var;
-}
+void CCNode::setVisible(bool var) { m_bVisible = var; }
 
-const CCPoint& CCNode::getAnchorPointInPoints()
-{
-    return m_obAnchorPointInPoints;
-}
+const CCPoint& CCNode::getAnchorPointInPoints() { return m_obAnchorPointInPoints; }
 
-const CCPoint& CCNode::getAnchorPoint()
-{
-    return m_obAnchorPoint;
-}
+const CCPoint& CCNode::getAnchorPoint() { return m_obAnchorPoint; }
 
-void CCNode::setAnchorPoint(const CCPoint& point)
-{
-    if (!point.equals(m_obAnchorPoint))
-    {
+void CCNode::setAnchorPoint(const CCPoint& point) {
+    if (!point.equals(m_obAnchorPoint)) {
         m_obAnchorPoint = point;
-        m_obAnchorPointInPoints = CCPointMake(m_obContentSize.width * m_obAnchorPoint.x,
-                                              m_obContentSize.height * m_obAnchorPoint.y);
+        m_obAnchorPointInPoints =
+            CCPointMake(m_obContentSize.width * m_obAnchorPoint.x, m_obContentSize.height * m_obAnchorPoint.y);
         m_bTransformDirty = m_bInverseDirty = true;
     }
 }
 
-const CCSize& CCNode::getContentSize() const
-{
-    return m_obContentSize;
-}
+const CCSize& CCNode::getContentSize() const { return m_obContentSize; }
 
-void CCNode::setContentSize(const CCSize& size)
-{
-    if (!size.equals(m_obContentSize))
-    {
+void CCNode::setContentSize(const CCSize& size) {
+    if (!size.equals(m_obContentSize)) {
         m_obContentSize = size;
-        m_obAnchorPointInPoints = CCPointMake(m_obContentSize.width * m_obAnchorPoint.x,
-                                              m_obContentSize.height * m_obAnchorPoint.y);
+        m_obAnchorPointInPoints =
+            CCPointMake(m_obContentSize.width * m_obAnchorPoint.x, m_obContentSize.height * m_obAnchorPoint.y);
         m_bTransformDirty = m_bInverseDirty = true;
     }
 }
 
-bool CCNode::isRunning()
-{
-    return m_bRunning;
-}
+bool CCNode::isRunning() { return m_bRunning; }
 
-CCNode* CCNode::getParent()
-{
-    return m_pParent;
-}
+CCNode* CCNode::getParent() { return m_pParent; }
 
-void CCNode::setParent(CCNode* var)
-{
-    m_pParent = var;
-}
+void CCNode::setParent(CCNode* var) { m_pParent = var; }
 
-bool CCNode::isIgnoreAnchorPointForPosition()
-{
-    return m_bIgnoreAnchorPointForPosition;
-}
+bool CCNode::isIgnoreAnchorPointForPosition() { return m_bIgnoreAnchorPointForPosition; }
 
-void CCNode::ignoreAnchorPointForPosition(bool newValue)
-{
-    if (newValue != m_bIgnoreAnchorPointForPosition)
-    {
+void CCNode::ignoreAnchorPointForPosition(bool newValue) {
+    if (newValue != m_bIgnoreAnchorPointForPosition) {
         m_bIgnoreAnchorPointForPosition = newValue;
         m_bTransformDirty = m_bInverseDirty = true;
     }
 }
 
-int CCNode::getTag() const
-{
-    return m_nTag;
-}
+int CCNode::getTag() const { return m_nTag; }
 
-void CCNode::setTag(int var)
-{
-    m_nTag = var;
-}
+void CCNode::setTag(int var) { m_nTag = var; }
 
-void* CCNode::getUserData()
-{
-    return m_pUserData;
-}
+void* CCNode::getUserData() { return m_pUserData; }
 
-void CCNode::setUserData(void* var)
-{
-    m_pUserData = var;
-}
+void CCNode::setUserData(void* var) { m_pUserData = var; }
 
-unsigned int CCNode::getOrderOfArrival()
-{
-    return m_uOrderOfArrival;
-}
+unsigned int CCNode::getOrderOfArrival() { return m_uOrderOfArrival; }
 
-void CCNode::setOrderOfArrival(unsigned int uOrderOfArrival)
-{
-    m_uOrderOfArrival = uOrderOfArrival;
-}
+void CCNode::setOrderOfArrival(unsigned int uOrderOfArrival) { m_uOrderOfArrival = uOrderOfArrival; }
 
-CCGLProgram* CCNode::getShaderProgram()
-{
-    return m_pShaderProgram;
-}
+CCGLProgram* CCNode::getShaderProgram() { return m_pShaderProgram; }
 
-CCObject* CCNode::getUserObject()
-{
-    return m_pUserObject;
-}
+CCObject* CCNode::getUserObject() { return m_pUserObject; }
 
-ccGLServerState CCNode::getGLServerState()
-{
-    return m_eGLServerState;
-}
+ccGLServerState CCNode::getGLServerState() { return m_eGLServerState; }
 
-void CCNode::setGLServerState(ccGLServerState glServerState)
-{
-    m_eGLServerState = glServerState;
-}
+void CCNode::setGLServerState(ccGLServerState glServerState) { m_eGLServerState = glServerState; }
 
-void CCNode::setUserObject(CCObject* pUserObject)
-{
+void CCNode::setUserObject(CCObject* pUserObject) {
     CC_SAFE_RETAIN(pUserObject);
     CC_SAFE_RELEASE(m_pUserObject);
     m_pUserObject = pUserObject;
 }
 
-void CCNode::setShaderProgram(CCGLProgram* pShaderProgram)
-{
+void CCNode::setShaderProgram(CCGLProgram* pShaderProgram) {
     CC_SAFE_RETAIN(pShaderProgram);
     CC_SAFE_RELEASE(m_pShaderProgram);
     m_pShaderProgram = pShaderProgram;
@@ -503,22 +337,17 @@ void CCNode::setShaderProgram(CCGLProgram* pShaderProgram)
 
 // children ------------------------------------------------------------------------------------
 
-void CCNode::childrenAlloc(void)
-{
+void CCNode::childrenAlloc(void) {
     m_pChildren = CCArray::createWithCapacity(4);
     m_pChildren->retain();
 }
 
-CCNode* CCNode::getChildByTag(int aTag)
-{
-    if (m_pChildren != NULL && m_pChildren->count() > 0)
-    {
+CCNode* CCNode::getChildByTag(int aTag) {
+    if (m_pChildren != NULL && m_pChildren->count() > 0) {
         CCObject* child = NULL;
-        CCARRAY_FOREACH(m_pChildren, child)
-        {
+        CCARRAY_FOREACH(m_pChildren, child) {
             CCNode* pNode = static_cast<CCNode*>(child);
-            if (pNode->m_nTag == aTag)
-            {
+            if (pNode->m_nTag == aTag) {
                 return pNode;
             }
         }
@@ -526,39 +355,31 @@ CCNode* CCNode::getChildByTag(int aTag)
     return NULL;
 }
 
-bool CCNode::isSelfOrAncestor(const CCNode* node) const
-{
-    for (const CCNode* p = this; p != NULL; p = p->m_pParent)
-    {
-        if (p == node)
-        {
+bool CCNode::isSelfOrAncestor(const CCNode* node) const {
+    for (const CCNode* p = this; p != NULL; p = p->m_pParent) {
+        if (p == node) {
             return true;
         }
     }
     return false;
 }
 
-void CCNode::addChild(CCNode* child, int zOrder, int tag)
-{
+void CCNode::addChild(CCNode* child, int zOrder, int tag) {
     // a second parent, or a cycle, would corrupt the tree
-    if (child == NULL)
-    {
+    if (child == NULL) {
         CCLog("CCNode::addChild: refused a null child");
         return;
     }
-    if (child->m_pParent != NULL)
-    {
+    if (child->m_pParent != NULL) {
         CCLog("CCNode::addChild: refused a child that already has a parent");
         return;
     }
-    if (isSelfOrAncestor(child))
-    {
+    if (isSelfOrAncestor(child)) {
         CCLog("CCNode::addChild: refused to add a node to itself or to one of its descendants");
         return;
     }
 
-    if (m_pChildren == NULL)
-    {
+    if (m_pChildren == NULL) {
         childrenAlloc();
     }
 
@@ -568,112 +389,81 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag)
     child->setParent(this);
     child->setOrderOfArrival(s_globalOrderOfArrival++);
 
-    if (m_bRunning)
-    {
+    if (m_bRunning) {
         child->onEnter();
         child->onEnterTransitionDidFinish();
     }
 }
 
-void CCNode::addChild(CCNode* child, int zOrder)
-{
-    if (child == NULL)
-    {
+void CCNode::addChild(CCNode* child, int zOrder) {
+    if (child == NULL) {
         CCLog("CCNode::addChild: refused a null child");
         return;
     }
     addChild(child, zOrder, child->m_nTag);
 }
 
-void CCNode::addChild(CCNode* child)
-{
-    if (child == NULL)
-    {
+void CCNode::addChild(CCNode* child) {
+    if (child == NULL) {
         CCLog("CCNode::addChild: refused a null child");
         return;
     }
     addChild(child, child->m_nZOrder, child->m_nTag);
 }
 
-void CCNode::insertChild(CCNode* child, int z)
-{
+void CCNode::insertChild(CCNode* child, int z) {
     m_bReorderChildDirty = true;
     ccArrayAppendObjectWithResize(m_pChildren->data, child);
     child->_setZOrder(z);
 }
 
-void CCNode::removeFromParent()
-{
-    removeFromParentAndCleanup(true);
-}
+void CCNode::removeFromParent() { removeFromParentAndCleanup(true); }
 
-void CCNode::removeFromParentAndCleanup(bool cleanup)
-{
-    if (m_pParent != NULL)
-    {
+void CCNode::removeFromParentAndCleanup(bool cleanup) {
+    if (m_pParent != NULL) {
         m_pParent->removeChild(this, cleanup);
     }
 }
 
-void CCNode::removeChild(CCNode* child)
-{
-    removeChild(child, true);
-}
+void CCNode::removeChild(CCNode* child) { removeChild(child, true); }
 
-void CCNode::removeChild(CCNode* child, bool cleanup)
-{
-    if (m_pChildren == NULL || child == NULL)
-    {
+void CCNode::removeChild(CCNode* child, bool cleanup) {
+    if (m_pChildren == NULL || child == NULL) {
         return;
     }
-    if (m_pChildren->containsObject(child))
-    {
+    if (m_pChildren->containsObject(child)) {
         detachChild(child, cleanup);
     }
 }
 
-void CCNode::removeChildByTag(int tag)
-{
-    removeChildByTag(tag, true);
-}
+void CCNode::removeChildByTag(int tag) { removeChildByTag(tag, true); }
 
-void CCNode::removeChildByTag(int tag, bool cleanup)
-{
+void CCNode::removeChildByTag(int tag, bool cleanup) {
     CCNode* child = getChildByTag(tag);
-    if (child != NULL)
-    {
+    if (child != NULL) {
         removeChild(child, cleanup);
     }
 }
 
-void CCNode::removeAllChildren()
-{
-    removeAllChildrenWithCleanup(true);
-}
+void CCNode::removeAllChildren() { removeAllChildrenWithCleanup(true); }
 
-void CCNode::removeAllChildrenWithCleanup(bool cleanup)
-{
-    if (m_pChildren == NULL || m_pChildren->count() == 0)
-    {
+void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
+    if (m_pChildren == NULL || m_pChildren->count() == 0) {
         return;
     }
     {
         ChildSnapshot snapshot(m_pChildren);
-        for (CCNode* pNode : snapshot.nodes())
-        {
-            if (!stillChildOf(pNode, this, false))
-            {
+        for (CCNode* pNode : snapshot.nodes()) {
+            if (!stillChildOf(pNode, this, false)) {
                 continue;
             }
             // the exit calls come before the parent link goes, so that the child can still
             // find its parent during them
-            if (m_bRunning)
-            {
+            if (m_bRunning) {
                 pNode->onExitTransitionDidStart();
                 pNode->onExit();
             }
-            if (cleanup)
-            {
+            if (cleanup) {
                 pNode->cleanup();
             }
             pNode->setParent(NULL);
@@ -681,28 +471,23 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup)
     }
     // children added meanwhile go as well; no child keeps a link to this node
     CCObject* child = NULL;
-    CCARRAY_FOREACH(m_pChildren, child)
-    {
+    CCARRAY_FOREACH(m_pChildren, child) {
         CCNode* pNode = static_cast<CCNode*>(child);
-        if (pNode->m_pParent == this)
-        {
+        if (pNode->m_pParent == this) {
             pNode->setParent(NULL);
         }
     }
     m_pChildren->removeAllObjects();
 }
 
-void CCNode::detachChild(CCNode* child, bool doCleanup)
-{
+void CCNode::detachChild(CCNode* child, bool doCleanup) {
     // keep the child alive through its exit calls
     child->retain();
-    if (m_bRunning)
-    {
+    if (m_bRunning) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
-    if (doCleanup)
-    {
+    if (doCleanup) {
         child->cleanup();
     }
     child->setParent(NULL);
@@ -711,10 +496,8 @@ void CCNode::detachChild(CCNode* child, bool doCleanup)
     child->release();
 }
 
-void CCNode::reorderChild(CCNode* child, int zOrder)
-{
-    if (child == NULL)
-    {
+void CCNode::reorderChild(CCNode* child, int zOrder) {
+    if (child == NULL) {
         return;
     }
     m_bReorderChildDirty = true;
@@ -722,10 +505,8 @@ void CCNode::reorderChild(CCNode* child, int zOrder)
     child->_setZOrder(zOrder);
 }
 
-void CCNode::sortAllChildren()
-{
-    if (!m_bReorderChildDirty)
-    {
+void CCNode::sortAllChildren() {
+    if (!m_bReorderChildDirty) {
         return;
     }
     int i, j, length = static_cast<int>(m_pChildren->data->num);
@@ -733,14 +514,12 @@ void CCNode::sortAllChildren()
     CCNode* tempItem;
 
     // insertion sort: stable, one pass when already sorted
-    for (i = 1; i < length; i++)
-    {
+    for (i = 1; i < length; i++) {
         tempItem = x[i];
         j = i - 1;
-        while (j >= 0
-               && (tempItem->m_nZOrder < x[j]->m_nZOrder
-                   || (tempItem->m_nZOrder == x[j]->m_nZOrder && tempItem->m_uOrderOfArrival < x[j]->m_uOrderOfArrival)))
-        {
+        while (j >= 0 &&
+               (tempItem->m_nZOrder < x[j]->m_nZOrder ||
+                (tempItem->m_nZOrder == x[j]->m_nZOrder && tempItem->m_uOrderOfArrival < x[j]->m_uOrderOfArrival))) {
             x[j + 1] = x[j];
             j = j - 1;
         }
@@ -751,20 +530,15 @@ void CCNode::sortAllChildren()
 
 // drawing -------------------------------------------------------------------------------------
 
-void CCNode::draw()
-{
-}
+void CCNode::draw() {}
 
-void CCNode::visit()
-{
-    if (!m_bVisible)
-    {
+void CCNode::visit() {
+    if (!m_bVisible) {
         return;
     }
     kmGLPushMatrix();
 
-    if (m_pGrid != NULL && m_pGrid->isActive())
-    {
+    if (m_pGrid != NULL && m_pGrid->isActive()) {
         m_pGrid->beforeDraw();
     }
 
@@ -773,72 +547,54 @@ void CCNode::visit()
     CCNode* pNode = NULL;
     unsigned int i = 0;
 
-    if (m_pChildren != NULL && m_pChildren->count() > 0)
-    {
+    if (m_pChildren != NULL && m_pChildren->count() > 0) {
         sortAllChildren();
         // children of negative z first; the count and storage are re-read at every step
         ccArray* arrayData = m_pChildren->data;
-        for (; i < arrayData->num; i++)
-        {
+        for (; i < arrayData->num; i++) {
             pNode = static_cast<CCNode*>(arrayData->arr[i]);
-            if (pNode != NULL && pNode->m_nZOrder < 0)
-            {
+            if (pNode != NULL && pNode->m_nZOrder < 0) {
                 pNode->visit();
-            }
-            else
-            {
+            } else {
                 break;
             }
         }
         draw();
-        for (; i < arrayData->num; i++)
-        {
+        for (; i < arrayData->num; i++) {
             pNode = static_cast<CCNode*>(arrayData->arr[i]);
-            if (pNode != NULL)
-            {
+            if (pNode != NULL) {
                 pNode->visit();
             }
         }
-    }
-    else
-    {
+    } else {
         draw();
     }
 
     // drawn siblings of equal z fall back to their array order
     m_uOrderOfArrival = 0;
 
-    if (m_pGrid != NULL && m_pGrid->isActive())
-    {
+    if (m_pGrid != NULL && m_pGrid->isActive()) {
         m_pGrid->afterDraw(this);
     }
 
     kmGLPopMatrix();
 }
 
-void CCNode::updateTransform()
-{
-    if (m_pChildren == NULL)
-    {
+void CCNode::updateTransform() {
+    if (m_pChildren == NULL) {
         return;
     }
     CCObject* child = NULL;
-    CCARRAY_FOREACH(m_pChildren, child)
-    {
-        static_cast<CCNode*>(child)->updateTransform();
-    }
+    CCARRAY_FOREACH(m_pChildren, child) { static_cast<CCNode*>(child)->updateTransform(); }
 }
 
 // life cycle ----------------------------------------------------------------------------------
 
-void CCNode::onEnter()
-{
+void CCNode::onEnter() {
     {
         ChildSnapshot snapshot(m_pChildren);
-        for (CCNode* child : snapshot.nodes())
-        {
-            if (stillChildOf(child, this, false))
-            {
+        for (CCNode* child : snapshot.nodes()) {
+            if (stillChildOf(child, this, false)) {
                 child->onEnter();
             }
         }
@@ -848,103 +604,82 @@ void CCNode::onEnter()
 
     m_bRunning = true;
 
-    if (m_eScriptType != kScriptTypeNone && scriptEngine() != NULL)
-    {
+    if (m_eScriptType != kScriptTypeNone && scriptEngine() != NULL) {
         scriptEngine()->executeNodeEvent(this, kCCNodeOnEnter);
     }
 }
 
-void CCNode::onEnterTransitionDidFinish()
-{
+void CCNode::onEnterTransitionDidFinish() {
     {
         ChildSnapshot snapshot(m_pChildren);
-        for (CCNode* child : snapshot.nodes())
-        {
-            if (stillChildOf(child, this, false))
-            {
+        for (CCNode* child : snapshot.nodes()) {
+            if (stillChildOf(child, this, false)) {
                 child->onEnterTransitionDidFinish();
             }
         }
     }
 
-    if (m_eScriptType == kScriptTypeJavascript && scriptEngine() != NULL)
-    {
+    if (m_eScriptType == kScriptTypeJavascript && scriptEngine() != NULL) {
         scriptEngine()->executeNodeEvent(this, kCCNodeOnEnterTransitionDidFinish);
     }
 }
 
-void CCNode::onExitTransitionDidStart()
-{
+void CCNode::onExitTransitionDidStart() {
     {
         ChildSnapshot snapshot(m_pChildren);
-        for (CCNode* child : snapshot.nodes())
-        {
-            if (stillChildOf(child, this, false))
-            {
+        for (CCNode* child : snapshot.nodes()) {
+            if (stillChildOf(child, this, false)) {
                 child->onExitTransitionDidStart();
             }
         }
     }
 
-    if (m_eScriptType == kScriptTypeJavascript && scriptEngine() != NULL)
-    {
+    if (m_eScriptType == kScriptTypeJavascript && scriptEngine() != NULL) {
         scriptEngine()->executeNodeEvent(this, kCCNodeOnExitTransitionDidStart);
     }
 }
 
-void CCNode::onExit()
-{
+void CCNode::onExit() {
     pauseSchedulerAndActions();
 
     m_bRunning = false;
 
-    if (m_eScriptType != kScriptTypeNone && scriptEngine() != NULL)
-    {
+    if (m_eScriptType != kScriptTypeNone && scriptEngine() != NULL) {
         scriptEngine()->executeNodeEvent(this, kCCNodeOnExit);
     }
 
     ChildSnapshot snapshot(m_pChildren);
-    for (CCNode* child : snapshot.nodes())
-    {
-        if (stillChildOf(child, this, true))
-        {
+    for (CCNode* child : snapshot.nodes()) {
+        if (stillChildOf(child, this, true)) {
             child->onExit();
         }
     }
 }
 
-void CCNode::cleanup()
-{
+void CCNode::cleanup() {
     stopAllActions();
     unscheduleAllSelectors();
 
-    if (m_eScriptType != kScriptTypeNone && scriptEngine() != NULL)
-    {
+    if (m_eScriptType != kScriptTypeNone && scriptEngine() != NULL) {
         scriptEngine()->executeNodeEvent(this, kCCNodeOnCleanup);
     }
 
     ChildSnapshot snapshot(m_pChildren);
-    for (CCNode* child : snapshot.nodes())
-    {
-        if (stillChildOf(child, this, false))
-        {
+    for (CCNode* child : snapshot.nodes()) {
+        if (stillChildOf(child, this, false)) {
             child->cleanup();
         }
     }
 }
 
-void CCNode::registerScriptHandler(int nHandler)
-{
+void CCNode::registerScriptHandler(int nHandler) {
     unregisterScriptHandler();
     m_nScriptHandler = nHandler;
 }
 
-void CCNode::unregisterScriptHandler(void)
-{
-    if (m_nScriptHandler != 0)
-    {
-        if (scriptEngine() != NULL)
-        {
+void CCNode::unregisterScriptHandler(void) {
+    if (m_nScriptHandler != 0) {
+        if (scriptEngine() != NULL) {
             scriptEngine()->removeScriptHandler(m_nScriptHandler);
         }
         m_nScriptHandler = 0;
@@ -953,10 +688,8 @@ void CCNode::unregisterScriptHandler(void)
 
 // schedules -----------------------------------------------------------------------------------
 
-void CCNode::setScheduler(CCScheduler* scheduler)
-{
-    if (scheduler != m_pScheduler)
-    {
+void CCNode::setScheduler(CCScheduler* scheduler) {
+    if (scheduler != m_pScheduler) {
         unscheduleAllSelectors();
         CC_SAFE_RETAIN(scheduler);
         CC_SAFE_RELEASE(m_pScheduler);
@@ -964,92 +697,64 @@ void CCNode::setScheduler(CCScheduler* scheduler)
     }
 }
 
-CCScheduler* CCNode::getScheduler()
-{
-    return m_pScheduler;
-}
+CCScheduler* CCNode::getScheduler() { return m_pScheduler; }
 
-void CCNode::scheduleUpdate()
-{
-    scheduleUpdateWithPriority(0);
-}
+void CCNode::scheduleUpdate() { scheduleUpdateWithPriority(0); }
 
-void CCNode::scheduleUpdateWithPriority(int priority)
-{
-    if (m_pScheduler != NULL)
-    {
+void CCNode::scheduleUpdateWithPriority(int priority) {
+    if (m_pScheduler != NULL) {
         m_pScheduler->scheduleUpdateForTarget(this, priority, !m_bRunning);
     }
 }
 
-void CCNode::scheduleUpdateWithPriorityLua(int nHandler, int priority)
-{
+void CCNode::scheduleUpdateWithPriorityLua(int nHandler, int priority) {
     unscheduleUpdate();
     m_nUpdateScriptHandler = nHandler;
     scheduleUpdateWithPriority(priority);
 }
 
-void CCNode::unscheduleUpdate()
-{
-    if (m_pScheduler != NULL)
-    {
+void CCNode::unscheduleUpdate() {
+    if (m_pScheduler != NULL) {
         m_pScheduler->unscheduleUpdateForTarget(this);
     }
-    if (m_nUpdateScriptHandler != 0)
-    {
-        if (scriptEngine() != NULL)
-        {
+    if (m_nUpdateScriptHandler != 0) {
+        if (scriptEngine() != NULL) {
             scriptEngine()->removeScriptHandler(m_nUpdateScriptHandler);
         }
         m_nUpdateScriptHandler = 0;
     }
 }
 
-void CCNode::schedule(ScheduleSelector selector)
-{
-    schedule(selector, 0.0f, kTimerRepeatForever, 0.0f);
-}
+void CCNode::schedule(ScheduleSelector selector) { schedule(selector, 0.0f, kTimerRepeatForever, 0.0f); }
 
-void CCNode::schedule(ScheduleSelector selector, float interval)
-{
+void CCNode::schedule(ScheduleSelector selector, float interval) {
     schedule(selector, interval, kTimerRepeatForever, 0.0f);
 }
 
-void CCNode::schedule(ScheduleSelector selector, float interval, unsigned int repeat, float delay)
-{
-    if (selector == NULL || m_pScheduler == NULL)
-    {
+void CCNode::schedule(ScheduleSelector selector, float interval, unsigned int repeat, float delay) {
+    if (selector == NULL || m_pScheduler == NULL) {
         return;
     }
     m_pScheduler->scheduleSelector(selector, this, interval, repeat, delay, !m_bRunning);
 }
 
-void CCNode::scheduleOnce(ScheduleSelector selector, float delay)
-{
-    schedule(selector, 0.0f, 0, delay);
-}
+void CCNode::scheduleOnce(ScheduleSelector selector, float delay) { schedule(selector, 0.0f, 0, delay); }
 
-void CCNode::unschedule(ScheduleSelector selector)
-{
-    if (selector == NULL || m_pScheduler == NULL)
-    {
+void CCNode::unschedule(ScheduleSelector selector) {
+    if (selector == NULL || m_pScheduler == NULL) {
         return;
     }
     m_pScheduler->unscheduleSelector(selector, this);
 }
 
-void CCNode::unscheduleAllSelectors()
-{
-    if (m_pScheduler != NULL)
-    {
+void CCNode::unscheduleAllSelectors() {
+    if (m_pScheduler != NULL) {
         m_pScheduler->unscheduleAllForTarget(this);
     }
 }
 
-void CCNode::update(float fDelta)
-{
-    if (m_nUpdateScriptHandler != 0 && scriptEngine() != NULL)
-    {
+void CCNode::update(float fDelta) {
+    if (m_nUpdateScriptHandler != 0 && scriptEngine() != NULL) {
         scriptEngine()->executeSchedule(m_nUpdateScriptHandler, fDelta, this);
     }
 }

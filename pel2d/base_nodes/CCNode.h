@@ -25,14 +25,10 @@ class CCAction;
 class CCTouch;
 
 /// The tag of a node that was given none.
-enum
-{
-    kCCNodeTagInvalid = -1
-};
+enum { kCCNodeTagInvalid = -1 };
 
 /// Node event codes handed to a script engine.
-enum
-{
+enum {
     kCCNodeOnEnter = 0,
     kCCNodeOnExit,
     kCCNodeOnEnterTransitionDidFinish,
@@ -40,8 +36,7 @@ enum
     kCCNodeOnCleanup
 };
 
-class CC_DLL CCNode : public CCObject
-{
+class CC_DLL CCNode : public CCObject {
 public:
     /// The director's scheduler and action manager are retained here.
     CCNode(void);
@@ -297,8 +292,7 @@ protected:
 
 /// A node with real and displayed colour and opacity. With cascading on, the displayed values
 /// are pushed to every child that implements CCRGBAProtocol.
-class CC_DLL CCNodeRGBA : public CCNode, public CCRGBAProtocol
-{
+class CC_DLL CCNodeRGBA : public CCNode, public CCRGBAProtocol {
 public:
     CCNodeRGBA();
     virtual ~CCNodeRGBA();
@@ -333,4 +327,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCNODE_H
+#endif  // PEL2D_CCNODE_H

@@ -6,10 +6,8 @@
 
 NS_CC_BEGIN
 
-void CCNode::setActionManager(CCActionManager* actionManager)
-{
-    if (actionManager != m_pActionManager)
-    {
+void CCNode::setActionManager(CCActionManager* actionManager) {
+    if (actionManager != m_pActionManager) {
         stopAllActions();
         CC_SAFE_RETAIN(actionManager);
         CC_SAFE_RELEASE(m_pActionManager);
@@ -17,74 +15,55 @@ void CCNode::setActionManager(CCActionManager* actionManager)
     }
 }
 
-CCActionManager* CCNode::getActionManager()
-{
-    return m_pActionManager;
-}
+CCActionManager* CCNode::getActionManager() { return m_pActionManager; }
 
-CCAction* CCNode::runAction(CCAction* action)
-{
-    if (action != NULL && m_pActionManager != NULL)
-    {
+CCAction* CCNode::runAction(CCAction* action) {
+    if (action != NULL && m_pActionManager != NULL) {
         m_pActionManager->addAction(action, this, !m_bRunning);
     }
     return action;
 }
 
-void CCNode::stopAllActions()
-{
-    if (m_pActionManager != NULL)
-    {
+void CCNode::stopAllActions() {
+    if (m_pActionManager != NULL) {
         m_pActionManager->removeAllActionsFromTarget(this);
     }
 }
 
-void CCNode::stopAction(CCAction* action)
-{
-    if (m_pActionManager != NULL)
-    {
+void CCNode::stopAction(CCAction* action) {
+    if (m_pActionManager != NULL) {
         m_pActionManager->removeAction(action);
     }
 }
 
-void CCNode::stopActionByTag(int tag)
-{
-    if (m_pActionManager != NULL)
-    {
+void CCNode::stopActionByTag(int tag) {
+    if (m_pActionManager != NULL) {
         m_pActionManager->removeActionByTag(static_cast<unsigned int>(tag), this);
     }
 }
 
-CCAction* CCNode::getActionByTag(int tag)
-{
+CCAction* CCNode::getActionByTag(int tag) {
     return m_pActionManager != NULL ? m_pActionManager->getActionByTag(static_cast<unsigned int>(tag), this) : NULL;
 }
 
-unsigned int CCNode::numberOfRunningActions()
-{
+unsigned int CCNode::numberOfRunningActions() {
     return m_pActionManager != NULL ? m_pActionManager->numberOfRunningActionsInTarget(this) : 0;
 }
 
-void CCNode::resumeSchedulerAndActions()
-{
-    if (m_pScheduler != NULL)
-    {
+void CCNode::resumeSchedulerAndActions() {
+    if (m_pScheduler != NULL) {
         m_pScheduler->resumeTarget(this);
     }
-    if (m_pActionManager != NULL)
-    {
+    if (m_pActionManager != NULL) {
         m_pActionManager->resumeTarget(this);
     }
 }
 
-void CCNode::pauseSchedulerAndActions()
-{
-    if (m_pScheduler != NULL)
-    {
+void CCNode::pauseSchedulerAndActions() {
+    if (m_pScheduler != NULL) {
         m_pScheduler->pauseTarget(this);
     }
-    if (m_pActionManager != NULL)
-    {
+    if (m_pActionManager != NULL) {
         m_pActionManager->pauseTarget(this);
     }
 }

@@ -5,23 +5,17 @@
 NS_CC_BEGIN
 
 CCNodeRGBA::CCNodeRGBA()
-    : m_nDisplayedOpacity(255)
-    , m_nRealOpacity(255)
-    , m_tDisplayedColor(ccWHITE)
-    , m_tRealColor(ccWHITE)
-    , m_bCascadeColorEnabled(false)
-    , m_bCascadeOpacityEnabled(false)
-{
-}
+    : m_nDisplayedOpacity(255),
+      m_nRealOpacity(255),
+      m_tDisplayedColor(ccWHITE),
+      m_tRealColor(ccWHITE),
+      m_bCascadeColorEnabled(false),
+      m_bCascadeOpacityEnabled(false) {}
 
-CCNodeRGBA::~CCNodeRGBA()
-{
-}
+CCNodeRGBA::~CCNodeRGBA() {}
 
-bool CCNodeRGBA::init()
-{
-    if (!CCNode::init())
-    {
+bool CCNodeRGBA::init() {
+    if (!CCNode::init()) {
         return false;
     }
     m_nDisplayedOpacity = m_nRealOpacity = 255;
@@ -30,80 +24,50 @@ bool CCNodeRGBA::init()
     return true;
 }
 
-GLubyte CCNodeRGBA::getOpacity(void)
-{
-    return m_nRealOpacity;
-}
+GLubyte CCNodeRGBA::getOpacity(void) { return m_nRealOpacity; }
 
-GLubyte CCNodeRGBA::getDisplayedOpacity(void)
-{
-    return m_nDisplayedOpacity;
-}
+GLubyte CCNodeRGBA::getDisplayedOpacity(void) { return m_nDisplayedOpacity; }
 
-void CCNodeRGBA::setOpacity(GLubyte opacity)
-{
+void CCNodeRGBA::setOpacity(GLubyte opacity) {
     m_nDisplayedOpacity = m_nRealOpacity = opacity;
-    if (m_bCascadeOpacityEnabled)
-    {
+    if (m_bCascadeOpacityEnabled) {
         updateDisplayedOpacity(ccCascadeParentOpacity(m_pParent));
     }
 }
 
-void CCNodeRGBA::updateDisplayedOpacity(GLubyte parentOpacity)
-{
+void CCNodeRGBA::updateDisplayedOpacity(GLubyte parentOpacity) {
     m_nDisplayedOpacity = ccCascadeOpacity(m_nRealOpacity, parentOpacity);
-    if (m_bCascadeOpacityEnabled)
-    {
+    if (m_bCascadeOpacityEnabled) {
         ccCascadeOpacityToChildren(this, m_nDisplayedOpacity);
     }
 }
 
-bool CCNodeRGBA::isCascadeOpacityEnabled(void)
-{
-    return m_bCascadeOpacityEnabled;
-}
+bool CCNodeRGBA::isCascadeOpacityEnabled(void) { return m_bCascadeOpacityEnabled; }
 
-void CCNodeRGBA::setCascadeOpacityEnabled(bool cascadeOpacityEnabled)
-{
+void CCNodeRGBA::setCascadeOpacityEnabled(bool cascadeOpacityEnabled) {
     m_bCascadeOpacityEnabled = cascadeOpacityEnabled;
 }
 
-const ccColor3B& CCNodeRGBA::getColor(void)
-{
-    return m_tRealColor;
-}
+const ccColor3B& CCNodeRGBA::getColor(void) { return m_tRealColor; }
 
-const ccColor3B& CCNodeRGBA::getDisplayedColor()
-{
-    return m_tDisplayedColor;
-}
+const ccColor3B& CCNodeRGBA::getDisplayedColor() { return m_tDisplayedColor; }
 
-void CCNodeRGBA::setColor(const ccColor3B& color)
-{
+void CCNodeRGBA::setColor(const ccColor3B& color) {
     m_tDisplayedColor = m_tRealColor = color;
-    if (m_bCascadeColorEnabled)
-    {
+    if (m_bCascadeColorEnabled) {
         updateDisplayedColor(ccCascadeParentColor(m_pParent));
     }
 }
 
-void CCNodeRGBA::updateDisplayedColor(const ccColor3B& parentColor)
-{
+void CCNodeRGBA::updateDisplayedColor(const ccColor3B& parentColor) {
     m_tDisplayedColor = ccCascadeColor(m_tRealColor, parentColor);
-    if (m_bCascadeColorEnabled)
-    {
+    if (m_bCascadeColorEnabled) {
         ccCascadeColorToChildren(this, m_tDisplayedColor);
     }
 }
 
-bool CCNodeRGBA::isCascadeColorEnabled(void)
-{
-    return m_bCascadeColorEnabled;
-}
+bool CCNodeRGBA::isCascadeColorEnabled(void) { return m_bCascadeColorEnabled; }
 
-void CCNodeRGBA::setCascadeColorEnabled(bool cascadeColorEnabled)
-{
-    m_bCascadeColorEnabled = cascadeColorEnabled;
-}
+void CCNodeRGBA::setCascadeColorEnabled(bool cascadeColorEnabled) { m_bCascadeColorEnabled = cascadeColorEnabled; }
 
 NS_CC_END

@@ -44,4 +44,4 @@ extern CC_DLL const CCAffineTransform CCAffineTransformIdentity;
 
 NS_CC_END
 
-#endif // PEL2D_CCAFFINETRANSFORM_H
+#endif  // PEL2D_CCAFFINETRANSFORM_H

@@ -10,27 +10,25 @@
 // when it starts (objects appended meanwhile are not visited), stops early at a null slot
 // and never reads past the array's current count; a null array is an empty walk.
 // __object__ must be a CCObject*.
-#define CCARRAY_FOREACH(__array__, __object__) \
+#define CCARRAY_FOREACH(__array__, __object__)                                                                 \
     for (unsigned int pel2dIdx_##__object__ = 0, pel2dEnd_##__object__ = ::pel2d::ccArrayWalkCount(__array__); \
-         pel2dIdx_##__object__ < pel2dEnd_##__object__ \
-         && pel2dIdx_##__object__ < ::pel2d::ccArrayWalkCount(__array__) \
-         && ((__object__) = ::pel2d::ccArrayWalkAt(__array__, pel2dIdx_##__object__)) != NULL; \
+         pel2dIdx_##__object__ < pel2dEnd_##__object__ &&                                                      \
+         pel2dIdx_##__object__ < ::pel2d::ccArrayWalkCount(__array__) &&                                       \
+         ((__object__) = ::pel2d::ccArrayWalkAt(__array__, pel2dIdx_##__object__)) != NULL;                    \
          ++pel2dIdx_##__object__)
 
 // The same walk from the last object to the first.
-#define CCARRAY_FOREACH_REVERSE(__array__, __object__) \
-    for (unsigned int pel2dIdx_##__object__ = ::pel2d::ccArrayWalkCount(__array__); \
-         pel2dIdx_##__object__ > 0 \
-         && pel2dIdx_##__object__ <= ::pel2d::ccArrayWalkCount(__array__) \
-         && ((__object__) = ::pel2d::ccArrayWalkAt(__array__, pel2dIdx_##__object__ - 1)) != NULL; \
+#define CCARRAY_FOREACH_REVERSE(__array__, __object__)                                                 \
+    for (unsigned int pel2dIdx_##__object__ = ::pel2d::ccArrayWalkCount(__array__);                    \
+         pel2dIdx_##__object__ > 0 && pel2dIdx_##__object__ <= ::pel2d::ccArrayWalkCount(__array__) && \
+         ((__object__) = ::pel2d::ccArrayWalkAt(__array__, pel2dIdx_##__object__ - 1)) != NULL;        \
          --pel2dIdx_##__object__)
 
 NS_CC_BEGIN
 
 /// An ordered, growable array of retained objects. The backing record `data` is public:
 /// engine loops read its count and slots directly.
-class CC_DLL CCArray : public CCObject
-{
+class CC_DLL CCArray : public CCObject {
 public:
     ~CCArray();
 
@@ -102,16 +100,10 @@ private:
 };
 
 // Helpers of the walking macros.
-inline unsigned int ccArrayWalkCount(const CCArray* pArray)
-{
-    return pArray != NULL ? pArray->data->num : 0;
-}
+inline unsigned int ccArrayWalkCount(const CCArray* pArray) { return pArray != NULL ? pArray->data->num : 0; }
 
-inline CCObject* ccArrayWalkAt(const CCArray* pArray, unsigned int index)
-{
-    return pArray->data->arr[index];
-}
+inline CCObject* ccArrayWalkAt(const CCArray* pArray, unsigned int index) { return pArray->data->arr[index]; }
 
 NS_CC_END
 
-#endif // PEL2D_CCARRAY_H
+#endif  // PEL2D_CCARRAY_H

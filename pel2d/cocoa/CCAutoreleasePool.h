@@ -9,8 +9,7 @@ class CCArray;
 
 /// A list of objects whose autoreleased references are given back when the pool is
 /// drained. An object autoreleased n times stands n times in the list.
-class CC_DLL CCAutoreleasePool : public CCObject
-{
+class CC_DLL CCAutoreleasePool : public CCObject {
     CCArray* m_pManagedObjectArray;
 
 public:
@@ -30,8 +29,7 @@ public:
 
 /// The stack of autorelease pools. The director pushes one pool at start and pops it
 /// (drains it) after every drawn frame.
-class CC_DLL CCPoolManager
-{
+class CC_DLL CCPoolManager {
     CCArray* m_pReleasePoolStack;
     CCAutoreleasePool* m_pCurReleasePool;
 
@@ -65,4 +63,4 @@ public:
 
 NS_CC_END
 
-#endif // PEL2D_CCAUTORELEASEPOOL_H
+#endif  // PEL2D_CCAUTORELEASEPOOL_H

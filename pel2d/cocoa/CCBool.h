@@ -6,14 +6,12 @@
 NS_CC_BEGIN
 
 /// An immutable boxed bool (no copy; identity equality).
-class CC_DLL CCBool : public CCObject
-{
+class CC_DLL CCBool : public CCObject {
 public:
     CCBool(bool v) : m_bValue(v) {}
     bool getValue() const { return m_bValue; }
 
-    static CCBool* create(bool v)
-    {
+    static CCBool* create(bool v) {
         CCBool* pRet = new CCBool(v);
         pRet->autorelease();
         return pRet;
@@ -25,4 +23,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_CCBOOL_H
+#endif  // PEL2D_CCBOOL_H

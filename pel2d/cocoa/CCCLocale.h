@@ -23,4 +23,4 @@ int cc_snprintf(char* buffer, size_t size, const char* format, ...) CC_FORMAT_PR
 
 NS_CC_END
 
-#endif // PEL2D_CCCLOCALE_H
+#endif  // PEL2D_CCCLOCALE_H

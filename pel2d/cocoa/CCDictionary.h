@@ -15,8 +15,7 @@ class CCDictionary;
 
 /// One entry of a CCDictionary: its key (a string or an integer, by the dictionary's key
 /// kind) and its retained value. Only the dictionary creates and deletes elements.
-class CC_DLL CCDictElement
-{
+class CC_DLL CCDictElement {
 private:
     CCDictElement(const std::string& strKey, CCObject* pObject);
     CCDictElement(long iKey, CCObject* pObject);
@@ -43,16 +42,14 @@ public:
 // Walks a dictionary in insertion order. The successor is read before the body runs, so
 // the body may remove the current element (removeObjectForElememt). __el__ must be a
 // CCDictElement* declared by the caller; a null dictionary is an empty walk.
-#define CCDICT_FOREACH(__dict__, __el__) \
-    for (::pel2d::CCDictElement* pel2dNext_##__el__ = \
+#define CCDICT_FOREACH(__dict__, __el__)                                             \
+    for (::pel2d::CCDictElement* pel2dNext_##__el__ =                                \
              ::pel2d::ccDictWalkNext((__el__) = ::pel2d::ccDictWalkFirst(__dict__)); \
-         (__el__) != NULL; \
-         (__el__) = pel2dNext_##__el__, pel2dNext_##__el__ = ::pel2d::ccDictWalkNext(__el__))
+         (__el__) != NULL; (__el__) = pel2dNext_##__el__, pel2dNext_##__el__ = ::pel2d::ccDictWalkNext(__el__))
 
 /// A map of retained objects keyed by strings or by integers (one kind per dictionary,
 /// fixed by the first insertion), kept in insertion order.
-class CC_DLL CCDictionary : public CCObject
-{
+class CC_DLL CCDictionary : public CCObject {
 public:
     CCDictionary();
     ~CCDictionary();
@@ -104,34 +101,25 @@ public:
     /// First element in insertion order; null when empty.
     CCDictElement* m_pElements;
 
-    enum CCDictType
-    {
-        kCCDictUnknown = 0,
-        kCCDictStr,
-        kCCDictInt
-    };
+    enum CCDictType { kCCDictUnknown = 0, kCCDictStr, kCCDictInt };
     CCDictType m_eDictType;
 };
 
 // Helpers of the walking macro.
-inline CCDictElement* ccDictWalkFirst(const CCDictionary* pDict)
-{
-    return pDict != NULL ? pDict->m_pElements : NULL;
-}
+inline CCDictElement* ccDictWalkFirst(const CCDictionary* pDict) { return pDict != NULL ? pDict->m_pElements : NULL; }
 
-inline CCDictElement* ccDictWalkNext(const CCDictElement* pElement)
-{
+inline CCDictElement* ccDictWalkNext(const CCDictElement* pElement) {
     return pElement != NULL ? static_cast<CCDictElement*>(pElement->hh.next) : NULL;
 }
 
 /// The value under the string key when it is of the kind asked for (CCString, CCDictionary,
 /// CCArray...), else null; null for a null dictionary. Property lists read from files are
 /// outside input: their values are taken through this check.
-template <typename T> T* ccDictionaryEntry(CCDictionary* pDict, const char* key)
-{
+template <typename T>
+T* ccDictionaryEntry(CCDictionary* pDict, const char* key) {
     return pDict != NULL ? dynamic_cast<T*>(pDict->objectForKey(std::string(key))) : NULL;
 }
 
 NS_CC_END
 
-#endif // PEL2D_CCDICTIONARY_H
+#endif  // PEL2D_CCDICTIONARY_H

@@ -6,14 +6,12 @@
 NS_CC_BEGIN
 
 /// An immutable boxed float (no copy; identity equality).
-class CC_DLL CCFloat : public CCObject
-{
+class CC_DLL CCFloat : public CCObject {
 public:
     CCFloat(float v) : m_fValue(v) {}
     float getValue() const { return m_fValue; }
 
-    static CCFloat* create(float v)
-    {
+    static CCFloat* create(float v) {
         CCFloat* pRet = new CCFloat(v);
         pRet->autorelease();
         return pRet;
@@ -25,4 +23,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_CCFLOAT_H
+#endif  // PEL2D_CCFLOAT_H

@@ -14,47 +14,30 @@ constexpr CCSize CCSizeZero = CCSize(0.0f, 0.0f);
 constexpr CCRect CCRectZero = CCRect(0.0f, 0.0f, 0.0f, 0.0f);
 
 // The difference is formed in single precision and compared in double precision.
-static bool fuzzyEqual(float a, float b)
-{
+static bool fuzzyEqual(float a, float b) {
     float diff = a - b;
     return fabs(static_cast<double>(diff)) < FLT_EPSILON;
 }
 
-bool CCPoint::equals(const CCPoint& target) const
-{
-    return fuzzyEqual(x, target.x) && fuzzyEqual(y, target.y);
-}
+bool CCPoint::equals(const CCPoint& target) const { return fuzzyEqual(x, target.x) && fuzzyEqual(y, target.y); }
 
-bool CCSize::equals(const CCSize& target) const
-{
+bool CCSize::equals(const CCSize& target) const {
     return fuzzyEqual(width, target.width) && fuzzyEqual(height, target.height);
 }
 
-bool CCRect::equals(const CCRect& rect) const
-{
-    return origin.equals(rect.origin) && size.equals(rect.size);
+bool CCRect::equals(const CCRect& rect) const { return origin.equals(rect.origin) && size.equals(rect.size); }
+
+float CCRect::getMidX() const { return static_cast<float>(origin.x + size.width / 2.0); }
+
+float CCRect::getMidY() const { return static_cast<float>(origin.y + size.height / 2.0); }
+
+bool CCRect::containsPoint(const CCPoint& point) const {
+    return point.x >= getMinX() && point.x <= getMaxX() && point.y >= getMinY() && point.y <= getMaxY();
 }
 
-float CCRect::getMidX() const
-{
-    return static_cast<float>(origin.x + size.width / 2.0);
-}
-
-float CCRect::getMidY() const
-{
-    return static_cast<float>(origin.y + size.height / 2.0);
-}
-
-bool CCRect::containsPoint(const CCPoint& point) const
-{
-    return point.x >= getMinX() && point.x <= getMaxX()
-        && point.y >= getMinY() && point.y <= getMaxY();
-}
-
-bool CCRect::intersectsRect(const CCRect& rect) const
-{
-    return !(getMaxX() < rect.getMinX() || rect.getMaxX() < getMinX()
-             || getMaxY() < rect.getMinY() || rect.getMaxY() < getMinY());
+bool CCRect::intersectsRect(const CCRect& rect) const {
+    return !(getMaxX() < rect.getMinX() || rect.getMaxX() < getMinX() || getMaxY() < rect.getMinY() ||
+             rect.getMaxY() < getMinY());
 }
 
 // Geometry text parsing ------------------------------------------------------------------
@@ -62,14 +45,11 @@ bool CCRect::intersectsRect(const CCRect& rect) const
 typedef std::vector<std::string> strArray;
 
 // The texts between the separators; empty ones count.
-static void split(const std::string& src, char token, strArray& vect)
-{
+static void split(const std::string& src, char token, strArray& vect) {
     std::string::size_type start = 0;
-    for (;;)
-    {
+    for (;;) {
         std::string::size_type pos = src.find(token, start);
-        if (pos == std::string::npos)
-        {
+        if (pos == std::string::npos) {
             vect.push_back(src.substr(start));
             return;
         }
@@ -79,65 +59,53 @@ static void split(const std::string& src, char token, strArray& vect)
 }
 
 // The two components of "{a,b}" (text around the braces is ignored).
-static bool splitWithForm(const char* pStr, strArray& strs)
-{
-    if (pStr == NULL || *pStr == '\0')
-    {
+static bool splitWithForm(const char* pStr, strArray& strs) {
+    if (pStr == NULL || *pStr == '\0') {
         return false;
     }
     std::string content = pStr;
     std::string::size_type nPosLeft = content.find('{');
     std::string::size_type nPosRight = content.find('}');
-    if (nPosLeft == std::string::npos || nPosRight == std::string::npos || nPosLeft > nPosRight)
-    {
+    if (nPosLeft == std::string::npos || nPosRight == std::string::npos || nPosLeft > nPosRight) {
         return false;
     }
     std::string pointStr = content.substr(nPosLeft + 1, nPosRight - nPosLeft - 1);
-    if (pointStr.empty())
-    {
+    if (pointStr.empty()) {
         return false;
     }
-    if (pointStr.find('{') != std::string::npos || pointStr.find('}') != std::string::npos)
-    {
+    if (pointStr.find('{') != std::string::npos || pointStr.find('}') != std::string::npos) {
         return false;
     }
     split(pointStr, ',', strs);
-    if (strs.size() != 2 || strs[0].empty() || strs[1].empty())
-    {
+    if (strs.size() != 2 || strs[0].empty() || strs[1].empty()) {
         strs.clear();
         return false;
     }
     return true;
 }
 
-CCRect CCRectFromString(const char* pszContent)
-{
-    if (pszContent == NULL)
-    {
+CCRect CCRectFromString(const char* pszContent) {
+    if (pszContent == NULL) {
         return CCRectZero;
     }
     std::string content = pszContent;
 
     std::string::size_type nPosLeft = content.find('{');
     std::string::size_type nPosRight = content.find('}');
-    for (int i = 1; i < 3 && nPosRight != std::string::npos; ++i)
-    {
+    for (int i = 1; i < 3 && nPosRight != std::string::npos; ++i) {
         nPosRight = content.find('}', nPosRight + 1);
     }
-    if (nPosLeft == std::string::npos || nPosRight == std::string::npos || nPosRight < nPosLeft)
-    {
+    if (nPosLeft == std::string::npos || nPosRight == std::string::npos || nPosRight < nPosLeft) {
         return CCRectZero;
     }
 
     content = content.substr(nPosLeft + 1, nPosRight - nPosLeft - 1);
     std::string::size_type nPointEnd = content.find('}');
-    if (nPointEnd == std::string::npos)
-    {
+    if (nPointEnd == std::string::npos) {
         return CCRectZero;
     }
     nPointEnd = content.find(',', nPointEnd);
-    if (nPointEnd == std::string::npos)
-    {
+    if (nPointEnd == std::string::npos) {
         return CCRectZero;
     }
 
@@ -145,13 +113,11 @@ CCRect CCRectFromString(const char* pszContent)
     std::string sizeStr = content.substr(nPointEnd + 1);
 
     strArray pointInfo;
-    if (!splitWithForm(pointStr.c_str(), pointInfo))
-    {
+    if (!splitWithForm(pointStr.c_str(), pointInfo)) {
         return CCRectZero;
     }
     strArray sizeInfo;
-    if (!splitWithForm(sizeStr.c_str(), sizeInfo))
-    {
+    if (!splitWithForm(sizeStr.c_str(), sizeInfo)) {
         return CCRectZero;
     }
 
@@ -162,21 +128,17 @@ CCRect CCRectFromString(const char* pszContent)
     return CCRect(x, y, width, height);
 }
 
-CCPoint CCPointFromString(const char* pszContent)
-{
+CCPoint CCPointFromString(const char* pszContent) {
     strArray strs;
-    if (!splitWithForm(pszContent, strs))
-    {
+    if (!splitWithForm(pszContent, strs)) {
         return CCPointZero;
     }
     return CCPoint(static_cast<float>(cc_atof(strs[0].c_str())), static_cast<float>(cc_atof(strs[1].c_str())));
 }
 
-CCSize CCSizeFromString(const char* pszContent)
-{
+CCSize CCSizeFromString(const char* pszContent) {
     strArray strs;
-    if (!splitWithForm(pszContent, strs))
-    {
+    if (!splitWithForm(pszContent, strs)) {
         return CCSizeZero;
     }
     return CCSize(static_cast<float>(cc_atof(strs[0].c_str())), static_cast<float>(cc_atof(strs[1].c_str())));

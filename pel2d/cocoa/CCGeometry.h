@@ -6,8 +6,7 @@
 NS_CC_BEGIN
 
 /// A position or vector in points (single precision).
-class CC_DLL CCPoint
-{
+class CC_DLL CCPoint {
 public:
     float x;
     float y;
@@ -17,14 +16,16 @@ public:
     constexpr CCPoint(const CCPoint& other) = default;
     CCPoint& operator=(const CCPoint& other) = default;
 
-    void setPoint(float x_, float y_) { x = x_; y = y_; }
+    void setPoint(float x_, float y_) {
+        x = x_;
+        y = y_;
+    }
     /// Each coordinate differs by less than FLT_EPSILON.
     bool equals(const CCPoint& target) const;
 };
 
 /// An extent in points.
-class CC_DLL CCSize
-{
+class CC_DLL CCSize {
 public:
     float width;
     float height;
@@ -34,13 +35,15 @@ public:
     constexpr CCSize(const CCSize& other) = default;
     CCSize& operator=(const CCSize& other) = default;
 
-    void setSize(float width_, float height_) { width = width_; height = height_; }
+    void setSize(float width_, float height_) {
+        width = width_;
+        height = height_;
+    }
     bool equals(const CCSize& target) const;
 };
 
 /// An axis-aligned rectangle; a negative width or height is kept as given.
-class CC_DLL CCRect
-{
+class CC_DLL CCRect {
 public:
     CCPoint origin;
     CCSize size;
@@ -50,8 +53,7 @@ public:
     constexpr CCRect(const CCRect& other) = default;
     CCRect& operator=(const CCRect& other) = default;
 
-    void setRect(float x, float y, float width, float height)
-    {
+    void setRect(float x, float y, float width, float height) {
         origin.x = x;
         origin.y = y;
         size.width = width;
@@ -88,4 +90,4 @@ CCRect CCRectFromString(const char* pszContent);
 
 NS_CC_END
 
-#endif // PEL2D_CCGEOMETRY_H
+#endif  // PEL2D_CCGEOMETRY_H

@@ -6,14 +6,12 @@
 NS_CC_BEGIN
 
 /// An immutable boxed int (no copy; identity equality).
-class CC_DLL CCInteger : public CCObject
-{
+class CC_DLL CCInteger : public CCObject {
 public:
     CCInteger(int v) : m_nValue(v) {}
     int getValue() const { return m_nValue; }
 
-    static CCInteger* create(int v)
-    {
+    static CCInteger* create(int v) {
         CCInteger* pRet = new CCInteger(v);
         pRet->autorelease();
         return pRet;
@@ -25,4 +23,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_CCINTEGER_H
+#endif  // PEL2D_CCINTEGER_H

@@ -12,16 +12,14 @@ class CCZone;
 
 /// Copy interface of every engine object. The default copy returns null: the class
 /// cannot be copied.
-class CC_DLL CCCopying
-{
+class CC_DLL CCCopying {
 public:
     virtual CCObject* copyWithZone(CCZone* pZone);
 };
 
 /// Carries the object being copied into through a chain of copyWithZone calls. A null
 /// object means the callee creates the copy itself.
-class CC_DLL CCZone
-{
+class CC_DLL CCZone {
 public:
     explicit CCZone(CCObject* pObject = 0);
 
@@ -35,8 +33,7 @@ public:
 /// `release` gives one back and deletes the object at zero, `autorelease` hands one
 /// reference to the current pool. Factories named create... return autoreleased objects.
 /// Weak pointers (CCWeakPtr) to an object read null from the release that deletes it.
-class CC_DLL CCObject : public CCCopying, public CCWeakReferenceable
-{
+class CC_DLL CCObject : public CCCopying, public CCWeakReferenceable {
 public:
     /// Process-wide serial number; the first object ever made has id 1.
     unsigned int m_uID;
@@ -78,15 +75,11 @@ protected:
 /// that object; otherwise it follows the interface's own base (T must derive from
 /// CCWeakReferenceable).
 template <class T>
-void ccWeakAssign(CCWeakPtr<T>& pointer, T* object)
-{
+void ccWeakAssign(CCWeakPtr<T>& pointer, T* object) {
     const CCObject* owner = dynamic_cast<const CCObject*>(object);
-    if (owner != nullptr)
-    {
+    if (owner != nullptr) {
         pointer.reset(object, owner);
-    }
-    else
-    {
+    } else {
         pointer.reset(object);
     }
 }
@@ -98,4 +91,4 @@ typedef void (CCObject::*CCObjectSelector)(CCObject*);
 
 NS_CC_END
 
-#endif // PEL2D_CCOBJECT_H
+#endif  // PEL2D_CCOBJECT_H

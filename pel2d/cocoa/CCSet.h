@@ -10,8 +10,7 @@ NS_CC_BEGIN
 typedef std::set<CCObject*>::iterator CCSetIterator;
 
 /// A set of distinct retained objects, iterated in ascending pointer order.
-class CC_DLL CCSet : public CCObject
-{
+class CC_DLL CCSet : public CCObject {
 public:
     CCSet();
     /// A set of the other's members, each retained once more (nothing is deep-copied).
@@ -45,4 +44,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_CCSET_H
+#endif  // PEL2D_CCSET_H

@@ -12,43 +12,24 @@ NS_CC_BEGIN
 // terminator are kept.
 static const size_t kMaxStringLen = 1024 * 100;
 
-CCString::CCString()
-    : m_sString("")
-{
-}
+CCString::CCString() : m_sString("") {}
 
-CCString::CCString(const char* str)
-    : m_sString(str)
-{
-}
+CCString::CCString(const char* str) : m_sString(str) {}
 
-CCString::CCString(const std::string& str)
-    : m_sString(str)
-{
-}
+CCString::CCString(const std::string& str) : m_sString(str) {}
 
-CCString::CCString(const CCString& str)
-    : CCObject()
-    , m_sString(str.getCString())
-{
-}
+CCString::CCString(const CCString& str) : CCObject(), m_sString(str.getCString()) {}
 
-CCString::~CCString()
-{
-    m_sString.clear();
-}
+CCString::~CCString() { m_sString.clear(); }
 
-CCString& CCString::operator=(const CCString& other)
-{
+CCString& CCString::operator=(const CCString& other) {
     m_sString = other.m_sString;
     return *this;
 }
 
-bool CCString::initWithFormatAndValist(const char* format, va_list ap)
-{
+bool CCString::initWithFormatAndValist(const char* format, va_list ap) {
     char* pBuf = static_cast<char*>(malloc(kMaxStringLen));
-    if (pBuf == NULL)
-    {
+    if (pBuf == NULL) {
         return false;
     }
     cc_vsnprintf(pBuf, kMaxStringLen, format, ap);
@@ -57,8 +38,7 @@ bool CCString::initWithFormatAndValist(const char* format, va_list ap)
     return true;
 }
 
-bool CCString::initWithFormat(const char* format, ...)
-{
+bool CCString::initWithFormat(const char* format, ...) {
     m_sString.clear();
     va_list ap;
     va_start(ap, format);
@@ -67,102 +47,75 @@ bool CCString::initWithFormat(const char* format, ...)
     return bRet;
 }
 
-int CCString::intValue() const
-{
-    if (length() == 0)
-    {
+int CCString::intValue() const {
+    if (length() == 0) {
         return 0;
     }
     return atoi(m_sString.c_str());
 }
 
-unsigned int CCString::uintValue() const
-{
-    if (length() == 0)
-    {
+unsigned int CCString::uintValue() const {
+    if (length() == 0) {
         return 0;
     }
     return static_cast<unsigned int>(atoi(m_sString.c_str()));
 }
 
-float CCString::floatValue() const
-{
-    if (length() == 0)
-    {
+float CCString::floatValue() const {
+    if (length() == 0) {
         return 0.0f;
     }
     return static_cast<float>(cc_atof(m_sString.c_str()));
 }
 
-double CCString::doubleValue() const
-{
-    if (length() == 0)
-    {
+double CCString::doubleValue() const {
+    if (length() == 0) {
         return 0.0;
     }
     return cc_atof(m_sString.c_str());
 }
 
-bool CCString::boolValue() const
-{
-    if (length() == 0)
-    {
+bool CCString::boolValue() const {
+    if (length() == 0) {
         return false;
     }
-    if (0 == strcmp(m_sString.c_str(), "0") || 0 == strcmp(m_sString.c_str(), "false"))
-    {
+    if (0 == strcmp(m_sString.c_str(), "0") || 0 == strcmp(m_sString.c_str(), "false")) {
         return false;
     }
     return true;
 }
 
-const char* CCString::getCString() const
-{
-    return m_sString.c_str();
-}
+const char* CCString::getCString() const { return m_sString.c_str(); }
 
-unsigned int CCString::length() const
-{
-    return static_cast<unsigned int>(m_sString.length());
-}
+unsigned int CCString::length() const { return static_cast<unsigned int>(m_sString.length()); }
 
-int CCString::compare(const char* pStr) const
-{
-    return strcmp(getCString(), pStr);
-}
+int CCString::compare(const char* pStr) const { return strcmp(getCString(), pStr); }
 
-CCObject* CCString::copyWithZone(CCZone* pZone)
-{
+CCObject* CCString::copyWithZone(CCZone* pZone) {
     CC_UNUSED_PARAM(pZone);
     return new CCString(m_sString.c_str());
 }
 
-bool CCString::isEqual(const CCObject* pObject)
-{
+bool CCString::isEqual(const CCObject* pObject) {
     const CCString* pStr = dynamic_cast<const CCString*>(pObject);
     return pStr != NULL && m_sString == pStr->m_sString;
 }
 
-CCString* CCString::create(const std::string& str)
-{
+CCString* CCString::create(const std::string& str) {
     CCString* pRet = new CCString(str);
     pRet->autorelease();
     return pRet;
 }
 
-CCString* CCString::createWithData(const unsigned char* pData, unsigned long nLen)
-{
-    if (pData == NULL)
-    {
+CCString* CCString::createWithData(const unsigned char* pData, unsigned long nLen) {
+    if (pData == NULL) {
         return NULL;
     }
     char* pStr = static_cast<char*>(malloc(nLen + 1));
-    if (pStr == NULL)
-    {
+    if (pStr == NULL) {
         return NULL;
     }
-    if (nLen > 0)
-    {
+    if (nLen > 0) {
         memcpy(pStr, pData, nLen);
     }
     pStr[nLen] = '\0';
@@ -171,8 +124,7 @@ CCString* CCString::createWithData(const unsigned char* pData, unsigned long nLe
     return pRet;
 }
 
-CCString* CCString::createWithFormat(const char* format, ...)
-{
+CCString* CCString::createWithFormat(const char* format, ...) {
     CCString* pRet = CCString::create("");
     va_list ap;
     va_start(ap, format);
@@ -181,16 +133,13 @@ CCString* CCString::createWithFormat(const char* format, ...)
     return pRet;
 }
 
-CCString* CCString::createWithContentsOfFile(const char* pszFileName)
-{
-    if (pszFileName == NULL)
-    {
+CCString* CCString::createWithContentsOfFile(const char* pszFileName) {
+    if (pszFileName == NULL) {
         return NULL;
     }
     unsigned long size = 0;
     unsigned char* pData = CCFileUtils::sharedFileUtils()->getFileData(pszFileName, "rb", &size);
-    if (pData == NULL)
-    {
+    if (pData == NULL) {
         return NULL;
     }
     CCString* pRet = CCString::createWithData(pData, size);

@@ -10,8 +10,7 @@
 NS_CC_BEGIN
 
 /// A reference-counted byte string.
-class CC_DLL CCString : public CCObject
-{
+class CC_DLL CCString : public CCObject {
 public:
     CCString();
     CCString(const char* str);
@@ -58,12 +57,8 @@ public:
     std::string m_sString;
 };
 
-struct CCStringCompare
-{
-    bool operator()(CCString* a, CCString* b) const
-    {
-        return strcmp(a->getCString(), b->getCString()) < 0;
-    }
+struct CCStringCompare {
+    bool operator()(CCString* a, CCString* b) const { return strcmp(a->getCString(), b->getCString()) < 0; }
 };
 
 #define CCStringMake(str) ::pel2d::CCString::create(str)
@@ -71,4 +66,4 @@ struct CCStringCompare
 
 NS_CC_END
 
-#endif // PEL2D_CCSTRING_H
+#endif  // PEL2D_CCSTRING_H

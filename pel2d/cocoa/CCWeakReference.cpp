@@ -4,19 +4,15 @@
 
 NS_CC_BEGIN
 
-CCWeakReferenceBlock* CCWeakReferenceable::weakReferenceBlock() const
-{
-    if (m_pWeakBlock == nullptr)
-    {
+CCWeakReferenceBlock* CCWeakReferenceable::weakReferenceBlock() const {
+    if (m_pWeakBlock == nullptr) {
         m_pWeakBlock = new CCWeakReferenceBlock();
     }
     return m_pWeakBlock;
 }
 
-CCWeakReferenceable::~CCWeakReferenceable()
-{
-    if (m_pWeakBlock != nullptr)
-    {
+CCWeakReferenceable::~CCWeakReferenceable() {
+    if (m_pWeakBlock != nullptr) {
         m_pWeakBlock->m_bAlive = false;
         m_pWeakBlock->release();
         m_pWeakBlock = nullptr;

@@ -12,8 +12,7 @@
 NS_CC_BEGIN
 
 /// Shared by an object and the weak pointers to it; outlives the object while pointers remain.
-class CC_DLL CCWeakReferenceBlock
-{
+class CC_DLL CCWeakReferenceBlock {
 public:
     bool isAlive() const { return m_bAlive; }
 
@@ -23,10 +22,8 @@ private:
     CCWeakReferenceBlock& operator=(const CCWeakReferenceBlock&) = delete;
 
     void retain() { ++m_uCount; }
-    void release()
-    {
-        if (--m_uCount == 0)
-        {
+    void release() {
+        if (--m_uCount == 0) {
             delete this;
         }
     }
@@ -41,8 +38,7 @@ private:
 
 /// Base of everything a CCWeakPtr can point at. Costs one pointer; the shared block is made
 /// only when the first weak pointer is taken.
-class CC_DLL CCWeakReferenceable
-{
+class CC_DLL CCWeakReferenceable {
 public:
     CCWeakReferenceable() : m_pWeakBlock(nullptr) {}
     // A copy is a new object: no weak pointer follows it.
@@ -56,10 +52,8 @@ protected:
     ~CCWeakReferenceable();
     /// From now on weak pointers to this object read null (an object about to be deleted calls
     /// it first, so that nothing reaches it through one while its destructors run).
-    void invalidateWeakReferences()
-    {
-        if (m_pWeakBlock != nullptr)
-        {
+    void invalidateWeakReferences() {
+        if (m_pWeakBlock != nullptr) {
             m_pWeakBlock->m_bAlive = false;
         }
     }
@@ -70,20 +64,16 @@ private:
 
 /// A pointer that does not keep its object alive and reads null once the object is destroyed.
 template <class T>
-class CCWeakPtr
-{
+class CCWeakPtr {
 public:
     CCWeakPtr() : m_pObject(nullptr), m_pBlock(nullptr) {}
     CCWeakPtr(T* object) : m_pObject(nullptr), m_pBlock(nullptr) { reset(object); }  // NOLINT: implicit by design
     CCWeakPtr(const CCWeakPtr& other) : m_pObject(nullptr), m_pBlock(nullptr) { *this = other; }
     ~CCWeakPtr() { reset(nullptr); }
 
-    CCWeakPtr& operator=(const CCWeakPtr& other)
-    {
-        if (this != &other)
-        {
-            if (other.m_pBlock != nullptr)
-            {
+    CCWeakPtr& operator=(const CCWeakPtr& other) {
+        if (this != &other) {
+            if (other.m_pBlock != nullptr) {
                 other.m_pBlock->retain();
             }
             drop();
@@ -92,8 +82,7 @@ public:
         }
         return *this;
     }
-    CCWeakPtr& operator=(T* object)
-    {
+    CCWeakPtr& operator=(T* object) {
         reset(object);
         return *this;
     }
@@ -102,11 +91,9 @@ public:
 
     /// Points at object, whose life is that of `lifetime` (the whole object an interface pointer
     /// belongs to, for example).
-    void reset(T* object, const CCWeakReferenceable* lifetime)
-    {
+    void reset(T* object, const CCWeakReferenceable* lifetime) {
         CCWeakReferenceBlock* block = nullptr;
-        if (object != nullptr && lifetime != nullptr)
-        {
+        if (object != nullptr && lifetime != nullptr) {
             block = lifetime->weakReferenceBlock();
             block->retain();
         }
@@ -126,10 +113,8 @@ public:
     explicit operator bool() const { return get() != nullptr; }
 
 private:
-    void drop()
-    {
-        if (m_pBlock != nullptr)
-        {
+    void drop() {
+        if (m_pBlock != nullptr) {
             m_pBlock->release();
         }
         m_pObject = nullptr;
@@ -142,4 +127,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_CCWEAKREFERENCE_H
+#endif  // PEL2D_CCWEAKREFERENCE_H

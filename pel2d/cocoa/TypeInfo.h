@@ -9,8 +9,7 @@
 NS_CC_BEGIN
 
 /// Classes that can name themselves with a 32-bit class id.
-class CC_DLL TypeInfo
-{
+class CC_DLL TypeInfo {
 public:
     virtual ~TypeInfo() {}
     virtual uint32_t getClassTypeInfo() = 0;
@@ -18,15 +17,12 @@ public:
 
 /// Class-id hash of a type name: for each byte, multiply by 16777619 (mod 2^32), then
 /// XOR the byte in upper case. 0 for the empty text.
-static inline uint32_t getHashCodeByString(const char* key)
-{
+static inline uint32_t getHashCodeByString(const char* key) {
     uint32_t hash = 0;
-    if (!key)
-    {
+    if (!key) {
         return 0;
     }
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(key); *p; ++p)
-    {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(key); *p; ++p) {
         hash *= 16777619u;
         hash ^= static_cast<uint32_t>(static_cast<unsigned char>(toupper(*p)));
     }
@@ -35,4 +31,4 @@ static inline uint32_t getHashCodeByString(const char* key)
 
 NS_CC_END
 
-#endif // PEL2D_TYPEINFO_H
+#endif  // PEL2D_TYPEINFO_H

@@ -32,8 +32,8 @@ void CC_DLL ccDrawPoly(const CCPoint* vertices, unsigned int numOfVertices, bool
 void CC_DLL ccDrawSolidPoly(const CCPoint* poli, unsigned int numberOfPoints, ccColor4F color);
 /// A circle (an ellipse with the scales) of segments pieces from the angle in radians, with a
 /// last line back to the centre when asked.
-void CC_DLL ccDrawCircle(const CCPoint& center, float radius, float angle, unsigned int segments,
-                         bool drawLineToCenter, float scaleX, float scaleY);
+void CC_DLL ccDrawCircle(const CCPoint& center, float radius, float angle, unsigned int segments, bool drawLineToCenter,
+                         float scaleX, float scaleY);
 void CC_DLL ccDrawCircle(const CCPoint& center, float radius, float angle, unsigned int segments,
                          bool drawLineToCenter);
 /// Bezier curves of segments pieces, ending exactly at the destination.
@@ -54,4 +54,4 @@ void CC_DLL ccPointSize(GLfloat pointSize);
 
 NS_CC_END
 
-#endif // PEL2D_CCDRAWINGPRIMITIVES_H
+#endif  // PEL2D_CCDRAWINGPRIMITIVES_H

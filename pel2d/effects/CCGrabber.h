@@ -13,8 +13,7 @@ NS_CC_BEGIN
 
 class CCTexture2D;
 
-class CC_DLL CCGrabber : public CCObject
-{
+class CC_DLL CCGrabber : public CCObject {
 public:
     /// Generates the framebuffer object.
     CCGrabber(void);
@@ -39,4 +38,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCGRABBER_H
+#endif  // PEL2D_CCGRABBER_H

@@ -26,11 +26,9 @@ const float kMaxTiles = 16384.0f;
 
 // A new T handed to init; autoreleased when init answers true, else deleted and null.
 template <typename T, typename Init>
-T* createGrid(Init init)
-{
+T* createGrid(Init init) {
     T* pGrid = new T();
-    if (init(pGrid))
-    {
+    if (init(pGrid)) {
         pGrid->autorelease();
         return pGrid;
     }
@@ -38,17 +36,12 @@ T* createGrid(Init init)
     return NULL;
 }
 
-bool isWholeAtLeastOne(float value)
-{
-    return std::isfinite(value) && value >= 1.0f && std::floor(value) == value;
-}
+bool isWholeAtLeastOne(float value) { return std::isfinite(value) && value >= 1.0f && std::floor(value) == value; }
 
 // One draw of textured triangles from client memory.
 void drawMesh(CCGLProgram* pProgram, const GLfloat* pVertices, const GLfloat* pTexCoords, const GLushort* pIndices,
-              size_t indexCount)
-{
-    if (pProgram == NULL || pProgram->getProgram() == 0 || indexCount == 0)
-    {
+              size_t indexCount) {
+    if (pProgram == NULL || pProgram->getProgram() == 0 || indexCount == 0) {
         return;
     }
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_TexCoords);
@@ -64,60 +57,50 @@ void drawMesh(CCGLProgram* pProgram, const GLfloat* pVertices, const GLfloat* pT
     CC_INCREMENT_GL_DRAWS(1);
 }
 
-} // namespace
+}  // namespace
 
 // CCGridBase --------------------------------------------------------------------------------------
 
 CCGridBase::CCGridBase()
-    : m_bActive(false)
-    , m_nReuseGrid(0)
-    , m_pTexture(NULL)
-    , m_pGrabber(NULL)
-    , m_bIsTextureFlipped(false)
-    , m_pShaderProgram(NULL)
-    , m_directorProjection(kCCDirectorProjection2D)
-{
-}
+    : m_bActive(false),
+      m_nReuseGrid(0),
+      m_pTexture(NULL),
+      m_pGrabber(NULL),
+      m_bIsTextureFlipped(false),
+      m_pShaderProgram(NULL),
+      m_directorProjection(kCCDirectorProjection2D) {}
 
-CCGridBase::~CCGridBase(void)
-{
+CCGridBase::~CCGridBase(void) {
     CC_SAFE_RELEASE(m_pTexture);
     CC_SAFE_RELEASE(m_pGrabber);
 }
 
-CCGridBase* CCGridBase::create(const CCSize& gridSize)
-{
+CCGridBase* CCGridBase::create(const CCSize& gridSize) {
     return createGrid<CCGridBase>([&](CCGridBase* p) { return p->initWithSize(gridSize); });
 }
 
-CCGridBase* CCGridBase::create(const CCSize& gridSize, CCTexture2D* texture, bool flipped)
-{
+CCGridBase* CCGridBase::create(const CCSize& gridSize, CCTexture2D* texture, bool flipped) {
     return createGrid<CCGridBase>([&](CCGridBase* p) { return p->initWithSize(gridSize, texture, flipped); });
 }
 
-bool CCGridBase::acceptsGridSize(const CCSize& gridSize) const
-{
+bool CCGridBase::acceptsGridSize(const CCSize& gridSize) const {
     return isWholeAtLeastOne(gridSize.width) && isWholeAtLeastOne(gridSize.height);
 }
 
-bool CCGridBase::initWithSize(const CCSize& gridSize)
-{
-    if (!acceptsGridSize(gridSize))
-    {
+bool CCGridBase::initWithSize(const CCSize& gridSize) {
+    if (!acceptsGridSize(gridSize)) {
         return false;
     }
     CCSize s = CCDirector::sharedDirector()->getWinSizeInPixels();
     unsigned long potWide = ccNextPOT(static_cast<unsigned long>(s.width));
     unsigned long potHigh = ccNextPOT(static_cast<unsigned long>(s.height));
     // a window without pixels has nothing to grab
-    if (potWide == 0 || potHigh == 0)
-    {
+    if (potWide == 0 || potHigh == 0) {
         return false;
     }
 
     void* data = calloc(static_cast<size_t>(potWide) * potHigh * 4, 1);
-    if (data == NULL)
-    {
+    if (data == NULL) {
         return false;
     }
     CCTexture2D* pTexture = new CCTexture2D();
@@ -130,10 +113,8 @@ bool CCGridBase::initWithSize(const CCSize& gridSize)
     return ok;
 }
 
-bool CCGridBase::initWithSize(const CCSize& gridSize, CCTexture2D* pTexture, bool bFlipped)
-{
-    if (pTexture == NULL || !acceptsGridSize(gridSize))
-    {
+bool CCGridBase::initWithSize(const CCSize& gridSize, CCTexture2D* pTexture, bool bFlipped) {
+    if (pTexture == NULL || !acceptsGridSize(gridSize)) {
         return false;
     }
     m_bActive = false;
@@ -158,28 +139,23 @@ bool CCGridBase::initWithSize(const CCSize& gridSize, CCTexture2D* pTexture, boo
     return true;
 }
 
-void CCGridBase::setActive(bool bActive)
-{
+void CCGridBase::setActive(bool bActive) {
     m_bActive = bActive;
-    if (!bActive)
-    {
+    if (!bActive) {
         // undo the pixel projection of beforeDraw
         CCDirector* pDirector = CCDirector::sharedDirector();
         pDirector->setProjection(pDirector->getProjection());
     }
 }
 
-void CCGridBase::setTextureFlipped(bool bFlipped)
-{
-    if (m_bIsTextureFlipped != bFlipped)
-    {
+void CCGridBase::setTextureFlipped(bool bFlipped) {
+    if (m_bIsTextureFlipped != bFlipped) {
         m_bIsTextureFlipped = bFlipped;
         calculateVertexPoints();
     }
 }
 
-void CCGridBase::set2DProjection()
-{
+void CCGridBase::set2DProjection() {
     CCDirector* pDirector = CCDirector::sharedDirector();
     CCSize size = pDirector->getWinSizeInPixels();
     float scale = pDirector->getContentScaleFactor();
@@ -198,10 +174,8 @@ void CCGridBase::set2DProjection()
     ccSetProjectionMatrixDirty();
 }
 
-void CCGridBase::beforeDraw(void)
-{
-    if (!isInitialised())
-    {
+void CCGridBase::beforeDraw(void) {
+    if (!isInitialised()) {
         return;
     }
     m_directorProjection = CCDirector::sharedDirector()->getProjection();
@@ -209,18 +183,15 @@ void CCGridBase::beforeDraw(void)
     m_pGrabber->beforeRender(m_pTexture);
 }
 
-void CCGridBase::afterDraw(CCNode* pTarget)
-{
-    if (!isInitialised())
-    {
+void CCGridBase::afterDraw(CCNode* pTarget) {
+    if (!isInitialised()) {
         return;
     }
     m_pGrabber->afterRender(m_pTexture);
 
     CCDirector::sharedDirector()->setProjection(m_directorProjection);
 
-    if (pTarget->getCamera()->isDirty())
-    {
+    if (pTarget->getCamera()->isDirty()) {
         const CCPoint& offset = pTarget->getAnchorPointInPoints();
         // the camera turns around the anchor point
         kmGLTranslatef(offset.x, offset.y, 0);
@@ -234,68 +205,55 @@ void CCGridBase::afterDraw(CCNode* pTarget)
 
 // CCGrid3D ----------------------------------------------------------------------------------------
 
-CCGrid3D* CCGrid3D::create(const CCSize& gridSize)
-{
+CCGrid3D* CCGrid3D::create(const CCSize& gridSize) {
     return createGrid<CCGrid3D>([&](CCGrid3D* p) { return p->initWithSize(gridSize); });
 }
 
-CCGrid3D* CCGrid3D::create(const CCSize& gridSize, CCTexture2D* pTexture, bool bFlipped)
-{
+CCGrid3D* CCGrid3D::create(const CCSize& gridSize, CCTexture2D* pTexture, bool bFlipped) {
     return createGrid<CCGrid3D>([&](CCGrid3D* p) { return p->initWithSize(gridSize, pTexture, bFlipped); });
 }
 
-bool CCGrid3D::acceptsGridSize(const CCSize& gridSize) const
-{
+bool CCGrid3D::acceptsGridSize(const CCSize& gridSize) const {
     return CCGridBase::acceptsGridSize(gridSize) && (gridSize.width + 1) * (gridSize.height + 1) <= kMaxMeshPoints;
 }
 
-int CCGrid3D::vertexIndex(const CCPoint& pos) const
-{
-    if (!(pos.x >= 0 && pos.x <= m_sGridSize.width && pos.y >= 0 && pos.y <= m_sGridSize.height))
-    {
+int CCGrid3D::vertexIndex(const CCPoint& pos) const {
+    if (!(pos.x >= 0 && pos.x <= m_sGridSize.width && pos.y >= 0 && pos.y <= m_sGridSize.height)) {
         return -1;
     }
     int rows = static_cast<int>(m_sGridSize.height);
     return static_cast<int>(pos.x) * (rows + 1) + static_cast<int>(pos.y);
 }
 
-ccVertex3F CCGrid3D::vertex(const CCPoint& pos)
-{
+ccVertex3F CCGrid3D::vertex(const CCPoint& pos) {
     int index = vertexIndex(pos);
     return index < 0 ? vertex3(0, 0, 0) : m_vertices[static_cast<size_t>(index)];
 }
 
-ccVertex3F CCGrid3D::originalVertex(const CCPoint& pos)
-{
+ccVertex3F CCGrid3D::originalVertex(const CCPoint& pos) {
     int index = vertexIndex(pos);
     return index < 0 ? vertex3(0, 0, 0) : m_originalVertices[static_cast<size_t>(index)];
 }
 
-void CCGrid3D::setVertex(const CCPoint& pos, const ccVertex3F& vertex)
-{
+void CCGrid3D::setVertex(const CCPoint& pos, const ccVertex3F& vertex) {
     int index = vertexIndex(pos);
-    if (index >= 0)
-    {
+    if (index >= 0) {
         m_vertices[static_cast<size_t>(index)] = vertex;
     }
 }
 
-void CCGrid3D::blit(void)
-{
+void CCGrid3D::blit(void) {
     drawMesh(m_pShaderProgram, &m_vertices[0].x, m_texCoordinates.data(), m_indices.data(), m_indices.size());
 }
 
-void CCGrid3D::reuse(void)
-{
-    if (m_nReuseGrid > 0)
-    {
+void CCGrid3D::reuse(void) {
+    if (m_nReuseGrid > 0) {
         m_originalVertices = m_vertices;
         --m_nReuseGrid;
     }
 }
 
-void CCGrid3D::calculateVertexPoints(void)
-{
+void CCGrid3D::calculateVertexPoints(void) {
     float width = static_cast<float>(m_pTexture->getPixelsWide());
     float height = static_cast<float>(m_pTexture->getPixelsHigh());
     float imageH = m_pTexture->getContentSizeInPixels().height;
@@ -307,10 +265,8 @@ void CCGrid3D::calculateVertexPoints(void)
     m_texCoordinates.assign(points * 2, 0.0f);
     m_indices.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows) * 6, 0);
 
-    for (int x = 0; x < columns; ++x)
-    {
-        for (int y = 0; y < rows; ++y)
-        {
+    for (int x = 0; x < columns; ++x) {
+        for (int y = 0; y < rows; ++y) {
             float x1 = x * m_obStep.x;
             float x2 = x1 + m_obStep.x;
             float y1 = y * m_obStep.y;
@@ -326,8 +282,7 @@ void CCGrid3D::calculateVertexPoints(void)
 
             GLushort corners[4] = {a, b, c, d};
             ccVertex3F positions[4] = {vertex3(x1, y1, 0), vertex3(x2, y1, 0), vertex3(x2, y2, 0), vertex3(x1, y2, 0)};
-            for (int i = 0; i < 4; ++i)
-            {
+            for (int i = 0; i < 4; ++i) {
                 m_vertices[corners[i]] = positions[i];
                 GLfloat* tex = &m_texCoordinates[static_cast<size_t>(corners[i]) * 2];
                 tex[0] = positions[i].x / width;
@@ -340,68 +295,55 @@ void CCGrid3D::calculateVertexPoints(void)
 
 // CCTiledGrid3D -----------------------------------------------------------------------------------
 
-CCTiledGrid3D* CCTiledGrid3D::create(const CCSize& gridSize)
-{
+CCTiledGrid3D* CCTiledGrid3D::create(const CCSize& gridSize) {
     return createGrid<CCTiledGrid3D>([&](CCTiledGrid3D* p) { return p->initWithSize(gridSize); });
 }
 
-CCTiledGrid3D* CCTiledGrid3D::create(const CCSize& gridSize, CCTexture2D* pTexture, bool bFlipped)
-{
+CCTiledGrid3D* CCTiledGrid3D::create(const CCSize& gridSize, CCTexture2D* pTexture, bool bFlipped) {
     return createGrid<CCTiledGrid3D>([&](CCTiledGrid3D* p) { return p->initWithSize(gridSize, pTexture, bFlipped); });
 }
 
-bool CCTiledGrid3D::acceptsGridSize(const CCSize& gridSize) const
-{
+bool CCTiledGrid3D::acceptsGridSize(const CCSize& gridSize) const {
     return CCGridBase::acceptsGridSize(gridSize) && gridSize.width * gridSize.height <= kMaxTiles;
 }
 
-int CCTiledGrid3D::tileIndex(const CCPoint& pos) const
-{
-    if (!(pos.x >= 0 && pos.x < m_sGridSize.width && pos.y >= 0 && pos.y < m_sGridSize.height))
-    {
+int CCTiledGrid3D::tileIndex(const CCPoint& pos) const {
+    if (!(pos.x >= 0 && pos.x < m_sGridSize.width && pos.y >= 0 && pos.y < m_sGridSize.height)) {
         return -1;
     }
     int rows = static_cast<int>(m_sGridSize.height);
     return static_cast<int>(pos.x) * rows + static_cast<int>(pos.y);
 }
 
-ccQuad3 CCTiledGrid3D::tile(const CCPoint& pos)
-{
+ccQuad3 CCTiledGrid3D::tile(const CCPoint& pos) {
     int index = tileIndex(pos);
     return index < 0 ? ccQuad3() : m_vertices[static_cast<size_t>(index)];
 }
 
-ccQuad3 CCTiledGrid3D::originalTile(const CCPoint& pos)
-{
+ccQuad3 CCTiledGrid3D::originalTile(const CCPoint& pos) {
     int index = tileIndex(pos);
     return index < 0 ? ccQuad3() : m_originalVertices[static_cast<size_t>(index)];
 }
 
-void CCTiledGrid3D::setTile(const CCPoint& pos, const ccQuad3& coords)
-{
+void CCTiledGrid3D::setTile(const CCPoint& pos, const ccQuad3& coords) {
     int index = tileIndex(pos);
-    if (index >= 0)
-    {
+    if (index >= 0) {
         m_vertices[static_cast<size_t>(index)] = coords;
     }
 }
 
-void CCTiledGrid3D::blit(void)
-{
+void CCTiledGrid3D::blit(void) {
     drawMesh(m_pShaderProgram, &m_vertices[0].bl.x, m_texCoordinates.data(), m_indices.data(), m_indices.size());
 }
 
-void CCTiledGrid3D::reuse(void)
-{
-    if (m_nReuseGrid > 0)
-    {
+void CCTiledGrid3D::reuse(void) {
+    if (m_nReuseGrid > 0) {
         m_originalVertices = m_vertices;
         --m_nReuseGrid;
     }
 }
 
-void CCTiledGrid3D::calculateVertexPoints(void)
-{
+void CCTiledGrid3D::calculateVertexPoints(void) {
     float width = static_cast<float>(m_pTexture->getPixelsWide());
     float height = static_cast<float>(m_pTexture->getPixelsHigh());
     float imageH = m_pTexture->getContentSizeInPixels().height;
@@ -414,10 +356,8 @@ void CCTiledGrid3D::calculateVertexPoints(void)
     m_indices.assign(tiles * 6, 0);
 
     size_t k = 0;
-    for (int x = 0; x < columns; ++x)
-    {
-        for (int y = 0; y < rows; ++y, ++k)
-        {
+    for (int x = 0; x < columns; ++x) {
+        for (int y = 0; y < rows; ++y, ++k) {
             float x1 = x * m_obStep.x;
             float x2 = x1 + m_obStep.x;
             float y1 = y * m_obStep.y;
@@ -429,8 +369,7 @@ void CCTiledGrid3D::calculateVertexPoints(void)
             quad.tl = vertex3(x1, y2, 0);
             quad.tr = vertex3(x2, y2, 0);
 
-            if (m_bIsTextureFlipped)
-            {
+            if (m_bIsTextureFlipped) {
                 y1 = imageH - y1;
                 y2 = imageH - y2;
             }
@@ -440,11 +379,13 @@ void CCTiledGrid3D::calculateVertexPoints(void)
         }
     }
 
-    for (size_t i = 0; i < tiles; ++i)
-    {
+    for (size_t i = 0; i < tiles; ++i) {
         GLushort base = static_cast<GLushort>(i * 4);
-        GLushort quadIndices[6] = {base, static_cast<GLushort>(base + 1), static_cast<GLushort>(base + 2),
-                                   static_cast<GLushort>(base + 1), static_cast<GLushort>(base + 2),
+        GLushort quadIndices[6] = {base,
+                                   static_cast<GLushort>(base + 1),
+                                   static_cast<GLushort>(base + 2),
+                                   static_cast<GLushort>(base + 1),
+                                   static_cast<GLushort>(base + 2),
                                    static_cast<GLushort>(base + 3)};
         memcpy(&m_indices[i * 6], quadIndices, sizeof(quadIndices));
     }

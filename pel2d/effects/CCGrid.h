@@ -26,8 +26,7 @@ class CCTexture2D;
 class CCGrabber;
 class CCGLProgram;
 
-class CC_DLL CCGridBase : public CCObject
-{
+class CC_DLL CCGridBase : public CCObject {
 public:
     CCGridBase();
     virtual ~CCGridBase(void);
@@ -96,8 +95,7 @@ protected:
 };
 
 /// The continuous mesh: grid point (i, j) is vertex i * (rows + 1) + j.
-class CC_DLL CCGrid3D : public CCGridBase
-{
+class CC_DLL CCGrid3D : public CCGridBase {
 public:
     static CCGrid3D* create(const CCSize& gridSize);
     static CCGrid3D* create(const CCSize& gridSize, CCTexture2D* pTexture, bool bFlipped);
@@ -133,8 +131,7 @@ protected:
 };
 
 /// Separate tiles: tile (i, j) is quad i * rows + j.
-class CC_DLL CCTiledGrid3D : public CCGridBase
-{
+class CC_DLL CCTiledGrid3D : public CCGridBase {
 public:
     static CCTiledGrid3D* create(const CCSize& gridSize);
     static CCTiledGrid3D* create(const CCSize& gridSize, CCTexture2D* pTexture, bool bFlipped);
@@ -168,4 +165,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCGRID_H
+#endif  // PEL2D_CCGRID_H

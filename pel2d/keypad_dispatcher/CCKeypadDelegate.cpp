@@ -5,31 +5,22 @@ NS_CC_BEGIN
 
 namespace {
 
-CCObject* delegateObject(CCKeypadDelegate* pDelegate)
-{
+CCObject* delegateObject(CCKeypadDelegate* pDelegate) {
     return pDelegate != NULL ? dynamic_cast<CCObject*>(pDelegate) : NULL;
 }
 
-} // namespace
+}  // namespace
 
-CCKeypadHandler::CCKeypadHandler()
-    : m_pDelegate(NULL)
-{
-}
+CCKeypadHandler::CCKeypadHandler() : m_pDelegate(NULL) {}
 
-CCKeypadHandler::~CCKeypadHandler(void)
-{
+CCKeypadHandler::~CCKeypadHandler(void) {
     CCObject* pObject = delegateObject(m_pDelegate);
     CC_SAFE_RELEASE(pObject);
 }
 
-CCKeypadDelegate* CCKeypadHandler::getDelegate()
-{
-    return m_pDelegate;
-}
+CCKeypadDelegate* CCKeypadHandler::getDelegate() { return m_pDelegate; }
 
-void CCKeypadHandler::setDelegate(CCKeypadDelegate* pDelegate)
-{
+void CCKeypadHandler::setDelegate(CCKeypadDelegate* pDelegate) {
     CCObject* pNew = delegateObject(pDelegate);
     CCObject* pOld = delegateObject(m_pDelegate);
     CC_SAFE_RETAIN(pNew);
@@ -37,11 +28,9 @@ void CCKeypadHandler::setDelegate(CCKeypadDelegate* pDelegate)
     m_pDelegate = pDelegate;
 }
 
-bool CCKeypadHandler::initWithDelegate(CCKeypadDelegate* pDelegate)
-{
+bool CCKeypadHandler::initWithDelegate(CCKeypadDelegate* pDelegate) {
     CCObject* pObject = delegateObject(pDelegate);
-    if (pObject == NULL)
-    {
+    if (pObject == NULL) {
         return false;
     }
     m_pDelegate = pDelegate;
@@ -49,11 +38,9 @@ bool CCKeypadHandler::initWithDelegate(CCKeypadDelegate* pDelegate)
     return true;
 }
 
-CCKeypadHandler* CCKeypadHandler::handlerWithDelegate(CCKeypadDelegate* pDelegate)
-{
+CCKeypadHandler* CCKeypadHandler::handlerWithDelegate(CCKeypadDelegate* pDelegate) {
     CCKeypadHandler* pHandler = new CCKeypadHandler();
-    if (pHandler->initWithDelegate(pDelegate))
-    {
+    if (pHandler->initWithDelegate(pDelegate)) {
         pHandler->autorelease();
         return pHandler;
     }

@@ -8,8 +8,7 @@
 
 NS_CC_BEGIN
 
-class CC_DLL CCKeypadDelegate
-{
+class CC_DLL CCKeypadDelegate {
 public:
     virtual void keyBackClicked() {}
     virtual void keyMenuClicked() {}
@@ -19,8 +18,7 @@ protected:
 };
 
 /// One registration of a keypad delegate; retains the delegate.
-class CC_DLL CCKeypadHandler : public CCObject
-{
+class CC_DLL CCKeypadHandler : public CCObject {
 public:
     CCKeypadHandler();
     virtual ~CCKeypadHandler(void);
@@ -39,4 +37,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCKEYPADDELEGATE_H
+#endif  // PEL2D_CCKEYPADDELEGATE_H

@@ -3,91 +3,68 @@
 
 NS_CC_BEGIN
 
-CCKeypadDispatcher::CCKeypadDispatcher()
-    : m_bLocked(false)
-    , m_bToAdd(false)
-    , m_bToRemove(false)
-{
+CCKeypadDispatcher::CCKeypadDispatcher() : m_bLocked(false), m_bToAdd(false), m_bToRemove(false) {
     m_pDelegates = CCArray::create();
     m_pDelegates->retain();
     m_pHandlersToAdd = ccCArrayNew(8);
     m_pHandlersToRemove = ccCArrayNew(8);
 }
 
-CCKeypadDispatcher::~CCKeypadDispatcher()
-{
+CCKeypadDispatcher::~CCKeypadDispatcher() {
     CC_SAFE_RELEASE(m_pDelegates);
     ccCArrayFree(m_pHandlersToAdd);
     ccCArrayFree(m_pHandlersToRemove);
 }
 
-void CCKeypadDispatcher::removeDelegate(CCKeypadDelegate* pDelegate)
-{
-    if (pDelegate == NULL)
-    {
+void CCKeypadDispatcher::removeDelegate(CCKeypadDelegate* pDelegate) {
+    if (pDelegate == NULL) {
         return;
     }
-    if (!m_bLocked)
-    {
+    if (!m_bLocked) {
         forceRemoveDelegate(pDelegate);
-    }
-    else
-    {
+    } else {
         ccCArrayAppendValueWithResize(m_pHandlersToRemove, pDelegate);
         m_bToRemove = true;
     }
 }
 
-void CCKeypadDispatcher::addDelegate(CCKeypadDelegate* pDelegate)
-{
-    if (pDelegate == NULL)
-    {
+void CCKeypadDispatcher::addDelegate(CCKeypadDelegate* pDelegate) {
+    if (pDelegate == NULL) {
         return;
     }
-    if (!m_bLocked)
-    {
+    if (!m_bLocked) {
         forceAddDelegate(pDelegate);
-    }
-    else
-    {
+    } else {
         ccCArrayAppendValueWithResize(m_pHandlersToAdd, pDelegate);
         m_bToAdd = true;
     }
 }
 
-void CCKeypadDispatcher::forceAddDelegate(CCKeypadDelegate* pDelegate)
-{
+void CCKeypadDispatcher::forceAddDelegate(CCKeypadDelegate* pDelegate) {
     CCKeypadHandler* pHandler = CCKeypadHandler::handlerWithDelegate(pDelegate);
-    if (pHandler != NULL)
-    {
+    if (pHandler != NULL) {
         m_pDelegates->addObject(pHandler);
     }
 }
 
-void CCKeypadDispatcher::forceRemoveDelegate(CCKeypadDelegate* pDelegate)
-{
+void CCKeypadDispatcher::forceRemoveDelegate(CCKeypadDelegate* pDelegate) {
     CCObject* pObj = NULL;
-    CCARRAY_FOREACH(m_pDelegates, pObj)
-    {
+    CCARRAY_FOREACH(m_pDelegates, pObj) {
         CCKeypadHandler* pHandler = static_cast<CCKeypadHandler*>(pObj);
-        if (pHandler->getDelegate() == pDelegate)
-        {
+        if (pHandler->getDelegate() == pDelegate) {
             m_pDelegates->removeObject(pHandler);
             break;
         }
     }
 }
 
-bool CCKeypadDispatcher::dispatchKeypadMSG(ccKeypadMSGType nMsgType)
-{
+bool CCKeypadDispatcher::dispatchKeypadMSG(ccKeypadMSGType nMsgType) {
     m_bLocked = true;
 
     CCObject* pObj = NULL;
-    CCARRAY_FOREACH(m_pDelegates, pObj)
-    {
+    CCARRAY_FOREACH(m_pDelegates, pObj) {
         CCKeypadDelegate* pDelegate = static_cast<CCKeypadHandler*>(pObj)->getDelegate();
-        switch (nMsgType)
-        {
+        switch (nMsgType) {
         case kTypeBackClicked:
             pDelegate->keyBackClicked();
             break;
@@ -101,21 +78,17 @@ bool CCKeypadDispatcher::dispatchKeypadMSG(ccKeypadMSGType nMsgType)
 
     m_bLocked = false;
 
-    if (m_bToRemove)
-    {
+    if (m_bToRemove) {
         m_bToRemove = false;
-        for (unsigned int i = 0; i < m_pHandlersToRemove->num; ++i)
-        {
+        for (unsigned int i = 0; i < m_pHandlersToRemove->num; ++i) {
             forceRemoveDelegate(static_cast<CCKeypadDelegate*>(m_pHandlersToRemove->arr[i]));
         }
         ccCArrayRemoveAllValues(m_pHandlersToRemove);
     }
 
-    if (m_bToAdd)
-    {
+    if (m_bToAdd) {
         m_bToAdd = false;
-        for (unsigned int i = 0; i < m_pHandlersToAdd->num; ++i)
-        {
+        for (unsigned int i = 0; i < m_pHandlersToAdd->num; ++i) {
             forceAddDelegate(static_cast<CCKeypadDelegate*>(m_pHandlersToAdd->arr[i]));
         }
         ccCArrayRemoveAllValues(m_pHandlersToAdd);

@@ -10,14 +10,12 @@
 
 NS_CC_BEGIN
 
-typedef enum
-{
+typedef enum {
     kTypeBackClicked = 1,
     kTypeMenuClicked,
 } ccKeypadMSGType;
 
-class CC_DLL CCKeypadDispatcher : public CCObject
-{
+class CC_DLL CCKeypadDispatcher : public CCObject {
 public:
     CCKeypadDispatcher();
     ~CCKeypadDispatcher();
@@ -46,4 +44,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCKEYPADDISPATCHER_H
+#endif  // PEL2D_CCKEYPADDISPATCHER_H

@@ -12,8 +12,7 @@
 
 NS_CC_BEGIN
 
-namespace
-{
+namespace {
 
 // Line kinds, told by the first characters of a line, tested in this order.
 const char* const kInfoLine = "info face";
@@ -25,27 +24,22 @@ const char* const kKerningLine = "kerning first";
 
 CCDictionary* s_pConfigurations = NULL;
 
-bool startsWith(const std::string& line, const char* prefix)
-{
+bool startsWith(const std::string& line, const char* prefix) {
     return line.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
 // The value of the first space-separated token of the line that starts with key ("x=").
-bool findValue(const std::string& line, const char* key, std::string& value)
-{
+bool findValue(const std::string& line, const char* key, std::string& value) {
     const size_t keyLength = std::char_traits<char>::length(key);
     size_t pos = 0;
-    while (pos < line.size())
-    {
-        if (line[pos] == ' ')
-        {
+    while (pos < line.size()) {
+        if (line[pos] == ' ') {
             ++pos;
             continue;
         }
         size_t end = line.find(' ', pos);
         if (end == std::string::npos) end = line.size();
-        if (line.compare(pos, keyLength, key) == 0)
-        {
+        if (line.compare(pos, keyLength, key) == 0) {
             value = line.substr(pos + keyLength, end - pos - keyLength);
             return true;
         }
@@ -55,8 +49,7 @@ bool findValue(const std::string& line, const char* key, std::string& value)
 }
 
 // A whole decimal integer in [low, high]; numbers are read in the C locale.
-bool toInteger(const std::string& text, long long low, long long high, long long& out)
-{
+bool toInteger(const std::string& text, long long low, long long high, long long& out) {
     long long v = 0;
     const char* end = text.data() + text.size();
     const std::from_chars_result r = std::from_chars(text.data(), end, v);
@@ -66,8 +59,7 @@ bool toInteger(const std::string& text, long long low, long long high, long long
 }
 
 // A whole finite decimal number in [low, high].
-bool toFloat(const std::string& text, float low, float high, float& out)
-{
+bool toFloat(const std::string& text, float low, float high, float& out) {
     float v = 0.0f;
     const char* end = text.data() + text.size();
     const std::from_chars_result r = std::from_chars(text.data(), end, v);
@@ -76,25 +68,21 @@ bool toFloat(const std::string& text, float low, float high, float& out)
     return true;
 }
 
-bool integerValue(const std::string& line, const char* key, long long low, long long high, long long& out)
-{
+bool integerValue(const std::string& line, const char* key, long long low, long long high, long long& out) {
     std::string value;
     return findValue(line, key, value) && toInteger(value, low, high, out);
 }
 
-bool floatValue(const std::string& line, const char* key, float low, float high, float& out)
-{
+bool floatValue(const std::string& line, const char* key, float low, float high, float& out) {
     std::string value;
     return findValue(line, key, value) && toFloat(value, low, high, out);
 }
 
 // A page image named inside the description's own folder: not absolute, no "..".
-bool isContainedName(const std::string& name)
-{
+bool isContainedName(const std::string& name) {
     if (name.empty() || name[0] == '/') return false;
     size_t pos = 0;
-    while (pos <= name.size())
-    {
+    while (pos <= name.size()) {
         size_t end = name.find('/', pos);
         if (end == std::string::npos) end = name.size();
         if (name.compare(pos, end - pos, "..") == 0 && end - pos == 2) return false;
@@ -103,41 +91,33 @@ bool isContainedName(const std::string& name)
     return true;
 }
 
-} // namespace
+}  // namespace
 
-CCBMFontConfiguration* FNTConfigLoadFile(const char* fntFile)
-{
+CCBMFontConfiguration* FNTConfigLoadFile(const char* fntFile) {
     if (fntFile == NULL) return NULL;
-    if (s_pConfigurations == NULL)
-    {
+    if (s_pConfigurations == NULL) {
         s_pConfigurations = new CCDictionary();
     }
     CCBMFontConfiguration* pRet = static_cast<CCBMFontConfiguration*>(s_pConfigurations->objectForKey(fntFile));
-    if (pRet == NULL)
-    {
+    if (pRet == NULL) {
         pRet = CCBMFontConfiguration::create(fntFile);
-        if (pRet)
-        {
+        if (pRet) {
             s_pConfigurations->setObject(pRet, fntFile);
         }
     }
     return pRet;
 }
 
-void FNTConfigRemoveCache()
-{
-    if (s_pConfigurations)
-    {
+void FNTConfigRemoveCache() {
+    if (s_pConfigurations) {
         s_pConfigurations->removeAllObjects();
         CC_SAFE_RELEASE_NULL(s_pConfigurations);
     }
 }
 
-CCBMFontConfiguration* CCBMFontConfiguration::create(const char* FNTfile)
-{
+CCBMFontConfiguration* CCBMFontConfiguration::create(const char* FNTfile) {
     CCBMFontConfiguration* pRet = new CCBMFontConfiguration();
-    if (pRet->initWithFNTfile(FNTfile))
-    {
+    if (pRet->initWithFNTfile(FNTfile)) {
         pRet->autorelease();
         return pRet;
     }
@@ -146,24 +126,18 @@ CCBMFontConfiguration* CCBMFontConfiguration::create(const char* FNTfile)
 }
 
 CCBMFontConfiguration::CCBMFontConfiguration()
-    : m_pFontDefDictionary(NULL)
-    , m_nCommonHeight(0)
-    , m_pKerningDictionary(NULL)
-    , m_pCharacterSet(NULL)
-{
+    : m_pFontDefDictionary(NULL), m_nCommonHeight(0), m_pKerningDictionary(NULL), m_pCharacterSet(NULL) {
     m_tPadding.left = m_tPadding.top = m_tPadding.right = m_tPadding.bottom = 0;
 }
 
-CCBMFontConfiguration::~CCBMFontConfiguration()
-{
+CCBMFontConfiguration::~CCBMFontConfiguration() {
     purgeFontDefDictionary();
     purgeKerningDictionary();
     m_sAtlasName.clear();
     CC_SAFE_DELETE(m_pCharacterSet);
 }
 
-bool CCBMFontConfiguration::initWithFNTfile(const char* FNTfile)
-{
+bool CCBMFontConfiguration::initWithFNTfile(const char* FNTfile) {
     purgeFontDefDictionary();
     purgeKerningDictionary();
     CC_SAFE_DELETE(m_pCharacterSet);
@@ -171,38 +145,33 @@ bool CCBMFontConfiguration::initWithFNTfile(const char* FNTfile)
     return m_pCharacterSet != NULL;
 }
 
-const char* CCBMFontConfiguration::description()
-{
+const char* CCBMFontConfiguration::description() {
     return CCString::createWithFormat("<CCBMFontConfiguration = %08" PRIXPTR " | Glphys:%d Kernings:%d | Image = %s>",
-                                      reinterpret_cast<uintptr_t>(this), static_cast<int>(HASH_COUNT(m_pFontDefDictionary)),
+                                      reinterpret_cast<uintptr_t>(this),
+                                      static_cast<int>(HASH_COUNT(m_pFontDefDictionary)),
                                       static_cast<int>(HASH_COUNT(m_pKerningDictionary)), m_sAtlasName.c_str())
         ->getCString();
 }
 
-void CCBMFontConfiguration::purgeKerningDictionary()
-{
+void CCBMFontConfiguration::purgeKerningDictionary() {
     tCCKerningHashElement* current;
     tCCKerningHashElement* tmp;
-    HASH_ITER(hh, m_pKerningDictionary, current, tmp)
-    {
+    HASH_ITER(hh, m_pKerningDictionary, current, tmp) {
         HASH_DEL(m_pKerningDictionary, current);
         delete current;
     }
 }
 
-void CCBMFontConfiguration::purgeFontDefDictionary()
-{
+void CCBMFontConfiguration::purgeFontDefDictionary() {
     tCCFontDefHashElement* current;
     tCCFontDefHashElement* tmp;
-    HASH_ITER(hh, m_pFontDefDictionary, current, tmp)
-    {
+    HASH_ITER(hh, m_pFontDefDictionary, current, tmp) {
         HASH_DEL(m_pFontDefDictionary, current);
         delete current;
     }
 }
 
-std::set<unsigned int>* CCBMFontConfiguration::parseConfigFile(const char* controlFile)
-{
+std::set<unsigned int>* CCBMFontConfiguration::parseConfigFile(const char* controlFile) {
     if (controlFile == NULL) return NULL;
     const std::string fullpath = CCFileUtils::sharedFileUtils()->fullPathForFilename(controlFile);
     CCString* contents = CCString::createWithContentsOfFile(fullpath.c_str());
@@ -211,8 +180,7 @@ std::set<unsigned int>* CCBMFontConfiguration::parseConfigFile(const char* contr
     std::set<unsigned int>* validCharsString = new std::set<unsigned int>();
     const std::string& text = contents->m_sString;
     size_t pos = 0;
-    while (pos < text.size())
-    {
+    while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(pos, end - pos);
@@ -220,46 +188,32 @@ std::set<unsigned int>* CCBMFontConfiguration::parseConfigFile(const char* contr
         // Windows line ends.
         if (!line.empty() && line[line.size() - 1] == '\r') line.erase(line.size() - 1);
 
-        if (startsWith(line, kInfoLine))
-        {
+        if (startsWith(line, kInfoLine)) {
             parseInfoArguments(line);
-        }
-        else if (startsWith(line, kCommonLine))
-        {
+        } else if (startsWith(line, kCommonLine)) {
             parseCommonArguments(line);
-        }
-        else if (startsWith(line, kPageLine))
-        {
+        } else if (startsWith(line, kPageLine)) {
             parseImageFileName(line, controlFile);
-        }
-        else if (startsWith(line, kCharCountLine))
-        {
+        } else if (startsWith(line, kCharCountLine)) {
             // The glyph count is not needed.
-        }
-        else if (startsWith(line, kCharLine))
-        {
+        } else if (startsWith(line, kCharLine)) {
             ccBMFontDef definition;
-            if (parseCharacterDefinition(line, &definition))
-            {
+            if (parseCharacterDefinition(line, &definition)) {
                 addCharacter(definition);
                 validCharsString->insert(definition.charID);
             }
-        }
-        else if (startsWith(line, kKerningLine))
-        {
+        } else if (startsWith(line, kKerningLine)) {
             parseKerningEntry(line);
         }
     }
     return validCharsString;
 }
 
-void CCBMFontConfiguration::addCharacter(const ccBMFontDef& definition)
-{
+void CCBMFontConfiguration::addCharacter(const ccBMFontDef& definition) {
     tCCFontDefHashElement* element = NULL;
     unsigned int key = definition.charID;
     HASH_FIND_INT(m_pFontDefDictionary, &key, element);
-    if (element == NULL)
-    {
+    if (element == NULL) {
         element = new tCCFontDefHashElement();
         element->key = key;
         HASH_ADD_INT(m_pFontDefDictionary, key, element);
@@ -267,8 +221,7 @@ void CCBMFontConfiguration::addCharacter(const ccBMFontDef& definition)
     element->fontDef = definition;
 }
 
-bool CCBMFontConfiguration::parseImageFileName(const std::string& line, const char* fntFile)
-{
+bool CCBMFontConfiguration::parseImageFileName(const std::string& line, const char* fntFile) {
     const size_t open = line.find('"');
     const size_t close = open == std::string::npos ? std::string::npos : line.find('"', open + 1);
     if (close == std::string::npos) return false;
@@ -278,15 +231,13 @@ bool CCBMFontConfiguration::parseImageFileName(const std::string& line, const ch
     return true;
 }
 
-bool CCBMFontConfiguration::parseInfoArguments(const std::string& line)
-{
+bool CCBMFontConfiguration::parseInfoArguments(const std::string& line) {
     // padding=top,right,bottom,left
     std::string value;
     if (!findValue(line, "padding=", value)) return false;
     long long v[4];
     size_t pos = 0;
-    for (int i = 0; i < 4; ++i)
-    {
+    for (int i = 0; i < 4; ++i) {
         size_t end = value.find(',', pos);
         if ((end == std::string::npos) != (i == 3)) return false;
         if (end == std::string::npos) end = value.size();
@@ -300,27 +251,23 @@ bool CCBMFontConfiguration::parseInfoArguments(const std::string& line)
     return true;
 }
 
-bool CCBMFontConfiguration::parseCommonArguments(const std::string& line)
-{
+bool CCBMFontConfiguration::parseCommonArguments(const std::string& line) {
     long long height = 0;
     if (!integerValue(line, "lineHeight=", 0, kMaxPageSide, height)) return false;
     m_nCommonHeight = static_cast<int>(height);
     return true;
 }
 
-bool CCBMFontConfiguration::parseCharacterDefinition(const std::string& line, ccBMFontDef* characterDefinition)
-{
+bool CCBMFontConfiguration::parseCharacterDefinition(const std::string& line, ccBMFontDef* characterDefinition) {
     const float side = static_cast<float>(kMaxPageSide);
     const long long shortMin = std::numeric_limits<short>::min(), shortMax = std::numeric_limits<short>::max();
     long long id = 0, xOffset = 0, yOffset = 0, xAdvance = 0;
     float x = 0, y = 0, width = 0, height = 0;
     if (!integerValue(line, "id=", 0, kMaxCharacterID, id) || !floatValue(line, "x=", 0, side, x) ||
         !floatValue(line, "y=", 0, side, y) || !floatValue(line, "width=", 0, side, width) ||
-        !floatValue(line, "height=", 0, side, height) ||
-        !integerValue(line, "xoffset=", shortMin, shortMax, xOffset) ||
+        !floatValue(line, "height=", 0, side, height) || !integerValue(line, "xoffset=", shortMin, shortMax, xOffset) ||
         !integerValue(line, "yoffset=", shortMin, shortMax, yOffset) ||
-        !integerValue(line, "xadvance=", shortMin, shortMax, xAdvance))
-    {
+        !integerValue(line, "xadvance=", shortMin, shortMax, xAdvance)) {
         return false;
     }
     characterDefinition->charID = static_cast<unsigned int>(id);
@@ -331,20 +278,17 @@ bool CCBMFontConfiguration::parseCharacterDefinition(const std::string& line, cc
     return true;
 }
 
-bool CCBMFontConfiguration::parseKerningEntry(const std::string& line)
-{
+bool CCBMFontConfiguration::parseKerningEntry(const std::string& line) {
     long long first = 0, second = 0, amount = 0;
     if (!integerValue(line, "first=", 0, kMaxCharacterID, first) ||
         !integerValue(line, "second=", 0, kMaxCharacterID, second) ||
-        !integerValue(line, "amount=", -kMaxPageSide, kMaxPageSide, amount))
-    {
+        !integerValue(line, "amount=", -kMaxPageSide, kMaxPageSide, amount)) {
         return false;
     }
     int key = static_cast<int>(kerningKey(static_cast<unsigned int>(first), static_cast<unsigned int>(second)));
     tCCKerningHashElement* element = NULL;
     HASH_FIND_INT(m_pKerningDictionary, &key, element);
-    if (element == NULL)
-    {
+    if (element == NULL) {
         element = new tCCKerningHashElement();
         element->key = key;
         HASH_ADD_INT(m_pKerningDictionary, key, element);

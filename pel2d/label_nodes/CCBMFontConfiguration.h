@@ -23,8 +23,7 @@
 NS_CC_BEGIN
 
 /// The picture and metrics of one glyph, in pixels of the page image.
-typedef struct _BMFontDef
-{
+typedef struct _BMFontDef {
     unsigned int charID;  ///< character code, a UTF-16 unit
     CCRect rect;          ///< the glyph's picture in the page image
     short xOffset;        ///< from the pen position to the picture's left
@@ -35,8 +34,7 @@ typedef struct _BMFontDef
 } ccBMFontDef;
 
 /// Padding around the glyph pictures, in pixels.
-typedef struct _BMFontPadding
-{
+typedef struct _BMFontPadding {
     int left;
     int top;
     int right;
@@ -44,23 +42,20 @@ typedef struct _BMFontPadding
 } ccBMFontPadding;
 
 /// An entry of the glyph table, keyed by character code.
-typedef struct _FontDefHashElement
-{
+typedef struct _FontDefHashElement {
     unsigned int key;
     ccBMFontDef fontDef;
     UT_hash_handle hh;
 } tCCFontDefHashElement;
 
 /// An entry of the kerning table, keyed by (first << 16) | (second & 0xFFFF).
-typedef struct _KerningHashElement
-{
+typedef struct _KerningHashElement {
     int key;
     int amount;
     UT_hash_handle hh;
 } tCCKerningHashElement;
 
-class CC_DLL CCBMFontConfiguration : public CCObject
-{
+class CC_DLL CCBMFontConfiguration : public CCObject {
 public:
     /// Largest character code, page coordinate and picture side accepted.
     static constexpr unsigned int kMaxCharacterID = 0xFFFF;
@@ -91,8 +86,7 @@ public:
     std::set<unsigned int>* getCharacterSet() const { return m_pCharacterSet; }
 
     /// Key of a kerning pair: the first code in the high 16 bits, the second in the low ones.
-    static unsigned int kerningKey(unsigned int first, unsigned int second)
-    {
+    static unsigned int kerningKey(unsigned int first, unsigned int second) {
         return (first << 16) | (second & 0xFFFF);
     }
 
@@ -123,4 +117,4 @@ CC_DLL void FNTConfigRemoveCache();
 
 NS_CC_END
 
-#endif // PEL2D_CCBMFONTCONFIGURATION_H
+#endif  // PEL2D_CCBMFONTCONFIGURATION_H

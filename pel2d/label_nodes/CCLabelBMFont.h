@@ -23,8 +23,7 @@ NS_CC_BEGIN
 
 class CCSprite;
 
-class CC_DLL CCLabelBMFont : public CCSpriteBatchNode, public CCLabelProtocol, public CCRGBAProtocol
-{
+class CC_DLL CCLabelBMFont : public CCSpriteBatchNode, public CCLabelProtocol, public CCRGBAProtocol {
 public:
     CCLabelBMFont();
     virtual ~CCLabelBMFont();
@@ -103,7 +102,7 @@ protected:
     void alignLines();
     void hideAllCharacters();
 
-    unsigned short* m_sString;         // owned, the laid-out text
+    unsigned short* m_sString;  // owned, the laid-out text
     std::string m_sFntFile;
     unsigned short* m_sInitialString;  // owned, the caller's text before wrapping
     std::string m_sInitialStringUTF8;
@@ -125,4 +124,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCLABELBMFONT_H
+#endif  // PEL2D_CCLABELBMFONT_H

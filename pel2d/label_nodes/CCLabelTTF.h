@@ -14,8 +14,7 @@
 
 NS_CC_BEGIN
 
-class CC_DLL CCLabelTTF : public CCSprite, public CCLabelProtocol
-{
+class CC_DLL CCLabelTTF : public CCSprite, public CCLabelProtocol {
 public:
     CCLabelTTF();
     virtual ~CCLabelTTF();
@@ -27,19 +26,17 @@ public:
     static CCLabelTTF* create();
     /// Sized to the text, centred, top.
     static CCLabelTTF* create(const char* string, const char* fontName, float fontSize);
-    static CCLabelTTF* create(const char* string, const char* fontName, float fontSize,
-                              const CCSize& dimensions, CCTextAlignment hAlignment);
-    static CCLabelTTF* create(const char* string, const char* fontName, float fontSize,
-                              const CCSize& dimensions, CCTextAlignment hAlignment,
-                              CCVerticalTextAlignment vAlignment);
+    static CCLabelTTF* create(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
+                              CCTextAlignment hAlignment);
+    static CCLabelTTF* create(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
+                              CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment);
 
     /// Sized to the text, left, top.
     bool initWithString(const char* string, const char* fontName, float fontSize);
-    bool initWithString(const char* string, const char* fontName, float fontSize,
-                        const CCSize& dimensions, CCTextAlignment hAlignment);
-    bool initWithString(const char* string, const char* fontName, float fontSize,
-                        const CCSize& dimensions, CCTextAlignment hAlignment,
-                        CCVerticalTextAlignment vAlignment);
+    bool initWithString(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
+                        CCTextAlignment hAlignment);
+    bool initWithString(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
+                        CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment);
     virtual bool init();
 
     /// A null text counts as empty. Renders again only when the text differs.
@@ -73,4 +70,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCLABELTTF_H
+#endif  // PEL2D_CCLABELTTF_H

@@ -19,16 +19,14 @@ NS_CC_BEGIN
 class CCTouchScriptHandlerEntry;
 class CCScriptHandlerEntry;
 
-typedef enum
-{
+typedef enum {
     /// Standard delegate: sets of touches.
     kCCTouchesAllAtOnce,
     /// Targeted, swallowing delegate: one touch at a time.
     kCCTouchesOneByOne,
 } ccTouchesMode;
 
-class CC_DLL CCLayer : public CCNode, public CCTouchDelegate, public CCAccelerometerDelegate, public CCKeypadDelegate
-{
+class CC_DLL CCLayer : public CCNode, public CCTouchDelegate, public CCAccelerometerDelegate, public CCKeypadDelegate {
 public:
     CCLayer();
     virtual ~CCLayer();
@@ -110,8 +108,7 @@ private:
 };
 
 /// A layer with real and displayed colour and opacity, cascading like CCNodeRGBA.
-class CC_DLL CCLayerRGBA : public CCLayer, public CCRGBAProtocol
-{
+class CC_DLL CCLayerRGBA : public CCLayer, public CCRGBAProtocol {
 public:
     CCLayerRGBA();
     virtual ~CCLayerRGBA();
@@ -147,8 +144,7 @@ protected:
 };
 
 /// A rectangle filled with one colour, drawn as one triangle strip of four vertices.
-class CC_DLL CCLayerColor : public CCLayerRGBA, public CCBlendProtocol
-{
+class CC_DLL CCLayerColor : public CCLayerRGBA, public CCBlendProtocol {
 public:
     CCLayerColor();
     virtual ~CCLayerColor();
@@ -193,8 +189,7 @@ protected:
 
 /// A colour layer with a linear gradient from the start colour (the layer's colour) to the end
 /// colour along a vector.
-class CC_DLL CCLayerGradient : public CCLayerColor
-{
+class CC_DLL CCLayerGradient : public CCLayerColor {
 public:
     CCLayerGradient();
 
@@ -231,8 +226,7 @@ protected:
 };
 
 /// Shows one layer of a list at a time.
-class CC_DLL CCLayerMultiplex : public CCLayer
-{
+class CC_DLL CCLayerMultiplex : public CCLayer {
 public:
     CCLayerMultiplex();
     virtual ~CCLayerMultiplex();
@@ -265,4 +259,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCLAYER_H
+#endif  // PEL2D_CCLAYER_H

@@ -13,23 +13,18 @@ NS_CC_BEGIN
 
 // CCLayerColor ---------------------------------------------------------------------------------
 
-CCLayerColor::CCLayerColor()
-{
+CCLayerColor::CCLayerColor() {
     m_tBlendFunc.src = GL_ONE;
     m_tBlendFunc.dst = GL_ONE_MINUS_SRC_ALPHA;
     memset(m_pSquareVertices, 0, sizeof(m_pSquareVertices));
     memset(m_pSquareColors, 0, sizeof(m_pSquareColors));
 }
 
-CCLayerColor::~CCLayerColor()
-{
-}
+CCLayerColor::~CCLayerColor() {}
 
-CCLayerColor* CCLayerColor::create()
-{
+CCLayerColor* CCLayerColor::create() {
     CCLayerColor* pRet = new CCLayerColor();
-    if (pRet->init())
-    {
+    if (pRet->init()) {
         pRet->autorelease();
         return pRet;
     }
@@ -37,11 +32,9 @@ CCLayerColor* CCLayerColor::create()
     return NULL;
 }
 
-CCLayerColor* CCLayerColor::create(const ccColor4B& color, GLfloat width, GLfloat height)
-{
+CCLayerColor* CCLayerColor::create(const ccColor4B& color, GLfloat width, GLfloat height) {
     CCLayerColor* pLayer = new CCLayerColor();
-    if (pLayer->initWithColor(color, width, height))
-    {
+    if (pLayer->initWithColor(color, width, height)) {
         pLayer->autorelease();
         return pLayer;
     }
@@ -49,11 +42,9 @@ CCLayerColor* CCLayerColor::create(const ccColor4B& color, GLfloat width, GLfloa
     return NULL;
 }
 
-CCLayerColor* CCLayerColor::create(const ccColor4B& color)
-{
+CCLayerColor* CCLayerColor::create(const ccColor4B& color) {
     CCLayerColor* pLayer = new CCLayerColor();
-    if (pLayer->initWithColor(color))
-    {
+    if (pLayer->initWithColor(color)) {
         pLayer->autorelease();
         return pLayer;
     }
@@ -61,16 +52,13 @@ CCLayerColor* CCLayerColor::create(const ccColor4B& color)
     return NULL;
 }
 
-bool CCLayerColor::init()
-{
+bool CCLayerColor::init() {
     CCSize s = CCDirector::sharedDirector()->getWinSize();
     return initWithColor(ccc4(0, 0, 0, 0), s.width, s.height);
 }
 
-bool CCLayerColor::initWithColor(const ccColor4B& color, GLfloat w, GLfloat h)
-{
-    if (CCLayer::init())
-    {
+bool CCLayerColor::initWithColor(const ccColor4B& color, GLfloat w, GLfloat h) {
+    if (CCLayer::init()) {
         m_tBlendFunc.src = GL_SRC_ALPHA;
         m_tBlendFunc.dst = GL_ONE_MINUS_SRC_ALPHA;
 
@@ -79,8 +67,7 @@ bool CCLayerColor::initWithColor(const ccColor4B& color, GLfloat w, GLfloat h)
         m_tDisplayedColor.b = m_tRealColor.b = color.b;
         m_nDisplayedOpacity = m_nRealOpacity = color.a;
 
-        for (size_t i = 0; i < sizeof(m_pSquareVertices) / sizeof(m_pSquareVertices[0]); i++)
-        {
+        for (size_t i = 0; i < sizeof(m_pSquareVertices) / sizeof(m_pSquareVertices[0]); i++) {
             m_pSquareVertices[i].x = 0.0f;
             m_pSquareVertices[i].y = 0.0f;
         }
@@ -93,15 +80,13 @@ bool CCLayerColor::initWithColor(const ccColor4B& color, GLfloat w, GLfloat h)
     return true;
 }
 
-bool CCLayerColor::initWithColor(const ccColor4B& color)
-{
+bool CCLayerColor::initWithColor(const ccColor4B& color) {
     CCSize s = CCDirector::sharedDirector()->getWinSize();
     initWithColor(color, s.width, s.height);
     return true;
 }
 
-void CCLayerColor::setContentSize(const CCSize& size)
-{
+void CCLayerColor::setContentSize(const CCSize& size) {
     m_pSquareVertices[1].x = size.width;
     m_pSquareVertices[2].y = size.height;
     m_pSquareVertices[3].x = size.width;
@@ -110,25 +95,14 @@ void CCLayerColor::setContentSize(const CCSize& size)
     CCLayer::setContentSize(size);
 }
 
-void CCLayerColor::changeWidthAndHeight(GLfloat w, GLfloat h)
-{
-    setContentSize(CCSizeMake(w, h));
-}
+void CCLayerColor::changeWidthAndHeight(GLfloat w, GLfloat h) { setContentSize(CCSizeMake(w, h)); }
 
-void CCLayerColor::changeWidth(GLfloat w)
-{
-    setContentSize(CCSizeMake(w, m_obContentSize.height));
-}
+void CCLayerColor::changeWidth(GLfloat w) { setContentSize(CCSizeMake(w, m_obContentSize.height)); }
 
-void CCLayerColor::changeHeight(GLfloat h)
-{
-    setContentSize(CCSizeMake(m_obContentSize.width, h));
-}
+void CCLayerColor::changeHeight(GLfloat h) { setContentSize(CCSizeMake(m_obContentSize.width, h)); }
 
-void CCLayerColor::updateColor()
-{
-    for (unsigned int i = 0; i < 4; i++)
-    {
+void CCLayerColor::updateColor() {
+    for (unsigned int i = 0; i < 4; i++) {
         m_pSquareColors[i].r = m_tDisplayedColor.r / 255.0f;
         m_pSquareColors[i].g = m_tDisplayedColor.g / 255.0f;
         m_pSquareColors[i].b = m_tDisplayedColor.b / 255.0f;
@@ -136,11 +110,9 @@ void CCLayerColor::updateColor()
     }
 }
 
-void CCLayerColor::draw()
-{
+void CCLayerColor::draw() {
     // without a program (no GL context when it was made, or a failed link) nothing is drawn
-    if (m_pShaderProgram == NULL || m_pShaderProgram->getProgram() == 0)
-    {
+    if (m_pShaderProgram == NULL || m_pShaderProgram->getProgram() == 0) {
         return;
     }
 
@@ -160,14 +132,12 @@ void CCLayerColor::draw()
     CC_INCREMENT_GL_DRAWS(1);
 }
 
-void CCLayerColor::setColor(const ccColor3B& color)
-{
+void CCLayerColor::setColor(const ccColor3B& color) {
     CCLayerRGBA::setColor(color);
     updateColor();
 }
 
-void CCLayerColor::setOpacity(GLubyte opacity)
-{
+void CCLayerColor::setOpacity(GLubyte opacity) {
     CCLayerRGBA::setOpacity(opacity);
     updateColor();
 }
@@ -175,19 +145,15 @@ void CCLayerColor::setOpacity(GLubyte opacity)
 // CCLayerGradient ------------------------------------------------------------------------------
 
 CCLayerGradient::CCLayerGradient()
-    : m_endColor(ccBLACK)
-    , m_cStartOpacity(0)
-    , m_cEndOpacity(0)
-    , m_AlongVector(CCPointZero)
-    , m_bCompressedInterpolation(false)
-{
-}
+    : m_endColor(ccBLACK),
+      m_cStartOpacity(0),
+      m_cEndOpacity(0),
+      m_AlongVector(CCPointZero),
+      m_bCompressedInterpolation(false) {}
 
-CCLayerGradient* CCLayerGradient::create(const ccColor4B& start, const ccColor4B& end)
-{
+CCLayerGradient* CCLayerGradient::create(const ccColor4B& start, const ccColor4B& end) {
     CCLayerGradient* pLayer = new CCLayerGradient();
-    if (pLayer->initWithColor(start, end))
-    {
+    if (pLayer->initWithColor(start, end)) {
         pLayer->autorelease();
         return pLayer;
     }
@@ -195,11 +161,9 @@ CCLayerGradient* CCLayerGradient::create(const ccColor4B& start, const ccColor4B
     return NULL;
 }
 
-CCLayerGradient* CCLayerGradient::create(const ccColor4B& start, const ccColor4B& end, const CCPoint& v)
-{
+CCLayerGradient* CCLayerGradient::create(const ccColor4B& start, const ccColor4B& end, const CCPoint& v) {
     CCLayerGradient* pLayer = new CCLayerGradient();
-    if (pLayer->initWithColor(start, end, v))
-    {
+    if (pLayer->initWithColor(start, end, v)) {
         pLayer->autorelease();
         return pLayer;
     }
@@ -207,11 +171,9 @@ CCLayerGradient* CCLayerGradient::create(const ccColor4B& start, const ccColor4B
     return NULL;
 }
 
-CCLayerGradient* CCLayerGradient::create()
-{
+CCLayerGradient* CCLayerGradient::create() {
     CCLayerGradient* pRet = new CCLayerGradient();
-    if (pRet->init())
-    {
+    if (pRet->init()) {
         pRet->autorelease();
         return pRet;
     }
@@ -219,18 +181,13 @@ CCLayerGradient* CCLayerGradient::create()
     return NULL;
 }
 
-bool CCLayerGradient::init()
-{
-    return initWithColor(ccc4(0, 0, 0, 255), ccc4(0, 0, 0, 255));
-}
+bool CCLayerGradient::init() { return initWithColor(ccc4(0, 0, 0, 255), ccc4(0, 0, 0, 255)); }
 
-bool CCLayerGradient::initWithColor(const ccColor4B& start, const ccColor4B& end)
-{
+bool CCLayerGradient::initWithColor(const ccColor4B& start, const ccColor4B& end) {
     return initWithColor(start, end, ccp(0, -1));
 }
 
-bool CCLayerGradient::initWithColor(const ccColor4B& start, const ccColor4B& end, const CCPoint& v)
-{
+bool CCLayerGradient::initWithColor(const ccColor4B& start, const ccColor4B& end, const CCPoint& v) {
     m_endColor.r = end.r;
     m_endColor.g = end.g;
     m_endColor.b = end.b;
@@ -244,21 +201,18 @@ bool CCLayerGradient::initWithColor(const ccColor4B& start, const ccColor4B& end
     return CCLayerColor::initWithColor(ccc4(start.r, start.g, start.b, 255));
 }
 
-void CCLayerGradient::updateColor()
-{
+void CCLayerGradient::updateColor() {
     CCLayerColor::updateColor();
 
     float h = ccpLength(m_AlongVector);
-    if (h == 0)
-    {
+    if (h == 0) {
         return;
     }
 
     float c = sqrtf(2.0f);
     CCPoint u = ccp(m_AlongVector.x / h, m_AlongVector.y / h);
 
-    if (m_bCompressedInterpolation)
-    {
+    if (m_bCompressedInterpolation) {
         float h2 = 1 / (fabsf(u.x) + fabsf(u.y));
         u = ccpMult(u, h2 * c);
     }
@@ -277,8 +231,7 @@ void CCLayerGradient::updateColor()
         (c + u.x - u.y) / (2.0f * c),
         (c - u.x - u.y) / (2.0f * c),
     };
-    for (int i = 0; i < 4; ++i)
-    {
+    for (int i = 0; i < 4; ++i) {
         float t = weights[i];
         m_pSquareColors[i].r = E.r + (S.r - E.r) * t;
         m_pSquareColors[i].g = E.g + (S.g - E.g) * t;
@@ -287,67 +240,41 @@ void CCLayerGradient::updateColor()
     }
 }
 
-const ccColor3B& CCLayerGradient::getStartColor()
-{
-    return m_tRealColor;
-}
+const ccColor3B& CCLayerGradient::getStartColor() { return m_tRealColor; }
 
-void CCLayerGradient::setStartColor(const ccColor3B& color)
-{
-    setColor(color);
-}
+void CCLayerGradient::setStartColor(const ccColor3B& color) { setColor(color); }
 
-void CCLayerGradient::setEndColor(const ccColor3B& color)
-{
+void CCLayerGradient::setEndColor(const ccColor3B& color) {
     m_endColor = color;
     updateColor();
 }
 
-const ccColor3B& CCLayerGradient::getEndColor()
-{
-    return m_endColor;
-}
+const ccColor3B& CCLayerGradient::getEndColor() { return m_endColor; }
 
-void CCLayerGradient::setStartOpacity(GLubyte o)
-{
+void CCLayerGradient::setStartOpacity(GLubyte o) {
     m_cStartOpacity = o;
     updateColor();
 }
 
-GLubyte CCLayerGradient::getStartOpacity()
-{
-    return m_cStartOpacity;
-}
+GLubyte CCLayerGradient::getStartOpacity() { return m_cStartOpacity; }
 
-void CCLayerGradient::setEndOpacity(GLubyte o)
-{
+void CCLayerGradient::setEndOpacity(GLubyte o) {
     m_cEndOpacity = o;
     updateColor();
 }
 
-GLubyte CCLayerGradient::getEndOpacity()
-{
-    return m_cEndOpacity;
-}
+GLubyte CCLayerGradient::getEndOpacity() { return m_cEndOpacity; }
 
-void CCLayerGradient::setVector(const CCPoint& var)
-{
+void CCLayerGradient::setVector(const CCPoint& var) {
     m_AlongVector = var;
     updateColor();
 }
 
-const CCPoint& CCLayerGradient::getVector()
-{
-    return m_AlongVector;
-}
+const CCPoint& CCLayerGradient::getVector() { return m_AlongVector; }
 
-bool CCLayerGradient::isCompressedInterpolation()
-{
-    return m_bCompressedInterpolation;
-}
+bool CCLayerGradient::isCompressedInterpolation() { return m_bCompressedInterpolation; }
 
-void CCLayerGradient::setCompressedInterpolation(bool compress)
-{
+void CCLayerGradient::setCompressedInterpolation(bool compress) {
     m_bCompressedInterpolation = compress;
     updateColor();
 }

@@ -3,25 +3,16 @@
 
 NS_CC_BEGIN
 
-CCLayerMultiplex::CCLayerMultiplex()
-    : m_nEnabledLayer(0)
-    , m_pLayers(NULL)
-{
-}
+CCLayerMultiplex::CCLayerMultiplex() : m_nEnabledLayer(0), m_pLayers(NULL) {}
 
-CCLayerMultiplex::~CCLayerMultiplex()
-{
-    CC_SAFE_RELEASE(m_pLayers);
-}
+CCLayerMultiplex::~CCLayerMultiplex() { CC_SAFE_RELEASE(m_pLayers); }
 
-CCLayerMultiplex* CCLayerMultiplex::create(CCLayer* layer, ...)
-{
+CCLayerMultiplex* CCLayerMultiplex::create(CCLayer* layer, ...) {
     va_list args;
     va_start(args, layer);
 
     CCLayerMultiplex* pMultiplexLayer = new CCLayerMultiplex();
-    if (pMultiplexLayer->initWithLayers(layer, args))
-    {
+    if (pMultiplexLayer->initWithLayers(layer, args)) {
         pMultiplexLayer->autorelease();
         va_end(args);
         return pMultiplexLayer;
@@ -31,16 +22,11 @@ CCLayerMultiplex* CCLayerMultiplex::create(CCLayer* layer, ...)
     return NULL;
 }
 
-CCLayerMultiplex* CCLayerMultiplex::createWithLayer(CCLayer* layer)
-{
-    return CCLayerMultiplex::create(layer, NULL);
-}
+CCLayerMultiplex* CCLayerMultiplex::createWithLayer(CCLayer* layer) { return CCLayerMultiplex::create(layer, NULL); }
 
-CCLayerMultiplex* CCLayerMultiplex::create()
-{
+CCLayerMultiplex* CCLayerMultiplex::create() {
     CCLayerMultiplex* pRet = new CCLayerMultiplex();
-    if (pRet->init())
-    {
+    if (pRet->init()) {
         pRet->autorelease();
         return pRet;
     }
@@ -48,11 +34,9 @@ CCLayerMultiplex* CCLayerMultiplex::create()
     return NULL;
 }
 
-CCLayerMultiplex* CCLayerMultiplex::createWithArray(CCArray* arrayOfLayers)
-{
+CCLayerMultiplex* CCLayerMultiplex::createWithArray(CCArray* arrayOfLayers) {
     CCLayerMultiplex* pRet = new CCLayerMultiplex();
-    if (pRet->initWithArray(arrayOfLayers))
-    {
+    if (pRet->initWithArray(arrayOfLayers)) {
         pRet->autorelease();
         return pRet;
     }
@@ -60,18 +44,14 @@ CCLayerMultiplex* CCLayerMultiplex::createWithArray(CCArray* arrayOfLayers)
     return NULL;
 }
 
-void CCLayerMultiplex::addLayer(CCLayer* layer)
-{
-    if (m_pLayers != NULL && layer != NULL)
-    {
+void CCLayerMultiplex::addLayer(CCLayer* layer) {
+    if (m_pLayers != NULL && layer != NULL) {
         m_pLayers->addObject(layer);
     }
 }
 
-bool CCLayerMultiplex::initWithLayers(CCLayer* layer, va_list params)
-{
-    if (layer == NULL || !CCLayer::init())
-    {
+bool CCLayerMultiplex::initWithLayers(CCLayer* layer, va_list params) {
+    if (layer == NULL || !CCLayer::init()) {
         return false;
     }
     m_pLayers = CCArray::createWithCapacity(5);
@@ -79,8 +59,7 @@ bool CCLayerMultiplex::initWithLayers(CCLayer* layer, va_list params)
     m_pLayers->addObject(layer);
 
     CCLayer* l = va_arg(params, CCLayer*);
-    while (l != NULL)
-    {
+    while (l != NULL) {
         m_pLayers->addObject(l);
         l = va_arg(params, CCLayer*);
     }
@@ -90,10 +69,8 @@ bool CCLayerMultiplex::initWithLayers(CCLayer* layer, va_list params)
     return true;
 }
 
-bool CCLayerMultiplex::initWithArray(CCArray* arrayOfLayers)
-{
-    if (arrayOfLayers == NULL || arrayOfLayers->count() == 0 || !CCLayer::init())
-    {
+bool CCLayerMultiplex::initWithArray(CCArray* arrayOfLayers) {
+    if (arrayOfLayers == NULL || arrayOfLayers->count() == 0 || !CCLayer::init()) {
         return false;
     }
     m_pLayers = CCArray::createWithCapacity(arrayOfLayers->count());
@@ -105,38 +82,26 @@ bool CCLayerMultiplex::initWithArray(CCArray* arrayOfLayers)
     return true;
 }
 
-CCLayer* CCLayerMultiplex::layerAt(unsigned int n)
-{
-    if (m_pLayers == NULL || n >= m_pLayers->count())
-    {
+CCLayer* CCLayerMultiplex::layerAt(unsigned int n) {
+    if (m_pLayers == NULL || n >= m_pLayers->count()) {
         return NULL;
     }
     return static_cast<CCLayer*>(m_pLayers->objectAtIndex(n));
 }
 
-void CCLayerMultiplex::switchTo(unsigned int n)
-{
-    switchTo(n, false);
-}
+void CCLayerMultiplex::switchTo(unsigned int n) { switchTo(n, false); }
 
-void CCLayerMultiplex::switchToAndReleaseMe(unsigned int n)
-{
-    switchTo(n, true);
-}
+void CCLayerMultiplex::switchToAndReleaseMe(unsigned int n) { switchTo(n, true); }
 
-void CCLayerMultiplex::switchTo(unsigned int n, bool releaseLeaving)
-{
+void CCLayerMultiplex::switchTo(unsigned int n, bool releaseLeaving) {
     CCLayer* next = layerAt(n);
-    if (next == NULL)
-    {
+    if (next == NULL) {
         return;
     }
     CCLayer* current = layerAt(m_nEnabledLayer);
-    if (current != NULL)
-    {
+    if (current != NULL) {
         removeChild(current, true);
-        if (releaseLeaving)
-        {
+        if (releaseLeaving) {
             // the entry stays, empty, so that the other layers keep their indices
             current->release();
             m_pLayers->data->arr[m_nEnabledLayer] = NULL;

@@ -6,32 +6,25 @@
 
 NS_CC_BEGIN
 
-CCScene::CCScene()
-{
+CCScene::CCScene() {
     m_bIgnoreAnchorPointForPosition = true;
     setAnchorPoint(ccp(0.5f, 0.5f));
 }
 
-CCScene::~CCScene()
-{
-}
+CCScene::~CCScene() {}
 
-bool CCScene::init()
-{
+bool CCScene::init() {
     CCDirector* pDirector = CCDirector::sharedDirector();
-    if (pDirector == NULL)
-    {
+    if (pDirector == NULL) {
         return false;
     }
     setContentSize(pDirector->getWinSize());
     return true;
 }
 
-CCScene* CCScene::create()
-{
+CCScene* CCScene::create() {
     CCScene* pRet = new CCScene();
-    if (pRet->init())
-    {
+    if (pRet->init()) {
         pRet->autorelease();
         return pRet;
     }

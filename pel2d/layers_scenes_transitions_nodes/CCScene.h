@@ -7,8 +7,7 @@
 
 NS_CC_BEGIN
 
-class CC_DLL CCScene : public CCNode
-{
+class CC_DLL CCScene : public CCNode {
 public:
     CCScene();
     virtual ~CCScene();
@@ -20,4 +19,4 @@ public:
 
 NS_CC_END
 
-#endif // PEL2D_CCSCENE_H
+#endif  // PEL2D_CCSCENE_H

@@ -11,8 +11,7 @@ NS_CC_BEGIN
 namespace {
 
 // Back to the plain placement a running scene has.
-void resetScene(CCScene* pScene, bool visible)
-{
+void resetScene(CCScene* pScene, bool visible) {
     pScene->setVisible(visible);
     pScene->setPosition(0, 0);
     pScene->setScale(1.0f);
@@ -20,36 +19,26 @@ void resetScene(CCScene* pScene, bool visible)
     pScene->getCamera()->restore();
 }
 
-} // namespace
+}  // namespace
 
 // CCTransitionScene -------------------------------------------------------------------------------
 
 CCTransitionScene::CCTransitionScene()
-    : m_pInScene(NULL)
-    , m_pOutScene(NULL)
-    , m_fDuration(0)
-    , m_bIsInSceneOnTop(false)
-    , m_bIsSendCleanupToScene(false)
-{
-}
+    : m_pInScene(NULL), m_pOutScene(NULL), m_fDuration(0), m_bIsInSceneOnTop(false), m_bIsSendCleanupToScene(false) {}
 
-CCTransitionScene::~CCTransitionScene()
-{
+CCTransitionScene::~CCTransitionScene() {
     CC_SAFE_RELEASE(m_pInScene);
     CC_SAFE_RELEASE(m_pOutScene);
 }
 
-CCTransitionScene* CCTransitionScene::create(float t, CCScene* scene)
-{
+CCTransitionScene* CCTransitionScene::create(float t, CCScene* scene) {
     return createInitialised<CCTransitionScene>(t, scene);
 }
 
-bool CCTransitionScene::initWithDuration(float t, CCScene* scene)
-{
+bool CCTransitionScene::initWithDuration(float t, CCScene* scene) {
     CCDirector* pDirector = CCDirector::sharedDirector();
     // the in scene is entered by the transition: it must exist and must not be running already
-    if (scene == NULL || scene == pDirector->getRunningScene() || !CCScene::init())
-    {
+    if (scene == NULL || scene == pDirector->getRunningScene() || !CCScene::init()) {
         return false;
     }
     m_fDuration = t;
@@ -58,8 +47,7 @@ bool CCTransitionScene::initWithDuration(float t, CCScene* scene)
     m_pInScene->retain();
 
     m_pOutScene = pDirector->getRunningScene();
-    if (m_pOutScene == NULL)
-    {
+    if (m_pOutScene == NULL) {
         m_pOutScene = CCScene::create();
         m_pOutScene->init();
     }
@@ -69,39 +57,29 @@ bool CCTransitionScene::initWithDuration(float t, CCScene* scene)
     return true;
 }
 
-void CCTransitionScene::sceneOrder()
-{
-    m_bIsInSceneOnTop = true;
-}
+void CCTransitionScene::sceneOrder() { m_bIsInSceneOnTop = true; }
 
-void CCTransitionScene::draw()
-{
+void CCTransitionScene::draw() {
     CCScene::draw();
-    if (!hasScenes())
-    {
+    if (!hasScenes()) {
         return;
     }
-    if (m_bIsInSceneOnTop)
-    {
+    if (m_bIsInSceneOnTop) {
         m_pOutScene->visit();
         m_pInScene->visit();
-    }
-    else
-    {
+    } else {
         m_pInScene->visit();
         m_pOutScene->visit();
     }
 }
 
-void CCTransitionScene::finish()
-{
+void CCTransitionScene::finish() {
     resetScene(m_pInScene, true);
     resetScene(m_pOutScene, false);
     schedule(schedule_selector(CCTransitionScene::setNewScene), 0);
 }
 
-void CCTransitionScene::setNewScene(float dt)
-{
+void CCTransitionScene::setNewScene(float dt) {
     CC_UNUSED_PARAM(dt);
     unschedule(schedule_selector(CCTransitionScene::setNewScene));
 
@@ -114,27 +92,22 @@ void CCTransitionScene::setNewScene(float dt)
     m_pOutScene->setVisible(true);
 }
 
-void CCTransitionScene::hideOutShowIn()
-{
+void CCTransitionScene::hideOutShowIn() {
     m_pInScene->setVisible(true);
     m_pOutScene->setVisible(false);
 }
 
-CCActionInstant* CCTransitionScene::finishAction(void)
-{
+CCActionInstant* CCTransitionScene::finishAction(void) {
     return CCCallFunc::create(this, callfunc_selector(CCTransitionScene::finish));
 }
 
-CCActionInstant* CCTransitionScene::hideOutShowInAction(void)
-{
+CCActionInstant* CCTransitionScene::hideOutShowInAction(void) {
     return CCCallFunc::create(this, callfunc_selector(CCTransitionScene::hideOutShowIn));
 }
 
-void CCTransitionScene::onEnter()
-{
+void CCTransitionScene::onEnter() {
     CCScene::onEnter();
-    if (!hasScenes())
-    {
+    if (!hasScenes()) {
         return;
     }
     CCDirector::sharedDirector()->getTouchDispatcher()->setDispatchEvents(false);
@@ -142,11 +115,9 @@ void CCTransitionScene::onEnter()
     m_pInScene->onEnter();
 }
 
-void CCTransitionScene::onExit()
-{
+void CCTransitionScene::onExit() {
     CCScene::onExit();
-    if (!hasScenes())
-    {
+    if (!hasScenes()) {
         return;
     }
     CCDirector::sharedDirector()->getTouchDispatcher()->setDispatchEvents(true);
@@ -154,30 +125,23 @@ void CCTransitionScene::onExit()
     m_pInScene->onEnterTransitionDidFinish();
 }
 
-void CCTransitionScene::cleanup()
-{
+void CCTransitionScene::cleanup() {
     CCScene::cleanup();
-    if (m_bIsSendCleanupToScene && m_pOutScene != NULL)
-    {
+    if (m_bIsSendCleanupToScene && m_pOutScene != NULL) {
         m_pOutScene->cleanup();
     }
 }
 
 // CCTransitionSceneOriented -----------------------------------------------------------------------
 
-CCTransitionSceneOriented::~CCTransitionSceneOriented()
-{
-}
+CCTransitionSceneOriented::~CCTransitionSceneOriented() {}
 
-CCTransitionSceneOriented* CCTransitionSceneOriented::create(float t, CCScene* scene, tOrientation orientation)
-{
+CCTransitionSceneOriented* CCTransitionSceneOriented::create(float t, CCScene* scene, tOrientation orientation) {
     return createInitialised<CCTransitionSceneOriented>(t, scene, orientation);
 }
 
-bool CCTransitionSceneOriented::initWithDuration(float t, CCScene* scene, tOrientation orientation)
-{
-    if (!CCTransitionScene::initWithDuration(t, scene))
-    {
+bool CCTransitionSceneOriented::initWithDuration(float t, CCScene* scene, tOrientation orientation) {
+    if (!CCTransitionScene::initWithDuration(t, scene)) {
         return false;
     }
     m_eOrientation = orientation;

@@ -20,16 +20,14 @@ class CCActionInterval;
 class CCActionInstant;
 
 /// Which way an oriented (flip) transition turns.
-typedef enum
-{
+typedef enum {
     kCCTransitionOrientationLeftOver = 0,
     kCCTransitionOrientationRightOver = 1,
     kCCTransitionOrientationUpOver = 0,
     kCCTransitionOrientationDownOver = 1,
 } tOrientation;
 
-class CC_DLL CCTransitionScene : public CCScene
-{
+class CC_DLL CCTransitionScene : public CCScene {
 public:
     CCTransitionScene();
     /// Releases both scenes.
@@ -66,11 +64,9 @@ protected:
     /// A new T initialised with the arguments, autoreleased; null (the object deleted) when
     /// its init fails.
     template <typename T, typename... Args>
-    static T* createInitialised(Args... args)
-    {
+    static T* createInitialised(Args... args) {
         T* pScene = new T();
-        if (pScene->initWithDuration(args...))
-        {
+        if (pScene->initWithDuration(args...)) {
             pScene->autorelease();
             return pScene;
         }
@@ -93,8 +89,7 @@ protected:
 };
 
 /// A transition that turns one way or the other.
-class CC_DLL CCTransitionSceneOriented : public CCTransitionScene
-{
+class CC_DLL CCTransitionSceneOriented : public CCTransitionScene {
 public:
     CCTransitionSceneOriented() : m_eOrientation(kCCTransitionOrientationLeftOver) {}
     virtual ~CCTransitionSceneOriented();
@@ -111,8 +106,7 @@ protected:
 };
 
 /// Implemented by the transitions that ease their main action.
-class CC_DLL CCTransitionEaseScene
-{
+class CC_DLL CCTransitionEaseScene {
 public:
     virtual CCActionInterval* easeActionWithAction(CCActionInterval* action) = 0;
 
@@ -122,4 +116,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCTRANSITION_H
+#endif  // PEL2D_CCTRANSITION_H

@@ -2,9 +2,9 @@
 #define PEL2D_CCTRANSITIONFADETILES_H
 
 // Transitions that cover, blend or cut the scenes instead of moving them: fading through a
-// colour, cross-fading snapshots of the two scenes, switching the out scene off tile by tile, splitting the picture into sliding columns
-// or rows, and fading the out scene away tile by tile in four directions. The tiled ones end
-// with a CCStopGrid so that no grid stays active.
+// colour, cross-fading snapshots of the two scenes, switching the out scene off tile by tile, splitting the picture
+// into sliding columns or rows, and fading the out scene away tile by tile in four directions. The tiled ones end with
+// a CCStopGrid so that no grid stays active.
 
 #include "CCTransition.h"
 #include "ccTypes.h"
@@ -16,8 +16,7 @@ const unsigned int kSceneFade = 0xFADEFADE;
 
 /// The colour covers the out scene over the first half, the scenes swap under it, and it
 /// uncovers the in scene over the second half.
-class CC_DLL CCTransitionFade : public CCTransitionScene
-{
+class CC_DLL CCTransitionFade : public CCTransitionScene {
 public:
     CCTransitionFade();
 
@@ -39,8 +38,7 @@ protected:
 /// A snapshot of the out scene fades away over a snapshot of the in scene, both taken when the
 /// transition enters; the live scenes are not drawn meanwhile. When no snapshot can be made the
 /// in scene is shown at once and the transition ends.
-class CC_DLL CCTransitionCrossFade : public CCTransitionScene
-{
+class CC_DLL CCTransitionCrossFade : public CCTransitionScene {
 public:
     static CCTransitionCrossFade* create(float t, CCScene* scene);
 
@@ -50,8 +48,7 @@ public:
 };
 
 /// The out scene's tiles switch off in a fixed random order, showing the in scene beneath.
-class CC_DLL CCTransitionTurnOffTiles : public CCTransitionScene, public CCTransitionEaseScene
-{
+class CC_DLL CCTransitionTurnOffTiles : public CCTransitionScene, public CCTransitionEaseScene {
 public:
     static CCTransitionTurnOffTiles* create(float t, CCScene* scene);
     virtual void onEnter();
@@ -64,8 +61,7 @@ protected:
 
 /// The picture splits into three columns sliding apart, the scenes swap, and the in scene's
 /// picture closes up again; eased in and out with rate 3.
-class CC_DLL CCTransitionSplitCols : public CCTransitionScene, public CCTransitionEaseScene
-{
+class CC_DLL CCTransitionSplitCols : public CCTransitionScene, public CCTransitionEaseScene {
 public:
     static CCTransitionSplitCols* create(float t, CCScene* scene);
     virtual void onEnter();
@@ -75,16 +71,14 @@ public:
 };
 
 /// The same with three rows.
-class CC_DLL CCTransitionSplitRows : public CCTransitionSplitCols
-{
+class CC_DLL CCTransitionSplitRows : public CCTransitionSplitCols {
 public:
     static CCTransitionSplitRows* create(float t, CCScene* scene);
     virtual CCActionInterval* action(void);
 };
 
 /// The out scene's tiles shrink away from the bottom left towards the top right.
-class CC_DLL CCTransitionFadeTR : public CCTransitionScene, public CCTransitionEaseScene
-{
+class CC_DLL CCTransitionFadeTR : public CCTransitionScene, public CCTransitionEaseScene {
 public:
     static CCTransitionFadeTR* create(float t, CCScene* scene);
     virtual void onEnter();
@@ -98,24 +92,21 @@ protected:
 };
 
 /// From the top right towards the bottom left.
-class CC_DLL CCTransitionFadeBL : public CCTransitionFadeTR
-{
+class CC_DLL CCTransitionFadeBL : public CCTransitionFadeTR {
 public:
     static CCTransitionFadeBL* create(float t, CCScene* scene);
     virtual CCActionInterval* actionWithSize(const CCSize& size);
 };
 
 /// Row by row upwards.
-class CC_DLL CCTransitionFadeUp : public CCTransitionFadeTR
-{
+class CC_DLL CCTransitionFadeUp : public CCTransitionFadeTR {
 public:
     static CCTransitionFadeUp* create(float t, CCScene* scene);
     virtual CCActionInterval* actionWithSize(const CCSize& size);
 };
 
 /// Row by row downwards.
-class CC_DLL CCTransitionFadeDown : public CCTransitionFadeTR
-{
+class CC_DLL CCTransitionFadeDown : public CCTransitionFadeTR {
 public:
     static CCTransitionFadeDown* create(float t, CCScene* scene);
     virtual CCActionInterval* actionWithSize(const CCSize& size);
@@ -127,4 +118,4 @@ CCSize ccTransitionTileGridSize(void);
 
 NS_CC_END
 
-#endif // PEL2D_CCTRANSITIONFADETILES_H
+#endif  // PEL2D_CCTRANSITIONFADETILES_H

@@ -16,13 +16,9 @@ namespace {
 // The slide transitions keep the scenes this much short of a whole window apart.
 const float kSlideAdjust = 0.5f;
 
-CCSize winSize()
-{
-    return CCDirector::sharedDirector()->getWinSize();
-}
+CCSize winSize() { return CCDirector::sharedDirector()->getWinSize(); }
 
-enum FlipKind
-{
+enum FlipKind {
     kFlipPlain,
     kFlipZoom,
     // the zoom flip with one more show before finish
@@ -33,8 +29,7 @@ enum FlipKind
 // the in scene turns in over the second; forwardOn is the orientation that turns the in scene
 // from 270 degrees onwards. The in scene's actions start before the out scene's.
 void runFlip(CCTransitionSceneOriented* transition, tOrientation forwardOn, float angleXIn, float angleXOut,
-             FlipKind kind)
-{
+             FlipKind kind) {
     CCScene* inScene = transition->getInScene();
     CCScene* outScene = transition->getOutScene();
     float d = transition->getDuration();
@@ -42,8 +37,7 @@ void runFlip(CCTransitionSceneOriented* transition, tOrientation forwardOn, floa
 
     float inAngleZ = 90;
     float deltaZ = -90;
-    if (transition->getOrientation() == forwardOn)
-    {
+    if (transition->getOrientation() == forwardOn) {
         inAngleZ = 270;
         deltaZ = 90;
     }
@@ -52,22 +46,16 @@ void runFlip(CCTransitionSceneOriented* transition, tOrientation forwardOn, floa
 
     CCFiniteTimeAction* inAction = NULL;
     CCFiniteTimeAction* outAction = NULL;
-    if (kind == kFlipPlain)
-    {
-        inAction = CCSequence::create(CCDelayTime::create(d / 2), CCShow::create(), orbitIn,
-                                      transition->finishAction(), NULL);
+    if (kind == kFlipPlain) {
+        inAction =
+            CCSequence::create(CCDelayTime::create(d / 2), CCShow::create(), orbitIn, transition->finishAction(), NULL);
         outAction = CCSequence::create(orbitOut, CCHide::create(), CCDelayTime::create(d / 2), NULL);
-    }
-    else
-    {
+    } else {
         CCFiniteTimeAction* grow = CCSpawn::create(orbitIn, CCScaleTo::create(d / 2, 1), CCShow::create(), NULL);
-        if (kind == kFlipZoomAngular)
-        {
+        if (kind == kFlipZoomAngular) {
             inAction = CCSequence::create(CCDelayTime::create(d / 2), grow, CCShow::create(),
                                           transition->finishAction(), NULL);
-        }
-        else
-        {
+        } else {
             inAction = CCSequence::create(CCDelayTime::create(d / 2), grow, transition->finishAction(), NULL);
         }
         outAction = CCSequence::create(CCSpawn::create(orbitOut, CCScaleTo::create(d / 2, 0.5f), NULL),
@@ -78,17 +66,15 @@ void runFlip(CCTransitionSceneOriented* transition, tOrientation forwardOn, floa
     outScene->runAction(outAction);
 }
 
-} // namespace
+}  // namespace
 
 // Zooms -------------------------------------------------------------------------------------------
 
-CCTransitionRotoZoom* CCTransitionRotoZoom::create(float t, CCScene* scene)
-{
+CCTransitionRotoZoom* CCTransitionRotoZoom::create(float t, CCScene* scene) {
     return createInitialised<CCTransitionRotoZoom>(t, scene);
 }
 
-void CCTransitionRotoZoom::onEnter()
-{
+void CCTransitionRotoZoom::onEnter() {
     CCTransitionScene::onEnter();
 
     m_pInScene->setScale(0.001f);
@@ -97,21 +83,18 @@ void CCTransitionRotoZoom::onEnter()
     m_pOutScene->setAnchorPoint(ccp(0.5f, 0.5f));
 
     CCActionInterval* rotozoom = CCSequence::create(
-        CCSpawn::create(CCScaleBy::create(m_fDuration / 2, 0.001f), CCRotateBy::create(m_fDuration / 2, 360 * 2),
-                        NULL),
+        CCSpawn::create(CCScaleBy::create(m_fDuration / 2, 0.001f), CCRotateBy::create(m_fDuration / 2, 360 * 2), NULL),
         CCDelayTime::create(m_fDuration / 2), NULL);
 
     m_pOutScene->runAction(rotozoom);
     m_pInScene->runAction(CCSequence::create(rotozoom->reverse(), finishAction(), NULL));
 }
 
-CCTransitionJumpZoom* CCTransitionJumpZoom::create(float t, CCScene* scene)
-{
+CCTransitionJumpZoom* CCTransitionJumpZoom::create(float t, CCScene* scene) {
     return createInitialised<CCTransitionJumpZoom>(t, scene);
 }
 
-void CCTransitionJumpZoom::onEnter()
-{
+void CCTransitionJumpZoom::onEnter() {
     CCTransitionScene::onEnter();
     CCSize s = winSize();
 
@@ -130,79 +113,55 @@ void CCTransitionJumpZoom::onEnter()
     CCActionInterval* jumpZoomIn = CCSequence::create(jumpIn, scaleIn, NULL);
 
     m_pOutScene->runAction(jumpZoomOut);
-    m_pInScene->runAction(
-        CCSequence::create(CCDelayTime::create(m_fDuration / 2), jumpZoomIn, finishAction(), NULL));
+    m_pInScene->runAction(CCSequence::create(CCDelayTime::create(m_fDuration / 2), jumpZoomIn, finishAction(), NULL));
 }
 
 // Move in -----------------------------------------------------------------------------------------
 
-CCTransitionMoveInL* CCTransitionMoveInL::create(float t, CCScene* scene)
-{
+CCTransitionMoveInL* CCTransitionMoveInL::create(float t, CCScene* scene) {
     return createInitialised<CCTransitionMoveInL>(t, scene);
 }
 
-void CCTransitionMoveInL::onEnter()
-{
+void CCTransitionMoveInL::onEnter() {
     CCTransitionScene::onEnter();
     initScenes();
     CCActionInterval* a = action();
     m_pInScene->runAction(CCSequence::create(easeActionWithAction(a), finishAction(), NULL));
 }
 
-CCActionInterval* CCTransitionMoveInL::action()
-{
-    return CCMoveTo::create(m_fDuration, ccp(0, 0));
-}
+CCActionInterval* CCTransitionMoveInL::action() { return CCMoveTo::create(m_fDuration, ccp(0, 0)); }
 
-CCActionInterval* CCTransitionMoveInL::easeActionWithAction(CCActionInterval* action)
-{
+CCActionInterval* CCTransitionMoveInL::easeActionWithAction(CCActionInterval* action) {
     return CCEaseOut::create(action, 2.0f);
 }
 
-void CCTransitionMoveInL::initScenes()
-{
-    m_pInScene->setPosition(ccp(-winSize().width, 0));
-}
+void CCTransitionMoveInL::initScenes() { m_pInScene->setPosition(ccp(-winSize().width, 0)); }
 
-CCTransitionMoveInR* CCTransitionMoveInR::create(float t, CCScene* scene)
-{
+CCTransitionMoveInR* CCTransitionMoveInR::create(float t, CCScene* scene) {
     return createInitialised<CCTransitionMoveInR>(t, scene);
 }
 
-void CCTransitionMoveInR::initScenes()
-{
-    m_pInScene->setPosition(ccp(winSize().width, 0));
-}
+void CCTransitionMoveInR::initScenes() { m_pInScene->setPosition(ccp(winSize().width, 0)); }
 
-CCTransitionMoveInT* CCTransitionMoveInT::create(float t, CCScene* scene)
-{
+CCTransitionMoveInT* CCTransitionMoveInT::create(float t, CCScene* scene) {
     return createInitialised<CCTransitionMoveInT>(t, scene);
 }
 
-void CCTransitionMoveInT::initScenes()
-{
-    m_pInScene->setPosition(ccp(0, winSize().height));
-}
+void CCTransitionMoveInT::initScenes() { m_pInScene->setPosition(ccp(0, winSize().height)); }
 
-CCTransitionMoveInB* CCTransitionMoveInB::create(float t, CCScene* scene)
-{
+CCTransitionMoveInB* CCTransitionMoveInB::create(float t, CCScene* scene) {
     return createInitialised<CCTransitionMoveInB>(t, scene);
 }
 
-void CCTransitionMoveInB::initScenes()
-{
-    m_pInScene->setPosition(ccp(0, -winSize().height));
-}
+void CCTransitionMoveInB::initScenes() { m_pInScene->setPosition(ccp(0, -winSize().height)); }
 
 // Slide in ----------------------------------------------------------------------------------------
 
-CCTransitionSlideInL* CCTransitionSlideInL::create(float t, CCScene* scene)
-{
+CCTransitionSlideInL* CCTransitionSlideInL::create(float t, CCScene* scene) {
     return createInitialised<CCTransitionSlideInL>(t, scene);
 }
 
-void CCTransitionSlideInL::onEnter()
-{
+void CCTransitionSlideInL::onEnter() {
     CCTransitionScene::onEnter();
     initScenes();
 
@@ -213,95 +172,61 @@ void CCTransitionSlideInL::onEnter()
     m_pOutScene->runAction(CCSequence::create(easeActionWithAction(out), finishAction(), NULL));
 }
 
-void CCTransitionSlideInL::sceneOrder()
-{
-    m_bIsInSceneOnTop = false;
-}
+void CCTransitionSlideInL::sceneOrder() { m_bIsInSceneOnTop = false; }
 
-void CCTransitionSlideInL::initScenes()
-{
-    m_pInScene->setPosition(ccp(-(winSize().width - kSlideAdjust), 0));
-}
+void CCTransitionSlideInL::initScenes() { m_pInScene->setPosition(ccp(-(winSize().width - kSlideAdjust), 0)); }
 
-CCActionInterval* CCTransitionSlideInL::action()
-{
+CCActionInterval* CCTransitionSlideInL::action() {
     return CCMoveBy::create(m_fDuration, ccp(winSize().width - kSlideAdjust, 0));
 }
 
-CCActionInterval* CCTransitionSlideInL::easeActionWithAction(CCActionInterval* action)
-{
+CCActionInterval* CCTransitionSlideInL::easeActionWithAction(CCActionInterval* action) {
     return CCEaseOut::create(action, 2.0f);
 }
 
-CCTransitionSlideInR* CCTransitionSlideInR::create(float t, CCScene* scene)
-{
+CCTransitionSlideInR* CCTransitionSlideInR::create(float t, CCScene* scene) {
     return createInitialised<CCTransitionSlideInR>(t, scene);
 }
 
-void CCTransitionSlideInR::sceneOrder()
-{
-    m_bIsInSceneOnTop = true;
-}
+void CCTransitionSlideInR::sceneOrder() { m_bIsInSceneOnTop = true; }
 
-void CCTransitionSlideInR::initScenes()
-{
-    m_pInScene->setPosition(ccp(winSize().width - kSlideAdjust, 0));
-}
+void CCTransitionSlideInR::initScenes() { m_pInScene->setPosition(ccp(winSize().width - kSlideAdjust, 0)); }
 
-CCActionInterval* CCTransitionSlideInR::action()
-{
+CCActionInterval* CCTransitionSlideInR::action() {
     return CCMoveBy::create(m_fDuration, ccp(-(winSize().width - kSlideAdjust), 0));
 }
 
-CCTransitionSlideInT* CCTransitionSlideInT::create(float t, CCScene* scene)
-{
+CCTransitionSlideInT* CCTransitionSlideInT::create(float t, CCScene* scene) {
     return createInitialised<CCTransitionSlideInT>(t, scene);
 }
 
-void CCTransitionSlideInT::sceneOrder()
-{
-    m_bIsInSceneOnTop = false;
-}
+void CCTransitionSlideInT::sceneOrder() { m_bIsInSceneOnTop = false; }
 
-void CCTransitionSlideInT::initScenes()
-{
-    m_pInScene->setPosition(ccp(0, winSize().height - kSlideAdjust));
-}
+void CCTransitionSlideInT::initScenes() { m_pInScene->setPosition(ccp(0, winSize().height - kSlideAdjust)); }
 
-CCActionInterval* CCTransitionSlideInT::action()
-{
+CCActionInterval* CCTransitionSlideInT::action() {
     return CCMoveBy::create(m_fDuration, ccp(0, -(winSize().height - kSlideAdjust)));
 }
 
-CCTransitionSlideInB* CCTransitionSlideInB::create(float t, CCScene* scene)
-{
+CCTransitionSlideInB* CCTransitionSlideInB::create(float t, CCScene* scene) {
     return createInitialised<CCTransitionSlideInB>(t, scene);
 }
 
-void CCTransitionSlideInB::sceneOrder()
-{
-    m_bIsInSceneOnTop = true;
-}
+void CCTransitionSlideInB::sceneOrder() { m_bIsInSceneOnTop = true; }
 
-void CCTransitionSlideInB::initScenes()
-{
-    m_pInScene->setPosition(ccp(0, -(winSize().height - kSlideAdjust)));
-}
+void CCTransitionSlideInB::initScenes() { m_pInScene->setPosition(ccp(0, -(winSize().height - kSlideAdjust))); }
 
-CCActionInterval* CCTransitionSlideInB::action()
-{
+CCActionInterval* CCTransitionSlideInB::action() {
     return CCMoveBy::create(m_fDuration, ccp(0, winSize().height - kSlideAdjust));
 }
 
 // Shrink and grow ---------------------------------------------------------------------------------
 
-CCTransitionShrinkGrow* CCTransitionShrinkGrow::create(float t, CCScene* scene)
-{
+CCTransitionShrinkGrow* CCTransitionShrinkGrow::create(float t, CCScene* scene) {
     return createInitialised<CCTransitionShrinkGrow>(t, scene);
 }
 
-void CCTransitionShrinkGrow::onEnter()
-{
+void CCTransitionShrinkGrow::onEnter() {
     CCTransitionScene::onEnter();
 
     m_pInScene->setScale(0.001f);
@@ -316,105 +241,86 @@ void CCTransitionShrinkGrow::onEnter()
     m_pOutScene->runAction(CCSequence::create(easeActionWithAction(scaleOut), finishAction(), NULL));
 }
 
-CCActionInterval* CCTransitionShrinkGrow::easeActionWithAction(CCActionInterval* action)
-{
+CCActionInterval* CCTransitionShrinkGrow::easeActionWithAction(CCActionInterval* action) {
     return CCEaseOut::create(action, 2.0f);
 }
 
 // Flips -------------------------------------------------------------------------------------------
 
-CCTransitionFlipX* CCTransitionFlipX::create(float t, CCScene* s)
-{
+CCTransitionFlipX* CCTransitionFlipX::create(float t, CCScene* s) {
     return create(t, s, kCCTransitionOrientationRightOver);
 }
 
-CCTransitionFlipX* CCTransitionFlipX::create(float t, CCScene* s, tOrientation o)
-{
+CCTransitionFlipX* CCTransitionFlipX::create(float t, CCScene* s, tOrientation o) {
     return createInitialised<CCTransitionFlipX>(t, s, o);
 }
 
-void CCTransitionFlipX::onEnter()
-{
+void CCTransitionFlipX::onEnter() {
     CCTransitionSceneOriented::onEnter();
     runFlip(this, kCCTransitionOrientationRightOver, 0, 0, kFlipPlain);
 }
 
-CCTransitionFlipY* CCTransitionFlipY::create(float t, CCScene* s)
-{
+CCTransitionFlipY* CCTransitionFlipY::create(float t, CCScene* s) {
     return create(t, s, kCCTransitionOrientationUpOver);
 }
 
-CCTransitionFlipY* CCTransitionFlipY::create(float t, CCScene* s, tOrientation o)
-{
+CCTransitionFlipY* CCTransitionFlipY::create(float t, CCScene* s, tOrientation o) {
     return createInitialised<CCTransitionFlipY>(t, s, o);
 }
 
-void CCTransitionFlipY::onEnter()
-{
+void CCTransitionFlipY::onEnter() {
     CCTransitionSceneOriented::onEnter();
     runFlip(this, kCCTransitionOrientationUpOver, 90, 90, kFlipPlain);
 }
 
-CCTransitionFlipAngular* CCTransitionFlipAngular::create(float t, CCScene* s)
-{
+CCTransitionFlipAngular* CCTransitionFlipAngular::create(float t, CCScene* s) {
     return create(t, s, kCCTransitionOrientationRightOver);
 }
 
-CCTransitionFlipAngular* CCTransitionFlipAngular::create(float t, CCScene* s, tOrientation o)
-{
+CCTransitionFlipAngular* CCTransitionFlipAngular::create(float t, CCScene* s, tOrientation o) {
     return createInitialised<CCTransitionFlipAngular>(t, s, o);
 }
 
-void CCTransitionFlipAngular::onEnter()
-{
+void CCTransitionFlipAngular::onEnter() {
     CCTransitionSceneOriented::onEnter();
     runFlip(this, kCCTransitionOrientationRightOver, -45, 45, kFlipPlain);
 }
 
-CCTransitionZoomFlipX* CCTransitionZoomFlipX::create(float t, CCScene* s)
-{
+CCTransitionZoomFlipX* CCTransitionZoomFlipX::create(float t, CCScene* s) {
     return create(t, s, kCCTransitionOrientationRightOver);
 }
 
-CCTransitionZoomFlipX* CCTransitionZoomFlipX::create(float t, CCScene* s, tOrientation o)
-{
+CCTransitionZoomFlipX* CCTransitionZoomFlipX::create(float t, CCScene* s, tOrientation o) {
     return createInitialised<CCTransitionZoomFlipX>(t, s, o);
 }
 
-void CCTransitionZoomFlipX::onEnter()
-{
+void CCTransitionZoomFlipX::onEnter() {
     CCTransitionSceneOriented::onEnter();
     runFlip(this, kCCTransitionOrientationRightOver, 0, 0, kFlipZoom);
 }
 
-CCTransitionZoomFlipY* CCTransitionZoomFlipY::create(float t, CCScene* s)
-{
+CCTransitionZoomFlipY* CCTransitionZoomFlipY::create(float t, CCScene* s) {
     return create(t, s, kCCTransitionOrientationUpOver);
 }
 
-CCTransitionZoomFlipY* CCTransitionZoomFlipY::create(float t, CCScene* s, tOrientation o)
-{
+CCTransitionZoomFlipY* CCTransitionZoomFlipY::create(float t, CCScene* s, tOrientation o) {
     return createInitialised<CCTransitionZoomFlipY>(t, s, o);
 }
 
-void CCTransitionZoomFlipY::onEnter()
-{
+void CCTransitionZoomFlipY::onEnter() {
     CCTransitionSceneOriented::onEnter();
     runFlip(this, kCCTransitionOrientationUpOver, 90, 90, kFlipZoom);
 }
 
-CCTransitionZoomFlipAngular* CCTransitionZoomFlipAngular::create(float t, CCScene* s)
-{
+CCTransitionZoomFlipAngular* CCTransitionZoomFlipAngular::create(float t, CCScene* s) {
     return create(t, s, kCCTransitionOrientationRightOver);
 }
 
-CCTransitionZoomFlipAngular* CCTransitionZoomFlipAngular::create(float t, CCScene* s, tOrientation o)
-{
+CCTransitionZoomFlipAngular* CCTransitionZoomFlipAngular::create(float t, CCScene* s, tOrientation o) {
     return createInitialised<CCTransitionZoomFlipAngular>(t, s, o);
 }
 
-void CCTransitionZoomFlipAngular::onEnter()
-{
+void CCTransitionZoomFlipAngular::onEnter() {
     CCTransitionSceneOriented::onEnter();
     runFlip(this, kCCTransitionOrientationRightOver, -45, 45, kFlipZoomAngular);
 }

@@ -10,8 +10,7 @@
 NS_CC_BEGIN
 
 /// The out scene shrinks away turning twice; then the in scene grows back turning the other way.
-class CC_DLL CCTransitionRotoZoom : public CCTransitionScene
-{
+class CC_DLL CCTransitionRotoZoom : public CCTransitionScene {
 public:
     static CCTransitionRotoZoom* create(float t, CCScene* scene);
     virtual void onEnter();
@@ -19,16 +18,14 @@ public:
 
 /// The out scene shrinks and jumps out to the left; the in scene jumps in from the right and
 /// grows.
-class CC_DLL CCTransitionJumpZoom : public CCTransitionScene
-{
+class CC_DLL CCTransitionJumpZoom : public CCTransitionScene {
 public:
     static CCTransitionJumpZoom* create(float t, CCScene* scene);
     virtual void onEnter();
 };
 
 /// The in scene moves in from the left over the out scene, which stays.
-class CC_DLL CCTransitionMoveInL : public CCTransitionScene, public CCTransitionEaseScene
-{
+class CC_DLL CCTransitionMoveInL : public CCTransitionScene, public CCTransitionEaseScene {
 public:
     static CCTransitionMoveInL* create(float t, CCScene* scene);
     virtual void onEnter();
@@ -40,22 +37,19 @@ public:
     virtual CCActionInterval* easeActionWithAction(CCActionInterval* action);
 };
 
-class CC_DLL CCTransitionMoveInR : public CCTransitionMoveInL
-{
+class CC_DLL CCTransitionMoveInR : public CCTransitionMoveInL {
 public:
     static CCTransitionMoveInR* create(float t, CCScene* scene);
     virtual void initScenes(void);
 };
 
-class CC_DLL CCTransitionMoveInT : public CCTransitionMoveInL
-{
+class CC_DLL CCTransitionMoveInT : public CCTransitionMoveInL {
 public:
     static CCTransitionMoveInT* create(float t, CCScene* scene);
     virtual void initScenes(void);
 };
 
-class CC_DLL CCTransitionMoveInB : public CCTransitionMoveInL
-{
+class CC_DLL CCTransitionMoveInB : public CCTransitionMoveInL {
 public:
     static CCTransitionMoveInB* create(float t, CCScene* scene);
     virtual void initScenes(void);
@@ -63,8 +57,7 @@ public:
 
 /// Both scenes slide right by the window width less half a point, edge to edge; the in scene
 /// comes in from the left under the out scene.
-class CC_DLL CCTransitionSlideInL : public CCTransitionScene, public CCTransitionEaseScene
-{
+class CC_DLL CCTransitionSlideInL : public CCTransitionScene, public CCTransitionEaseScene {
 public:
     static CCTransitionSlideInL* create(float t, CCScene* scene);
     virtual void onEnter();
@@ -78,8 +71,7 @@ protected:
     virtual void sceneOrder();
 };
 
-class CC_DLL CCTransitionSlideInR : public CCTransitionSlideInL
-{
+class CC_DLL CCTransitionSlideInR : public CCTransitionSlideInL {
 public:
     static CCTransitionSlideInR* create(float t, CCScene* scene);
     virtual void initScenes(void);
@@ -89,8 +81,7 @@ protected:
     virtual void sceneOrder();
 };
 
-class CC_DLL CCTransitionSlideInT : public CCTransitionSlideInL
-{
+class CC_DLL CCTransitionSlideInT : public CCTransitionSlideInL {
 public:
     static CCTransitionSlideInT* create(float t, CCScene* scene);
     virtual void initScenes(void);
@@ -100,8 +91,7 @@ protected:
     virtual void sceneOrder();
 };
 
-class CC_DLL CCTransitionSlideInB : public CCTransitionSlideInL
-{
+class CC_DLL CCTransitionSlideInB : public CCTransitionSlideInL {
 public:
     static CCTransitionSlideInB* create(float t, CCScene* scene);
     virtual void initScenes(void);
@@ -112,8 +102,7 @@ protected:
 };
 
 /// The out scene shrinks towards its left third while the in scene grows from its right third.
-class CC_DLL CCTransitionShrinkGrow : public CCTransitionScene, public CCTransitionEaseScene
-{
+class CC_DLL CCTransitionShrinkGrow : public CCTransitionScene, public CCTransitionEaseScene {
 public:
     static CCTransitionShrinkGrow* create(float t, CCScene* scene);
     virtual void onEnter();
@@ -124,8 +113,7 @@ public:
 /// The flips turn the out scene away with its camera over the first half and the in scene in
 /// over the second. With orientation right-over (FlipX, angular) or up-over (FlipY) the in scene
 /// turns from 270 degrees onwards, otherwise from 90 degrees back.
-class CC_DLL CCTransitionFlipX : public CCTransitionSceneOriented
-{
+class CC_DLL CCTransitionFlipX : public CCTransitionSceneOriented {
 public:
     /// Right over.
     static CCTransitionFlipX* create(float t, CCScene* s);
@@ -133,8 +121,7 @@ public:
     virtual void onEnter();
 };
 
-class CC_DLL CCTransitionFlipY : public CCTransitionSceneOriented
-{
+class CC_DLL CCTransitionFlipY : public CCTransitionSceneOriented {
 public:
     /// Up over.
     static CCTransitionFlipY* create(float t, CCScene* s);
@@ -143,8 +130,7 @@ public:
 };
 
 /// A flip about the diagonal.
-class CC_DLL CCTransitionFlipAngular : public CCTransitionSceneOriented
-{
+class CC_DLL CCTransitionFlipAngular : public CCTransitionSceneOriented {
 public:
     /// Right over.
     static CCTransitionFlipAngular* create(float t, CCScene* s);
@@ -153,24 +139,21 @@ public:
 };
 
 /// The flips that also shrink the out scene to half its size and grow the in scene back.
-class CC_DLL CCTransitionZoomFlipX : public CCTransitionSceneOriented
-{
+class CC_DLL CCTransitionZoomFlipX : public CCTransitionSceneOriented {
 public:
     static CCTransitionZoomFlipX* create(float t, CCScene* s);
     static CCTransitionZoomFlipX* create(float t, CCScene* s, tOrientation o);
     virtual void onEnter();
 };
 
-class CC_DLL CCTransitionZoomFlipY : public CCTransitionSceneOriented
-{
+class CC_DLL CCTransitionZoomFlipY : public CCTransitionSceneOriented {
 public:
     static CCTransitionZoomFlipY* create(float t, CCScene* s);
     static CCTransitionZoomFlipY* create(float t, CCScene* s, tOrientation o);
     virtual void onEnter();
 };
 
-class CC_DLL CCTransitionZoomFlipAngular : public CCTransitionSceneOriented
-{
+class CC_DLL CCTransitionZoomFlipAngular : public CCTransitionSceneOriented {
 public:
     static CCTransitionZoomFlipAngular* create(float t, CCScene* s);
     static CCTransitionZoomFlipAngular* create(float t, CCScene* s, tOrientation o);
@@ -179,4 +162,4 @@ public:
 
 NS_CC_END
 
-#endif // PEL2D_CCTRANSITIONMOTION_H
+#endif  // PEL2D_CCTRANSITIONMOTION_H

@@ -21,28 +21,21 @@ namespace {
 const unsigned char kProgressTextureCoords = 0x4B;
 const float kTwoPi = 6.2831855f;
 
-} // namespace
+}  // namespace
 
 CCProgressTimer::CCProgressTimer()
-    : m_eType(kCCProgressTimerTypeRadial)
-    , m_fPercentage(0.0f)
-    , m_pSprite(NULL)
-    , m_tMidpoint(0, 0)
-    , m_tBarChangeRate(0, 0)
-    , m_bReverseDirection(false)
-{
-}
+    : m_eType(kCCProgressTimerTypeRadial),
+      m_fPercentage(0.0f),
+      m_pSprite(NULL),
+      m_tMidpoint(0, 0),
+      m_tBarChangeRate(0, 0),
+      m_bReverseDirection(false) {}
 
-CCProgressTimer::~CCProgressTimer(void)
-{
-    CC_SAFE_RELEASE(m_pSprite);
-}
+CCProgressTimer::~CCProgressTimer(void) { CC_SAFE_RELEASE(m_pSprite); }
 
-CCProgressTimer* CCProgressTimer::create(CCSprite* sp)
-{
+CCProgressTimer* CCProgressTimer::create(CCSprite* sp) {
     CCProgressTimer* timer = new CCProgressTimer();
-    if (!timer->initWithSprite(sp))
-    {
+    if (!timer->initWithSprite(sp)) {
         delete timer;
         return NULL;
     }
@@ -50,8 +43,7 @@ CCProgressTimer* CCProgressTimer::create(CCSprite* sp)
     return timer;
 }
 
-bool CCProgressTimer::initWithSprite(CCSprite* sp)
-{
+bool CCProgressTimer::initWithSprite(CCSprite* sp) {
     setPercentage(0.0f);
     m_vertexData.clear();
     setAnchorPoint(CCPoint(0.5f, 0.5f));
@@ -64,19 +56,15 @@ bool CCProgressTimer::initWithSprite(CCSprite* sp)
     return true;
 }
 
-void CCProgressTimer::setPercentage(float fPercentage)
-{
-    if (m_fPercentage != fPercentage)
-    {
+void CCProgressTimer::setPercentage(float fPercentage) {
+    if (m_fPercentage != fPercentage) {
         m_fPercentage = clampf(fPercentage, 0, 100);
         updateProgress();
     }
 }
 
-void CCProgressTimer::setSprite(CCSprite* pSprite)
-{
-    if (m_pSprite != pSprite && pSprite != NULL)
-    {
+void CCProgressTimer::setSprite(CCSprite* pSprite) {
+    if (m_pSprite != pSprite && pSprite != NULL) {
         pSprite->retain();
         CC_SAFE_RELEASE(m_pSprite);
         m_pSprite = pSprite;
@@ -85,63 +73,41 @@ void CCProgressTimer::setSprite(CCSprite* pSprite)
     }
 }
 
-void CCProgressTimer::setType(CCProgressTimerType type)
-{
-    if (type != m_eType)
-    {
+void CCProgressTimer::setType(CCProgressTimerType type) {
+    if (type != m_eType) {
         m_vertexData.clear();
         m_eType = type;
     }
 }
 
-void CCProgressTimer::setReverseProgress(bool reverse)
-{
-    if (m_bReverseDirection != reverse)
-    {
+void CCProgressTimer::setReverseProgress(bool reverse) {
+    if (m_bReverseDirection != reverse) {
         m_bReverseDirection = reverse;
         m_vertexData.clear();
     }
 }
 
-void CCProgressTimer::setAnchorPoint(CCPoint anchorPoint)
-{
-    CCNode::setAnchorPoint(anchorPoint);
-}
+void CCProgressTimer::setAnchorPoint(CCPoint anchorPoint) { CCNode::setAnchorPoint(anchorPoint); }
 
-void CCProgressTimer::setOpacityModifyRGB(bool bValue)
-{
-    CC_UNUSED_PARAM(bValue);
-}
+void CCProgressTimer::setOpacityModifyRGB(bool bValue) { CC_UNUSED_PARAM(bValue); }
 
-bool CCProgressTimer::isOpacityModifyRGB(void)
-{
-    return false;
-}
+bool CCProgressTimer::isOpacityModifyRGB(void) { return false; }
 
-CCPoint CCProgressTimer::getMidpoint()
-{
-    return m_tMidpoint;
-}
+CCPoint CCProgressTimer::getMidpoint() { return m_tMidpoint; }
 
-void CCProgressTimer::setMidpoint(CCPoint midPoint)
-{
-    m_tMidpoint = ccpClamp(midPoint, CCPointZero, CCPoint(1, 1));
-}
+void CCProgressTimer::setMidpoint(CCPoint midPoint) { m_tMidpoint = ccpClamp(midPoint, CCPointZero, CCPoint(1, 1)); }
 
 // alpha space --------------------------------------------------------------------------------
 
-ccTex2F CCProgressTimer::textureCoordFromAlphaPoint(CCPoint alpha)
-{
+ccTex2F CCProgressTimer::textureCoordFromAlphaPoint(CCPoint alpha) {
     ccTex2F result = {0.0f, 0.0f};
-    if (m_pSprite == NULL)
-    {
+    if (m_pSprite == NULL) {
         return result;
     }
     ccV3F_C4B_T2F_Quad quad = m_pSprite->getQuad();
     CCPoint min(quad.bl.texCoords.u, quad.bl.texCoords.v);
     CCPoint max(quad.tr.texCoords.u, quad.tr.texCoords.v);
-    if (m_pSprite->isTextureRectRotated())
-    {
+    if (m_pSprite->isTextureRectRotated()) {
         CC_SWAP(alpha.x, alpha.y, float);
     }
     result.u = min.x * (1.f - alpha.x) + max.x * alpha.x;
@@ -149,11 +115,9 @@ ccTex2F CCProgressTimer::textureCoordFromAlphaPoint(CCPoint alpha)
     return result;
 }
 
-ccVertex2F CCProgressTimer::vertexFromAlphaPoint(CCPoint alpha)
-{
+ccVertex2F CCProgressTimer::vertexFromAlphaPoint(CCPoint alpha) {
     ccVertex2F result = {0.0f, 0.0f};
-    if (m_pSprite == NULL)
-    {
+    if (m_pSprite == NULL) {
         return result;
     }
     ccV3F_C4B_T2F_Quad quad = m_pSprite->getQuad();
@@ -164,8 +128,7 @@ ccVertex2F CCProgressTimer::vertexFromAlphaPoint(CCPoint alpha)
     return result;
 }
 
-ccV2F_C4B_T2F CCProgressTimer::vertexAt(CCPoint alpha)
-{
+ccV2F_C4B_T2F CCProgressTimer::vertexAt(CCPoint alpha) {
     ccV2F_C4B_T2F vertex;
     vertex.vertices = vertexFromAlphaPoint(alpha);
     vertex.colors = m_pSprite->getQuad().tl.colors;
@@ -173,15 +136,12 @@ ccV2F_C4B_T2F CCProgressTimer::vertexAt(CCPoint alpha)
     return vertex;
 }
 
-CCPoint CCProgressTimer::boundaryTexCoord(char index)
-{
-    if (index < 0 || index > 3)
-    {
+CCPoint CCProgressTimer::boundaryTexCoord(char index) {
+    if (index < 0 || index > 3) {
         return CCPointZero;
     }
     int i = index;
-    if (m_bReverseDirection)
-    {
+    if (m_bReverseDirection) {
         return CCPoint(static_cast<float>((kProgressTextureCoords >> (7 - (i << 1))) & 1),
                        static_cast<float>((kProgressTextureCoords >> (7 - ((i << 1) + 1))) & 1));
     }
@@ -189,25 +149,20 @@ CCPoint CCProgressTimer::boundaryTexCoord(char index)
                    static_cast<float>((kProgressTextureCoords >> (i << 1)) & 1));
 }
 
-void CCProgressTimer::updateColor(void)
-{
-    if (m_pSprite == NULL || m_vertexData.empty())
-    {
+void CCProgressTimer::updateColor(void) {
+    if (m_pSprite == NULL || m_vertexData.empty()) {
         return;
     }
     ccColor4B colour = m_pSprite->getQuad().tl.colors;
-    for (ccV2F_C4B_T2F& vertex : m_vertexData)
-    {
+    for (ccV2F_C4B_T2F& vertex : m_vertexData) {
         vertex.colors = colour;
     }
 }
 
 // building the vertices ----------------------------------------------------------------------
 
-void CCProgressTimer::updateProgress(void)
-{
-    switch (m_eType)
-    {
+void CCProgressTimer::updateProgress(void) {
+    switch (m_eType) {
     case kCCProgressTimerTypeRadial:
         updateRadial();
         break;
@@ -221,10 +176,8 @@ void CCProgressTimer::updateProgress(void)
 
 // A fan around the midpoint: the 12 o'clock point, the corners the sweep has passed and the
 // point where the sweep's hand meets the border.
-void CCProgressTimer::updateRadial(void)
-{
-    if (m_pSprite == NULL)
-    {
+void CCProgressTimer::updateRadial(void) {
+    if (m_pSprite == NULL) {
         return;
     }
     float alpha = m_fPercentage / 100.0f;
@@ -235,46 +188,33 @@ void CCProgressTimer::updateRadial(void)
 
     int index = 0;
     CCPoint hit = CCPointZero;
-    if (alpha == 0.0f)
-    {
+    if (alpha == 0.0f) {
         hit = topMid;
         index = 0;
-    }
-    else if (alpha == 1.0f)
-    {
+    } else if (alpha == 1.0f) {
         hit = topMid;
         index = 4;
-    }
-    else
-    {
+    } else {
         float min_t = FLT_MAX;
-        for (int i = 0; i <= 4; ++i)
-        {
+        for (int i = 0; i <= 4; ++i) {
             int pIndex = (i + 3) % 4;
             CCPoint edgePtA = boundaryTexCoord(static_cast<char>(i % 4));
             CCPoint edgePtB = boundaryTexCoord(static_cast<char>(pIndex));
             // the top edge is split at the 12 o'clock point, in either direction
-            if (i == 0 || i == 4)
-            {
+            if (i == 0 || i == 4) {
                 float share = (topMid.x - edgePtA.x) / (edgePtB.x - edgePtA.x);
-                if (i == 0)
-                {
+                if (i == 0) {
                     edgePtB = ccpLerp(edgePtA, edgePtB, share);
-                }
-                else
-                {
+                } else {
                     edgePtA = ccpLerp(edgePtA, edgePtB, share);
                 }
             }
             float s = 0, t = 0;
-            if (ccpLineIntersect(edgePtA, edgePtB, m_tMidpoint, percentagePt, &s, &t))
-            {
-                if ((i == 0 || i == 4) && !(0.0f <= s && s <= 1.0f))
-                {
+            if (ccpLineIntersect(edgePtA, edgePtB, m_tMidpoint, percentagePt, &s, &t)) {
+                if ((i == 0 || i == 4) && !(0.0f <= s && s <= 1.0f)) {
                     continue;
                 }
-                if (t >= 0.0f && t < min_t)
-                {
+                if (t >= 0.0f && t < min_t) {
                     min_t = t;
                     index = i;
                 }
@@ -285,23 +225,19 @@ void CCProgressTimer::updateRadial(void)
 
     bool sameIndexCount = true;
     size_t count = static_cast<size_t>(index + 3);
-    if (m_vertexData.size() != count)
-    {
+    if (m_vertexData.size() != count) {
         sameIndexCount = false;
         m_vertexData.clear();
     }
-    if (m_vertexData.empty())
-    {
+    if (m_vertexData.empty()) {
         m_vertexData.resize(count);
     }
     updateColor();
 
-    if (!sameIndexCount)
-    {
+    if (!sameIndexCount) {
         m_vertexData[0] = vertexAt(m_tMidpoint);
         m_vertexData[1] = vertexAt(topMid);
-        for (int i = 0; i < index; ++i)
-        {
+        for (int i = 0; i < index; ++i) {
             m_vertexData[static_cast<size_t>(i + 2)] = vertexAt(boundaryTexCoord(static_cast<char>(i)));
         }
     }
@@ -310,10 +246,8 @@ void CCProgressTimer::updateRadial(void)
 
 // A rectangle around the midpoint whose extent follows the percentage on the axes of the change
 // rate; in reverse, the strips left and right of it.
-void CCProgressTimer::updateBar(void)
-{
-    if (m_pSprite == NULL)
-    {
+void CCProgressTimer::updateBar(void) {
+    if (m_pSprite == NULL) {
         return;
     }
     float alpha = m_fPercentage / 100.0f;
@@ -323,39 +257,31 @@ void CCProgressTimer::updateBar(void)
     CCPoint min = ccpSub(m_tMidpoint, alphaOffset);
     CCPoint max = ccpAdd(m_tMidpoint, alphaOffset);
 
-    if (min.x < 0.f)
-    {
+    if (min.x < 0.f) {
         max.x += -min.x;
         min.x = 0.f;
     }
-    if (max.x > 1.f)
-    {
+    if (max.x > 1.f) {
         min.x -= max.x - 1.f;
         max.x = 1.f;
     }
-    if (min.y < 0.f)
-    {
+    if (min.y < 0.f) {
         max.y += -min.y;
         min.y = 0.f;
     }
-    if (max.y > 1.f)
-    {
+    if (max.y > 1.f) {
         min.y -= max.y - 1.f;
         max.y = 1.f;
     }
 
-    if (!m_bReverseDirection)
-    {
+    if (!m_bReverseDirection) {
         m_vertexData.resize(4);
         m_vertexData[0] = vertexAt(CCPoint(min.x, max.y));
         m_vertexData[1] = vertexAt(CCPoint(min.x, min.y));
         m_vertexData[2] = vertexAt(CCPoint(max.x, max.y));
         m_vertexData[3] = vertexAt(CCPoint(max.x, min.y));
-    }
-    else
-    {
-        if (m_vertexData.size() != 8)
-        {
+    } else {
+        if (m_vertexData.size() != 8) {
             m_vertexData.assign(8, ccV2F_C4B_T2F());
             m_vertexData[0] = vertexAt(CCPoint(0, 1));
             m_vertexData[1] = vertexAt(CCPoint(0, 0));
@@ -370,15 +296,12 @@ void CCProgressTimer::updateBar(void)
     updateColor();
 }
 
-void CCProgressTimer::draw(void)
-{
-    if (m_vertexData.empty() || m_pSprite == NULL)
-    {
+void CCProgressTimer::draw(void) {
+    if (m_vertexData.empty() || m_pSprite == NULL) {
         return;
     }
     ccGLEnable(m_eGLServerState);
-    if (m_pShaderProgram != NULL)
-    {
+    if (m_pShaderProgram != NULL) {
         m_pShaderProgram->use();
         m_pShaderProgram->setUniformsForBuiltins();
     }
@@ -399,18 +322,13 @@ void CCProgressTimer::draw(void)
                           base + offsetof(ccV2F_C4B_T2F, colors));
 
     GLsizei count = static_cast<GLsizei>(m_vertexData.size());
-    if (m_eType == kCCProgressTimerTypeRadial)
-    {
+    if (m_eType == kCCProgressTimerTypeRadial) {
         glDrawArrays(GL_TRIANGLE_FAN, 0, count);
         CC_INCREMENT_GL_DRAWS(1);
-    }
-    else if (!m_bReverseDirection)
-    {
+    } else if (!m_bReverseDirection) {
         glDrawArrays(GL_TRIANGLE_STRIP, 0, count);
         CC_INCREMENT_GL_DRAWS(1);
-    }
-    else
-    {
+    } else {
         glDrawArrays(GL_TRIANGLE_STRIP, 0, count / 2);
         glDrawArrays(GL_TRIANGLE_STRIP, 4, count / 2);
         CC_INCREMENT_GL_DRAWS(2);

@@ -15,16 +15,14 @@ NS_CC_BEGIN
 
 class CCSprite;
 
-typedef enum
-{
+typedef enum {
     /// A pie slice, clockwise from 12 o'clock (counter-clockwise in reverse).
     kCCProgressTimerTypeRadial,
     /// A rectangle growing from the midpoint along the axes the change rate names.
     kCCProgressTimerTypeBar,
 } CCProgressTimerType;
 
-class CC_DLL CCProgressTimer : public CCNodeRGBA
-{
+class CC_DLL CCProgressTimer : public CCNodeRGBA {
 public:
     CCProgressTimer();
     virtual ~CCProgressTimer(void);
@@ -84,4 +82,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCPROGRESSTIMER_H
+#endif  // PEL2D_CCPROGRESSTIMER_H

@@ -16,14 +16,12 @@ NS_CC_BEGIN
 class CCImage;
 class CCSprite;
 
-typedef enum eImageFormat
-{
+typedef enum eImageFormat {
     kCCImageFormatJPEG = 0,
     kCCImageFormatPNG = 1,
 } tCCImageFormat;
 
-class CC_DLL CCRenderTexture : public CCNode
-{
+class CC_DLL CCRenderTexture : public CCNode {
 public:
     CCRenderTexture();
     /// Releases the sprite and deletes the framebuffer and the renderbuffer.
@@ -90,7 +88,7 @@ protected:
     GLuint m_uFBO;
     GLuint m_uDepthRenderBufffer;
     GLint m_nOldFBO;
-    CCTexture2D* m_pTexture;  // held by the sprite
+    CCTexture2D* m_pTexture;      // held by the sprite
     CCTexture2D* m_pTextureCopy;  // owned
     CCTexture2DPixelFormat m_ePixelFormat;
     GLbitfield m_uClearFlags;
@@ -102,4 +100,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCRENDERTEXTURE_H
+#endif  // PEL2D_CCRENDERTEXTURE_H

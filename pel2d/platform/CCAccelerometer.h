@@ -8,8 +8,7 @@
 
 NS_CC_BEGIN
 
-class CC_DLL CCAccelerometer
-{
+class CC_DLL CCAccelerometer {
 public:
     CCAccelerometer() {}
     ~CCAccelerometer() {}
@@ -20,4 +19,4 @@ public:
 
 NS_CC_END
 
-#endif // PEL2D_CCACCELEROMETER_H
+#endif  // PEL2D_CCACCELEROMETER_H

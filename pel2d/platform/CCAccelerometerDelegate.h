@@ -8,8 +8,7 @@
 NS_CC_BEGIN
 
 /// One accelerometer sample.
-class CCAcceleration
-{
+class CCAcceleration {
 public:
     double x;
     double y;
@@ -17,8 +16,7 @@ public:
     double timestamp;
 };
 
-class CC_DLL CCAccelerometerDelegate
-{
+class CC_DLL CCAccelerometerDelegate {
 public:
     virtual void didAccelerate(CCAcceleration* pAccelerationValue) { (void)pAccelerationValue; }
 
@@ -28,4 +26,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCACCELEROMETERDELEGATE_H
+#endif  // PEL2D_CCACCELEROMETERDELEGATE_H

@@ -11,8 +11,7 @@
 NS_CC_BEGIN
 
 /// Languages getCurrentLanguage answers; any language not listed counts as English.
-enum ccLanguageType
-{
+enum ccLanguageType {
     kLanguageEnglish = 0,
     kLanguageChinese,
     kLanguageFrench,
@@ -28,14 +27,9 @@ enum ccLanguageType
 };
 
 /// Platform codes answered by getTargetPlatform.
-enum TargetPlatform
-{
-    kTargetLinux = 1,
-    kTargetMacOS = 2
-};
+enum TargetPlatform { kTargetLinux = 1, kTargetMacOS = 2 };
 
-class CC_DLL CCApplicationProtocol
-{
+class CC_DLL CCApplicationProtocol {
 public:
     /// The newest application object becomes the current one.
     CCApplicationProtocol();
@@ -64,4 +58,4 @@ public:
 
 NS_CC_END
 
-#endif // PEL2D_CCAPPLICATIONPROTOCOL_H
+#endif  // PEL2D_CCAPPLICATIONPROTOCOL_H

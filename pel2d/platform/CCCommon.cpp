@@ -9,8 +9,7 @@ namespace {
 CCMessageBoxHandler s_messageBoxHandler = nullptr;
 }
 
-void CCLog(const char* pszFormat, ...)
-{
+void CCLog(const char* pszFormat, ...) {
     char buffer[kMaxLogLength + 1];
     va_list args;
     va_start(args, pszFormat);
@@ -23,17 +22,12 @@ void CCLog(const char* pszFormat, ...)
     fflush(stdout);
 }
 
-void CCSetMessageBoxHandler(CCMessageBoxHandler handler)
-{
-    s_messageBoxHandler = handler;
-}
+void CCSetMessageBoxHandler(CCMessageBoxHandler handler) { s_messageBoxHandler = handler; }
 
-void CCMessageBox(const char* pszMsg, const char* pszTitle)
-{
+void CCMessageBox(const char* pszMsg, const char* pszTitle) {
     const char* message = pszMsg != nullptr ? pszMsg : "";
     const char* title = pszTitle != nullptr ? pszTitle : "";
-    if (s_messageBoxHandler != nullptr)
-    {
+    if (s_messageBoxHandler != nullptr) {
         s_messageBoxHandler(message, title);
         return;
     }

@@ -23,4 +23,4 @@ void CC_DLL CCSetMessageBoxHandler(CCMessageBoxHandler handler);
 
 NS_CC_END
 
-#endif // PEL2D_CCCOMMON_H
+#endif  // PEL2D_CCCOMMON_H

@@ -3,8 +3,7 @@
 
 NS_CC_BEGIN
 
-int CCDevice::getDPI()
-{
+int CCDevice::getDPI() {
     static const int kPointsPerInch = 160;
     return kPointsPerInch;
 }

@@ -7,8 +7,7 @@
 
 NS_CC_BEGIN
 
-class CC_DLL CCDevice
-{
+class CC_DLL CCDevice {
 public:
     /// Dots per inch of the engine's points: 160, always. The scroll view divides a touch
     /// movement by it to compare the movement, in inches, with its drag threshold, so the
@@ -21,4 +20,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_CCDEVICE_H
+#endif  // PEL2D_CCDEVICE_H

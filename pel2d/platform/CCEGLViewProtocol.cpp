@@ -23,18 +23,14 @@ unsigned int s_indexBitsUsed = 0;
 
 // platform id -> slot index (a CCInteger); built on first use, never destroyed, so that it
 // outlives every view.
-CCDictionary& touchIds()
-{
+CCDictionary& touchIds() {
     static CCDictionary* s_TouchesIntergerDict = new CCDictionary();
     return *s_TouchesIntergerDict;
 }
 
-int getUnUsedIndex()
-{
-    for (int i = 0; i < CC_MAX_TOUCHES; i++)
-    {
-        if ((s_indexBitsUsed & (1u << i)) == 0)
-        {
+int getUnUsedIndex() {
+    for (int i = 0; i < CC_MAX_TOUCHES; i++) {
+        if ((s_indexBitsUsed & (1u << i)) == 0) {
             s_indexBitsUsed |= (1u << i);
             return i;
         }
@@ -43,41 +39,33 @@ int getUnUsedIndex()
 }
 
 // The slot of a platform id that is down, or -1.
-int slotOf(int id)
-{
+int slotOf(int id) {
     CCInteger* pIndex = static_cast<CCInteger*>(touchIds().objectForKey(id));
     return pIndex != NULL ? pIndex->getValue() : -1;
 }
 
-void removeUsedIndexBit(int index)
-{
-    if (index < 0 || index >= CC_MAX_TOUCHES)
-    {
+void removeUsedIndexBit(int index) {
+    if (index < 0 || index >= CC_MAX_TOUCHES) {
         return;
     }
     s_indexBitsUsed &= ~(1u << index);
 }
 
-} // namespace
+}  // namespace
 
 CCEGLViewProtocol::CCEGLViewProtocol()
-    : m_pDelegate(NULL)
-    , m_fScaleX(1.0f)
-    , m_fScaleY(1.0f)
-    , m_eResolutionPolicy(kResolutionUnKnown)
-    , m_fFrameZoomFactor(1.0f)
-{
+    : m_pDelegate(NULL),
+      m_fScaleX(1.0f),
+      m_fScaleY(1.0f),
+      m_eResolutionPolicy(kResolutionUnKnown),
+      m_fFrameZoomFactor(1.0f) {
     memset(m_szViewName, 0, sizeof(m_szViewName));
 }
 
-CCEGLViewProtocol::~CCEGLViewProtocol()
-{
-}
+CCEGLViewProtocol::~CCEGLViewProtocol() {}
 
-void CCEGLViewProtocol::setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy)
-{
-    if (width == 0.0f || height == 0.0f)
-    {
+void CCEGLViewProtocol::setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy) {
+    if (width == 0.0f || height == 0.0f) {
         return;
     }
 
@@ -86,29 +74,22 @@ void CCEGLViewProtocol::setDesignResolutionSize(float width, float height, Resol
     m_fScaleX = m_obScreenSize.width / m_obDesignResolutionSize.width;
     m_fScaleY = m_obScreenSize.height / m_obDesignResolutionSize.height;
 
-    if (resolutionPolicy == kResolutionNoBorder)
-    {
+    if (resolutionPolicy == kResolutionNoBorder) {
         m_fScaleX = m_fScaleY = m_fScaleX < m_fScaleY ? m_fScaleY : m_fScaleX;
-    }
-    else if (resolutionPolicy == kResolutionShowAll)
-    {
+    } else if (resolutionPolicy == kResolutionShowAll) {
         m_fScaleX = m_fScaleY = m_fScaleX > m_fScaleY ? m_fScaleY : m_fScaleX;
-    }
-    else if (resolutionPolicy == kResolutionFixedHeight)
-    {
+    } else if (resolutionPolicy == kResolutionFixedHeight) {
         m_fScaleX = m_fScaleY;
         m_obDesignResolutionSize.width = ceilf(m_obScreenSize.width / m_fScaleX);
-    }
-    else if (resolutionPolicy == kResolutionFixedWidth)
-    {
+    } else if (resolutionPolicy == kResolutionFixedWidth) {
         m_fScaleY = m_fScaleX;
         m_obDesignResolutionSize.height = ceilf(m_obScreenSize.height / m_fScaleY);
     }
 
     float viewPortW = m_obDesignResolutionSize.width * m_fScaleX;
     float viewPortH = m_obDesignResolutionSize.height * m_fScaleY;
-    m_obViewPortRect.setRect((m_obScreenSize.width - viewPortW) / 2, (m_obScreenSize.height - viewPortH) / 2,
-                             viewPortW, viewPortH);
+    m_obViewPortRect.setRect((m_obScreenSize.width - viewPortW) / 2, (m_obScreenSize.height - viewPortH) / 2, viewPortW,
+                             viewPortH);
 
     m_eResolutionPolicy = resolutionPolicy;
 
@@ -118,90 +99,60 @@ void CCEGLViewProtocol::setDesignResolutionSize(float width, float height, Resol
     pDirector->setGLDefaultValues();
 }
 
-const CCSize& CCEGLViewProtocol::getDesignResolutionSize() const
-{
-    return m_obDesignResolutionSize;
-}
+const CCSize& CCEGLViewProtocol::getDesignResolutionSize() const { return m_obDesignResolutionSize; }
 
-const CCSize& CCEGLViewProtocol::getFrameSize() const
-{
-    return m_obScreenSize;
-}
+const CCSize& CCEGLViewProtocol::getFrameSize() const { return m_obScreenSize; }
 
-void CCEGLViewProtocol::setFrameSize(float width, float height)
-{
+void CCEGLViewProtocol::setFrameSize(float width, float height) {
     m_obDesignResolutionSize = m_obScreenSize = CCSizeMake(width, height);
 }
 
-CCSize CCEGLViewProtocol::getVisibleSize() const
-{
-    if (m_eResolutionPolicy == kResolutionNoBorder)
-    {
+CCSize CCEGLViewProtocol::getVisibleSize() const {
+    if (m_eResolutionPolicy == kResolutionNoBorder) {
         return CCSizeMake(m_obScreenSize.width / m_fScaleX, m_obScreenSize.height / m_fScaleY);
     }
     return m_obDesignResolutionSize;
 }
 
-CCPoint CCEGLViewProtocol::getVisibleOrigin() const
-{
-    if (m_eResolutionPolicy == kResolutionNoBorder)
-    {
+CCPoint CCEGLViewProtocol::getVisibleOrigin() const {
+    if (m_eResolutionPolicy == kResolutionNoBorder) {
         return CCPointMake((m_obDesignResolutionSize.width - m_obScreenSize.width / m_fScaleX) / 2,
                            (m_obDesignResolutionSize.height - m_obScreenSize.height / m_fScaleY) / 2);
     }
     return CCPointZero;
 }
 
-void CCEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* pDelegate)
-{
-    m_pDelegate = pDelegate;
-}
+void CCEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* pDelegate) { m_pDelegate = pDelegate; }
 
-float CCEGLViewProtocol::getFrameZoomFactor() const
-{
-    return m_fFrameZoomFactor;
-}
+float CCEGLViewProtocol::getFrameZoomFactor() const { return m_fFrameZoomFactor; }
 
-void CCEGLViewProtocol::setFrameZoomFactor(float fZoomFactor)
-{
-    m_fFrameZoomFactor = fZoomFactor;
-}
+void CCEGLViewProtocol::setFrameZoomFactor(float fZoomFactor) { m_fFrameZoomFactor = fZoomFactor; }
 
-float CCEGLViewProtocol::getFramebufferScale() const
-{
-    return 1.0f;
-}
+float CCEGLViewProtocol::getFramebufferScale() const { return 1.0f; }
 
-CCPoint CCEGLViewProtocol::convertViewPointToFrame(float viewX, float viewYFromBottom, float viewHeight) const
-{
+CCPoint CCEGLViewProtocol::convertViewPointToFrame(float viewX, float viewYFromBottom, float viewHeight) const {
     float zoom = getFrameZoomFactor();
     float height = static_cast<float>(static_cast<int>(viewHeight));
     return CCPointMake(viewX / zoom, (height - viewYFromBottom) / zoom);
 }
 
-void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h)
-{
+void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h) {
     float zoom = getFrameZoomFactor() * getFramebufferScale();
     glViewport(static_cast<GLint>((x * m_fScaleX + m_obViewPortRect.origin.x) * zoom),
                static_cast<GLint>((y * m_fScaleY + m_obViewPortRect.origin.y) * zoom),
                static_cast<GLsizei>(w * m_fScaleX * zoom), static_cast<GLsizei>(h * m_fScaleY * zoom));
 }
 
-void CCEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h)
-{
+void CCEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h) {
     float zoom = getFrameZoomFactor() * getFramebufferScale();
     glScissor(static_cast<GLint>((x * m_fScaleX + m_obViewPortRect.origin.x) * zoom),
               static_cast<GLint>((y * m_fScaleY + m_obViewPortRect.origin.y) * zoom),
               static_cast<GLsizei>(w * m_fScaleX * zoom), static_cast<GLsizei>(h * m_fScaleY * zoom));
 }
 
-bool CCEGLViewProtocol::isScissorEnabled()
-{
-    return glIsEnabled(GL_SCISSOR_TEST) != GL_FALSE;
-}
+bool CCEGLViewProtocol::isScissorEnabled() { return glIsEnabled(GL_SCISSOR_TEST) != GL_FALSE; }
 
-CCRect CCEGLViewProtocol::getScissorRect()
-{
+CCRect CCEGLViewProtocol::getScissorRect() {
     // the inverse of setScissorInPoints: the box is in framebuffer pixels, so the zoom and the
     // framebuffer scale come off first
     GLfloat params[4];
@@ -214,57 +165,39 @@ CCRect CCEGLViewProtocol::getScissorRect()
     return CCRectMake(x, y, w, h);
 }
 
-void CCEGLViewProtocol::setViewName(const char* pszViewName)
-{
-    if (pszViewName != NULL && strlen(pszViewName) > 0)
-    {
+void CCEGLViewProtocol::setViewName(const char* pszViewName) {
+    if (pszViewName != NULL && strlen(pszViewName) > 0) {
         strncpy(m_szViewName, pszViewName, sizeof(m_szViewName) - 1);
         m_szViewName[sizeof(m_szViewName) - 1] = '\0';
     }
 }
 
-const char* CCEGLViewProtocol::getViewName()
-{
-    return m_szViewName;
-}
+const char* CCEGLViewProtocol::getViewName() { return m_szViewName; }
 
-const CCRect& CCEGLViewProtocol::getViewPortRect() const
-{
-    return m_obViewPortRect;
-}
+const CCRect& CCEGLViewProtocol::getViewPortRect() const { return m_obViewPortRect; }
 
-float CCEGLViewProtocol::getScaleX() const
-{
-    return m_fScaleX;
-}
+float CCEGLViewProtocol::getScaleX() const { return m_fScaleX; }
 
-float CCEGLViewProtocol::getScaleY() const
-{
-    return m_fScaleY;
-}
+float CCEGLViewProtocol::getScaleY() const { return m_fScaleY; }
 
-void CCEGLViewProtocol::setTouchInfo(CCTouch* pTouch, int slot, float x, float y) const
-{
+void CCEGLViewProtocol::setTouchInfo(CCTouch* pTouch, int slot, float x, float y) const {
     // frame points to design units
-    pTouch->setTouchInfo(slot, (x - m_obViewPortRect.origin.x) / m_fScaleX, (y - m_obViewPortRect.origin.y) / m_fScaleY);
+    pTouch->setTouchInfo(slot, (x - m_obViewPortRect.origin.x) / m_fScaleX,
+                         (y - m_obViewPortRect.origin.y) / m_fScaleY);
 }
 
-void CCEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float ys[])
-{
+void CCEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float ys[]) {
     CCSet set;
-    for (int i = 0; i < num; ++i)
-    {
+    for (int i = 0; i < num; ++i) {
         int id = ids[i];
         float x = xs[i];
         float y = ys[i];
 
-        if (slotOf(id) >= 0)
-        {
+        if (slotOf(id) >= 0) {
             continue;  // already down
         }
         int nUnusedIndex = getUnUsedIndex();
-        if (nUnusedIndex == -1)
-        {
+        if (nUnusedIndex == -1) {
             continue;  // five touches are down
         }
 
@@ -277,51 +210,41 @@ void CCEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float
         pInterObj->release();
     }
 
-    if (set.count() == 0 || m_pDelegate == NULL)
-    {
+    if (set.count() == 0 || m_pDelegate == NULL) {
         return;
     }
     m_pDelegate->touchesBegan(&set, NULL);
 }
 
-void CCEGLViewProtocol::handleTouchesMove(int num, int ids[], float xs[], float ys[])
-{
+void CCEGLViewProtocol::handleTouchesMove(int num, int ids[], float xs[], float ys[]) {
     CCSet set;
-    for (int i = 0; i < num; ++i)
-    {
+    for (int i = 0; i < num; ++i) {
         int slot = slotOf(ids[i]);
-        if (slot < 0)
-        {
+        if (slot < 0) {
             continue;
         }
         CCTouch* pTouch = s_pTouches[slot];
-        if (pTouch == NULL)
-        {
+        if (pTouch == NULL) {
             return;  // the table is inconsistent: drop the whole call
         }
         setTouchInfo(pTouch, slot, xs[i], ys[i]);
         set.addObject(pTouch);
     }
 
-    if (set.count() == 0 || m_pDelegate == NULL)
-    {
+    if (set.count() == 0 || m_pDelegate == NULL) {
         return;
     }
     m_pDelegate->touchesMoved(&set, NULL);
 }
 
-void CCEGLViewProtocol::getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[], float xs[], float ys[])
-{
-    for (int i = 0; i < num; ++i)
-    {
+void CCEGLViewProtocol::getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[], float xs[], float ys[]) {
+    for (int i = 0; i < num; ++i) {
         int slot = slotOf(ids[i]);
-        if (slot < 0)
-        {
+        if (slot < 0) {
             continue;
         }
         CCTouch* pTouch = s_pTouches[slot];
-        if (pTouch == NULL)
-        {
+        if (pTouch == NULL) {
             return;  // the table is inconsistent: what was gathered stays
         }
         setTouchInfo(pTouch, slot, xs[i], ys[i]);
@@ -335,30 +258,24 @@ void CCEGLViewProtocol::getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[
     }
 }
 
-void CCEGLViewProtocol::handleTouchesEnd(int num, int ids[], float xs[], float ys[])
-{
+void CCEGLViewProtocol::handleTouchesEnd(int num, int ids[], float xs[], float ys[]) {
     CCSet set;
     getSetOfTouchesEndOrCancel(set, num, ids, xs, ys);
-    if (m_pDelegate != NULL)
-    {
+    if (m_pDelegate != NULL) {
         m_pDelegate->touchesEnded(&set, NULL);
     }
 }
 
-void CCEGLViewProtocol::handleTouchesCancel(int num, int ids[], float xs[], float ys[])
-{
+void CCEGLViewProtocol::handleTouchesCancel(int num, int ids[], float xs[], float ys[]) {
     CCSet set;
     getSetOfTouchesEndOrCancel(set, num, ids, xs, ys);
-    if (m_pDelegate != NULL)
-    {
+    if (m_pDelegate != NULL) {
         m_pDelegate->touchesCancelled(&set, NULL);
     }
 }
 
-void CCEGLViewProtocol::resetTouches()
-{
-    for (int i = 0; i < CC_MAX_TOUCHES; ++i)
-    {
+void CCEGLViewProtocol::resetTouches() {
+    for (int i = 0; i < CC_MAX_TOUCHES; ++i) {
         CC_SAFE_RELEASE_NULL(s_pTouches[i]);
     }
     s_indexBitsUsed = 0;

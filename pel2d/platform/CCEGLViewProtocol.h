@@ -16,8 +16,7 @@ class EGLTouchDelegate;
 class CCSet;
 class CCTouch;
 
-enum ResolutionPolicy
-{
+enum ResolutionPolicy {
     /// Both axes scaled independently: the whole design area fills the frame, stretched.
     kResolutionExactFit,
     /// One scale, the larger: the design area covers the frame and may be cut at two edges.
@@ -35,8 +34,7 @@ enum ResolutionPolicy
 /// Most touches down at once.
 #define CC_MAX_TOUCHES 5
 
-class CC_DLL CCEGLViewProtocol
-{
+class CC_DLL CCEGLViewProtocol {
 public:
     CCEGLViewProtocol();
     virtual ~CCEGLViewProtocol();
@@ -109,7 +107,7 @@ private:
 
 protected:
     EGLTouchDelegate* m_pDelegate;
-    CCSize m_obScreenSize;           // frame size
+    CCSize m_obScreenSize;  // frame size
     CCSize m_obDesignResolutionSize;
     CCRect m_obViewPortRect;
     char m_szViewName[50];
@@ -121,4 +119,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCEGLVIEWPROTOCOL_H
+#endif  // PEL2D_CCEGLVIEWPROTOCOL_H

@@ -20,8 +20,7 @@ class CCArray;
 /// A relative name is looked up under every search path (outer loop) and every resolution order
 /// (inner loop) inside the application's resources; the first hit is cached under the requested
 /// name. An absolute name is used as it is. A name found nowhere comes back unchanged.
-class CC_DLL CCFileUtils : public TypeInfo
-{
+class CC_DLL CCFileUtils : public TypeInfo {
 public:
     virtual uint32_t getClassTypeInfo();
 
@@ -35,8 +34,7 @@ public:
 
     /// The whole file, in a new array the caller frees with delete[]; *pSize is its length.
     /// Null and size 0 when the file cannot be opened or is not a regular file.
-    virtual unsigned char* getFileData(const char* pszFileName, const char* pszMode,
-                                       unsigned long* pSize);
+    virtual unsigned char* getFileData(const char* pszFileName, const char* pszMode, unsigned long* pSize);
 
     /// One entry of a zip archive (the archive path is used as it is), in a new array the caller
     /// frees with delete[]. Null and size 0 on any failure, a short read or a bad checksum
@@ -54,8 +52,7 @@ public:
 
     /// The referring file's folder (up to its last '/') followed by the looked-up name; the text
     /// belongs to an autoreleased CCString. No search is made.
-    virtual const char* fullPathFromRelativeFile(const char* pszFilename,
-                                                 const char* pszRelativeFile);
+    virtual const char* fullPathFromRelativeFile(const char* pszFilename, const char* pszRelativeFile);
 
     /// Sub-folders tried inside every search path ("hd" becomes "hd/"); an empty order is added
     /// at the end unless the list holds one.
@@ -81,8 +78,7 @@ public:
     /// The lookup dictionary's replacement for the name when it has a non-empty one, else the
     /// name itself.
     virtual std::string getNewFilename(const char* pszFileName);
-    virtual std::string getPathForFilename(const std::string& filename,
-                                           const std::string& resolutionDirectory,
+    virtual std::string getPathForFilename(const std::string& filename, const std::string& resolutionDirectory,
                                            const std::string& searchPath);
     /// The file at directory + filename when it exists, else "".
     virtual std::string getFullPathForDirectoryAndFilename(const std::string& strDirectory,
@@ -111,4 +107,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCFILEUTILS_H
+#endif  // PEL2D_CCFILEUTILS_H

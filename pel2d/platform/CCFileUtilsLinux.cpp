@@ -24,14 +24,12 @@ namespace {
 
 std::string s_resourceRoot;
 
-bool isRegularFile(const std::string& path)
-{
+bool isRegularFile(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string executableResourceFolder()
-{
+std::string executableResourceFolder() {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec || exe.empty()) return std::string();
@@ -40,14 +38,12 @@ std::string executableResourceFolder()
 
 // The resource at a relative path inside the resource folder, or "" when there is none, when
 // the path would climb out of the folder, or when it is not a regular file.
-std::string resourcePath(const std::string& relativePath)
-{
+std::string resourcePath(const std::string& relativePath) {
     if (relativePath.empty()) return std::string();
     const fs::path normal = fs::path(relativePath).lexically_normal();
     if (normal.empty() || normal.is_absolute()) return std::string();
     if (normal.begin() != normal.end() && *normal.begin() == "..") return std::string();
-    if (normal.filename().empty() || normal.filename() == "." || normal.filename() == "..")
-    {
+    if (normal.filename().empty() || normal.filename() == "." || normal.filename() == "..") {
         return std::string();
     }
 
@@ -59,29 +55,25 @@ std::string resourcePath(const std::string& relativePath)
 
 // ---- XML property lists -----------------------------------------------------------------------
 
-enum class PlistResult
-{
+enum class PlistResult {
     Value,    // *out holds a new object (one reference)
     Skipped,  // a kind that has no engine counterpart (date, data)
     Invalid,  // malformed or too deep: the whole list is refused
 };
 
-std::string numberText(double value)
-{
+std::string numberText(double value) {
     char buffer[64];
     auto res = std::to_chars(buffer, buffer + sizeof(buffer), value);
     if (res.ec != std::errc()) return std::string("0");
     return std::string(buffer, res.ptr);
 }
 
-const char* elementText(const tinyxml2::XMLElement* element)
-{
+const char* elementText(const tinyxml2::XMLElement* element) {
     const char* text = element->GetText();
     return text != nullptr ? text : "";
 }
 
-bool parseInteger(const char* text, std::string* out)
-{
+bool parseInteger(const char* text, std::string* out) {
     const char* begin = text;
     const char* end = text + strlen(text);
     while (begin < end && isspace(static_cast<unsigned char>(*begin))) ++begin;
@@ -94,8 +86,7 @@ bool parseInteger(const char* text, std::string* out)
     return true;
 }
 
-bool parseReal(const char* text, std::string* out)
-{
+bool parseReal(const char* text, std::string* out) {
     const char* begin = text;
     const char* end = text + strlen(text);
     while (begin < end && isspace(static_cast<unsigned char>(*begin))) ++begin;
@@ -110,11 +101,9 @@ bool parseReal(const char* text, std::string* out)
 
 PlistResult convertValue(const tinyxml2::XMLElement* element, int depth, CCObject** out);
 
-bool fillDictionary(const tinyxml2::XMLElement* element, int depth, CCDictionary* dict)
-{
+bool fillDictionary(const tinyxml2::XMLElement* element, int depth, CCDictionary* dict) {
     for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement())
-    {
+         child = child->NextSiblingElement()) {
         if (strcmp(child->Name(), "key") != 0) return false;
         const std::string key = elementText(child);
         const tinyxml2::XMLElement* valueElement = child->NextSiblingElement();
@@ -122,8 +111,7 @@ bool fillDictionary(const tinyxml2::XMLElement* element, int depth, CCDictionary
         child = valueElement;
 
         CCObject* value = nullptr;
-        switch (convertValue(valueElement, depth, &value))
-        {
+        switch (convertValue(valueElement, depth, &value)) {
         case PlistResult::Invalid:
             return false;
         case PlistResult::Skipped:
@@ -137,14 +125,11 @@ bool fillDictionary(const tinyxml2::XMLElement* element, int depth, CCDictionary
     return true;
 }
 
-bool fillArray(const tinyxml2::XMLElement* element, int depth, CCArray* array)
-{
+bool fillArray(const tinyxml2::XMLElement* element, int depth, CCArray* array) {
     for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement())
-    {
+         child = child->NextSiblingElement()) {
         CCObject* value = nullptr;
-        switch (convertValue(child, depth, &value))
-        {
+        switch (convertValue(child, depth, &value)) {
         case PlistResult::Invalid:
             return false;
         case PlistResult::Skipped:
@@ -159,30 +144,23 @@ bool fillArray(const tinyxml2::XMLElement* element, int depth, CCArray* array)
 }
 
 // Converts one value element into a new engine object. depth counts the containers around it.
-PlistResult convertValue(const tinyxml2::XMLElement* element, int depth, CCObject** out)
-{
+PlistResult convertValue(const tinyxml2::XMLElement* element, int depth, CCObject** out) {
     const char* name = element->Name();
     std::string text;
 
-    if (strcmp(name, "dict") == 0 || strcmp(name, "array") == 0)
-    {
+    if (strcmp(name, "dict") == 0 || strcmp(name, "array") == 0) {
         if (depth >= CCFileUtilsLinux::kMaxPlistDepth) return PlistResult::Invalid;
-        if (name[0] == 'd')
-        {
+        if (name[0] == 'd') {
             CCDictionary* dict = new CCDictionary();
-            if (!fillDictionary(element, depth + 1, dict))
-            {
+            if (!fillDictionary(element, depth + 1, dict)) {
                 dict->release();
                 return PlistResult::Invalid;
             }
             *out = dict;
-        }
-        else
-        {
+        } else {
             CCArray* array = new CCArray();
             array->init();
-            if (!fillArray(element, depth + 1, array))
-            {
+            if (!fillArray(element, depth + 1, array)) {
                 array->release();
                 return PlistResult::Invalid;
             }
@@ -191,32 +169,19 @@ PlistResult convertValue(const tinyxml2::XMLElement* element, int depth, CCObjec
         return PlistResult::Value;
     }
 
-    if (strcmp(name, "string") == 0)
-    {
+    if (strcmp(name, "string") == 0) {
         text = elementText(element);
-    }
-    else if (strcmp(name, "integer") == 0)
-    {
+    } else if (strcmp(name, "integer") == 0) {
         if (!parseInteger(elementText(element), &text)) return PlistResult::Invalid;
-    }
-    else if (strcmp(name, "real") == 0)
-    {
+    } else if (strcmp(name, "real") == 0) {
         if (!parseReal(elementText(element), &text)) return PlistResult::Invalid;
-    }
-    else if (strcmp(name, "true") == 0)
-    {
+    } else if (strcmp(name, "true") == 0) {
         text = "1";
-    }
-    else if (strcmp(name, "false") == 0)
-    {
+    } else if (strcmp(name, "false") == 0) {
         text = "0";
-    }
-    else if (strcmp(name, "date") == 0 || strcmp(name, "data") == 0)
-    {
+    } else if (strcmp(name, "date") == 0 || strcmp(name, "data") == 0) {
         return PlistResult::Skipped;
-    }
-    else
-    {
+    } else {
         return PlistResult::Invalid;
     }
     *out = new CCString(text);
@@ -225,8 +190,7 @@ PlistResult convertValue(const tinyxml2::XMLElement* element, int depth, CCObjec
 
 // Reads the property list at a name (resolved through the file utilities) and converts its top
 // level value when it is an element named topName. Null on any failure.
-CCObject* readPropertyList(const std::string& filename, const char* topName)
-{
+CCObject* readPropertyList(const std::string& filename, const char* topName) {
     CCFileUtils* utils = CCFileUtils::sharedFileUtils();
     const std::string fullPath = utils->fullPathForFilename(filename.c_str());
     unsigned long size = 0;
@@ -255,27 +219,19 @@ CCFileUtilsLinux::CCFileUtilsLinux() {}
 
 CCFileUtilsLinux::~CCFileUtilsLinux() {}
 
-void CCFileUtilsLinux::setResourceRoot(const std::string& path)
-{
-    s_resourceRoot = path;
-}
+void CCFileUtilsLinux::setResourceRoot(const std::string& path) { s_resourceRoot = path; }
 
-std::string CCFileUtilsLinux::getResourceRoot()
-{
+std::string CCFileUtilsLinux::getResourceRoot() {
     if (!s_resourceRoot.empty()) return s_resourceRoot;
     return executableResourceFolder();
 }
 
-std::string CCFileUtilsLinux::getWritablePath()
-{
+std::string CCFileUtilsLinux::getWritablePath() {
     std::string base;
     const char* cacheHome = getenv("XDG_CACHE_HOME");
-    if (cacheHome != nullptr && cacheHome[0] == '/')
-    {
+    if (cacheHome != nullptr && cacheHome[0] == '/') {
         base = cacheHome;
-    }
-    else
-    {
+    } else {
         const char* home = getenv("HOME");
         base = std::string(home != nullptr ? home : "") + "/.cache";
     }
@@ -285,13 +241,9 @@ std::string CCFileUtilsLinux::getWritablePath()
     return folder + "/";
 }
 
-bool CCFileUtilsLinux::isAbsolutePath(const std::string& strPath)
-{
-    return !strPath.empty() && strPath[0] == '/';
-}
+bool CCFileUtilsLinux::isAbsolutePath(const std::string& strPath) { return !strPath.empty() && strPath[0] == '/'; }
 
-bool CCFileUtilsLinux::isFileExist(const std::string& strFilePath)
-{
+bool CCFileUtilsLinux::isFileExist(const std::string& strFilePath) {
     if (strFilePath.empty()) return false;
     if (strFilePath[0] == '/') return isRegularFile(strFilePath);
     // A bare name is not looked up; a name with a folder is looked for in the resources.
@@ -300,24 +252,20 @@ bool CCFileUtilsLinux::isFileExist(const std::string& strFilePath)
 }
 
 std::string CCFileUtilsLinux::getFullPathForDirectoryAndFilename(const std::string& strDirectory,
-                                                                 const std::string& strFilename)
-{
-    if (!strDirectory.empty() && strDirectory[0] == '/')
-    {
+                                                                 const std::string& strFilename) {
+    if (!strDirectory.empty() && strDirectory[0] == '/') {
         const std::string fullPath = strDirectory + strFilename;
         return isRegularFile(fullPath) ? fullPath : std::string();
     }
     return resourcePath(strDirectory + strFilename);
 }
 
-CCDictionary* CCFileUtilsLinux::createCCDictionaryWithContentsOfFile(const std::string& filename)
-{
+CCDictionary* CCFileUtilsLinux::createCCDictionaryWithContentsOfFile(const std::string& filename) {
     CCObject* result = readPropertyList(filename, "dict");
     return result != nullptr ? static_cast<CCDictionary*>(result) : new CCDictionary();
 }
 
-CCArray* CCFileUtilsLinux::createCCArrayWithContentsOfFile(const std::string& filename)
-{
+CCArray* CCFileUtilsLinux::createCCArrayWithContentsOfFile(const std::string& filename) {
     CCObject* result = readPropertyList(filename, "array");
     if (result != nullptr) return static_cast<CCArray*>(result);
     CCArray* empty = new CCArray();

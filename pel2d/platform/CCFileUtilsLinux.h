@@ -12,8 +12,7 @@ NS_CC_BEGIN
 /// that folder ("..", once normalised, may not climb above it) and only regular files are
 /// found. The writable folder is $XDG_CACHE_HOME/pelorin/ (default ~/.cache/pelorin/).
 /// Property lists are XML property lists.
-class CC_DLL CCFileUtilsLinux : public CCFileUtils
-{
+class CC_DLL CCFileUtilsLinux : public CCFileUtils {
 public:
     CCFileUtilsLinux();
     virtual ~CCFileUtilsLinux();
@@ -42,4 +41,4 @@ public:
 
 NS_CC_END
 
-#endif // PEL2D_CCFILEUTILSLINUX_H
+#endif  // PEL2D_CCFILEUTILSLINUX_H

@@ -12,58 +12,41 @@
 
 NS_CC_BEGIN
 
-namespace
-{
+namespace {
 
 const media::ImageLimits kDecodeLimits = {CCImage::kMaxImageSide, CCImage::kMaxImagePixels, 1LL << 30};
 
 // Any existing file or folder.
-bool isFileExists(const std::string& path)
-{
+bool isFileExists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) != 0;
 }
 
-} // namespace
+}  // namespace
 
-CCImage::CCImage()
-    : m_nWidth(0)
-    , m_nHeight(0)
-    , m_nBitsPerComponent(0)
-    , m_bHasAlpha(false)
-    , m_bPreMulti(false)
-{
-}
+CCImage::CCImage() : m_nWidth(0), m_nHeight(0), m_nBitsPerComponent(0), m_bHasAlpha(false), m_bPreMulti(false) {}
 
-CCImage::~CCImage()
-{
-}
+CCImage::~CCImage() {}
 
-bool CCImage::initWithImageFile(const char* strPath, EImageFormat imageType)
-{
-    if (strPath == 0)
-    {
+bool CCImage::initWithImageFile(const char* strPath, EImageFormat imageType) {
+    if (strPath == 0) {
         return false;
     }
     std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(strPath);
-    if (!isFileExists(fullPath) && fullPath.find("@2x") == std::string::npos)
-    {
+    if (!isFileExists(fullPath) && fullPath.find("@2x") == std::string::npos) {
         const size_t dot = fullPath.rfind('.');
-        if (dot != std::string::npos)
-        {
+        if (dot != std::string::npos) {
             fullPath.insert(dot, "@2x");
         }
     }
     return initWithImageFileThreadSafe(fullPath.c_str(), imageType);
 }
 
-bool CCImage::initWithImageFileThreadSafe(const char* fullpath, EImageFormat imageType)
-{
+bool CCImage::initWithImageFileThreadSafe(const char* fullpath, EImageFormat imageType) {
     unsigned long size = 0;
     unsigned char* bytes = CCFileUtils::sharedFileUtils()->getFileData(fullpath, "rb", &size);
     bool ok = false;
-    if (bytes != 0 && size != 0 && size <= 0x7FFFFFFFul)
-    {
+    if (bytes != 0 && size != 0 && size <= 0x7FFFFFFFul) {
         ok = initWithImageData(bytes, static_cast<int>(size), imageType, 0, 0, 8);
     }
     delete[] bytes;
@@ -71,30 +54,25 @@ bool CCImage::initWithImageFileThreadSafe(const char* fullpath, EImageFormat ima
 }
 
 bool CCImage::initWithImageData(void* pData, int nDataLen, EImageFormat eFmt, int nWidth, int nHeight,
-                                int nBitsPerComponent)
-{
+                                int nBitsPerComponent) {
     CC_UNUSED_PARAM(nWidth);
     CC_UNUSED_PARAM(nHeight);
     CC_UNUSED_PARAM(nBitsPerComponent);
-    if (pData == 0 || nDataLen <= 0)
-    {
+    if (pData == 0 || nDataLen <= 0) {
         return false;
     }
-    if (eFmt == kFmtWebp)
-    {
+    if (eFmt == kFmtWebp) {
         return _initWithWebpData(pData, nDataLen);
     }
     // Raw pixels carry no encoding: some would pass for headerless formats (TGA) and decode as
     // nonsense.
-    if (eFmt == kFmtRawData)
-    {
+    if (eFmt == kFmtRawData) {
         return false;
     }
 
     media::DecodedImage decoded;
     if (!media::DecodeImageMemory(static_cast<const unsigned char*>(pData), static_cast<size_t>(nDataLen),
-                                  kDecodeLimits, media::AlphaMode::Premultiplied, decoded))
-    {
+                                  kDecodeLimits, media::AlphaMode::Premultiplied, decoded)) {
         return false;
     }
     m_nWidth = static_cast<unsigned short>(decoded.width);
@@ -106,14 +84,12 @@ bool CCImage::initWithImageData(void* pData, int nDataLen, EImageFormat eFmt, in
     return true;
 }
 
-bool CCImage::_initWithWebpData(void* pData, int nDataLen)
-{
+bool CCImage::_initWithWebpData(void* pData, int nDataLen) {
     const unsigned char* bytes = static_cast<const unsigned char*>(pData);
     const size_t length = static_cast<size_t>(nDataLen);
     media::DecodedImage decoded;
     if (media::SniffImageFormat(bytes, length) != media::ImageFormat::WebP ||
-        !media::DecodeImageMemory(bytes, length, kDecodeLimits, media::AlphaMode::Straight, decoded))
-    {
+        !media::DecodeImageMemory(bytes, length, kDecodeLimits, media::AlphaMode::Straight, decoded)) {
         return false;
     }
     m_nWidth = static_cast<unsigned short>(decoded.width);
@@ -125,8 +101,7 @@ bool CCImage::_initWithWebpData(void* pData, int nDataLen)
     return true;
 }
 
-bool CCImage::saveToFile(const char* pszFilePath, bool bIsToRGB)
-{
+bool CCImage::saveToFile(const char* pszFilePath, bool bIsToRGB) {
     CC_UNUSED_PARAM(pszFilePath);
     CC_UNUSED_PARAM(bIsToRGB);
     return false;

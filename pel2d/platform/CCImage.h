@@ -18,25 +18,15 @@
 
 NS_CC_BEGIN
 
-class CC_DLL CCImage : public CCObject
-{
+class CC_DLL CCImage : public CCObject {
 public:
     /// The kind a caller announces. Only WebP (its own decoder) and JPEG (reported without
     /// premultiplied alpha) change anything; the encoding itself is told by the bytes.
-    typedef enum
-    {
-        kFmtJpg = 0,
-        kFmtPng,
-        kFmtTiff,
-        kFmtWebp,
-        kFmtRawData,
-        kFmtUnKnown
-    } EImageFormat;
+    typedef enum { kFmtJpg = 0, kFmtPng, kFmtTiff, kFmtWebp, kFmtRawData, kFmtUnKnown } EImageFormat;
 
     /// Text alignment: the low nibble is horizontal (1 left, 2 right, 3 centre), the high
     /// nibble vertical (1 top, 2 bottom, 3 centre).
-    typedef enum
-    {
+    typedef enum {
         kAlignCenter = 0x33,
         kAlignTop = 0x13,
         kAlignTopRight = 0x12,
@@ -63,8 +53,8 @@ public:
     /// Decodes encoded bytes. WebP bytes announced as WebP give straight colours, everything
     /// else premultiplied ones. Raw pixel data is not an encoding and is refused. The last three
     /// arguments are not used. A failure leaves the image as it was.
-    bool initWithImageData(void* pData, int nDataLen, EImageFormat eFmt = kFmtUnKnown, int nWidth = 0,
-                           int nHeight = 0, int nBitsPerComponent = 8);
+    bool initWithImageData(void* pData, int nDataLen, EImageFormat eFmt = kFmtUnKnown, int nWidth = 0, int nHeight = 0,
+                           int nBitsPerComponent = 8);
     /// Renders the text in white (premultiplied) into a bitmap; see CCImageText.cpp for the
     /// layout. nWidth and nHeight are the box (0 lets the text decide), pFontName a family name
     /// (a family the system lacks is set in Arial's face), nSize the size in pixels. False, with
@@ -100,4 +90,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_CCIMAGE_H
+#endif  // PEL2D_CCIMAGE_H

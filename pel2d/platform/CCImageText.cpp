@@ -32,42 +32,26 @@
 
 NS_CC_BEGIN
 
-namespace
-{
+namespace {
 
-enum HorizontalAlign
-{
-    kHorizontalLeft = 1,
-    kHorizontalRight = 2,
-    kHorizontalCentre = 3
-};
-enum VerticalAlign
-{
-    kVerticalTop = 1,
-    kVerticalBottom = 2,
-    kVerticalCentre = 3
-};
+enum HorizontalAlign { kHorizontalLeft = 1, kHorizontalRight = 2, kHorizontalCentre = 3 };
+enum VerticalAlign { kVerticalTop = 1, kVerticalBottom = 2, kVerticalCentre = 3 };
 
-bool isLineBreak(char32_t c)
-{
-    return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029;
-}
+bool isLineBreak(char32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
 
-bool isControl(char32_t c)
-{
-    return c < 0x20 || (c >= 0x7F && c < 0xA0);
-}
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
 // The code points of a UTF-8 text; false when it is not UTF-8.
-bool decodeUtf8(const char* text, std::u32string& out)
-{
+bool decodeUtf8(const char* text, std::u32string& out) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p)
-    {
-        const int length = *p < 0x80 ? 1 : (*p & 0xE0) == 0xC0 ? 2 : (*p & 0xF0) == 0xE0 ? 3 : (*p & 0xF8) == 0xF0 ? 4 : 0;
+    while (*p) {
+        const int length = *p < 0x80             ? 1
+                           : (*p & 0xE0) == 0xC0 ? 2
+                           : (*p & 0xF0) == 0xE0 ? 3
+                           : (*p & 0xF8) == 0xF0 ? 4
+                                                 : 0;
         const unsigned int c = length ? cc_utf8_get_char(reinterpret_cast<const char*>(p)) : 0xFFFFFFFFu;
-        if (c == 0xFFFFFFFFu || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        {
+        if (c == 0xFFFFFFFFu || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
             return false;
         }
         out.push_back(static_cast<char32_t>(c));
@@ -77,31 +61,26 @@ bool decodeUtf8(const char* text, std::u32string& out)
 }
 
 // One face at one pixel size, with the advances measured so far (26.6 fixed point).
-class TextFace
-{
+class TextFace {
 public:
     TextFace() : m_library(0), m_face(0) {}
-    ~TextFace()
-    {
+    ~TextFace() {
         if (m_face) FT_Done_Face(m_face);
         if (m_library) FT_Done_FreeType(m_library);
     }
     TextFace(const TextFace&) = delete;
     TextFace& operator=(const TextFace&) = delete;
 
-    bool open(const std::string& path, int pixelSize)
-    {
+    bool open(const std::string& path, int pixelSize) {
         if (path.empty() || FT_Init_FreeType(&m_library) != 0) return false;
-        if (FT_New_Face(m_library, path.c_str(), 0, &m_face) != 0)
-        {
+        if (FT_New_Face(m_library, path.c_str(), 0, &m_face) != 0) {
             m_face = 0;
             return false;
         }
         return FT_Set_Char_Size(m_face, 0, FT_F26Dot6(pixelSize) * 64, 72, 72) == 0;
     }
 
-    FT_Pos advance(char32_t c)
-    {
+    FT_Pos advance(char32_t c) {
         const auto known = m_advances.find(c);
         if (known != m_advances.end()) return known->second;
         const FT_Pos a = FT_Load_Char(m_face, c, FT_LOAD_DEFAULT) == 0 ? m_face->glyph->advance.x : 0;
@@ -110,8 +89,7 @@ public:
     }
 
     // The rendered glyph, or null when it has no coverage bitmap.
-    FT_GlyphSlot render(char32_t c)
-    {
+    FT_GlyphSlot render(char32_t c) {
         if (FT_Load_Char(m_face, c, FT_LOAD_RENDER) != 0) return 0;
         const FT_Bitmap& bm = m_face->glyph->bitmap;
         if (bm.buffer == 0 || (bm.pixel_mode != FT_PIXEL_MODE_GRAY && bm.pixel_mode != FT_PIXEL_MODE_MONO)) return 0;
@@ -127,22 +105,18 @@ private:
     std::unordered_map<char32_t, FT_Pos> m_advances;
 };
 
-struct TextLines
-{
+struct TextLines {
     std::vector<std::u32string> text;
     std::vector<FT_Pos> width;  // 26.6
 };
 
-TextLines breakLines(const std::u32string& text, TextFace& face, int wrapWidth)
-{
+TextLines breakLines(const std::u32string& text, TextFace& face, int wrapWidth) {
     TextLines lines;
     lines.text.emplace_back();
     lines.width.push_back(0);
-    for (size_t i = 0; i < text.size(); ++i)
-    {
+    for (size_t i = 0; i < text.size(); ++i) {
         const char32_t c = text[i];
-        if (isLineBreak(c))
-        {
+        if (isLineBreak(c)) {
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             lines.text.emplace_back();
             lines.width.push_back(0);
@@ -150,8 +124,7 @@ TextLines breakLines(const std::u32string& text, TextFace& face, int wrapWidth)
         }
         if (isControl(c)) continue;
         const FT_Pos a = face.advance(c);
-        if (wrapWidth > 0 && !lines.text.back().empty() && (lines.width.back() + a) / 64 > wrapWidth)
-        {
+        if (wrapWidth > 0 && !lines.text.back().empty() && (lines.width.back() + a) / 64 > wrapWidth) {
             lines.text.emplace_back();
             lines.width.push_back(0);
         }
@@ -162,18 +135,15 @@ TextLines breakLines(const std::u32string& text, TextFace& face, int wrapWidth)
 }
 
 // Lays one glyph's coverage over the coverage plane.
-void drawGlyph(const FT_GlyphSlot glyph, int left, int top, std::vector<unsigned char>& plane, int wide, int high)
-{
+void drawGlyph(const FT_GlyphSlot glyph, int left, int top, std::vector<unsigned char>& plane, int wide, int high) {
     const FT_Bitmap& bm = glyph->bitmap;
     const int levels = bm.num_grays > 1 ? bm.num_grays - 1 : 255;
-    for (int row = 0; row < static_cast<int>(bm.rows); ++row)
-    {
+    for (int row = 0; row < static_cast<int>(bm.rows); ++row) {
         const int y = top + row;
         if (y < 0 || y >= high) continue;
         const unsigned char* src = bm.buffer + static_cast<ptrdiff_t>(row) * bm.pitch;
         unsigned char* dst = &plane[static_cast<size_t>(y) * wide];
-        for (int col = 0; col < static_cast<int>(bm.width); ++col)
-        {
+        for (int col = 0; col < static_cast<int>(bm.width); ++col) {
             const int x = left + col;
             if (x < 0 || x >= wide) continue;
             const unsigned s = bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((src[col >> 3] & (0x80 >> (col & 7))) ? 255u : 0u)
@@ -183,19 +153,16 @@ void drawGlyph(const FT_GlyphSlot glyph, int left, int top, std::vector<unsigned
     }
 }
 
-} // namespace
+}  // namespace
 
-bool CCImage::initWithString(const char* pText, int nWidth, int nHeight, ETextAlign eAlignMask,
-                             const char* pFontName, int nSize)
-{
+bool CCImage::initWithString(const char* pText, int nWidth, int nHeight, ETextAlign eAlignMask, const char* pFontName,
+                             int nSize) {
     std::u32string text;
-    if (pText == 0 || nSize <= 0 || !decodeUtf8(pText, text))
-    {
+    if (pText == 0 || nSize <= 0 || !decodeUtf8(pText, text)) {
         return false;
     }
     TextFace face;
-    if (!face.open(media::FontFileForFamily(pFontName ? pFontName : ""), nSize))
-    {
+    if (!face.open(media::FontFileForFamily(pFontName ? pFontName : ""), nSize)) {
         return false;
     }
 
@@ -204,32 +171,26 @@ bool CCImage::initWithString(const char* pText, int nWidth, int nHeight, ETextAl
     const float realWidth = widest / 64.0f;
     const int lineHeight = face.lineHeight();
     const float realHeight = static_cast<float>(lines.text.size()) * lineHeight;
-    if (realWidth <= 0.0f || realHeight <= 0.0f)
-    {
+    if (realWidth <= 0.0f || realHeight <= 0.0f) {
         return false;
     }
 
     float boxWidth = static_cast<float>(nWidth);
     float boxHeight = static_cast<float>(nHeight);
-    if (nWidth <= 0 && nHeight <= 0)
-    {
+    if (nWidth <= 0 && nHeight <= 0) {
         boxWidth = realWidth;
         boxHeight = realHeight;
-    }
-    else if (nHeight <= 0)
-    {
+    } else if (nHeight <= 0) {
         boxHeight = realHeight;
     }
     // Sides are checked as floats first: a huge text must not overflow the conversion.
     const float highF = std::max(boxHeight, realHeight);
-    if (!(boxWidth >= 1.0f && boxWidth < kMaxImageSide + 1.0f && highF >= 1.0f && highF < kMaxImageSide + 1.0f))
-    {
+    if (!(boxWidth >= 1.0f && boxWidth < kMaxImageSide + 1.0f && highF >= 1.0f && highF < kMaxImageSide + 1.0f)) {
         return false;
     }
     const int wide = static_cast<int>(boxWidth);
     const int high = static_cast<int>(highF);
-    if (static_cast<long long>(wide) * high > kMaxImagePixels)
-    {
+    if (static_cast<long long>(wide) * high > kMaxImagePixels) {
         return false;
     }
 
@@ -237,26 +198,23 @@ bool CCImage::initWithString(const char* pText, int nWidth, int nHeight, ETextAl
     const int vertical = (eAlignMask >> 4) & 0x0F;
     const float spare = boxWidth - realWidth;
     const float blockLeft = horizontal == kHorizontalRight ? spare : horizontal == kHorizontalCentre ? spare / 2 : 0.0f;
-    const float blockTop = vertical == kVerticalTop ? 0.0f
+    const float blockTop = vertical == kVerticalTop      ? 0.0f
                            : vertical == kVerticalBottom ? high - realHeight
                                                          : (high - realHeight) / 2;
 
     std::vector<unsigned char> coverage(static_cast<size_t>(wide) * high, 0);
     const int top = static_cast<int>(std::lround(blockTop));
-    for (size_t i = 0; i < lines.text.size(); ++i)
-    {
+    for (size_t i = 0; i < lines.text.size(); ++i) {
         const float lineSpare = realWidth - lines.width[i] / 64.0f;
         const float lineLeft = blockLeft + (horizontal == kHorizontalRight    ? lineSpare
                                             : horizontal == kHorizontalCentre ? lineSpare / 2
                                                                               : 0.0f);
         FT_Pos pen = static_cast<FT_Pos>(std::lround(lineLeft)) * 64;
         const int baseline = top + static_cast<int>(i) * lineHeight + face.ascent();
-        for (char32_t c : lines.text[i])
-        {
+        for (char32_t c : lines.text[i]) {
             const FT_Pos advance = face.advance(c);
             const FT_GlyphSlot glyph = face.render(c);
-            if (glyph)
-            {
+            if (glyph) {
                 drawGlyph(glyph, static_cast<int>((pen + 32) >> 6) + glyph->bitmap_left, baseline - glyph->bitmap_top,
                           coverage, wide, high);
             }
@@ -266,8 +224,7 @@ bool CCImage::initWithString(const char* pText, int nWidth, int nHeight, ETextAl
 
     // White, premultiplied: every channel is the coverage.
     std::vector<unsigned char> pixels(coverage.size() * 4);
-    for (size_t i = 0; i < coverage.size(); ++i)
-    {
+    for (size_t i = 0; i < coverage.size(); ++i) {
         pixels[4 * i] = pixels[4 * i + 1] = pixels[4 * i + 2] = pixels[4 * i + 3] = coverage[i];
     }
     m_nWidth = static_cast<unsigned short>(wide);

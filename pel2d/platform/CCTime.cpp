@@ -7,8 +7,7 @@ NS_CC_BEGIN
 
 namespace {
 
-int64_t systemMonotonicMicroseconds()
-{
+int64_t systemMonotonicMicroseconds() {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
@@ -16,29 +15,20 @@ int64_t systemMonotonicMicroseconds()
 
 CCTime::ClockFunction s_clock = systemMonotonicMicroseconds;
 
-} // namespace
+}  // namespace
 
-void CCTime::setClockFunction(ClockFunction clock)
-{
-    s_clock = clock != nullptr ? clock : systemMonotonicMicroseconds;
-}
+void CCTime::setClockFunction(ClockFunction clock) { s_clock = clock != nullptr ? clock : systemMonotonicMicroseconds; }
 
-int64_t CCTime::nowMicroseconds()
-{
-    return s_clock();
-}
+int64_t CCTime::nowMicroseconds() { return s_clock(); }
 
-int CCTime::gettimeofdayPel2d(struct cc_timeval* tp, void* tzp)
-{
+int CCTime::gettimeofdayPel2d(struct cc_timeval* tp, void* tzp) {
     CC_UNUSED_PARAM(tzp);
-    if (tp != nullptr)
-    {
+    if (tp != nullptr) {
         int64_t us = s_clock();
         // floor division, so that a clock with a negative origin still gives 0 <= tv_usec < 10^6
         int64_t sec = us / 1000000;
         int64_t rem = us % 1000000;
-        if (rem < 0)
-        {
+        if (rem < 0) {
             rem += 1000000;
             sec -= 1;
         }
@@ -48,18 +38,15 @@ int CCTime::gettimeofdayPel2d(struct cc_timeval* tp, void* tzp)
     return 0;
 }
 
-double CCTime::timersubPel2d(struct cc_timeval* start, struct cc_timeval* end)
-{
-    if (start == nullptr || end == nullptr)
-    {
+double CCTime::timersubPel2d(struct cc_timeval* start, struct cc_timeval* end) {
+    if (start == nullptr || end == nullptr) {
         return 0.0;
     }
-    return (static_cast<double>(end->tv_sec) * 1000.0 + static_cast<double>(end->tv_usec) / 1000.0)
-        - (static_cast<double>(start->tv_sec) * 1000.0 + static_cast<double>(start->tv_usec) / 1000.0);
+    return (static_cast<double>(end->tv_sec) * 1000.0 + static_cast<double>(end->tv_usec) / 1000.0) -
+           (static_cast<double>(start->tv_sec) * 1000.0 + static_cast<double>(start->tv_usec) / 1000.0);
 }
 
-int64_t CCTime::microsecondsBetween(const cc_timeval& earlier, const cc_timeval& later)
-{
+int64_t CCTime::microsecondsBetween(const cc_timeval& earlier, const cc_timeval& later) {
     return (later.tv_sec - earlier.tv_sec) * 1000000 + (later.tv_usec - earlier.tv_usec);
 }
 

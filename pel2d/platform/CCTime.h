@@ -12,14 +12,12 @@
 NS_CC_BEGIN
 
 /// A time stamp of the frame clock.
-struct cc_timeval
-{
+struct cc_timeval {
     int64_t tv_sec;   // seconds
     int64_t tv_usec;  // microseconds, 0-999999
 };
 
-class CC_DLL CCTime
-{
+class CC_DLL CCTime {
 public:
     /// Microseconds on a monotonic scale with an arbitrary origin.
     typedef int64_t (*ClockFunction)();
@@ -40,4 +38,4 @@ public:
 
 NS_CC_END
 
-#endif // PEL2D_CCTIME_H
+#endif  // PEL2D_CCTIME_H

@@ -18,16 +18,11 @@ class CCAcceleration;
 class CCCallFunc;
 class CCNotificationCenter;
 
-enum ccScriptType {
-    kScriptTypeNone = 0,
-    kScriptTypeLua,
-    kScriptTypeJavascript
-};
+enum ccScriptType { kScriptTypeNone = 0, kScriptTypeLua, kScriptTypeJavascript };
 
 /// A script callback registered with the engine: its handler id and a process-wide
 /// entry id (the first entry made gets 1).
-class CC_DLL CCScriptHandlerEntry : public CCObject
-{
+class CC_DLL CCScriptHandlerEntry : public CCObject {
 public:
     static CCScriptHandlerEntry* create(int nHandler);
     ~CCScriptHandlerEntry();
@@ -43,8 +38,7 @@ protected:
 };
 
 /// A script callback fired by the scheduler through its own timer.
-class CC_DLL CCSchedulerScriptHandlerEntry : public CCScriptHandlerEntry
-{
+class CC_DLL CCSchedulerScriptHandlerEntry : public CCScriptHandlerEntry {
 public:
     static CCSchedulerScriptHandlerEntry* create(int nHandler, float fInterval, bool bPaused);
     ~CCSchedulerScriptHandlerEntry();
@@ -64,8 +58,7 @@ private:
 };
 
 /// A script touch callback of a layer.
-class CC_DLL CCTouchScriptHandlerEntry : public CCScriptHandlerEntry
-{
+class CC_DLL CCTouchScriptHandlerEntry : public CCScriptHandlerEntry {
 public:
     static CCTouchScriptHandlerEntry* create(int nHandler, bool bIsMultiTouches, int nPriority, bool bSwallowsTouches);
     ~CCTouchScriptHandlerEntry();
@@ -86,8 +79,7 @@ private:
 /// The interface of a script engine. Event codes: node events 0 enter, 1 exit, 2 enter
 /// transition finished, 3 exit transition started, 4 cleanup; touch phases 0 began,
 /// 1 moved, 2 ended, 3 cancelled; keypad events 1 back, 2 menu.
-class CC_DLL CCScriptEngineProtocol
-{
+class CC_DLL CCScriptEngineProtocol {
 public:
     virtual ~CCScriptEngineProtocol() {}
 
@@ -117,8 +109,7 @@ public:
 };
 
 /// Holds the one optional script engine (owned: replacing or removing it deletes it).
-class CC_DLL CCScriptEngineManager
-{
+class CC_DLL CCScriptEngineManager {
 public:
     ~CCScriptEngineManager();
 
@@ -137,4 +128,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_CCSCRIPTSUPPORT_H
+#endif  // PEL2D_CCSCRIPTSUPPORT_H

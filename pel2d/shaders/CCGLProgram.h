@@ -14,8 +14,7 @@
 NS_CC_BEGIN
 
 /// Fixed vertex-attribute locations.
-enum
-{
+enum {
     kCCVertexAttrib_Position,
     kCCVertexAttrib_Color,
     kCCVertexAttrib_TexCoords,
@@ -24,8 +23,7 @@ enum
 };
 
 /// Built-in uniforms by index.
-enum
-{
+enum {
     kCCUniformPMatrix,
     kCCUniformMVMatrix,
     kCCUniformMVPMatrix,
@@ -66,8 +64,7 @@ struct _hashUniformEntry;
 typedef void (*GLInfoFunction)(GLuint program, GLenum pname, GLint* params);
 typedef void (*GLLogFunction)(GLuint program, GLsizei bufsize, GLsizei* length, GLchar* infolog);
 
-class CC_DLL CCGLProgram : public CCObject
-{
+class CC_DLL CCGLProgram : public CCObject {
 public:
     CCGLProgram();
     virtual ~CCGLProgram();
@@ -146,4 +143,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_CCGLPROGRAM_H
+#endif  // PEL2D_CCGLPROGRAM_H

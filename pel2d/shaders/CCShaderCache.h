@@ -10,8 +10,7 @@ NS_CC_BEGIN
 class CCGLProgram;
 class CCDictionary;
 
-class CC_DLL CCShaderCache : public CCObject
-{
+class CC_DLL CCShaderCache : public CCObject {
 public:
     CCShaderCache();
     virtual ~CCShaderCache();
@@ -40,4 +39,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_CCSHADERCACHE_H
+#endif  // PEL2D_CCSHADERCACHE_H

@@ -13,20 +13,19 @@
 NS_CC_BEGIN
 
 /// Vertex-attribute flags of ccGLEnableVertexAttribs.
-enum
-{
+enum {
     kCCVertexAttribFlag_None = 0,
     kCCVertexAttribFlag_Position = 1 << 0,
     kCCVertexAttribFlag_Color = 1 << 1,
     kCCVertexAttribFlag_TexCoords = 1 << 2,
 
-    kCCVertexAttribFlag_PosColorTex = (kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color | kCCVertexAttribFlag_TexCoords),
+    kCCVertexAttribFlag_PosColorTex =
+        (kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color | kCCVertexAttribFlag_TexCoords),
 };
 
 /// Server-state flags handed to ccGLEnable (no state is cached; nodes keep 0).
 typedef unsigned int ccGLServerState;
-enum
-{
+enum {
     CC_GL_ALL = 0,
 };
 
@@ -63,4 +62,4 @@ void CC_DLL ccGLEnable(ccGLServerState flags);
 
 NS_CC_END
 
-#endif // PEL2D_CCGLSTATECACHE_H
+#endif  // PEL2D_CCGLSTATECACHE_H

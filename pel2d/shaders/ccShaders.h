@@ -35,4 +35,4 @@ extern CC_DLL const GLchar* ccPositionColorLengthTexture_vert;
 
 NS_CC_END
 
-#endif // PEL2D_CCSHADERS_H
+#endif  // PEL2D_CCSHADERS_H

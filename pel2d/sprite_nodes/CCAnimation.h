@@ -19,8 +19,7 @@ class CCTexture2D;
 
 /// One entry of an animation: a sprite frame, how many delay units it is shown, and optional
 /// data attached to it.
-class CC_DLL CCAnimationFrame : public CCObject
-{
+class CC_DLL CCAnimationFrame : public CCObject {
 public:
     CCAnimationFrame();
     /// A copy with a copy of the sprite frame and of the user info.
@@ -41,12 +40,11 @@ public:
 protected:
     CCSpriteFrame* m_pSpriteFrame;  // retained
     float m_fDelayUnits;
-    CCDictionary* m_pUserInfo;      // retained
+    CCDictionary* m_pUserInfo;  // retained
 };
 
 /// The frames of an animation in playing order with their timing.
-class CC_DLL CCAnimation : public CCObject
-{
+class CC_DLL CCAnimation : public CCObject {
 public:
     CCAnimation();
     /// A copy whose frames are copies of this animation's.
@@ -82,7 +80,9 @@ public:
     virtual CCArray* getFrames(void) const { return m_pFrames; }
     virtual void setFrames(CCArray* pFrames);
     virtual bool getRestoreOriginalFrame(void) const { return m_bRestoreOriginalFrame; }
-    virtual void setRestoreOriginalFrame(bool bRestoreOriginalFrame) { m_bRestoreOriginalFrame = bRestoreOriginalFrame; }
+    virtual void setRestoreOriginalFrame(bool bRestoreOriginalFrame) {
+        m_bRestoreOriginalFrame = bRestoreOriginalFrame;
+    }
     virtual unsigned int getLoops(void) const { return m_uLoops; }
     virtual void setLoops(unsigned int uLoops) { m_uLoops = uLoops; }
 
@@ -103,4 +103,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCANIMATION_H
+#endif  // PEL2D_CCANIMATION_H

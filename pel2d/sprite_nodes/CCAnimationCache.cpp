@@ -22,51 +22,44 @@ namespace {
 CCAnimationCache* s_pSharedAnimationCache = NULL;
 
 /// Reads the optional text values of one dictionary of a list, noting any of the wrong kind.
-class ListEntry
-{
+class ListEntry {
 public:
     explicit ListEntry(CCDictionary* dictionary) : m_pDict(dictionary), m_bOk(true) {}
 
     bool ok() const { return m_bOk; }
 
     /// The text under the key, or null when absent (a value of another kind is an error).
-    CCString* text(const char* key)
-    {
+    CCString* text(const char* key) {
         CCObject* object = m_pDict->objectForKey(std::string(key));
         CCString* value = dynamic_cast<CCString*>(object);
-        if (object != NULL && value == NULL)
-        {
+        if (object != NULL && value == NULL) {
             m_bOk = false;
         }
         return value;
     }
 
     /// A duration-like number: 0 when absent; an error when negative or not finite.
-    float nonNegative(const char* key)
-    {
+    float nonNegative(const char* key) {
         CCString* value = text(key);
         float number = value != NULL ? value->floatValue() : 0.0f;
-        if (!std::isfinite(number) || number < 0.0f)
-        {
+        if (!std::isfinite(number) || number < 0.0f) {
             m_bOk = false;
             return 0.0f;
         }
         return number;
     }
 
-    bool flag(const char* key)
-    {
+    bool flag(const char* key) {
         CCString* value = text(key);
         return value != NULL && value->boolValue();
     }
 
     /// The value of the kind under the key, or null when absent (another kind is an error).
-    template <typename T> T* entry(const char* key)
-    {
+    template <typename T>
+    T* entry(const char* key) {
         CCObject* object = m_pDict->objectForKey(std::string(key));
         T* value = dynamic_cast<T*>(object);
-        if (object != NULL && value == NULL)
-        {
+        if (object != NULL && value == NULL) {
             m_bOk = false;
         }
         return value;
@@ -78,14 +71,12 @@ private:
 };
 
 /// Whether every element of the array is of the kind.
-template <typename T> bool allOfKind(CCArray* array)
-{
+template <typename T>
+bool allOfKind(CCArray* array) {
     CCObject* object = NULL;
     unsigned int count = 0;
-    CCARRAY_FOREACH(array, object)
-    {
-        if (dynamic_cast<T*>(object) == NULL)
-        {
+    CCARRAY_FOREACH(array, object) {
+        if (dynamic_cast<T*>(object) == NULL) {
             return false;
         }
         ++count;
@@ -93,104 +84,78 @@ template <typename T> bool allOfKind(CCArray* array)
     return count == array->count();
 }
 
-void refuse(const char* name, const char* what)
-{
+void refuse(const char* name, const char* what) {
     CCLog("CCAnimationCache: animation \"%s\" not loaded: %s", name, what);
 }
 
-} // namespace
+}  // namespace
 
-CCAnimationCache* CCAnimationCache::sharedAnimationCache(void)
-{
-    if (s_pSharedAnimationCache == NULL)
-    {
+CCAnimationCache* CCAnimationCache::sharedAnimationCache(void) {
+    if (s_pSharedAnimationCache == NULL) {
         s_pSharedAnimationCache = new CCAnimationCache();
         s_pSharedAnimationCache->init();
     }
     return s_pSharedAnimationCache;
 }
 
-void CCAnimationCache::purgeSharedAnimationCache(void)
-{
-    CC_SAFE_RELEASE_NULL(s_pSharedAnimationCache);
-}
+void CCAnimationCache::purgeSharedAnimationCache(void) { CC_SAFE_RELEASE_NULL(s_pSharedAnimationCache); }
 
-CCAnimationCache::CCAnimationCache()
-    : m_pAnimations(NULL)
-{
-}
+CCAnimationCache::CCAnimationCache() : m_pAnimations(NULL) {}
 
-CCAnimationCache::~CCAnimationCache()
-{
-    CC_SAFE_RELEASE(m_pAnimations);
-}
+CCAnimationCache::~CCAnimationCache() { CC_SAFE_RELEASE(m_pAnimations); }
 
-bool CCAnimationCache::init()
-{
+bool CCAnimationCache::init() {
     m_pAnimations = new CCDictionary();
     return true;
 }
 
-void CCAnimationCache::addAnimation(CCAnimation* animation, const char* name)
-{
-    if (animation == NULL || name == NULL)
-    {
+void CCAnimationCache::addAnimation(CCAnimation* animation, const char* name) {
+    if (animation == NULL || name == NULL) {
         return;
     }
     m_pAnimations->setObject(animation, std::string(name));
 }
 
-void CCAnimationCache::removeAnimationByName(const char* name)
-{
-    if (name == NULL)
-    {
+void CCAnimationCache::removeAnimationByName(const char* name) {
+    if (name == NULL) {
         return;
     }
     m_pAnimations->removeObjectForKey(std::string(name));
 }
 
-CCAnimation* CCAnimationCache::animationByName(const char* name)
-{
-    if (name == NULL)
-    {
+CCAnimation* CCAnimationCache::animationByName(const char* name) {
+    if (name == NULL) {
         return NULL;
     }
     return dynamic_cast<CCAnimation*>(m_pAnimations->objectForKey(std::string(name)));
 }
 
-void CCAnimationCache::parseVersion1(CCDictionary* animations)
-{
+void CCAnimationCache::parseVersion1(CCDictionary* animations) {
     CCSpriteFrameCache* frameCache = CCSpriteFrameCache::sharedSpriteFrameCache();
     CCDictElement* element = NULL;
-    CCDICT_FOREACH(animations, element)
-    {
+    CCDICT_FOREACH(animations, element) {
         const char* name = element->getStrKey();
         CCDictionary* animationDict = dynamic_cast<CCDictionary*>(element->getObject());
-        if (animationDict == NULL)
-        {
+        if (animationDict == NULL) {
             refuse(name, "its entry is not a dictionary");
             continue;
         }
         ListEntry entry(animationDict);
         CCArray* frameNames = entry.entry<CCArray>("frames");
         float delay = entry.nonNegative("delay");
-        if (!entry.ok() || (frameNames != NULL && !allOfKind<CCString>(frameNames)))
-        {
+        if (!entry.ok() || (frameNames != NULL && !allOfKind<CCString>(frameNames))) {
             refuse(name, "a value of the wrong kind or out of range");
             continue;
         }
-        if (frameNames == NULL)
-        {
+        if (frameNames == NULL) {
             continue;
         }
 
         CCArray* frames = CCArray::createWithCapacity(frameNames->count());
         CCObject* object = NULL;
-        CCARRAY_FOREACH(frameNames, object)
-        {
+        CCARRAY_FOREACH(frameNames, object) {
             CCSpriteFrame* spriteFrame = frameCache->spriteFrameByName(static_cast<CCString*>(object)->getCString());
-            if (spriteFrame == NULL)
-            {
+            if (spriteFrame == NULL) {
                 continue;
             }
             CCAnimationFrame* frame = new CCAnimationFrame();
@@ -198,24 +163,20 @@ void CCAnimationCache::parseVersion1(CCDictionary* animations)
             frames->addObject(frame);
             frame->release();
         }
-        if (frames->count() == 0)
-        {
+        if (frames->count() == 0) {
             continue;
         }
         addAnimation(CCAnimation::create(frames, delay, 1), name);
     }
 }
 
-void CCAnimationCache::parseVersion2(CCDictionary* animations)
-{
+void CCAnimationCache::parseVersion2(CCDictionary* animations) {
     CCSpriteFrameCache* frameCache = CCSpriteFrameCache::sharedSpriteFrameCache();
     CCDictElement* element = NULL;
-    CCDICT_FOREACH(animations, element)
-    {
+    CCDICT_FOREACH(animations, element) {
         const char* name = element->getStrKey();
         CCDictionary* animationDict = dynamic_cast<CCDictionary*>(element->getObject());
-        if (animationDict == NULL)
-        {
+        if (animationDict == NULL) {
             refuse(name, "its entry is not a dictionary");
             continue;
         }
@@ -225,13 +186,11 @@ void CCAnimationCache::parseVersion2(CCDictionary* animations)
         CCArray* frameDicts = entry.entry<CCArray>("frames");
         float delayPerUnit = entry.nonNegative("delayPerUnit");
         int loops = loopsText != NULL && loopsText->length() > 0 ? loopsText->intValue() : 1;
-        if (!entry.ok() || loops < 0 || (frameDicts != NULL && !allOfKind<CCDictionary>(frameDicts)))
-        {
+        if (!entry.ok() || loops < 0 || (frameDicts != NULL && !allOfKind<CCDictionary>(frameDicts))) {
             refuse(name, "a value of the wrong kind or out of range");
             continue;
         }
-        if (frameDicts == NULL)
-        {
+        if (frameDicts == NULL) {
             continue;
         }
 
@@ -239,21 +198,18 @@ void CCAnimationCache::parseVersion2(CCDictionary* animations)
         bool framesOk = true;
         CCArray* frames = CCArray::createWithCapacity(frameDicts->count());
         CCObject* object = NULL;
-        CCARRAY_FOREACH(frameDicts, object)
-        {
+        CCARRAY_FOREACH(frameDicts, object) {
             ListEntry frameEntry(static_cast<CCDictionary*>(object));
             CCString* frameName = frameEntry.text("spriteframe");
             float delayUnits = frameEntry.nonNegative("delayUnits");
             CCDictionary* userInfo = frameEntry.entry<CCDictionary>("notification");
-            if (!frameEntry.ok())
-            {
+            if (!frameEntry.ok()) {
                 framesOk = false;
                 break;
             }
             CCSpriteFrame* spriteFrame =
                 frameName != NULL ? frameCache->spriteFrameByName(frameName->getCString()) : NULL;
-            if (spriteFrame == NULL)
-            {
+            if (spriteFrame == NULL) {
                 continue;
             }
             CCAnimationFrame* frame = new CCAnimationFrame();
@@ -261,8 +217,7 @@ void CCAnimationCache::parseVersion2(CCDictionary* animations)
             frames->addObject(frame);
             frame->release();
         }
-        if (!framesOk)
-        {
+        if (!framesOk) {
             refuse(name, "a frame with a value of the wrong kind or out of range");
             continue;
         }
@@ -275,15 +230,12 @@ void CCAnimationCache::parseVersion2(CCDictionary* animations)
     }
 }
 
-void CCAnimationCache::addAnimationsWithDictionary(CCDictionary* dictionary)
-{
-    if (dictionary == NULL)
-    {
+void CCAnimationCache::addAnimationsWithDictionary(CCDictionary* dictionary) {
+    if (dictionary == NULL) {
         return;
     }
     CCObject* animationsObject = dictionary->objectForKey(std::string("animations"));
-    if (animationsObject == NULL)
-    {
+    if (animationsObject == NULL) {
         return;
     }
     CCDictionary* animations = dynamic_cast<CCDictionary*>(animationsObject);
@@ -291,32 +243,27 @@ void CCAnimationCache::addAnimationsWithDictionary(CCDictionary* dictionary)
     CCDictionary* properties = top.entry<CCDictionary>("properties");
     int version = 1;
     CCArray* spritesheets = NULL;
-    if (properties != NULL)
-    {
+    if (properties != NULL) {
         ListEntry props(properties);
         CCString* format = props.text("format");
         version = format != NULL ? format->intValue() : 0;
         spritesheets = props.entry<CCArray>("spritesheets");
-        if (!props.ok() || (spritesheets != NULL && !allOfKind<CCString>(spritesheets)))
-        {
+        if (!props.ok() || (spritesheets != NULL && !allOfKind<CCString>(spritesheets))) {
             animations = NULL;
         }
     }
-    if (animations == NULL || !top.ok())
-    {
+    if (animations == NULL || !top.ok()) {
         CCLog("CCAnimationCache: animation list not loaded: a value of the wrong kind");
         return;
     }
 
     CCObject* object = NULL;
-    CCARRAY_FOREACH(spritesheets, object)
-    {
+    CCARRAY_FOREACH(spritesheets, object) {
         CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFramesWithFile(
             static_cast<CCString*>(object)->getCString());
     }
 
-    switch (version)
-    {
+    switch (version) {
     case 1:
         parseVersion1(animations);
         break;
@@ -329,10 +276,8 @@ void CCAnimationCache::addAnimationsWithDictionary(CCDictionary* dictionary)
     }
 }
 
-void CCAnimationCache::addAnimationsWithFile(const char* plist)
-{
-    if (plist == NULL)
-    {
+void CCAnimationCache::addAnimationsWithFile(const char* plist) {
+    if (plist == NULL) {
         return;
     }
     std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename(plist);

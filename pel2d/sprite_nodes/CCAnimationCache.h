@@ -15,8 +15,7 @@ NS_CC_BEGIN
 
 class CCAnimation;
 
-class CC_DLL CCAnimationCache : public CCObject
-{
+class CC_DLL CCAnimationCache : public CCObject {
 public:
     CCAnimationCache();
     /// Releases every animation.
@@ -53,4 +52,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_CCANIMATIONCACHE_H
+#endif  // PEL2D_CCANIMATIONCACHE_H

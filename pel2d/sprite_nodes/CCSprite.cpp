@@ -24,10 +24,8 @@ NS_CC_BEGIN
 
 namespace {
 
-CCSprite* keepOrDelete(CCSprite* sprite, bool initialised)
-{
-    if (initialised)
-    {
+CCSprite* keepOrDelete(CCSprite* sprite, bool initialised) {
+    if (initialised) {
         sprite->autorelease();
         return sprite;
     }
@@ -35,90 +33,73 @@ CCSprite* keepOrDelete(CCSprite* sprite, bool initialised)
     return NULL;
 }
 
-} // namespace
+}  // namespace
 
-CCSprite* CCSprite::create()
-{
+CCSprite* CCSprite::create() {
     CCSprite* sprite = new CCSprite();
     return keepOrDelete(sprite, sprite->init());
 }
 
-CCSprite* CCSprite::create(const char* pszFileName)
-{
+CCSprite* CCSprite::create(const char* pszFileName) {
     CCSprite* sprite = new CCSprite();
     return keepOrDelete(sprite, sprite->initWithFile(pszFileName));
 }
 
-CCSprite* CCSprite::create(const char* pszFileName, const CCRect& rect)
-{
+CCSprite* CCSprite::create(const char* pszFileName, const CCRect& rect) {
     CCSprite* sprite = new CCSprite();
     return keepOrDelete(sprite, sprite->initWithFile(pszFileName, rect));
 }
 
-CCSprite* CCSprite::createWithTexture(CCTexture2D* pTexture)
-{
+CCSprite* CCSprite::createWithTexture(CCTexture2D* pTexture) {
     CCSprite* sprite = new CCSprite();
     return keepOrDelete(sprite, sprite->initWithTexture(pTexture));
 }
 
-CCSprite* CCSprite::createWithTexture(CCTexture2D* pTexture, const CCRect& rect)
-{
+CCSprite* CCSprite::createWithTexture(CCTexture2D* pTexture, const CCRect& rect) {
     CCSprite* sprite = new CCSprite();
     return keepOrDelete(sprite, sprite->initWithTexture(pTexture, rect));
 }
 
-CCSprite* CCSprite::createWithSpriteFrame(CCSpriteFrame* pSpriteFrame)
-{
-    if (pSpriteFrame == NULL)
-    {
+CCSprite* CCSprite::createWithSpriteFrame(CCSpriteFrame* pSpriteFrame) {
+    if (pSpriteFrame == NULL) {
         return NULL;
     }
     CCSprite* sprite = new CCSprite();
     return keepOrDelete(sprite, sprite->initWithSpriteFrame(pSpriteFrame));
 }
 
-CCSprite* CCSprite::createWithSpriteFrameName(const char* pszSpriteFrameName)
-{
+CCSprite* CCSprite::createWithSpriteFrameName(const char* pszSpriteFrameName) {
     return createWithSpriteFrame(CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(pszSpriteFrameName));
 }
 
 CCSprite::CCSprite(void)
-    : m_pobTextureAtlas(NULL)
-    , m_uAtlasIndex(CCSpriteIndexNotInitialized)
-    , m_pobBatchNode(NULL)
-    , m_bDirty(false)
-    , m_bRecursiveDirty(false)
-    , m_bHasChildren(false)
-    , m_bShouldBeHidden(false)
-    , m_transformToBatch(CCAffineTransformIdentity)
-    , m_pobTexture(NULL)
-    , m_obRect(CCRectZero)
-    , m_bRectRotated(false)
-    , m_obOffsetPosition(CCPointZero)
-    , m_obUnflippedOffsetPositionFromCenter(CCPointZero)
-    , m_bOpacityModifyRGB(true)
-    , m_bFlipX(false)
-    , m_bFlipY(false)
-{
+    : m_pobTextureAtlas(NULL),
+      m_uAtlasIndex(CCSpriteIndexNotInitialized),
+      m_pobBatchNode(NULL),
+      m_bDirty(false),
+      m_bRecursiveDirty(false),
+      m_bHasChildren(false),
+      m_bShouldBeHidden(false),
+      m_transformToBatch(CCAffineTransformIdentity),
+      m_pobTexture(NULL),
+      m_obRect(CCRectZero),
+      m_bRectRotated(false),
+      m_obOffsetPosition(CCPointZero),
+      m_obUnflippedOffsetPositionFromCenter(CCPointZero),
+      m_bOpacityModifyRGB(true),
+      m_bFlipX(false),
+      m_bFlipY(false) {
     m_sBlendFunc.src = GL_ONE;
     m_sBlendFunc.dst = GL_ONE_MINUS_SRC_ALPHA;
     std::memset(&m_sQuad, 0, sizeof(m_sQuad));
 }
 
-CCSprite::~CCSprite(void)
-{
-    CC_SAFE_RELEASE(m_pobTexture);
-}
+CCSprite::~CCSprite(void) { CC_SAFE_RELEASE(m_pobTexture); }
 
-bool CCSprite::init(void)
-{
-    return initWithTexture(NULL, CCRectZero);
-}
+bool CCSprite::init(void) { return initWithTexture(NULL, CCRectZero); }
 
-bool CCSprite::initWithTexture(CCTexture2D* pTexture)
-{
-    if (pTexture == NULL)
-    {
+bool CCSprite::initWithTexture(CCTexture2D* pTexture) {
+    if (pTexture == NULL) {
         return false;
     }
     CCRect rect = CCRectZero;
@@ -126,15 +107,12 @@ bool CCSprite::initWithTexture(CCTexture2D* pTexture)
     return initWithTexture(pTexture, rect);
 }
 
-bool CCSprite::initWithTexture(CCTexture2D* pTexture, const CCRect& rect)
-{
+bool CCSprite::initWithTexture(CCTexture2D* pTexture, const CCRect& rect) {
     return initWithTexture(pTexture, rect, false);
 }
 
-bool CCSprite::initWithTexture(CCTexture2D* pTexture, const CCRect& rect, bool rotated)
-{
-    if (!CCNodeRGBA::init())
-    {
+bool CCSprite::initWithTexture(CCTexture2D* pTexture, const CCRect& rect, bool rotated) {
+    if (!CCNodeRGBA::init()) {
         return false;
     }
     m_pobBatchNode = NULL;
@@ -164,10 +142,8 @@ bool CCSprite::initWithTexture(CCTexture2D* pTexture, const CCRect& rect, bool r
     return true;
 }
 
-bool CCSprite::initWithSpriteFrame(CCSpriteFrame* pSpriteFrame)
-{
-    if (pSpriteFrame == NULL)
-    {
+bool CCSprite::initWithSpriteFrame(CCSpriteFrame* pSpriteFrame) {
+    if (pSpriteFrame == NULL) {
         return false;
     }
     bool ok = initWithTexture(pSpriteFrame->getTexture(), pSpriteFrame->getRect());
@@ -175,16 +151,13 @@ bool CCSprite::initWithSpriteFrame(CCSpriteFrame* pSpriteFrame)
     return ok;
 }
 
-bool CCSprite::initWithSpriteFrameName(const char* pszSpriteFrameName)
-{
+bool CCSprite::initWithSpriteFrameName(const char* pszSpriteFrameName) {
     return initWithSpriteFrame(CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(pszSpriteFrameName));
 }
 
-bool CCSprite::initWithFile(const char* pszFilename)
-{
+bool CCSprite::initWithFile(const char* pszFilename) {
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(pszFilename);
-    if (texture == NULL)
-    {
+    if (texture == NULL) {
         return false;
     }
     CCRect rect = CCRectZero;
@@ -192,11 +165,9 @@ bool CCSprite::initWithFile(const char* pszFilename)
     return initWithTexture(texture, rect);
 }
 
-bool CCSprite::initWithFile(const char* pszFilename, const CCRect& rect)
-{
+bool CCSprite::initWithFile(const char* pszFilename, const CCRect& rect) {
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(pszFilename);
-    if (texture == NULL)
-    {
+    if (texture == NULL) {
         return false;
     }
     return initWithTexture(texture, rect);
@@ -204,42 +175,32 @@ bool CCSprite::initWithFile(const char* pszFilename, const CCRect& rect)
 
 // texture region ----------------------------------------------------------------------------------
 
-void CCSprite::setTextureRect(const CCRect& rect)
-{
-    setTextureRect(rect, false, rect.size);
-}
+void CCSprite::setTextureRect(const CCRect& rect) { setTextureRect(rect, false, rect.size); }
 
-void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& untrimmedSize)
-{
+void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& untrimmedSize) {
     m_bRectRotated = rotated;
     setContentSize(untrimmedSize);
     setVertexRect(rect);
     setTextureCoords(rect);
 
     CCPoint relativeOffset = m_obUnflippedOffsetPositionFromCenter;
-    if (m_bFlipX)
-    {
+    if (m_bFlipX) {
         relativeOffset.x = -relativeOffset.x;
     }
-    if (m_bFlipY)
-    {
+    if (m_bFlipY) {
         relativeOffset.y = -relativeOffset.y;
     }
     m_obOffsetPosition.x = relativeOffset.x + (m_obContentSize.width - m_obRect.size.width) / 2;
     m_obOffsetPosition.y = relativeOffset.y + (m_obContentSize.height - m_obRect.size.height) / 2;
 
-    if (m_pobBatchNode != NULL)
-    {
+    if (m_pobBatchNode != NULL) {
         setDirty(true);
-    }
-    else
-    {
+    } else {
         setQuadPositionsInNodeSpace();
     }
 }
 
-void CCSprite::setQuadPositionsInNodeSpace(void)
-{
+void CCSprite::setQuadPositionsInNodeSpace(void) {
     float x1 = m_obOffsetPosition.x;
     float y1 = m_obOffsetPosition.y;
     float x2 = x1 + m_obRect.size.width;
@@ -250,56 +211,44 @@ void CCSprite::setQuadPositionsInNodeSpace(void)
     m_sQuad.tr.vertices = vertex3(x2, y2, 0);
 }
 
-void CCSprite::setVertexRect(const CCRect& rect)
-{
-    m_obRect = rect;
-}
+void CCSprite::setVertexRect(const CCRect& rect) { m_obRect = rect; }
 
-void CCSprite::setTextureCoords(CCRect rect)
-{
+void CCSprite::setTextureCoords(CCRect rect) {
     rect = ccRectPointsToPixels(rect);
 
-    CCTexture2D* tex = m_pobBatchNode != NULL ? (m_pobTextureAtlas != NULL ? m_pobTextureAtlas->getTexture() : NULL)
-                                              : m_pobTexture;
-    if (tex == NULL)
-    {
+    CCTexture2D* tex =
+        m_pobBatchNode != NULL ? (m_pobTextureAtlas != NULL ? m_pobTextureAtlas->getTexture() : NULL) : m_pobTexture;
+    if (tex == NULL) {
         return;
     }
     float atlasWidth = static_cast<float>(tex->getPixelsWide());
     float atlasHeight = static_cast<float>(tex->getPixelsHigh());
     float left, right, top, bottom;
 
-    if (m_bRectRotated)
-    {
+    if (m_bRectRotated) {
         left = rect.origin.x / atlasWidth;
         right = (rect.origin.x + rect.size.height) / atlasWidth;
         top = rect.origin.y / atlasHeight;
         bottom = (rect.origin.y + rect.size.width) / atlasHeight;
-        if (m_bFlipX)
-        {
+        if (m_bFlipX) {
             CC_SWAP(top, bottom, float);
         }
-        if (m_bFlipY)
-        {
+        if (m_bFlipY) {
             CC_SWAP(left, right, float);
         }
         m_sQuad.bl.texCoords = tex2(left, top);
         m_sQuad.br.texCoords = tex2(left, bottom);
         m_sQuad.tl.texCoords = tex2(right, top);
         m_sQuad.tr.texCoords = tex2(right, bottom);
-    }
-    else
-    {
+    } else {
         left = rect.origin.x / atlasWidth;
         right = (rect.origin.x + rect.size.width) / atlasWidth;
         top = rect.origin.y / atlasHeight;
         bottom = (rect.origin.y + rect.size.height) / atlasHeight;
-        if (m_bFlipX)
-        {
+        if (m_bFlipX) {
             CC_SWAP(left, right, float);
         }
-        if (m_bFlipY)
-        {
+        if (m_bFlipY) {
             CC_SWAP(top, bottom, float);
         }
         m_sQuad.bl.texCoords = tex2(left, bottom);
@@ -309,19 +258,15 @@ void CCSprite::setTextureCoords(CCRect rect)
     }
 }
 
-void CCSprite::setFlipX(bool bFlipX)
-{
-    if (m_bFlipX != bFlipX)
-    {
+void CCSprite::setFlipX(bool bFlipX) {
+    if (m_bFlipX != bFlipX) {
         m_bFlipX = bFlipX;
         setTextureRect(m_obRect, m_bRectRotated, m_obContentSize);
     }
 }
 
-void CCSprite::setFlipY(bool bFlipY)
-{
-    if (m_bFlipY != bFlipY)
-    {
+void CCSprite::setFlipY(bool bFlipY) {
+    if (m_bFlipY != bFlipY) {
         m_bFlipY = bFlipY;
         setTextureRect(m_obRect, m_bRectRotated, m_obContentSize);
     }
@@ -329,21 +274,14 @@ void CCSprite::setFlipY(bool bFlipY)
 
 // batch membership --------------------------------------------------------------------------------
 
-CCSpriteBatchNode* CCSprite::getBatchNode(void)
-{
-    return m_pobBatchNode;
-}
+CCSpriteBatchNode* CCSprite::getBatchNode(void) { return m_pobBatchNode; }
 
-void CCSprite::setBatchNode(CCSpriteBatchNode* pobSpriteBatchNode)
-{
+void CCSprite::setBatchNode(CCSpriteBatchNode* pobSpriteBatchNode) {
     m_pobBatchNode = pobSpriteBatchNode;
-    if (m_pobBatchNode != NULL)
-    {
+    if (m_pobBatchNode != NULL) {
         m_transformToBatch = CCAffineTransformIdentity;
         m_pobTextureAtlas = m_pobBatchNode->getTextureAtlas();
-    }
-    else
-    {
+    } else {
         m_uAtlasIndex = CCSpriteIndexNotInitialized;
         m_pobTextureAtlas = NULL;
         m_bRecursiveDirty = false;
@@ -352,50 +290,39 @@ void CCSprite::setBatchNode(CCSpriteBatchNode* pobSpriteBatchNode)
     }
 }
 
-void CCSprite::markTransformDirty(void)
-{
-    if (m_pobBatchNode != NULL && !m_bRecursiveDirty)
-    {
+void CCSprite::markTransformDirty(void) {
+    if (m_pobBatchNode != NULL && !m_bRecursiveDirty) {
         m_bRecursiveDirty = true;
         setDirty(true);
-        if (m_bHasChildren)
-        {
+        if (m_bHasChildren) {
             setDirtyRecursively(true);
         }
     }
 }
 
-void CCSprite::setDirtyRecursively(bool bValue)
-{
+void CCSprite::setDirtyRecursively(bool bValue) {
     m_bRecursiveDirty = bValue;
     setDirty(bValue);
-    if (m_bHasChildren)
-    {
+    if (m_bHasChildren) {
         CCObject* child = NULL;
-        CCARRAY_FOREACH(m_pChildren, child)
-        {
+        CCARRAY_FOREACH(m_pChildren, child) {
             CCSprite* sprite = dynamic_cast<CCSprite*>(child);
-            if (sprite != NULL)
-            {
+            if (sprite != NULL) {
                 sprite->setDirtyRecursively(true);
             }
         }
     }
 }
 
-void CCSprite::setReorderChildDirtyRecursively(void)
-{
-    if (m_bReorderChildDirty)
-    {
+void CCSprite::setReorderChildDirtyRecursively(void) {
+    if (m_bReorderChildDirty) {
         return;
     }
     m_bReorderChildDirty = true;
     CCNode* node = m_pParent;
-    while (node != NULL && node != m_pobBatchNode)
-    {
+    while (node != NULL && node != m_pobBatchNode) {
         CCSprite* sprite = dynamic_cast<CCSprite*>(node);
-        if (sprite == NULL)
-        {
+        if (sprite == NULL) {
             break;
         }
         sprite->setReorderChildDirtyRecursively();
@@ -403,25 +330,17 @@ void CCSprite::setReorderChildDirtyRecursively(void)
     }
 }
 
-void CCSprite::updateTransform(void)
-{
-    if (isDirty())
-    {
+void CCSprite::updateTransform(void) {
+    if (isDirty()) {
         CCSprite* parentSprite = m_pParent != m_pobBatchNode ? dynamic_cast<CCSprite*>(m_pParent) : NULL;
-        if (!m_bVisible || (parentSprite != NULL && parentSprite->m_bShouldBeHidden))
-        {
+        if (!m_bVisible || (parentSprite != NULL && parentSprite->m_bShouldBeHidden)) {
             m_sQuad.br.vertices = m_sQuad.tl.vertices = m_sQuad.tr.vertices = m_sQuad.bl.vertices = vertex3(0, 0, 0);
             m_bShouldBeHidden = true;
-        }
-        else
-        {
+        } else {
             m_bShouldBeHidden = false;
-            if (m_pParent == NULL || m_pParent == m_pobBatchNode || parentSprite == NULL)
-            {
+            if (m_pParent == NULL || m_pParent == m_pobBatchNode || parentSprite == NULL) {
                 m_transformToBatch = nodeToParentTransform();
-            }
-            else
-            {
+            } else {
                 m_transformToBatch = CCAffineTransformConcat(nodeToParentTransform(), parentSprite->m_transformToBatch);
             }
 
@@ -437,8 +356,7 @@ void CCSprite::updateTransform(void)
             m_sQuad.tl.vertices = vertex3(a * x1 + c * y2 + tx, b * x1 + d * y2 + ty, m_fVertexZ);
         }
 
-        if (m_pobTextureAtlas != NULL)
-        {
+        if (m_pobTextureAtlas != NULL) {
             m_pobTextureAtlas->updateQuad(&m_sQuad, m_uAtlasIndex);
         }
         m_bRecursiveDirty = false;
@@ -449,130 +367,101 @@ void CCSprite::updateTransform(void)
 
 // node overrides ----------------------------------------------------------------------------------
 
-void CCSprite::setPosition(const CCPoint& pos)
-{
+void CCSprite::setPosition(const CCPoint& pos) {
     CCNode::setPosition(pos);
     markTransformDirty();
 }
 
-void CCSprite::setRotation(float fRotation)
-{
+void CCSprite::setRotation(float fRotation) {
     CCNode::setRotation(fRotation);
     markTransformDirty();
 }
 
-void CCSprite::setRotationX(float fRotationX)
-{
+void CCSprite::setRotationX(float fRotationX) {
     CCNode::setRotationX(fRotationX);
     markTransformDirty();
 }
 
-void CCSprite::setRotationY(float fRotationY)
-{
+void CCSprite::setRotationY(float fRotationY) {
     CCNode::setRotationY(fRotationY);
     markTransformDirty();
 }
 
-void CCSprite::setSkewX(float sx)
-{
+void CCSprite::setSkewX(float sx) {
     CCNode::setSkewX(sx);
     markTransformDirty();
 }
 
-void CCSprite::setSkewY(float sy)
-{
+void CCSprite::setSkewY(float sy) {
     CCNode::setSkewY(sy);
     markTransformDirty();
 }
 
-void CCSprite::setScaleX(float fScaleX)
-{
+void CCSprite::setScaleX(float fScaleX) {
     CCNode::setScaleX(fScaleX);
     markTransformDirty();
 }
 
-void CCSprite::setScaleY(float fScaleY)
-{
+void CCSprite::setScaleY(float fScaleY) {
     CCNode::setScaleY(fScaleY);
     markTransformDirty();
 }
 
-void CCSprite::setScale(float fScale)
-{
+void CCSprite::setScale(float fScale) {
     CCNode::setScale(fScale);
     markTransformDirty();
 }
 
-void CCSprite::setVertexZ(float fVertexZ)
-{
+void CCSprite::setVertexZ(float fVertexZ) {
     CCNode::setVertexZ(fVertexZ);
     markTransformDirty();
 }
 
-void CCSprite::setAnchorPoint(const CCPoint& anchor)
-{
+void CCSprite::setAnchorPoint(const CCPoint& anchor) {
     CCNode::setAnchorPoint(anchor);
     markTransformDirty();
 }
 
-void CCSprite::ignoreAnchorPointForPosition(bool value)
-{
-    CCNode::ignoreAnchorPointForPosition(value);
-}
+void CCSprite::ignoreAnchorPointForPosition(bool value) { CCNode::ignoreAnchorPointForPosition(value); }
 
-void CCSprite::setVisible(bool bVisible)
-{
+void CCSprite::setVisible(bool bVisible) {
     CCNode::setVisible(bVisible);
     markTransformDirty();
 }
 
 // children ----------------------------------------------------------------------------------------
 
-void CCSprite::addChild(CCNode* pChild)
-{
-    CCNode::addChild(pChild);
-}
+void CCSprite::addChild(CCNode* pChild) { CCNode::addChild(pChild); }
 
-void CCSprite::addChild(CCNode* pChild, int zOrder)
-{
-    CCNode::addChild(pChild, zOrder);
-}
+void CCSprite::addChild(CCNode* pChild, int zOrder) { CCNode::addChild(pChild, zOrder); }
 
-void CCSprite::addChild(CCNode* pChild, int zOrder, int tag)
-{
-    if (pChild == NULL)
-    {
+void CCSprite::addChild(CCNode* pChild, int zOrder, int tag) {
+    if (pChild == NULL) {
         return;
     }
     CCSprite* childSprite = NULL;
     bool reorderWasClean = !m_bReorderChildDirty;
-    if (m_pobBatchNode != NULL)
-    {
+    if (m_pobBatchNode != NULL) {
         // a batched sprite draws its children through the batch: they must be sprites, and
         // the atlas must have room for all of them
         childSprite = dynamic_cast<CCSprite*>(pChild);
-        if (childSprite == NULL)
-        {
+        if (childSprite == NULL) {
             CCLog("CCSprite::addChild: a batched sprite takes only sprites as children");
             return;
         }
-        if (!m_pobBatchNode->canTakeSubtree(childSprite))
-        {
+        if (!m_pobBatchNode->canTakeSubtree(childSprite)) {
             CCLog("CCSprite::addChild: the batch node's atlas is full");
             return;
         }
     }
 
     CCNode::addChild(pChild, zOrder, tag);
-    if (pChild->getParent() != this)
-    {
+    if (pChild->getParent() != this) {
         return;  // refused by the node tree
     }
-    if (childSprite != NULL)
-    {
+    if (childSprite != NULL) {
         m_pobBatchNode->appendChild(childSprite);
-        if (reorderWasClean)
-        {
+        if (reorderWasClean) {
             // the node tree marked this sprite; its sprite ancestors must re-sort as well
             m_bReorderChildDirty = false;
             setReorderChildDirtyRecursively();
@@ -581,47 +470,36 @@ void CCSprite::addChild(CCNode* pChild, int zOrder, int tag)
     m_bHasChildren = true;
 }
 
-void CCSprite::reorderChild(CCNode* pChild, int zOrder)
-{
-    if (pChild == NULL || zOrder == pChild->getZOrder())
-    {
+void CCSprite::reorderChild(CCNode* pChild, int zOrder) {
+    if (pChild == NULL || zOrder == pChild->getZOrder()) {
         return;
     }
-    if (m_pobBatchNode != NULL && !m_bReorderChildDirty)
-    {
+    if (m_pobBatchNode != NULL && !m_bReorderChildDirty) {
         setReorderChildDirtyRecursively();
         m_pobBatchNode->reorderBatch(true);
     }
     CCNode::reorderChild(pChild, zOrder);
 }
 
-void CCSprite::removeChild(CCNode* pChild, bool bCleanup)
-{
-    if (pChild == NULL || pChild->getParent() != this)
-    {
+void CCSprite::removeChild(CCNode* pChild, bool bCleanup) {
+    if (pChild == NULL || pChild->getParent() != this) {
         return;
     }
-    if (m_pobBatchNode != NULL)
-    {
+    if (m_pobBatchNode != NULL) {
         CCSprite* sprite = dynamic_cast<CCSprite*>(pChild);
-        if (sprite != NULL)
-        {
+        if (sprite != NULL) {
             m_pobBatchNode->removeSpriteFromAtlas(sprite);
         }
     }
     CCNode::removeChild(pChild, bCleanup);
 }
 
-void CCSprite::removeAllChildrenWithCleanup(bool bCleanup)
-{
-    if (m_pobBatchNode != NULL)
-    {
+void CCSprite::removeAllChildrenWithCleanup(bool bCleanup) {
+    if (m_pobBatchNode != NULL) {
         CCObject* child = NULL;
-        CCARRAY_FOREACH(m_pChildren, child)
-        {
+        CCARRAY_FOREACH(m_pChildren, child) {
             CCSprite* sprite = dynamic_cast<CCSprite*>(child);
-            if (sprite != NULL)
-            {
+            if (sprite != NULL) {
                 m_pobBatchNode->removeSpriteFromAtlas(sprite);
             }
         }
@@ -630,30 +508,22 @@ void CCSprite::removeAllChildrenWithCleanup(bool bCleanup)
     m_bHasChildren = false;
 }
 
-void CCSprite::sortAllChildren()
-{
-    if (!m_bReorderChildDirty || m_pChildren == NULL)
-    {
+void CCSprite::sortAllChildren() {
+    if (!m_bReorderChildDirty || m_pChildren == NULL) {
         return;
     }
     CCNode::sortAllChildren();
-    if (m_pobBatchNode != NULL)
-    {
+    if (m_pobBatchNode != NULL) {
         CCObject* child = NULL;
-        CCARRAY_FOREACH(m_pChildren, child)
-        {
-            static_cast<CCNode*>(child)->sortAllChildren();
-        }
+        CCARRAY_FOREACH(m_pChildren, child) { static_cast<CCNode*>(child)->sortAllChildren(); }
     }
 }
 
 // colour ------------------------------------------------------------------------------------------
 
-void CCSprite::updateColor(void)
-{
+void CCSprite::updateColor(void) {
     ccColor4B color4 = {m_tDisplayedColor.r, m_tDisplayedColor.g, m_tDisplayedColor.b, m_nDisplayedOpacity};
-    if (m_bOpacityModifyRGB)
-    {
+    if (m_bOpacityModifyRGB) {
         float factor = m_nDisplayedOpacity / 255.0f;
         color4.r = static_cast<GLubyte>(color4.r * factor);
         color4.g = static_cast<GLubyte>(color4.g * factor);
@@ -664,63 +534,48 @@ void CCSprite::updateColor(void)
     m_sQuad.tl.colors = color4;
     m_sQuad.tr.colors = color4;
 
-    if (m_pobBatchNode != NULL)
-    {
-        if (m_uAtlasIndex != CCSpriteIndexNotInitialized && m_pobTextureAtlas != NULL)
-        {
+    if (m_pobBatchNode != NULL) {
+        if (m_uAtlasIndex != CCSpriteIndexNotInitialized && m_pobTextureAtlas != NULL) {
             m_pobTextureAtlas->updateQuad(&m_sQuad, m_uAtlasIndex);
-        }
-        else
-        {
+        } else {
             setDirty(true);
         }
     }
 }
 
-void CCSprite::setOpacity(GLubyte opacity)
-{
+void CCSprite::setOpacity(GLubyte opacity) {
     CCNodeRGBA::setOpacity(opacity);
     updateColor();
 }
 
-void CCSprite::updateDisplayedOpacity(GLubyte parentOpacity)
-{
+void CCSprite::updateDisplayedOpacity(GLubyte parentOpacity) {
     CCNodeRGBA::updateDisplayedOpacity(parentOpacity);
     updateColor();
 }
 
-void CCSprite::setColor(const ccColor3B& color3)
-{
+void CCSprite::setColor(const ccColor3B& color3) {
     CCNodeRGBA::setColor(color3);
     updateColor();
 }
 
-void CCSprite::updateDisplayedColor(const ccColor3B& parentColor)
-{
+void CCSprite::updateDisplayedColor(const ccColor3B& parentColor) {
     CCNodeRGBA::updateDisplayedColor(parentColor);
     updateColor();
 }
 
-void CCSprite::setOpacityModifyRGB(bool modify)
-{
-    if (m_bOpacityModifyRGB != modify)
-    {
+void CCSprite::setOpacityModifyRGB(bool modify) {
+    if (m_bOpacityModifyRGB != modify) {
         m_bOpacityModifyRGB = modify;
         updateColor();
     }
 }
 
-bool CCSprite::isOpacityModifyRGB(void)
-{
-    return m_bOpacityModifyRGB;
-}
+bool CCSprite::isOpacityModifyRGB(void) { return m_bOpacityModifyRGB; }
 
 // texture -----------------------------------------------------------------------------------------
 
-void CCSprite::setTexture(CCTexture2D* texture)
-{
-    if (m_pobBatchNode != NULL || m_pobTexture == texture)
-    {
+void CCSprite::setTexture(CCTexture2D* texture) {
+    if (m_pobBatchNode != NULL || m_pobTexture == texture) {
         return;
     }
     CC_SAFE_RETAIN(texture);
@@ -729,21 +584,14 @@ void CCSprite::setTexture(CCTexture2D* texture)
     updateBlendFunc();
 }
 
-CCTexture2D* CCSprite::getTexture(void)
-{
-    return m_pobTexture;
-}
+CCTexture2D* CCSprite::getTexture(void) { return m_pobTexture; }
 
-void CCSprite::updateBlendFunc(void)
-{
-    if (m_pobTexture != NULL && m_pobTexture->hasPremultipliedAlpha())
-    {
+void CCSprite::updateBlendFunc(void) {
+    if (m_pobTexture != NULL && m_pobTexture->hasPremultipliedAlpha()) {
         m_sBlendFunc.src = GL_ONE;
         m_sBlendFunc.dst = GL_ONE_MINUS_SRC_ALPHA;
         setOpacityModifyRGB(true);
-    }
-    else
-    {
+    } else {
         m_sBlendFunc.src = GL_SRC_ALPHA;
         m_sBlendFunc.dst = GL_ONE_MINUS_SRC_ALPHA;
         setOpacityModifyRGB(false);
@@ -752,66 +600,56 @@ void CCSprite::updateBlendFunc(void)
 
 // frames ------------------------------------------------------------------------------------------
 
-void CCSprite::setDisplayFrame(CCSpriteFrame* pNewFrame)
-{
-    if (pNewFrame == NULL)
-    {
+void CCSprite::setDisplayFrame(CCSpriteFrame* pNewFrame) {
+    if (pNewFrame == NULL) {
         return;
     }
     m_obUnflippedOffsetPositionFromCenter = pNewFrame->getOffset();
     CCTexture2D* newTexture = pNewFrame->getTexture();
-    if (newTexture != m_pobTexture)
-    {
+    if (newTexture != m_pobTexture) {
         setTexture(newTexture);
     }
     m_bRectRotated = pNewFrame->isRotated();
     setTextureRect(pNewFrame->getRect(), m_bRectRotated, pNewFrame->getOriginalSize());
 }
 
-bool CCSprite::isFrameDisplayed(CCSpriteFrame* pFrame)
-{
-    if (pFrame == NULL)
-    {
+bool CCSprite::isFrameDisplayed(CCSpriteFrame* pFrame) {
+    if (pFrame == NULL) {
         return false;
     }
     CCTexture2D* frameTexture = pFrame->getTexture();
     GLuint frameName = frameTexture != NULL ? frameTexture->getName() : 0;
     GLuint ownName = m_pobTexture != NULL ? m_pobTexture->getName() : 0;
-    return pFrame->getRect().equals(m_obRect) && frameName == ownName
-        && pFrame->getOffset().equals(m_obUnflippedOffsetPositionFromCenter);
+    return pFrame->getRect().equals(m_obRect) && frameName == ownName &&
+           pFrame->getOffset().equals(m_obUnflippedOffsetPositionFromCenter);
 }
 
-CCSpriteFrame* CCSprite::displayFrame(void)
-{
+CCSpriteFrame* CCSprite::displayFrame(void) {
     return CCSpriteFrame::createWithTexture(m_pobTexture, ccRectPointsToPixels(m_obRect), m_bRectRotated,
                                             ccPointPointsToPixels(m_obUnflippedOffsetPositionFromCenter),
                                             ccSizePointsToPixels(m_obContentSize));
 }
 
-void CCSprite::setDisplayFrameWithAnimationName(const char* animationName, int frameIndex)
-{
+void CCSprite::setDisplayFrameWithAnimationName(const char* animationName, int frameIndex) {
     CCAnimation* animation = CCAnimationCache::sharedAnimationCache()->animationByName(animationName);
     CCArray* frames = animation != NULL ? animation->getFrames() : NULL;
-    if (frames == NULL || frameIndex < 0 || static_cast<unsigned int>(frameIndex) >= frames->count())
-    {
+    if (frames == NULL || frameIndex < 0 || static_cast<unsigned int>(frameIndex) >= frames->count()) {
         CCLog("CCSprite::setDisplayFrameWithAnimationName: no frame %d of an animation \"%s\"", frameIndex,
               animationName != NULL ? animationName : "");
         return;
     }
-    CCAnimationFrame* frame = dynamic_cast<CCAnimationFrame*>(frames->objectAtIndex(static_cast<unsigned int>(frameIndex)));
-    if (frame != NULL && frame->getSpriteFrame() != NULL)
-    {
+    CCAnimationFrame* frame =
+        dynamic_cast<CCAnimationFrame*>(frames->objectAtIndex(static_cast<unsigned int>(frameIndex)));
+    if (frame != NULL && frame->getSpriteFrame() != NULL) {
         setDisplayFrame(frame->getSpriteFrame());
     }
 }
 
 // drawing -----------------------------------------------------------------------------------------
 
-void CCSprite::draw(void)
-{
+void CCSprite::draw(void) {
     ccGLEnable(m_eGLServerState);
-    if (m_pShaderProgram != NULL)
-    {
+    if (m_pShaderProgram != NULL) {
         m_pShaderProgram->use();
         m_pShaderProgram->setUniformsForBuiltins();
     }

@@ -22,8 +22,7 @@ class CCTextureAtlas;
 /// The atlas index of a sprite that has none.
 #define CCSpriteIndexNotInitialized 0xffffffff
 
-class CC_DLL CCSprite : public CCNodeRGBA, public CCTextureProtocol
-{
+class CC_DLL CCSprite : public CCNodeRGBA, public CCTextureProtocol {
 public:
     static CCSprite* create();
     /// Null when the image cannot be loaded.
@@ -162,4 +161,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCSPRITE_H
+#endif  // PEL2D_CCSPRITE_H

@@ -19,33 +19,25 @@ NS_CC_BEGIN
 namespace {
 
 // Number of sprites in a subtree (the sprite and every sprite below it).
-unsigned int countSprites(CCSprite* sprite)
-{
+unsigned int countSprites(CCSprite* sprite) {
     unsigned int count = 1;
     CCObject* child = NULL;
-    CCARRAY_FOREACH(sprite->getChildren(), child)
-    {
+    CCARRAY_FOREACH(sprite->getChildren(), child) {
         CCSprite* childSprite = dynamic_cast<CCSprite*>(child);
-        if (childSprite != NULL)
-        {
+        if (childSprite != NULL) {
             count += countSprites(childSprite);
         }
     }
     return count;
 }
 
-CCSprite* spriteAt(CCArray* array, unsigned int index)
-{
-    return static_cast<CCSprite*>(array->data->arr[index]);
-}
+CCSprite* spriteAt(CCArray* array, unsigned int index) { return static_cast<CCSprite*>(array->data->arr[index]); }
 
-} // namespace
+}  // namespace
 
-CCSpriteBatchNode* CCSpriteBatchNode::createWithTexture(CCTexture2D* tex, unsigned int capacity)
-{
+CCSpriteBatchNode* CCSpriteBatchNode::createWithTexture(CCTexture2D* tex, unsigned int capacity) {
     CCSpriteBatchNode* batchNode = new CCSpriteBatchNode();
-    if (batchNode->initWithTexture(tex, capacity))
-    {
+    if (batchNode->initWithTexture(tex, capacity)) {
         batchNode->autorelease();
         return batchNode;
     }
@@ -53,16 +45,13 @@ CCSpriteBatchNode* CCSpriteBatchNode::createWithTexture(CCTexture2D* tex, unsign
     return NULL;
 }
 
-CCSpriteBatchNode* CCSpriteBatchNode::createWithTexture(CCTexture2D* tex)
-{
+CCSpriteBatchNode* CCSpriteBatchNode::createWithTexture(CCTexture2D* tex) {
     return createWithTexture(tex, kDefaultSpriteBatchCapacity);
 }
 
-CCSpriteBatchNode* CCSpriteBatchNode::create(const char* fileImage, unsigned int capacity)
-{
+CCSpriteBatchNode* CCSpriteBatchNode::create(const char* fileImage, unsigned int capacity) {
     CCSpriteBatchNode* batchNode = new CCSpriteBatchNode();
-    if (batchNode->initWithFile(fileImage, capacity))
-    {
+    if (batchNode->initWithFile(fileImage, capacity)) {
         batchNode->autorelease();
         return batchNode;
     }
@@ -70,45 +59,34 @@ CCSpriteBatchNode* CCSpriteBatchNode::create(const char* fileImage, unsigned int
     return NULL;
 }
 
-CCSpriteBatchNode* CCSpriteBatchNode::create(const char* fileImage)
-{
+CCSpriteBatchNode* CCSpriteBatchNode::create(const char* fileImage) {
     return create(fileImage, kDefaultSpriteBatchCapacity);
 }
 
-CCSpriteBatchNode::CCSpriteBatchNode()
-    : m_pobTextureAtlas(NULL)
-    , m_pobDescendants(NULL)
-{
+CCSpriteBatchNode::CCSpriteBatchNode() : m_pobTextureAtlas(NULL), m_pobDescendants(NULL) {
     m_blendFunc.src = GL_ONE;
     m_blendFunc.dst = GL_ONE_MINUS_SRC_ALPHA;
 }
 
-CCSpriteBatchNode::~CCSpriteBatchNode()
-{
+CCSpriteBatchNode::~CCSpriteBatchNode() {
     // sprites that outlive the batch (held elsewhere) must not point at it
     CCObject* object = NULL;
-    CCARRAY_FOREACH(m_pobDescendants, object)
-    {
-        static_cast<CCSprite*>(object)->setBatchNode(NULL);
-    }
+    CCARRAY_FOREACH(m_pobDescendants, object) { static_cast<CCSprite*>(object)->setBatchNode(NULL); }
     CC_SAFE_RELEASE(m_pobTextureAtlas);
     CC_SAFE_RELEASE(m_pobDescendants);
 }
 
-bool CCSpriteBatchNode::initWithTexture(CCTexture2D* tex, unsigned int capacity)
-{
+bool CCSpriteBatchNode::initWithTexture(CCTexture2D* tex, unsigned int capacity) {
     m_blendFunc.src = GL_ONE;
     m_blendFunc.dst = GL_ONE_MINUS_SRC_ALPHA;
-    if (capacity == 0)
-    {
+    if (capacity == 0) {
         capacity = kDefaultSpriteBatchCapacity;
     }
     capacity = std::min<unsigned int>(capacity, kCCTextureAtlasMaxQuads);
 
     CC_SAFE_RELEASE(m_pobTextureAtlas);
     m_pobTextureAtlas = new CCTextureAtlas();
-    if (!m_pobTextureAtlas->initWithTexture(tex, capacity))
-    {
+    if (!m_pobTextureAtlas->initWithTexture(tex, capacity)) {
         CC_SAFE_RELEASE_NULL(m_pobTextureAtlas);
         return false;
     }
@@ -125,100 +103,74 @@ bool CCSpriteBatchNode::initWithTexture(CCTexture2D* tex, unsigned int capacity)
     return true;
 }
 
-bool CCSpriteBatchNode::initWithFile(const char* fileImage, unsigned int capacity)
-{
+bool CCSpriteBatchNode::initWithFile(const char* fileImage, unsigned int capacity) {
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(fileImage);
-    if (texture == NULL)
-    {
+    if (texture == NULL) {
         return false;
     }
     return initWithTexture(texture, capacity);
 }
 
-bool CCSpriteBatchNode::init()
-{
+bool CCSpriteBatchNode::init() {
     CCTexture2D* texture = new CCTexture2D();
     texture->autorelease();
     return initWithTexture(texture, 0);
 }
 
-void CCSpriteBatchNode::setTextureAtlas(CCTextureAtlas* textureAtlas)
-{
-    if (textureAtlas != m_pobTextureAtlas)
-    {
+void CCSpriteBatchNode::setTextureAtlas(CCTextureAtlas* textureAtlas) {
+    if (textureAtlas != m_pobTextureAtlas) {
         CC_SAFE_RETAIN(textureAtlas);
         CC_SAFE_RELEASE(m_pobTextureAtlas);
         m_pobTextureAtlas = textureAtlas;
     }
 }
 
-CCTexture2D* CCSpriteBatchNode::getTexture(void)
-{
+CCTexture2D* CCSpriteBatchNode::getTexture(void) {
     return m_pobTextureAtlas != NULL ? m_pobTextureAtlas->getTexture() : NULL;
 }
 
-void CCSpriteBatchNode::setTexture(CCTexture2D* texture)
-{
-    if (m_pobTextureAtlas != NULL)
-    {
+void CCSpriteBatchNode::setTexture(CCTexture2D* texture) {
+    if (m_pobTextureAtlas != NULL) {
         m_pobTextureAtlas->setTexture(texture);
         updateBlendFunc();
     }
 }
 
-void CCSpriteBatchNode::setBlendFunc(ccBlendFunc blendFunc)
-{
-    m_blendFunc = blendFunc;
-}
+void CCSpriteBatchNode::setBlendFunc(ccBlendFunc blendFunc) { m_blendFunc = blendFunc; }
 
-ccBlendFunc CCSpriteBatchNode::getBlendFunc(void)
-{
-    return m_blendFunc;
-}
+ccBlendFunc CCSpriteBatchNode::getBlendFunc(void) { return m_blendFunc; }
 
-void CCSpriteBatchNode::updateBlendFunc()
-{
+void CCSpriteBatchNode::updateBlendFunc() {
     CCTexture2D* texture = getTexture();
-    if (texture != NULL && !texture->hasPremultipliedAlpha())
-    {
+    if (texture != NULL && !texture->hasPremultipliedAlpha()) {
         m_blendFunc.src = GL_SRC_ALPHA;
         m_blendFunc.dst = GL_ONE_MINUS_SRC_ALPHA;
     }
 }
 
-bool CCSpriteBatchNode::canTakeQuads(unsigned int count)
-{
-    if (m_pobTextureAtlas == NULL)
-    {
+bool CCSpriteBatchNode::canTakeQuads(unsigned int count) {
+    if (m_pobTextureAtlas == NULL) {
         return false;
     }
     unsigned int total = m_pobTextureAtlas->getTotalQuads();
     return total <= kCCTextureAtlasMaxQuads && count <= kCCTextureAtlasMaxQuads - total;
 }
 
-bool CCSpriteBatchNode::canTakeSubtree(CCSprite* sprite)
-{
-    return canTakeQuads(countSprites(sprite));
-}
+bool CCSpriteBatchNode::canTakeSubtree(CCSprite* sprite) { return canTakeQuads(countSprites(sprite)); }
 
-bool CCSpriteBatchNode::increaseAtlasCapacity()
-{
+bool CCSpriteBatchNode::increaseAtlasCapacity() {
     unsigned int capacity = m_pobTextureAtlas->getCapacity();
     unsigned int quantity = std::min<unsigned int>((capacity + 1) * 4 / 3, kCCTextureAtlasMaxQuads);
-    if (quantity <= capacity)
-    {
+    if (quantity <= capacity) {
         return false;
     }
     return m_pobTextureAtlas->resizeCapacity(quantity);
 }
 
-bool CCSpriteBatchNode::makeRoomForIndex(unsigned int index)
-{
-    while (index >= m_pobTextureAtlas->getCapacity()
-           || m_pobTextureAtlas->getTotalQuads() == m_pobTextureAtlas->getCapacity())
-    {
-        if (!increaseAtlasCapacity())
-        {
+bool CCSpriteBatchNode::makeRoomForIndex(unsigned int index) {
+    while (index >= m_pobTextureAtlas->getCapacity() ||
+           m_pobTextureAtlas->getTotalQuads() == m_pobTextureAtlas->getCapacity()) {
+        if (!increaseAtlasCapacity()) {
             return false;
         }
     }
@@ -227,108 +179,77 @@ bool CCSpriteBatchNode::makeRoomForIndex(unsigned int index)
 
 // tree operations ---------------------------------------------------------------------------------
 
-void CCSpriteBatchNode::addChild(CCNode* child)
-{
-    CCNode::addChild(child);
-}
+void CCSpriteBatchNode::addChild(CCNode* child) { CCNode::addChild(child); }
 
-void CCSpriteBatchNode::addChild(CCNode* child, int zOrder)
-{
-    CCNode::addChild(child, zOrder);
-}
+void CCSpriteBatchNode::addChild(CCNode* child, int zOrder) { CCNode::addChild(child, zOrder); }
 
-void CCSpriteBatchNode::addChild(CCNode* child, int zOrder, int tag)
-{
+void CCSpriteBatchNode::addChild(CCNode* child, int zOrder, int tag) {
     CCSprite* sprite = dynamic_cast<CCSprite*>(child);
-    if (sprite == NULL)
-    {
+    if (sprite == NULL) {
         CCLog("CCSpriteBatchNode::addChild: a batch node takes only sprites");
         return;
     }
-    if (!canTakeSubtree(sprite))
-    {
+    if (!canTakeSubtree(sprite)) {
         CCLog("CCSpriteBatchNode::addChild: the atlas is full");
         return;
     }
     CCNode::addChild(child, zOrder, tag);
-    if (child->getParent() == this)
-    {
+    if (child->getParent() == this) {
         appendChild(sprite);
     }
 }
 
-void CCSpriteBatchNode::reorderChild(CCNode* child, int zOrder)
-{
-    if (child == NULL || zOrder == child->getZOrder())
-    {
+void CCSpriteBatchNode::reorderChild(CCNode* child, int zOrder) {
+    if (child == NULL || zOrder == child->getZOrder()) {
         return;
     }
     CCNode::reorderChild(child, zOrder);
 }
 
-void CCSpriteBatchNode::removeChild(CCNode* child, bool cleanup)
-{
+void CCSpriteBatchNode::removeChild(CCNode* child, bool cleanup) {
     CCSprite* sprite = dynamic_cast<CCSprite*>(child);
-    if (sprite == NULL || child->getParent() != this)
-    {
+    if (sprite == NULL || child->getParent() != this) {
         return;
     }
     removeSpriteFromAtlas(sprite);
     CCNode::removeChild(sprite, cleanup);
 }
 
-void CCSpriteBatchNode::removeChildAtIndex(unsigned int index, bool doCleanup)
-{
-    if (m_pChildren == NULL || index >= m_pChildren->count())
-    {
+void CCSpriteBatchNode::removeChildAtIndex(unsigned int index, bool doCleanup) {
+    if (m_pChildren == NULL || index >= m_pChildren->count()) {
         return;
     }
     removeChild(static_cast<CCNode*>(m_pChildren->objectAtIndex(index)), doCleanup);
 }
 
-void CCSpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup)
-{
+void CCSpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup) {
     CCObject* object = NULL;
-    CCARRAY_FOREACH(m_pobDescendants, object)
-    {
-        static_cast<CCSprite*>(object)->setBatchNode(NULL);
-    }
+    CCARRAY_FOREACH(m_pobDescendants, object) { static_cast<CCSprite*>(object)->setBatchNode(NULL); }
     CCNode::removeAllChildrenWithCleanup(cleanup);
     m_pobDescendants->removeAllObjects();
     m_pobTextureAtlas->removeAllQuads();
 }
 
-void CCSpriteBatchNode::sortAllChildren()
-{
-    if (!m_bReorderChildDirty)
-    {
+void CCSpriteBatchNode::sortAllChildren() {
+    if (!m_bReorderChildDirty) {
         return;
     }
     CCNode::sortAllChildren();
-    if (m_pChildren->count() > 0)
-    {
+    if (m_pChildren->count() > 0) {
         CCObject* object = NULL;
-        CCARRAY_FOREACH(m_pChildren, object)
-        {
-            static_cast<CCNode*>(object)->sortAllChildren();
-        }
+        CCARRAY_FOREACH(m_pChildren, object) { static_cast<CCNode*>(object)->sortAllChildren(); }
         int index = 0;
-        CCARRAY_FOREACH(m_pChildren, object)
-        {
-            updateAtlasIndex(static_cast<CCSprite*>(object), &index);
-        }
+        CCARRAY_FOREACH(m_pChildren, object) { updateAtlasIndex(static_cast<CCSprite*>(object), &index); }
     }
 }
 
-void CCSpriteBatchNode::updateAtlasIndex(CCSprite* sprite, int* curIndex)
-{
+void CCSpriteBatchNode::updateAtlasIndex(CCSprite* sprite, int* curIndex) {
     bool placed = false;
     auto place = [&]() {
         int oldIndex = static_cast<int>(sprite->getAtlasIndex());
         sprite->setAtlasIndex(static_cast<unsigned int>(*curIndex));
         sprite->setOrderOfArrival(0);
-        if (oldIndex != *curIndex)
-        {
+        if (oldIndex != *curIndex) {
             swap(oldIndex, *curIndex);
         }
         (*curIndex)++;
@@ -337,38 +258,31 @@ void CCSpriteBatchNode::updateAtlasIndex(CCSprite* sprite, int* curIndex)
 
     CCArray* children = sprite->getChildren();
     unsigned int count = children != NULL ? children->count() : 0;
-    if (count == 0)
-    {
+    if (count == 0) {
         place();
         return;
     }
-    if (static_cast<CCSprite*>(children->objectAtIndex(0))->getZOrder() >= 0)
-    {
+    if (static_cast<CCSprite*>(children->objectAtIndex(0))->getZOrder() >= 0) {
         place();
     }
     CCObject* object = NULL;
-    CCARRAY_FOREACH(children, object)
-    {
+    CCARRAY_FOREACH(children, object) {
         CCSprite* child = static_cast<CCSprite*>(object);
-        if (!placed && child->getZOrder() >= 0)
-        {
+        if (!placed && child->getZOrder() >= 0) {
             place();
         }
         updateAtlasIndex(child, curIndex);
     }
-    if (!placed)
-    {
+    if (!placed) {
         place();
     }
 }
 
-void CCSpriteBatchNode::swap(int oldIndex, int newIndex)
-{
+void CCSpriteBatchNode::swap(int oldIndex, int newIndex) {
     unsigned int count = m_pobDescendants->count();
-    if (oldIndex < 0 || newIndex < 0 || static_cast<unsigned int>(oldIndex) >= count
-        || static_cast<unsigned int>(newIndex) >= count
-        || static_cast<unsigned int>(std::max(oldIndex, newIndex)) >= m_pobTextureAtlas->getCapacity())
-    {
+    if (oldIndex < 0 || newIndex < 0 || static_cast<unsigned int>(oldIndex) >= count ||
+        static_cast<unsigned int>(newIndex) >= count ||
+        static_cast<unsigned int>(std::max(oldIndex, newIndex)) >= m_pobTextureAtlas->getCapacity()) {
         return;
     }
     CCObject** x = m_pobDescendants->data->arr;
@@ -383,68 +297,53 @@ void CCSpriteBatchNode::swap(int oldIndex, int newIndex)
     quads[newIndex] = tempQuad;
 }
 
-void CCSpriteBatchNode::reorderBatch(bool reorder)
-{
-    m_bReorderChildDirty = reorder;
-}
+void CCSpriteBatchNode::reorderBatch(bool reorder) { m_bReorderChildDirty = reorder; }
 
 // drawing -----------------------------------------------------------------------------------------
 
-void CCSpriteBatchNode::visit(void)
-{
-    if (!m_bVisible)
-    {
+void CCSpriteBatchNode::visit(void) {
+    if (!m_bVisible) {
         return;
     }
     kmGLPushMatrix();
     bool gridActive = m_pGrid != NULL && m_pGrid->isActive();
-    if (gridActive)
-    {
+    if (gridActive) {
         m_pGrid->beforeDraw();
         transformAncestors();
     }
     sortAllChildren();
     transform();
     draw();
-    if (gridActive)
-    {
+    if (gridActive) {
         m_pGrid->afterDraw(this);
     }
     kmGLPopMatrix();
     setOrderOfArrival(0);
 }
 
-void CCSpriteBatchNode::draw(void)
-{
-    if (m_pobTextureAtlas == NULL || m_pobTextureAtlas->getTotalQuads() == 0)
-    {
+void CCSpriteBatchNode::draw(void) {
+    if (m_pobTextureAtlas == NULL || m_pobTextureAtlas->getTotalQuads() == 0) {
         return;
     }
     ccGLEnable(m_eGLServerState);
-    if (m_pShaderProgram != NULL)
-    {
+    if (m_pShaderProgram != NULL) {
         m_pShaderProgram->use();
         m_pShaderProgram->setUniformsForBuiltins();
     }
     CCObject* object = NULL;
-    CCARRAY_FOREACH(m_pChildren, object)
-    {
-        static_cast<CCNode*>(object)->updateTransform();
-    }
+    CCARRAY_FOREACH(m_pChildren, object) { static_cast<CCNode*>(object)->updateTransform(); }
     ccGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
     m_pobTextureAtlas->drawQuads();
 }
 
 // atlas bookkeeping -------------------------------------------------------------------------------
 
-void CCSpriteBatchNode::appendChild(CCSprite* sprite)
-{
+void CCSpriteBatchNode::appendChild(CCSprite* sprite) {
     m_bReorderChildDirty = true;
     sprite->setBatchNode(this);
     sprite->setDirty(true);
 
-    if (m_pobTextureAtlas->getTotalQuads() == m_pobTextureAtlas->getCapacity() && !increaseAtlasCapacity())
-    {
+    if (m_pobTextureAtlas->getTotalQuads() == m_pobTextureAtlas->getCapacity() && !increaseAtlasCapacity()) {
         CCLog("CCSpriteBatchNode::appendChild: the atlas cannot grow");
         sprite->setBatchNode(NULL);
         return;
@@ -457,53 +356,44 @@ void CCSpriteBatchNode::appendChild(CCSprite* sprite)
     m_pobTextureAtlas->insertQuad(&quad, index);
 
     CCObject* object = NULL;
-    CCARRAY_FOREACH(sprite->getChildren(), object)
-    {
+    CCARRAY_FOREACH(sprite->getChildren(), object) {
         CCSprite* child = dynamic_cast<CCSprite*>(object);
-        if (child != NULL)
-        {
+        if (child != NULL) {
             appendChild(child);
         }
     }
 }
 
-void CCSpriteBatchNode::removeSpriteFromAtlas(CCSprite* sprite)
-{
+void CCSpriteBatchNode::removeSpriteFromAtlas(CCSprite* sprite) {
     m_pobTextureAtlas->removeQuadAtIndex(sprite->getAtlasIndex());
     sprite->setBatchNode(NULL);
 
     unsigned int index = m_pobDescendants->indexOfObject(sprite);
-    if (index != CC_INVALID_INDEX)
-    {
+    if (index != CC_INVALID_INDEX) {
         // the tree still holds the sprite, so it outlives this removal
         m_pobDescendants->removeObjectAtIndex(index);
         unsigned int count = m_pobDescendants->count();
-        for (; index < count; ++index)
-        {
+        for (; index < count; ++index) {
             CCSprite* later = spriteAt(m_pobDescendants, index);
             later->setAtlasIndex(later->getAtlasIndex() - 1);
         }
     }
 
     CCObject* object = NULL;
-    CCARRAY_FOREACH(sprite->getChildren(), object)
-    {
+    CCARRAY_FOREACH(sprite->getChildren(), object) {
         CCSprite* child = dynamic_cast<CCSprite*>(object);
-        if (child != NULL)
-        {
+        if (child != NULL) {
             removeSpriteFromAtlas(child);
         }
     }
 }
 
-void CCSpriteBatchNode::insertChild(CCSprite* sprite, unsigned int index)
-{
+void CCSpriteBatchNode::insertChild(CCSprite* sprite, unsigned int index) {
     sprite->setBatchNode(this);
     sprite->setAtlasIndex(index);
     sprite->setDirty(true);
 
-    if (m_pobTextureAtlas->getTotalQuads() == m_pobTextureAtlas->getCapacity() && !increaseAtlasCapacity())
-    {
+    if (m_pobTextureAtlas->getTotalQuads() == m_pobTextureAtlas->getCapacity() && !increaseAtlasCapacity()) {
         CCLog("CCSpriteBatchNode::insertChild: the atlas cannot grow");
         sprite->setBatchNode(NULL);
         return;
@@ -515,119 +405,96 @@ void CCSpriteBatchNode::insertChild(CCSprite* sprite, unsigned int index)
     m_pobDescendants->insertObject(sprite, index);
 
     unsigned int count = m_pobDescendants->count();
-    for (unsigned int i = index + 1; i < count; ++i)
-    {
+    for (unsigned int i = index + 1; i < count; ++i) {
         CCSprite* later = spriteAt(m_pobDescendants, i);
         later->setAtlasIndex(later->getAtlasIndex() + 1);
     }
 
     CCObject* object = NULL;
-    CCARRAY_FOREACH(sprite->getChildren(), object)
-    {
+    CCARRAY_FOREACH(sprite->getChildren(), object) {
         CCSprite* child = dynamic_cast<CCSprite*>(object);
-        if (child != NULL)
-        {
+        if (child != NULL) {
             insertChild(child, atlasIndexForChild(child, child->getZOrder()));
         }
     }
 }
 
-unsigned int CCSpriteBatchNode::rebuildIndexInOrder(CCNode* parent, unsigned int index)
-{
+unsigned int CCSpriteBatchNode::rebuildIndexInOrder(CCNode* parent, unsigned int index) {
     CCArray* children = parent->getChildren();
     CCObject* object = NULL;
-    CCARRAY_FOREACH(children, object)
-    {
+    CCARRAY_FOREACH(children, object) {
         CCSprite* child = static_cast<CCSprite*>(object);
-        if (child->getZOrder() < 0)
-        {
+        if (child->getZOrder() < 0) {
             index = rebuildIndexInOrder(child, index);
         }
     }
-    if (parent != this)
-    {
+    if (parent != this) {
         static_cast<CCSprite*>(parent)->setAtlasIndex(index);
         index++;
     }
-    CCARRAY_FOREACH(children, object)
-    {
+    CCARRAY_FOREACH(children, object) {
         CCSprite* child = static_cast<CCSprite*>(object);
-        if (child->getZOrder() >= 0)
-        {
+        if (child->getZOrder() >= 0) {
             index = rebuildIndexInOrder(child, index);
         }
     }
     return index;
 }
 
-unsigned int CCSpriteBatchNode::highestAtlasIndexInChild(CCSprite* sprite)
-{
+unsigned int CCSpriteBatchNode::highestAtlasIndexInChild(CCSprite* sprite) {
     CCArray* children = sprite->getChildren();
-    if (children == NULL || children->count() == 0)
-    {
+    if (children == NULL || children->count() == 0) {
         return sprite->getAtlasIndex();
     }
     return highestAtlasIndexInChild(static_cast<CCSprite*>(children->lastObject()));
 }
 
-unsigned int CCSpriteBatchNode::lowestAtlasIndexInChild(CCSprite* sprite)
-{
+unsigned int CCSpriteBatchNode::lowestAtlasIndexInChild(CCSprite* sprite) {
     CCArray* children = sprite->getChildren();
-    if (children == NULL || children->count() == 0)
-    {
+    if (children == NULL || children->count() == 0) {
         return sprite->getAtlasIndex();
     }
     return lowestAtlasIndexInChild(static_cast<CCSprite*>(children->objectAtIndex(0)));
 }
 
-unsigned int CCSpriteBatchNode::atlasIndexForChild(CCSprite* sprite, int nZ)
-{
+unsigned int CCSpriteBatchNode::atlasIndexForChild(CCSprite* sprite, int nZ) {
     CCNode* parentNode = sprite->getParent();
     CCArray* brothers = parentNode != NULL ? parentNode->getChildren() : NULL;
     unsigned int childIndex = brothers != NULL ? brothers->indexOfObject(sprite) : CC_INVALID_INDEX;
-    if (childIndex == CC_INVALID_INDEX)
-    {
+    if (childIndex == CC_INVALID_INDEX) {
         return m_pobDescendants->count();  // not among its parent's children: at the end
     }
     CCSprite* previous = childIndex > 0 ? static_cast<CCSprite*>(brothers->objectAtIndex(childIndex - 1)) : NULL;
 
-    if (parentNode == this)
-    {
+    if (parentNode == this) {
         return childIndex == 0 ? 0 : highestAtlasIndexInChild(previous) + 1;
     }
     CCSprite* parent = static_cast<CCSprite*>(parentNode);
-    if (childIndex == 0)
-    {
+    if (childIndex == 0) {
         return nZ < 0 ? parent->getAtlasIndex() : parent->getAtlasIndex() + 1;
     }
-    if ((previous->getZOrder() < 0 && nZ < 0) || (previous->getZOrder() >= 0 && nZ >= 0))
-    {
+    if ((previous->getZOrder() < 0 && nZ < 0) || (previous->getZOrder() >= 0 && nZ >= 0)) {
         return highestAtlasIndexInChild(previous) + 1;
     }
     return parent->getAtlasIndex() + 1;
 }
 
-void CCSpriteBatchNode::insertQuadFromSprite(CCSprite* sprite, unsigned int index)
-{
-    if (sprite == NULL || !makeRoomForIndex(index))
-    {
+void CCSpriteBatchNode::insertQuadFromSprite(CCSprite* sprite, unsigned int index) {
+    if (sprite == NULL || !makeRoomForIndex(index)) {
         return;
     }
     sprite->setBatchNode(this);
     sprite->setAtlasIndex(index);
     ccV3F_C4B_T2F_Quad quad = sprite->getQuad();
-    if (index <= m_pobTextureAtlas->getTotalQuads())
-    {
+    if (index <= m_pobTextureAtlas->getTotalQuads()) {
         m_pobTextureAtlas->insertQuad(&quad, index);
     }
     sprite->setDirty(true);
     sprite->updateTransform();
 }
 
-void CCSpriteBatchNode::updateQuadFromSprite(CCSprite* sprite, unsigned int index)
-{
-    if (sprite == NULL || !makeRoomForIndex(index))
-    {
+void CCSpriteBatchNode::updateQuadFromSprite(CCSprite* sprite, unsigned int index) {
+    if (sprite == NULL || !makeRoomForIndex(index)) {
         return;
     }
     sprite->setBatchNode(this);
@@ -636,22 +503,18 @@ void CCSpriteBatchNode::updateQuadFromSprite(CCSprite* sprite, unsigned int inde
     sprite->updateTransform();
 }
 
-CCSpriteBatchNode* CCSpriteBatchNode::addSpriteWithoutQuad(CCSprite* child, unsigned int z, int aTag)
-{
-    if (child == NULL)
-    {
+CCSpriteBatchNode* CCSpriteBatchNode::addSpriteWithoutQuad(CCSprite* child, unsigned int z, int aTag) {
+    if (child == NULL) {
         return this;
     }
     CCNode::addChild(child, static_cast<int>(z), aTag);
-    if (child->getParent() != this)
-    {
+    if (child->getParent() != this) {
         return this;
     }
     child->setAtlasIndex(z);
     unsigned int i = 0;
     unsigned int count = m_pobDescendants->count();
-    while (i < count && spriteAt(m_pobDescendants, i)->getAtlasIndex() < z)
-    {
+    while (i < count && spriteAt(m_pobDescendants, i)->getAtlasIndex() < z) {
         ++i;
     }
     m_pobDescendants->insertObject(child, i);

@@ -20,8 +20,7 @@ class CCTextureAtlas;
 /// Quads of an atlas made with capacity 0.
 #define kDefaultSpriteBatchCapacity 29
 
-class CC_DLL CCSpriteBatchNode : public CCNode, public CCTextureProtocol
-{
+class CC_DLL CCSpriteBatchNode : public CCNode, public CCTextureProtocol {
 public:
     CCSpriteBatchNode();
     virtual ~CCSpriteBatchNode();
@@ -105,4 +104,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCSPRITEBATCHNODE_H
+#endif  // PEL2D_CCSPRITEBATCHNODE_H

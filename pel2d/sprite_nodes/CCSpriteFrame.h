@@ -15,8 +15,7 @@ NS_CC_BEGIN
 
 class CCTexture2D;
 
-class CC_DLL CCSpriteFrame : public CCObject
-{
+class CC_DLL CCSpriteFrame : public CCObject {
 public:
     CCSpriteFrame();
     virtual ~CCSpriteFrame();
@@ -78,4 +77,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_CCSPRITEFRAME_H
+#endif  // PEL2D_CCSPRITEFRAME_H

@@ -18,8 +18,7 @@ NS_CC_BEGIN
 class CCSpriteFrame;
 class CCTexture2D;
 
-class CC_DLL CCSpriteFrameCache : public CCObject
-{
+class CC_DLL CCSpriteFrameCache : public CCObject {
 public:
     CCSpriteFrameCache();
     virtual ~CCSpriteFrameCache();
@@ -61,4 +60,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_CCSPRITEFRAMECACHE_H
+#endif  // PEL2D_CCSPRITEFRAMECACHE_H

@@ -10,8 +10,7 @@ class CCArray;
 /// The process-wide registry of named notifications. Observers run synchronously, in
 /// registration order, on the main thread. Targets and filter objects are not retained:
 /// a target removes its observers before it is destroyed.
-class CC_DLL CCNotificationCenter : public CCObject
-{
+class CC_DLL CCNotificationCenter : public CCObject {
 public:
     CCNotificationCenter();
     ~CCNotificationCenter();
@@ -50,8 +49,7 @@ private:
 
 /// One registration: target, selector, a private copy of the name, and the filter
 /// object. Only the centre creates observers.
-class CC_DLL CCNotificationObserver : public CCObject
-{
+class CC_DLL CCNotificationObserver : public CCObject {
 public:
     CCNotificationObserver(CCObject* target, CCObjectSelector selector, const char* name, CCObject* obj);
     ~CCNotificationObserver();
@@ -74,4 +72,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_CCNOTIFICATIONCENTER_H
+#endif  // PEL2D_CCNOTIFICATIONCENTER_H

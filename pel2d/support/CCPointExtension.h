@@ -36,10 +36,8 @@ static inline float ccpToAngle(const CCPoint& v) { return atan2f(v.y, v.x); }
 
 /// The value limited to [min_inclusive, max_inclusive]; the bounds are swapped first
 /// when given in the wrong order.
-static inline float clampf(float value, float min_inclusive, float max_inclusive)
-{
-    if (min_inclusive > max_inclusive)
-    {
+static inline float clampf(float value, float min_inclusive, float max_inclusive) {
+    if (min_inclusive > max_inclusive) {
         float tmp = min_inclusive;
         min_inclusive = max_inclusive;
         max_inclusive = tmp;
@@ -47,26 +45,22 @@ static inline float clampf(float value, float min_inclusive, float max_inclusive
     return value < min_inclusive ? min_inclusive : value < max_inclusive ? value : max_inclusive;
 }
 
-static inline CCPoint ccpClamp(const CCPoint& p, const CCPoint& min_inclusive, const CCPoint& max_inclusive)
-{
+static inline CCPoint ccpClamp(const CCPoint& p, const CCPoint& min_inclusive, const CCPoint& max_inclusive) {
     return ccp(clampf(p.x, min_inclusive.x, max_inclusive.x), clampf(p.y, min_inclusive.y, max_inclusive.y));
 }
 
 /// a at alpha 0, b at alpha 1.
-static inline CCPoint ccpLerp(const CCPoint& a, const CCPoint& b, float alpha)
-{
+static inline CCPoint ccpLerp(const CCPoint& a, const CCPoint& b, float alpha) {
     return ccpAdd(ccpMult(a, 1.0f - alpha), ccpMult(b, alpha));
 }
 
 /// Each coordinate of b within variance of a's (inclusive).
-static inline bool ccpFuzzyEqual(const CCPoint& a, const CCPoint& b, float variance)
-{
+static inline bool ccpFuzzyEqual(const CCPoint& a, const CCPoint& b, float variance) {
     return a.x - variance <= b.x && b.x <= a.x + variance && a.y - variance <= b.y && b.y <= a.y + variance;
 }
 
 /// v rotated counter-clockwise about pivot.
-static inline CCPoint ccpRotateByAngle(const CCPoint& v, const CCPoint& pivot, float angle)
-{
+static inline CCPoint ccpRotateByAngle(const CCPoint& v, const CCPoint& pivot, float angle) {
     CCPoint r = ccpSub(v, pivot);
     float cosa = cosf(angle), sina = sinf(angle);
     float t = r.x;
@@ -95,4 +89,4 @@ CC_DLL unsigned long ccNextPOT(unsigned long x);
 
 NS_CC_END
 
-#endif // PEL2D_CCPOINTEXTENSION_H
+#endif  // PEL2D_CCPOINTEXTENSION_H

@@ -49,4 +49,4 @@ CC_DLL void cc_utf8_trim_from(std::vector<unsigned short>* str, int index);
 
 NS_CC_END
 
-#endif // PEL2D_CCUTF8_H
+#endif  // PEL2D_CCUTF8_H

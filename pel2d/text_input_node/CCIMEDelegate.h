@@ -9,15 +9,13 @@
 NS_CC_BEGIN
 
 /// The keyboard's begin and end rectangles and its animation duration.
-typedef struct
-{
+typedef struct {
     CCRect begin;
     CCRect end;
     float duration;
 } CCIMEKeyboardNotificationInfo;
 
-class CC_DLL CCIMEDelegate
-{
+class CC_DLL CCIMEDelegate {
 public:
     /// Unregisters from the shared dispatcher (an attached delegate is detached silently).
     virtual ~CCIMEDelegate();
@@ -33,7 +31,10 @@ protected:
     virtual void didAttachWithIME() {}
     virtual bool canDetachWithIME() { return false; }
     virtual void didDetachWithIME() {}
-    virtual void insertText(const char* text, int len) { CC_UNUSED_PARAM(text); CC_UNUSED_PARAM(len); }
+    virtual void insertText(const char* text, int len) {
+        CC_UNUSED_PARAM(text);
+        CC_UNUSED_PARAM(len);
+    }
     virtual void deleteBackward() {}
     virtual const char* getContentText() { return 0; }
 
@@ -48,4 +49,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCIMEDELEGATE_H
+#endif  // PEL2D_CCIMEDELEGATE_H

@@ -8,8 +8,7 @@
 
 NS_CC_BEGIN
 
-class CC_DLL CCIMEDispatcher
-{
+class CC_DLL CCIMEDispatcher {
 public:
     ~CCIMEDispatcher();
 
@@ -45,4 +44,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_CCIMEDISPATCHER_H
+#endif  // PEL2D_CCIMEDISPATCHER_H

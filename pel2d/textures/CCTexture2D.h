@@ -19,8 +19,7 @@ NS_CC_BEGIN
 class CCImage;
 class CCGLProgram;
 
-class CC_DLL CCTexture2D : public CCObject
-{
+class CC_DLL CCTexture2D : public CCObject {
 public:
     CCTexture2D();
     /// Releases the program and deletes the GL texture.
@@ -69,9 +68,8 @@ public:
     bool initWithString(const char* text, const char* fontName, float fontSize);
     /// Text rendered into a box (0 x 0: the text decides) with the alignments; false for a
     /// vertical alignment outside the enumeration or text that cannot be rendered.
-    bool initWithString(const char* text, const char* fontName, float fontSize,
-                        const CCSize& dimensions, CCTextAlignment hAlignment,
-                        CCVerticalTextAlignment vAlignment);
+    bool initWithString(const char* text, const char* fontName, float fontSize, const CCSize& dimensions,
+                        CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment);
 
     /// A PVR file with all its mipmap levels; false when the reader refuses it.
     bool initWithPVRFile(const char* file);
@@ -116,4 +114,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_CCTEXTURE2D_H
+#endif  // PEL2D_CCTEXTURE2D_H

@@ -9,32 +9,40 @@ namespace {
 
 // The image's alignment code: vertical in the high nibble (1 top, 2 bottom, 3 centre),
 // horizontal in the low one (1 left, 2 right, 3 centre); 0 for a vertical value out of range.
-int textAlignCode(CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment)
-{
+int textAlignCode(CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment) {
     int vertical;
-    switch (vAlignment)
-    {
-    case kCCVerticalTextAlignmentTop: vertical = 0x10; break;
-    case kCCVerticalTextAlignmentCenter: vertical = 0x30; break;
-    case kCCVerticalTextAlignmentBottom: vertical = 0x20; break;
-    default: return 0;
+    switch (vAlignment) {
+    case kCCVerticalTextAlignmentTop:
+        vertical = 0x10;
+        break;
+    case kCCVerticalTextAlignmentCenter:
+        vertical = 0x30;
+        break;
+    case kCCVerticalTextAlignmentBottom:
+        vertical = 0x20;
+        break;
+    default:
+        return 0;
     }
     int horizontal;
-    switch (hAlignment)
-    {
-    case kCCTextAlignmentLeft: horizontal = 0x01; break;
-    case kCCTextAlignmentCenter: horizontal = 0x03; break;
-    default: horizontal = 0x02; break;
+    switch (hAlignment) {
+    case kCCTextAlignmentLeft:
+        horizontal = 0x01;
+        break;
+    case kCCTextAlignmentCenter:
+        horizontal = 0x03;
+        break;
+    default:
+        horizontal = 0x02;
+        break;
     }
     return vertical | horizontal;
 }
 
-} // namespace
+}  // namespace
 
-bool CCTexture2D::initWithImage(CCImage* image)
-{
-    if (image == NULL)
-    {
+bool CCTexture2D::initWithImage(CCImage* image) {
+    if (image == NULL) {
         return false;
     }
     // An image always holds four bytes R, G, B, A a pixel; one without alpha has them opaque and
@@ -43,25 +51,20 @@ bool CCTexture2D::initWithImage(CCImage* image)
                                  image->getBitsPerComponent(), image->isPremultipliedAlpha(), image->hasAlpha());
 }
 
-bool CCTexture2D::initWithString(const char* text, const char* fontName, float fontSize)
-{
-    return initWithString(text, fontName, fontSize, CCSize(0, 0), kCCTextAlignmentCenter,
-                          kCCVerticalTextAlignmentTop);
+bool CCTexture2D::initWithString(const char* text, const char* fontName, float fontSize) {
+    return initWithString(text, fontName, fontSize, CCSize(0, 0), kCCTextAlignmentCenter, kCCVerticalTextAlignmentTop);
 }
 
-bool CCTexture2D::initWithString(const char* text, const char* fontName, float fontSize,
-                                 const CCSize& dimensions, CCTextAlignment hAlignment,
-                                 CCVerticalTextAlignment vAlignment)
-{
+bool CCTexture2D::initWithString(const char* text, const char* fontName, float fontSize, const CCSize& dimensions,
+                                 CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment) {
     int code = textAlignCode(hAlignment, vAlignment);
-    if (code == 0)
-    {
+    if (code == 0) {
         return false;
     }
     CCImage* image = new CCImage();
     bool ok = image->initWithString(text, static_cast<int>(dimensions.width), static_cast<int>(dimensions.height),
-                                    static_cast<CCImage::ETextAlign>(code), fontName, static_cast<int>(fontSize))
-        && initWithImage(image);
+                                    static_cast<CCImage::ETextAlign>(code), fontName, static_cast<int>(fontSize)) &&
+              initWithImage(image);
     image->release();
     return ok;
 }

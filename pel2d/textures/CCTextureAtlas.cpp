@@ -20,80 +20,59 @@ const char* const kEventComeToForeground = "event_come_to_foreground";
 const size_t kQuadBytes = sizeof(ccV3F_C4B_T2F_Quad);
 const size_t kIndexBytesPerQuad = 6 * sizeof(GLushort);
 
-} // namespace
+}  // namespace
 
 CCTextureAtlas::CCTextureAtlas()
-    : m_pIndices(NULL)
-    , m_uVAOname(0)
-    , m_bDirty(false)
-    , m_uTotalQuads(0)
-    , m_uCapacity(0)
-    , m_pTexture(NULL)
-    , m_pQuads(NULL)
-    , m_uUploadedQuads(0)
-{
+    : m_pIndices(NULL),
+      m_uVAOname(0),
+      m_bDirty(false),
+      m_uTotalQuads(0),
+      m_uCapacity(0),
+      m_pTexture(NULL),
+      m_pQuads(NULL),
+      m_uUploadedQuads(0) {
     m_pBuffersVBO[0] = m_pBuffersVBO[1] = 0;
 }
 
-CCTextureAtlas::~CCTextureAtlas()
-{
+CCTextureAtlas::~CCTextureAtlas() {
     free(m_pQuads);
     free(m_pIndices);
-    if (m_pBuffersVBO[0] != 0 || m_pBuffersVBO[1] != 0)
-    {
+    if (m_pBuffersVBO[0] != 0 || m_pBuffersVBO[1] != 0) {
         glDeleteBuffers(2, m_pBuffersVBO);
     }
-    if (m_uVAOname != 0)
-    {
+    if (m_uVAOname != 0) {
         glDeleteVertexArrays(1, &m_uVAOname);
     }
     CC_SAFE_RELEASE(m_pTexture);
     CCNotificationCenter::sharedNotificationCenter()->removeObserver(this, kEventComeToForeground);
 }
 
-unsigned int CCTextureAtlas::getTotalQuads()
-{
-    return m_uTotalQuads;
-}
+unsigned int CCTextureAtlas::getTotalQuads() { return m_uTotalQuads; }
 
-unsigned int CCTextureAtlas::getCapacity()
-{
-    return m_uCapacity;
-}
+unsigned int CCTextureAtlas::getCapacity() { return m_uCapacity; }
 
-CCTexture2D* CCTextureAtlas::getTexture()
-{
-    return m_pTexture;
-}
+CCTexture2D* CCTextureAtlas::getTexture() { return m_pTexture; }
 
-void CCTextureAtlas::setTexture(CCTexture2D* texture)
-{
+void CCTextureAtlas::setTexture(CCTexture2D* texture) {
     CC_SAFE_RETAIN(texture);
     CC_SAFE_RELEASE(m_pTexture);
     m_pTexture = texture;
 }
 
-ccV3F_C4B_T2F_Quad* CCTextureAtlas::getQuads()
-{
+ccV3F_C4B_T2F_Quad* CCTextureAtlas::getQuads() {
     m_bDirty = true;
     return m_pQuads;
 }
 
-void CCTextureAtlas::setQuads(ccV3F_C4B_T2F_Quad* quads)
-{
-    m_pQuads = quads;
-}
+void CCTextureAtlas::setQuads(ccV3F_C4B_T2F_Quad* quads) { m_pQuads = quads; }
 
-const char* CCTextureAtlas::description()
-{
+const char* CCTextureAtlas::description() {
     return CCString::createWithFormat("<CCTextureAtlas | totalQuads = %u>", m_uTotalQuads)->getCString();
 }
 
-CCTextureAtlas* CCTextureAtlas::create(const char* file, unsigned int capacity)
-{
+CCTextureAtlas* CCTextureAtlas::create(const char* file, unsigned int capacity) {
     CCTextureAtlas* atlas = new CCTextureAtlas();
-    if (atlas->initWithFile(file, capacity))
-    {
+    if (atlas->initWithFile(file, capacity)) {
         atlas->autorelease();
         return atlas;
     }
@@ -101,11 +80,9 @@ CCTextureAtlas* CCTextureAtlas::create(const char* file, unsigned int capacity)
     return NULL;
 }
 
-CCTextureAtlas* CCTextureAtlas::createWithTexture(CCTexture2D* texture, unsigned int capacity)
-{
+CCTextureAtlas* CCTextureAtlas::createWithTexture(CCTexture2D* texture, unsigned int capacity) {
     CCTextureAtlas* atlas = new CCTextureAtlas();
-    if (atlas->initWithTexture(texture, capacity))
-    {
+    if (atlas->initWithTexture(texture, capacity)) {
         atlas->autorelease();
         return atlas;
     }
@@ -113,20 +90,16 @@ CCTextureAtlas* CCTextureAtlas::createWithTexture(CCTexture2D* texture, unsigned
     return NULL;
 }
 
-bool CCTextureAtlas::initWithFile(const char* file, unsigned int capacity)
-{
+bool CCTextureAtlas::initWithFile(const char* file, unsigned int capacity) {
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(file);
-    if (texture == NULL)
-    {
+    if (texture == NULL) {
         return false;
     }
     return initWithTexture(texture, capacity);
 }
 
-bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned int capacity)
-{
-    if (capacity > kCCTextureAtlasMaxQuads)
-    {
+bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned int capacity) {
+    if (capacity > kCCTextureAtlasMaxQuads) {
         return false;
     }
     m_uCapacity = capacity;
@@ -135,8 +108,7 @@ bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned int capacity
 
     m_pQuads = static_cast<ccV3F_C4B_T2F_Quad*>(malloc(std::max<size_t>(capacity, 1) * kQuadBytes));
     m_pIndices = static_cast<GLushort*>(malloc(std::max<size_t>(capacity, 1) * kIndexBytesPerQuad));
-    if (m_pQuads == NULL || m_pIndices == NULL)
-    {
+    if (m_pQuads == NULL || m_pIndices == NULL) {
         free(m_pQuads);
         free(m_pIndices);
         m_pQuads = NULL;
@@ -157,18 +129,15 @@ bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned int capacity
     return true;
 }
 
-void CCTextureAtlas::listenBackToForeground(CCObject* obj)
-{
+void CCTextureAtlas::listenBackToForeground(CCObject* obj) {
     CC_UNUSED_PARAM(obj);
     // the old names belonged to the lost context: they are not deleted here
     setupVBOandVAO();
     m_bDirty = true;
 }
 
-void CCTextureAtlas::setupIndices()
-{
-    for (unsigned int i = 0; i < m_uCapacity; i++)
-    {
+void CCTextureAtlas::setupIndices() {
+    for (unsigned int i = 0; i < m_uCapacity; i++) {
         GLushort base = static_cast<GLushort>(i * 4);
         m_pIndices[i * 6 + 0] = base + 0;
         m_pIndices[i * 6 + 1] = base + 1;
@@ -179,8 +148,7 @@ void CCTextureAtlas::setupIndices()
     }
 }
 
-void CCTextureAtlas::setupVBOandVAO()
-{
+void CCTextureAtlas::setupVBOandVAO() {
     glGenVertexArrays(1, &m_uVAOname);
     ccGLBindVAO(m_uVAOname);
 
@@ -210,8 +178,7 @@ void CCTextureAtlas::setupVBOandVAO()
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-void CCTextureAtlas::mapBuffers()
-{
+void CCTextureAtlas::mapBuffers() {
     ccGLBindVAO(0);
     glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_uCapacity * kQuadBytes), m_pQuads, GL_DYNAMIC_DRAW);
@@ -226,10 +193,8 @@ void CCTextureAtlas::mapBuffers()
 
 // quad operations -------------------------------------------------------------------------------
 
-bool CCTextureAtlas::updateQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index)
-{
-    if (quad == NULL || index >= m_uCapacity)
-    {
+bool CCTextureAtlas::updateQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index) {
+    if (quad == NULL || index >= m_uCapacity) {
         return false;
     }
     m_uTotalQuads = std::max(index + 1, m_uTotalQuads);
@@ -238,20 +203,14 @@ bool CCTextureAtlas::updateQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index)
     return true;
 }
 
-bool CCTextureAtlas::insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index)
-{
-    return insertQuads(quad, index, 1);
-}
+bool CCTextureAtlas::insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index) { return insertQuads(quad, index, 1); }
 
-bool CCTextureAtlas::insertQuads(ccV3F_C4B_T2F_Quad* quads, unsigned int index, unsigned int amount)
-{
-    if (quads == NULL || index > m_uTotalQuads || amount > m_uCapacity - m_uTotalQuads)
-    {
+bool CCTextureAtlas::insertQuads(ccV3F_C4B_T2F_Quad* quads, unsigned int index, unsigned int amount) {
+    if (quads == NULL || index > m_uTotalQuads || amount > m_uCapacity - m_uTotalQuads) {
         return false;
     }
     unsigned int remaining = m_uTotalQuads - index;
-    if (remaining > 0)
-    {
+    if (remaining > 0) {
         memmove(&m_pQuads[index + amount], &m_pQuads[index], remaining * kQuadBytes);
     }
     memmove(&m_pQuads[index], quads, amount * kQuadBytes);
@@ -260,23 +219,17 @@ bool CCTextureAtlas::insertQuads(ccV3F_C4B_T2F_Quad* quads, unsigned int index, 
     return true;
 }
 
-bool CCTextureAtlas::insertQuadFromIndex(unsigned int oldIndex, unsigned int newIndex)
-{
-    if (oldIndex >= m_uTotalQuads || newIndex >= m_uTotalQuads)
-    {
+bool CCTextureAtlas::insertQuadFromIndex(unsigned int oldIndex, unsigned int newIndex) {
+    if (oldIndex >= m_uTotalQuads || newIndex >= m_uTotalQuads) {
         return false;
     }
-    if (oldIndex == newIndex)
-    {
+    if (oldIndex == newIndex) {
         return true;
     }
     ccV3F_C4B_T2F_Quad saved = m_pQuads[oldIndex];
-    if (oldIndex > newIndex)
-    {
+    if (oldIndex > newIndex) {
         memmove(&m_pQuads[newIndex + 1], &m_pQuads[newIndex], (oldIndex - newIndex) * kQuadBytes);
-    }
-    else
-    {
+    } else {
         memmove(&m_pQuads[oldIndex], &m_pQuads[oldIndex + 1], (newIndex - oldIndex) * kQuadBytes);
     }
     m_pQuads[newIndex] = saved;
@@ -284,20 +237,14 @@ bool CCTextureAtlas::insertQuadFromIndex(unsigned int oldIndex, unsigned int new
     return true;
 }
 
-bool CCTextureAtlas::removeQuadAtIndex(unsigned int index)
-{
-    return removeQuadsAtIndex(index, 1);
-}
+bool CCTextureAtlas::removeQuadAtIndex(unsigned int index) { return removeQuadsAtIndex(index, 1); }
 
-bool CCTextureAtlas::removeQuadsAtIndex(unsigned int index, unsigned int amount)
-{
-    if (index > m_uTotalQuads || amount > m_uTotalQuads - index)
-    {
+bool CCTextureAtlas::removeQuadsAtIndex(unsigned int index, unsigned int amount) {
+    if (index > m_uTotalQuads || amount > m_uTotalQuads - index) {
         return false;
     }
     unsigned int remaining = m_uTotalQuads - (index + amount);
-    if (remaining > 0)
-    {
+    if (remaining > 0) {
         memmove(&m_pQuads[index], &m_pQuads[index + amount], remaining * kQuadBytes);
     }
     m_uTotalQuads -= amount;
@@ -305,19 +252,13 @@ bool CCTextureAtlas::removeQuadsAtIndex(unsigned int index, unsigned int amount)
     return true;
 }
 
-void CCTextureAtlas::removeAllQuads()
-{
-    m_uTotalQuads = 0;
-}
+void CCTextureAtlas::removeAllQuads() { m_uTotalQuads = 0; }
 
-bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
-{
-    if (newCapacity == m_uCapacity)
-    {
+bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity) {
+    if (newCapacity == m_uCapacity) {
         return true;
     }
-    if (newCapacity > kCCTextureAtlasMaxQuads)
-    {
+    if (newCapacity > kCCTextureAtlasMaxQuads) {
         return false;
     }
     unsigned int oldCapacity = m_uCapacity;
@@ -325,17 +266,14 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
     // realloc(p, 0) may free p: keep at least one slot allocated
     size_t slots = std::max<size_t>(newCapacity, 1);
     ccV3F_C4B_T2F_Quad* quads = static_cast<ccV3F_C4B_T2F_Quad*>(realloc(m_pQuads, slots * kQuadBytes));
-    if (quads != NULL)
-    {
+    if (quads != NULL) {
         m_pQuads = quads;
     }
     GLushort* indices = static_cast<GLushort*>(realloc(m_pIndices, slots * kIndexBytesPerQuad));
-    if (indices != NULL)
-    {
+    if (indices != NULL) {
         m_pIndices = indices;
     }
-    if (quads == NULL || indices == NULL)
-    {
+    if (quads == NULL || indices == NULL) {
         // each block is freed once: the new one where it was obtained, else the old one
         free(m_pQuads);
         free(m_pIndices);
@@ -347,8 +285,7 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
 
     m_uTotalQuads = std::min(m_uTotalQuads, newCapacity);
     m_uCapacity = newCapacity;
-    if (newCapacity > oldCapacity)
-    {
+    if (newCapacity > oldCapacity) {
         memset(&m_pQuads[oldCapacity], 0, (newCapacity - oldCapacity) * kQuadBytes);
         memset(&m_pIndices[oldCapacity * 6], 0, (newCapacity - oldCapacity) * kIndexBytesPerQuad);
     }
@@ -358,38 +295,29 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
     return true;
 }
 
-bool CCTextureAtlas::increaseTotalQuadsWith(unsigned int amount)
-{
-    if (amount > m_uCapacity - m_uTotalQuads)
-    {
+bool CCTextureAtlas::increaseTotalQuadsWith(unsigned int amount) {
+    if (amount > m_uCapacity - m_uTotalQuads) {
         return false;
     }
     m_uTotalQuads += amount;
     return true;
 }
 
-bool CCTextureAtlas::moveQuadsFromIndex(unsigned int oldIndex, unsigned int amount, unsigned int newIndex)
-{
-    if (oldIndex > m_uCapacity || amount > m_uCapacity - oldIndex || newIndex > m_uCapacity - amount)
-    {
+bool CCTextureAtlas::moveQuadsFromIndex(unsigned int oldIndex, unsigned int amount, unsigned int newIndex) {
+    if (oldIndex > m_uCapacity || amount > m_uCapacity - oldIndex || newIndex > m_uCapacity - amount) {
         return false;
     }
-    if (oldIndex == newIndex || amount == 0)
-    {
+    if (oldIndex == newIndex || amount == 0) {
         return true;
     }
     ccV3F_C4B_T2F_Quad* block = static_cast<ccV3F_C4B_T2F_Quad*>(malloc(amount * kQuadBytes));
-    if (block == NULL)
-    {
+    if (block == NULL) {
         return false;
     }
     memcpy(block, &m_pQuads[oldIndex], amount * kQuadBytes);
-    if (newIndex < oldIndex)
-    {
+    if (newIndex < oldIndex) {
         memmove(&m_pQuads[newIndex + amount], &m_pQuads[newIndex], (oldIndex - newIndex) * kQuadBytes);
-    }
-    else
-    {
+    } else {
         memmove(&m_pQuads[oldIndex], &m_pQuads[oldIndex + amount], (newIndex - oldIndex) * kQuadBytes);
     }
     memcpy(&m_pQuads[newIndex], block, amount * kQuadBytes);
@@ -398,20 +326,16 @@ bool CCTextureAtlas::moveQuadsFromIndex(unsigned int oldIndex, unsigned int amou
     return true;
 }
 
-bool CCTextureAtlas::moveQuadsFromIndex(unsigned int index, unsigned int newIndex)
-{
-    if (index > m_uTotalQuads || newIndex > m_uCapacity - (m_uTotalQuads - index))
-    {
+bool CCTextureAtlas::moveQuadsFromIndex(unsigned int index, unsigned int newIndex) {
+    if (index > m_uTotalQuads || newIndex > m_uCapacity - (m_uTotalQuads - index)) {
         return false;
     }
     memmove(&m_pQuads[newIndex], &m_pQuads[index], (m_uTotalQuads - index) * kQuadBytes);
     return true;
 }
 
-bool CCTextureAtlas::fillWithEmptyQuadsFromIndex(unsigned int index, unsigned int amount)
-{
-    if (index > m_uCapacity || amount > m_uCapacity - index)
-    {
+bool CCTextureAtlas::fillWithEmptyQuadsFromIndex(unsigned int index, unsigned int amount) {
+    if (index > m_uCapacity || amount > m_uCapacity - index) {
         return false;
     }
     memset(&m_pQuads[index], 0, amount * kQuadBytes);
@@ -420,20 +344,12 @@ bool CCTextureAtlas::fillWithEmptyQuadsFromIndex(unsigned int index, unsigned in
 
 // drawing ---------------------------------------------------------------------------------------
 
-void CCTextureAtlas::drawQuads()
-{
-    drawNumberOfQuads(m_uTotalQuads, 0);
-}
+void CCTextureAtlas::drawQuads() { drawNumberOfQuads(m_uTotalQuads, 0); }
 
-void CCTextureAtlas::drawNumberOfQuads(unsigned int n)
-{
-    drawNumberOfQuads(n, 0);
-}
+void CCTextureAtlas::drawNumberOfQuads(unsigned int n) { drawNumberOfQuads(n, 0); }
 
-void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)
-{
-    if (n == 0 || start > m_uCapacity || n > m_uCapacity - start)
-    {
+void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start) {
+    if (n == 0 || start > m_uCapacity || n > m_uCapacity - start) {
         return;
     }
     ccGLBindTexture2D(m_pTexture != NULL ? m_pTexture->getName() : 0);
@@ -441,8 +357,7 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)
     // Upload what the draw reads (and every quad in use) when the quads changed or the buffer
     // holds fewer than this draw needs.
     unsigned int end = start + n;
-    if (m_bDirty || end > m_uUploadedQuads)
-    {
+    if (m_bDirty || end > m_uUploadedQuads) {
         unsigned int upload = std::max(end, m_uTotalQuads);
         glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
         // orphan the whole buffer so the driver need not wait for the previous frame's draw

@@ -16,13 +16,11 @@ NS_CC_BEGIN
 class CCTexture2D;
 
 /// Most quads an atlas holds: its indices are 16-bit, four vertices a quad.
-enum
-{
+enum {
     kCCTextureAtlasMaxQuads = 16384,
 };
 
-class CC_DLL CCTextureAtlas : public CCObject
-{
+class CC_DLL CCTextureAtlas : public CCObject {
 public:
     CCTextureAtlas();
     /// Frees the quads and indices, deletes the GL objects, releases the texture.
@@ -97,4 +95,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_CCTEXTUREATLAS_H
+#endif  // PEL2D_CCTEXTUREATLAS_H

@@ -17,8 +17,7 @@ class CCTexture2D;
 class CCImage;
 struct CCTextureAsyncLoader;
 
-class CC_DLL CCTextureCache : public CCObject
-{
+class CC_DLL CCTextureCache : public CCObject {
 public:
     CCTextureCache();
     /// Stops the loader thread (waiting for the image it is decoding), gives back the references
@@ -83,4 +82,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_CCTEXTURECACHE_H
+#endif  // PEL2D_CCTEXTURECACHE_H

@@ -16,14 +16,12 @@
 NS_CC_BEGIN
 
 /// Most mipmap levels a PVR file may hold.
-enum
-{
+enum {
     CC_PVRMIPMAP_MAX = 16,
 };
 
 /// One pixel format a PVR file may hold.
-struct ccPVRTexturePixelFormatInfo
-{
+struct ccPVRTexturePixelFormatInfo {
     GLenum internalFormat;
     GLenum format;
     GLenum type;
@@ -34,14 +32,12 @@ struct ccPVRTexturePixelFormatInfo
 };
 
 /// One mipmap level: where it lies in the file data and how long it is.
-struct ccPVRMipmap
-{
+struct ccPVRMipmap {
     const unsigned char* address;
     unsigned int len;
 };
 
-class CC_DLL CCTexturePVR : public CCObject
-{
+class CC_DLL CCTexturePVR : public CCObject {
 public:
     CCTexturePVR();
     /// Deletes the GL texture unless told to keep it.
@@ -93,4 +89,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_CCTEXTUREPVR_H
+#endif  // PEL2D_CCTEXTUREPVR_H

@@ -8,8 +8,7 @@ NS_CC_BEGIN
 
 namespace {
 
-struct FormatInfo
-{
+struct FormatInfo {
     const char* name;
     unsigned int bitsPerPixel;
     GLenum glFormat;  // 0: nothing is uploaded
@@ -31,27 +30,22 @@ const FormatInfo kFormats[] = {
 };
 const unsigned int kFormatCount = sizeof(kFormats) / sizeof(kFormats[0]);
 
-const FormatInfo* infoFor(CCTexture2DPixelFormat format)
-{
+const FormatInfo* infoFor(CCTexture2DPixelFormat format) {
     unsigned int index = static_cast<unsigned int>(format);
     return index < kFormatCount ? &kFormats[index] : nullptr;
 }
 
-struct Rgba
-{
+struct Rgba {
     unsigned int r, g, b, a;
 };
 
-Rgba readPixel(const unsigned char* p, CCPixelLayout layout)
-{
-    switch (layout)
-    {
+Rgba readPixel(const unsigned char* p, CCPixelLayout layout) {
+    switch (layout) {
     case kCCPixelLayoutRGBA8888:
         return {p[0], p[1], p[2], p[3]};
     case kCCPixelLayoutRGB888:
         return {p[0], p[1], p[2], 255};
-    case kCCPixelLayoutRGB565:
-    {
+    case kCCPixelLayoutRGB565: {
         uint16_t v;
         std::memcpy(&v, p, 2);
         unsigned int r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, b = v & 0x1F;
@@ -63,17 +57,14 @@ Rgba readPixel(const unsigned char* p, CCPixelLayout layout)
     return {0, 0, 0, 0};
 }
 
-void put16(unsigned char* out, unsigned int value)
-{
+void put16(unsigned char* out, unsigned int value) {
     uint16_t v = static_cast<uint16_t>(value);
     std::memcpy(out, &v, 2);
 }
 
 // Writes one pixel; returns the bytes written.
-unsigned int writePixel(unsigned char* out, const Rgba& c, CCTexture2DPixelFormat format)
-{
-    switch (format)
-    {
+unsigned int writePixel(unsigned char* out, const Rgba& c, CCTexture2DPixelFormat format) {
+    switch (format) {
     case kCCTexture2DPixelFormat_RGBA8888:
         out[0] = static_cast<unsigned char>(c.r);
         out[1] = static_cast<unsigned char>(c.g);
@@ -109,41 +100,41 @@ unsigned int writePixel(unsigned char* out, const Rgba& c, CCTexture2DPixelForma
     }
 }
 
-} // namespace
+}  // namespace
 
-unsigned int ccPixelFormatStoredBytesPerPixel(CCTexture2DPixelFormat format)
-{
-    switch (format)
-    {
-    case kCCTexture2DPixelFormat_RGBA8888: return 4;
-    case kCCTexture2DPixelFormat_RGB888: return 3;
+unsigned int ccPixelFormatStoredBytesPerPixel(CCTexture2DPixelFormat format) {
+    switch (format) {
+    case kCCTexture2DPixelFormat_RGBA8888:
+        return 4;
+    case kCCTexture2DPixelFormat_RGB888:
+        return 3;
     case kCCTexture2DPixelFormat_A8:
-    case kCCTexture2DPixelFormat_I8: return 1;
+    case kCCTexture2DPixelFormat_I8:
+        return 1;
     case kCCTexture2DPixelFormat_RGB565:
     case kCCTexture2DPixelFormat_AI88:
     case kCCTexture2DPixelFormat_RGBA4444:
-    case kCCTexture2DPixelFormat_RGB5A1: return 2;
-    default: return 0;
+    case kCCTexture2DPixelFormat_RGB5A1:
+        return 2;
+    default:
+        return 0;
     }
 }
 
 namespace {
 
-bool isLayoutsOwnFormat(CCPixelLayout layout, CCTexture2DPixelFormat format)
-{
-    return (layout == kCCPixelLayoutRGBA8888 && format == kCCTexture2DPixelFormat_RGBA8888)
-        || (layout == kCCPixelLayoutRGB888 && format == kCCTexture2DPixelFormat_RGB888)
-        || (layout == kCCPixelLayoutRGB565 && format == kCCTexture2DPixelFormat_RGB565)
-        || (layout == kCCPixelLayoutA8 && format == kCCTexture2DPixelFormat_A8);
+bool isLayoutsOwnFormat(CCPixelLayout layout, CCTexture2DPixelFormat format) {
+    return (layout == kCCPixelLayoutRGBA8888 && format == kCCTexture2DPixelFormat_RGBA8888) ||
+           (layout == kCCPixelLayoutRGB888 && format == kCCTexture2DPixelFormat_RGB888) ||
+           (layout == kCCPixelLayoutRGB565 && format == kCCTexture2DPixelFormat_RGB565) ||
+           (layout == kCCPixelLayoutA8 && format == kCCTexture2DPixelFormat_A8);
 }
 
-} // namespace
+}  // namespace
 
-bool ccPixelFormatGLFormat(CCTexture2DPixelFormat format, GLenum* glFormat, GLenum* glType)
-{
+bool ccPixelFormatGLFormat(CCTexture2DPixelFormat format, GLenum* glFormat, GLenum* glType) {
     const FormatInfo* info = infoFor(format);
-    if (info == nullptr || info->glFormat == 0)
-    {
+    if (info == nullptr || info->glFormat == 0) {
         return false;
     }
     *glFormat = info->glFormat;
@@ -151,45 +142,42 @@ bool ccPixelFormatGLFormat(CCTexture2DPixelFormat format, GLenum* glFormat, GLen
     return true;
 }
 
-unsigned int ccPixelFormatBitsPerPixel(CCTexture2DPixelFormat format)
-{
+unsigned int ccPixelFormatBitsPerPixel(CCTexture2DPixelFormat format) {
     const FormatInfo* info = infoFor(format);
     return info != nullptr ? info->bitsPerPixel : 0xFFFFFFFFu;
 }
 
-const char* ccPixelFormatName(CCTexture2DPixelFormat format)
-{
+const char* ccPixelFormatName(CCTexture2DPixelFormat format) {
     const FormatInfo* info = infoFor(format);
     return info != nullptr ? info->name : nullptr;
 }
 
-unsigned int ccPixelLayoutBytesPerPixel(CCPixelLayout layout)
-{
-    switch (layout)
-    {
-    case kCCPixelLayoutRGBA8888: return 4;
-    case kCCPixelLayoutRGB888: return 3;
-    case kCCPixelLayoutRGB565: return 2;
-    case kCCPixelLayoutA8: return 1;
+unsigned int ccPixelLayoutBytesPerPixel(CCPixelLayout layout) {
+    switch (layout) {
+    case kCCPixelLayoutRGBA8888:
+        return 4;
+    case kCCPixelLayoutRGB888:
+        return 3;
+    case kCCPixelLayoutRGB565:
+        return 2;
+    case kCCPixelLayoutA8:
+        return 1;
     }
     return 0;
 }
 
-bool ccRepackPixels(const unsigned char* pixels, size_t pixelCount, CCPixelLayout layout,
-                    CCTexture2DPixelFormat format, std::vector<unsigned char>& out)
-{
+bool ccRepackPixels(const unsigned char* pixels, size_t pixelCount, CCPixelLayout layout, CCTexture2DPixelFormat format,
+                    std::vector<unsigned char>& out) {
     out.clear();
     unsigned int outBytes = ccPixelFormatStoredBytesPerPixel(format);
-    if (outBytes == 0 || isLayoutsOwnFormat(layout, format) || pixels == nullptr)
-    {
+    if (outBytes == 0 || isLayoutsOwnFormat(layout, format) || pixels == nullptr) {
         return false;
     }
     unsigned int inBytes = ccPixelLayoutBytesPerPixel(layout);
     out.resize(pixelCount * outBytes);
     unsigned char* dst = out.data();
     const unsigned char* src = pixels;
-    for (size_t i = 0; i < pixelCount; ++i, src += inBytes)
-    {
+    for (size_t i = 0; i < pixelCount; ++i, src += inBytes) {
         dst += writePixel(dst, readPixel(src, layout), format);
     }
     return true;

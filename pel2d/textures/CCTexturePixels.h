@@ -15,8 +15,7 @@
 NS_CC_BEGIN
 
 /// Pixel formats of a texture. Value 0 is also the default.
-typedef enum
-{
+typedef enum {
     kCCTexture2DPixelFormat_RGBA8888,
     kCCTexture2DPixelFormat_RGB888,
     kCCTexture2DPixelFormat_RGB565,
@@ -32,8 +31,7 @@ typedef enum
 } CCTexture2DPixelFormat;
 
 /// How the pixels of a decoded image lie in memory: rows packed back to back, top row first.
-typedef enum
-{
+typedef enum {
     kCCPixelLayoutRGBA8888,  // four bytes R, G, B, A
     kCCPixelLayoutRGB888,    // three bytes R, G, B
     kCCPixelLayoutRGB565,    // one native 16-bit value (r >> 3) << 11 | (g >> 2) << 5 | b >> 3
@@ -56,8 +54,7 @@ unsigned int ccPixelFormatStoredBytesPerPixel(CCTexture2DPixelFormat format);
 unsigned int ccPixelLayoutBytesPerPixel(CCPixelLayout layout);
 
 /// Intensity (luminance) of an 8-bit colour, ITU-R BT.601 weights, rounded.
-inline unsigned char ccPixelIntensity(unsigned int r, unsigned int g, unsigned int b)
-{
+inline unsigned char ccPixelIntensity(unsigned int r, unsigned int g, unsigned int b) {
     return static_cast<unsigned char>((r * 299u + g * 587u + b * 114u + 500u) / 1000u);
 }
 
@@ -65,9 +62,9 @@ inline unsigned char ccPixelIntensity(unsigned int r, unsigned int g, unsigned i
 /// order. Pixels without alpha count as opaque, alpha-only pixels as white. Returns false and
 /// leaves out empty when the pixels can be handed to GL as they are (the format is the layout's
 /// own) or when the format has no uncompressed form (PVRTC).
-bool ccRepackPixels(const unsigned char* pixels, size_t pixelCount, CCPixelLayout layout,
-                    CCTexture2DPixelFormat format, std::vector<unsigned char>& out);
+bool ccRepackPixels(const unsigned char* pixels, size_t pixelCount, CCPixelLayout layout, CCTexture2DPixelFormat format,
+                    std::vector<unsigned char>& out);
 
 NS_CC_END
 
-#endif // PEL2D_CCTEXTUREPIXELS_H
+#endif  // PEL2D_CCTEXTUREPIXELS_H

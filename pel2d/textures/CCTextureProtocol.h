@@ -9,8 +9,7 @@ NS_CC_BEGIN
 
 class CCTexture2D;
 
-class CC_DLL CCTextureProtocol : public CCBlendProtocol
-{
+class CC_DLL CCTextureProtocol : public CCBlendProtocol {
 public:
     virtual CCTexture2D* getTexture(void) = 0;
     virtual void setTexture(CCTexture2D* texture) = 0;
@@ -22,4 +21,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCTEXTUREPROTOCOL_H
+#endif  // PEL2D_CCTEXTUREPROTOCOL_H

@@ -8,47 +8,38 @@
 
 NS_CC_BEGIN
 
-inline float ccContentScaleFactor()
-{
-    return CCDirector::sharedDirector()->getContentScaleFactor();
-}
+inline float ccContentScaleFactor() { return CCDirector::sharedDirector()->getContentScaleFactor(); }
 
-inline CCRect ccRectPointsToPixels(const CCRect& r)
-{
+inline CCRect ccRectPointsToPixels(const CCRect& r) {
     float s = ccContentScaleFactor();
     return CCRect(r.origin.x * s, r.origin.y * s, r.size.width * s, r.size.height * s);
 }
 
-inline CCRect ccRectPixelsToPoints(const CCRect& r)
-{
+inline CCRect ccRectPixelsToPoints(const CCRect& r) {
     float s = ccContentScaleFactor();
     return CCRect(r.origin.x / s, r.origin.y / s, r.size.width / s, r.size.height / s);
 }
 
-inline CCPoint ccPointPointsToPixels(const CCPoint& p)
-{
+inline CCPoint ccPointPointsToPixels(const CCPoint& p) {
     float s = ccContentScaleFactor();
     return CCPoint(p.x * s, p.y * s);
 }
 
-inline CCPoint ccPointPixelsToPoints(const CCPoint& p)
-{
+inline CCPoint ccPointPixelsToPoints(const CCPoint& p) {
     float s = ccContentScaleFactor();
     return CCPoint(p.x / s, p.y / s);
 }
 
-inline CCSize ccSizePointsToPixels(const CCSize& z)
-{
+inline CCSize ccSizePointsToPixels(const CCSize& z) {
     float s = ccContentScaleFactor();
     return CCSize(z.width * s, z.height * s);
 }
 
-inline CCSize ccSizePixelsToPoints(const CCSize& z)
-{
+inline CCSize ccSizePixelsToPoints(const CCSize& z) {
     float s = ccContentScaleFactor();
     return CCSize(z.width / s, z.height / s);
 }
 
 NS_CC_END
 
-#endif // PEL2D_CCCONTENTSCALE_H
+#endif  // PEL2D_CCCONTENTSCALE_H

@@ -9,8 +9,7 @@
 
 NS_CC_BEGIN
 
-class CC_DLL CCTouch : public CCObject
-{
+class CC_DLL CCTouch : public CCObject {
 public:
     CCTouch();
 
@@ -42,10 +41,8 @@ private:
 };
 
 /// Placeholder of the event argument of the touch callbacks; always passed as null.
-class CC_DLL CCEvent : public CCObject
-{
-};
+class CC_DLL CCEvent : public CCObject {};
 
 NS_CC_END
 
-#endif // PEL2D_CCTOUCH_H
+#endif  // PEL2D_CCTOUCH_H

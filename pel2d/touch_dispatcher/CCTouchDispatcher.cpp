@@ -13,32 +13,28 @@ NS_CC_BEGIN
 
 namespace {
 
-bool lessPriority(CCObject* p1, CCObject* p2)
-{
+bool lessPriority(CCObject* p1, CCObject* p2) {
     return static_cast<CCTouchHandler*>(p1)->getPriority() < static_cast<CCTouchHandler*>(p2)->getPriority();
 }
 
-} // namespace
+}  // namespace
 
 CCTouchDispatcher::CCTouchDispatcher()
-    : m_pTargetedHandlers(NULL)
-    , m_pStandardHandlers(NULL)
-    , m_bLocked(false)
-    , m_bToAdd(false)
-    , m_bToRemove(false)
-    , m_pHandlersToAdd(NULL)
-    , m_pHandlersToRemove(NULL)
-    , m_bToQuit(false)
-    , m_bDispatchEvents(false)
-{
-    for (int i = 0; i < ccTouchMax; ++i)
-    {
+    : m_pTargetedHandlers(NULL),
+      m_pStandardHandlers(NULL),
+      m_bLocked(false),
+      m_bToAdd(false),
+      m_bToRemove(false),
+      m_pHandlersToAdd(NULL),
+      m_pHandlersToRemove(NULL),
+      m_bToQuit(false),
+      m_bDispatchEvents(false) {
+    for (int i = 0; i < ccTouchMax; ++i) {
         m_sHandlerHelperData[i] = i;
     }
 }
 
-CCTouchDispatcher::~CCTouchDispatcher()
-{
+CCTouchDispatcher::~CCTouchDispatcher() {
     CC_SAFE_RELEASE(m_pTargetedHandlers);
     CC_SAFE_RELEASE(m_pStandardHandlers);
     CC_SAFE_RELEASE(m_pHandlersToAdd);
@@ -46,8 +42,7 @@ CCTouchDispatcher::~CCTouchDispatcher()
     m_pHandlersToRemove = NULL;
 }
 
-bool CCTouchDispatcher::init(void)
-{
+bool CCTouchDispatcher::init(void) {
     m_bDispatchEvents = true;
     m_pTargetedHandlers = CCArray::createWithCapacity(8);
     m_pTargetedHandlers->retain();
@@ -62,59 +57,44 @@ bool CCTouchDispatcher::init(void)
     m_bToQuit = false;
     m_bLocked = false;
 
-    for (int i = 0; i < ccTouchMax; ++i)
-    {
+    for (int i = 0; i < ccTouchMax; ++i) {
         m_sHandlerHelperData[i] = i;
     }
     return true;
 }
 
-bool CCTouchDispatcher::isDispatchEvents(void)
-{
-    return m_bDispatchEvents;
-}
+bool CCTouchDispatcher::isDispatchEvents(void) { return m_bDispatchEvents; }
 
-void CCTouchDispatcher::setDispatchEvents(bool bDispatchEvents)
-{
-    m_bDispatchEvents = bDispatchEvents;
-}
+void CCTouchDispatcher::setDispatchEvents(bool bDispatchEvents) { m_bDispatchEvents = bDispatchEvents; }
 
-void CCTouchDispatcher::forceAddHandler(CCTouchHandler* pHandler, CCArray* pArray)
-{
+void CCTouchDispatcher::forceAddHandler(CCTouchHandler* pHandler, CCArray* pArray) {
     // ascending priority; a new handler goes in front of its equals
     unsigned int u = 0;
     CCObject* pObj = NULL;
-    CCARRAY_FOREACH(pArray, pObj)
-    {
+    CCARRAY_FOREACH(pArray, pObj) {
         CCTouchHandler* h = static_cast<CCTouchHandler*>(pObj);
-        if (h->getPriority() < pHandler->getPriority())
-        {
+        if (h->getPriority() < pHandler->getPriority()) {
             ++u;
         }
-        if (h->getDelegate() == pHandler->getDelegate())
-        {
+        if (h->getDelegate() == pHandler->getDelegate()) {
             return;
         }
     }
     pArray->insertObject(pHandler, u);
 }
 
-void CCTouchDispatcher::addHandler(CCTouchHandler* pHandler, CCArray* pArray)
-{
-    if (pHandler == NULL)
-    {
+void CCTouchDispatcher::addHandler(CCTouchHandler* pHandler, CCArray* pArray) {
+    if (pHandler == NULL) {
         return;  // no delegate
     }
-    if (!m_bLocked)
-    {
+    if (!m_bLocked) {
         forceAddHandler(pHandler, pArray);
         return;
     }
     // during a dispatch a removal pending for the same delegate is cancelled instead: it keeps
     // the handler it has
     CCTouchDelegate* pDelegate = pHandler->getDelegate();
-    if (ccCArrayContainsValue(m_pHandlersToRemove, pDelegate))
-    {
+    if (ccCArrayContainsValue(m_pHandlersToRemove, pDelegate)) {
         ccCArrayRemoveValue(m_pHandlersToRemove, pDelegate);
         return;
     }
@@ -122,46 +102,37 @@ void CCTouchDispatcher::addHandler(CCTouchHandler* pHandler, CCArray* pArray)
     m_bToAdd = true;
 }
 
-void CCTouchDispatcher::addStandardDelegate(CCTouchDelegate* pDelegate, int nPriority)
-{
+void CCTouchDispatcher::addStandardDelegate(CCTouchDelegate* pDelegate, int nPriority) {
     addHandler(CCStandardTouchHandler::handlerWithDelegate(pDelegate, nPriority), m_pStandardHandlers);
 }
 
-void CCTouchDispatcher::addTargetedDelegate(CCTouchDelegate* pDelegate, int nPriority, bool bSwallowsTouches)
-{
+void CCTouchDispatcher::addTargetedDelegate(CCTouchDelegate* pDelegate, int nPriority, bool bSwallowsTouches) {
     addHandler(CCTargetedTouchHandler::handlerWithDelegate(pDelegate, nPriority, bSwallowsTouches),
                m_pTargetedHandlers);
 }
 
-void CCTouchDispatcher::forceRemoveDelegate(CCTouchDelegate* pDelegate)
-{
+void CCTouchDispatcher::forceRemoveDelegate(CCTouchDelegate* pDelegate) {
     CCTouchHandler* pHandler = findHandler(m_pStandardHandlers, pDelegate);
-    if (pHandler != NULL)
-    {
+    if (pHandler != NULL) {
         m_pStandardHandlers->removeObject(pHandler);
     }
     pHandler = findHandler(m_pTargetedHandlers, pDelegate);
-    if (pHandler != NULL)
-    {
+    if (pHandler != NULL) {
         m_pTargetedHandlers->removeObject(pHandler);
     }
 }
 
-void CCTouchDispatcher::removeDelegate(CCTouchDelegate* pDelegate)
-{
-    if (pDelegate == NULL)
-    {
+void CCTouchDispatcher::removeDelegate(CCTouchDelegate* pDelegate) {
+    if (pDelegate == NULL) {
         return;
     }
-    if (!m_bLocked)
-    {
+    if (!m_bLocked) {
         forceRemoveDelegate(pDelegate);
         return;
     }
     // an addition pending for the same delegate is dropped instead
     CCTouchHandler* pHandler = findHandler(m_pHandlersToAdd, pDelegate);
-    if (pHandler != NULL)
-    {
+    if (pHandler != NULL) {
         m_pHandlersToAdd->removeObject(pHandler);
         return;
     }
@@ -169,58 +140,45 @@ void CCTouchDispatcher::removeDelegate(CCTouchDelegate* pDelegate)
     m_bToRemove = true;
 }
 
-void CCTouchDispatcher::forceRemoveAllDelegates(void)
-{
+void CCTouchDispatcher::forceRemoveAllDelegates(void) {
     m_pStandardHandlers->removeAllObjects();
     m_pTargetedHandlers->removeAllObjects();
 }
 
-void CCTouchDispatcher::removeAllDelegates(void)
-{
-    if (!m_bLocked)
-    {
+void CCTouchDispatcher::removeAllDelegates(void) {
+    if (!m_bLocked) {
         forceRemoveAllDelegates();
-    }
-    else
-    {
+    } else {
         m_bToQuit = true;
     }
 }
 
-CCTouchHandler* CCTouchDispatcher::findHandler(CCTouchDelegate* pDelegate)
-{
+CCTouchHandler* CCTouchDispatcher::findHandler(CCTouchDelegate* pDelegate) {
     CCTouchHandler* pHandler = findHandler(m_pTargetedHandlers, pDelegate);
-    if (pHandler == NULL)
-    {
+    if (pHandler == NULL) {
         pHandler = findHandler(m_pStandardHandlers, pDelegate);
     }
     return pHandler;
 }
 
-CCTouchHandler* CCTouchDispatcher::findHandler(CCArray* pArray, CCTouchDelegate* pDelegate)
-{
+CCTouchHandler* CCTouchDispatcher::findHandler(CCArray* pArray, CCTouchDelegate* pDelegate) {
     CCObject* pObj = NULL;
-    CCARRAY_FOREACH(pArray, pObj)
-    {
+    CCARRAY_FOREACH(pArray, pObj) {
         CCTouchHandler* pHandler = static_cast<CCTouchHandler*>(pObj);
-        if (pHandler->getDelegate() == pDelegate)
-        {
+        if (pHandler->getDelegate() == pDelegate) {
             return pHandler;
         }
     }
     return NULL;
 }
 
-void CCTouchDispatcher::rearrangeHandlers(CCArray* pArray)
-{
+void CCTouchDispatcher::rearrangeHandlers(CCArray* pArray) {
     std::sort(pArray->data->arr, pArray->data->arr + pArray->data->num, lessPriority);
 }
 
-void CCTouchDispatcher::setPriority(int nPriority, CCTouchDelegate* pDelegate)
-{
+void CCTouchDispatcher::setPriority(int nPriority, CCTouchDelegate* pDelegate) {
     CCTouchHandler* handler = findHandler(pDelegate);
-    if (handler == NULL || handler->getPriority() == nPriority)
-    {
+    if (handler == NULL || handler->getPriority() == nPriority) {
         return;
     }
     handler->setPriority(nPriority);
@@ -228,8 +186,7 @@ void CCTouchDispatcher::setPriority(int nPriority, CCTouchDelegate* pDelegate)
     rearrangeHandlers(m_pStandardHandlers);
 }
 
-void CCTouchDispatcher::touches(CCSet* pTouches, CCEvent* pEvent, unsigned int uIndex)
-{
+void CCTouchDispatcher::touches(CCSet* pTouches, CCEvent* pEvent, unsigned int uIndex) {
     m_bLocked = true;
 
     unsigned int uTargetedHandlersCount = m_pTargetedHandlers->count();
@@ -240,30 +197,22 @@ void CCTouchDispatcher::touches(CCSet* pTouches, CCEvent* pEvent, unsigned int u
 
     int sHelperType = m_sHandlerHelperData[uIndex];
 
-    if (uTargetedHandlersCount > 0)
-    {
-        for (CCSetIterator setIter = pTouches->begin(); setIter != pTouches->end(); ++setIter)
-        {
+    if (uTargetedHandlersCount > 0) {
+        for (CCSetIterator setIter = pTouches->begin(); setIter != pTouches->end(); ++setIter) {
             CCTouch* pTouch = static_cast<CCTouch*>(*setIter);
 
             CCObject* pObj = NULL;
-            CCARRAY_FOREACH(m_pTargetedHandlers, pObj)
-            {
+            CCARRAY_FOREACH(m_pTargetedHandlers, pObj) {
                 CCTargetedTouchHandler* pHandler = static_cast<CCTargetedTouchHandler*>(pObj);
                 bool bClaimed = false;
-                if (sHelperType == CCTOUCHBEGAN)
-                {
+                if (sHelperType == CCTOUCHBEGAN) {
                     bClaimed = pHandler->getDelegate()->ccTouchBegan(pTouch, pEvent);
-                    if (bClaimed)
-                    {
+                    if (bClaimed) {
                         pHandler->getClaimedTouches()->addObject(pTouch);
                     }
-                }
-                else if (pHandler->getClaimedTouches()->containsObject(pTouch))
-                {
+                } else if (pHandler->getClaimedTouches()->containsObject(pTouch)) {
                     bClaimed = true;
-                    switch (sHelperType)
-                    {
+                    switch (sHelperType) {
                     case CCTOUCHMOVED:
                         pHandler->getDelegate()->ccTouchMoved(pTouch, pEvent);
                         break;
@@ -278,10 +227,8 @@ void CCTouchDispatcher::touches(CCSet* pTouches, CCEvent* pEvent, unsigned int u
                     }
                 }
 
-                if (bClaimed && pHandler->isSwallowsTouches())
-                {
-                    if (bNeedsMutableSet)
-                    {
+                if (bClaimed && pHandler->isSwallowsTouches()) {
+                    if (bNeedsMutableSet) {
                         pMutableTouches->removeObject(pTouch);
                     }
                     break;
@@ -290,14 +237,11 @@ void CCTouchDispatcher::touches(CCSet* pTouches, CCEvent* pEvent, unsigned int u
         }
     }
 
-    if (uStandardHandlersCount > 0 && pMutableTouches->count() > 0)
-    {
+    if (uStandardHandlersCount > 0 && pMutableTouches->count() > 0) {
         CCObject* pObj = NULL;
-        CCARRAY_FOREACH(m_pStandardHandlers, pObj)
-        {
+        CCARRAY_FOREACH(m_pStandardHandlers, pObj) {
             CCStandardTouchHandler* pHandler = static_cast<CCStandardTouchHandler*>(pObj);
-            switch (sHelperType)
-            {
+            switch (sHelperType) {
             case CCTOUCHBEGAN:
                 pHandler->getDelegate()->ccTouchesBegan(pMutableTouches, pEvent);
                 break;
@@ -314,77 +258,60 @@ void CCTouchDispatcher::touches(CCSet* pTouches, CCEvent* pEvent, unsigned int u
         }
     }
 
-    if (bNeedsMutableSet)
-    {
+    if (bNeedsMutableSet) {
         pMutableTouches->release();
     }
 
     m_bLocked = false;
 
-    if (m_bToRemove)
-    {
+    if (m_bToRemove) {
         m_bToRemove = false;
-        for (unsigned int i = 0; i < m_pHandlersToRemove->num; ++i)
-        {
+        for (unsigned int i = 0; i < m_pHandlersToRemove->num; ++i) {
             forceRemoveDelegate(static_cast<CCTouchDelegate*>(m_pHandlersToRemove->arr[i]));
         }
         ccCArrayRemoveAllValues(m_pHandlersToRemove);
     }
 
-    if (m_bToAdd)
-    {
+    if (m_bToAdd) {
         m_bToAdd = false;
         CCObject* pObj = NULL;
-        CCARRAY_FOREACH(m_pHandlersToAdd, pObj)
-        {
+        CCARRAY_FOREACH(m_pHandlersToAdd, pObj) {
             CCTouchHandler* pHandler = static_cast<CCTouchHandler*>(pObj);
-            if (dynamic_cast<CCTargetedTouchHandler*>(pHandler) != NULL)
-            {
+            if (dynamic_cast<CCTargetedTouchHandler*>(pHandler) != NULL) {
                 forceAddHandler(pHandler, m_pTargetedHandlers);
-            }
-            else
-            {
+            } else {
                 forceAddHandler(pHandler, m_pStandardHandlers);
             }
         }
         m_pHandlersToAdd->removeAllObjects();
     }
 
-    if (m_bToQuit)
-    {
+    if (m_bToQuit) {
         m_bToQuit = false;
         forceRemoveAllDelegates();
     }
 }
 
-void CCTouchDispatcher::touchesBegan(CCSet* touches, CCEvent* pEvent)
-{
-    if (m_bDispatchEvents)
-    {
+void CCTouchDispatcher::touchesBegan(CCSet* touches, CCEvent* pEvent) {
+    if (m_bDispatchEvents) {
         this->touches(touches, pEvent, CCTOUCHBEGAN);
     }
 }
 
-void CCTouchDispatcher::touchesMoved(CCSet* touches, CCEvent* pEvent)
-{
-    if (m_bDispatchEvents)
-    {
+void CCTouchDispatcher::touchesMoved(CCSet* touches, CCEvent* pEvent) {
+    if (m_bDispatchEvents) {
         this->touches(touches, pEvent, CCTOUCHMOVED);
     }
 }
 
-void CCTouchDispatcher::touchesEnded(CCSet* touches, CCEvent* pEvent)
-{
-    if (m_bDispatchEvents)
-    {
+void CCTouchDispatcher::touchesEnded(CCSet* touches, CCEvent* pEvent) {
+    if (m_bDispatchEvents) {
         this->touches(touches, pEvent, CCTOUCHENDED);
     }
 }
 
-void CCTouchDispatcher::touchesCancelled(CCSet* touches, CCEvent* pEvent)
-{
-    if (m_bDispatchEvents)
-    {
+void CCTouchDispatcher::touchesCancelled(CCSet* touches, CCEvent* pEvent) {
+    if (m_bDispatchEvents) {
         this->touches(touches, pEvent, CCTOUCHCANCELLED);
     }
 }

@@ -17,8 +17,7 @@ class CCSet;
 class CCTouchHandler;
 
 /// Touch phases, the index of each dispatch.
-enum
-{
+enum {
     CCTOUCHBEGAN,
     CCTOUCHMOVED,
     CCTOUCHENDED,
@@ -27,8 +26,7 @@ enum
     ccTouchMax,
 };
 
-class CC_DLL CCTouchDispatcher : public CCObject, public EGLTouchDelegate
-{
+class CC_DLL CCTouchDispatcher : public CCObject, public EGLTouchDelegate {
 public:
     CCTouchDispatcher();
     ~CCTouchDispatcher();
@@ -87,4 +85,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCTOUCHDISPATCHER_H
+#endif  // PEL2D_CCTOUCHDISPATCHER_H

@@ -8,33 +8,20 @@ NS_CC_BEGIN
 namespace {
 
 // A delegate is retained through its object base.
-CCObject* delegateObject(CCTouchDelegate* pDelegate)
-{
-    return dynamic_cast<CCObject*>(pDelegate);
-}
+CCObject* delegateObject(CCTouchDelegate* pDelegate) { return dynamic_cast<CCObject*>(pDelegate); }
 
-} // namespace
+}  // namespace
 
-CCTouchHandler::CCTouchHandler()
-    : m_pDelegate(NULL)
-    , m_nPriority(0)
-    , m_nEnabledSelectors(0)
-{
-}
+CCTouchHandler::CCTouchHandler() : m_pDelegate(NULL), m_nPriority(0), m_nEnabledSelectors(0) {}
 
-CCTouchHandler::~CCTouchHandler(void)
-{
+CCTouchHandler::~CCTouchHandler(void) {
     CCObject* pObject = m_pDelegate != NULL ? delegateObject(m_pDelegate) : NULL;
     CC_SAFE_RELEASE(pObject);
 }
 
-CCTouchDelegate* CCTouchHandler::getDelegate()
-{
-    return m_pDelegate;
-}
+CCTouchDelegate* CCTouchHandler::getDelegate() { return m_pDelegate; }
 
-void CCTouchHandler::setDelegate(CCTouchDelegate* pDelegate)
-{
+void CCTouchHandler::setDelegate(CCTouchDelegate* pDelegate) {
     CCObject* pNew = pDelegate != NULL ? delegateObject(pDelegate) : NULL;
     CCObject* pOld = m_pDelegate != NULL ? delegateObject(m_pDelegate) : NULL;
     CC_SAFE_RETAIN(pNew);
@@ -42,31 +29,17 @@ void CCTouchHandler::setDelegate(CCTouchDelegate* pDelegate)
     m_pDelegate = pDelegate;
 }
 
-int CCTouchHandler::getPriority(void)
-{
-    return m_nPriority;
-}
+int CCTouchHandler::getPriority(void) { return m_nPriority; }
 
-void CCTouchHandler::setPriority(int nPriority)
-{
-    m_nPriority = nPriority;
-}
+void CCTouchHandler::setPriority(int nPriority) { m_nPriority = nPriority; }
 
-int CCTouchHandler::getEnabledSelectors(void)
-{
-    return m_nEnabledSelectors;
-}
+int CCTouchHandler::getEnabledSelectors(void) { return m_nEnabledSelectors; }
 
-void CCTouchHandler::setEnalbedSelectors(int nValue)
-{
-    m_nEnabledSelectors = nValue;
-}
+void CCTouchHandler::setEnalbedSelectors(int nValue) { m_nEnabledSelectors = nValue; }
 
-CCTouchHandler* CCTouchHandler::handlerWithDelegate(CCTouchDelegate* pDelegate, int nPriority)
-{
+CCTouchHandler* CCTouchHandler::handlerWithDelegate(CCTouchDelegate* pDelegate, int nPriority) {
     CCTouchHandler* pHandler = new CCTouchHandler();
-    if (pHandler->initWithDelegate(pDelegate, nPriority))
-    {
+    if (pHandler->initWithDelegate(pDelegate, nPriority)) {
         pHandler->autorelease();
         return pHandler;
     }
@@ -74,12 +47,10 @@ CCTouchHandler* CCTouchHandler::handlerWithDelegate(CCTouchDelegate* pDelegate, 
     return NULL;
 }
 
-bool CCTouchHandler::initWithDelegate(CCTouchDelegate* pDelegate, int nPriority)
-{
+bool CCTouchHandler::initWithDelegate(CCTouchDelegate* pDelegate, int nPriority) {
     // a handler without a delegate (or whose delegate is no engine object, which could not be
     // kept alive) would crash the first dispatch that reaches it
-    if (pDelegate == NULL || delegateObject(pDelegate) == NULL)
-    {
+    if (pDelegate == NULL || delegateObject(pDelegate) == NULL) {
         return false;
     }
     m_pDelegate = pDelegate;
@@ -91,16 +62,13 @@ bool CCTouchHandler::initWithDelegate(CCTouchDelegate* pDelegate, int nPriority)
 
 // CCStandardTouchHandler
 
-bool CCStandardTouchHandler::initWithDelegate(CCTouchDelegate* pDelegate, int nPriority)
-{
+bool CCStandardTouchHandler::initWithDelegate(CCTouchDelegate* pDelegate, int nPriority) {
     return CCTouchHandler::initWithDelegate(pDelegate, nPriority);
 }
 
-CCStandardTouchHandler* CCStandardTouchHandler::handlerWithDelegate(CCTouchDelegate* pDelegate, int nPriority)
-{
+CCStandardTouchHandler* CCStandardTouchHandler::handlerWithDelegate(CCTouchDelegate* pDelegate, int nPriority) {
     CCStandardTouchHandler* pHandler = new CCStandardTouchHandler();
-    if (pHandler->initWithDelegate(pDelegate, nPriority))
-    {
+    if (pHandler->initWithDelegate(pDelegate, nPriority)) {
         pHandler->autorelease();
         return pHandler;
     }
@@ -110,38 +78,20 @@ CCStandardTouchHandler* CCStandardTouchHandler::handlerWithDelegate(CCTouchDeleg
 
 // CCTargetedTouchHandler
 
-CCTargetedTouchHandler::CCTargetedTouchHandler()
-    : m_bSwallowsTouches(false)
-    , m_pClaimedTouches(NULL)
-{
-}
+CCTargetedTouchHandler::CCTargetedTouchHandler() : m_bSwallowsTouches(false), m_pClaimedTouches(NULL) {}
 
-CCTargetedTouchHandler::~CCTargetedTouchHandler(void)
-{
-    CC_SAFE_RELEASE(m_pClaimedTouches);
-}
+CCTargetedTouchHandler::~CCTargetedTouchHandler(void) { CC_SAFE_RELEASE(m_pClaimedTouches); }
 
-bool CCTargetedTouchHandler::isSwallowsTouches(void)
-{
-    return m_bSwallowsTouches;
-}
+bool CCTargetedTouchHandler::isSwallowsTouches(void) { return m_bSwallowsTouches; }
 
-void CCTargetedTouchHandler::setSwallowsTouches(bool bSwallowsTouches)
-{
-    m_bSwallowsTouches = bSwallowsTouches;
-}
+void CCTargetedTouchHandler::setSwallowsTouches(bool bSwallowsTouches) { m_bSwallowsTouches = bSwallowsTouches; }
 
-CCSet* CCTargetedTouchHandler::getClaimedTouches(void)
-{
-    return m_pClaimedTouches;
-}
+CCSet* CCTargetedTouchHandler::getClaimedTouches(void) { return m_pClaimedTouches; }
 
 CCTargetedTouchHandler* CCTargetedTouchHandler::handlerWithDelegate(CCTouchDelegate* pDelegate, int nPriority,
-                                                                    bool bSwallow)
-{
+                                                                    bool bSwallow) {
     CCTargetedTouchHandler* pHandler = new CCTargetedTouchHandler();
-    if (pHandler->initWithDelegate(pDelegate, nPriority, bSwallow))
-    {
+    if (pHandler->initWithDelegate(pDelegate, nPriority, bSwallow)) {
         pHandler->autorelease();
         return pHandler;
     }
@@ -149,10 +99,8 @@ CCTargetedTouchHandler* CCTargetedTouchHandler::handlerWithDelegate(CCTouchDeleg
     return NULL;
 }
 
-bool CCTargetedTouchHandler::initWithDelegate(CCTouchDelegate* pDelegate, int nPriority, bool bSwallow)
-{
-    if (!CCTouchHandler::initWithDelegate(pDelegate, nPriority))
-    {
+bool CCTargetedTouchHandler::initWithDelegate(CCTouchDelegate* pDelegate, int nPriority, bool bSwallow) {
+    if (!CCTouchHandler::initWithDelegate(pDelegate, nPriority)) {
         return false;
     }
     m_pClaimedTouches = new CCSet();

@@ -11,8 +11,7 @@ NS_CC_BEGIN
 
 class CCSet;
 
-class CC_DLL CCTouchHandler : public CCObject
-{
+class CC_DLL CCTouchHandler : public CCObject {
 public:
     CCTouchHandler();
     virtual ~CCTouchHandler(void);
@@ -39,16 +38,14 @@ protected:
     int m_nEnabledSelectors;
 };
 
-class CC_DLL CCStandardTouchHandler : public CCTouchHandler
-{
+class CC_DLL CCStandardTouchHandler : public CCTouchHandler {
 public:
     virtual bool initWithDelegate(CCTouchDelegate* pDelegate, int nPriority);
 
     static CCStandardTouchHandler* handlerWithDelegate(CCTouchDelegate* pDelegate, int nPriority);
 };
 
-class CC_DLL CCTargetedTouchHandler : public CCTouchHandler
-{
+class CC_DLL CCTargetedTouchHandler : public CCTouchHandler {
 public:
     CCTargetedTouchHandler();
     ~CCTargetedTouchHandler(void);
@@ -70,4 +67,4 @@ protected:
 
 NS_CC_END
 
-#endif // PEL2D_CCTOUCHHANDLER_H
+#endif  // PEL2D_CCTOUCHHANDLER_H

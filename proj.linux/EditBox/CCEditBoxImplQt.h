@@ -18,8 +18,7 @@ NS_CC_EXT_BEGIN
 
 class EditBoxImplQt;
 
-class CCEditBoxImplQt : public CCEditBoxImpl
-{
+class CCEditBoxImplQt : public CCEditBoxImpl {
 public:
     /// Makes every edit box created from now on use this back end.
     static void install();
@@ -74,4 +73,4 @@ private:
 
 NS_CC_EXT_END
 
-#endif // PELORIN_PROJ_LINUX_CCEDITBOXIMPLQT_H
+#endif  // PELORIN_PROJ_LINUX_CCEDITBOXIMPLQT_H

@@ -14,13 +14,9 @@ NS_CC_EXT_BEGIN
 
 // the field ------------------------------------------------------------------------------------
 
-CustomQLineEdit::CustomQLineEdit(QWidget* parent)
-    : QLineEdit(parent)
-{
-}
+CustomQLineEdit::CustomQLineEdit(QWidget* parent) : QLineEdit(parent) {}
 
-void CustomQLineEdit::setup()
-{
+void CustomQLineEdit::setup() {
     setFrame(false);
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
@@ -28,8 +24,7 @@ void CustomQLineEdit::setup()
     setTextMargins(5, 0, 5, 0);
 }
 
-QValidator::State EditBoxInputModeValidator::validate(QString& input, int& pos) const
-{
+QValidator::State EditBoxInputModeValidator::validate(QString& input, int& pos) const {
     Q_UNUSED(pos);
     return ccEditBoxTextFitsInputMode(m_eMode, input.toStdString()) ? Acceptable : Invalid;
 }
@@ -39,8 +34,7 @@ QValidator::State EditBoxInputModeValidator::validate(QString& input, int& pos) 
 namespace {
 
 // The box stays alive while its delegate is told something, whatever the delegate does to it.
-class BoxHold
-{
+class BoxHold {
 public:
     explicit BoxHold(CCEditBox* box) : m_box(box) { m_box->retain(); }
     ~BoxHold() { m_box->release(); }
@@ -51,15 +45,11 @@ private:
     CCEditBox* m_box;
 };
 
-} // namespace
+}  // namespace
 
-EditBoxImplQt::EditBoxImplQt(const QRect& frame, CCEditBoxImplQt* editBox)
-    : m_pEditBox(editBox)
-    , m_bEditState(false)
-{
+EditBoxImplQt::EditBoxImplQt(const QRect& frame, CCEditBoxImplQt* editBox) : m_pEditBox(editBox), m_bEditState(false) {
     EAGLView* glView = EAGLView::sharedEGLView();
-    if (glView == nullptr)
-    {
+    if (glView == nullptr) {
         return;
     }
     m_pTextField = new CustomQLineEdit(glView);
@@ -78,14 +68,11 @@ EditBoxImplQt::EditBoxImplQt(const QRect& frame, CCEditBoxImplQt* editBox)
     connect(m_pTextField.data(), &QLineEdit::editingFinished, this, &EditBoxImplQt::editingFinished);
 }
 
-EditBoxImplQt::~EditBoxImplQt()
-{
-    if (!m_pTextField.isNull())
-    {
+EditBoxImplQt::~EditBoxImplQt() {
+    if (!m_pTextField.isNull()) {
         m_pTextField->removeEventFilter(this);
         m_pTextField->disconnect(this);
-        if (m_pTextField->hasFocus() && m_pTextField->parentWidget() != nullptr)
-        {
+        if (m_pTextField->hasFocus() && m_pTextField->parentWidget() != nullptr) {
             m_pTextField->parentWidget()->setFocus();
         }
         m_pTextField->hide();
@@ -94,31 +81,24 @@ EditBoxImplQt::~EditBoxImplQt()
     }
 }
 
-void EditBoxImplQt::setPosition(const QPoint& topLeft)
-{
-    if (!m_pTextField.isNull())
-    {
+void EditBoxImplQt::setPosition(const QPoint& topLeft) {
+    if (!m_pTextField.isNull()) {
         m_pTextField->move(topLeft);
     }
 }
 
-void EditBoxImplQt::setVisible(bool visible)
-{
-    if (m_pTextField.isNull())
-    {
+void EditBoxImplQt::setVisible(bool visible) {
+    if (m_pTextField.isNull()) {
         return;
     }
-    if (!visible && m_pTextField->hasFocus())
-    {
+    if (!visible && m_pTextField->hasFocus()) {
         closeKeyboard();
     }
     m_pTextField->setVisible(visible);
 }
 
-void EditBoxImplQt::setInputMode(EditBoxInputMode mode)
-{
-    if (m_pTextField.isNull())
-    {
+void EditBoxImplQt::setInputMode(EditBoxInputMode mode) {
+    if (m_pTextField.isNull()) {
         return;
     }
     const QValidator* old = m_pTextField->validator();
@@ -126,63 +106,50 @@ void EditBoxImplQt::setInputMode(EditBoxInputMode mode)
     delete old;
 }
 
-void EditBoxImplQt::openKeyboard()
-{
-    if (!m_pTextField.isNull())
-    {
+void EditBoxImplQt::openKeyboard() {
+    if (!m_pTextField.isNull()) {
         m_pTextField->setFocus(Qt::OtherFocusReason);
     }
 }
 
-void EditBoxImplQt::closeKeyboard()
-{
+void EditBoxImplQt::closeKeyboard() {
     // focus goes back to the GL view, which ends the editing
-    if (!m_pTextField.isNull() && m_pTextField->hasFocus() && m_pTextField->parentWidget() != nullptr)
-    {
+    if (!m_pTextField.isNull() && m_pTextField->hasFocus() && m_pTextField->parentWidget() != nullptr) {
         m_pTextField->parentWidget()->setFocus(Qt::OtherFocusReason);
     }
 }
 
-bool EditBoxImplQt::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_pTextField.data() && event->type() == QEvent::FocusIn && !m_bEditState)
-    {
+bool EditBoxImplQt::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_pTextField.data() && event->type() == QEvent::FocusIn && !m_bEditState) {
         m_bEditState = true;
         CCEditBox* box = m_pEditBox->getCCEditBox();
         BoxHold hold(box);
-        if (CCEditBoxDelegate* delegate = m_pEditBox->getDelegate())
-        {
+        if (CCEditBoxDelegate* delegate = m_pEditBox->getDelegate()) {
             delegate->editBoxEditingDidBegin(box);
         }
     }
     return QObject::eventFilter(watched, event);
 }
 
-void EditBoxImplQt::textEdited(const QString& text)
-{
+void EditBoxImplQt::textEdited(const QString& text) {
     CCEditBox* box = m_pEditBox->getCCEditBox();
     BoxHold hold(box);
-    if (CCEditBoxDelegate* delegate = m_pEditBox->getDelegate())
-    {
+    if (CCEditBoxDelegate* delegate = m_pEditBox->getDelegate()) {
         delegate->editBoxTextChanged(box, text.toStdString());
     }
 }
 
-void EditBoxImplQt::editingFinished()
-{
-    if (!m_bEditState)
-    {
+void EditBoxImplQt::editingFinished() {
+    if (!m_bEditState) {
         return;  // already reported (Return, then the focus leaving)
     }
     m_bEditState = false;
     CCEditBox* box = m_pEditBox->getCCEditBox();
     BoxHold hold(box);
-    if (CCEditBoxDelegate* delegate = m_pEditBox->getDelegate())
-    {
+    if (CCEditBoxDelegate* delegate = m_pEditBox->getDelegate()) {
         delegate->editBoxEditingDidEnd(box);
     }
-    if (CCEditBoxDelegate* delegate = m_pEditBox->getDelegate())
-    {
+    if (CCEditBoxDelegate* delegate = m_pEditBox->getDelegate()) {
         delegate->editBoxReturn(box);
     }
     // Return ends the editing: the field gives the focus back

@@ -17,8 +17,7 @@ NS_CC_EXT_BEGIN
 class CCEditBoxImplQt;
 
 /// The field: no frame, transparent, white text.
-class CustomQLineEdit : public QLineEdit
-{
+class CustomQLineEdit : public QLineEdit {
     Q_OBJECT
 
 public:
@@ -27,8 +26,7 @@ public:
 };
 
 /// Accepts the text an input mode allows, whether typed or pasted.
-class EditBoxInputModeValidator : public QValidator
-{
+class EditBoxInputModeValidator : public QValidator {
     Q_OBJECT
 
 public:
@@ -39,8 +37,7 @@ private:
     EditBoxInputMode m_eMode;
 };
 
-class EditBoxImplQt : public QObject
-{
+class EditBoxImplQt : public QObject {
     Q_OBJECT
 
 public:
@@ -74,4 +71,4 @@ private:
 
 NS_CC_EXT_END
 
-#endif // PELORIN_PROJ_LINUX_EDITBOXIMPLQT_H
+#endif  // PELORIN_PROJ_LINUX_EDITBOXIMPLQT_H

@@ -25,8 +25,7 @@ using namespace pelorin_test;
 
 namespace {
 
-class Listener : public CCObject, public CCEditBoxDelegate
-{
+class Listener : public CCObject, public CCEditBoxDelegate {
 public:
     void editBoxEditingDidBegin(CCEditBox*) override { log.push_back("begin"); }
     void editBoxEditingDidEnd(CCEditBox* box) override { log.push_back(std::string("end ") + box->getText()); }
@@ -38,11 +37,9 @@ public:
 
 // A 200 x 30 box centred at (200, 150) of a 400 x 300 window: its top left corner is 100
 // points from the left and 135 from the top.
-class EditBoxBackEnd : public ::testing::Test
-{
+class EditBoxBackEnd : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CCEditBoxImplQt::install();
         ASSERT_TRUE(window.start());
         ASSERT_TRUE(window.waitFrames(2));
@@ -63,10 +60,8 @@ protected:
         ASSERT_NE(field, nullptr);
     }
 
-    void TearDown() override
-    {
-        if (box != nullptr)
-        {
+    void TearDown() override {
+        if (box != nullptr) {
             ViewContextLock context(window.view());
             box->removeFromParentAndCleanup(true);
         }
@@ -75,8 +70,7 @@ protected:
     }
 
     // A click on the box opens the field; the delegate's log starts afresh.
-    void startEditing()
-    {
+    void startEditing() {
         box->sendActionsForControlEvents(CCControlEventTouchUpInside);  // a tap ending inside
         QApplication::processEvents();
         ASSERT_TRUE(field->hasFocus());
@@ -90,10 +84,9 @@ protected:
     QLineEdit* field = nullptr;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(EditBoxBackEnd, TheFieldLiesOverTheBoxWithATwoThirdsSystemFont)
-{
+TEST_F(EditBoxBackEnd, TheFieldLiesOverTheBoxWithATwoThirdsSystemFont) {
     EXPECT_TRUE(field->isVisible());
     EXPECT_EQ(field->geometry(), QRect(100, 135, 200, 30));
     EXPECT_EQ(field->font().pixelSize(), 20);
@@ -110,8 +103,7 @@ TEST_F(EditBoxBackEnd, TheFieldLiesOverTheBoxWithATwoThirdsSystemFont)
     EXPECT_TRUE(field->isVisible());
 }
 
-TEST_F(EditBoxBackEnd, TypedTextReachesTheDelegateWithEveryChangeAndReturnEndsTheEditing)
-{
+TEST_F(EditBoxBackEnd, TypedTextReachesTheDelegateWithEveryChangeAndReturnEndsTheEditing) {
     box->sendActionsForControlEvents(CCControlEventTouchUpInside);
     QApplication::processEvents();
     ASSERT_TRUE(field->hasFocus());
@@ -126,8 +118,7 @@ TEST_F(EditBoxBackEnd, TypedTextReachesTheDelegateWithEveryChangeAndReturnEndsTh
     EXPECT_FALSE(box->getEditBoxImpl()->isEditing());
 }
 
-TEST_F(EditBoxBackEnd, AClickOnTheCanvasEndsTheEditing)
-{
+TEST_F(EditBoxBackEnd, AClickOnTheCanvasEndsTheEditing) {
     startEditing();
     QTest::keyClicks(field, "hi");
     QTest::mouseClick(&window.view(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
@@ -137,16 +128,14 @@ TEST_F(EditBoxBackEnd, AClickOnTheCanvasEndsTheEditing)
     EXPECT_FALSE(field->hasFocus());
 }
 
-TEST_F(EditBoxBackEnd, TextFromCodeIsNoUserChange)
-{
+TEST_F(EditBoxBackEnd, TextFromCodeIsNoUserChange) {
     startEditing();
     box->setText("set by the program");
     EXPECT_TRUE(listener.log.empty());
     EXPECT_EQ(field->text(), QString("set by the program"));
 }
 
-TEST_F(EditBoxBackEnd, PlaceholderFontAndColourApply)
-{
+TEST_F(EditBoxBackEnd, PlaceholderFontAndColourApply) {
     box->setPlaceHolder("Type here");
     box->setFont("DejaVu Sans", 14);
     box->setFontColor(ccc3(255, 0, 0));
@@ -158,8 +147,7 @@ TEST_F(EditBoxBackEnd, PlaceholderFontAndColourApply)
     EXPECT_EQ(field->palette().color(QPalette::PlaceholderText), QColor(0, 0, 255));
 }
 
-TEST_F(EditBoxBackEnd, TheLengthLimitHoldsForTypingAndPasting)
-{
+TEST_F(EditBoxBackEnd, TheLengthLimitHoldsForTypingAndPasting) {
     box->setMaxLength(5);
     startEditing();
     QTest::keyClicks(field, "abcdefg");
@@ -173,8 +161,7 @@ TEST_F(EditBoxBackEnd, TheLengthLimitHoldsForTypingAndPasting)
     EXPECT_STREQ(box->getText(), "12345");
 }
 
-TEST_F(EditBoxBackEnd, ANumericBoxRefusesLettersTypedOrPasted)
-{
+TEST_F(EditBoxBackEnd, ANumericBoxRefusesLettersTypedOrPasted) {
     box->setInputMode(kEditBoxInputModeNumeric);
     startEditing();
     QTest::keyClicks(field, "-1x2.5");
@@ -187,8 +174,7 @@ TEST_F(EditBoxBackEnd, ANumericBoxRefusesLettersTypedOrPasted)
     EXPECT_EQ(field->text(), QString("-12.575"));
 }
 
-TEST_F(EditBoxBackEnd, ADelegateThatIsGoneHearsNothing)
-{
+TEST_F(EditBoxBackEnd, ADelegateThatIsGoneHearsNothing) {
     Listener* gone = new Listener();
     box->setDelegate(gone);
     startEditing();

@@ -27,8 +27,11 @@ namespace {
 
 void expectColourEverywhere(const QImage& shot, int r, int g, int b) {
     ASSERT_FALSE(shot.isNull());
-    const QPoint points[] = {{shot.width() / 2, shot.height() / 2}, {1, 1}, {shot.width() - 2, shot.height() - 2},
-                             {1, shot.height() - 2}, {shot.width() - 2, 1}};
+    const QPoint points[] = {{shot.width() / 2, shot.height() / 2},
+                             {1, 1},
+                             {shot.width() - 2, shot.height() - 2},
+                             {1, shot.height() - 2},
+                             {shot.width() - 2, 1}};
     for (QPoint p : points) {
         const QColor c = shot.pixelColor(p);
         EXPECT_EQ(c.red(), r) << "at " << p.x() << "," << p.y();

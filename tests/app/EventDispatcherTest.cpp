@@ -112,7 +112,7 @@ TEST_F(EventDispatcherTest, RegistrationRetainsAnObjectDelegateUntilRemoved) {
     dispatcher->addMouseDelegate(a, 0);
     EXPECT_EQ(a->retainCount(), 2u);
     a->onEvent = [&] { dispatcher->removeMouseDelegate(a); };
-    a->release();  // the list holds the last reference
+    a->release();                                                     // the list holds the last reference
     dispatcher->dispatchEvent(eventOf(CCEventKind::RightMouseDown));  // removed, and freed, while called
     EXPECT_EQ(log.size(), 1u);
 }
@@ -159,9 +159,9 @@ struct FullQueueCase {
     const char* name;
     CCEventKind last;
     CCPlatformEvent incoming;
-    size_t queuedAfter;       // events queued after the incoming one
-    size_t droppedAfter;      // events dropped by it
-    CCEventKind lastAfter;    // the kind at the end of the queue
+    size_t queuedAfter;     // events queued after the incoming one
+    size_t droppedAfter;    // events dropped by it
+    CCEventKind lastAfter;  // the kind at the end of the queue
 };
 
 CCPlatformEvent moveTo(float x) { return eventOf(CCEventKind::MouseMoved, x); }
@@ -183,7 +183,8 @@ class FullQueue : public EventDispatcherTest, public ::testing::WithParamInterfa
 TEST_P(FullQueue, KeepsWhatMattersWhenFull) {
     const FullQueueCase& c = GetParam();
     const size_t dropped = dispatcher->droppedEventCount();
-    for (size_t i = 0; i + 1 < CCEventDispatcher::kQueueCapacity; ++i) dispatcher->queueEvent(eventOf(CCEventKind::KeyDown));
+    for (size_t i = 0; i + 1 < CCEventDispatcher::kQueueCapacity; ++i)
+        dispatcher->queueEvent(eventOf(CCEventKind::KeyDown));
     CCPlatformEvent last = c.last == CCEventKind::ScrollWheel ? wheel(1.0f) : eventOf(c.last, 1.0f);
     dispatcher->queueEvent(last);
     dispatcher->queueEvent(c.incoming);
@@ -216,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FullQueueCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EventDispatcherTest, MergedEventsCarryTheLatestPositionAndTheSummedWheel) {
-    for (size_t i = 0; i + 2 < CCEventDispatcher::kQueueCapacity; ++i) dispatcher->queueEvent(eventOf(CCEventKind::KeyDown));
+    for (size_t i = 0; i + 2 < CCEventDispatcher::kQueueCapacity; ++i)
+        dispatcher->queueEvent(eventOf(CCEventKind::KeyDown));
     dispatcher->queueEvent(wheel(1.0f));
     dispatcher->queueEvent(moveTo(1.0f));
     dispatcher->queueEvent(moveTo(2.0f));
@@ -227,7 +229,8 @@ TEST_F(EventDispatcherTest, MergedEventsCarryTheLatestPositionAndTheSummedWheel)
     ASSERT_EQ(a.seen.size(), 2u);
     EXPECT_EQ(a.seen[1].x, 3.0f);
 
-    for (size_t i = 0; i + 1 < CCEventDispatcher::kQueueCapacity; ++i) dispatcher->queueEvent(eventOf(CCEventKind::KeyDown));
+    for (size_t i = 0; i + 1 < CCEventDispatcher::kQueueCapacity; ++i)
+        dispatcher->queueEvent(eventOf(CCEventKind::KeyDown));
     dispatcher->queueEvent(wheel(1.0f));
     dispatcher->queueEvent(wheel(2.0f));
     dispatcher->queueEvent(wheel(-0.5f));

@@ -93,11 +93,17 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"DesignEqualsFrame", [] {}, {40, 50}, {120, 90}, {40, 50}, {120, 90}},
         ConversionCase{"DesignHalfTheFrame",
                        [] { CCEGLView::sharedOpenGLView()->setDesignResolutionSize(200, 150, kResolutionExactFit); },
-                       {40, 50}, {120, 90}, {20, 25}, {60, 45}},
+                       {40, 50},
+                       {120, 90},
+                       {20, 25},
+                       {60, 45}},
         ConversionCase{"ShowAllWithBars",
                        // 400 x 300 frame, 300 x 300 design: scale 1, the design area 50 points in
                        [] { CCEGLView::sharedOpenGLView()->setDesignResolutionSize(300, 300, kResolutionShowAll); },
-                       {60, 50}, {120, 90}, {10, 50}, {70, 90}}),
+                       {60, 50},
+                       {120, 90},
+                       {10, 50},
+                       {70, 90}}),
     [](const ::testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GLViewInput, ZoomFactorResizesTheWindowAndDividesThePointerPosition) {

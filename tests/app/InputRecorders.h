@@ -12,7 +12,7 @@
 namespace pelorin_test {
 
 struct TouchRecord {
-    char phase;             // 'b'egan, 'm'oved, 'e'nded, 'c'ancelled
+    char phase;  // 'b'egan, 'm'oved, 'e'nded, 'c'ancelled
     int id;
     pel2d::CCPoint inView;  // view coordinates: origin top left
     pel2d::CCPoint inGL;    // GL coordinates: origin bottom left
@@ -29,7 +29,10 @@ public:
         layer->autorelease();
         return layer;
     }
-    bool ccTouchBegan(pel2d::CCTouch* t, pel2d::CCEvent*) override { note('b', t); return true; }
+    bool ccTouchBegan(pel2d::CCTouch* t, pel2d::CCEvent*) override {
+        note('b', t);
+        return true;
+    }
     void ccTouchMoved(pel2d::CCTouch* t, pel2d::CCEvent*) override { note('m', t); }
     void ccTouchEnded(pel2d::CCTouch* t, pel2d::CCEvent*) override { note('e', t); }
     void ccTouchCancelled(pel2d::CCTouch* t, pel2d::CCEvent*) override { note('c', t); }

@@ -29,22 +29,22 @@ TEST_P(KeyCodes, QtKeyGivesTheVirtualKeyCodeOfItsKey) {
     EXPECT_EQ(ccKeyCodeFromQt(GetParam().qtKey, GetParam().modifiers), GetParam().keyCode);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Translation, KeyCodes,
-    ::testing::Values(KeyCase{"Escape", Qt::Key_Escape, Qt::NoModifier, 53},
-                      KeyCase{"LetterA", Qt::Key_A, Qt::NoModifier, 0x00},
-                      KeyCase{"LetterZ", Qt::Key_Z, Qt::ShiftModifier, 0x06},
-                      KeyCase{"ShiftedDigitIsItsDigitKey", Qt::Key_Exclam, Qt::ShiftModifier, 0x12},
-                      KeyCase{"Return", Qt::Key_Return, Qt::NoModifier, 0x24},
-                      KeyCase{"BackspaceIsDelete", Qt::Key_Backspace, Qt::NoModifier, 0x33},
-                      KeyCase{"DeleteIsForwardDelete", Qt::Key_Delete, Qt::NoModifier, 0x75},
-                      KeyCase{"DigitOnTheKeypad", Qt::Key_1, Qt::KeypadModifier, 0x53},
-                      KeyCase{"DigitOnTheMainKeys", Qt::Key_1, Qt::NoModifier, 0x12},
-                      KeyCase{"LeftArrow", Qt::Key_Left, Qt::KeypadModifier, 0x7B},
-                      KeyCase{"CtrlIsCommand", Qt::Key_Control, Qt::ControlModifier, 0x37},
-                      KeyCase{"F1", Qt::Key_F1, Qt::NoModifier, 0x7A},
-                      KeyCase{"NoSuchKey", Qt::Key_Launch0, Qt::NoModifier, kCCKeyCodeUnknown}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Translation, KeyCodes,
+                         ::testing::Values(KeyCase{"Escape", Qt::Key_Escape, Qt::NoModifier, 53},
+                                           KeyCase{"LetterA", Qt::Key_A, Qt::NoModifier, 0x00},
+                                           KeyCase{"LetterZ", Qt::Key_Z, Qt::ShiftModifier, 0x06},
+                                           KeyCase{"ShiftedDigitIsItsDigitKey", Qt::Key_Exclam, Qt::ShiftModifier,
+                                                   0x12},
+                                           KeyCase{"Return", Qt::Key_Return, Qt::NoModifier, 0x24},
+                                           KeyCase{"BackspaceIsDelete", Qt::Key_Backspace, Qt::NoModifier, 0x33},
+                                           KeyCase{"DeleteIsForwardDelete", Qt::Key_Delete, Qt::NoModifier, 0x75},
+                                           KeyCase{"DigitOnTheKeypad", Qt::Key_1, Qt::KeypadModifier, 0x53},
+                                           KeyCase{"DigitOnTheMainKeys", Qt::Key_1, Qt::NoModifier, 0x12},
+                                           KeyCase{"LeftArrow", Qt::Key_Left, Qt::KeypadModifier, 0x7B},
+                                           KeyCase{"CtrlIsCommand", Qt::Key_Control, Qt::ControlModifier, 0x37},
+                                           KeyCase{"F1", Qt::Key_F1, Qt::NoModifier, 0x7A},
+                                           KeyCase{"NoSuchKey", Qt::Key_Launch0, Qt::NoModifier, kCCKeyCodeUnknown}),
+                         [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST(ModifierFlags, CtrlIsCommandMetaIsControlAltIsOption) {
     EXPECT_EQ(ccModifierFlagsFromQt(Qt::ControlModifier), kCCEventModifierCommand);
@@ -73,8 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Application, Languages,
                                            LanguageCase{"zh-Hans-CN", kLanguageChinese},
                                            LanguageCase{"pt-BR", kLanguagePortuguese},
                                            LanguageCase{"de_DE.UTF-8", kLanguageGerman},
-                                           LanguageCase{"ar", kLanguageArabic},
-                                           LanguageCase{"nl-NL", kLanguageEnglish},
+                                           LanguageCase{"ar", kLanguageArabic}, LanguageCase{"nl-NL", kLanguageEnglish},
                                            LanguageCase{"", kLanguageEnglish}),
                          [](const ::testing::TestParamInfo<LanguageCase>& info) {
                              std::string name = info.param.identifier;
@@ -106,10 +105,8 @@ TEST_P(FramePeriods, IntervalIsWholeSixtiethsInSinglePrecision) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Driver, FramePeriods,
-                         ::testing::Values(PeriodCase{"ThirtyAFrame", 1.0 / 30, 2},
-                                           PeriodCase{"RoundedDown", 0.04, 2},
-                                           PeriodCase{"Paused", 0.25, 15},
-                                           PeriodCase{"Sixtieth", 1.0 / 60, 1},
+                         ::testing::Values(PeriodCase{"ThirtyAFrame", 1.0 / 30, 2}, PeriodCase{"RoundedDown", 0.04, 2},
+                                           PeriodCase{"Paused", 0.25, 15}, PeriodCase{"Sixtieth", 1.0 / 60, 1},
                                            PeriodCase{"BelowASixtiethIsOne", 1.0 / 120, 1}),
                          [](const ::testing::TestParamInfo<PeriodCase>& info) { return std::string(info.param.name); });
 

@@ -19,14 +19,12 @@ struct Dab {
 
 class RecordingSurface : public Surface {
 public:
-    bool draw_dab(float x, float y, float radius, float r, float g, float b, float opaque,
-                  float hardness, float alpha, float ratio, float angle) override
-    {
+    bool draw_dab(float x, float y, float radius, float r, float g, float b, float opaque, float hardness, float alpha,
+                  float ratio, float angle) override {
         dabs.push_back({x, y, radius, r, g, b, opaque, hardness, alpha, ratio, angle});
         return true;
     }
-    void get_color(float, float, float, float* r, float* g, float* b, float* a) override
-    {
+    void get_color(float, float, float, float* r, float* g, float* b, float* a) override {
         samples++;
         *r = sample[0];
         *g = sample[1];
@@ -39,21 +37,18 @@ public:
 };
 
 // A plain hard round brush of radius e^radiusLog with dabs every half radius, plus overrides.
-void MakeRound(Brush& b, float radiusLog, std::initializer_list<std::pair<int, float>> extra = {})
-{
+void MakeRound(Brush& b, float radiusLog, std::initializer_list<std::pair<int, float>> extra = {}) {
     b.set_base_value(BRUSH_OPAQUE, 1.0f);
     b.set_base_value(BRUSH_OPAQUE_MULTIPLY, 1.0f);
     b.set_base_value(BRUSH_HARDNESS, 1.0f);
     b.set_base_value(BRUSH_RADIUS_LOGARITHMIC, radiusLog);
     b.set_base_value(BRUSH_DABS_PER_ACTUAL_RADIUS, 2.0f);
-    for (auto& e : extra)
-        b.set_base_value(e.first, e.second);
+    for (auto& e : extra) b.set_base_value(e.first, e.second);
 }
 
 }  // namespace
 
-TEST(BrushMapping, CurvesShiftTheBaseValue)
-{
+TEST(BrushMapping, CurvesShiftTheBaseValue) {
     struct Case {
         std::vector<std::pair<float, float>> points;
         float input;
@@ -79,8 +74,7 @@ TEST(BrushMapping, CurvesShiftTheBaseValue)
     }
 }
 
-TEST(BrushMapping, CountsAndIndicesAreChecked)
-{
+TEST(BrushMapping, CountsAndIndicesAreChecked) {
     Mapping m(INPUT_COUNT);
     EXPECT_TRUE(m.set_n(INPUT_SPEED1, 3));
     EXPECT_TRUE(m.set_n(INPUT_SPEED1, 0));
@@ -96,8 +90,8 @@ TEST(BrushMapping, CountsAndIndicesAreChecked)
     EXPECT_EQ(m.get_n(INPUT_SPEED1), 5);
 
     EXPECT_TRUE(m.set_point(INPUT_SPEED1, 0, 1.0f, 0.0f));
-    EXPECT_FALSE(m.set_point(INPUT_SPEED1, 1, 0.5f, 0.0f));  // x may not decrease
-    EXPECT_FALSE(m.set_point(INPUT_SPEED1, 5, 2.0f, 0.0f));  // beyond the count
+    EXPECT_FALSE(m.set_point(INPUT_SPEED1, 1, 0.5f, 0.0f));    // x may not decrease
+    EXPECT_FALSE(m.set_point(INPUT_SPEED1, 5, 2.0f, 0.0f));    // beyond the count
     EXPECT_FALSE(m.set_point(INPUT_PRESSURE, 0, 0.0f, 0.0f));  // no curve on that input
 
     Brush b;
@@ -108,8 +102,7 @@ TEST(BrushMapping, CountsAndIndicesAreChecked)
     EXPECT_FALSE(b.set_mapping_point(-1, 0, 0, 0.0f, 0.0f));
 }
 
-TEST(BrushMapping, SpeedConstantsFollowTheGammaSettings)
-{
+TEST(BrushMapping, SpeedConstantsFollowTheGammaSettings) {
     Brush b;
     b.set_base_value(BRUSH_SPEED1_GAMMA, 0.0f);
     EXPECT_FLOAT_EQ(b.speed_mapping_gamma[0], 1.0f);
@@ -124,8 +117,7 @@ TEST(BrushMapping, SpeedConstantsFollowTheGammaSettings)
     EXPECT_FLOAT_EQ(b.speed_mapping_gamma[0], 1.0f);
 }
 
-TEST(BrushColour, ConversionsAndTheirExports)
-{
+TEST(BrushColour, ConversionsAndTheirExports) {
     struct Case {
         float rgb[3];
         float hsv[3];
@@ -169,8 +161,7 @@ TEST(BrushColour, ConversionsAndTheirExports)
     EXPECT_NEAR(v, 0.0f, 1e-6);
 }
 
-TEST(BrushRandom, GaussIsBoundedAndCentred)
-{
+TEST(BrushRandom, GaussIsBoundedAndCentred) {
     GRand* rng = g_rand_new();
     double sum = 0.0, sum2 = 0.0;
     const int n = 20000;
@@ -188,8 +179,7 @@ TEST(BrushRandom, GaussIsBoundedAndCentred)
     g_rand_free(rng);
 }
 
-TEST(DabEngine, FirstPointPlacesThenDabsFollowTheMovement)
-{
+TEST(DabEngine, FirstPointPlacesThenDabsFollowTheMovement) {
     Brush b;
     MakeRound(b, 1.0f);
     RecordingSurface s;
@@ -212,15 +202,13 @@ TEST(DabEngine, FirstPointPlacesThenDabsFollowTheMovement)
     EXPECT_NEAR(b.states.dab_fraction, 10.0f / spacing - 7.0f, 1e-3);
 }
 
-TEST(DabEngine, SplitMovementGivesTheSameDabs)
-{
+TEST(DabEngine, SplitMovementGivesTheSameDabs) {
     auto run = [](std::initializer_list<float> xs) {
         Brush b;
         MakeRound(b, 1.3f);
         RecordingSurface s;
         b.stroke_to(&s, 0.0f, 5.0f, 0.5f, 5.1);
-        for (float x : xs)
-            b.stroke_to(&s, x, 5.0f + x * 0.5f, 0.5f, 0.02);
+        for (float x : xs) b.stroke_to(&s, x, 5.0f + x * 0.5f, 0.5f, 0.02);
         return s.dabs;
     };
     auto whole = run({37.0f});
@@ -232,8 +220,7 @@ TEST(DabEngine, SplitMovementGivesTheSameDabs)
     }
 }
 
-TEST(DabEngine, OddTimesAndPositionsAreReportedAndReplaced)
-{
+TEST(DabEngine, OddTimesAndPositionsAreReportedAndReplaced) {
     Brush b;
     MakeRound(b, 1.0f);
     RecordingSurface s;
@@ -263,8 +250,7 @@ TEST(DabEngine, OddTimesAndPositionsAreReportedAndReplaced)
 }
 
 // A far jump or an extreme dab rate draws a bounded number of dabs, then paints normally again.
-TEST(DabEngine, DabsPerPointAreBounded)
-{
+TEST(DabEngine, DabsPerPointAreBounded) {
     struct Case {
         float radiusLog, dabsPerSecond, targetX;
         double dtime;
@@ -293,8 +279,7 @@ TEST(DabEngine, DabsPerPointAreBounded)
     }
 }
 
-TEST(DabEngine, FarPointsThroughSmoothingFinishQuickly)
-{
+TEST(DabEngine, FarPointsThroughSmoothingFinishQuickly) {
     Brush b;
     MakeRound(b, -0.69f);  // 4 dabs a pixel
     RecordingSurface s;
@@ -308,8 +293,7 @@ TEST(DabEngine, FarPointsThroughSmoothingFinishQuickly)
     EXPECT_NEAR(b.states.track_x, -4e7f, 10.0f);
 }
 
-TEST(DabEngine, StrokeThresholdAndHoldTime)
-{
+TEST(DabEngine, StrokeThresholdAndHoldTime) {
     Brush b;
     MakeRound(b, 1.0f, {{BRUSH_STROKE_THRESHOLD, 0.5f}});
     b.states.track_pressure = 0.0f;
@@ -337,8 +321,7 @@ TEST(DabEngine, StrokeThresholdAndHoldTime)
     }
 }
 
-TEST(DabEngine, EraserAndSmudgeSetTheAlphaTarget)
-{
+TEST(DabEngine, EraserAndSmudgeSetTheAlphaTarget) {
     {
         Brush b;
         MakeRound(b, 1.0f, {{BRUSH_ERASER, 1.0f}});
@@ -381,8 +364,7 @@ TEST(DabEngine, EraserAndSmudgeSetTheAlphaTarget)
     }
 }
 
-TEST(Smoothing, ControlPointsAndCurve)
-{
+TEST(Smoothing, ControlPointsAndCurve) {
     double c1x, c1y, c2x, c2y;
     GetControlPoint(0, 0, 10, 0, 20, 0, 30, 0, &c1x, &c1y, &c2x, &c2y);
     EXPECT_DOUBLE_EQ(c1x, 14.0);
@@ -407,8 +389,7 @@ TEST(Smoothing, ControlPointsAndCurve)
     }
 }
 
-TEST(Smoothing, NearPointsAreDrawnAtOnceFarPointsWaitForTheCurve)
-{
+TEST(Smoothing, NearPointsAreDrawnAtOnceFarPointsWaitForTheCurve) {
     Brush b;
     MakeRound(b, 1.0f);
     RecordingSurface s;
@@ -443,8 +424,7 @@ TEST(Smoothing, NearPointsAreDrawnAtOnceFarPointsWaitForTheCurve)
     EXPECT_TRUE(b.m_OldPoint.empty());
 }
 
-TEST(Smoothing, SinglePointTouchIsDroppedByTheNextTouch)
-{
+TEST(Smoothing, SinglePointTouchIsDroppedByTheNextTouch) {
     Brush b;
     MakeRound(b, 1.0f);
     RecordingSurface s;

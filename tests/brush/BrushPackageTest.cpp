@@ -30,16 +30,14 @@ namespace {
 
 const std::string kPackage = std::string(PELORIN_RESOURCE_DIR) + "/brush.dat";
 
-void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string WritePackage(const pelorin_test::TempDir& dir, const std::string& name,
                          const std::vector<brushpack::PackEntry>& entries,
-                         const std::string& password = BrushPackagePassword())
-{
+                         const std::string& password = BrushPackagePassword()) {
     std::vector<unsigned char> zip;
     EXPECT_TRUE(brushpack::BuildPackage(entries, password, zip));
     std::string path = dir.file(name);
@@ -50,17 +48,14 @@ std::string WritePackage(const pelorin_test::TempDir& dir, const std::string& na
 // Sets an environment variable for the lifetime of the object.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = getenv(name))
-            old_ = old, had_ = true;
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = getenv(name)) old_ = old, had_ = true;
         if (value)
             setenv(name, value, 1);
         else
             unsetenv(name);
     }
-    ~ScopedEnv()
-    {
+    ~ScopedEnv() {
         if (had_)
             setenv(name_.c_str(), old_.c_str(), 1);
         else
@@ -78,8 +73,7 @@ struct PackageGuard {
 
 }  // namespace
 
-TEST(BrushPackage, ShippedPresetsReadLikeTheirTexts)
-{
+TEST(BrushPackage, ShippedPresetsReadLikeTheirTexts) {
     PackageGuard guard;
     ASSERT_NE(ZPD_Init(kPackage.c_str()), nullptr);
     std::vector<fs::path> texts;
@@ -101,7 +95,9 @@ TEST(BrushPackage, ShippedPresetsReadLikeTheirTexts)
         // Every preset paints something.
         EXPECT_GT(fromPackage->get_base_value(BRUSH_OPAQUE), 0.0f) << name;
         EXPECT_GT(fromPackage->get_base_value(BRUSH_DABS_PER_ACTUAL_RADIUS) +
-                      fromPackage->get_base_value(BRUSH_DABS_PER_BASIC_RADIUS), 0.0f) << name;
+                      fromPackage->get_base_value(BRUSH_DABS_PER_BASIC_RADIUS),
+                  0.0f)
+            << name;
         if (name.rfind("eraser", 0) == 0) {
             EXPECT_EQ(fromPackage->get_base_value(BRUSH_ERASER), 1.0f) << name;
         }
@@ -117,8 +113,7 @@ TEST(BrushPackage, ShippedPresetsReadLikeTheirTexts)
     EXPECT_EQ(ZP_CreateBrushFromPackage(nullptr, "brush_1.bru"), nullptr);
 }
 
-TEST(BrushPackage, BrokenPackagesGiveNoBrush)
-{
+TEST(BrushPackage, BrokenPackagesGiveNoBrush) {
     PackageGuard guard;
     pelorin_test::TempDir dir;
     const std::vector<brushpack::PackEntry> entries = {
@@ -180,15 +175,16 @@ TEST(BrushPackage, BrokenPackagesGiveNoBrush)
     EXPECT_EQ(ZP_Init(nullptr), nullptr);
 }
 
-TEST(BrushPackage, EntryLinesFollowTheEntryRules)
-{
+TEST(BrushPackage, EntryLinesFollowTheEntryRules) {
     PackageGuard guard;
     pelorin_test::TempDir dir;
-    const std::string path = WritePackage(dir, "p.dat", {
-        {"lf.bru", "opaque 0.5\nhardness 0.25 | pressure (0 0), (1 1)\n"},
-        {"crlf.bru", "opaque 0.5\r\nhardness 0.25 | pressure (0 0), (1 1)\r\n"},
-        {"tail.bru", "opaque 0.5\nhardness 0.25"},  // the last line has no line end
-    });
+    const std::string path =
+        WritePackage(dir, "p.dat",
+                     {
+                         {"lf.bru", "opaque 0.5\nhardness 0.25 | pressure (0 0), (1 1)\n"},
+                         {"crlf.bru", "opaque 0.5\r\nhardness 0.25 | pressure (0 0), (1 1)\r\n"},
+                         {"tail.bru", "opaque 0.5\nhardness 0.25"},  // the last line has no line end
+                     });
     ASSERT_NE(ZP_Init(path.c_str()), nullptr);
     std::unique_ptr<Brush> lf(ZP_CreateBrushFromPackage(nullptr, "lf.bru"));
     std::unique_ptr<Brush> crlf(ZP_CreateBrushFromPackage(nullptr, "crlf.bru"));
@@ -203,8 +199,7 @@ TEST(BrushPackage, EntryLinesFollowTheEntryRules)
     EXPECT_EQ(tail->get_base_value(BRUSH_HARDNESS), 0.0f);
 }
 
-TEST(BrushPackage, PasswordComesFromEnvironmentOrConfiguration)
-{
+TEST(BrushPackage, PasswordComesFromEnvironmentOrConfiguration) {
     PackageGuard guard;
     pelorin_test::TempDir dir;
     const std::string own = "ownpasswordabc12";
@@ -242,8 +237,7 @@ namespace {
 // A layer's cell cache with a brush canvas borrowing from it.
 class StrokeTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_NE(ZP_Init(kPackage.c_str()), nullptr);
         db_ = std::make_unique<CDatabase>(dir_.file("layer.pel").c_str(), 8000);
         cache_ = std::make_unique<CCellBufferCache>(db_.get(), 1, 1, 256, 0, 0);
@@ -252,8 +246,7 @@ protected:
         created_ = testing::internal::GetCapturedStdout();
         ZP_SetContext(canvas_, cache_.get());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ZP_DestroyCanvas(canvas_);
         cache_.reset();
         db_.reset();
@@ -261,8 +254,7 @@ protected:
     }
 
     // One touch: the points with the first at interval 5.1, then the closing call.
-    void Touch(Brush* brush, unsigned color, std::vector<std::pair<int, int>> points)
-    {
+    void Touch(Brush* brush, unsigned color, std::vector<std::pair<int, int>> points) {
         ZP_BeginOneStroke(canvas_);
         for (size_t i = 0; i < points.size(); i++)
             ZP_StrokeTo(canvas_, brush, color, points[i].first, points[i].second, 0.5f, i == 0 ? 5.1f : 0.02f);
@@ -270,8 +262,7 @@ protected:
         ZP_EndOneStroke(canvas_);
     }
 
-    std::vector<std::pair<int, int>> DirtyCells()
-    {
+    std::vector<std::pair<int, int>> DirtyCells() {
         std::vector<std::pair<int, int>> out;
         for (int i = 0; i < ZP_GetDirtyCellCount(canvas_); i++) {
             int x = 0, y = 0;
@@ -282,8 +273,7 @@ protected:
         return out;
     }
 
-    std::map<std::pair<int, int>, std::vector<unsigned char>> Snapshot()
-    {
+    std::map<std::pair<int, int>, std::vector<unsigned char>> Snapshot() {
         std::map<std::pair<int, int>, std::vector<unsigned char>> out;
         for (int ty = -1; ty <= 3; ty++)
             for (int tx = -1; tx <= 3; tx++) {
@@ -293,8 +283,7 @@ protected:
         return out;
     }
 
-    std::vector<int> Pixel(int x, int y)
-    {
+    std::vector<int> Pixel(int x, int y) {
         const unsigned char* p = ZPD_GetTileMemory(cache_.get(), x >> 6, y >> 6, 1) + (((y & 63) * 64) + (x & 63)) * 4;
         return {p[0], p[1], p[2], p[3]};
     }
@@ -308,8 +297,7 @@ protected:
 
 }  // namespace
 
-TEST_F(StrokeTest, PackageBrushesPaintExactPixelsIntoTheLayerCells)
-{
+TEST_F(StrokeTest, PackageBrushesPaintExactPixelsIntoTheLayerCells) {
     Brush* hard = ZP_CreateBrushFromPackage(nullptr, "brush_2.bru");
     Brush* eraser = ZP_CreateBrushFromPackage(nullptr, "eraser_1.bru");
     ASSERT_TRUE(hard && eraser);
@@ -321,8 +309,7 @@ TEST_F(StrokeTest, PackageBrushesPaintExactPixelsIntoTheLayerCells)
     ZP_StrokeTo(canvas_, hard, 0x000000ffu, 100, 96, 0.5f, 0.05f);
     ZP_StrokeTo(canvas_, hard, 0x000000ffu, 0, 0, 0.5f, -1.0f);
     EXPECT_EQ(DirtyCells(), (std::vector<std::pair<int, int>>{{1, 1}}));
-    for (int x = 84; x <= 98; x++)
-        EXPECT_EQ(Pixel(x, 96), (std::vector<int>{255, 0, 0, 255})) << x;
+    for (int x = 84; x <= 98; x++) EXPECT_EQ(Pixel(x, 96), (std::vector<int>{255, 0, 0, 255})) << x;
     EXPECT_EQ(Pixel(90, 110), clear);
     ZP_ClearDirty(canvas_);
     EXPECT_EQ(ZP_GetDirtyCellCount(canvas_), 0);
@@ -334,8 +321,7 @@ TEST_F(StrokeTest, PackageBrushesPaintExactPixelsIntoTheLayerCells)
 
     // The eraser clears what it covers.
     Touch(eraser, 0, {{84, 96}, {88, 96}});
-    for (int x = 84; x <= 88; x++)
-        EXPECT_EQ(Pixel(x, 96), clear) << x;
+    for (int x = 84; x <= 88; x++) EXPECT_EQ(Pixel(x, 96), clear) << x;
     EXPECT_EQ(Pixel(97, 96), (std::vector<int>{0, 64, 128, 255}));  // beyond the eraser's reach
     ZP_ClearDirty(canvas_);
 
@@ -359,15 +345,15 @@ TEST_F(StrokeTest, PackageBrushesPaintExactPixelsIntoTheLayerCells)
     ZP_DestroyBursh(nullptr, nullptr);
 }
 
-TEST_F(StrokeTest, StrokeColourBecomesTheBrushColour)
-{
+TEST_F(StrokeTest, StrokeColourBecomesTheBrushColour) {
     std::unique_ptr<Brush> b(ZP_CreateBrushFromPackage(nullptr, "brush_1.bru"));
     ASSERT_TRUE(b);
     struct Case {
         unsigned color;
         float h, s, v;
     };
-    for (Case c : {Case{0x000000ffu, 0, 1, 1}, Case{0xff00ff00u, 1.0f / 3, 1, 1}, Case{0x00800000u, 2.0f / 3, 1, 128.0f / 255}}) {
+    for (Case c : {Case{0x000000ffu, 0, 1, 1}, Case{0xff00ff00u, 1.0f / 3, 1, 1},
+                   Case{0x00800000u, 2.0f / 3, 1, 128.0f / 255}}) {
         ZP_StrokeTo(canvas_, b.get(), c.color, 10, 10, 0.5f, -1.0f);
         EXPECT_NEAR(ZP_GetBrushParam(nullptr, b.get(), BRUSH_COLOR_H), c.h, 1e-6) << std::hex << c.color;
         EXPECT_NEAR(ZP_GetBrushParam(nullptr, b.get(), BRUSH_COLOR_S), c.s, 1e-6);
@@ -375,8 +361,7 @@ TEST_F(StrokeTest, StrokeColourBecomesTheBrushColour)
     }
 }
 
-TEST_F(StrokeTest, HistoryLogLinesAndItsBound)
-{
+TEST_F(StrokeTest, HistoryLogLinesAndItsBound) {
     char expected[128];
     snprintf(expected, sizeof(expected), "CreateCanvas = %u\n\r", canvas_->id);
     EXPECT_EQ(created_, expected);
@@ -399,7 +384,8 @@ TEST_F(StrokeTest, HistoryLogLinesAndItsBound)
     EXPECT_STREQ(line, expected);
     ASSERT_EQ(ZP_GetEvent(canvas_, 2, line, sizeof(line)), 0);
     snprintf(expected, sizeof(expected),
-             "StrokeTo canvas = %u, color=1193046, x= -3, y= 7, pressure = 0.500000, interval=-1.000000\n\r", canvas_->id);
+             "StrokeTo canvas = %u, color=1193046, x= -3, y= 7, pressure = 0.500000, interval=-1.000000\n\r",
+             canvas_->id);
     EXPECT_STREQ(line, expected);
     EXPECT_EQ(ZP_GetEvent(canvas_, 3, line, sizeof(line)), -1);
     EXPECT_EQ(ZP_GetEvent(canvas_, 2, line, 10), -1);
@@ -412,8 +398,7 @@ TEST_F(StrokeTest, HistoryLogLinesAndItsBound)
     EXPECT_EQ(ZP_SaveEvents(canvas_, dir_.file("no/such/folder").c_str()), -1);
 
     // The log keeps the newest lines only.
-    for (int i = 0; i < 5000; i++)
-        ZP_StrokeTo(canvas_, b.get(), 0, i, 0, 0.5f, -1.0f);
+    for (int i = 0; i < 5000; i++) ZP_StrokeTo(canvas_, b.get(), 0, i, 0, 0.5f, -1.0f);
     EXPECT_EQ(static_cast<size_t>(ZP_GetEventCount(canvas_)), PAINT_CANVAS_HISTORY_MAX);
     ASSERT_EQ(ZP_GetEvent(canvas_, ZP_GetEventCount(canvas_) - 1, line, sizeof(line)), 0);
     EXPECT_NE(std::string(line).find("x= 4999,"), std::string::npos);

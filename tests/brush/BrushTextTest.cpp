@@ -19,8 +19,7 @@ struct Point {
     float x, y;
 };
 
-std::vector<Point> Curve(const Brush& b, int setting, int input)
-{
+std::vector<Point> Curve(const Brush& b, int setting, int input) {
     std::vector<Point> out;
     const Mapping* m = b.get_mapping(setting);
     for (int k = 0; k < m->get_n(input); k++) {
@@ -31,8 +30,7 @@ std::vector<Point> Curve(const Brush& b, int setting, int input)
     return out;
 }
 
-void ExpectCurve(const Brush& b, int setting, int input, const std::vector<Point>& want)
-{
+void ExpectCurve(const Brush& b, int setting, int input, const std::vector<Point>& want) {
     auto got = Curve(b, setting, input);
     ASSERT_EQ(got.size(), want.size()) << "setting " << setting << " input " << input;
     for (size_t k = 0; k < want.size(); k++) {
@@ -41,15 +39,11 @@ void ExpectCurve(const Brush& b, int setting, int input, const std::vector<Point
     }
 }
 
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 }  // namespace
 
-TEST(BrushText, SettingLinesSetOrKeepBaseValues)
-{
+TEST(BrushText, SettingLinesSetOrKeepBaseValues) {
     struct Case {
         const char* line;
         int setting;
@@ -76,8 +70,7 @@ TEST(BrushText, SettingLinesSetOrKeepBaseValues)
     }
 }
 
-TEST(BrushText, MappingPartsApplyOneByOne)
-{
+TEST(BrushText, MappingPartsApplyOneByOne) {
     {
         Brush b;
         ApplyBrushSettingLine(&b, "radius_logarithmic 2.5 | pressure (0 -1), (1 1)");
@@ -112,8 +105,7 @@ TEST(BrushText, MappingPartsApplyOneByOne)
     {
         // A later mapping for the same setting and input replaces the earlier one.
         Brush b;
-        const std::string text =
-            "opaque 1 | pressure (0 0), (0.5 1), (1 0)\nopaque 2 | pressure (0 1), (1 0)\n";
+        const std::string text = "opaque 1 | pressure (0 0), (0.5 1), (1 0)\nopaque 2 | pressure (0 1), (1 0)\n";
         ApplyBrushSettingText(&b, text.data(), text.size());
         EXPECT_FLOAT_EQ(b.get_base_value(BRUSH_OPAQUE), 2.0f);
         ExpectCurve(b, BRUSH_OPAQUE, INPUT_PRESSURE, {{0, 1}, {1, 0}});
@@ -121,15 +113,14 @@ TEST(BrushText, MappingPartsApplyOneByOne)
 }
 
 // Mapping parts that are not a valid curve are refused whole; the curve set before stays.
-TEST(BrushText, InvalidMappingPartsLeaveTheCurveAlone)
-{
+TEST(BrushText, InvalidMappingPartsLeaveTheCurveAlone) {
     const char* parts[] = {
-        "pressure (0 0)",                                                   // one point
+        "pressure (0 0)",                                                          // one point
         "pressure (0 0), (1 1), (2 2), (3 3), (4 4), (5 5), (6 6), (7 7), (8 8)",  // nine points
-        "pressure (1 0), (0 1)",                                            // x decreasing
-        "pressure (0 0), (1)",                                              // point without space
-        "pressure (0 0), (1 1),",                                           // empty last point
-        "pressure",                                                         // no space at all
+        "pressure (1 0), (0 1)",                                                   // x decreasing
+        "pressure (0 0), (1)",                                                     // point without space
+        "pressure (0 0), (1 1),",                                                  // empty last point
+        "pressure",                                                                // no space at all
         "pressure (0123456789012345678901234567890123456789012345678901234567890 0), (1 1)",
     };
     for (const char* part : parts) {
@@ -143,13 +134,11 @@ TEST(BrushText, InvalidMappingPartsLeaveTheCurveAlone)
     }
 }
 
-TEST(BrushText, OverLongLinesPartsAndKeysAreIgnored)
-{
+TEST(BrushText, OverLongLinesPartsAndKeysAreIgnored) {
     Brush b;
     std::string longLine = "opaque 0.25" + std::string(1100, ' ') + "\n";
     std::string longPart = "hardness 0.25" + std::string(600, ' ') + "| pressure (0 0), (1 1)\n";
-    std::string longMapping = "eraser 1 | pressure (0 0), (1 1)" + std::string(600, ' ') +
-                              "| speed1 (0 0), (1 1)\n";
+    std::string longMapping = "eraser 1 | pressure (0 0), (1 1)" + std::string(600, ' ') + "| speed1 (0 0), (1 1)\n";
     std::string longKey = std::string(40, 'k') + " 1\n";
     std::string text = longLine + longPart + longMapping + longKey + "radius_logarithmic 2\n";
     ApplyBrushSettingText(&b, text.data(), text.size());
@@ -161,18 +150,15 @@ TEST(BrushText, OverLongLinesPartsAndKeysAreIgnored)
     EXPECT_FLOAT_EQ(b.get_base_value(BRUSH_RADIUS_LOGARITHMIC), 2.0f);
 }
 
-TEST(BrushText, LineSplittingOfTextInMemory)
-{
+TEST(BrushText, LineSplittingOfTextInMemory) {
     struct Case {
         std::string text;
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"a b\nc d\n", {"a b", "c d"}},
-        {"a b\r\nc d\r\n", {"a b", "c d"}},
+        {"a b\nc d\n", {"a b", "c d"}}, {"a b\r\nc d\r\n", {"a b", "c d"}},
         {"a b\n\nc", {"a b", ""}},  // the text after the last line end is no line
-        {"x\r\r\n", {"x\r"}},
-        {"", {}},
+        {"x\r\r\n", {"x\r"}},           {"", {}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> got;
@@ -180,21 +166,18 @@ TEST(BrushText, LineSplittingOfTextInMemory)
         const char* pos = c.text.data();
         const char* end = pos + c.text.size();
         bool overlong = false;
-        while ((pos = GetNextLineData(pos, end, line, sizeof(line), &overlong)))
-            got.push_back(line);
+        while ((pos = GetNextLineData(pos, end, line, sizeof(line), &overlong))) got.push_back(line);
         EXPECT_EQ(got, c.lines);
     }
 }
 
-TEST(BrushText, SettingsFileAppliesEveryLineOnce)
-{
+TEST(BrushText, SettingsFileAppliesEveryLineOnce) {
     pelorin_test::TempDir dir;
     const std::string path = dir.file("brush.txt");
     // CRLF ends, an empty line, a one-character line, a line too long for the reader and a
     // last line without a line end.
-    WriteText(path, "opaque 0.5\r\n\nx\nhardness 0.25 | pressure (0 0), (1 1)\n" +
-                        std::string("eraser 1") + std::string(1500, ' ') + "\n" +
-                        "radius_logarithmic 1.5");
+    WriteText(path, "opaque 0.5\r\n\nx\nhardness 0.25 | pressure (0 0), (1 1)\n" + std::string("eraser 1") +
+                        std::string(1500, ' ') + "\n" + "radius_logarithmic 1.5");
     Brush b;
     ASSERT_EQ(LoadBrushSetting(path.c_str(), &b), 0);
     EXPECT_FLOAT_EQ(b.get_base_value(BRUSH_OPAQUE), 0.5f);
@@ -209,8 +192,7 @@ TEST(BrushText, SettingsFileAppliesEveryLineOnce)
     EXPECT_EQ(ZP_CreateBrush(nullptr, dir.path().c_str()), nullptr);
 }
 
-TEST(BrushText, SettingsFileTakesEveryLineUpToTheLengthLimit)
-{
+TEST(BrushText, SettingsFileTakesEveryLineUpToTheLengthLimit) {
     // A legal line of the given length: a setting part and two mapping parts, each within the
     // part limit, padded with spaces.
     auto line = [](const std::string& setting, size_t length) {
@@ -240,27 +222,22 @@ TEST(BrushText, SettingsFileTakesEveryLineUpToTheLengthLimit)
 
 // Switches the process to a locale whose decimal mark is a comma: an installed one, or one
 // built into the temporary folder when localedef is there. False when neither works.
-static bool UseCommaLocale(const pelorin_test::TempDir& dir)
-{
+static bool UseCommaLocale(const pelorin_test::TempDir& dir) {
     const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
     for (const char* n : names)
-        if (setlocale(LC_ALL, n))
-            return true;
+        if (setlocale(LC_ALL, n)) return true;
     std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir.file("de_DE.UTF-8") + "' >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0)
-        return false;
+    if (std::system(cmd.c_str()) != 0) return false;
     setenv("LOCPATH", dir.path().c_str(), 1);
     bool ok = setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
     unsetenv("LOCPATH");
     return ok;
 }
 
-TEST(BrushText, NumbersIgnoreTheProcessLocale)
-{
+TEST(BrushText, NumbersIgnoreTheProcessLocale) {
     pelorin_test::TempDir dir;
     std::string previous = setlocale(LC_ALL, nullptr);
-    if (!UseCommaLocale(dir))
-        GTEST_SKIP() << "no locale with a decimal comma is available";
+    if (!UseCommaLocale(dir)) GTEST_SKIP() << "no locale with a decimal comma is available";
     char probe[16];
     snprintf(probe, sizeof(probe), "%.1f", 0.5);
     EXPECT_STREQ(probe, "0,5");  // the locale is really in effect

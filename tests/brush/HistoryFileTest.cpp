@@ -13,35 +13,29 @@
 
 namespace {
 
-std::vector<std::string> Lines(PAINT_CANVAS* canvas)
-{
+std::vector<std::string> Lines(PAINT_CANVAS* canvas) {
     return std::vector<std::string>(canvas->HistoryRecord.begin(), canvas->HistoryRecord.end());
 }
 
-std::vector<unsigned char> ReadAll(const std::string& path)
-{
+std::vector<unsigned char> ReadAll(const std::string& path) {
     std::vector<unsigned char> out;
     if (FILE* f = fopen(path.c_str(), "rb")) {
         unsigned char buf[4096];
         size_t n;
-        while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
-            out.insert(out.end(), buf, buf + n);
+        while ((n = fread(buf, 1, sizeof(buf), f)) > 0) out.insert(out.end(), buf, buf + n);
         fclose(f);
     }
     return out;
 }
 
-void WriteAll(const std::string& path, const std::vector<unsigned char>& bytes)
-{
+void WriteAll(const std::string& path, const std::vector<unsigned char>& bytes) {
     FILE* f = fopen(path.c_str(), "wb");
     // An empty vector may hold no buffer at all; fwrite must not be given a null one.
-    if (!bytes.empty())
-        fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
 }
 
-int Load(PAINT_CANVAS* canvas, const std::string& path)
-{
+int Load(PAINT_CANVAS* canvas, const std::string& path) {
     FILE* f = fopen(path.c_str(), "rb");
     int res = GetEventsFromFile(canvas, f);
     fclose(f);
@@ -50,8 +44,7 @@ int Load(PAINT_CANVAS* canvas, const std::string& path)
 
 }  // namespace
 
-TEST(HistoryFile, RoundTripThroughAStandardGzipMember)
-{
+TEST(HistoryFile, RoundTripThroughAStandardGzipMember) {
     pelorin_test::TempDir dir;
     PAINT_CANVAS* source = ZP_CreateCanvas();
     ZP_AddEventForSetBackGround(source, "/some/back ground.png");
@@ -77,8 +70,7 @@ TEST(HistoryFile, RoundTripThroughAStandardGzipMember)
     payload.resize(zs.total_out);
     inflateEnd(&zs);
     size_t expected = 8;
-    for (auto& line : source->HistoryRecord)
-        expected += 4 + line.size() + 1;
+    for (auto& line : source->HistoryRecord) expected += 4 + line.size() + 1;
     ASSERT_EQ(payload.size(), expected);
     EXPECT_EQ(payload[0] | payload[1] << 8, static_cast<int>(expected));
     EXPECT_EQ(payload[4], 3);
@@ -93,8 +85,7 @@ TEST(HistoryFile, RoundTripThroughAStandardGzipMember)
     ZP_DestroyCanvas(target);
 }
 
-TEST(HistoryFile, DamagedFilesChangeNothing)
-{
+TEST(HistoryFile, DamagedFilesChangeNothing) {
     pelorin_test::TempDir dir;
     PAINT_CANVAS* canvas = ZP_CreateCanvas();
     ZP_AddEventForSetBackGround(canvas, "a.png");
@@ -129,8 +120,7 @@ TEST(HistoryFile, DamagedFilesChangeNothing)
     ZP_DestroyCanvas(canvas);
 }
 
-TEST(HistoryFile, GzipHelpers)
-{
+TEST(HistoryFile, GzipHelpers) {
     // Not gzip: passed through, zero-terminated.
     CGZIP2AT<> plain("hello", 5);
     EXPECT_TRUE(plain.ok);

@@ -26,22 +26,19 @@ using Tile = std::pair<int, int>;
 
 class TiledSurfaceTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         db_ = std::make_unique<CDatabase>(dir_.file("layer.pel").c_str(), 8000);
         cache_ = std::make_unique<CCellBufferCache>(db_.get(), 1, 1, 256, 0, 0);
         surface_.SetTileSource(cache_.get());
         surface_.begin_atomic();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         surface_.end_atomic();
         cache_.reset();
         db_.reset();
     }
 
-    std::vector<Tile> Dirty(bool stroke = false) const
-    {
+    std::vector<Tile> Dirty(bool stroke = false) const {
         std::vector<Tile> out;
         int n = stroke ? surface_.GetStrokeDirtyCount() : surface_.GetDirtyCount();
         for (int i = 0; i < n; i++) {
@@ -55,20 +52,15 @@ protected:
     }
 
     // The four bytes of canvas pixel (x, y).
-    std::vector<int> Pixel(int x, int y)
-    {
+    std::vector<int> Pixel(int x, int y) {
         int tx = static_cast<int>(std::floor(x / 64.0)), ty = static_cast<int>(std::floor(y / 64.0));
-        const unsigned char* p = ZPD_GetTileMemory(cache_.get(), tx, ty, 1) +
-                                 ((y - ty * 64) * 64 + (x - tx * 64)) * 4;
+        const unsigned char* p = ZPD_GetTileMemory(cache_.get(), tx, ty, 1) + ((y - ty * 64) * 64 + (x - tx * 64)) * 4;
         return {p[0], p[1], p[2], p[3]};
     }
-    void SetPixel(int x, int y, std::vector<int> v)
-    {
+    void SetPixel(int x, int y, std::vector<int> v) {
         int tx = static_cast<int>(std::floor(x / 64.0)), ty = static_cast<int>(std::floor(y / 64.0));
-        unsigned char* p = ZPD_GetTileMemory(cache_.get(), tx, ty, 0) +
-                           ((y - ty * 64) * 64 + (x - tx * 64)) * 4;
-        for (int i = 0; i < 4; i++)
-            p[i] = static_cast<unsigned char>(v[i]);
+        unsigned char* p = ZPD_GetTileMemory(cache_.get(), tx, ty, 0) + ((y - ty * 64) * 64 + (x - tx * 64)) * 4;
+        for (int i = 0; i < 4; i++) p[i] = static_cast<unsigned char>(v[i]);
     }
 
     pelorin_test::TempDir dir_;
@@ -79,8 +71,7 @@ protected:
 
 }  // namespace
 
-TEST_F(TiledSurfaceTest, DabsReachTheTilesUnderTheirFringe)
-{
+TEST_F(TiledSurfaceTest, DabsReachTheTilesUnderTheirFringe) {
     struct Case {
         float x, y, radius;
         std::vector<Tile> tiles;
@@ -101,8 +92,7 @@ TEST_F(TiledSurfaceTest, DabsReachTheTilesUnderTheirFringe)
     // The fringe of the dab at (61, 10) reaches tile (1, 0) without changing a pixel of it.
     for (int y = 0; y < 64; y++)
         for (int x = 64; x < 128; x++)
-            if (Pixel(x, y)[3] != 0)
-                ADD_FAILURE() << "pixel " << x << "," << y;
+            if (Pixel(x, y)[3] != 0) ADD_FAILURE() << "pixel " << x << "," << y;
 
     int tx = 42, ty = 42;
     EXPECT_EQ(surface_.GetDirtyInfo(1000, &tx, &ty), nullptr);
@@ -111,8 +101,7 @@ TEST_F(TiledSurfaceTest, DabsReachTheTilesUnderTheirFringe)
     EXPECT_EQ(ty, 42);
 }
 
-TEST_F(TiledSurfaceTest, EmptyDabsTouchNothing)
-{
+TEST_F(TiledSurfaceTest, EmptyDabsTouchNothing) {
     EXPECT_FALSE(surface_.draw_dab(10, 10, 5, 1, 1, 1, 0, 1, 1, 1, 0));
     EXPECT_FALSE(surface_.draw_dab(10, 10, 0.05f, 1, 1, 1, 1, 1, 1, 1, 0));
     EXPECT_FALSE(surface_.draw_dab(10, 10, 5, 1, 1, 1, 1, 0, 1, 1, 0));
@@ -121,15 +110,14 @@ TEST_F(TiledSurfaceTest, EmptyDabsTouchNothing)
     EXPECT_EQ(surface_.GetDirtyCount(), 0);
 }
 
-TEST_F(TiledSurfaceTest, IntegerBlendOfOnePixel)
-{
+TEST_F(TiledSurfaceTest, IntegerBlendOfOnePixel) {
     struct Case {
         std::vector<int> before;
         float r, g, b, opaque, hardness, alpha;
         std::vector<int> after;
     };
     const Case cases[] = {
-        {{0, 0, 0, 0}, 1, 1, 1, 1, 1, 1, {255, 255, 255, 255}},   // 256 clamped to 255
+        {{0, 0, 0, 0}, 1, 1, 1, 1, 1, 1, {255, 255, 255, 255}},  // 256 clamped to 255
         {{0, 0, 0, 0}, 0.5f, 0.25f, 0, 1, 1, 1, {128, 64, 0, 255}},
         {{200, 10, 0, 255}, 0, 1, 0, 1, 1, 1, {0, 255, 0, 255}},  // a second dab covers the first
         {{200, 100, 50, 255}, 1, 1, 1, 1, 1, 0, {0, 0, 0, 0}},    // alpha target 0 clears
@@ -142,13 +130,11 @@ TEST_F(TiledSurfaceTest, IntegerBlendOfOnePixel)
     for (const Case& c : cases) {
         SetPixel(20, 20, c.before);
         surface_.draw_dab(20.5f, 20.5f, 3.0f, c.r, c.g, c.b, c.opaque, c.hardness, c.alpha, 1, 0);
-        EXPECT_EQ(Pixel(20, 20), c.after) << c.r << " " << c.g << " " << c.b << " " << c.opaque
-                                          << " " << c.alpha;
+        EXPECT_EQ(Pixel(20, 20), c.after) << c.r << " " << c.g << " " << c.b << " " << c.opaque << " " << c.alpha;
     }
 }
 
-TEST_F(TiledSurfaceTest, SoftAndEllipticalDabShapes)
-{
+TEST_F(TiledSurfaceTest, SoftAndEllipticalDabShapes) {
     // Hardness 0.5, radius 10, centred on pixel (32, 32): opacity 1 at the centre, 0.75 at
     // rr = 0.25, 0.36 at rr = 0.64 (the outer formula), nothing beyond the radius.
     surface_.draw_dab(32.5f, 32.5f, 10.0f, 1, 1, 1, 1, 0.5f, 1, 1, 0);
@@ -168,8 +154,7 @@ TEST_F(TiledSurfaceTest, SoftAndEllipticalDabShapes)
 
 // The blend works on groups of pixels, four, eight or sixteen at a time; every kernel must leave
 // exactly what the per-pixel rule gives.
-TEST_F(TiledSurfaceTest, RowBlendMatchesThePerPixelRule)
-{
+TEST_F(TiledSurfaceTest, RowBlendMatchesThePerPixelRule) {
     for (int width : {4, 8, 16}) {
         if (TiledSurface::UseKernelWidth(width) != width) {
             std::cout << "no " << width << "-pixel kernel on this processor\n";
@@ -207,18 +192,21 @@ TEST_F(TiledSurfaceTest, RowBlendMatchesThePerPixelRule)
             float f = radius + 1, a = static_cast<float>(angle / 360 * 2 * 3.14159265358979323846);
             float s = sinf(a), c = cosf(a), asp = std::max(1.0f, aspect);
             int icr = static_cast<int>(cr * 256), icg = static_cast<int>(cg * 256), icb = static_cast<int>(cb * 256);
-            for (int ty = static_cast<int>(std::floor(std::floor(y - f) / 64)); ty <= std::floor(std::floor(y + f) / 64); ty++)
-                for (int tx = static_cast<int>(std::floor(std::floor(x - f) / 64)); tx <= std::floor(std::floor(x + f) / 64); tx++) {
+            for (int ty = static_cast<int>(std::floor(std::floor(y - f) / 64));
+                 ty <= std::floor(std::floor(y + f) / 64); ty++)
+                for (int tx = static_cast<int>(std::floor(std::floor(x - f) / 64));
+                     tx <= std::floor(std::floor(x + f) / 64); tx++) {
                     auto& t = refTile(tx, ty);
                     float xc = x - 64 * tx, yc = y - 64 * ty;
-                    for (int py = std::max(0, (int)std::floor(yc - f)); py <= std::min(63, (int)std::ceil(yc + f)); py++)
-                        for (int px = std::max(0, (int)std::floor(xc - f)); px <= std::min(63, (int)std::ceil(xc + f)); px++) {
+                    for (int py = std::max(0, (int)std::floor(yc - f)); py <= std::min(63, (int)std::ceil(yc + f));
+                         py++)
+                        for (int px = std::max(0, (int)std::floor(xc - f)); px <= std::min(63, (int)std::ceil(xc + f));
+                             px++) {
                             float dx = px + 0.5f - xc, dy = py + 0.5f - yc;
                             float yy = (dy * c - dx * s) * asp, xx = dx * c + dy * s;
                             float rr = (yy * yy + xx * xx) / (radius * radius);
-                            if (rr > 1)
-                                continue;
-                            float opa = hardness == 1 ? opaque
+                            if (rr > 1) continue;
+                            float opa = hardness == 1   ? opaque
                                         : rr < hardness ? opaque * (1 + rr - rr / hardness)
                                                         : opaque * (1 - rr) * hardness / (1 - hardness);
                             int a1 = static_cast<int>(256 * opa);
@@ -235,15 +223,15 @@ TEST_F(TiledSurfaceTest, RowBlendMatchesThePerPixelRule)
         }
         for (auto& [tile, bytes] : ref) {
             const unsigned char* mem = ZPD_GetTileMemory(&cache, tile.first, tile.second, 1);
-            EXPECT_EQ(memcmp(mem, bytes.data(), TILE_BYTES), 0) << tile.first << "," << tile.second << " width " << width;
+            EXPECT_EQ(memcmp(mem, bytes.data(), TILE_BYTES), 0)
+                << tile.first << "," << tile.second << " width " << width;
         }
         surface.end_atomic();
     }
     TiledSurface::UseKernelWidth(16);
 }
 
-TEST_F(TiledSurfaceTest, ColourSamplesUndoThePremultiplication)
-{
+TEST_F(TiledSurfaceTest, ColourSamplesUndoThePremultiplication) {
     float r = -1, g = -1, b = -1, a = -1;
     surface_.get_color(10, 10, 5, &r, &g, &b, &a);
     EXPECT_EQ(std::vector<float>({r, g, b, a}), std::vector<float>({0, 1, 0, 0}));
@@ -266,8 +254,7 @@ TEST_F(TiledSurfaceTest, ColourSamplesUndoThePremultiplication)
     EXPECT_NEAR(r, 0.0, 1e-6);
 }
 
-TEST_F(TiledSurfaceTest, OneInputPointWritesABoundedArea)
-{
+TEST_F(TiledSurfaceTest, OneInputPointWritesABoundedArea) {
     // Widest dabs far apart within one input point: the tiles stop at the bound, whole dabs are
     // refused beyond it, and the next point starts afresh.
     int painted = 0;

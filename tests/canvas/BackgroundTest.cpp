@@ -91,8 +91,8 @@ int ExpectTargetShows(CDisplayTexture* target, ZP_RECT view, const CanvasColour&
             if (!want) continue;
             ++compared;
             if (!Near(snap.at(x, yTop), want) && ++wrong <= 5)
-                ADD_FAILURE() << "display pixel (" << x << ", " << yTop << ") canvas (" << cx << ", " << cy
-                              << "): 0x" << std::hex << snap.at(x, yTop) << " instead of 0x" << want;
+                ADD_FAILURE() << "display pixel (" << x << ", " << yTop << ") canvas (" << cx << ", " << cy << "): 0x"
+                              << std::hex << snap.at(x, yTop) << " instead of 0x" << want;
         }
     EXPECT_EQ(wrong, 0);
     return compared;
@@ -182,7 +182,8 @@ TEST_F(BackgroundTest, StretchedPictureIsCentredOnTheCanvasOrigin) {
         std::vector<unsigned char> px = QuadrantPixels(c.pw, c.ph);
         ASSERT_EQ(bg.SetBackground(px.data(), c.pw, c.ph, false, c.ratio), 0);
         const double canvasPerPixel = double(c.view.width) / kSide;
-        const double margin = c.ratio == 1.0f && canvasPerPixel == 1.0 ? 0.0 : std::max<double>(c.ratio, 1.5 * canvasPerPixel);
+        const double margin =
+            c.ratio == 1.0f && canvasPerPixel == 1.0 ? 0.0 : std::max<double>(c.ratio, 1.5 * canvasPerPixel);
         EXPECT_GT(ExpectTargetShows(bg.GetRenderTarget(), c.view, Stretched(c.pw, c.ph, c.ratio, margin)), 0);
     }
 }
@@ -224,7 +225,8 @@ TEST_F(BackgroundTest, TiledPictureIsAlignedToTheCanvasOrigin) {
         ASSERT_EQ(bg.SetBackground(px.data(), c.pw, c.ph, true, c.ratio), 0);
         const int tw = int(c.pw * c.ratio), th = int(c.ph * c.ratio);
         const double canvasPerPixel = double(c.view.width) / kSide;
-        const double margin = c.ratio == 1.0f && canvasPerPixel == 1.0 ? 0.0 : std::max<double>(c.ratio, 1.5 * canvasPerPixel);
+        const double margin =
+            c.ratio == 1.0f && canvasPerPixel == 1.0 ? 0.0 : std::max<double>(c.ratio, 1.5 * canvasPerPixel);
         EXPECT_GT(ExpectTargetShows(bg.GetRenderTarget(), c.view, Tiled(tw, th, margin)), 0);
     }
 }
@@ -304,9 +306,13 @@ TEST_F(BackgroundTest, UnreadablePicturesLeaveTheBackgroundAsItWas) {
         bool fromBundle;
     };
     const Bad bad[] = {
-        {dir.file("missing.png"), false}, {corrupt, false},
-        {dir.file("folder.png"), false},  {"/dev/zero", false},      {"../../etc/passwd.png", true},
-        {"no-such-resource.png", true},   {good, true},
+        {dir.file("missing.png"), false},
+        {corrupt, false},
+        {dir.file("folder.png"), false},
+        {"/dev/zero", false},
+        {"../../etc/passwd.png", true},
+        {"no-such-resource.png", true},
+        {good, true},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.name);
@@ -390,13 +396,13 @@ TEST_F(BackgroundTest, DrawsOntoTheHostViewAndIntoTargetsLeavingGLStateAsFound) 
     bg.Display2(QVPointMake(0, 0), QVPointMake(kSide, kSide), QVPointMake(20.7f, 10.2f), QVPointMake(84.9f, 74.5f));
     EXPECT_TRUE(Capture() == before);
     auto hostPixel = [&](int x, int yTop) { return view->pixel(x, kViewH - 1 - yTop); };
-    EXPECT_EQ(hostPixel(20 + 8, 10 + 8), kWhite);        // outside the picture
-    EXPECT_EQ(hostPixel(20 + 20, 10 + 20), kRed);        // top-left quadrant
-    EXPECT_EQ(hostPixel(20 + 44, 10 + 20), kGreen);      // top-right
-    EXPECT_EQ(hostPixel(20 + 20, 10 + 44), kBlue);       // bottom-left
-    EXPECT_EQ(hostPixel(20 + 44, 10 + 44), kYellow);     // bottom-right
-    EXPECT_EQ(hostPixel(19, 30), 0x00000000u);           // left of the destination
-    EXPECT_EQ(hostPixel(30, 74), 0x00000000u);           // below it
+    EXPECT_EQ(hostPixel(20 + 8, 10 + 8), kWhite);     // outside the picture
+    EXPECT_EQ(hostPixel(20 + 20, 10 + 20), kRed);     // top-left quadrant
+    EXPECT_EQ(hostPixel(20 + 44, 10 + 20), kGreen);   // top-right
+    EXPECT_EQ(hostPixel(20 + 20, 10 + 44), kBlue);    // bottom-left
+    EXPECT_EQ(hostPixel(20 + 44, 10 + 44), kYellow);  // bottom-right
+    EXPECT_EQ(hostPixel(19, 30), 0x00000000u);        // left of the destination
+    EXPECT_EQ(hostPixel(30, 74), 0x00000000u);        // below it
 
     // Display: the whole target centred on the rectangle (100, 50, 80, 60).
     glClear(GL_COLOR_BUFFER_BIT);

@@ -40,8 +40,12 @@ protected:
     };
     BackgroundState State() {
         CMovingBackgroundTexture* bg = canvas()->GetBackground();
-        return {canvas()->getCurrentBackground(), bg->IsTile(), bg->IsFromBundle(), canvas()->GetBackgroundRatio(),
-                bg->GetBackgroundSavedRatio(), Pixels(bg->GetRenderTarget())};
+        return {canvas()->getCurrentBackground(),
+                bg->IsTile(),
+                bg->IsFromBundle(),
+                canvas()->GetBackgroundRatio(),
+                bg->GetBackgroundSavedRatio(),
+                Pixels(bg->GetRenderTarget())};
     }
 };
 

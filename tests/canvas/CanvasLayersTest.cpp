@@ -110,9 +110,7 @@ TEST_F(CanvasTest, DeletingAnActiveLayerActivatesANeighbourAndTheLastLayerStays)
     // Bottom to top: 1, 2, 3.
     ZPD_Layer_Add(handle, 1);
     ZPD_Layer_Add(handle, 2);
-    const struct {
-        int activate, remove, expectActive;
-    } cases[] = {{3, 3, 2}, {2, 2, 3}, {1, 2, 1}};
+    const struct { int activate, remove, expectActive; } cases[] = {{3, 3, 2}, {2, 2, 3}, {1, 2, 1}};
     int n = 0;
     for (const auto& c : cases) {
         Close();

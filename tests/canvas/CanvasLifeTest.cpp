@@ -8,9 +8,9 @@
 #include "kestrum/kestrum_gl/ContextInfo.h"
 #include "TempDir.h"
 
+using pelorin_test::TempDir;
 using store_test::Cell;
 using store_test::Event;
-using pelorin_test::TempDir;
 
 namespace {
 
@@ -42,8 +42,7 @@ TEST_F(CanvasLife, OpenAStoredDocumentAndCloseIt) {
         qv_layer_info row = {1, 0, 1.0, 1, 0, 0, 255, 0, 1, 0, 0, 0, 0, 0};
         db.UpdateOrCreateLayer(&row);
     }
-    CanvasHandle h = ZPD_OpenDatabaseAndTable2(path.c_str(), RecordingCallback, -1024, -1024,
-                                               2048, 2048, 1500, 900);
+    CanvasHandle h = ZPD_OpenDatabaseAndTable2(path.c_str(), RecordingCallback, -1024, -1024, 2048, 2048, 1500, 900);
     ASSERT_NE(h, nullptr);
     CPaintCanvas* canvas = Canvas(h);
     EXPECT_EQ(CQVContextInfo::GetCQVContextInfo()->GetCurrentContext(), canvas);
@@ -81,8 +80,7 @@ TEST_F(CanvasLife, OpenAStoredDocumentAndCloseIt) {
 
 TEST_F(CanvasLife, DefaultDisplaySizeAndANewDocument) {
     TempDir dir;
-    CanvasHandle h = ZPD_OpenDatabaseAndTable(dir.file("new.pel").c_str(), nullptr, -512, -512,
-                                              1024, 1024);
+    CanvasHandle h = ZPD_OpenDatabaseAndTable(dir.file("new.pel").c_str(), nullptr, -512, -512, 1024, 1024);
     ASSERT_NE(h, nullptr);
     int w = 0, hgt = 0;
     ZPD_GetCanvasSize(h, &w, &hgt);

@@ -206,9 +206,8 @@ inline bool SameRows(const std::vector<qv_layer_info>& a, const std::vector<qv_l
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         const qv_layer_info &x = a[i], &y = b[i];
-        if (x.layerID != y.layerID || x.layerType != y.layerType || x.dOrder != y.dOrder ||
-            x.bVisible != y.bVisible || x.nOffsetX != y.nOffsetX || x.nOffsetY != y.nOffsetY ||
-            x.nAlpha != y.nAlpha || x.bActive != y.bActive)
+        if (x.layerID != y.layerID || x.layerType != y.layerType || x.dOrder != y.dOrder || x.bVisible != y.bVisible ||
+            x.nOffsetX != y.nOffsetX || x.nOffsetY != y.nOffsetY || x.nAlpha != y.nAlpha || x.bActive != y.bActive)
             return false;
     }
     return true;

@@ -55,10 +55,8 @@ TEST_F(CanvasTest, EachLayerLandsInItsTextureAndTheRefreshReportsOnTheRightThrea
         CDisplayTexture* texture;
         bool red, green, blue;
     } expect[] = {
-        {canvas()->GetBelowTexture(), true, false, false},
-        {canvas()->GetActiveTexture(), false, true, false},
-        {canvas()->GetAboveTexture(), false, false, true},
-        {canvas()->GetMaskTexture(), false, false, false},
+        {canvas()->GetBelowTexture(), true, false, false},   {canvas()->GetActiveTexture(), false, true, false},
+        {canvas()->GetAboveTexture(), false, false, true},   {canvas()->GetMaskTexture(), false, false, false},
         {canvas()->GetCompositeTexture(), true, true, true},
     };
     for (const auto& e : expect) {

@@ -130,8 +130,9 @@ TEST_F(DamagedDocumentTest, StoredNumbersBeyondTheCanvasAreHeldToIt) {
     {
         RawDb raw(path);
         // A cell far beyond any canvas, and offsets and a limit rectangle at the ends of int.
-        ASSERT_TRUE(raw.exec("INSERT INTO StrokesDataInfo SELECT StrokeID + 100, 40000000, -40000000, layerID, "
-                             "getData FROM StrokesDataInfo WHERE layerID = 1 LIMIT 1"));
+        ASSERT_TRUE(
+            raw.exec("INSERT INTO StrokesDataInfo SELECT StrokeID + 100, 40000000, -40000000, layerID, "
+                     "getData FROM StrokesDataInfo WHERE layerID = 1 LIMIT 1"));
         ASSERT_TRUE(raw.exec("UPDATE Layer SET nOffsetX = 2147483647, nOffsetY = -2147483648 WHERE layerID = 2"));
     }
     Open();
@@ -177,8 +178,9 @@ TEST_F(DamagedDocumentTest, AStrokeCutShortIsClosedAndKeepsItsNumber) {
     Close();
     {
         RawDb raw(path);
-        ASSERT_TRUE(raw.exec("DELETE FROM EventDataInfo WHERE EventIndex >= (SELECT MAX(EventIndex) FROM "
-                             "EventDataInfo WHERE EventClass = 11)"));
+        ASSERT_TRUE(
+            raw.exec("DELETE FROM EventDataInfo WHERE EventIndex >= (SELECT MAX(EventIndex) FROM "
+                     "EventDataInfo WHERE EventClass = 11)"));
         ASSERT_TRUE(raw.exec("DELETE FROM StrokesDataInfo WHERE StrokeID = " + std::to_string(cut)));
     }
     const std::string said = ReopenTellingWhy();

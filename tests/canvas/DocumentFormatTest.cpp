@@ -54,7 +54,8 @@ void RewriteInOlderForm(const std::string& file, Bytes (*form)(const Bytes&)) {
         cells.push_back({{stroke, x, y}, cell});
     }
     sqlite3_stmt* update = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(raw.get(), "UPDATE StrokesDataInfo SET getData = ? WHERE StrokeID = ? AND posX = ? AND posY = ?",
+    ASSERT_EQ(sqlite3_prepare_v2(raw.get(),
+                                 "UPDATE StrokesDataInfo SET getData = ? WHERE StrokeID = ? AND posX = ? AND posY = ?",
                                  -1, &update, nullptr),
               SQLITE_OK);
     for (const auto& c : cells) {

@@ -80,7 +80,8 @@ TEST_F(ExportTest, TilesSmallerThanTheDisplayStitchIntoTheWholeExport) {
             for (size_t i = size_t(tw) * th * 4; i < tile.size(); ++i)
                 ASSERT_EQ(tile[i], 0xA5) << "written past the tile at " << column << ", " << row;
             for (int y = 0; y < th; ++y)
-                ASSERT_EQ(std::memcmp(&tile[size_t(y) * tw * 4], &whole[(size_t(y0 + y) * w + x0) * 4], size_t(tw) * 4), 0)
+                ASSERT_EQ(std::memcmp(&tile[size_t(y) * tw * 4], &whole[(size_t(y0 + y) * w + x0) * 4], size_t(tw) * 4),
+                          0)
                     << "tile " << column << ", " << row << " row " << y;
             x0 += tw;
         }
@@ -92,7 +93,8 @@ TEST_F(ExportTest, TilesSmallerThanTheDisplayStitchIntoTheWholeExport) {
     std::vector<unsigned char> small(64 * 64 * 4);
     const struct {
         int column, row, tw, th;
-    } refused[] = {{0, 0, 0, 2048}, {0, 0, 2048, 0}, {0, 0, 32, 64}, {9, 0, 128, 128}, {0, 9, 128, 128}, {-1, 0, 128, 128}};
+    } refused[] = {{0, 0, 0, 2048},  {0, 0, 2048, 0},  {0, 0, 32, 64},
+                   {9, 0, 128, 128}, {0, 9, 128, 128}, {-1, 0, 128, 128}};
     for (const auto& c : refused) {
         int rw = 5, rh = 5;
         EXPECT_EQ(ZPD_ExportToImageBuf(handle, small.data(), c.column, c.row, &rw, &rh, c.tw, c.th), -1);

@@ -40,8 +40,8 @@ protected:
         int ox = 0, oy = 0;
         if (cv->GetRealActiveLayer()->GetPreviewMovingOffset(ox, oy) != 0) ox = oy = 0;
         cv->GetBelowTexture()->Draw(x, y, w, h, c.p0.x / W, c.p1.x / W, c.p0.y / H, c.p1.y / H, nullptr);
-        cv->GetActiveTexture()->Draw(x + float(ox), y + float(oy), w, h, c.p0.x / W, c.p1.x / W, c.p0.y / H,
-                                     c.p1.y / H, nullptr);
+        cv->GetActiveTexture()->Draw(x + float(ox), y + float(oy), w, h, c.p0.x / W, c.p1.x / W, c.p0.y / H, c.p1.y / H,
+                                     nullptr);
         cv->GetAboveTexture()->Draw(x, y, w, h, c.p0.x / W, c.p1.x / W, c.p0.y / H, c.p1.y / H, nullptr);
         CSelectionLayer* mask = cv->GetSelectionLayer();
         if (mask != nullptr && mask->bEffect()) {

@@ -120,7 +120,8 @@ constexpr ZP_RECT ImageLayerTest::kView;
 
 TEST_F(ImageLayerTest, PictureIsRebuiltFromStoredCellsAndDrawnWhole) {
     // Cells (0, 0), (1, 0) and (0, 1) are stored; (1, 1) is not, and (2, 0) lies outside the limit.
-    for (auto c : {std::pair<int, int>{0, 0}, {1, 0}, {0, 1}, {2, 0}}) StoreCell(5, 1, c.first, c.second, PatternCell(c.first, c.second));
+    for (auto c : {std::pair<int, int>{0, 0}, {1, 0}, {0, 1}, {2, 0}})
+        StoreCell(5, 1, c.first, c.second, PatternCell(c.first, c.second));
     const ZP_RECT limit{10, 40, 100, 50};
     auto has = [](int X, int Y) { return !(X >= 64 && Y >= 64); };
 
@@ -211,9 +212,9 @@ TEST_F(ImageLayerTest, ImportTakesThePictureAndGrowsTheLimitToTheStoredCells) {
         ExpectPicture(layer->GetPicture(), c.place, [](int, int) { return false; });
         std::vector<unsigned char> img = PatternImage(c.place);
         layer->BeginOneStroke(1);
-        ASSERT_EQ(layer->ImportImageData(target.get(), img.data(), c.place.width, c.place.height, c.place.x,
-                                         c.place.y, 1),
-                  0);
+        ASSERT_EQ(
+            layer->ImportImageData(target.get(), img.data(), c.place.width, c.place.height, c.place.x, c.place.y, 1),
+            0);
         ExpectPicture(layer->GetPicture(), c.place, [](int, int) { return true; });
         const unsigned char* imported = layer->GetPicture().GetData();
         EXPECT_EQ(layer->EndOneStroke(), 1);
@@ -343,8 +344,7 @@ TEST_F(ImageLayerTest, TransformOfAMovedLayerFollowsItsOffsetThroughUndoAndRedo)
     ZP_RECT shown{limit.x + ox, limit.y + oy, limit.width, limit.height};
     ZP_RECT expectedRect{};
     layer->GetTransformedRect(shown, expectedRect, applied);
-    const QVAffineTransform back =
-        QVAffineTransformInvert(QVAffineTransformTranslate(applied, float(ox), float(oy)));
+    const QVAffineTransform back = QVAffineTransformInvert(QVAffineTransformTranslate(applied, float(ox), float(oy)));
 
     layer->BeginOneStroke(2);
     ASSERT_EQ(layer->ApplyTransform(target.get(), applied, 2), 0);

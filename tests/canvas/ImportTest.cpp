@@ -24,8 +24,8 @@ TEST_F(ImportTest, ImportedPictureIsOneStrokeAndShowsInTheExportWhereItWasPlaced
     std::copy(blue.begin(), blue.end(), picture.begin());
     ASSERT_EQ(ZPD_LayerPaint_ImportImageData(handle, 1, picture.data(), 64, 64, 0, 0), 0);
 
-    EXPECT_EQ(ClassesAfter(before), (std::vector<int>{EVENT_BEGIN_ONE_STROKE, EVENT_LAYER_IMPORT_IMAGE,
-                                                      EVENT_END_ONE_STROKE}));
+    EXPECT_EQ(ClassesAfter(before),
+              (std::vector<int>{EVENT_BEGIN_ONE_STROKE, EVENT_LAYER_IMPORT_IMAGE, EVENT_END_ONE_STROKE}));
     const std::vector<myeventinfo> events = Events();
     const myeventinfo& import = events[before + 1];
     EXPECT_EQ(std::vector<float>({import.Para1, import.Para2, import.Para3, import.Para4, import.Para5}),
@@ -44,7 +44,7 @@ TEST_F(ImportTest, ImportedPictureIsOneStrokeAndShowsInTheExportWhereItWasPlaced
         int x, y;
         uint32_t expected;
     } probes[] = {
-        {64, 64, kRed},    {127, 95, kRed},   {64, 96, kBlue},   {127, 127, kBlue}, {63, 63, kWhite},
+        {64, 64, kRed},    {127, 95, kRed},   {64, 96, kBlue},   {127, 127, kBlue},  {63, 63, kWhite},
         {128, 64, kWhite}, {64, 128, kWhite}, {10, 200, kWhite}, {250, 250, kWhite},
     };
     for (const auto& p : probes) EXPECT_EQ(At(image, w, p.x, p.y), p.expected) << p.x << ", " << p.y;
@@ -81,8 +81,7 @@ TEST_F(ImportTest, ImportBlendsPremultipliedOverStoredCellsAndCopiesIntoEmptyOne
         ASSERT_EQ(ZPD_LayerPaint_ImportImageData(handle, 1, s.data(), 64, 64, x, 0), 0);
         const unsigned char* cell = ZPD_Layer_GetCellBuffer(handle, 1, cellX, 0, 1);
         ASSERT_NE(cell, nullptr);
-        for (int p : {0, 777, 4095})
-            EXPECT_EQ(Rgba(cell + p * 4), Rgba(c.out)) << "case " << cellX << " pixel " << p;
+        for (int p : {0, 777, 4095}) EXPECT_EQ(Rgba(cell + p * 4), Rgba(c.out)) << "case " << cellX << " pixel " << p;
         ++cellX;
     }
 }
@@ -120,8 +119,8 @@ TEST_F(ImportTest, ImportIntoAnotherLayerIsStoredUnderItsOwnStrokeAndUndoneThrou
     const std::vector<unsigned char> blue = Solid(64, 64, 0, 0, 255, 255);
     ASSERT_EQ(ZPD_LayerPaint_ImportImageData(handle, 1, blue.data(), 64, 64, 64, 128), 0);
     const std::vector<myeventinfo> events = Events();
-    ASSERT_EQ(ClassesAfter(n), (std::vector<int>{EVENT_BEGIN_ONE_STROKE, EVENT_LAYER_IMPORT_IMAGE,
-                                                 EVENT_END_ONE_STROKE}));
+    ASSERT_EQ(ClassesAfter(n),
+              (std::vector<int>{EVENT_BEGIN_ONE_STROKE, EVENT_LAYER_IMPORT_IMAGE, EVENT_END_ONE_STROKE}));
     // The stroke belongs to the active layer; the import names its target.
     EXPECT_EQ(events[n].Para1, 2.0f);
     EXPECT_EQ(events[n + 1].Para1, 1.0f);
@@ -152,8 +151,8 @@ TEST_F(ImportTest, ImportWhileATextLayerIsActiveIsStillOneUndoableStroke) {
     const std::vector<unsigned char> red = Solid(64, 64, 255, 0, 0, 255);
     ASSERT_EQ(ZPD_LayerPaint_ImportImageData(handle, 1, red.data(), 64, 64, 0, 0), 0);
 
-    EXPECT_EQ(ClassesAfter(n), (std::vector<int>{EVENT_BEGIN_ONE_STROKE, EVENT_LAYER_IMPORT_IMAGE,
-                                                 EVENT_END_ONE_STROKE}));
+    EXPECT_EQ(ClassesAfter(n),
+              (std::vector<int>{EVENT_BEGIN_ONE_STROKE, EVENT_LAYER_IMPORT_IMAGE, EVENT_END_ONE_STROKE}));
     EXPECT_EQ(Events()[n].Para1, 1.0f);
     EXPECT_EQ(canvas()->GetStrokeID(), stroke + 1);
     const std::vector<unsigned char> after = Shown();
@@ -227,15 +226,9 @@ TEST_F(ImportTest, RefusedPicturesRecordNothing) {
         const unsigned char* rgba;
         int w, h, x, y, expected;
     } cases[] = {
-        {1, nullptr, 64, 64, 0, 0, -1},
-        {1, p, 0, 64, 0, 0, -1},
-        {1, p, 64, -1, 0, 0, -1},
-        {1, p, 1 << 30, 1 << 30, 0, 0, -1},
-        {1, p, 20000, 64, 0, 0, -1},
-        {1, p, 64, 64, INT_MAX - 10, 0, -1},
-        {1, p, 64, 64, 0, INT_MIN, -1},
-        {77, p, 64, 64, 0, 0, -1},
-        {text, p, 64, 64, 0, 0, -2},
+        {1, nullptr, 64, 64, 0, 0, -1},     {1, p, 0, 64, 0, 0, -1},     {1, p, 64, -1, 0, 0, -1},
+        {1, p, 1 << 30, 1 << 30, 0, 0, -1}, {1, p, 20000, 64, 0, 0, -1}, {1, p, 64, 64, INT_MAX - 10, 0, -1},
+        {1, p, 64, 64, 0, INT_MIN, -1},     {77, p, 64, 64, 0, 0, -1},   {text, p, 64, 64, 0, 0, -2},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ZPD_LayerPaint_ImportImageData(handle, c.layer, c.rgba, c.w, c.h, c.x, c.y), c.expected)

@@ -114,8 +114,8 @@ TEST_F(LayerBase, PreviewsAreReportedOnlyWhileSet) {
 
 TEST_F(LayerBase, FiltersAreRebuiltFromTheNewestFilterEvent) {
     LogFilterEvent(6, FilterText({{IMAGE_ALGORITHM_NEGATIVE, 1.0f}}));
-    const std::string text =
-        FilterText({{IMAGE_ALGORITHM_GRAYSCALE, 0.25f}, {IMAGE_ALGORITHM_NEGATIVE, 0.5f}, {IMAGE_ALGORITHM_BRIGHTNESS, 0.75f}});
+    const std::string text = FilterText(
+        {{IMAGE_ALGORITHM_GRAYSCALE, 0.25f}, {IMAGE_ALGORITHM_NEGATIVE, 0.5f}, {IMAGE_ALGORITHM_BRIGHTNESS, 0.75f}});
     LogFilterEvent(6, text);
     LogFilterEvent(7, FilterText({}));  // another layer's list
 

@@ -186,14 +186,23 @@ TEST_F(PaintLayerImage, TransformsAreBakedIntoANewVersion) {
         // canvas pixel -> source pixel of the pattern, or (-1, -1) for empty
         std::vector<std::pair<std::pair<int, int>, std::pair<int, int>>> samples;
     } cases[] = {
-        {"translate 64", 0, QVAffineTransformMake(1, 0, 0, 1, 64, 0), {{0, 0}},
+        {"translate 64",
+         0,
+         QVAffineTransformMake(1, 0, 0, 1, 64, 0),
+         {{0, 0}},
          {{{64, 0}, {0, 0}}, {{127, 63}, {63, 63}}, {{63, 0}, {-1, -1}}}},
         {"offset baked in", 64, identity, {{0, 0}}, {{{64, 5}, {0, 5}}, {{10, 5}, {-1, -1}}}},
         // Positions just left of the origin have no source: column 0 is not repeated.
-        {"half-pixel shift", 0, QVAffineTransformMake(1, 0, 0, 1, 0.5f, 0), {{0, 0}},
+        {"half-pixel shift",
+         0,
+         QVAffineTransformMake(1, 0, 0, 1, 0.5f, 0),
+         {{0, 0}},
          {{{0, 3}, {-1, -1}}, {{1, 3}, {0, 3}}, {{64, 3}, {63, 3}}}},
         // Shrunk to a quarter, a source cell lies inside the target cell with no corner in it.
-        {"quarter scale", 0, QVAffineTransformMake(0.25f, 0, 0, 0.25f, 0, 0), {{1, 1}},
+        {"quarter scale",
+         0,
+         QVAffineTransformMake(0.25f, 0, 0, 0.25f, 0, 0),
+         {{1, 1}},
          {{{20, 20}, {16, 16}}, {{31, 31}, {60, 60}}, {{15, 20}, {-1, -1}}}},
     };
     int id = 40;
@@ -248,7 +257,8 @@ TEST_F(PaintLayerImage, TransformMatchesThePerPixelLookup) {
         int offsetX, offsetY;
         QVAffineTransform t;
     } cases[] = {
-        {"rotation", 0, 0, QVAffineTransformMake(std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle), 17, -9)},
+        {"rotation", 0, 0,
+         QVAffineTransformMake(std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle), 17, -9)},
         {"rotation of a moved layer", -37, 21,
          QVAffineTransformMake(std::cos(angle), -std::sin(angle), std::sin(angle), std::cos(angle), 0, 0)},
         {"scale below half", 0, 0, QVAffineTransformMake(0.3f, 0, 0, 0.37f, -5, 3)},
@@ -280,7 +290,8 @@ TEST_F(PaintLayerImage, TransformMatchesThePerPixelLookup) {
         // The reference, taken before the layer changes.
         ZP_RECT bound = layer->GetBoundRect(), target{};
         layer->GetTransformedRect(bound, target, t);
-        QVAffineTransform Minv = QVAffineTransformInvert(QVAffineTransformTranslate(t, float(c.offsetX), float(c.offsetY)));
+        QVAffineTransform Minv =
+            QVAffineTransformInvert(QVAffineTransformTranslate(t, float(c.offsetX), float(c.offsetY)));
         STROKE_POSXY_MAP old;
         layer->GetCellCache()->GetMaxStrokesInfo(old);
         const int cx0 = int(std::floor(target.x / 64.0)) - 1, cx1 = int(std::ceil((target.x + target.width) / 64.0));

@@ -121,10 +121,10 @@ TEST_F(PaintLayerStroke, BoundRect) {
         ZP_RECT limit;
         ZP_RECT expected;
     } cases[] = {
-        {20, 5, -3, {0, 0, 0, 0}, {5, -3, 64, 64}},                   // no stored cell
+        {20, 5, -3, {0, 0, 0, 0}, {5, -3, 64, 64}},                  // no stored cell
         {21, 10, 0, {0, 0, 0, 0}, {-64 + 10, 128, 5 * 64, 3 * 64}},  // cells (-1, 2) to (3, 4)
-        {21, 10, 20, {1, 2, 30, 40}, {11, 22, 30, 40}},               // a limit wins
-        {21, 0, 0, {1, 2, 0, 40}, {-64, 128, 5 * 64, 3 * 64}},        // zero width: no limit
+        {21, 10, 20, {1, 2, 30, 40}, {11, 22, 30, 40}},              // a limit wins
+        {21, 0, 0, {1, 2, 0, 40}, {-64, 128, 5 * 64, 3 * 64}},       // zero width: no limit
     };
     for (const Case& c : cases) {
         qv_layer_info row = Row(c.layerID, PAINT_LAYER, c.offsetX, c.offsetY);

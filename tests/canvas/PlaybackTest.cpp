@@ -421,10 +421,8 @@ TEST_F(PlaybackTest, TheViewFollowsAStrokeThatLeavesIt) {
         bool moved;
         int x, y;
     } cases[] = {
-        {1, {-1024, -1024, 2048, 2048}, false, -1024, -1024},
-        {2, {-1024, -1024, 2048, 2048}, true, 640, -1024},
-        {3, {-1024, -1024, 2048, 2048}, true, 768, -1024},
-        {4, {-1024, -1024, 2048, 1024}, true, -1024, 1024},
+        {1, {-1024, -1024, 2048, 2048}, false, -1024, -1024}, {2, {-1024, -1024, 2048, 2048}, true, 640, -1024},
+        {3, {-1024, -1024, 2048, 2048}, true, 768, -1024},    {4, {-1024, -1024, 2048, 1024}, true, -1024, 1024},
         {0, {-1024, -1024, 2048, 2048}, false, -1024, -1024},
     };
     for (const auto& c : cases) {
@@ -492,25 +490,25 @@ TEST_F(PlaybackTest, ADamagedLogIsReplayedToItsEndWithoutHarm) {
         const char* from;
     };
     const Row rows[] = {
-        {5, 0, 255, 10, 10, 0.5f, "", ""},          // a point with no brush and no stroke begun
-        {11, 1, 0, 0, 0, 0, "", ""},                // an end with no begin
-        {3, 0, 0, 0, 0, 0, "brush_1.bru", ""},      //
-        {5, 0, nan, nan, 1e30f, nan, "", ""},       // a point outside any stroke
-        {10, 77, 0, 0, 0, 0, "", ""},               // a begin naming a layer that does not exist
-        {5, 0, 4e9f, -1e30f, 1e30f, 0.5f, "", ""},  // absurd numbers inside the stroke
-        {80, 7, 64, 64, 0, 0, "", ""},              // an import into a missing layer
-        {40, 1, 0, 0, 0, 0, "", ""},                //
-        {11, 1, 0, 0, 0, 0, "", ""},                //
-        {37, nan, 1e30f, nan, 0, 0, "", ""},        //
+        {5, 0, 255, 10, 10, 0.5f, "", ""},            // a point with no brush and no stroke begun
+        {11, 1, 0, 0, 0, 0, "", ""},                  // an end with no begin
+        {3, 0, 0, 0, 0, 0, "brush_1.bru", ""},        //
+        {5, 0, nan, nan, 1e30f, nan, "", ""},         // a point outside any stroke
+        {10, 77, 0, 0, 0, 0, "", ""},                 // a begin naming a layer that does not exist
+        {5, 0, 4e9f, -1e30f, 1e30f, 0.5f, "", ""},    // absurd numbers inside the stroke
+        {80, 7, 64, 64, 0, 0, "", ""},                // an import into a missing layer
+        {40, 1, 0, 0, 0, 0, "", ""},                  //
+        {11, 1, 0, 0, 0, 0, "", ""},                  //
+        {37, nan, 1e30f, nan, 0, 0, "", ""},          //
         {37, 1, 2147483647.0f, 1e30f, 0, 0, "", ""},  // offsets beyond any canvas, then a refresh
         {37, 1, -1e30f, -2147483648.0f, 0, 0, "", ""},
         {90, 1, 0, 1, 0, 0, "1#2#3#4", "NoSuchPlugin"},
-        {62, 1, 0, 0, 0, 0, "not a format", ""},    //
-        {70, 5, 0, 0, 0, 0, "junk", ""},            //
-        {32, 1, 0, 0, 0, 0, "", ""},                // the last ordinary layer is never deleted
-        {999, 0, 0, 0, 0, 0, "", ""},               //
-        {8, nan, 3, 0, 0, 0, "", ""},               //
-        {10, 1, 0, 0, 0, 0, "", ""},                // a stroke the log ends inside
+        {62, 1, 0, 0, 0, 0, "not a format", ""},  //
+        {70, 5, 0, 0, 0, 0, "junk", ""},          //
+        {32, 1, 0, 0, 0, 0, "", ""},              // the last ordinary layer is never deleted
+        {999, 0, 0, 0, 0, 0, "", ""},             //
+        {8, nan, 3, 0, 0, 0, "", ""},             //
+        {10, 1, 0, 0, 0, 0, "", ""},              // a stroke the log ends inside
         {5, 0, 255, 100, 100, 0.5f, "", ""},
     };
     {

@@ -59,12 +59,16 @@ TEST_F(PluginTest, CallsByNameReachOnlyTheNamedModuleWithItsInstanceOnThisCanvas
         const char* call;  // what the named module must receive, null for nothing
     };
     const Step steps[] = {
-        {ZPD_RunPlugin, "TestOther", "run"},   {ZPD_StopPlugin, "TestOther", "stop"},
-        {ZPD_RunPlugin, "TestShape", "run"},   {ZPD_RunPlugin, "NoSuchTool", nullptr},
-        {ZPD_StopPlugin, "", nullptr},         {ZPD_UnregisterPlugin, "NoSuchTool", nullptr},
+        {ZPD_RunPlugin, "TestOther", "run"},
+        {ZPD_StopPlugin, "TestOther", "stop"},
+        {ZPD_RunPlugin, "TestShape", "run"},
+        {ZPD_RunPlugin, "NoSuchTool", nullptr},
+        {ZPD_StopPlugin, "", nullptr},
+        {ZPD_UnregisterPlugin, "NoSuchTool", nullptr},
         {ZPD_UnregisterPlugin, "TestOther", "destroy"},
         // Forgotten: no call reaches the module any more.
-        {ZPD_RunPlugin, "TestOther", nullptr}, {ZPD_UnregisterPlugin, "TestOther", nullptr},
+        {ZPD_RunPlugin, "TestOther", nullptr},
+        {ZPD_UnregisterPlugin, "TestOther", nullptr},
     };
     for (const Step& s : steps) {
         Log().clear();

@@ -30,11 +30,8 @@ TEST_F(SelectionLayer, CellsAreClassifiedAsTheyAreDrawn) {
         int expectedClass;
         bool effect;
     } steps[] = {
-        {0, SolidCell(0), 0, false},
-        {0, SolidCell(0xFFFFFFFF), 2, true},
-        {0, oneByteOff, 1, true},
-        {1, SolidCell(0x00000080), 1, true},
-        {0, SolidCell(0), 0, true},  // cell 1 is still partial
+        {0, SolidCell(0), 0, false},         {0, SolidCell(0xFFFFFFFF), 2, true}, {0, oneByteOff, 1, true},
+        {1, SolidCell(0x00000080), 1, true}, {0, SolidCell(0), 0, true},  // cell 1 is still partial
         {1, SolidCell(0), 0, false},
     };
     for (Step& s : steps) {
@@ -149,7 +146,7 @@ TEST_F(SelectionLayer, AStrokeBegunWithoutSelectionStaysUnrestricted) {
 
     const auto stored = StoredCell(3, 0, 0, 1);
     ASSERT_FALSE(stored.empty());
-    EXPECT_EQ(PixelAt(stored.data(), 60, 5), 0x00FF00FFu);  // untouched paint is kept
+    EXPECT_EQ(PixelAt(stored.data(), 60, 5), 0x00FF00FFu);   // untouched paint is kept
     EXPECT_EQ(PixelAt(stored.data(), 53, 40), 0xFF0000FFu);  // the stroke itself is kept
 }
 

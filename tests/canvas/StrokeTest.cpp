@@ -41,7 +41,7 @@ TEST_F(CanvasTest, AStrokeOnAnIdleLayerLogsItsPointsUnderOneStrokeNumber) {
     const std::vector<myeventinfo> events = Events();
     ASSERT_EQ(events.size(), 7u);
     const int expected[] = {EVENT_LAYER_ADD, EVENT_CREATE_BRUSH, EVENT_BEGIN_ONE_STROKE, EVENT_STROKE_TO,
-                            EVENT_STROKE_TO, EVENT_STROKE_TO, EVENT_END_ONE_STROKE};
+                            EVENT_STROKE_TO, EVENT_STROKE_TO,    EVENT_END_ONE_STROKE};
     for (size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(events[i].EventClass, expected[i]) << i;
         EXPECT_EQ(events[i].EventIndex, int(i) + 1);

@@ -100,16 +100,18 @@ struct Functions {
     static int getRecommendedLocation() { return 1; }
 
     static QV_PLUGIN_MODULE* module() {
-        static QV_PLUGIN_MODULE record = {create, destroy, run,     stop,       undo,    redo,       play,
-                                          isActive, getName, getVersion, getIcon, getIcon, getToolTip,
-                                          getRecommendedLocation};
+        static QV_PLUGIN_MODULE record = {
+            create,   destroy, run,        stop,    undo,    redo,       play,
+            isActive, getName, getVersion, getIcon, getIcon, getToolTip, getRecommendedLocation};
         return &record;
     }
 };
 
 }  // namespace
 
-QV_PLUGIN_MODULE* Module(int which) { return which == kShape ? Functions<kShape>::module() : Functions<kOther>::module(); }
+QV_PLUGIN_MODULE* Module(int which) {
+    return which == kShape ? Functions<kShape>::module() : Functions<kOther>::module();
+}
 
 const char* Name(int which) { return Module(which)->getName(); }
 

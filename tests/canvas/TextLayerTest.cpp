@@ -79,8 +79,7 @@ protected:
     std::unique_ptr<CTextLayer> MakeLayer(int layerID, int stroke, int offX = 0, int offY = 0,
                                           ZP_RECT limit = {0, 0, 0, 0}) {
         db->WaitFinfishSaving();
-        qv_layer_info row = {layerID, 1, 1.0, 1, offX, offY, 255, 0, 0, 0,
-                             limit.x, limit.y, limit.width, limit.height};
+        qv_layer_info row = {layerID, 1, 1.0, 1, offX, offY, 255, 0, 0, 0, limit.x, limit.y, limit.width, limit.height};
         return std::make_unique<CTextLayer>(&row, view, db.get(), nullptr, nullptr, stroke);
     }
 
@@ -198,8 +197,8 @@ TEST_F(TextLayerTest, TextFontAndFormatComeFromTheEventLogAtTheHistoryPoint) {
         int size;
         DRAWING_TEXT_FORMAT format;
     } cases[] = {
-        {5, -1, "second", kLiberation, 48, second},        // the newest of each kind
-        {5, 1, "first", kDejaVu, 30, first},                // exactly stroke 1
+        {5, -1, "second", kLiberation, 48, second},               // the newest of each kind
+        {5, 1, "first", kDejaVu, 30, first},                      // exactly stroke 1
         {5, 2, "", kDejaVu /* fallback */, 72, DefaultFormat()},  // nothing at stroke 2
         {7, -1, "another layer", kDejaVu /* missing file */, 24, DefaultFormat()},
     };
@@ -337,8 +336,8 @@ TEST(TextCopy, CopiesAtMostMaxBytesAndAlwaysTerminates) {
         bool withBuffer;
         const char* expected;  // null: the buffer is not touched
     } cases[] = {
-        {3, true, "abc"}, {6, true, "abcdef"}, {100, true, "abcdef"}, {0, true, ""}, {-1, true, nullptr},
-        {3, false, nullptr},
+        {3, true, "abc"}, {6, true, "abcdef"}, {100, true, "abcdef"},
+        {0, true, ""},    {-1, true, nullptr}, {3, false, nullptr},
     };
     for (const Case& c : cases) {
         char buffer[128];

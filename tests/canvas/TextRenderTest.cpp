@@ -127,8 +127,8 @@ protected:
 
 TEST_F(PathLayout, LeftAlignedCharactersFollowTheDefaultPath) {
     // The default path of a new text layer: a straight line at y 100 from x 0 to x 800.
-    const std::vector<CHARACTER_INFO> out = Layout(L"AB", QVPointMake(0, 100), QVPointMake(50, 100),
-                                                   QVPointMake(700, 100), QVPointMake(800, 100), 0);
+    const std::vector<CHARACTER_INFO> out =
+        Layout(L"AB", QVPointMake(0, 100), QVPointMake(50, 100), QVPointMake(700, 100), QVPointMake(800, 100), 0);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].character, L"A");
     EXPECT_FLOAT_EQ(out[0].position.x, 0.0f);
@@ -199,10 +199,10 @@ TEST_F(PathLayout, DegenerateInputsPlaceWhatTheyCan) {
         bool zeroLength;
         size_t maxPlaced;
     } cases[] = {
-        {L"", 0, false, 0},          // no text
-        {L"ABC", 3, false, 0},       // justified: nothing along a path
-        {L"ABC", 0, true, 1},        // a point: the first character only
-        {L"ABC", 1, true, 3},        // centred on a point: from the first sample, never before it
+        {L"", 0, false, 0},     // no text
+        {L"ABC", 3, false, 0},  // justified: nothing along a path
+        {L"ABC", 0, true, 1},   // a point: the first character only
+        {L"ABC", 1, true, 3},   // centred on a point: from the first sample, never before it
         {L"ABC", 2, true, 3},
     };
     for (const Case& c : cases) {
@@ -222,9 +222,9 @@ TEST_F(PathLayout, DegenerateInputsPlaceWhatTheyCan) {
 
 TEST(PathAngle, ComesFromTheNeighboursOfTheSample) {
     const std::vector<qvpoint> s = {QVPointMake(0, 0), QVPointMake(1, 0), QVPointMake(1, 1), QVPointMake(1, 2)};
-    EXPECT_FLOAT_EQ(GetPointAngle(0, s), 0.0f);                      // samples 0 and 1
-    EXPECT_FLOAT_EQ(GetPointAngle(1, s), std::atan2(1.0f, 1.0f));    // samples 0 and 2
-    EXPECT_FLOAT_EQ(GetPointAngle(3, s), std::atan2(1.0f, 0.0f));    // samples 2 and 3
+    EXPECT_FLOAT_EQ(GetPointAngle(0, s), 0.0f);                    // samples 0 and 1
+    EXPECT_FLOAT_EQ(GetPointAngle(1, s), std::atan2(1.0f, 1.0f));  // samples 0 and 2
+    EXPECT_FLOAT_EQ(GetPointAngle(3, s), std::atan2(1.0f, 0.0f));  // samples 2 and 3
 }
 
 // ---- drawing -------------------------------------------------------------------------------

@@ -168,8 +168,8 @@ TEST_F(TransformOpsTest, AnImageLayersLimitRectangleFollowsTheTransform) {
         ASSERT_EQ(canvas()->Layer_SetLimited(image, c.limit), 0);
         const size_t events = Events().size();
         ASSERT_EQ(ZPD_Layer_ApplyTransform(handle, image, c.t.a, c.t.b, c.t.c, c.t.d, c.t.tx, c.t.ty), 0);
-        EXPECT_EQ(ClassesSince(events), (std::vector<int>{EVENT_BEGIN_ONE_STROKE, EVENT_LAYER_SET_LIMITED,
-                                                          EVENT_END_ONE_STROKE}));
+        EXPECT_EQ(ClassesSince(events),
+                  (std::vector<int>{EVENT_BEGIN_ONE_STROKE, EVENT_LAYER_SET_LIMITED, EVENT_END_ONE_STROKE}));
         auto same = [](ZP_RECT a, ZP_RECT b) {
             return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
         };

@@ -20,18 +20,15 @@ using namespace pel2d_test;
 namespace {
 
 // Frames A, B, C, D: the four 4 x 4 corners of one 8 x 8 texture; a sprite showing D.
-class AnimateTest : public ActionGLTest
-{
+class AnimateTest : public ActionGLTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ActionGLTest::SetUp();
         std::vector<unsigned char> pixels(8 * 8 * 4, 255);
         texture = new CCTexture2D();
         texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 8, 8, CCSizeMake(8, 8));
         texture->autorelease();
-        for (int i = 0; i < 4; ++i)
-        {
+        for (int i = 0; i < 4; ++i) {
             spriteFrames[i] = CCSpriteFrame::createWithTexture(texture, CCRectMake((i % 2) * 4, (i / 2) * 4, 4, 4));
             spriteFrames[i]->retain();
         }
@@ -39,22 +36,18 @@ protected:
         sprite->setDisplayFrame(spriteFrames[3]);
         scene->addChild(sprite);
     }
-    void TearDown() override
-    {
-        for (CCSpriteFrame* f : spriteFrames)
-        {
+    void TearDown() override {
+        for (CCSpriteFrame* f : spriteFrames) {
             f->release();
         }
         ActionGLTest::TearDown();
     }
 
     // An animation of frames A, B, C with the given delay units.
-    CCAnimation* abc(float a, float b, float c, float delayPerUnit, unsigned int loops)
-    {
+    CCAnimation* abc(float a, float b, float c, float delayPerUnit, unsigned int loops) {
         CCArray* list = CCArray::create();
         float units[3] = {a, b, c};
-        for (int i = 0; i < 3; ++i)
-        {
+        for (int i = 0; i < 3; ++i) {
             CCAnimationFrame* frame = new CCAnimationFrame();
             frame->initWithSpriteFrame(spriteFrames[i], units[i], nullptr);
             list->addObject(frame);
@@ -64,12 +57,9 @@ protected:
     }
 
     // Which of A, B, C, D the sprite shows.
-    char shown()
-    {
-        for (int i = 0; i < 4; ++i)
-        {
-            if (sprite->isFrameDisplayed(spriteFrames[i]))
-            {
+    char shown() {
+        for (int i = 0; i < 4; ++i) {
+            if (sprite->isFrameDisplayed(spriteFrames[i])) {
                 return static_cast<char>('A' + i);
             }
         }
@@ -81,8 +71,7 @@ protected:
     CCSprite* sprite = nullptr;
 };
 
-TEST_F(AnimateTest, FramesShowFromTheirShareOfEachLoopOnAndTheLastOneEnds)
-{
+TEST_F(AnimateTest, FramesShowFromTheirShareOfEachLoopOnAndTheLastOneEnds) {
     // units 1, 2, 1 at 0.1 s: frames begin at 0, 0.25 and 0.75 of a 0.4 s loop; two loops
     CCAnimate* animate = CCAnimate::create(abc(1, 2, 1, 0.1f, 2));
     ASSERT_NE(animate, nullptr);
@@ -90,17 +79,19 @@ TEST_F(AnimateTest, FramesShowFromTheirShareOfEachLoopOnAndTheLastOneEnds)
 
     animate->startWithTarget(sprite);
     std::string seen;
-    for (float t : {0.0f, 0.1f, 0.3f, 0.4f, 0.65f, 0.9f, 1.0f})
-    {
+    for (float t : {0.0f, 0.1f, 0.3f, 0.4f, 0.65f, 0.9f, 1.0f}) {
         animate->update(t);
         seen += shown();
     }
     // at t = 0.65 the second loop has begun: A and then B are passed in one update
-    EXPECT_EQ(seen, "AAB" "C" "BC" "C");
+    EXPECT_EQ(seen,
+              "AAB"
+              "C"
+              "BC"
+              "C");
 }
 
-TEST_F(AnimateTest, TheSpritesOwnFrameComesBackOnlyWhenTheAnimationAsks)
-{
+TEST_F(AnimateTest, TheSpritesOwnFrameComesBackOnlyWhenTheAnimationAsks) {
     CCAnimation* animation = abc(1, 1, 1, 0.1f, 1);
     animation->setRestoreOriginalFrame(true);
     sprite->runAction(CCAnimate::create(animation));
@@ -113,8 +104,7 @@ TEST_F(AnimateTest, TheSpritesOwnFrameComesBackOnlyWhenTheAnimationAsks)
     EXPECT_EQ(shown(), 'C');
 }
 
-TEST_F(AnimateTest, AnAnimationWithoutDelaysStillEndsOnItsLastFrame)
-{
+TEST_F(AnimateTest, AnAnimationWithoutDelaysStillEndsOnItsLastFrame) {
     CCAnimate* animate = CCAnimate::create(abc(1, 1, 1, 0.0f, 1));
     ASSERT_NE(animate, nullptr);
     EXPECT_FLOAT_EQ(animate->getDuration(), FLT_EPSILON);
@@ -126,8 +116,7 @@ TEST_F(AnimateTest, AnAnimationWithoutDelaysStillEndsOnItsLastFrame)
     EXPECT_EQ(sprite->numberOfRunningActions(), 0u);
 }
 
-TEST_F(AnimateTest, AFrameOfNoDelayIsPassedOnTheWayToTheNext)
-{
+TEST_F(AnimateTest, AFrameOfNoDelayIsPassedOnTheWayToTheNext) {
     CCAnimate* animate = CCAnimate::create(abc(1, 0, 1, 0.1f, 1));
     animate->startWithTarget(sprite);
     animate->update(0.25f);
@@ -136,8 +125,7 @@ TEST_F(AnimateTest, AFrameOfNoDelayIsPassedOnTheWayToTheNext)
     EXPECT_EQ(shown(), 'C');
 }
 
-TEST_F(AnimateTest, TheReverseShowsTheFramesBackwardsWithTheirOwnDelays)
-{
+TEST_F(AnimateTest, TheReverseShowsTheFramesBackwardsWithTheirOwnDelays) {
     CCAnimation* animation = abc(1, 2, 1, 0.1f, 3);
     animation->setRestoreOriginalFrame(true);
     CCAnimate* reversed = static_cast<CCAnimate*>(CCAnimate::create(animation)->reverse());
@@ -146,14 +134,11 @@ TEST_F(AnimateTest, TheReverseShowsTheFramesBackwardsWithTheirOwnDelays)
     ASSERT_EQ(back->getFrames()->count(), 3u);
     std::string order;
     std::vector<float> units;
-    for (unsigned int i = 0; i < 3; ++i)
-    {
+    for (unsigned int i = 0; i < 3; ++i) {
         CCAnimationFrame* f = static_cast<CCAnimationFrame*>(back->getFrames()->objectAtIndex(i));
         units.push_back(f->getDelayUnits());
-        for (int k = 0; k < 3; ++k)
-        {
-            if (f->getSpriteFrame()->getRect().equals(spriteFrames[k]->getRect()))
-            {
+        for (int k = 0; k < 3; ++k) {
+            if (f->getSpriteFrame()->getRect().equals(spriteFrames[k]->getRect())) {
                 order += static_cast<char>('A' + k);
             }
         }
@@ -165,8 +150,7 @@ TEST_F(AnimateTest, TheReverseShowsTheFramesBackwardsWithTheirOwnDelays)
     EXPECT_FLOAT_EQ(reversed->getDuration(), 1.2f);
 }
 
-TEST_F(AnimateTest, ACopyPlaysItsOwnCopyOfTheAnimation)
-{
+TEST_F(AnimateTest, ACopyPlaysItsOwnCopyOfTheAnimation) {
     CCAnimate* animate = CCAnimate::create(abc(1, 1, 2, 0.5f, 1));
     CCAnimate* copy = static_cast<CCAnimate*>(animate->copy()->autorelease());
     ASSERT_NE(copy->getAnimation(), animate->getAnimation());
@@ -177,8 +161,7 @@ TEST_F(AnimateTest, ACopyPlaysItsOwnCopyOfTheAnimation)
     EXPECT_EQ(CCAnimate::create(nullptr), nullptr);
 }
 
-TEST_F(AnimateTest, OnANodeThatIsNotASpriteItDoesNothingAndSaysSoOnce)
-{
+TEST_F(AnimateTest, OnANodeThatIsNotASpriteItDoesNothingAndSaysSoOnce) {
     CCNode* node = addNode();
     testing::internal::CaptureStderr();
     node->runAction(CCAnimate::create(abc(1, 1, 1, 0.1f, 1)));
@@ -189,4 +172,4 @@ TEST_F(AnimateTest, OnANodeThatIsNotASpriteItDoesNothingAndSaysSoOnce)
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
 }
 
-} // namespace
+}  // namespace

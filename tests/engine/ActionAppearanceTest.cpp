@@ -15,24 +15,19 @@ namespace {
 
 // Runs 1-second actions in frames of 1/32 s (exact in binary, so the progress sums exactly) on a
 // node with colour; at(n) advances to progress n/32.
-class AppearanceTest : public ActionTest
-{
+class AppearanceTest : public ActionTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ActionTest::SetUp();
         node = addColourNode();
     }
-    void start(CCNode* target, CCAction* action)
-    {
+    void start(CCNode* target, CCAction* action) {
         target->runAction(action);
         frame(kFrame);  // first tick: t = 0
         ticks = 0;
     }
-    void at(int thirtySeconds)
-    {
-        while (ticks < thirtySeconds)
-        {
+    void at(int thirtySeconds) {
+        while (ticks < thirtySeconds) {
             frame(kFrame);
             ++ticks;
         }
@@ -44,8 +39,7 @@ protected:
     int ticks = 0;
 };
 
-TEST_F(AppearanceTest, FadeInGoesFromZeroToFullTruncatingOnTheWay)
-{
+TEST_F(AppearanceTest, FadeInGoesFromZeroToFullTruncatingOnTheWay) {
     std::vector<int> seen;
     start(node, CCFadeIn::create(1.0f));
     seen.push_back(node->getOpacity());
@@ -56,8 +50,7 @@ TEST_F(AppearanceTest, FadeInGoesFromZeroToFullTruncatingOnTheWay)
     EXPECT_EQ(seen, (std::vector<int>{0, 127, 255}));
 }
 
-TEST_F(AppearanceTest, FadeOutGoesFromFullToZero)
-{
+TEST_F(AppearanceTest, FadeOutGoesFromFullToZero) {
     node->setOpacity(40);
     start(node, CCFadeOut::create(1.0f));
     EXPECT_EQ(node->getOpacity(), 255);
@@ -65,8 +58,7 @@ TEST_F(AppearanceTest, FadeOutGoesFromFullToZero)
     EXPECT_EQ(node->getOpacity(), 0);
 }
 
-TEST_F(AppearanceTest, FadeToStartsFromTheNodesOpacity)
-{
+TEST_F(AppearanceTest, FadeToStartsFromTheNodesOpacity) {
     node->setOpacity(200);
     start(node, CCFadeTo::create(1.0f, 100));
     at(16);
@@ -80,8 +72,7 @@ TEST_F(AppearanceTest, FadeToStartsFromTheNodesOpacity)
     EXPECT_EQ(node->getOpacity(), 50);
 }
 
-TEST_F(AppearanceTest, TintByWrapsChannelsThatLeaveTheByteRange)
-{
+TEST_F(AppearanceTest, TintByWrapsChannelsThatLeaveTheByteRange) {
     node->setColor(ccc3(200, 10, 50));
     start(node, CCTintBy::create(1.0f, 100, 0, -100));
     at(32);
@@ -91,8 +82,7 @@ TEST_F(AppearanceTest, TintByWrapsChannelsThatLeaveTheByteRange)
     EXPECT_EQ(c.b, 206);
 }
 
-TEST_F(AppearanceTest, TintToMovesFromTheNodesOwnColour)
-{
+TEST_F(AppearanceTest, TintToMovesFromTheNodesOwnColour) {
     node->setColor(ccc3(0, 100, 200));
     start(node, CCTintTo::create(1.0f, 100, 100, 0));
     at(16);
@@ -103,8 +93,7 @@ TEST_F(AppearanceTest, TintToMovesFromTheNodesOwnColour)
     EXPECT_EQ(node->getColor().b, 0);
 }
 
-TEST_F(AppearanceTest, TintOnANodeWithoutColourChangesNothingAndStillRunsItsDuration)
-{
+TEST_F(AppearanceTest, TintOnANodeWithoutColourChangesNothingAndStillRunsItsDuration) {
     CCNode* plain = addNode();
     start(plain, CCTintTo::create(1.0f, 1, 2, 3));
     at(31);
@@ -113,8 +102,7 @@ TEST_F(AppearanceTest, TintOnANodeWithoutColourChangesNothingAndStillRunsItsDura
     EXPECT_EQ(plain->numberOfRunningActions(), 0u);
 }
 
-TEST_F(AppearanceTest, BlinkHidesThenShowsEachSliceAndRestoresTheStartVisibility)
-{
+TEST_F(AppearanceTest, BlinkHidesThenShowsEachSliceAndRestoresTheStartVisibility) {
     start(node, CCBlink::create(1.0f, 5));
     at(2);  // t = 0.0625: first half of the first 0.2 slice
     EXPECT_FALSE(node->isVisible());
@@ -133,8 +121,7 @@ TEST_F(AppearanceTest, BlinkHidesThenShowsEachSliceAndRestoresTheStartVisibility
     EXPECT_FALSE(node->isVisible());
 }
 
-TEST_F(AppearanceTest, ReversesAndCopiesKeepTheirValues)
-{
+TEST_F(AppearanceTest, ReversesAndCopiesKeepTheirValues) {
     EXPECT_NE(dynamic_cast<CCFadeOut*>(CCFadeIn::create(1.0f)->reverse()), nullptr);
     EXPECT_NE(dynamic_cast<CCFadeIn*>(CCFadeOut::create(1.0f)->reverse()), nullptr);
 
@@ -150,4 +137,4 @@ TEST_F(AppearanceTest, ReversesAndCopiesKeepTheirValues)
     EXPECT_EQ(node->getOpacity(), 9);
 }
 
-} // namespace
+}  // namespace

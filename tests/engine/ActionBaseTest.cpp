@@ -18,15 +18,13 @@ namespace {
 
 using BaseTest = ActionTest;
 
-TEST_F(BaseTest, NewActionHasNoTagAndDescribesItselfWithIt)
-{
+TEST_F(BaseTest, NewActionHasNoTagAndDescribesItselfWithIt) {
     CCAction* action = CCAction::create();
     EXPECT_EQ(action->getTag(), -1);
     EXPECT_STREQ(action->description(), "<CCAction | Tag = -1>");
 }
 
-TEST_F(BaseTest, StopClearsTheTargetAndKeepsTheOriginalTargetAndCopiesHaveNeither)
-{
+TEST_F(BaseTest, StopClearsTheTargetAndKeepsTheOriginalTargetAndCopiesHaveNeither) {
     CCNode* node = addNode();
     CCAction* action = CCDelayTime::create(1.0f);
     action->setTag(12);
@@ -41,11 +39,9 @@ TEST_F(BaseTest, StopClearsTheTargetAndKeepsTheOriginalTargetAndCopiesHaveNeithe
     EXPECT_EQ(copy->getOriginalTarget(), nullptr);
 }
 
-class FollowTest : public ActionTest
-{
+class FollowTest : public ActionTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ActionTest::SetUp();
         bindView(800, 600);
         layer = addNode();
@@ -58,24 +54,21 @@ protected:
     CCNode* followed = nullptr;
 };
 
-TEST_F(FollowTest, WithoutABoundaryTheFollowedNodeIsCentred)
-{
+TEST_F(FollowTest, WithoutABoundaryTheFollowedNodeIsCentred) {
     layer->runAction(CCFollow::create(followed));
     frame(0.1f);
     EXPECT_EQ(layer->getPositionX(), 300.0f);
     EXPECT_EQ(layer->getPositionY(), 250.0f);
 }
 
-TEST_F(FollowTest, BoundaryEqualToTheWindowNeverMovesTheTarget)
-{
+TEST_F(FollowTest, BoundaryEqualToTheWindowNeverMovesTheTarget) {
     layer->setPosition(ccp(-5, -5));
     layer->runAction(CCFollow::create(followed, CCRectMake(0, 0, 800, 600)));
     frames(2, 0.1f);
     EXPECT_EQ(layer->getPositionX(), -5.0f);
 }
 
-TEST_F(FollowTest, BoundaryNarrowerThanTheWindowFixesTheTargetAtTheMeanOfItsLimits)
-{
+TEST_F(FollowTest, BoundaryNarrowerThanTheWindowFixesTheTargetAtTheMeanOfItsLimits) {
     // limits x: left = -(0 + 400 - 800) = 400, right = 0, so both become 200
     layer->runAction(CCFollow::create(followed, CCRectMake(0, 0, 400, 2000)));
     frame(0.1f);
@@ -85,8 +78,7 @@ TEST_F(FollowTest, BoundaryNarrowerThanTheWindowFixesTheTargetAtTheMeanOfItsLimi
     EXPECT_EQ(layer->getPositionX(), 200.0f);
 }
 
-TEST_F(FollowTest, DoneOnceTheFollowedNodeLeavesTheScene)
-{
+TEST_F(FollowTest, DoneOnceTheFollowedNodeLeavesTheScene) {
     layer->runAction(CCFollow::create(followed));
     frame(0.1f);
     EXPECT_EQ(layer->numberOfRunningActions(), 1u);
@@ -95,8 +87,7 @@ TEST_F(FollowTest, DoneOnceTheFollowedNodeLeavesTheScene)
     EXPECT_EQ(layer->numberOfRunningActions(), 0u);
 }
 
-TEST_F(FollowTest, CopyFollowsTheSameNodeWithinTheSameLimits)
-{
+TEST_F(FollowTest, CopyFollowsTheSameNodeWithinTheSameLimits) {
     CCFollow* follow = CCFollow::create(followed, CCRectMake(0, 0, 400, 2000));
     follow->setTag(4);
     CCFollow* copy = static_cast<CCFollow*>(follow->copy());
@@ -109,11 +100,9 @@ TEST_F(FollowTest, CopyFollowsTheSameNodeWithinTheSameLimits)
 }
 
 // A target for tweens: records each value with its key.
-class TweenTarget : public CCNode, public CCActionTweenDelegate
-{
+class TweenTarget : public CCNode, public CCActionTweenDelegate {
 public:
-    void updateTweenAction(float value, const char* key) override
-    {
+    void updateTweenAction(float value, const char* key) override {
         values.push_back(value);
         keys.push_back(key);
     }
@@ -121,11 +110,9 @@ public:
     std::vector<std::string> keys;
 };
 
-class TweenTest : public ActionTest
-{
+class TweenTest : public ActionTest {
 protected:
-    TweenTarget* addTarget()
-    {
+    TweenTarget* addTarget() {
         TweenTarget* target = new TweenTarget();
         target->autorelease();
         scene->addChild(target);
@@ -133,8 +120,7 @@ protected:
     }
 };
 
-TEST_F(TweenTest, HandsFromThenHalfwayThenExactlyTo)
-{
+TEST_F(TweenTest, HandsFromThenHalfwayThenExactlyTo) {
     TweenTarget* target = addTarget();
     char key[] = "sliderXPosition";
     target->runAction(CCActionTween::create(1.0f, key, 0.0f, 100.0f));
@@ -146,8 +132,7 @@ TEST_F(TweenTest, HandsFromThenHalfwayThenExactlyTo)
     EXPECT_EQ(target->keys.back(), "sliderXPosition");
 }
 
-TEST_F(TweenTest, CopyAndReverseKeepTheKeyAndRange)
-{
+TEST_F(TweenTest, CopyAndReverseKeepTheKeyAndRange) {
     TweenTarget* target = addTarget();
     CCActionTween* tween = CCActionTween::create(1.0f, "k", 10.0f, 30.0f);
     CCActionInterval* back = tween->reverse();
@@ -166,12 +151,11 @@ TEST_F(TweenTest, CopyAndReverseKeepTheKeyAndRange)
     EXPECT_EQ(target->values, (std::vector<float>{30.0f, 20.0f, 10.0f}));
 }
 
-TEST_F(TweenTest, TargetThatIsNotADelegateIsLeftAlone)
-{
+TEST_F(TweenTest, TargetThatIsNotADelegateIsLeftAlone) {
     CCNode* node = addNode();
     node->runAction(CCActionTween::create(0.5f, "k", 0.0f, 1.0f));
     frames(3, 0.5f);
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
 }
 
-} // namespace
+}  // namespace

@@ -19,11 +19,9 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class CompositionTest : public ActionTest
-{
+class CompositionTest : public ActionTest {
 protected:
-    CallRecorder* recorder()
-    {
+    CallRecorder* recorder() {
         CallRecorder* r = new CallRecorder(&calls);
         r->autorelease();
         return r;
@@ -34,8 +32,7 @@ protected:
     ActionLog log;
 };
 
-TEST_F(CompositionTest, OneSecondActionSteppedByHalvesSeesZeroHalfOneAndIsDoneAfterTheThird)
-{
+TEST_F(CompositionTest, OneSecondActionSteppedByHalvesSeesZeroHalfOneAndIsDoneAfterTheThird) {
     CCNode* node = addNode();
     node->runAction(RecordingAction::create(1.0f, &log));
 
@@ -49,8 +46,7 @@ TEST_F(CompositionTest, OneSecondActionSteppedByHalvesSeesZeroHalfOneAndIsDoneAf
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
 }
 
-TEST_F(CompositionTest, ZeroDurationActionSeesZeroThenOne)
-{
+TEST_F(CompositionTest, ZeroDurationActionSeesZeroThenOne) {
     CCNode* node = addNode();
     RecordingAction* action = RecordingAction::create(0.0f, &log);
     EXPECT_EQ(action->getDuration(), FLT_EPSILON);
@@ -64,8 +60,7 @@ TEST_F(CompositionTest, ZeroDurationActionSeesZeroThenOne)
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
 }
 
-TEST_F(CompositionTest, SequenceRunsItsPartsAndCallsOnceEachAtTheirTimes)
-{
+TEST_F(CompositionTest, SequenceRunsItsPartsAndCallsOnceEachAtTheirTimes) {
     CCNode* node = addNode();
     ActionLog move;
     node->runAction(CCSequence::create(call(&CallRecorder::a), RecordingAction::create(1.0f, &move),
@@ -93,8 +88,7 @@ TEST_F(CompositionTest, SequenceRunsItsPartsAndCallsOnceEachAtTheirTimes)
     EXPECT_EQ(move.updates, (std::vector<float>{0.0f, 0.25f, 0.5f, 0.75f, 1.0f}));
 }
 
-TEST_F(CompositionTest, SequencePassedInOneFrameRunsEveryPartInOrder)
-{
+TEST_F(CompositionTest, SequencePassedInOneFrameRunsEveryPartInOrder) {
     CCNode* node = addNode();
     ActionLog first;
     ActionLog second;
@@ -111,13 +105,12 @@ TEST_F(CompositionTest, SequencePassedInOneFrameRunsEveryPartInOrder)
     EXPECT_EQ(second.stops, 1);
 }
 
-TEST_F(CompositionTest, SequenceAtItsSplitFinishesTheFirstPartAndStartsTheSecondAtZero)
-{
+TEST_F(CompositionTest, SequenceAtItsSplitFinishesTheFirstPartAndStartsTheSecondAtZero) {
     CCNode* node = addNode();
     ActionLog first;
     ActionLog second;
-    CCSequence* seq = CCSequence::createWithTwoActions(RecordingAction::create(1.0f, &first),
-                                                       RecordingAction::create(1.0f, &second));
+    CCSequence* seq =
+        CCSequence::createWithTwoActions(RecordingAction::create(1.0f, &first), RecordingAction::create(1.0f, &second));
     seq->startWithTarget(node);
     seq->update(0.5f);
 
@@ -126,8 +119,7 @@ TEST_F(CompositionTest, SequenceAtItsSplitFinishesTheFirstPartAndStartsTheSecond
     EXPECT_EQ(second.updates, (std::vector<float>{0.0f}));
 }
 
-TEST_F(CompositionTest, ListFactoriesPairALoneActionAndRejectEmptyLists)
-{
+TEST_F(CompositionTest, ListFactoriesPairALoneActionAndRejectEmptyLists) {
     CCSequence* one = CCSequence::create(CCDelayTime::create(2.0f), NULL);
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(one->getDuration(), 2.0f);
@@ -135,21 +127,20 @@ TEST_F(CompositionTest, ListFactoriesPairALoneActionAndRejectEmptyLists)
     EXPECT_EQ(CCSequence::create(CCArray::create()), nullptr);
     EXPECT_EQ(CCSpawn::create(CCArray::create()), nullptr);
 
-    CCArray* three = CCArray::create(CCDelayTime::create(1.0f), CCDelayTime::create(2.0f), CCDelayTime::create(3.0f),
-                                     NULL);
+    CCArray* three =
+        CCArray::create(CCDelayTime::create(1.0f), CCDelayTime::create(2.0f), CCDelayTime::create(3.0f), NULL);
     EXPECT_EQ(CCSequence::create(three)->getDuration(), 6.0f);
     EXPECT_EQ(CCSpawn::create(three)->getDuration(), 3.0f);
 }
 
-TEST_F(CompositionTest, SequenceInsideReverseTimeRunsItsSecondPartFirst)
-{
+TEST_F(CompositionTest, SequenceInsideReverseTimeRunsItsSecondPartFirst) {
     CCNode* node = addNode();
     ActionLog first;
     ActionLog second;
     node->runAction(CCReverseTime::create(CCSequence::createWithTwoActions(RecordingAction::create(1.0f, &first),
-                                                                          RecordingAction::create(1.0f, &second))));
+                                                                           RecordingAction::create(1.0f, &second))));
 
-    frame(0.5f);  // t = 0: the sequence at 1
+    frame(0.5f);                                           // t = 0: the sequence at 1
     EXPECT_EQ(first.updates, (std::vector<float>{1.0f}));  // completed on the way
     EXPECT_EQ(second.updates.back(), 1.0f);
     first.updates.clear();
@@ -160,8 +151,7 @@ TEST_F(CompositionTest, SequenceInsideReverseTimeRunsItsSecondPartFirst)
     EXPECT_EQ(first.updates.back(), 0.5f);
 }
 
-TEST_F(CompositionTest, SpawnLastsAsLongAsItsLongerPartAndTheShorterWaitsAtItsEnd)
-{
+TEST_F(CompositionTest, SpawnLastsAsLongAsItsLongerPartAndTheShorterWaitsAtItsEnd) {
     CCNode* node = addNode();
     ActionLog shortPart;
     ActionLog longPart;
@@ -179,8 +169,7 @@ TEST_F(CompositionTest, SpawnLastsAsLongAsItsLongerPartAndTheShorterWaitsAtItsEn
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
 }
 
-TEST_F(CompositionTest, RepeatOfAnIntervalActionRestartsItTwiceForThreeRuns)
-{
+TEST_F(CompositionTest, RepeatOfAnIntervalActionRestartsItTwiceForThreeRuns) {
     CCNode* node = addNode();
     node->runAction(CCRepeat::create(RecordingAction::create(1.0f, &log), 3));
 
@@ -195,24 +184,19 @@ TEST_F(CompositionTest, RepeatOfAnIntervalActionRestartsItTwiceForThreeRuns)
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
 }
 
-struct RepeatCase
-{
+struct RepeatCase {
     const char* name;
     unsigned int times;
     bool inSequence;
 };
 
-class RepeatInstantTest : public CompositionTest, public ::testing::WithParamInterface<RepeatCase>
-{
-};
+class RepeatInstantTest : public CompositionTest, public ::testing::WithParamInterface<RepeatCase> {};
 
-TEST_P(RepeatInstantTest, RunsTheInstantActionExactlyTheGivenNumberOfTimes)
-{
+TEST_P(RepeatInstantTest, RunsTheInstantActionExactlyTheGivenNumberOfTimes) {
     const RepeatCase& c = GetParam();
     CCNode* node = addNode();
     CCFiniteTimeAction* repeat = CCRepeat::create(call(&CallRecorder::a), c.times);
-    if (c.inSequence)
-    {
+    if (c.inSequence) {
         repeat = CCSequence::create(repeat, CCDelayTime::create(1.0f), NULL);
     }
     node->runAction(repeat);
@@ -229,8 +213,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, RepeatInstantTest,
                                            RepeatCase{"threeTimesInSequence", 3, true}),
                          [](const ::testing::TestParamInfo<RepeatCase>& info) { return info.param.name; });
 
-TEST_F(CompositionTest, RepeatForeverCarriesTheTimeOverTheEndOfACycle)
-{
+TEST_F(CompositionTest, RepeatForeverCarriesTheTimeOverTheEndOfACycle) {
     CCNode* node = addNode();
     node->runAction(CCRepeatForever::create(RecordingAction::create(1.0f, &log)));
 
@@ -250,8 +233,7 @@ TEST_F(CompositionTest, RepeatForeverCarriesTheTimeOverTheEndOfACycle)
     EXPECT_EQ(node->numberOfRunningActions(), 1u);
 }
 
-TEST_F(CompositionTest, SpeedTwoFinishesAOneSecondActionInHalfASecond)
-{
+TEST_F(CompositionTest, SpeedTwoFinishesAOneSecondActionInHalfASecond) {
     CCNode* node = addNode();
     CCSpeed* speed = CCSpeed::create(RecordingAction::create(1.0f, &log), 2.0f);
     node->runAction(speed);
@@ -265,8 +247,7 @@ TEST_F(CompositionTest, SpeedTwoFinishesAOneSecondActionInHalfASecond)
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
 }
 
-TEST_F(CompositionTest, SpeedReverseKeepsTheFactorAroundTheInnerReverse)
-{
+TEST_F(CompositionTest, SpeedReverseKeepsTheFactorAroundTheInnerReverse) {
     CCSpeed* speed = CCSpeed::create(CCMoveBy::create(1.0f, ccp(10, 0)), 3.0f);
     CCSpeed* back = speed->reverse();
     ASSERT_NE(back, nullptr);
@@ -274,8 +255,7 @@ TEST_F(CompositionTest, SpeedReverseKeepsTheFactorAroundTheInnerReverse)
     EXPECT_NE(dynamic_cast<CCMoveBy*>(back->getInnerAction()), nullptr);
 }
 
-TEST_F(CompositionTest, CopyOfASequenceRunsOnItsOwnAndKeepsTheTag)
-{
+TEST_F(CompositionTest, CopyOfASequenceRunsOnItsOwnAndKeepsTheTag) {
     CCNode* a = addNode();
     CCNode* b = addNode();
     CCSequence* seq = CCSequence::create(CCMoveBy::create(1.0f, ccp(100, 0)), call(&CallRecorder::a), NULL);
@@ -297,8 +277,7 @@ TEST_F(CompositionTest, CopyOfASequenceRunsOnItsOwnAndKeepsTheTag)
     EXPECT_EQ(calls, (Strings{"a"}));
 }
 
-TEST_F(CompositionTest, TargetedActionMovesItsForcedTargetAndKeepsItsOwnTargetWhenStopped)
-{
+TEST_F(CompositionTest, TargetedActionMovesItsForcedTargetAndKeepsItsOwnTargetWhenStopped) {
     CCNode* runner = addNode();
     CCNode* forced = addNode();
     CCTargetedAction* targeted = CCTargetedAction::create(forced, CCMoveBy::create(1.0f, ccp(0, 40)));
@@ -311,8 +290,7 @@ TEST_F(CompositionTest, TargetedActionMovesItsForcedTargetAndKeepsItsOwnTargetWh
     EXPECT_EQ(targeted->getTarget(), runner);
 }
 
-TEST_F(CompositionTest, ReversesFollowTheCompositionRules)
-{
+TEST_F(CompositionTest, ReversesFollowTheCompositionRules) {
     CCSequence* seq = CCSequence::create(CCMoveBy::create(1.0f, ccp(10, 0)), CCDelayTime::create(2.0f), NULL);
     CCSequence* back = dynamic_cast<CCSequence*>(seq->reverse());
     ASSERT_NE(back, nullptr);
@@ -334,4 +312,4 @@ TEST_F(CompositionTest, ReversesFollowTheCompositionRules)
     EXPECT_EQ(calls, (Strings{"b"}));
 }
 
-} // namespace
+}  // namespace

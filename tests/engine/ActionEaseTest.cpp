@@ -23,31 +23,23 @@ namespace {
 
 using EaseFactory = std::function<CCActionEase*(CCActionInterval*)>;
 
-struct CurveCase
-{
+struct CurveCase {
     std::string name;
     EaseFactory make;
     std::vector<std::pair<float, float>> samples;  // t handed to the ease, value the inner gets
 };
 
-std::ostream& operator<<(std::ostream& os, const CurveCase& c)
-{
-    return os << c.name;
-}
+std::ostream& operator<<(std::ostream& os, const CurveCase& c) { return os << c.name; }
 
-class EaseCurveTest : public ActionTest, public testing::WithParamInterface<CurveCase>
-{
-};
+class EaseCurveTest : public ActionTest, public testing::WithParamInterface<CurveCase> {};
 
-TEST_P(EaseCurveTest, HandsTheInnerActionTheCurvesValues)
-{
+TEST_P(EaseCurveTest, HandsTheInnerActionTheCurvesValues) {
     ActionLog log;
     CCActionEase* ease = GetParam().make(RecordingAction::create(2.0f, &log));
     ASSERT_NE(ease, nullptr);
     EXPECT_FLOAT_EQ(ease->getDuration(), 2.0f);
     ease->startWithTarget(addNode());
-    for (const auto& sample : GetParam().samples)
-    {
+    for (const auto& sample : GetParam().samples) {
         ease->update(sample.first);
         ASSERT_FALSE(log.updates.empty());
         EXPECT_NEAR(log.updates.back(), sample.second, 1e-6) << "t = " << sample.first;
@@ -59,90 +51,104 @@ TEST_P(EaseCurveTest, HandsTheInnerActionTheCurvesValues)
 INSTANTIATE_TEST_SUITE_P(
     Curves, EaseCurveTest,
     testing::Values(
-        CurveCase{"InRate1", [](CCActionInterval* a) { return CCEaseIn::create(a, 1.0f); }, {{0.3f, 0.3f}, {0.7f, 0.7f}}},
+        CurveCase{
+            "InRate1", [](CCActionInterval* a) { return CCEaseIn::create(a, 1.0f); }, {{0.3f, 0.3f}, {0.7f, 0.7f}}},
         CurveCase{"InRate2", [](CCActionInterval* a) { return CCEaseIn::create(a, 2.0f); }, {{0.5f, 0.25f}, {1, 1}}},
         CurveCase{"OutRate2", [](CCActionInterval* a) { return CCEaseOut::create(a, 2.0f); }, {{0.25f, 0.5f}, {1, 1}}},
-        CurveCase{"InOutRate3", [](CCActionInterval* a) { return CCEaseInOut::create(a, 3.0f); },
+        CurveCase{"InOutRate3",
+                  [](CCActionInterval* a) { return CCEaseInOut::create(a, 3.0f); },
                   {{0, 0}, {0.25f, 0.0625f}, {0.5f, 0.5f}, {0.75f, 0.9375f}, {1, 1}}},
-        CurveCase{"ExponentialInStopsShortOfOne", [](CCActionInterval* a) { return CCEaseExponentialIn::create(a); },
+        CurveCase{"ExponentialInStopsShortOfOne",
+                  [](CCActionInterval* a) { return CCEaseExponentialIn::create(a); },
                   {{0, 0}, {0.5f, 0.03125f - 0.001f}, {1, 0.999f}}},
-        CurveCase{"ExponentialOut", [](CCActionInterval* a) { return CCEaseExponentialOut::create(a); },
+        CurveCase{"ExponentialOut",
+                  [](CCActionInterval* a) { return CCEaseExponentialOut::create(a); },
                   {{0, 0}, {0.5f, 0.96875f}, {1, 1}}},
-        CurveCase{"ExponentialInOutKeepsItsEnds", [](CCActionInterval* a) { return CCEaseExponentialInOut::create(a); },
+        CurveCase{"ExponentialInOutKeepsItsEnds",
+                  [](CCActionInterval* a) { return CCEaseExponentialInOut::create(a); },
                   {{0, 0.00048828125f}, {0.5f, 0.5f}, {1, 0.99951171875f}}},
-        CurveCase{"SineIn", [](CCActionInterval* a) { return CCEaseSineIn::create(a); },
+        CurveCase{"SineIn",
+                  [](CCActionInterval* a) { return CCEaseSineIn::create(a); },
                   {{0, 0}, {0.5f, 1 - std::sqrt(0.5f)}, {1, 1}}},
-        CurveCase{"SineOut", [](CCActionInterval* a) { return CCEaseSineOut::create(a); },
+        CurveCase{"SineOut",
+                  [](CCActionInterval* a) { return CCEaseSineOut::create(a); },
                   {{0, 0}, {0.5f, std::sqrt(0.5f)}, {1, 1}}},
-        CurveCase{"SineInOut", [](CCActionInterval* a) { return CCEaseSineInOut::create(a); },
+        CurveCase{"SineInOut",
+                  [](CCActionInterval* a) { return CCEaseSineInOut::create(a); },
                   {{0, 0}, {0.25f, 0.5f * (1 - std::sqrt(0.5f))}, {0.5f, 0.5f}, {1, 1}}},
-        CurveCase{"BounceOut", [](CCActionInterval* a) { return CCEaseBounceOut::create(a); },
+        CurveCase{"BounceOut",
+                  [](CCActionInterval* a) { return CCEaseBounceOut::create(a); },
                   {{0.2f, 0.3025f}, {0.5f, 0.765625f}, {1, 1}}},
-        CurveCase{"BounceIn", [](CCActionInterval* a) { return CCEaseBounceIn::create(a); },
+        CurveCase{"BounceIn",
+                  [](CCActionInterval* a) { return CCEaseBounceIn::create(a); },
                   {{0, 0}, {0.5f, 0.234375f}, {1, 1}}},
-        CurveCase{"BounceInOut", [](CCActionInterval* a) { return CCEaseBounceInOut::create(a); },
+        CurveCase{"BounceInOut",
+                  [](CCActionInterval* a) { return CCEaseBounceInOut::create(a); },
                   {{0.25f, 0.1171875f}, {0.5f, 0.5f}, {0.75f, 0.8828125f}}},
-        CurveCase{"BackInDipsBelowZero", [](CCActionInterval* a) { return CCEaseBackIn::create(a); },
+        CurveCase{"BackInDipsBelowZero",
+                  [](CCActionInterval* a) { return CCEaseBackIn::create(a); },
                   {{0, 0}, {0.5f, -0.0876975f}, {1, 1}}},
-        CurveCase{"BackOutOvershoots", [](CCActionInterval* a) { return CCEaseBackOut::create(a); },
+        CurveCase{"BackOutOvershoots",
+                  [](CCActionInterval* a) { return CCEaseBackOut::create(a); },
                   {{0, 0}, {0.5f, 1.0876975f}, {1, 1}}},
-        CurveCase{"BackInOut", [](CCActionInterval* a) { return CCEaseBackInOut::create(a); },
+        CurveCase{"BackInOut",
+                  [](CCActionInterval* a) { return CCEaseBackInOut::create(a); },
                   {{0.25f, -0.0996818f}, {0.5f, 0.5f}, {0.75f, 1.0996818f}}},
-        CurveCase{"ElasticInDefaultPeriod", [](CCActionInterval* a) { return CCEaseElasticIn::create(a); },
+        CurveCase{"ElasticInDefaultPeriod",
+                  [](CCActionInterval* a) { return CCEaseElasticIn::create(a); },
                   {{0, 0}, {0.5f, -0.015625f}, {1, 1}}},
-        CurveCase{"ElasticOutDefaultPeriod", [](CCActionInterval* a) { return CCEaseElasticOut::create(a); },
+        CurveCase{"ElasticOutDefaultPeriod",
+                  [](CCActionInterval* a) { return CCEaseElasticOut::create(a); },
                   {{0, 0}, {0.5f, 1.015625f}, {1, 1}}},
-        CurveCase{"ElasticOutWithPeriod", [](CCActionInterval* a) { return CCEaseElasticOut::create(a, 0.6f); },
+        CurveCase{"ElasticOutWithPeriod",
+                  [](CCActionInterval* a) { return CCEaseElasticOut::create(a, 0.6f); },
                   {{0.5f, 0.984375f}}},
-        CurveCase{"ElasticInOutDefaultPeriod", [](CCActionInterval* a) { return CCEaseElasticInOut::create(a); },
+        CurveCase{"ElasticInOutDefaultPeriod",
+                  [](CCActionInterval* a) { return CCEaseElasticInOut::create(a); },
                   {{0, 0}, {0.25f, -0.0078125f}, {0.75f, 1.0078125f}, {1, 1}}},
         CurveCase{"ElasticInOutPeriodZeroSwingsWithPointFourFive",
                   [](CCActionInterval* a) { return CCEaseElasticInOut::create(a, 0.0f); },
                   {{0.75f, 1 - 0.5f * std::sin(0.872665f) / 32}}},
         CurveCase{"ElasticInPeriodZeroSwingsWithTheDefault",
-                  [](CCActionInterval* a) { return CCEaseElasticIn::create(a, 0.0f); }, {{0.5f, -0.015625f}}},
+                  [](CCActionInterval* a) { return CCEaseElasticIn::create(a, 0.0f); },
+                  {{0.5f, -0.015625f}}},
         CurveCase{"ElasticOutPeriodZeroSwingsWithTheDefault",
-                  [](CCActionInterval* a) { return CCEaseElasticOut::create(a, 0.0f); }, {{0.5f, 1.015625f}}},
-        CurveCase{"PlainElasticHandsTimeThrough", [](CCActionInterval* a) { return CCEaseElastic::create(a); },
+                  [](CCActionInterval* a) { return CCEaseElasticOut::create(a, 0.0f); },
+                  {{0.5f, 1.015625f}}},
+        CurveCase{"PlainElasticHandsTimeThrough",
+                  [](CCActionInterval* a) { return CCEaseElastic::create(a); },
                   {{0.4f, 0.4f}}},
-        CurveCase{"PlainBounceHandsTimeThrough", [](CCActionInterval* a) { return CCEaseBounce::create(a); },
-                  {{0.4f, 0.4f}}},
-        CurveCase{"RateActionHandsTimeThrough", [](CCActionInterval* a) { return CCEaseRateAction::create(a, 5.0f); },
+        CurveCase{
+            "PlainBounceHandsTimeThrough", [](CCActionInterval* a) { return CCEaseBounce::create(a); }, {{0.4f, 0.4f}}},
+        CurveCase{"RateActionHandsTimeThrough",
+                  [](CCActionInterval* a) { return CCEaseRateAction::create(a, 5.0f); },
                   {{0.4f, 0.4f}}}),
     [](const testing::TestParamInfo<CurveCase>& info) { return info.param.name; });
 
-struct MirrorCase
-{
+struct MirrorCase {
     std::string name;
     EaseFactory make;
     const std::type_info* reverseClass;
 };
 
-std::ostream& operator<<(std::ostream& os, const MirrorCase& c)
-{
-    return os << c.name;
-}
+std::ostream& operator<<(std::ostream& os, const MirrorCase& c) { return os << c.name; }
 
-class EaseMirrorTest : public ActionTest, public testing::WithParamInterface<MirrorCase>
-{
+class EaseMirrorTest : public ActionTest, public testing::WithParamInterface<MirrorCase> {
 protected:
     // Where a node moved 100 points right by the eased move stands at t, and where the reversed
     // ease (run from the end) puts it.
-    float forwardAt(float t)
-    {
+    float forwardAt(float t) {
         CCNode* node = addNode();
         CCActionInterval* ease = GetParam().make(CCMoveBy::create(1, ccp(100, 0)));
         ease->startWithTarget(node);
         ease->update(t);
         return node->getPositionX();
     }
-    float reversedAt(float t, CCActionInterval** reversed)
-    {
+    float reversedAt(float t, CCActionInterval** reversed) {
         CCNode* node = addNode();
         node->setPosition(ccp(100, 0));
         *reversed = GetParam().make(CCMoveBy::create(1, ccp(100, 0)))->reverse();
-        if (*reversed == nullptr)
-        {
+        if (*reversed == nullptr) {
             return NAN;
         }
         (*reversed)->startWithTarget(node);
@@ -151,10 +157,8 @@ protected:
     }
 };
 
-TEST_P(EaseMirrorTest, TheReverseRetracesTheCurveBackwards)
-{
-    for (float t : {0.1f, 0.25f, 0.5f, 0.8f})
-    {
+TEST_P(EaseMirrorTest, TheReverseRetracesTheCurveBackwards) {
+    for (float t : {0.1f, 0.25f, 0.5f, 0.8f}) {
         CCActionInterval* reversed = nullptr;
         float back = reversedAt(t, &reversed);
         ASSERT_NE(reversed, nullptr);
@@ -187,8 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                    &typeid(CCEaseElasticInOut)}),
     [](const testing::TestParamInfo<MirrorCase>& info) { return info.param.name; });
 
-TEST_F(ActionTest, ReversedRateEasesInvertTheirRateAndKeepTheirClass)
-{
+TEST_F(ActionTest, ReversedRateEasesInvertTheirRateAndKeepTheirClass) {
     CCEaseIn* in = static_cast<CCEaseIn*>(CCEaseIn::create(CCMoveBy::create(1, ccp(10, 0)), 4.0f)->reverse());
     CCEaseOut* out = static_cast<CCEaseOut*>(CCEaseOut::create(CCMoveBy::create(1, ccp(10, 0)), 4.0f)->reverse());
     CCEaseInOut* inOut =
@@ -201,8 +204,7 @@ TEST_F(ActionTest, ReversedRateEasesInvertTheirRateAndKeepTheirClass)
     EXPECT_FLOAT_EQ(inOut->getRate(), 4.0f);
 }
 
-TEST_F(ActionTest, ReversingAnElasticEaseGivesAnElasticEaseOfTheSamePeriod)
-{
+TEST_F(ActionTest, ReversingAnElasticEaseGivesAnElasticEaseOfTheSamePeriod) {
     CCActionInterval* reversed = CCEaseElastic::create(CCMoveBy::create(1, ccp(10, 0)), 0.7f)->reverse();
     ASSERT_NE(reversed, nullptr);
     ASSERT_EQ(typeid(*reversed), typeid(CCEaseElastic));
@@ -210,15 +212,13 @@ TEST_F(ActionTest, ReversingAnElasticEaseGivesAnElasticEaseOfTheSamePeriod)
     EXPECT_EQ(typeid(*static_cast<CCEaseElastic*>(reversed)->getInnerAction()), typeid(CCMoveBy));
 }
 
-TEST_F(ActionTest, AnEaseOfAnActionWithoutReverseHasNoReverse)
-{
+TEST_F(ActionTest, AnEaseOfAnActionWithoutReverseHasNoReverse) {
     // a fade to an opacity knows no way back
     EXPECT_EQ(CCEaseSineIn::create(CCFadeTo::create(1, 100))->reverse(), nullptr);
     EXPECT_EQ(CCEaseSineIn::create(nullptr), nullptr);
 }
 
-TEST_F(ActionTest, ElasticInOutKeepsThePeriodItSwungWithInLaterCopies)
-{
+TEST_F(ActionTest, ElasticInOutKeepsThePeriodItSwungWithInLaterCopies) {
     CCNode* node = addNode();
     CCEaseElasticInOut* ease = CCEaseElasticInOut::create(CCMoveBy::create(1, ccp(100, 0)), 0.0f);
     CCEaseElasticInOut* before = static_cast<CCEaseElasticInOut*>(ease->copy()->autorelease());
@@ -235,8 +235,7 @@ TEST_F(ActionTest, ElasticInOutKeepsThePeriodItSwungWithInLaterCopies)
     EXPECT_FLOAT_EQ(static_cast<CCEaseElastic*>(ease->reverse())->getPeriod(), 0.45000002f);
 }
 
-TEST_F(ActionTest, ACopyOwnsACopyOfTheInnerActionWithTheSameRate)
-{
+TEST_F(ActionTest, ACopyOwnsACopyOfTheInnerActionWithTheSameRate) {
     ActionLog log;
     CCEaseIn* ease = CCEaseIn::create(CCMoveBy::create(1, ccp(100, 0)), 2.0f);
     CCEaseIn* copy = static_cast<CCEaseIn*>(ease->copy()->autorelease());
@@ -255,8 +254,7 @@ TEST_F(ActionTest, ACopyOwnsACopyOfTheInnerActionWithTheSameRate)
     EXPECT_EQ(ease->getInnerAction()->getTarget(), a);
 }
 
-TEST_F(ActionTest, AnEaseStartsAndStopsItsInnerActionOnItsTarget)
-{
+TEST_F(ActionTest, AnEaseStartsAndStopsItsInnerActionOnItsTarget) {
     ActionLog log;
     CCNode* node = addNode();
     CCActionEase* ease = CCEaseSineOut::create(RecordingAction::create(1, &log));
@@ -271,8 +269,7 @@ TEST_F(ActionTest, AnEaseStartsAndStopsItsInnerActionOnItsTarget)
     ease->release();
 }
 
-TEST_F(ActionTest, AnEasedMoveRunsOverTheInnerDurationOnTheCurve)
-{
+TEST_F(ActionTest, AnEasedMoveRunsOverTheInnerDurationOnTheCurve) {
     CCNode* node = addNode();
     node->runAction(CCEaseInOut::create(CCMoveBy::create(1, ccp(100, 0)), 3.0f));
     frame(0.125);  // first tick: t = 0
@@ -285,4 +282,4 @@ TEST_F(ActionTest, AnEasedMoveRunsOverTheInnerDurationOnTheCurve)
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
 }
 
-} // namespace
+}  // namespace

@@ -18,21 +18,17 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class InstantTest : public ActionTest
-{
+class InstantTest : public ActionTest {
 protected:
     // A recorder that lives until the end of the test.
-    CallRecorder* recorder()
-    {
+    CallRecorder* recorder() {
         CallRecorder* r = new CallRecorder(&calls);
         recorders.push_back(r);
         return r;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ActionTest::TearDown();
-        for (CallRecorder* r : recorders)
-        {
+        for (CallRecorder* r : recorders) {
             r->release();
         }
     }
@@ -41,8 +37,7 @@ protected:
     std::vector<CallRecorder*> recorders;
 };
 
-TEST_F(InstantTest, ShowHideAndToggleSetVisibilityAndReverseIntoEachOther)
-{
+TEST_F(InstantTest, ShowHideAndToggleSetVisibilityAndReverseIntoEachOther) {
     CCNode* node = addNode();
     node->runAction(CCHide::create());
     frame(0.1f);
@@ -60,8 +55,7 @@ TEST_F(InstantTest, ShowHideAndToggleSetVisibilityAndReverseIntoEachOther)
     EXPECT_NE(dynamic_cast<CCToggleVisibility*>(CCToggleVisibility::create()->reverse()), nullptr);
 }
 
-TEST_F(InstantTest, StepIgnoresItsTimeAndTheManagerRemovesTheActionAfterOneStep)
-{
+TEST_F(InstantTest, StepIgnoresItsTimeAndTheManagerRemovesTheActionAfterOneStep) {
     CCNode* node = addNode();
     node->runAction(CCPlace::create(ccp(3, 4)));
     EXPECT_EQ(node->getPositionX(), 0.0f);  // starting records the target only
@@ -71,8 +65,7 @@ TEST_F(InstantTest, StepIgnoresItsTimeAndTheManagerRemovesTheActionAfterOneStep)
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
 }
 
-TEST_F(InstantTest, RemoveSelfWithCleanupRemovesTheNodeAndStopsItsOtherActions)
-{
+TEST_F(InstantTest, RemoveSelfWithCleanupRemovesTheNodeAndStopsItsOtherActions) {
     CCNode* node = addNode();
     CCNode* child = CCNode::create();
     child->retain();  // outlives the node it is removed with
@@ -89,8 +82,7 @@ TEST_F(InstantTest, RemoveSelfWithCleanupRemovesTheNodeAndStopsItsOtherActions)
     EXPECT_NE(dynamic_cast<CCRemoveSelf*>(CCRemoveSelf::create(false)->reverse()), nullptr);
 }
 
-TEST_F(InstantTest, CallActionsCallTheirTargetWithTheNodeDataOrObject)
-{
+TEST_F(InstantTest, CallActionsCallTheirTargetWithTheNodeDataOrObject) {
     CCNode* node = addNode();
     CallRecorder* r = recorder();
     int data = 0;
@@ -110,8 +102,7 @@ TEST_F(InstantTest, CallActionsCallTheirTargetWithTheNodeDataOrObject)
     EXPECT_EQ(r->lastObject, payload);
 }
 
-TEST_F(InstantTest, CallActionKeepsItsTargetAndObjectAliveWhileItExists)
-{
+TEST_F(InstantTest, CallActionKeepsItsTargetAndObjectAliveWhileItExists) {
     int deaths = 0;
     CCCallFuncO* action = CCCallFuncO::create(Probe::create(&deaths), callfuncO_selector(CallRecorder::withObject),
                                               Probe::create(&deaths));
@@ -122,8 +113,7 @@ TEST_F(InstantTest, CallActionKeepsItsTargetAndObjectAliveWhileItExists)
     EXPECT_EQ(deaths, 2);
 }
 
-TEST_F(InstantTest, CopiesKeepTheirValuesButNotTheScriptHandler)
-{
+TEST_F(InstantTest, CopiesKeepTheirValuesButNotTheScriptHandler) {
     CCNode* node = addNode();
     CallRecorder* r = recorder();
     CCCallFuncN* callN = CCCallFuncN::create(r, callfuncN_selector(CallRecorder::withNode));
@@ -146,8 +136,7 @@ TEST_F(InstantTest, CopiesKeepTheirValuesButNotTheScriptHandler)
     EXPECT_EQ(handlerCopy->getScriptHandler(), 0);
 }
 
-TEST_F(InstantTest, CallActionsReportOneClassIdAndTheHashMatchesItsDefinition)
-{
+TEST_F(InstantTest, CallActionsReportOneClassIdAndTheHashMatchesItsDefinition) {
     CallRecorder* r = recorder();
     uint32_t n = CCCallFuncN::create(r, callfuncN_selector(CallRecorder::withNode))->getClassTypeInfo();
     uint32_t nd = CCCallFuncND::create(r, callfuncND_selector(CallRecorder::withData), NULL)->getClassTypeInfo();
@@ -157,4 +146,4 @@ TEST_F(InstantTest, CallActionsReportOneClassIdAndTheHashMatchesItsDefinition)
     EXPECT_NE(n, 0u);
 }
 
-} // namespace
+}  // namespace

@@ -20,11 +20,9 @@ using namespace pel2d_test;
 namespace {
 
 // An instant action that runs a function of the test when it is stepped.
-class Hook : public CCActionInstant
-{
+class Hook : public CCActionInstant {
 public:
-    static Hook* create(std::function<void()> fn)
-    {
+    static Hook* create(std::function<void()> fn) {
         Hook* hook = new Hook();
         hook->m_fn = std::move(fn);
         hook->autorelease();
@@ -37,8 +35,7 @@ private:
 };
 
 // A node that counts its destruction.
-class CountedNode : public CCNode
-{
+class CountedNode : public CCNode {
 public:
     explicit CountedNode(int* deaths) : m_deaths(deaths) {}
     ~CountedNode() override { ++*m_deaths; }
@@ -47,14 +44,12 @@ private:
     int* m_deaths;
 };
 
-class ActionManagerTest : public ActionTest
-{
+class ActionManagerTest : public ActionTest {
 protected:
     CCActionManager* manager() { return director->getActionManager(); }
 };
 
-TEST_F(ActionManagerTest, ActionAddedDuringAStepToTheSameTargetIsStartedAndSteppedInThatPass)
-{
+TEST_F(ActionManagerTest, ActionAddedDuringAStepToTheSameTargetIsStartedAndSteppedInThatPass) {
     CCNode* node = addNode();
     ActionLog late;
     node->runAction(Hook::create([&] { node->runAction(RecordingAction::create(1.0f, &late)); }));
@@ -65,8 +60,7 @@ TEST_F(ActionManagerTest, ActionAddedDuringAStepToTheSameTargetIsStartedAndStepp
     EXPECT_EQ(late.updates, (std::vector<float>{0.0f}));  // its first tick, in the same frame
 }
 
-TEST_F(ActionManagerTest, TargetThatGetsItsFirstActionDuringAStepIsProcessedLaterInThatPass)
-{
+TEST_F(ActionManagerTest, TargetThatGetsItsFirstActionDuringAStepIsProcessedLaterInThatPass) {
     CCNode* first = addNode();
     CCNode* other = addNode();
     ActionLog late;
@@ -77,8 +71,7 @@ TEST_F(ActionManagerTest, TargetThatGetsItsFirstActionDuringAStepIsProcessedLate
     EXPECT_EQ(late.updates, (std::vector<float>{0.0f}));
 }
 
-TEST_F(ActionManagerTest, RemovingAnEarlierActionDuringAStepDoesNotSkipTheNextOne)
-{
+TEST_F(ActionManagerTest, RemovingAnEarlierActionDuringAStepDoesNotSkipTheNextOne) {
     CCNode* node = addNode();
     ActionLog earlier;
     ActionLog after;
@@ -94,8 +87,7 @@ TEST_F(ActionManagerTest, RemovingAnEarlierActionDuringAStepDoesNotSkipTheNextOn
     EXPECT_EQ(node->numberOfRunningActions(), 1u);
 }
 
-TEST_F(ActionManagerTest, ActionThatStopsAllActionsOfItsNodeFinishesItsStepSafely)
-{
+TEST_F(ActionManagerTest, ActionThatStopsAllActionsOfItsNodeFinishesItsStepSafely) {
     int deaths = 0;
     CountedNode* node = new CountedNode(&deaths);
     scene->addChild(node);
@@ -113,8 +105,7 @@ TEST_F(ActionManagerTest, ActionThatStopsAllActionsOfItsNodeFinishesItsStepSafel
     frame(0.25f);
 }
 
-TEST_F(ActionManagerTest, FinishedActionIsStoppedOnceAndTheTargetsRetainGoesWithTheLastAction)
-{
+TEST_F(ActionManagerTest, FinishedActionIsStoppedOnceAndTheTargetsRetainGoesWithTheLastAction) {
     CCNode* node = addNode();
     frame(0.25f);  // the frame's pool lets go of the new node
     unsigned int before = node->retainCount();
@@ -135,8 +126,7 @@ TEST_F(ActionManagerTest, FinishedActionIsStoppedOnceAndTheTargetsRetainGoesWith
     EXPECT_EQ(node->retainCount(), before);
 }
 
-TEST_F(ActionManagerTest, PausingATargetPausesItsActionsAndResumingContinuesThem)
-{
+TEST_F(ActionManagerTest, PausingATargetPausesItsActionsAndResumingContinuesThem) {
     CCNode* node = addNode();
     ActionLog log;
     node->runAction(RecordingAction::create(1.0f, &log));
@@ -152,8 +142,7 @@ TEST_F(ActionManagerTest, PausingATargetPausesItsActionsAndResumingContinuesThem
     EXPECT_EQ(log.updates.back(), 0.5f);
 }
 
-TEST_F(ActionManagerTest, ActionOnANodeOutsideTheSceneWaitsUntilItEnters)
-{
+TEST_F(ActionManagerTest, ActionOnANodeOutsideTheSceneWaitsUntilItEnters) {
     CCNode* node = CCNode::create();
     ActionLog log;
     node->runAction(RecordingAction::create(1.0f, &log));
@@ -176,8 +165,7 @@ TEST_F(ActionManagerTest, ActionOnANodeOutsideTheSceneWaitsUntilItEnters)
     node->release();
 }
 
-TEST_F(ActionManagerTest, TagsFindAndRemoveTheFirstActionOnly)
-{
+TEST_F(ActionManagerTest, TagsFindAndRemoveTheFirstActionOnly) {
     CCNode* node = addNode();
     CCAction* a = CCDelayTime::create(1.0f);
     CCAction* b = CCDelayTime::create(1.0f);
@@ -193,8 +181,7 @@ TEST_F(ActionManagerTest, TagsFindAndRemoveTheFirstActionOnly)
     EXPECT_EQ(node->getActionByTag(6), nullptr);
 }
 
-TEST_F(ActionManagerTest, SameActionAddedTwiceIsSteppedTwiceAFrameAndRemovedOneEntryAtATime)
-{
+TEST_F(ActionManagerTest, SameActionAddedTwiceIsSteppedTwiceAFrameAndRemovedOneEntryAtATime) {
     CCNode* node = addNode();
     ActionLog log;
     CCAction* action = RecordingAction::create(10.0f, &log);
@@ -208,8 +195,7 @@ TEST_F(ActionManagerTest, SameActionAddedTwiceIsSteppedTwiceAFrameAndRemovedOneE
     EXPECT_EQ(node->numberOfRunningActions(), 1u);
 }
 
-TEST_F(ActionManagerTest, ResumingThePausedSetLeavesEarlierPausedTargetsPaused)
-{
+TEST_F(ActionManagerTest, ResumingThePausedSetLeavesEarlierPausedTargetsPaused) {
     CCNode* running = addNode();
     CCNode* pausedBefore = addNode();
     ActionLog runningLog;
@@ -232,11 +218,9 @@ TEST_F(ActionManagerTest, ResumingThePausedSetLeavesEarlierPausedTargetsPaused)
     EXPECT_TRUE(pausedLog.updates.empty());
 }
 
-TEST_F(ActionManagerTest, ActionsStepBeforeEveryOtherPerFrameUpdate)
-{
+TEST_F(ActionManagerTest, ActionsStepBeforeEveryOtherPerFrameUpdate) {
     // a node's own update sees the position its action set in the same frame
-    class Watcher : public CCNode
-    {
+    class Watcher : public CCNode {
     public:
         void update(float) override { seen.push_back(getPositionX()); }
         std::vector<float> seen;
@@ -253,4 +237,4 @@ TEST_F(ActionManagerTest, ActionsStepBeforeEveryOtherPerFrameUpdate)
     EXPECT_EQ(watcher->seen, (std::vector<float>{0.0f, 25.0f}));
 }
 
-} // namespace
+}  // namespace

@@ -21,26 +21,22 @@ namespace {
 
 using PathTest = ActionTest;
 
-CCPointArray* pointsOf(std::initializer_list<CCPoint> points)
-{
+CCPointArray* pointsOf(std::initializer_list<CCPoint> points) {
     CCPointArray* array = CCPointArray::create(static_cast<unsigned int>(points.size()));
-    for (const CCPoint& p : points)
-    {
+    for (const CCPoint& p : points) {
         array->addControlPoint(p);
     }
     return array;
 }
 
-void expectPoint(const CCPoint& actual, float x, float y)
-{
+void expectPoint(const CCPoint& actual, float x, float y) {
     EXPECT_NEAR(actual.x, x, 1e-3f);
     EXPECT_NEAR(actual.y, y, 1e-3f);
 }
 
 // camera ------------------------------------------------------------------------------------------
 
-TEST_F(PathTest, OrbitTurnsTheEyeFromTheZAxisHalfwayAtHalfTime)
-{
+TEST_F(PathTest, OrbitTurnsTheEyeFromTheZAxisHalfwayAtHalfTime) {
     CCNode* node = addNode();
     node->runAction(CCOrbitCamera::create(1.0f, 1, 0, 0, 90, 0, 0));
     frames(3, 0.25f);  // t = 0.5
@@ -52,8 +48,7 @@ TEST_F(PathTest, OrbitTurnsTheEyeFromTheZAxisHalfwayAtHalfTime)
     EXPECT_NEAR(z, cosf(0.25f * 3.14159265f) * FLT_EPSILON, 1e-12f);
 }
 
-TEST_F(PathTest, OrbitWithUnknownStartValuesContinuesFromTheEye)
-{
+TEST_F(PathTest, OrbitWithUnknownStartValuesContinuesFromTheEye) {
     CCNode* node = addNode();
     node->getCamera()->setEyeXYZ(3, 4, 12);
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -67,8 +62,7 @@ TEST_F(PathTest, OrbitWithUnknownStartValuesContinuesFromTheEye)
     EXPECT_NEAR(z, 12.0f, 1e-4f);
 }
 
-TEST_F(PathTest, OrbitReverseWrapsTheSameAction)
-{
+TEST_F(PathTest, OrbitReverseWrapsTheSameAction) {
     CCOrbitCamera* orbit = CCOrbitCamera::create(1.0f, 1, 0, 0, 90, 0, 0);
     CCReverseTime* back = dynamic_cast<CCReverseTime*>(orbit->reverse());
     ASSERT_NE(back, nullptr);
@@ -85,8 +79,7 @@ TEST_F(PathTest, OrbitReverseWrapsTheSameAction)
 
 // point arrays and the spline ---------------------------------------------------------------------
 
-TEST_F(PathTest, PointArrayClampsIndicesReversesAndCopiesIndependently)
-{
+TEST_F(PathTest, PointArrayClampsIndicesReversesAndCopiesIndependently) {
     CCPointArray* points = pointsOf({ccp(0.5f, 1.25f), ccp(2, 3)});
     expectPoint(points->getControlPointAtIndex(-1), 0.5f, 1.25f);
     expectPoint(points->getControlPointAtIndex(5), 2, 3);
@@ -111,11 +104,9 @@ TEST_F(PathTest, PointArrayClampsIndicesReversesAndCopiesIndependently)
     expectPoint(copy->getControlPointAtIndex(0), 7, 7);
 }
 
-TEST_F(PathTest, CardinalSplineHitsItsInnerPointsAndWeighsTheFourPointsHalfway)
-{
+TEST_F(PathTest, CardinalSplineHitsItsInnerPointsAndWeighsTheFourPointsHalfway) {
     CCPoint p0 = ccp(0, 0), p1 = ccp(1, 0), p2 = ccp(0, 1), p3 = ccp(1, 1);
-    for (float tension : {0.0f, 0.5f, 1.0f})
-    {
+    for (float tension : {0.0f, 0.5f, 1.0f}) {
         expectPoint(ccCardinalSplineAt(p0, p1, p2, p3, tension, 0), 1, 0);
         expectPoint(ccCardinalSplineAt(p0, p1, p2, p3, tension, 1), 0, 1);
     }
@@ -125,11 +116,9 @@ TEST_F(PathTest, CardinalSplineHitsItsInnerPointsAndWeighsTheFourPointsHalfway)
     expectPoint(ccCardinalSplineAt(b, a, c, d, 0.5f, 0.5f), 0.53125f, 0);
 }
 
-TEST_F(PathTest, CatmullRomToPassesThroughEveryPointAtItsTime)
-{
+TEST_F(PathTest, CatmullRomToPassesThroughEveryPointAtItsTime) {
     CCNode* node = addNode();
-    node->runAction(CCCatmullRomTo::create(
-        3.0f, pointsOf({ccp(0, 0), ccp(100, 0), ccp(100, 100), ccp(0, 100)})));
+    node->runAction(CCCatmullRomTo::create(3.0f, pointsOf({ccp(0, 0), ccp(100, 0), ccp(100, 100), ccp(0, 100)})));
     frame(0.25f);
     frames(4, 0.25f);  // 1 s: t = 1/3
     expectPoint(node->getPosition(), 100, 0);
@@ -139,8 +128,7 @@ TEST_F(PathTest, CatmullRomToPassesThroughEveryPointAtItsTime)
     expectPoint(node->getPosition(), 0, 100);
 }
 
-TEST_F(PathTest, CardinalSplineByIsRelativeAndItsReverseRetracesThePath)
-{
+TEST_F(PathTest, CardinalSplineByIsRelativeAndItsReverseRetracesThePath) {
     CCNode* node = addNode();
     node->setPosition(ccp(10, 10));
     CCCardinalSplineBy* by = CCCardinalSplineBy::create(1.0f, pointsOf({ccp(0, 0), ccp(50, 0), ccp(50, 50)}), 0);
@@ -159,8 +147,7 @@ TEST_F(PathTest, CardinalSplineByIsRelativeAndItsReverseRetracesThePath)
     expectPoint(node->getPosition(), 10, 10);
 }
 
-TEST_F(PathTest, SplineKeepsWhatOthersMovedTheNodeForTheRestOfItsRun)
-{
+TEST_F(PathTest, SplineKeepsWhatOthersMovedTheNodeForTheRestOfItsRun) {
     CCNode* node = addNode();
     node->runAction(CCCatmullRomTo::create(2.0f, pointsOf({ccp(0, 0), ccp(100, 0), ccp(100, 100)})));
     node->runAction(CCSequence::create(CCDelayTime::create(0.5f), CCMoveBy::create(0.5f, ccp(20, 0)), NULL));
@@ -171,32 +158,26 @@ TEST_F(PathTest, SplineKeepsWhatOthersMovedTheNodeForTheRestOfItsRun)
     expectPoint(node->getPosition(), 120, 100);
 }
 
-struct FewPointsCase
-{
+struct FewPointsCase {
     const char* name;
     std::vector<CCPoint> points;
     float x;
     float y;
 };
 
-class SplineWithFewPointsTest : public PathTest, public ::testing::WithParamInterface<FewPointsCase>
-{
-};
+class SplineWithFewPointsTest : public PathTest, public ::testing::WithParamInterface<FewPointsCase> {};
 
-TEST_P(SplineWithFewPointsTest, HoldsItsOnePointOrStaysPutWithoutNotANumber)
-{
+TEST_P(SplineWithFewPointsTest, HoldsItsOnePointOrStaysPutWithoutNotANumber) {
     const FewPointsCase& c = GetParam();
     CCNode* node = addNode();
     node->setPosition(ccp(5, 6));
     CCPointArray* points = CCPointArray::create(1);
-    for (const CCPoint& p : c.points)
-    {
+    for (const CCPoint& p : c.points) {
         points->addControlPoint(p);
     }
     node->runAction(CCCardinalSplineTo::create(1.0f, points, 0.5f));
 
-    for (int i = 0; i < 6; ++i)
-    {
+    for (int i = 0; i < 6; ++i) {
         frame(0.25f);
         EXPECT_FALSE(std::isnan(node->getPositionX()));
         expectPoint(node->getPosition(), c.x, c.y);
@@ -209,8 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, SplineWithFewPointsTest,
                                            FewPointsCase{"noPoint", {}, 5, 6}),
                          [](const ::testing::TestParamInfo<FewPointsCase>& info) { return info.param.name; });
 
-TEST_F(PathTest, SplineCopiesAreOfTheSameClassAndShareThePoints)
-{
+TEST_F(PathTest, SplineCopiesAreOfTheSameClassAndShareThePoints) {
     CCPointArray* points = pointsOf({ccp(0, 0), ccp(1, 1)});
     CCCatmullRomBy* by = CCCatmullRomBy::create(1.0f, points);
     CCObject* copy = by->copy()->autorelease();
@@ -219,4 +199,4 @@ TEST_F(PathTest, SplineCopiesAreOfTheSameClassAndShareThePoints)
     EXPECT_NE(dynamic_cast<CCCatmullRomTo*>(CCCatmullRomTo::create(1.0f, points)->copy()->autorelease()), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -15,8 +15,7 @@ namespace {
 
 using SpriteActionTest = ActionGLTest;
 
-TEST_F(SpriteActionTest, FlipsSetTheSpritesFlagsAndReverseIntoTheOppositeFlip)
-{
+TEST_F(SpriteActionTest, FlipsSetTheSpritesFlagsAndReverseIntoTheOppositeFlip) {
     CCSprite* sprite = CCSprite::create();
     ASSERT_NE(sprite, nullptr);
     scene->addChild(sprite);
@@ -35,8 +34,7 @@ TEST_F(SpriteActionTest, FlipsSetTheSpritesFlagsAndReverseIntoTheOppositeFlip)
     EXPECT_FALSE(sprite->isFlipY());
 }
 
-TEST_F(SpriteActionTest, FlipOnANodeThatIsNotASpriteDoesNothingAndSaysSo)
-{
+TEST_F(SpriteActionTest, FlipOnANodeThatIsNotASpriteDoesNothingAndSaysSo) {
     CCNodeRGBA* node = addColourNode();
     testing::internal::CaptureStderr();
     node->runAction(CCFlipX::create(true));
@@ -49,4 +47,4 @@ TEST_F(SpriteActionTest, FlipOnANodeThatIsNotASpriteDoesNothingAndSaysSo)
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
 }
 
-} // namespace
+}  // namespace

@@ -15,47 +15,38 @@ using namespace pel2d_test;
 namespace {
 
 // Runs 1-second actions on a node in quarter-second frames; at(t) advances to progress t.
-class TransformTest : public ActionTest
-{
+class TransformTest : public ActionTest {
 protected:
-    void start(CCAction* action)
-    {
+    void start(CCAction* action) {
         node->runAction(action);
         frame(0.25f);  // first tick: t = 0
         now = 0.0f;
     }
-    void at(float t)
-    {
-        while (now < t)
-        {
+    void at(float t) {
+        while (now < t) {
             frame(0.25f);
             now += 0.25f;
         }
     }
-    void expectAt(float x, float y)
-    {
+    void expectAt(float x, float y) {
         EXPECT_NEAR(node->getPositionX(), x, 1e-4f);
         EXPECT_NEAR(node->getPositionY(), y, 1e-4f);
     }
 
     // Keeps an action alive past its run, for a later reverse or copy.
     template <typename T>
-    T* keep(T* action)
-    {
+    T* keep(T* action) {
         action->retain();
         kept.push_back(action);
         return action;
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ActionTest::SetUp();
         node = addNode();
     }
-    void TearDown() override
-    {
-        for (CCObject* action : kept)
-        {
+    void TearDown() override {
+        for (CCObject* action : kept) {
             action->release();
         }
         ActionTest::TearDown();
@@ -66,8 +57,7 @@ protected:
     float now = 0.0f;
 };
 
-struct RotateCase
-{
+struct RotateCase {
     const char* name;
     float from;
     float to;
@@ -75,12 +65,9 @@ struct RotateCase
     float end;
 };
 
-class RotateToTest : public TransformTest, public ::testing::WithParamInterface<RotateCase>
-{
-};
+class RotateToTest : public TransformTest, public ::testing::WithParamInterface<RotateCase> {};
 
-TEST_P(RotateToTest, TurnsTheShortWayRound)
-{
+TEST_P(RotateToTest, TurnsTheShortWayRound) {
     const RotateCase& c = GetParam();
     node->setRotation(c.from);
     start(CCRotateTo::create(1.0f, c.to));
@@ -98,8 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Angles, RotateToTest,
                                            RotateCase{"startReducedByWholeTurns", 720, 90, 45, 90}),
                          [](const ::testing::TestParamInfo<RotateCase>& info) { return info.param.name; });
 
-TEST_F(TransformTest, RotateByAddsToTheUnreducedAngleAndReversesByTheNegatedAngle)
-{
+TEST_F(TransformTest, RotateByAddsToTheUnreducedAngleAndReversesByTheNegatedAngle) {
     node->setRotation(720);
     CCRotateBy* by = keep(CCRotateBy::create(1.0f, 90));
     start(by);
@@ -111,8 +97,7 @@ TEST_F(TransformTest, RotateByAddsToTheUnreducedAngleAndReversesByTheNegatedAngl
     EXPECT_FLOAT_EQ(node->getRotation(), 720);
 }
 
-TEST_F(TransformTest, TwoMovesOnOneNodeAddUp)
-{
+TEST_F(TransformTest, TwoMovesOnOneNodeAddUp) {
     node->setPosition(ccp(10, 10));
     node->runAction(CCMoveBy::create(1.0f, ccp(100, 0)));
     start(CCMoveBy::create(1.0f, ccp(0, 50)));
@@ -122,8 +107,7 @@ TEST_F(TransformTest, TwoMovesOnOneNodeAddUp)
     expectAt(110, 60);
 }
 
-TEST_F(TransformTest, MoveToKeepsAnOffsetGivenByOthersToTheEnd)
-{
+TEST_F(TransformTest, MoveToKeepsAnOffsetGivenByOthersToTheEnd) {
     start(CCMoveTo::create(1.0f, ccp(100, 100)));
     at(0.5f);
     node->setPosition(ccp(node->getPositionX() + 20, node->getPositionY()));  // a drag
@@ -131,8 +115,7 @@ TEST_F(TransformTest, MoveToKeepsAnOffsetGivenByOthersToTheEnd)
     expectAt(120, 100);
 }
 
-TEST_F(TransformTest, JumpFollowsTheParabolaAndLandsOnTheLine)
-{
+TEST_F(TransformTest, JumpFollowsTheParabolaAndLandsOnTheLine) {
     start(CCJumpBy::create(1.0f, ccp(100, 0), 50, 2));
     at(0.25f);
     expectAt(25, 50);
@@ -142,8 +125,7 @@ TEST_F(TransformTest, JumpFollowsTheParabolaAndLandsOnTheLine)
     expectAt(100, 0);
 }
 
-TEST_F(TransformTest, JumpToRepeatedLandsOnItsEndBothTimes)
-{
+TEST_F(TransformTest, JumpToRepeatedLandsOnItsEndBothTimes) {
     node->setPosition(ccp(0, 0));
     node->runAction(CCRepeat::create(CCJumpTo::create(1.0f, ccp(40, 0), 10, 1), 2));
     frame(0.25f);
@@ -154,8 +136,7 @@ TEST_F(TransformTest, JumpToRepeatedLandsOnItsEndBothTimes)
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
 }
 
-TEST_F(TransformTest, BezierEndsAtItsEndAndItsReverseReturnsAlongTheCurve)
-{
+TEST_F(TransformTest, BezierEndsAtItsEndAndItsReverseReturnsAlongTheCurve) {
     ccBezierConfig c;
     c.controlPoint_1 = ccp(0, 100);
     c.controlPoint_2 = ccp(100, 100);
@@ -175,8 +156,7 @@ TEST_F(TransformTest, BezierEndsAtItsEndAndItsReverseReturnsAlongTheCurve)
     expectAt(10, 20);
 }
 
-TEST_F(TransformTest, BezierToReachesItsAbsoluteEndFromAnywhereAndSoDoesItsCopy)
-{
+TEST_F(TransformTest, BezierToReachesItsAbsoluteEndFromAnywhereAndSoDoesItsCopy) {
     ccBezierConfig c;
     c.controlPoint_1 = ccp(50, 50);
     c.controlPoint_2 = ccp(60, 60);
@@ -195,8 +175,7 @@ TEST_F(TransformTest, BezierToReachesItsAbsoluteEndFromAnywhereAndSoDoesItsCopy)
     expectAt(200, 100);
 }
 
-TEST_F(TransformTest, SkewToReducesTheStartByHalfATurn)
-{
+TEST_F(TransformTest, SkewToReducesTheStartByHalfATurn) {
     node->setSkewX(190);
     start(CCSkewTo::create(1.0f, 0, 0));
     at(0.5f);
@@ -205,8 +184,7 @@ TEST_F(TransformTest, SkewToReducesTheStartByHalfATurn)
     EXPECT_FLOAT_EQ(node->getSkewX(), 0);
 }
 
-TEST_F(TransformTest, SkewByStartsFromTheReducedSkewAndItsCopyKeepsTheAmounts)
-{
+TEST_F(TransformTest, SkewByStartsFromTheReducedSkewAndItsCopyKeepsTheAmounts) {
     node->setSkewX(200);
     CCSkewBy* by = keep(CCSkewBy::create(1.0f, 10, 0));
     start(by);
@@ -220,8 +198,7 @@ TEST_F(TransformTest, SkewByStartsFromTheReducedSkewAndItsCopyKeepsTheAmounts)
     EXPECT_FLOAT_EQ(node->getSkewX(), 40);
 }
 
-TEST_F(TransformTest, ScaleByMultipliesAndItsReverseDivides)
-{
+TEST_F(TransformTest, ScaleByMultipliesAndItsReverseDivides) {
     node->setScale(1.5f);
     CCScaleBy* by = keep(CCScaleBy::create(1.0f, 2.0f));
     start(by);
@@ -236,8 +213,7 @@ TEST_F(TransformTest, ScaleByMultipliesAndItsReverseDivides)
     EXPECT_FLOAT_EQ(node->getScaleX(), 1.5f);
 }
 
-TEST_F(TransformTest, ScaleToReachesItsFactorsFromTheStartScale)
-{
+TEST_F(TransformTest, ScaleToReachesItsFactorsFromTheStartScale) {
     node->setScale(3.0f);
     start(CCScaleTo::create(1.0f, 1.0f, 2.0f));
     at(0.5f);
@@ -245,4 +221,4 @@ TEST_F(TransformTest, ScaleToReachesItsFactorsFromTheStartScale)
     EXPECT_FLOAT_EQ(node->getScaleY(), 2.5f);
 }
 
-} // namespace
+}  // namespace

@@ -23,15 +23,12 @@ using pel2d_test::RenderTest;
 
 namespace {
 
-class AnimationTest : public RenderTest
-{
+class AnimationTest : public RenderTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         RenderTest::SetUp();
         tex = solidTexture(64, 64, 0xFFFFFFFF);
-        for (int i = 0; i < 3; ++i)
-        {
+        for (int i = 0; i < 3; ++i) {
             frames[i] = CCSpriteFrame::createWithTexture(tex, CCRect(static_cast<float>(i * 16), 0, 16, 16));
             CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFrame(frames[i], ("f" + std::to_string(i)).c_str());
         }
@@ -39,31 +36,27 @@ protected:
     }
 
     // An animation frame of the sprite frame with the units, autoreleased.
-    static CCAnimationFrame* frameOf(CCSpriteFrame* spriteFrame, float units)
-    {
+    static CCAnimationFrame* frameOf(CCSpriteFrame* spriteFrame, float units) {
         CCAnimationFrame* frame = new CCAnimationFrame();
         frame->initWithSpriteFrame(spriteFrame, units, NULL);
         frame->autorelease();
         return frame;
     }
 
-    CCAnimation* animationOfUnits(const std::vector<float>& units, float delayPerUnit)
-    {
+    CCAnimation* animationOfUnits(const std::vector<float>& units, float delayPerUnit) {
         CCArray* list = CCArray::create();
-        for (size_t i = 0; i < units.size(); ++i)
-        {
+        for (size_t i = 0; i < units.size(); ++i) {
             list->addObject(frameOf(frames[i % 3], units[i]));
         }
         return CCAnimation::create(list, delayPerUnit, 1);
     }
 
     // Loads a property list written as XML text.
-    void loadList(const std::string& body)
-    {
+    void loadList(const std::string& body) {
         std::string path = dir.file("animations.plist");
         std::ofstream(path, std::ios::binary)
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" << body
-            << "\n</dict>\n</plist>\n";
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+            << body << "\n</dict>\n</plist>\n";
         cache->addAnimationsWithFile(path.c_str());
     }
 
@@ -78,12 +71,13 @@ std::string str(const std::string& s) { return "<string>" + s + "</string>"; }
 std::string dict(const std::string& body) { return "<dict>" + body + "</dict>"; }
 std::string array(const std::string& body) { return "<array>" + body + "</array>"; }
 
-std::string properties(int format) { return key("properties", dict(key("format", "<integer>" + std::to_string(format) + "</integer>"))); }
+std::string properties(int format) {
+    return key("properties", dict(key("format", "<integer>" + std::to_string(format) + "</integer>")));
+}
 
-} // namespace
+}  // namespace
 
-TEST_F(AnimationTest, SpriteFramesMakeFramesOfOneUnit)
-{
+TEST_F(AnimationTest, SpriteFramesMakeFramesOfOneUnit) {
     CCArray* list = CCArray::create(frames[0], frames[1], frames[2], NULL);
     CCAnimation* animation = CCAnimation::createWithSpriteFrames(list, 0.1f);
     ASSERT_EQ(animation->getFrames()->count(), 3u);
@@ -98,8 +92,7 @@ TEST_F(AnimationTest, SpriteFramesMakeFramesOfOneUnit)
     EXPECT_FLOAT_EQ(empty->getDuration(), 0.0f);
 }
 
-TEST_F(AnimationTest, AnimationFramesAreCopiedAndSummed)
-{
+TEST_F(AnimationTest, AnimationFramesAreCopiedAndSummed) {
     CCAnimationFrame* given = frameOf(frames[0], 1.0f);
     CCArray* list = CCArray::create(given, frameOf(frames[1], 2.0f), frameOf(frames[2], 3.0f), NULL);
     CCAnimation* animation = CCAnimation::create(list, 0.5f, 2);
@@ -120,10 +113,8 @@ TEST_F(AnimationTest, AnimationFramesAreCopiedAndSummed)
     copy->release();
 }
 
-TEST_F(AnimationTest, EveryFrameWithAShareGetsItsPlaceInTheLoop)
-{
-    struct Case
-    {
+TEST_F(AnimationTest, EveryFrameWithAShareGetsItsPlaceInTheLoop) {
+    struct Case {
         const char* name;
         std::vector<float> units;
         float delayPerUnit;
@@ -136,20 +127,17 @@ TEST_F(AnimationTest, EveryFrameWithAShareGetsItsPlaceInTheLoop)
         {"no units at all", {0, 0}, 0.1f, {0.0f, 0.0f}},
         {"negative units count as none", {1, -5, 1}, 0.1f, {0.0f, 0.5f, 0.5f}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<float> starts = animationOfUnits(c.units, c.delayPerUnit)->frameStartFractions();
         ASSERT_EQ(starts.size(), c.starts.size());
-        for (size_t i = 0; i < starts.size(); ++i)
-        {
+        for (size_t i = 0; i < starts.size(); ++i) {
             EXPECT_FLOAT_EQ(starts[i], c.starts[i]) << "frame " << i;
         }
     }
 }
 
-TEST_F(AnimationTest, CacheReplacesRemovesAndPurges)
-{
+TEST_F(AnimationTest, CacheReplacesRemovesAndPurges) {
     CCAnimation* first = CCAnimation::create();
     CCAnimation* second = CCAnimation::create();
     cache->addAnimation(first, "walk");
@@ -167,12 +155,10 @@ TEST_F(AnimationTest, CacheReplacesRemovesAndPurges)
     EXPECT_EQ(cache->animationByName("run"), nullptr);
 }
 
-TEST_F(AnimationTest, FormatOneListsFramesByNameOfOneUnitEach)
-{
-    loadList(key("animations",
-                 dict(key("walk", dict(key("frames", array(str("f0") + str("missing") + str("f2"))) +
-                                       key("delay", "<real>0.25</real>"))) +
-                      key("ghost", dict(key("frames", array(str("missing"))))))));
+TEST_F(AnimationTest, FormatOneListsFramesByNameOfOneUnitEach) {
+    loadList(key("animations", dict(key("walk", dict(key("frames", array(str("f0") + str("missing") + str("f2"))) +
+                                                     key("delay", "<real>0.25</real>"))) +
+                                    key("ghost", dict(key("frames", array(str("missing"))))))));
     CCAnimation* walk = cache->animationByName("walk");
     ASSERT_NE(walk, nullptr);
     ASSERT_EQ(walk->getFrames()->count(), 2u);
@@ -184,8 +170,7 @@ TEST_F(AnimationTest, FormatOneListsFramesByNameOfOneUnitEach)
     EXPECT_EQ(cache->animationByName("ghost"), nullptr);  // only unknown frames: not added
 }
 
-TEST_F(AnimationTest, FormatTwoReadsUnitsLoopsRestoreAndNotifications)
-{
+TEST_F(AnimationTest, FormatTwoReadsUnitsLoopsRestoreAndNotifications) {
     std::string frameList = array(dict(key("spriteframe", str("f1")) + key("delayUnits", "<real>2</real>") +
                                        key("notification", dict(key("sound", str("step"))))) +
                                   dict(key("spriteframe", str("f0")) + key("delayUnits", "<real>1</real>")));
@@ -204,7 +189,8 @@ TEST_F(AnimationTest, FormatTwoReadsUnitsLoopsRestoreAndNotifications)
     EXPECT_TRUE(jump->getRestoreOriginalFrame());
     CCAnimationFrame* first = static_cast<CCAnimationFrame*>(jump->getFrames()->objectAtIndex(0));
     ASSERT_NE(first->getUserInfo(), nullptr);
-    EXPECT_STREQ(static_cast<CCString*>(first->getUserInfo()->objectForKey(std::string("sound")))->getCString(), "step");
+    EXPECT_STREQ(static_cast<CCString*>(first->getUserInfo()->objectForKey(std::string("sound")))->getCString(),
+                 "step");
 
     CCAnimation* once = cache->animationByName("once");
     ASSERT_NE(once, nullptr);
@@ -215,16 +201,14 @@ TEST_F(AnimationTest, FormatTwoReadsUnitsLoopsRestoreAndNotifications)
     EXPECT_EQ(ghost->getFrames()->count(), 0u);
 }
 
-TEST_F(AnimationTest, ListsWithoutAnimationsOrOfUnknownFormatAddNothing)
-{
+TEST_F(AnimationTest, ListsWithoutAnimationsOrOfUnknownFormatAddNothing) {
     const std::string walk = key("walk", dict(key("frames", array(str("f0")))));
     const std::string lists[] = {
         key("properties", dict("")) + key("animations", dict(walk)),  // properties without format: 0
         properties(3) + key("animations", dict(walk)),
         walk,
     };
-    for (const std::string& list : lists)
-    {
+    for (const std::string& list : lists) {
         loadList(list);
         EXPECT_EQ(cache->animationByName("walk"), nullptr) << list;
     }
@@ -233,18 +217,14 @@ TEST_F(AnimationTest, ListsWithoutAnimationsOrOfUnknownFormatAddNothing)
     EXPECT_EQ(cache->animationByName("walk"), nullptr);
 }
 
-struct MalformedList
-{
+struct MalformedList {
     const char* name;
     std::string body;
 };
 
-class MalformedAnimationListTest : public AnimationTest, public ::testing::WithParamInterface<MalformedList>
-{
-};
+class MalformedAnimationListTest : public AnimationTest, public ::testing::WithParamInterface<MalformedList> {};
 
-TEST_P(MalformedAnimationListTest, LoadsNothing)
-{
+TEST_P(MalformedAnimationListTest, LoadsNothing) {
     loadList(GetParam().body);
     EXPECT_EQ(cache->animationByName("a"), nullptr);
 }
@@ -256,16 +236,19 @@ std::string v2(const std::string& entry) { return properties(2) + v1(entry); }
 std::string v2Frame(const std::string& frame) { return v2(dict(key("frames", array(frame)))); }
 const std::string kFrame = key("spriteframe", str("f0"));
 
-} // namespace
+}  // namespace
 
 INSTANTIATE_TEST_SUITE_P(
     AnimationLists, MalformedAnimationListTest,
     ::testing::Values(
         MalformedList{"AnimationsNotADictionary", key("animations", array(str("a")))},
-        MalformedList{"PropertiesNotADictionary", key("properties", str("2")) + v1(dict(key("frames", array(str("f0")))))},
-        MalformedList{"FormatNotANumber", key("properties", dict(key("format", dict("")))) + v1(dict(key("frames", array(str("f0")))))},
-        MalformedList{"SheetNotAText", key("properties", dict(key("format", str("1")) + key("spritesheets", array(dict(""))))) +
-                                           v1(dict(key("frames", array(str("f0")))))},
+        MalformedList{"PropertiesNotADictionary",
+                      key("properties", str("2")) + v1(dict(key("frames", array(str("f0")))))},
+        MalformedList{"FormatNotANumber",
+                      key("properties", dict(key("format", dict("")))) + v1(dict(key("frames", array(str("f0")))))},
+        MalformedList{"SheetNotAText",
+                      key("properties", dict(key("format", str("1")) + key("spritesheets", array(dict(""))))) +
+                          v1(dict(key("frames", array(str("f0")))))},
         MalformedList{"EntryNotADictionary", v1(str("f0"))},
         MalformedList{"V1FramesNotAnArray", v1(dict(key("frames", str("f0"))))},
         MalformedList{"V1FrameNameNotAText", v1(dict(key("frames", array(str("f0") + dict("")))))},
@@ -277,14 +260,16 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedList{"V2UnitsNotANumber", v2Frame(dict(kFrame + key("delayUnits", dict(""))))},
         MalformedList{"V2UnitsNotFinite", v2Frame(dict(kFrame + key("delayUnits", str("nan"))))},
         MalformedList{"V2NotificationNotADictionary", v2Frame(dict(kFrame + key("notification", str("x"))))},
-        MalformedList{"V2LoopsNegative", v2(dict(key("frames", array(dict(kFrame))) + key("loops", "<integer>-3</integer>")))},
+        MalformedList{"V2LoopsNegative",
+                      v2(dict(key("frames", array(dict(kFrame))) + key("loops", "<integer>-3</integer>")))},
         MalformedList{"V2LoopsNotANumber", v2(dict(key("frames", array(dict(kFrame))) + key("loops", array(""))))},
-        MalformedList{"V2DelayPerUnitNegative", v2(dict(key("frames", array(dict(kFrame))) + key("delayPerUnit", "<real>-0.5</real>")))},
-        MalformedList{"V2RestoreNotAFlag", v2(dict(key("frames", array(dict(kFrame))) + key("restoreOriginalFrame", dict(""))))}),
+        MalformedList{"V2DelayPerUnitNegative",
+                      v2(dict(key("frames", array(dict(kFrame))) + key("delayPerUnit", "<real>-0.5</real>")))},
+        MalformedList{"V2RestoreNotAFlag",
+                      v2(dict(key("frames", array(dict(kFrame))) + key("restoreOriginalFrame", dict(""))))}),
     [](const ::testing::TestParamInfo<MalformedList>& info) { return std::string(info.param.name); });
 
-TEST_F(AnimationTest, SpriteShowsAFrameOfACachedAnimationByName)
-{
+TEST_F(AnimationTest, SpriteShowsAFrameOfACachedAnimationByName) {
     CCArray* list = CCArray::create(frames[0], frames[1], frames[2], NULL);
     cache->addAnimation(CCAnimation::createWithSpriteFrames(list, 0.1f), "walk");
     CCSprite* sprite = CCSprite::createWithSpriteFrame(frames[0]);
@@ -298,8 +283,7 @@ TEST_F(AnimationTest, SpriteShowsAFrameOfACachedAnimationByName)
     EXPECT_TRUE(sprite->isFrameDisplayed(frames[2]));  // unknown names and indexes change nothing
 }
 
-TEST_F(AnimationTest, TheDirectorsPurgeEmptiesTheAnimationCache)
-{
+TEST_F(AnimationTest, TheDirectorsPurgeEmptiesTheAnimationCache) {
     cache->addAnimation(CCAnimation::create(NULL, 0.1f, 1), "walk");  // a null list counts as empty
     ASSERT_NE(cache->animationByName("walk"), nullptr);
     EXPECT_EQ(cache->animationByName("walk")->getFrames()->count(), 0u);

@@ -15,15 +15,12 @@ using pel2d_test::Probe;
 
 namespace {
 
-class ArrayTest : public EngineTest
-{
+class ArrayTest : public EngineTest {
 protected:
     // An autoreleased array of probes tagged 0 .. n-1, plus the probes themselves.
-    CCArray* makeArray(int n, std::vector<Probe*>& probes)
-    {
+    CCArray* makeArray(int n, std::vector<Probe*>& probes) {
         CCArray* arr = CCArray::create();
-        for (int i = 0; i < n; ++i)
-        {
+        for (int i = 0; i < n; ++i) {
             Probe* p = Probe::create(nullptr, i);
             probes.push_back(p);
             arr->addObject(p);
@@ -31,20 +28,15 @@ protected:
         return arr;
     }
 
-    static std::vector<int> tags(CCArray* arr)
-    {
+    static std::vector<int> tags(CCArray* arr) {
         std::vector<int> out;
         CCObject* obj = nullptr;
-        CCARRAY_FOREACH(arr, obj)
-        {
-            out.push_back(static_cast<Probe*>(obj)->tag());
-        }
+        CCARRAY_FOREACH(arr, obj) { out.push_back(static_cast<Probe*>(obj)->tag()); }
         return out;
     }
 };
 
-TEST_F(ArrayTest, CapacityDoublesAndShrinksByTheRules)
-{
+TEST_F(ArrayTest, CapacityDoublesAndShrinksByTheRules) {
     ccArray* raw = ccArrayNew(0);
     EXPECT_EQ(raw->max, 1u);
     ccArrayFree(raw);
@@ -69,8 +61,7 @@ TEST_F(ArrayTest, CapacityDoublesAndShrinksByTheRules)
     EXPECT_EQ(big->capacity(), 1u);
 }
 
-TEST_F(ArrayTest, ReorderingOperations)
-{
+TEST_F(ArrayTest, ReorderingOperations) {
     struct Case {
         const char* name;
         int size;
@@ -83,23 +74,35 @@ TEST_F(ArrayTest, ReorderingOperations)
         {"reverse odd", 5, [](CCArray* a, std::vector<Probe*>&) { a->reverseObjects(); }, {4, 3, 2, 1, 0}},
         {"reverse even", 4, [](CCArray* a, std::vector<Probe*>&) { a->reverseObjects(); }, {3, 2, 1, 0}},
         {"reverse single", 1, [](CCArray* a, std::vector<Probe*>&) { a->reverseObjects(); }, {0}},
-        {"insert at count appends", 2,
-         [](CCArray* a, std::vector<Probe*>&) { a->insertObject(Probe::create(nullptr, 7), a->count()); }, {0, 1, 7}},
-        {"insert in the middle", 2,
-         [](CCArray* a, std::vector<Probe*>&) { a->insertObject(Probe::create(nullptr, 7), 1); }, {0, 7, 1}},
+        {"insert at count appends",
+         2,
+         [](CCArray* a, std::vector<Probe*>&) { a->insertObject(Probe::create(nullptr, 7), a->count()); },
+         {0, 1, 7}},
+        {"insert in the middle",
+         2,
+         [](CCArray* a, std::vector<Probe*>&) { a->insertObject(Probe::create(nullptr, 7), 1); },
+         {0, 7, 1}},
         {"exchangeObject", 3, [](CCArray* a, std::vector<Probe*>& p) { a->exchangeObject(p[0], p[2]); }, {2, 1, 0}},
-        {"exchangeObject absent", 3,
-         [](CCArray* a, std::vector<Probe*>& p) { a->exchangeObject(p[0], Probe::create()); }, {0, 1, 2}},
-        {"exchangeObjectAtIndex", 3, [](CCArray* a, std::vector<Probe*>&) { a->exchangeObjectAtIndex(0, 1); }, {1, 0, 2}},
-        {"replaceObjectAtIndex", 3,
-         [](CCArray* a, std::vector<Probe*>&) { a->replaceObjectAtIndex(1, Probe::create(nullptr, 9)); }, {0, 9, 2}},
+        {"exchangeObject absent",
+         3,
+         [](CCArray* a, std::vector<Probe*>& p) { a->exchangeObject(p[0], Probe::create()); },
+         {0, 1, 2}},
+        {"exchangeObjectAtIndex",
+         3,
+         [](CCArray* a, std::vector<Probe*>&) { a->exchangeObjectAtIndex(0, 1); },
+         {1, 0, 2}},
+        {"replaceObjectAtIndex",
+         3,
+         [](CCArray* a, std::vector<Probe*>&) { a->replaceObjectAtIndex(1, Probe::create(nullptr, 9)); },
+         {0, 9, 2}},
         {"removeLastObject", 3, [](CCArray* a, std::vector<Probe*>&) { a->removeLastObject(); }, {0, 1}},
         {"fastRemoveObject", 4, [](CCArray* a, std::vector<Probe*>& p) { a->fastRemoveObject(p[1]); }, {0, 3, 2}},
-        {"removeObjectsInArray", 4,
-         [](CCArray* a, std::vector<Probe*>& p) { a->removeObjectsInArray(CCArray::create(p[3], p[1], nullptr)); }, {0, 2}},
+        {"removeObjectsInArray",
+         4,
+         [](CCArray* a, std::vector<Probe*>& p) { a->removeObjectsInArray(CCArray::create(p[3], p[1], nullptr)); },
+         {0, 2}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Probe*> probes;
         CCArray* arr = makeArray(c.size, probes);
@@ -108,8 +111,7 @@ TEST_F(ArrayTest, ReorderingOperations)
     }
 }
 
-TEST_F(ArrayTest, RetainCountsFollowMembership)
-{
+TEST_F(ArrayTest, RetainCountsFollowMembership) {
     Probe* p = new Probe(&deaths);
     CCArray* arr = new CCArray();
     arr->addObject(p);
@@ -135,8 +137,7 @@ TEST_F(ArrayTest, RetainCountsFollowMembership)
     EXPECT_EQ(deaths, 1);
 }
 
-TEST_F(ArrayTest, ReplacingAnObjectWithItselfKeepsItAlive)
-{
+TEST_F(ArrayTest, ReplacingAnObjectWithItselfKeepsItAlive) {
     Probe* p = new Probe(&deaths);
     CCArray* arr = CCArray::createWithObject(p);
     p->release();
@@ -146,8 +147,7 @@ TEST_F(ArrayTest, ReplacingAnObjectWithItselfKeepsItAlive)
     EXPECT_EQ(p->retainCount(), 1u);
 }
 
-TEST_F(ArrayTest, VariadicCreateStopsAtNullAndRefusesAnEmptyList)
-{
+TEST_F(ArrayTest, VariadicCreateStopsAtNullAndRefusesAnEmptyList) {
     CCString* a = CCString::create("a");
     CCString* b = CCString::create("b");
     CCArray* arr = CCArray::create(a, b, nullptr);
@@ -158,14 +158,12 @@ TEST_F(ArrayTest, VariadicCreateStopsAtNullAndRefusesAnEmptyList)
     EXPECT_EQ(CCArray::create(static_cast<CCObject*>(nullptr), nullptr), nullptr);
     EXPECT_EQ(CCArray::create()->lastObject(), nullptr);
     EXPECT_EQ(CCArray::create()->randomObject(), nullptr);
-    for (int i = 0; i < 20; ++i)
-    {
+    for (int i = 0; i < 20; ++i) {
         EXPECT_TRUE(arr->containsObject(arr->randomObject()));
     }
 }
 
-TEST_F(ArrayTest, DeepCopyMakesNewStringsAndLeavesTheSourceAlone)
-{
+TEST_F(ArrayTest, DeepCopyMakesNewStringsAndLeavesTheSourceAlone) {
     CCString* a = CCString::create("alpha");
     CCString* b = CCString::create("beta");
     CCArray* src = CCArray::create(a, b, nullptr);
@@ -173,8 +171,7 @@ TEST_F(ArrayTest, DeepCopyMakesNewStringsAndLeavesTheSourceAlone)
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->retainCount(), 1u);
     ASSERT_EQ(copy->count(), 2u);
-    for (unsigned int i = 0; i < 2; ++i)
-    {
+    for (unsigned int i = 0; i < 2; ++i) {
         CCString* original = static_cast<CCString*>(src->objectAtIndex(i));
         CCString* duplicate = static_cast<CCString*>(copy->objectAtIndex(i));
         EXPECT_NE(original, duplicate);
@@ -189,8 +186,7 @@ TEST_F(ArrayTest, DeepCopyMakesNewStringsAndLeavesTheSourceAlone)
     EXPECT_TRUE(viaCreate->isEqualToArray(src));
 }
 
-TEST_F(ArrayTest, ArraysAreEqualOnlyWithTheSameCountAndEqualElements)
-{
+TEST_F(ArrayTest, ArraysAreEqualOnlyWithTheSameCountAndEqualElements) {
     CCArray* ab = CCArray::create(CCString::create("a"), CCString::create("b"), nullptr);
     CCArray* ab2 = CCArray::create(CCString::create("a"), CCString::create("b"), nullptr);
     CCArray* abc = CCArray::create(CCString::create("a"), CCString::create("b"), CCString::create("c"), nullptr);
@@ -202,14 +198,12 @@ TEST_F(ArrayTest, ArraysAreEqualOnlyWithTheSameCountAndEqualElements)
     EXPECT_TRUE(CCArray::create()->isEqualToArray(CCArray::create()));
 }
 
-TEST_F(ArrayTest, WalkSkipsObjectsAppendedDuringItAndStopsAtTheCurrentCount)
-{
+TEST_F(ArrayTest, WalkSkipsObjectsAppendedDuringItAndStopsAtTheCurrentCount) {
     std::vector<Probe*> probes;
     CCArray* arr = makeArray(3, probes);
     int visited = 0;
     CCObject* obj = nullptr;
-    CCARRAY_FOREACH(arr, obj)
-    {
+    CCARRAY_FOREACH(arr, obj) {
         ++visited;
         arr->addObject(Probe::create());  // may reallocate the slots
     }
@@ -217,8 +211,7 @@ TEST_F(ArrayTest, WalkSkipsObjectsAppendedDuringItAndStopsAtTheCurrentCount)
     EXPECT_EQ(arr->count(), 6u);
 
     visited = 0;
-    CCARRAY_FOREACH(arr, obj)
-    {
+    CCARRAY_FOREACH(arr, obj) {
         ++visited;
         arr->removeLastObject();
         arr->removeLastObject();
@@ -226,21 +219,14 @@ TEST_F(ArrayTest, WalkSkipsObjectsAppendedDuringItAndStopsAtTheCurrentCount)
     EXPECT_EQ(visited, 2);
 
     std::vector<int> reversed;
-    CCARRAY_FOREACH_REVERSE(arr, obj)
-    {
-        reversed.push_back(static_cast<Probe*>(obj)->tag());
-    }
+    CCARRAY_FOREACH_REVERSE(arr, obj) { reversed.push_back(static_cast<Probe*>(obj)->tag()); }
     EXPECT_EQ(reversed, (std::vector<int>{1, 0}));
 
     CCArray* none = nullptr;
-    CCARRAY_FOREACH(none, obj)
-    {
-        ADD_FAILURE() << "a null array has nothing to walk";
-    }
+    CCARRAY_FOREACH(none, obj) { ADD_FAILURE() << "a null array has nothing to walk"; }
 }
 
-TEST_F(ArrayTest, FullRemoveTakesOutEveryOccurrence)
-{
+TEST_F(ArrayTest, FullRemoveTakesOutEveryOccurrence) {
     Probe* p = new Probe(&deaths, 1);
     Probe* q = Probe::create(nullptr, 2);
     Probe* r = Probe::create(nullptr, 3);
@@ -264,8 +250,7 @@ TEST_F(ArrayTest, FullRemoveTakesOutEveryOccurrence)
     ccArrayFree(arr);
 }
 
-TEST_F(ArrayTest, RawValueArraysKeepOneSpareSlot)
-{
+TEST_F(ArrayTest, RawValueArraysKeepOneSpareSlot) {
     int values[4] = {0, 1, 2, 3};
     void* p = &values[0];
     void* q = &values[1];
@@ -302,4 +287,4 @@ TEST_F(ArrayTest, RawValueArraysKeepOneSpareSlot)
     ccCArrayFree(nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -32,19 +32,16 @@ const char* const kFont =
     "kernings count=1\n"
     "kerning first=65 second=86 amount=-2";
 
-class BMFontTest : public pel2d_test::EngineTest
-{
+class BMFontTest : public pel2d_test::EngineTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         EngineTest::SetUp();
         root = dir.file("res");
         fs::create_directories(root + "/fonts");
         pel2d::CCFileUtilsLinux::setResourceRoot(root);
         pel2d::CCFileUtils::purgeFileUtils();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         pel2d::FNTConfigRemoveCache();
         pel2d::CCFileUtils::purgeFileUtils();
         pel2d::CCFileUtilsLinux::setResourceRoot("");
@@ -52,20 +49,17 @@ protected:
     }
 
     // Writes a description under the resource root; returns its name there.
-    std::string write(const std::string& name, const std::string& text)
-    {
+    std::string write(const std::string& name, const std::string& text) {
         std::ofstream(root + "/" + name, std::ios::binary) << text;
         return name;
     }
 
-    static const ccBMFontDef* glyph(CCBMFontConfiguration* config, unsigned int id)
-    {
+    static const ccBMFontDef* glyph(CCBMFontConfiguration* config, unsigned int id) {
         pel2d::tCCFontDefHashElement* element = nullptr;
         HASH_FIND_INT(config->m_pFontDefDictionary, &id, element);
         return element ? &element->fontDef : nullptr;
     }
-    static const int* kerning(CCBMFontConfiguration* config, unsigned int first, unsigned int second)
-    {
+    static const int* kerning(CCBMFontConfiguration* config, unsigned int first, unsigned int second) {
         int key = int(CCBMFontConfiguration::kerningKey(first, second));
         pel2d::tCCKerningHashElement* element = nullptr;
         HASH_FIND_INT(config->m_pKerningDictionary, &key, element);
@@ -76,12 +70,10 @@ protected:
     std::string root;
 };
 
-TEST_F(BMFontTest, EveryKindOfLineIsReadWhateverTheLineEnds)
-{
+TEST_F(BMFontTest, EveryKindOfLineIsReadWhateverTheLineEnds) {
     std::string crlf;
     for (char c : std::string(kFont)) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    for (const std::string& text : {std::string(kFont), crlf})
-    {
+    for (const std::string& text : {std::string(kFont), crlf}) {
         SCOPED_TRACE(text == crlf ? "CR LF" : "LF");
         pel2d::FNTConfigRemoveCache();
         CCBMFontConfiguration* config = pel2d::FNTConfigLoadFile(write("fonts/title.fnt", text).c_str());
@@ -114,8 +106,7 @@ TEST_F(BMFontTest, EveryKindOfLineIsReadWhateverTheLineEnds)
     }
 }
 
-TEST_F(BMFontTest, TheCacheKeepsOneConfigurationPerNameAsSpelled)
-{
+TEST_F(BMFontTest, TheCacheKeepsOneConfigurationPerNameAsSpelled) {
     write("a.fnt", kFont);
     CCBMFontConfiguration* first = pel2d::FNTConfigLoadFile("a.fnt");
     ASSERT_NE(first, nullptr);
@@ -143,10 +134,8 @@ TEST_F(BMFontTest, TheCacheKeepsOneConfigurationPerNameAsSpelled)
     pel2d::FNTConfigRemoveCache();  // no cache: nothing to do
 }
 
-TEST_F(BMFontTest, MalformedAndOutOfRangeLinesAreSkipped)
-{
-    const struct
-    {
+TEST_F(BMFontTest, MalformedAndOutOfRangeLinesAreSkipped) {
+    const struct {
         const char* name;
         const char* line;
     } glyphs[] = {
@@ -155,7 +144,8 @@ TEST_F(BMFontTest, MalformedAndOutOfRangeLinesAreSkipped)
         {"a value with trailing junk", "char id=66 x=1px y=1 width=5 height=5 xoffset=0 yoffset=0 xadvance=6"},
         {"an id beyond 16 bits", "char id=65602 x=1 y=1 width=5 height=5 xoffset=0 yoffset=0 xadvance=6"},
         {"a negative id", "char id=-1 x=1 y=1 width=5 height=5 xoffset=0 yoffset=0 xadvance=6"},
-        {"an id beyond 32 bits", "char id=99999999999999999999 x=1 y=1 width=5 height=5 xoffset=0 yoffset=0 xadvance=6"},
+        {"an id beyond 32 bits",
+         "char id=99999999999999999999 x=1 y=1 width=5 height=5 xoffset=0 yoffset=0 xadvance=6"},
         {"a negative position", "char id=66 x=-5 y=1 width=5 height=5 xoffset=0 yoffset=0 xadvance=6"},
         {"a huge size", "char id=66 x=1 y=1 width=1e9 height=5 xoffset=0 yoffset=0 xadvance=6"},
         {"not a number", "char id=66 x=nan y=1 width=5 height=5 xoffset=0 yoffset=0 xadvance=6"},
@@ -164,26 +154,28 @@ TEST_F(BMFontTest, MalformedAndOutOfRangeLinesAreSkipped)
         {"an advance beyond 16 bits", "char id=66 x=1 y=1 width=5 height=5 xoffset=0 yoffset=0 xadvance=-40000"},
         {"only the kind", "char"},
     };
-    for (const auto& g : glyphs)
-    {
+    for (const auto& g : glyphs) {
         SCOPED_TRACE(g.name);
         pel2d::FNTConfigRemoveCache();
-        CCBMFontConfiguration* config = pel2d::FNTConfigLoadFile(write("bad.fnt", std::string(kFont) + "\n" + g.line).c_str());
+        CCBMFontConfiguration* config =
+            pel2d::FNTConfigLoadFile(write("bad.fnt", std::string(kFont) + "\n" + g.line).c_str());
         ASSERT_NE(config, nullptr);
         EXPECT_EQ(HASH_COUNT(config->m_pFontDefDictionary), 3u);
         EXPECT_EQ(config->getCharacterSet()->size(), 3u);
     }
 
     const char* kernings[] = {
-        "kerning first=65 second=70000 amount=1", "kerning first=-1 second=65 amount=1",
-        "kerning first=65 second=66", "kerning first=65 second=66 amount=99999999999",
+        "kerning first=65 second=70000 amount=1",
+        "kerning first=-1 second=65 amount=1",
+        "kerning first=65 second=66",
+        "kerning first=65 second=66 amount=99999999999",
         "kerning first=6x second=66 amount=1",
     };
-    for (const char* line : kernings)
-    {
+    for (const char* line : kernings) {
         SCOPED_TRACE(line);
         pel2d::FNTConfigRemoveCache();
-        CCBMFontConfiguration* config = pel2d::FNTConfigLoadFile(write("bad.fnt", std::string(kFont) + "\n" + line).c_str());
+        CCBMFontConfiguration* config =
+            pel2d::FNTConfigLoadFile(write("bad.fnt", std::string(kFont) + "\n" + line).c_str());
         ASSERT_NE(config, nullptr);
         EXPECT_EQ(HASH_COUNT(config->m_pKerningDictionary), 1u);
     }
@@ -191,19 +183,18 @@ TEST_F(BMFontTest, MalformedAndOutOfRangeLinesAreSkipped)
     // Damaged metric lines leave what was read before them.
     const char* metrics[] = {"common lineHeight=-5", "common lineHeight=big", "info face=\"x\" padding=1,2,3",
                              "info face=\"x\" padding=1,2,3,4,5", "info face=\"x\" padding=a,b,c,d"};
-    for (const char* line : metrics)
-    {
+    for (const char* line : metrics) {
         SCOPED_TRACE(line);
         pel2d::FNTConfigRemoveCache();
-        CCBMFontConfiguration* config = pel2d::FNTConfigLoadFile(write("bad.fnt", std::string(kFont) + "\n" + line).c_str());
+        CCBMFontConfiguration* config =
+            pel2d::FNTConfigLoadFile(write("bad.fnt", std::string(kFont) + "\n" + line).c_str());
         ASSERT_NE(config, nullptr);
         EXPECT_EQ(config->m_nCommonHeight, 37);
         EXPECT_EQ(config->m_tPadding.left, 4);
     }
 }
 
-TEST_F(BMFontTest, RedefinitionsReplaceAndPagesStayBesideTheDescription)
-{
+TEST_F(BMFontTest, RedefinitionsReplaceAndPagesStayBesideTheDescription) {
     const std::string text = std::string(kFont) +
                              "\nchar id=65 x=50 y=60 width=7 height=8 xoffset=1 yoffset=2 xadvance=9"
                              "\nkerning first=65 second=86 amount=5"
@@ -222,13 +213,13 @@ TEST_F(BMFontTest, RedefinitionsReplaceAndPagesStayBesideTheDescription)
 
     // The last acceptable page wins, in a sub-folder too.
     pel2d::FNTConfigRemoveCache();
-    config = pel2d::FNTConfigLoadFile(write("fonts/two.fnt", std::string(kFont) + "\npage id=1 file=\"pages/two.png\"").c_str());
+    config = pel2d::FNTConfigLoadFile(
+        write("fonts/two.fnt", std::string(kFont) + "\npage id=1 file=\"pages/two.png\"").c_str());
     ASSERT_NE(config, nullptr);
     EXPECT_STREQ(config->getAtlasName(), "fonts/pages/two.png");
 }
 
-TEST_F(BMFontTest, TextStopsAtAZeroByteAndGarbageNeverHurts)
-{
+TEST_F(BMFontTest, TextStopsAtAZeroByteAndGarbageNeverHurts) {
     std::string text = std::string(kFont);
     text.insert(text.find("char id=86"), std::string(1, '\0'));
     CCBMFontConfiguration* config = pel2d::FNTConfigLoadFile(write("zero.fnt", text).c_str());
@@ -240,16 +231,14 @@ TEST_F(BMFontTest, TextStopsAtAZeroByteAndGarbageNeverHurts)
     uint32_t seed = 7;
     auto next = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
     const std::string original(kFont);
-    for (int round = 0; round < 120; ++round)
-    {
+    for (int round = 0; round < 120; ++round) {
         std::string damaged = original;
         for (int k = 0; k < 6; ++k) damaged[next() % damaged.size()] = char(next() % 256);
         if (round % 3 == 0) damaged.resize(next() % damaged.size());
         pel2d::FNTConfigRemoveCache();
         CCBMFontConfiguration* c = pel2d::FNTConfigLoadFile(write("damaged.fnt", damaged).c_str());
         ASSERT_NE(c, nullptr);
-        for (unsigned int id : *c->getCharacterSet())
-        {
+        for (unsigned int id : *c->getCharacterSet()) {
             ASSERT_LE(id, CCBMFontConfiguration::kMaxCharacterID);
             ASSERT_NE(glyph(c, id), nullptr);
         }

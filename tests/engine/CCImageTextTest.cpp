@@ -22,27 +22,23 @@ namespace {
 const char* const kMono = "DejaVu Sans Mono";
 const int kSize = 13;
 
-struct Bitmap
-{
+struct Bitmap {
     bool ok = false;
     int width = 0, height = 0;
     std::vector<uint8_t> pixels;
 
-    bool operator==(const Bitmap& o) const
-    {
+    bool operator==(const Bitmap& o) const {
         return ok == o.ok && width == o.width && height == o.height && pixels == o.pixels;
     }
     uint8_t alpha(int x, int y) const { return pixels[(size_t(y) * width + x) * 4 + 3]; }
 };
 
 Bitmap Render(const char* text, int w, int h, CCImage::ETextAlign align = CCImage::kAlignTopLeft,
-              const char* font = kMono, int size = kSize)
-{
+              const char* font = kMono, int size = kSize) {
     CCImage image;
     Bitmap b;
     b.ok = image.initWithString(text, w, h, align, font, size);
-    if (b.ok)
-    {
+    if (b.ok) {
         b.width = image.getWidth();
         b.height = image.getHeight();
         b.pixels.assign(image.getData(), image.getData() + size_t(b.width) * b.height * 4);
@@ -51,18 +47,15 @@ Bitmap Render(const char* text, int w, int h, CCImage::ETextAlign align = CCImag
 }
 
 // The inked area of a bitmap (alpha above 0): left, top, right, bottom, inclusive.
-struct Ink
-{
+struct Ink {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
 };
-Ink InkOf(const Bitmap& b, int fromRow = 0, int toRow = -1)
-{
+Ink InkOf(const Bitmap& b, int fromRow = 0, int toRow = -1) {
     Ink ink;
     if (toRow < 0) toRow = b.height;
     for (int y = fromRow; y < toRow; ++y)
         for (int x = 0; x < b.width; ++x)
-            if (b.alpha(x, y))
-            {
+            if (b.alpha(x, y)) {
                 ink.left = std::min(ink.left, x);
                 ink.right = std::max(ink.right, x);
                 ink.top = std::min(ink.top, y);
@@ -71,11 +64,9 @@ Ink InkOf(const Bitmap& b, int fromRow = 0, int toRow = -1)
     return ink;
 }
 
-class CCImageTextTest : public pel2d_test::EngineTest
-{
+class CCImageTextTest : public pel2d_test::EngineTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         EngineTest::SetUp();
         const Bitmap one = Render("A", 0, 0);
         ASSERT_TRUE(one.ok);
@@ -88,8 +79,7 @@ protected:
     int lineHeight = 0;
 };
 
-TEST_F(CCImageTextTest, WrappingBreaksBeforeTheCharacterThatOverflowsTheBox)
-{
+TEST_F(CCImageTextTest, WrappingBreaksBeforeTheCharacterThatOverflowsTheBox) {
     const int box = 2 * advance + advance / 2;  // room for two characters a line
     const Bitmap wrapped = Render("ABCDEF", box, 0);
     ASSERT_TRUE(wrapped.ok);
@@ -108,10 +98,8 @@ TEST_F(CCImageTextTest, WrappingBreaksBeforeTheCharacterThatOverflowsTheBox)
     EXPECT_EQ(Render("ABCDEF", 0, 0).height, lineHeight);
 }
 
-TEST_F(CCImageTextTest, TheBitmapIsTheBoxOrTheTextWhereTheBoxLeavesItOpen)
-{
-    const struct
-    {
+TEST_F(CCImageTextTest, TheBitmapIsTheBoxOrTheTextWhereTheBoxLeavesItOpen) {
+    const struct {
         const char* name;
         int boxWidth, boxHeight;
         int width, height;  // in advances and line heights where negative
@@ -122,12 +110,10 @@ TEST_F(CCImageTextTest, TheBitmapIsTheBoxOrTheTextWhereTheBoxLeavesItOpen)
         {"a box lower than the text: as high as the text", 100, 5, 100, -1},
         {"height only: as high as the box, as wide as it says", 0, 40, 0, 0},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Bitmap b = Render("ABCD", c.boxWidth, c.boxHeight);
-        if (c.width == 0)
-        {
+        if (c.width == 0) {
             EXPECT_FALSE(b.ok);  // a box of no width holds no bitmap
             continue;
         }
@@ -137,14 +123,12 @@ TEST_F(CCImageTextTest, TheBitmapIsTheBoxOrTheTextWhereTheBoxLeavesItOpen)
     }
 }
 
-TEST_F(CCImageTextTest, TextIsPlacedByEachOfTheNineAlignments)
-{
+TEST_F(CCImageTextTest, TextIsPlacedByEachOfTheNineAlignments) {
     const Bitmap alone = Render("AB", 0, 0);
     const Ink own = InkOf(alone);
     const int boxW = 200, boxH = 100;
     const int spareX = boxW - alone.width, spareY = boxH - alone.height;
-    const struct
-    {
+    const struct {
         CCImage::ETextAlign align;
         int dx, dy;
     } cases[] = {
@@ -158,8 +142,7 @@ TEST_F(CCImageTextTest, TextIsPlacedByEachOfTheNineAlignments)
         {CCImage::kAlignBottom, spareX / 2, spareY},
         {CCImage::kAlignBottomRight, spareX, spareY},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << int(c.align));
         const Bitmap b = Render("AB", boxW, boxH, c.align);
         ASSERT_TRUE(b.ok);
@@ -172,13 +155,11 @@ TEST_F(CCImageTextTest, TextIsPlacedByEachOfTheNineAlignments)
     }
 
     // Inside the block each line takes the alignment too.
-    const struct
-    {
+    const struct {
         CCImage::ETextAlign align;
         int shift;  // of the two-character line against the four-character one, in advances
     } lines[] = {{CCImage::kAlignLeft, 0}, {CCImage::kAlignCenter, 1}, {CCImage::kAlignRight, 2}};
-    for (const auto& l : lines)
-    {
+    for (const auto& l : lines) {
         const Bitmap b = Render("ABCD\nAB", boxW, 0, l.align);
         ASSERT_TRUE(b.ok);
         const Ink first = InkOf(b, 0, lineHeight), second = InkOf(b, lineHeight, 2 * lineHeight);
@@ -186,8 +167,7 @@ TEST_F(CCImageTextTest, TextIsPlacedByEachOfTheNineAlignments)
     }
 }
 
-TEST_F(CCImageTextTest, PixelsArePremultipliedWhite)
-{
+TEST_F(CCImageTextTest, PixelsArePremultipliedWhite) {
     CCImage image;
     ASSERT_TRUE(image.initWithString("Wg", 0, 0, CCImage::kAlignCenter, kMono, 30));
     EXPECT_TRUE(image.hasAlpha());
@@ -195,8 +175,7 @@ TEST_F(CCImageTextTest, PixelsArePremultipliedWhite)
     EXPECT_EQ(image.getBitsPerComponent(), 8);
     int solid = 0, partial = 0;
     const uint8_t* p = image.getData();
-    for (size_t i = 0; i < size_t(image.getWidth()) * image.getHeight(); ++i, p += 4)
-    {
+    for (size_t i = 0; i < size_t(image.getWidth()) * image.getHeight(); ++i, p += 4) {
         ASSERT_EQ(p[0], p[3]);
         ASSERT_EQ(p[1], p[3]);
         ASSERT_EQ(p[2], p[3]);
@@ -207,8 +186,7 @@ TEST_F(CCImageTextTest, PixelsArePremultipliedWhite)
     EXPECT_GT(partial, 10);  // anti-aliased edges
 }
 
-TEST_F(CCImageTextTest, AFamilyTheSystemLacksIsSetInArialsFace)
-{
+TEST_F(CCImageTextTest, AFamilyTheSystemLacksIsSetInArialsFace) {
     const Bitmap arial = Render("Hello", 0, 0, CCImage::kAlignCenter, "Arial", 24);
     ASSERT_TRUE(arial.ok);
     EXPECT_TRUE(Render("Hello", 0, 0, CCImage::kAlignCenter, "No Such Family", 24) == arial);
@@ -216,10 +194,8 @@ TEST_F(CCImageTextTest, AFamilyTheSystemLacksIsSetInArialsFace)
     EXPECT_FALSE(Render("Hello", 0, 0, CCImage::kAlignCenter, kMono, 24) == arial);
 }
 
-TEST_F(CCImageTextTest, TextsThatCannotBeRenderedLeaveTheImageAsItWas)
-{
-    const struct
-    {
+TEST_F(CCImageTextTest, TextsThatCannotBeRenderedLeaveTheImageAsItWas) {
+    const struct {
         const char* name;
         const char* text;
         int width, height, size;
@@ -239,8 +215,7 @@ TEST_F(CCImageTextTest, TextsThatCannotBeRenderedLeaveTheImageAsItWas)
     ASSERT_TRUE(image.initWithString("keep", 0, 0, CCImage::kAlignCenter, kMono, kSize));
     const int w = image.getWidth(), h = image.getHeight();
     const std::vector<uint8_t> before(image.getData(), image.getData() + size_t(w) * h * 4);
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(image.initWithString(c.text, c.width, c.height, CCImage::kAlignCenter, kMono, c.size));
         ASSERT_EQ(image.getWidth(), w);

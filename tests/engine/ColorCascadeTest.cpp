@@ -10,18 +10,16 @@ using pel2d_test::DirectorTest;
 
 namespace {
 
-CCNodeRGBA* rgbaNode()
-{
+CCNodeRGBA* rgbaNode() {
     CCNodeRGBA* n = new CCNodeRGBA();
     n->init();
     n->autorelease();
     return n;
 }
 
-} // namespace
+}  // namespace
 
-TEST_F(DirectorTest, OpacityCascadesAsTruncatedProductsWhateverTheChildsFlag)
-{
+TEST_F(DirectorTest, OpacityCascadesAsTruncatedProductsWhateverTheChildsFlag) {
     CCNode* grandparent = CCNode::create();  // not RGBA
     CCNodeRGBA* parent = rgbaNode();
     CCNodeRGBA* child = rgbaNode();
@@ -51,8 +49,7 @@ TEST_F(DirectorTest, OpacityCascadesAsTruncatedProductsWhateverTheChildsFlag)
     EXPECT_EQ(child->getDisplayedOpacity(), 100);
 }
 
-TEST_F(DirectorTest, ColourCascadesPerChannel)
-{
+TEST_F(DirectorTest, ColourCascadesPerChannel) {
     CCNodeRGBA* parent = rgbaNode();
     CCNodeRGBA* child = rgbaNode();
     parent->addChild(child);
@@ -78,8 +75,7 @@ TEST_F(DirectorTest, ColourCascadesPerChannel)
     EXPECT_FALSE(lone->isOpacityModifyRGB());
 }
 
-TEST_F(DirectorTest, LayersCascadeLikeNodesAndAcrossKinds)
-{
+TEST_F(DirectorTest, LayersCascadeLikeNodesAndAcrossKinds) {
     CCLayerRGBA* layer = CCLayerRGBA::create();
     CCNodeRGBA* node = rgbaNode();
     CCLayerRGBA* inner = CCLayerRGBA::create();

@@ -23,12 +23,10 @@ using Bytes = std::vector<unsigned char>;
 namespace {
 
 // Compressible but not trivial content.
-Bytes sampleData(size_t size, unsigned seed = 1)
-{
+Bytes sampleData(size_t size, unsigned seed = 1) {
     Bytes data(size);
     unsigned x = seed;
-    for (size_t i = 0; i < size; ++i)
-    {
+    for (size_t i = 0; i < size; ++i) {
         x = x * 1103515245u + 12345u;
         data[i] = static_cast<unsigned char>((x >> 16) % 16 + 'a');
     }
@@ -36,8 +34,7 @@ Bytes sampleData(size_t size, unsigned seed = 1)
 }
 
 // windowBits 15: zlib header; 15 + 16: gzip header.
-Bytes deflateBlock(const Bytes& in, int windowBits)
-{
+Bytes deflateBlock(const Bytes& in, int windowBits) {
     z_stream s;
     memset(&s, 0, sizeof s);
     EXPECT_EQ(deflateInit2(&s, Z_BEST_SPEED, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
@@ -52,24 +49,29 @@ Bytes deflateBlock(const Bytes& in, int windowBits)
     return out;
 }
 
-void writeFile(const std::string& path, const Bytes& bytes)
-{
+void writeFile(const std::string& path, const Bytes& bytes) {
     std::ofstream f(path, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-Bytes readFile(const std::string& path)
-{
+Bytes readFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-Bytes ccz(const Bytes& content, unsigned type, unsigned version, unsigned declaredLength)
-{
-    Bytes file = {'C', 'C', 'Z', '!',
-                  static_cast<unsigned char>(type >> 8), static_cast<unsigned char>(type),
-                  static_cast<unsigned char>(version >> 8), static_cast<unsigned char>(version),
-                  0, 0, 0, 0,
+Bytes ccz(const Bytes& content, unsigned type, unsigned version, unsigned declaredLength) {
+    Bytes file = {'C',
+                  'C',
+                  'Z',
+                  '!',
+                  static_cast<unsigned char>(type >> 8),
+                  static_cast<unsigned char>(type),
+                  static_cast<unsigned char>(version >> 8),
+                  static_cast<unsigned char>(version),
+                  0,
+                  0,
+                  0,
+                  0,
                   static_cast<unsigned char>(declaredLength >> 24),
                   static_cast<unsigned char>(declaredLength >> 16),
                   static_cast<unsigned char>(declaredLength >> 8),
@@ -85,21 +87,17 @@ struct ZipEntry {
     int method;  // 0 stored, Z_DEFLATED
 };
 
-void writeZip(const std::string& path, const std::vector<ZipEntry>& entries)
-{
+void writeZip(const std::string& path, const std::vector<ZipEntry>& entries) {
     zipFile zf = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
     ASSERT_NE(zf, nullptr);
-    for (const ZipEntry& e : entries)
-    {
+    for (const ZipEntry& e : entries) {
         zip_fileinfo info;
         memset(&info, 0, sizeof info);
-        ASSERT_EQ(zipOpenNewFileInZip(zf, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                      e.method, e.method == 0 ? 0 : Z_DEFAULT_COMPRESSION),
+        ASSERT_EQ(zipOpenNewFileInZip(zf, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, e.method,
+                                      e.method == 0 ? 0 : Z_DEFAULT_COMPRESSION),
                   ZIP_OK);
-        if (!e.data.empty())
-        {
-            ASSERT_EQ(zipWriteInFileInZip(zf, e.data.data(), static_cast<unsigned>(e.data.size())),
-                      ZIP_OK);
+        if (!e.data.empty()) {
+            ASSERT_EQ(zipWriteInFileInZip(zf, e.data.data(), static_cast<unsigned>(e.data.size())), ZIP_OK);
         }
         ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
     }
@@ -116,14 +114,11 @@ protected:
 
 }  // namespace
 
-TEST_F(ZipUtilsTest, MemoryBlocksInflateWholeAcrossBufferDoublings)
-{
+TEST_F(ZipUtilsTest, MemoryBlocksInflateWholeAcrossBufferDoublings) {
     const size_t sizes[] = {1, 1000, 262144, 262145, 1 << 20};
-    for (size_t size : sizes)
-    {
+    for (size_t size : sizes) {
         const Bytes data = sampleData(size, static_cast<unsigned>(size));
-        for (int windowBits : {15, 15 + 16})
-        {
+        for (int windowBits : {15, 15 + 16}) {
             Bytes packed = deflateBlock(data, windowBits);
             unsigned char* out = nullptr;
             const int len = ZipUtils::ccInflateMemory(packed.data(), static_cast<unsigned>(packed.size()), &out);
@@ -133,11 +128,11 @@ TEST_F(ZipUtilsTest, MemoryBlocksInflateWholeAcrossBufferDoublings)
             delete[] out;
 
             // A tiny first buffer doubles many times; a hint of 0 still works.
-            for (unsigned hint : {0u, 7u})
-            {
+            for (unsigned hint : {0u, 7u}) {
                 out = nullptr;
-                EXPECT_EQ(ZipUtils::ccInflateMemoryWithHint(packed.data(), static_cast<unsigned>(packed.size()), &out, hint),
-                          static_cast<int>(size));
+                EXPECT_EQ(
+                    ZipUtils::ccInflateMemoryWithHint(packed.data(), static_cast<unsigned>(packed.size()), &out, hint),
+                    static_cast<int>(size));
                 ASSERT_NE(out, nullptr);
                 EXPECT_EQ(memcmp(out, data.data(), size), 0);
                 delete[] out;
@@ -146,8 +141,7 @@ TEST_F(ZipUtilsTest, MemoryBlocksInflateWholeAcrossBufferDoublings)
     }
 }
 
-TEST_F(ZipUtilsTest, DamagedMemoryBlocksFail)
-{
+TEST_F(ZipUtilsTest, DamagedMemoryBlocksFail) {
     const Bytes data = sampleData(50000);
     const Bytes packed = deflateBlock(data, 15);
 
@@ -157,8 +151,7 @@ TEST_F(ZipUtilsTest, DamagedMemoryBlocksFail)
     Bytes garbage = sampleData(300, 7);
     Bytes empty;
 
-    for (Bytes* input : {&corrupt, &truncated, &garbage, &empty})
-    {
+    for (Bytes* input : {&corrupt, &truncated, &garbage, &empty}) {
         unsigned char* out = reinterpret_cast<unsigned char*>(1);
         EXPECT_EQ(ZipUtils::ccInflateMemory(input->data(), static_cast<unsigned>(input->size()), &out), 0);
         EXPECT_EQ(out, nullptr);
@@ -167,29 +160,34 @@ TEST_F(ZipUtilsTest, DamagedMemoryBlocksFail)
     // The status form reports the cause and leaves its buffer to the caller.
     unsigned char* out = nullptr;
     unsigned outLength = 99;
-    EXPECT_EQ(ZipUtils::ccInflateMemoryWithHint(truncated.data(), static_cast<unsigned>(truncated.size()), &out, &outLength, 1024),
+    EXPECT_EQ(ZipUtils::ccInflateMemoryWithHint(truncated.data(), static_cast<unsigned>(truncated.size()), &out,
+                                                &outLength, 1024),
               Z_BUF_ERROR);
     EXPECT_NE(out, nullptr);
     delete[] out;
     out = nullptr;
-    EXPECT_EQ(ZipUtils::ccInflateMemoryWithHint(garbage.data(), static_cast<unsigned>(garbage.size()), &out, &outLength, 1024),
+    EXPECT_EQ(ZipUtils::ccInflateMemoryWithHint(garbage.data(), static_cast<unsigned>(garbage.size()), &out, &outLength,
+                                                1024),
               Z_DATA_ERROR);
     delete[] out;
 }
 
-TEST_F(ZipUtilsTest, OutputsBeyondTheCapAreRefused)
-{
+TEST_F(ZipUtilsTest, OutputsBeyondTheCapAreRefused) {
     ZipUtils::setMaxInflatedSize(4096);
     const Bytes fits = sampleData(4096), tooBig = sampleData(4097);
     Bytes fitsPacked = deflateBlock(fits, 15), bigPacked = deflateBlock(tooBig, 15);
 
     unsigned char* out = nullptr;
-    EXPECT_EQ(ZipUtils::ccInflateMemoryWithHint(fitsPacked.data(), static_cast<unsigned>(fitsPacked.size()), &out, 16), 4096);
+    EXPECT_EQ(ZipUtils::ccInflateMemoryWithHint(fitsPacked.data(), static_cast<unsigned>(fitsPacked.size()), &out, 16),
+              4096);
     delete[] out;
-    EXPECT_EQ(ZipUtils::ccInflateMemoryWithHint(bigPacked.data(), static_cast<unsigned>(bigPacked.size()), &out, 16), 0);
+    EXPECT_EQ(ZipUtils::ccInflateMemoryWithHint(bigPacked.data(), static_cast<unsigned>(bigPacked.size()), &out, 16),
+              0);
     EXPECT_EQ(out, nullptr);
     // A huge hint is only a hint.
-    EXPECT_EQ(ZipUtils::ccInflateMemoryWithHint(fitsPacked.data(), static_cast<unsigned>(fitsPacked.size()), &out, 0xFFFFFFFFu), 4096);
+    EXPECT_EQ(ZipUtils::ccInflateMemoryWithHint(fitsPacked.data(), static_cast<unsigned>(fitsPacked.size()), &out,
+                                                0xFFFFFFFFu),
+              4096);
     delete[] out;
 
     writeFile(dir_.file("big.gz"), deflateBlock(tooBig, 15 + 16));
@@ -209,20 +207,17 @@ TEST_F(ZipUtilsTest, OutputsBeyondTheCapAreRefused)
     EXPECT_EQ(out, nullptr);
 }
 
-TEST_F(ZipUtilsTest, GzipFiles)
-{
+TEST_F(ZipUtilsTest, GzipFiles) {
     // Around the first 512 KB block and the following chunk sizes.
     const size_t sizes[] = {0, 100, 524288, 524289, 1572864, 1572865, 3000000};
-    for (size_t size : sizes)
-    {
+    for (size_t size : sizes) {
         const Bytes data = sampleData(size, 3);
         const std::string path = dir_.file("f" + std::to_string(size) + ".gz");
         writeFile(path, deflateBlock(data, 15 + 16));
         unsigned char* out = nullptr;
         ASSERT_EQ(ZipUtils::ccInflateGZipFile(path.c_str(), &out), static_cast<int>(size));
         ASSERT_NE(out, nullptr);
-        if (size > 0)
-        {
+        if (size > 0) {
             EXPECT_EQ(memcmp(out, data.data(), size), 0);
         }
         free(out);
@@ -234,16 +229,14 @@ TEST_F(ZipUtilsTest, GzipFiles)
     for (size_t i = 20; i < 60; ++i) corrupt[i] ^= 0xA5;
     writeFile(dir_.file("corrupt.gz"), corrupt);
 
-    for (const char* name : {"cut.gz", "corrupt.gz", "missing.gz"})
-    {
+    for (const char* name : {"cut.gz", "corrupt.gz", "missing.gz"}) {
         unsigned char* out = reinterpret_cast<unsigned char*>(1);
         EXPECT_EQ(ZipUtils::ccInflateGZipFile(dir_.file(name).c_str(), &out), -1) << name;
         EXPECT_EQ(out, nullptr) << name;
     }
 }
 
-TEST_F(ZipUtilsTest, CczFiles)
-{
+TEST_F(ZipUtilsTest, CczFiles) {
     const Bytes data = sampleData(70000);
     struct Case {
         const char* name;
@@ -268,31 +261,25 @@ TEST_F(ZipUtilsTest, CczFiles)
     writeFile(dir_.file("badsig.ccz"), badSig);
     writeFile(dir_.file("corrupt.ccz"), corrupt);
 
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         unsigned char* out = nullptr;
         EXPECT_EQ(ZipUtils::ccInflateCCZFile(dir_.file(c.name).c_str(), &out), c.expected) << c.name;
-        if (c.expected > 0)
-        {
+        if (c.expected > 0) {
             ASSERT_NE(out, nullptr);
             EXPECT_EQ(memcmp(out, data.data(), data.size()), 0);
-        }
-        else
-        {
+        } else {
             EXPECT_EQ(out, nullptr) << c.name;
         }
         free(out);
     }
-    for (const char* name : {"badsig.ccz", "corrupt.ccz", "missing.ccz"})
-    {
+    for (const char* name : {"badsig.ccz", "corrupt.ccz", "missing.ccz"}) {
         unsigned char* out = nullptr;
         EXPECT_EQ(ZipUtils::ccInflateCCZFile(dir_.file(name).c_str(), &out), -1) << name;
         EXPECT_EQ(out, nullptr);
     }
 }
 
-TEST_F(ZipUtilsTest, ZipArchiveEntriesReadBackAndFilter)
-{
+TEST_F(ZipUtilsTest, ZipArchiveEntriesReadBackAndFilter) {
     const Bytes a = sampleData(5000, 11), b = sampleData(300000, 12), c = {'x', 'y'};
     const std::string path = dir_.file("pack.zip");
     writeZip(path, {{"a.txt", a, Z_DEFLATED},
@@ -339,8 +326,7 @@ TEST_F(ZipUtilsTest, ZipArchiveEntriesReadBackAndFilter)
     ASSERT_EQ(size, a.size());
     EXPECT_EQ(memcmp(data, a.data(), a.size()), 0);
     delete[] data;
-    for (const char* entry : {"A.TXT", "nothing", "images/"})
-    {
+    for (const char* entry : {"A.TXT", "nothing", "images/"}) {
         EXPECT_EQ(fu->getFileDataFromZip(path.c_str(), entry, &size), nullptr) << entry;
         EXPECT_EQ(size, 0u);
     }
@@ -348,8 +334,7 @@ TEST_F(ZipUtilsTest, ZipArchiveEntriesReadBackAndFilter)
     EXPECT_EQ(fu->getFileDataFromZip(path.c_str(), nullptr, &size), nullptr);
 }
 
-TEST_F(ZipUtilsTest, DamagedZipArchivesFail)
-{
+TEST_F(ZipUtilsTest, DamagedZipArchivesFail) {
     const Bytes stored = sampleData(4000, 21);
     const std::string path = dir_.file("pack.zip");
     writeZip(path, {{"stored.bin", stored, 0}, {"packed.bin", sampleData(4000, 22), Z_DEFLATED}});
@@ -362,7 +347,8 @@ TEST_F(ZipUtilsTest, DamagedZipArchivesFail)
     at[100] ^= 0xFF;
     writeFile(dir_.file("flipped.zip"), flipped);
     unsigned long size = 5;
-    EXPECT_EQ(pel2d::CCFileUtils::sharedFileUtils()->getFileDataFromZip(dir_.file("flipped.zip").c_str(), "stored.bin", &size),
+    EXPECT_EQ(pel2d::CCFileUtils::sharedFileUtils()->getFileDataFromZip(dir_.file("flipped.zip").c_str(), "stored.bin",
+                                                                        &size),
               nullptr);
     EXPECT_EQ(size, 0u);
     ZipFile flippedZip(dir_.file("flipped.zip"));
@@ -376,8 +362,9 @@ TEST_F(ZipUtilsTest, DamagedZipArchivesFail)
     writeFile(dir_.file("cut.zip"), Bytes(good.begin(), good.begin() + static_cast<long>(good.size() / 2)));
     ZipFile cut(dir_.file("cut.zip"));
     EXPECT_FALSE(cut.fileExists("stored.bin"));
-    EXPECT_EQ(pel2d::CCFileUtils::sharedFileUtils()->getFileDataFromZip(dir_.file("cut.zip").c_str(), "stored.bin", &size),
-              nullptr);
+    EXPECT_EQ(
+        pel2d::CCFileUtils::sharedFileUtils()->getFileDataFromZip(dir_.file("cut.zip").c_str(), "stored.bin", &size),
+        nullptr);
 
     // Entries declaring more than the cap are not allocated.
     ZipUtils::setMaxInflatedSize(1000);

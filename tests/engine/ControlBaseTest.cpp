@@ -20,17 +20,14 @@ using pel2d_test::EventRecorder;
 
 namespace {
 
-class ControlBaseTest : public ControlTest
-{
+class ControlBaseTest : public ControlTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ControlTest::SetUp();
         control = CCControl::create();
         control->retain();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         control->release();
         ControlTest::TearDown();
     }
@@ -43,10 +40,9 @@ protected:
 const SEL_CCControlHandler kOnEvent = cccontrol_selector(EventRecorder::onEvent);
 const SEL_CCControlHandler kOther = cccontrol_selector(EventRecorder::other);
 
-} // namespace
+}  // namespace
 
-TEST_F(ControlBaseTest, EventsGoOutBitByBitInSubscriptionOrderWithDuplicatesCalledTwice)
-{
+TEST_F(ControlBaseTest, EventsGoOutBitByBitInSubscriptionOrderWithDuplicatesCalledTwice) {
     control->addTargetWithActionForControlEvents(&first, kOnEvent, CCControlEventTouchUpInside);
     control->addTargetWithActionForControlEvents(&second, kOnEvent, CCControlEventTouchDown);
     control->addTargetWithActionForControlEvents(&first, kOnEvent, CCControlEventTouchDown);
@@ -61,20 +57,17 @@ TEST_F(ControlBaseTest, EventsGoOutBitByBitInSubscriptionOrderWithDuplicatesCall
 
     control->sendActionsForControlEvents(CCControlEventTouchUpInside | CCControlEventTouchDown);
 
-    std::vector<std::pair<CCObject*, CCControlEvent>> expected = {
-        {&second, CCControlEventTouchDown},
-        {&first, CCControlEventTouchDown},
-        {&first, CCControlEventTouchDown},
-        {&first, CCControlEventTouchUpInside}};
+    std::vector<std::pair<CCObject*, CCControlEvent>> expected = {{&second, CCControlEventTouchDown},
+                                                                  {&first, CCControlEventTouchDown},
+                                                                  {&first, CCControlEventTouchDown},
+                                                                  {&first, CCControlEventTouchUpInside}};
     EXPECT_EQ(calls, expected);
-    for (const EventRecorder::Event& e : first.events)
-    {
+    for (const EventRecorder::Event& e : first.events) {
         EXPECT_EQ(e.sender, control);
     }
 }
 
-TEST_F(ControlBaseTest, BitsAboveValueChangedAreIgnoredEverywhere)
-{
+TEST_F(ControlBaseTest, BitsAboveValueChangedAreIgnoredEverywhere) {
     const CCControlEvent above = 1u << 9;
     control->addTargetWithActionForControlEvents(&first, kOnEvent, above | CCControlEventValueChanged);
     EXPECT_EQ(control->dispatchListForControlEvent(CCControlEventValueChanged)->count(), 1u);
@@ -86,9 +79,9 @@ TEST_F(ControlBaseTest, BitsAboveValueChangedAreIgnoredEverywhere)
     EXPECT_EQ(first.kinds(), std::vector<CCControlEvent>{CCControlEventValueChanged});
 }
 
-TEST_F(ControlBaseTest, RemovalMatchesTargetActionOrEmptiesOneEventList)
-{
-    control->addTargetWithActionForControlEvents(&first, kOnEvent, CCControlEventValueChanged | CCControlEventTouchDown);
+TEST_F(ControlBaseTest, RemovalMatchesTargetActionOrEmptiesOneEventList) {
+    control->addTargetWithActionForControlEvents(&first, kOnEvent,
+                                                 CCControlEventValueChanged | CCControlEventTouchDown);
     control->addTargetWithActionForControlEvents(&first, kOther, CCControlEventValueChanged);
     control->addTargetWithActionForControlEvents(&second, kOnEvent, CCControlEventValueChanged);
 
@@ -104,13 +97,12 @@ TEST_F(ControlBaseTest, RemovalMatchesTargetActionOrEmptiesOneEventList)
     EXPECT_TRUE(second.events.empty());
 }
 
-TEST_F(ControlBaseTest, ATargetDestroyedWhileSubscribedIsNeverCalledAndItsRecordsGo)
-{
+TEST_F(ControlBaseTest, ATargetDestroyedWhileSubscribedIsNeverCalledAndItsRecordsGo) {
     EventRecorder* gone = new EventRecorder();
     control->addTargetWithActionForControlEvents(gone, kOnEvent, CCControlEventValueChanged);
     control->addTargetWithActionForControlEvents(&first, kOnEvent, CCControlEventValueChanged);
-    CCInvocation* record = static_cast<CCInvocation*>(
-        control->dispatchListForControlEvent(CCControlEventValueChanged)->objectAtIndex(0));
+    CCInvocation* record =
+        static_cast<CCInvocation*>(control->dispatchListForControlEvent(CCControlEventValueChanged)->objectAtIndex(0));
     gone->release();
 
     EXPECT_EQ(record->getTarget(), nullptr);
@@ -125,8 +117,7 @@ TEST_F(ControlBaseTest, ATargetDestroyedWhileSubscribedIsNeverCalledAndItsRecord
     reborn->release();
 }
 
-TEST_F(ControlBaseTest, ATargetDestroyedByAnEarlierCalleeOfTheSameSendIsSkipped)
-{
+TEST_F(ControlBaseTest, ATargetDestroyedByAnEarlierCalleeOfTheSameSendIsSkipped) {
     EventRecorder* victim = new EventRecorder();
     control->addTargetWithActionForControlEvents(&first, kOnEvent, CCControlEventTouchDown);
     control->addTargetWithActionForControlEvents(victim, kOnEvent, CCControlEventTouchDown);
@@ -139,8 +130,7 @@ TEST_F(ControlBaseTest, ATargetDestroyedByAnEarlierCalleeOfTheSameSendIsSkipped)
     EXPECT_EQ(first.events.size(), 1u);
 }
 
-TEST_F(ControlBaseTest, AControlReleasedByItsOwnCalleeLivesUntilTheSendIsOver)
-{
+TEST_F(ControlBaseTest, AControlReleasedByItsOwnCalleeLivesUntilTheSendIsOver) {
     CCControl* owned = CCControl::create();
     owned->retain();
     CCPoolManager::sharedPoolManager()->pop();  // only our reference is left
@@ -153,8 +143,7 @@ TEST_F(ControlBaseTest, AControlReleasedByItsOwnCalleeLivesUntilTheSendIsOver)
     EXPECT_EQ(second.events.size(), 1u);  // the rest of the walk still ran
 }
 
-TEST_F(ControlBaseTest, SubscriptionsMadeDuringASendCountFromTheNextOne)
-{
+TEST_F(ControlBaseTest, SubscriptionsMadeDuringASendCountFromTheNextOne) {
     control->addTargetWithActionForControlEvents(&first, kOnEvent, CCControlEventValueChanged);
     first.then = [this](CCObject*, CCControlEvent) {
         control->addTargetWithActionForControlEvents(&second, kOnEvent, CCControlEventValueChanged);
@@ -166,8 +155,7 @@ TEST_F(ControlBaseTest, SubscriptionsMadeDuringASendCountFromTheNextOne)
     EXPECT_EQ(second.events.size(), 1u);
 }
 
-TEST_F(ControlBaseTest, TouchInsideCountsEveryEdgeOfTheBoundingBox)
-{
+TEST_F(ControlBaseTest, TouchInsideCountsEveryEdgeOfTheBoundingBox) {
     CCLayer* parent = CCLayer::create();
     parent->setPosition(ccp(10, 10));
     scene->addChild(parent);
@@ -180,8 +168,8 @@ TEST_F(ControlBaseTest, TouchInsideCountsEveryEdgeOfTheBoundingBox)
         touch.setTouchInfo(0, x, static_cast<float>(kViewHeight) - y);
         return control->isTouchInside(&touch);
     };
-    EXPECT_TRUE(inside(30, 40));    // bottom left corner in window space
-    EXPECT_TRUE(inside(130, 90));   // top right corner
+    EXPECT_TRUE(inside(30, 40));   // bottom left corner in window space
+    EXPECT_TRUE(inside(130, 90));  // top right corner
     EXPECT_FALSE(inside(130.5f, 60));
     EXPECT_FALSE(inside(60, 90.5f));
     touch.setTouchInfo(0, 130, static_cast<float>(kViewHeight) - 90);
@@ -190,8 +178,7 @@ TEST_F(ControlBaseTest, TouchInsideCountsEveryEdgeOfTheBoundingBox)
     EXPECT_NEAR(local.y, 50, 1e-3);
 }
 
-TEST_F(ControlBaseTest, EnabledFlagDecidesTheStateWhateverTheHighlight)
-{
+TEST_F(ControlBaseTest, EnabledFlagDecidesTheStateWhateverTheHighlight) {
     EXPECT_EQ(control->getState(), CCControlStateNormal);
     EXPECT_EQ(control->getTouchPriority(), 1);
     EXPECT_FALSE(control->isTouchEnabled());
@@ -204,8 +191,7 @@ TEST_F(ControlBaseTest, EnabledFlagDecidesTheStateWhateverTheHighlight)
     EXPECT_EQ(control->getState(), CCControlStateNormal);
 }
 
-TEST_F(ControlBaseTest, VisibleParentsLookAtAncestorsOnly)
-{
+TEST_F(ControlBaseTest, VisibleParentsLookAtAncestorsOnly) {
     CCNode* outer = CCNode::create();
     CCNode* inner = CCNode::create();
     scene->addChild(outer);
@@ -217,8 +203,7 @@ TEST_F(ControlBaseTest, VisibleParentsLookAtAncestorsOnly)
     EXPECT_FALSE(control->hasVisibleParents());
 }
 
-TEST_F(ControlBaseTest, SpriteFromAFrameIsPlacedOnTheTargetOrNothingHappens)
-{
+TEST_F(ControlBaseTest, SpriteFromAFrameIsPlacedOnTheTargetOrNothingHappens) {
     CCTexture2D* tex = solidTexture(8, 8, 0xFFFFFFFFu);
     CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFrame(
         CCSpriteFrame::createWithTexture(tex, CCRectMake(0, 0, 4, 4)), "dot");
@@ -234,8 +219,7 @@ TEST_F(ControlBaseTest, SpriteFromAFrameIsPlacedOnTheTargetOrNothingHappens)
 
 // colour conversions and rectangles ----------------------------------------------------------
 
-TEST(ControlUtils, HsvOfPrimariesAndGreysAndBack)
-{
+TEST(ControlUtils, HsvOfPrimariesAndGreysAndBack) {
     HSV red = CCControlUtils::HSVfromRGB({1, 0, 0, 1});
     EXPECT_DOUBLE_EQ(red.h, 0);
     EXPECT_DOUBLE_EQ(red.s, 1);
@@ -247,12 +231,10 @@ TEST(ControlUtils, HsvOfPrimariesAndGreysAndBack)
     HSV black = CCControlUtils::HSVfromRGB({0, 0, 0, 1});
     EXPECT_EQ(black.h, -1);
     EXPECT_EQ(black.s, 0);
-    for (double c : {0.0, 0.25, 0.5, 1.0})
-    {
+    for (double c : {0.0, 0.25, 0.5, 1.0}) {
         HSV grey = CCControlUtils::HSVfromRGB({c, c, c, 1});
         EXPECT_EQ(grey.s, 0);
-        if (c > 0)
-        {
+        if (c > 0) {
             EXPECT_TRUE(std::isnan(grey.h)) << c;
         }
         RGBA back = CCControlUtils::RGBfromHSV(grey);
@@ -263,23 +245,20 @@ TEST(ControlUtils, HsvOfPrimariesAndGreysAndBack)
     }
 }
 
-TEST(ControlUtils, RgbOfHsvSectorsAndTheColourlessCases)
-{
+TEST(ControlUtils, RgbOfHsvSectorsAndTheColourlessCases) {
     RGBA blackForDefinedHue = CCControlUtils::RGBfromHSV({30, 0, 1});
     EXPECT_EQ(blackForDefinedHue.r + blackForDefinedHue.g + blackForDefinedHue.b, 0);
     RGBA grey = CCControlUtils::RGBfromHSV({std::numeric_limits<double>::quiet_NaN(), 0, 0.5});
     EXPECT_EQ(grey.r, 0.5);
     EXPECT_EQ(grey.b, 0.5);
 
-    struct Case
-    {
+    struct Case {
         double h;
         double r, g, b;
     };
     const Case cases[] = {{0, 1, 0, 0},   {60, 1, 1, 0},  {120, 0, 1, 0}, {180, 0, 1, 1},
                           {240, 0, 0, 1}, {300, 1, 0, 1}, {360, 1, 0, 0}, {30, 1, 0.5, 0}};
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         RGBA rgb = CCControlUtils::RGBfromHSV({c.h, 1, 1});
         EXPECT_NEAR(rgb.r, c.r, 1e-9) << c.h;
         EXPECT_NEAR(rgb.g, c.g, 1e-9) << c.h;
@@ -287,9 +266,8 @@ TEST(ControlUtils, RgbOfHsvSectorsAndTheColourlessCases)
     }
 }
 
-TEST(ControlUtils, RectUnionTakesEmptyRectanglesIntoAccount)
-{
-    EXPECT_TRUE(CCControlUtils::CCRectUnion(CCRectMake(10, 20, 5, 5), CCRectMake(0, 0, 1, 1))
-                    .equals(CCRectMake(0, 0, 15, 25)));
+TEST(ControlUtils, RectUnionTakesEmptyRectanglesIntoAccount) {
+    EXPECT_TRUE(
+        CCControlUtils::CCRectUnion(CCRectMake(10, 20, 5, 5), CCRectMake(0, 0, 1, 1)).equals(CCRectMake(0, 0, 15, 25)));
     EXPECT_TRUE(CCControlUtils::CCRectUnion(CCRectMake(10, 20, 5, 5), CCRectZero).equals(CCRectMake(0, 0, 15, 25)));
 }

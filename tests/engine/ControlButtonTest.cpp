@@ -19,11 +19,9 @@ namespace {
 const SEL_CCControlHandler kOnEvent = cccontrol_selector(EventRecorder::onEvent);
 const CCControlEvent kAllEvents = 0x1FF;
 
-class ControlButtonTest : public ControlTest
-{
+class ControlButtonTest : public ControlTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ControlTest::SetUp();
         background = CCScale9Sprite::create(solidImage("button.png", 12, 12, 0x336699FFu).c_str());
         title = FixedLabel::create("OK", 50, 20);
@@ -34,8 +32,7 @@ protected:
     }
 
     // Frames until the zoom action is over.
-    void settleZoom()
-    {
+    void settleZoom() {
         frame(0);
         frame(0.05);
     }
@@ -46,10 +43,9 @@ protected:
     EventRecorder events;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(ControlButtonTest, AdjustingSizesBackgroundAndButtonToTheTitleAndMargins)
-{
+TEST_F(ControlButtonTest, AdjustingSizesBackgroundAndButtonToTheTitleAndMargins) {
     EXPECT_TRUE(background->getContentSize().equals(CCSizeMake(66, 24)));
     EXPECT_TRUE(button->getContentSize().equals(CCSizeMake(66, 24)));
     EXPECT_TRUE(button->boundingBox().equals(CCRectMake(67, 88, 66, 24)));
@@ -64,31 +60,28 @@ TEST_F(ControlButtonTest, AdjustingSizesBackgroundAndButtonToTheTitleAndMargins)
     EXPECT_TRUE(button->getContentSize().equals(CCSizeMake(100, 20)));
 }
 
-TEST_F(ControlButtonTest, PressDragOutAndBackAndReleaseInsideSendTheButtonEventsInOrder)
-{
+TEST_F(ControlButtonTest, PressDragOutAndBackAndReleaseInsideSendTheButtonEventsInOrder) {
     touchBegin(100, 100);
     touchMove(140, 100);  // leaves
     touchMove(150, 100);  // stays outside
     touchMove(120, 100);  // comes back
     touchMove(110, 105);  // stays inside
     touchEnd(110, 105);
-    std::vector<CCControlEvent> expected = {CCControlEventTouchDown,       CCControlEventTouchDragExit,
+    std::vector<CCControlEvent> expected = {CCControlEventTouchDown,        CCControlEventTouchDragExit,
                                             CCControlEventTouchDragOutside, CCControlEventTouchDragEnter,
                                             CCControlEventTouchDragInside,  CCControlEventTouchUpInside};
     EXPECT_EQ(events.kinds(), expected);
     EXPECT_EQ(events.events.front().sender, button);
 }
 
-TEST_F(ControlButtonTest, ReleaseOutsideSendsTouchUpOutsideOnly)
-{
+TEST_F(ControlButtonTest, ReleaseOutsideSendsTouchUpOutsideOnly) {
     touchBegin(70, 90);
     touchEnd(200, 200);
     std::vector<CCControlEvent> expected = {CCControlEventTouchDown, CCControlEventTouchUpOutside};
     EXPECT_EQ(events.kinds(), expected);
 }
 
-TEST_F(ControlButtonTest, HighlightAndZoomFollowThePress)
-{
+TEST_F(ControlButtonTest, HighlightAndZoomFollowThePress) {
     EXPECT_EQ(button->getState(), CCControlStateNormal);
     touchBegin(100, 100);
     EXPECT_EQ(button->getState(), CCControlStateHighlighted);
@@ -112,8 +105,7 @@ TEST_F(ControlButtonTest, HighlightAndZoomFollowThePress)
     EXPECT_FLOAT_EQ(button->getScale(), 1.0f);
 }
 
-TEST_F(ControlButtonTest, WithoutZoomThePressChangesTheLookButNotTheScale)
-{
+TEST_F(ControlButtonTest, WithoutZoomThePressChangesTheLookButNotTheScale) {
     button->setZoomOnTouchDown(false);
     button->setTitleColorForState(ccc3(255, 0, 0), CCControlStateHighlighted);
     touchBegin(100, 100);
@@ -124,8 +116,7 @@ TEST_F(ControlButtonTest, WithoutZoomThePressChangesTheLookButNotTheScale)
     EXPECT_EQ(title->getColor().g, 255);
 }
 
-TEST_F(ControlButtonTest, PerStateLooksFallBackToNormal)
-{
+TEST_F(ControlButtonTest, PerStateLooksFallBackToNormal) {
     button->setTitleForState(CCString::create("Go"), CCControlStateNormal);
     CCScale9Sprite* pressed = CCScale9Sprite::create(solidImage("pressed.png", 12, 12, 0xFFFFFFFFu).c_str());
     button->setBackgroundSpriteForState(pressed, CCControlStateHighlighted);
@@ -145,8 +136,7 @@ TEST_F(ControlButtonTest, PerStateLooksFallBackToNormal)
     EXPECT_STREQ(button->getTitleTTFForState(CCControlStateNormal), "");  // not a system-font label
 }
 
-TEST_F(ControlButtonTest, ADisabledHeldButtonOnlyLosesItsHighlightAndStillReportsTheRelease)
-{
+TEST_F(ControlButtonTest, ADisabledHeldButtonOnlyLosesItsHighlightAndStillReportsTheRelease) {
     touchBegin(100, 100);
     button->setEnabled(false);
     touchMove(105, 100);
@@ -161,8 +151,7 @@ TEST_F(ControlButtonTest, ADisabledHeldButtonOnlyLosesItsHighlightAndStillReport
     EXPECT_TRUE(events.events.empty());
 }
 
-TEST_F(ControlButtonTest, AButtonUnderAHiddenParentPassesTheTouchOn)
-{
+TEST_F(ControlButtonTest, AButtonUnderAHiddenParentPassesTheTouchOn) {
     CCNode* hidden = CCNode::create();
     scene->addChild(hidden);
     button->removeFromParentAndCleanup(false);
@@ -182,8 +171,7 @@ TEST_F(ControlButtonTest, AButtonUnderAHiddenParentPassesTheTouchOn)
     EXPECT_EQ(belowEvents.events.size(), 1u);
 }
 
-TEST_F(ControlButtonTest, ATargetDestroyedWhileTheButtonIsHeldIsNotCalledOnRelease)
-{
+TEST_F(ControlButtonTest, ATargetDestroyedWhileTheButtonIsHeldIsNotCalledOnRelease) {
     EventRecorder* panel = new EventRecorder();
     button->addTargetWithActionForControlEvents(panel, kOnEvent, CCControlEventTouchUpInside);
     touchBegin(100, 100);
@@ -192,8 +180,7 @@ TEST_F(ControlButtonTest, ATargetDestroyedWhileTheButtonIsHeldIsNotCalledOnRelea
     EXPECT_EQ(events.kinds().back(), static_cast<CCControlEvent>(CCControlEventTouchUpInside));
 }
 
-TEST_F(ControlButtonTest, TheImageOnlyFormHasAnEmptySystemFontTitle)
-{
+TEST_F(ControlButtonTest, TheImageOnlyFormHasAnEmptySystemFontTitle) {
     CCControlButton* plain = CCControlButton::create(CCScale9Sprite::create(solidImage("b.png", 9, 9, 0xFFu).c_str()));
     ASSERT_NE(plain, nullptr);
     CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(plain->getTitleLabel());

@@ -18,11 +18,9 @@ const SEL_CCControlHandler kOnEvent = cccontrol_selector(EventRecorder::onEvent)
 
 // A track of 100 x 10 and a thumb of 20 x 20: the slider is 100 x 20, centred at (160, 120),
 // so the track runs from x 110 to 210.
-class ControlSliderTest : public ControlTest
-{
+class ControlSliderTest : public ControlTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ControlTest::SetUp();
         slider = CCControlSlider::create(solidImage("track.png", 100, 10, 0x404040FFu).c_str(),
                                          solidImage("progress.png", 100, 10, 0x00FF00FFu).c_str(),
@@ -42,10 +40,9 @@ protected:
     std::vector<float> values;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(ControlSliderTest, APressADragAndAReleaseReportEveryStepAndEndWhereTheThumbIs)
-{
+TEST_F(ControlSliderTest, APressADragAndAReleaseReportEveryStepAndEndWhereTheThumbIs) {
     EXPECT_TRUE(slider->getContentSize().equals(CCSizeMake(100, 20)));
     touchBegin(130, 120);
     EXPECT_TRUE(slider->isSelected());
@@ -55,16 +52,14 @@ TEST_F(ControlSliderTest, APressADragAndAReleaseReportEveryStepAndEndWhereTheThu
     touchEnd(300, 110);  // the release point does not count: the thumb's place does
     std::vector<float> expected = {2, 4, 7.5f, 7.5f};
     ASSERT_EQ(values.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
+    for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_NEAR(values[i], expected[i], 1e-4) << i;
     }
     EXPECT_FALSE(slider->isSelected());
     EXPECT_EQ(slider->getThumbSprite()->getColor().r, 255);
 }
 
-TEST_F(ControlSliderTest, TheTouchAreaReachesHalfAThumbBeyondTheTrack)
-{
+TEST_F(ControlSliderTest, TheTouchAreaReachesHalfAThumbBeyondTheTrack) {
     touchBegin(101, 120);  // 9 points left of the track
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values[0], 0);
@@ -78,8 +73,7 @@ TEST_F(ControlSliderTest, TheTouchAreaReachesHalfAThumbBeyondTheTrack)
     EXPECT_EQ(values[0], 10);
 }
 
-TEST_F(ControlSliderTest, TouchesStayInTheAllowedRangeButCodeMayLeaveIt)
-{
+TEST_F(ControlSliderTest, TouchesStayInTheAllowedRangeButCodeMayLeaveIt) {
     slider->setMinimumAllowedValue(2);
     slider->setMaximumAllowedValue(8);
     touchBegin(112, 120);
@@ -92,8 +86,7 @@ TEST_F(ControlSliderTest, TouchesStayInTheAllowedRangeButCodeMayLeaveIt)
     EXPECT_EQ(slider->getValue(), 0);
 }
 
-TEST_F(ControlSliderTest, ValuesFromCodeAreClampedAndReportedEvenWhenUnchanged)
-{
+TEST_F(ControlSliderTest, ValuesFromCodeAreClampedAndReportedEvenWhenUnchanged) {
     slider->setValue(12);
     slider->setValue(10);
     EXPECT_EQ(values, (std::vector<float>{10, 10}));
@@ -109,8 +102,7 @@ TEST_F(ControlSliderTest, ValuesFromCodeAreClampedAndReportedEvenWhenUnchanged)
     EXPECT_EQ(values.size(), 5u);
 }
 
-TEST_F(ControlSliderTest, ThumbAndProgressBarFollowTheValue)
-{
+TEST_F(ControlSliderTest, ThumbAndProgressBarFollowTheValue) {
     slider->setValue(2.5f);
     EXPECT_FLOAT_EQ(slider->getThumbSprite()->getPositionX(), 25);
     EXPECT_FLOAT_EQ(slider->getProgressSprite()->getTextureRect().size.width, 25);
@@ -120,8 +112,7 @@ TEST_F(ControlSliderTest, ThumbAndProgressBarFollowTheValue)
     EXPECT_PIXEL_NEAR(pixel(205, 120), 0x404040FFu);  // track on the right
 }
 
-TEST_F(ControlSliderTest, ADisabledSliderDimsItsThumbAndClaimsNothing)
-{
+TEST_F(ControlSliderTest, ADisabledSliderDimsItsThumbAndClaimsNothing) {
     slider->setEnabled(false);
     EXPECT_EQ(slider->getThumbSprite()->getOpacity(), 128);
     EXPECT_EQ(slider->getState(), CCControlStateDisabled);
@@ -132,8 +123,7 @@ TEST_F(ControlSliderTest, ADisabledSliderDimsItsThumbAndClaimsNothing)
     EXPECT_EQ(slider->getThumbSprite()->getOpacity(), 255);
 }
 
-TEST_F(ControlSliderTest, ACancelledTouchLeavesTheSliderHeldUntilALaterTouchEnds)
-{
+TEST_F(ControlSliderTest, ACancelledTouchLeavesTheSliderHeldUntilALaterTouchEnds) {
     touchBegin(150, 120);
     touchCancel(150, 120);
     EXPECT_TRUE(slider->isSelected());

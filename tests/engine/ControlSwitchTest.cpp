@@ -17,11 +17,9 @@ const SEL_CCControlHandler kOnEvent = cccontrol_selector(EventRecorder::onEvent)
 
 // A 40 x 20 switch centred at (100, 100): green on side, red off side, a 20 x 20 white thumb.
 // Off, the strip slides left by 40 - 10 = 30 points.
-class ControlSwitchTest : public ControlTest
-{
+class ControlSwitchTest : public ControlTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ControlTest::SetUp();
         sw = CCControlSwitch::create(CCSprite::create(solidImage("mask.png", 40, 20, 0xFFFFFFFFu).c_str()),
                                      CCSprite::create(solidImage("on.png", 40, 20, 0x00FF00FFu).c_str()),
@@ -34,8 +32,7 @@ protected:
     }
 
     float strip() { return sw->getSwitchSprite()->getSliderXPosition(); }
-    void slide()
-    {
+    void slide() {
         frame(0);
         frame(0.1);
         frame(0.1);
@@ -45,10 +42,9 @@ protected:
     EventRecorder events;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(ControlSwitchTest, ATapTogglesAndSlidesToTheOtherSide)
-{
+TEST_F(ControlSwitchTest, ATapTogglesAndSlidesToTheOtherSide) {
     EXPECT_TRUE(sw->isOn());
     EXPECT_TRUE(sw->getContentSize().equals(CCSizeMake(40, 20)));
     touchBegin(100, 100);
@@ -66,8 +62,7 @@ TEST_F(ControlSwitchTest, ATapTogglesAndSlidesToTheOtherSide)
     EXPECT_FLOAT_EQ(strip(), -30);
 }
 
-TEST_F(ControlSwitchTest, ADragSettlesOnTheSideWhereItEndsAndReportsEvenWithoutAChange)
-{
+TEST_F(ControlSwitchTest, ADragSettlesOnTheSideWhereItEndsAndReportsEvenWithoutAChange) {
     touchBegin(90, 100);
     touchMove(80, 100);
     EXPECT_FLOAT_EQ(strip(), -10);  // the strip follows the finger
@@ -80,8 +75,7 @@ TEST_F(ControlSwitchTest, ADragSettlesOnTheSideWhereItEndsAndReportsEvenWithoutA
     EXPECT_FLOAT_EQ(strip(), 0);
 }
 
-TEST_F(ControlSwitchTest, DraggingFarPastEitherEndKeepsTheStripAtThatEnd)
-{
+TEST_F(ControlSwitchTest, DraggingFarPastEitherEndKeepsTheStripAtThatEnd) {
     touchBegin(100, 100);
     touchMove(-200, 100);
     EXPECT_FLOAT_EQ(strip(), -30);
@@ -93,8 +87,7 @@ TEST_F(ControlSwitchTest, DraggingFarPastEitherEndKeepsTheStripAtThatEnd)
     EXPECT_EQ(events.events.size(), 1u);
 }
 
-TEST_F(ControlSwitchTest, SettingFromCodeMovesAtOnceAndReports)
-{
+TEST_F(ControlSwitchTest, SettingFromCodeMovesAtOnceAndReports) {
     sw->setOn(false);
     EXPECT_FLOAT_EQ(strip(), -30);
     EXPECT_EQ(events.events.size(), 1u);
@@ -102,8 +95,7 @@ TEST_F(ControlSwitchTest, SettingFromCodeMovesAtOnceAndReports)
     EXPECT_EQ(events.events.size(), 2u);
 }
 
-TEST_F(ControlSwitchTest, ADisabledSwitchIsDimmedClaimsNothingAndKeepsItsState)
-{
+TEST_F(ControlSwitchTest, ADisabledSwitchIsDimmedClaimsNothingAndKeepsItsState) {
     sw->setEnabled(false);
     EXPECT_EQ(sw->getSwitchSprite()->getOpacity(), 128);
     EXPECT_EQ(sw->getState(), CCControlStateNormal);
@@ -113,8 +105,7 @@ TEST_F(ControlSwitchTest, ADisabledSwitchIsDimmedClaimsNothingAndKeepsItsState)
     EXPECT_TRUE(events.events.empty());
 }
 
-TEST_F(ControlSwitchTest, TheMaskShowsTheOnSideWhenOnAndTheOffSideWhenOff)
-{
+TEST_F(ControlSwitchTest, TheMaskShowsTheOnSideWhenOnAndTheOffSideWhenOff) {
     unsigned int drawsBefore = g_uNumberOfDraws;
     draw();
     EXPECT_GE(g_uNumberOfDraws - drawsBefore, 2u);  // the strip through the mask, then the thumb

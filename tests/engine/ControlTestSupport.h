@@ -24,30 +24,24 @@
 namespace pel2d_test {
 
 // The control events a target received, in order, as (sender, event) pairs.
-class EventRecorder : public pel2d::CCObject
-{
+class EventRecorder : public pel2d::CCObject {
 public:
-    struct Event
-    {
+    struct Event {
         pel2d::CCObject* sender;
         pel2d::extension::CCControlEvent event;
     };
 
-    void onEvent(pel2d::CCObject* sender, pel2d::extension::CCControlEvent event)
-    {
+    void onEvent(pel2d::CCObject* sender, pel2d::extension::CCControlEvent event) {
         events.push_back({sender, event});
-        if (then)
-        {
+        if (then) {
             then(sender, event);
         }
     }
     void other(pel2d::CCObject* sender, pel2d::extension::CCControlEvent event) { onEvent(sender, event); }
 
-    std::vector<pel2d::extension::CCControlEvent> kinds() const
-    {
+    std::vector<pel2d::extension::CCControlEvent> kinds() const {
         std::vector<pel2d::extension::CCControlEvent> out;
-        for (const Event& e : events)
-        {
+        for (const Event& e : events) {
             out.push_back(e.event);
         }
         return out;
@@ -60,11 +54,9 @@ public:
 
 // A label node of a fixed size whatever its text: what a title label needs (a string and a
 // colour) without depending on the fonts of the machine.
-class FixedLabel : public pel2d::CCNodeRGBA, public pel2d::CCLabelProtocol
-{
+class FixedLabel : public pel2d::CCNodeRGBA, public pel2d::CCLabelProtocol {
 public:
-    static FixedLabel* create(const char* text, float width, float height)
-    {
+    static FixedLabel* create(const char* text, float width, float height) {
         FixedLabel* label = new FixedLabel();
         label->init();
         label->setString(text);
@@ -80,14 +72,12 @@ private:
     std::string m_text;
 };
 
-class ControlTest : public RenderTest
-{
+class ControlTest : public RenderTest {
 protected:
     static const int kViewWidth = 320;
     static const int kViewHeight = 240;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         RenderTest::SetUp();
         // a larger window than the rendering tests use
         target.reset();
@@ -102,8 +92,7 @@ protected:
         scene->onEnterTransitionDidFinish();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         scene->onExit();
         scene->cleanup();
         scene->release();
@@ -119,13 +108,10 @@ protected:
     void touchCancel(float x, float y, int id = 1) { feed(&pel2d::CCEGLViewProtocol::handleTouchesCancel, x, y, id); }
 
     // A PNG file of w x h pixels, each 0xRRGGBBAA from its column and row (row 0 at the top).
-    std::string imageFile(const std::string& name, int w, int h, const std::function<uint32_t(int, int)>& rgbaAt)
-    {
+    std::string imageFile(const std::string& name, int w, int h, const std::function<uint32_t(int, int)>& rgbaAt) {
         std::vector<uint8_t> pixels;
-        for (int y = 0; y < h; ++y)
-        {
-            for (int x = 0; x < w; ++x)
-            {
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
                 uint32_t c = rgbaAt(x, y);
                 pixels.insert(pixels.end(), {static_cast<uint8_t>(c >> 24), static_cast<uint8_t>(c >> 16),
                                              static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
@@ -135,14 +121,12 @@ protected:
         EXPECT_TRUE(pelorin_test::WritePng(path, pixels, w, h));
         return path;
     }
-    std::string solidImage(const std::string& name, int w, int h, uint32_t rgba)
-    {
+    std::string solidImage(const std::string& name, int w, int h, uint32_t rgba) {
         return imageFile(name, w, h, [rgba](int, int) { return rgba; });
     }
 
     // Draws the scene once into the target.
-    void draw()
-    {
+    void draw() {
         clear();
         scene->visit();
     }
@@ -152,8 +136,7 @@ protected:
     pelorin_test::TempDir files;
 
 private:
-    void feed(void (pel2d::CCEGLViewProtocol::*handle)(int, int[], float[], float[]), float x, float y, int id)
-    {
+    void feed(void (pel2d::CCEGLViewProtocol::*handle)(int, int[], float[], float[]), float x, float y, int id) {
         int ids[] = {id};
         float xs[] = {x};
         float ys[] = {static_cast<float>(kViewHeight) - y};
@@ -161,6 +144,6 @@ private:
     }
 };
 
-} // namespace pel2d_test
+}  // namespace pel2d_test
 
 #endif

@@ -21,24 +21,18 @@ using pel2d_test::Probe;
 
 namespace {
 
-class DictionaryTest : public EngineTest
-{
+class DictionaryTest : public EngineTest {
 protected:
-    static std::vector<std::string> keys(CCDictionary* dict)
-    {
+    static std::vector<std::string> keys(CCDictionary* dict) {
         std::vector<std::string> out;
         CCArray* all = dict->allKeys();
         CCObject* key = nullptr;
-        CCARRAY_FOREACH(all, key)
-        {
-            out.push_back(static_cast<CCString*>(key)->getCString());
-        }
+        CCARRAY_FOREACH(all, key) { out.push_back(static_cast<CCString*>(key)->getCString()); }
         return out;
     }
 };
 
-TEST_F(DictionaryTest, ReplacingAValueReleasesTheOldOneAndMovesTheKeyToTheEnd)
-{
+TEST_F(DictionaryTest, ReplacingAValueReleasesTheOldOneAndMovesTheKeyToTheEnd) {
     CCDictionary* dict = CCDictionary::create();
     Probe* a = new Probe(&deaths, 1);
     Probe* b = new Probe(&deaths, 2);
@@ -60,8 +54,7 @@ TEST_F(DictionaryTest, ReplacingAValueReleasesTheOldOneAndMovesTheKeyToTheEnd)
     b->release();
 }
 
-TEST_F(DictionaryTest, EmptyDictionariesAnswerNullAndKeepTheirKeyKind)
-{
+TEST_F(DictionaryTest, EmptyDictionariesAnswerNullAndKeepTheirKeyKind) {
     CCDictionary* dict = CCDictionary::create();
     EXPECT_EQ(dict->objectForKey("x"), nullptr);
     EXPECT_EQ(dict->objectForKey(3L), nullptr);
@@ -82,8 +75,7 @@ TEST_F(DictionaryTest, EmptyDictionariesAnswerNullAndKeepTheirKeyKind)
     EXPECT_EQ(dict->randomObject(), dict->objectForKey("c"));
 }
 
-TEST_F(DictionaryTest, LongKeysAreKeptWhole)
-{
+TEST_F(DictionaryTest, LongKeysAreKeptWhole) {
     CCDictionary* dict = CCDictionary::create();
     std::string longKey(300, 'x');
     longKey[0] = 'A';
@@ -98,8 +90,7 @@ TEST_F(DictionaryTest, LongKeysAreKeptWhole)
     EXPECT_EQ(dict->count(), 0u);
 }
 
-TEST_F(DictionaryTest, ValueForKeyGivesAStringOrAnEmptyOne)
-{
+TEST_F(DictionaryTest, ValueForKeyGivesAStringOrAnEmptyOne) {
     CCDictionary* dict = CCDictionary::create();
     dict->setObject(CCInteger::create(4), "int");
     dict->setObject(CCString::create("text"), "str");
@@ -110,8 +101,7 @@ TEST_F(DictionaryTest, ValueForKeyGivesAStringOrAnEmptyOne)
     EXPECT_STREQ(dict->valueForKey("missing")->getCString(), "");
 }
 
-TEST_F(DictionaryTest, IntegerKeys)
-{
+TEST_F(DictionaryTest, IntegerKeys) {
     CCDictionary* dict = CCDictionary::create();
     CCString* one = CCString::create("one");
     CCString* two = CCString::create("two");
@@ -141,8 +131,7 @@ TEST_F(DictionaryTest, IntegerKeys)
     EXPECT_NE(copy->objectForKey(7L), one);
 }
 
-TEST_F(DictionaryTest, DeepCopyKeepsKeysOrderAndCopiesValues)
-{
+TEST_F(DictionaryTest, DeepCopyKeepsKeysOrderAndCopiesValues) {
     CCDictionary* dict = CCDictionary::create();
     CCString* first = CCString::create("first value");
     CCString* second = CCString::create("second value");
@@ -164,21 +153,17 @@ TEST_F(DictionaryTest, DeepCopyKeepsKeysOrderAndCopiesValues)
     empty->release();
 }
 
-TEST_F(DictionaryTest, WalkMayRemoveTheCurrentElement)
-{
+TEST_F(DictionaryTest, WalkMayRemoveTheCurrentElement) {
     CCDictionary* dict = CCDictionary::create();
-    for (int i = 0; i < 6; ++i)
-    {
+    for (int i = 0; i < 6; ++i) {
         dict->setObject(CCInteger::create(i), std::to_string(i));
     }
     std::vector<int> seen;
     CCDictElement* element = nullptr;
-    CCDICT_FOREACH(dict, element)
-    {
+    CCDICT_FOREACH(dict, element) {
         int v = static_cast<CCInteger*>(element->getObject())->getValue();
         seen.push_back(v);
-        if (v % 2 == 0)
-        {
+        if (v % 2 == 0) {
             dict->removeObjectForElememt(element);
         }
     }
@@ -190,8 +175,7 @@ TEST_F(DictionaryTest, WalkMayRemoveTheCurrentElement)
     EXPECT_EQ(keys(dict), (std::vector<std::string>{"1", "5"}));
 }
 
-TEST_F(DictionaryTest, StringConversions)
-{
+TEST_F(DictionaryTest, StringConversions) {
     struct Case {
         const char* text;
         bool boolValue;
@@ -199,13 +183,11 @@ TEST_F(DictionaryTest, StringConversions)
         double doubleValue;
     };
     const Case cases[] = {
-        {"", false, 0, 0.0},      {"0", false, 0, 0.0},    {"false", false, 0, 0.0},
-        {"FALSE", true, 0, 0.0},  {"False", true, 0, 0.0}, {"00", true, 0, 0.0},
-        {" 0", true, 0, 0.0},     {"1", true, 1, 1.0},     {"12abc", true, 12, 12.0},
-        {"1e3", true, 1, 1000.0}, {"-2.5", true, -2, -2.5}, {"  7", true, 7, 7.0},
+        {"", false, 0, 0.0},       {"0", false, 0, 0.0},     {"false", false, 0, 0.0}, {"FALSE", true, 0, 0.0},
+        {"False", true, 0, 0.0},   {"00", true, 0, 0.0},     {" 0", true, 0, 0.0},     {"1", true, 1, 1.0},
+        {"12abc", true, 12, 12.0}, {"1e3", true, 1, 1000.0}, {"-2.5", true, -2, -2.5}, {"  7", true, 7, 7.0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         CCString s(c.text);
         EXPECT_EQ(s.boolValue(), c.boolValue);
@@ -216,12 +198,10 @@ TEST_F(DictionaryTest, StringConversions)
     EXPECT_EQ(CCString("-1").uintValue(), 4294967295u);
 }
 
-TEST_F(DictionaryTest, NumbersAreReadAndWrittenInTheCLocale)
-{
+TEST_F(DictionaryTest, NumbersAreReadAndWrittenInTheCLocale) {
     const char* previous = setlocale(LC_NUMERIC, nullptr);
     std::string saved = previous ? previous : "C";
-    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8") && !setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-    {
+    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8") && !setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
         GTEST_SKIP() << "no locale with a decimal comma installed";
     }
     EXPECT_FLOAT_EQ(CCString("1.5").floatValue(), 1.5f);
@@ -229,8 +209,7 @@ TEST_F(DictionaryTest, NumbersAreReadAndWrittenInTheCLocale)
     setlocale(LC_NUMERIC, saved.c_str());
 }
 
-TEST_F(DictionaryTest, FormattingAndRawData)
-{
+TEST_F(DictionaryTest, FormattingAndRawData) {
     EXPECT_STREQ(CCString::createWithFormat("%d-%s", 42, "x")->getCString(), "42-x");
 
     std::string longText(200000, 'q');
@@ -252,8 +231,7 @@ TEST_F(DictionaryTest, FormattingAndRawData)
     EXPECT_EQ(empty->length(), 0u);
 }
 
-TEST_F(DictionaryTest, StringIdentityCopyAndComparison)
-{
+TEST_F(DictionaryTest, StringIdentityCopyAndComparison) {
     CCString withZero(std::string("ab\0cd", 5));
     EXPECT_EQ(withZero.length(), 5u);
 
@@ -284,8 +262,7 @@ TEST_F(DictionaryTest, StringIdentityCopyAndComparison)
     dup->release();
 }
 
-TEST_F(DictionaryTest, ValueBoxesHoldTheirValues)
-{
+TEST_F(DictionaryTest, ValueBoxesHoldTheirValues) {
     EXPECT_EQ(CCInteger::create(-3)->getValue(), -3);
     EXPECT_FLOAT_EQ(CCFloat::create(0.25f)->getValue(), 0.25f);
     EXPECT_TRUE(CCBool::create(true)->getValue());
@@ -293,8 +270,7 @@ TEST_F(DictionaryTest, ValueBoxesHoldTheirValues)
     EXPECT_EQ(CCBool::create(false)->copy(), nullptr);
 }
 
-TEST_F(DictionaryTest, ContainersAndStringsFromFiles)
-{
+TEST_F(DictionaryTest, ContainersAndStringsFromFiles) {
     pelorin_test::TempDir dir;
     const std::string dictPath = dir.file("values.plist");
     const std::string arrayPath = dir.file("list.plist");
@@ -340,4 +316,4 @@ TEST_F(DictionaryTest, ContainersAndStringsFromFiles)
     EXPECT_EQ(CCString::createWithContentsOfFile(dir.file("absent.txt").c_str()), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -18,8 +18,7 @@ using pel2d_test::FakeClock;
 namespace {
 
 // An application object that records the frame periods asked of it.
-class RecordingApplication : public CCApplicationProtocol
-{
+class RecordingApplication : public CCApplicationProtocol {
 public:
     bool applicationDidFinishLaunching() override { return true; }
     void applicationDidEnterBackground() override {}
@@ -33,20 +32,36 @@ public:
 
 // A scene that logs its life-cycle calls.
 template <typename Base>
-class LoggingSceneOf : public Base
-{
+class LoggingSceneOf : public Base {
 public:
     LoggingSceneOf(CallLog* log, const std::string& name) : m_log(log), m_name(name) { this->init(); }
-    void onEnter() override { m_log->add(m_name + ".onEnter"); Base::onEnter(); }
-    void onEnterTransitionDidFinish() override { m_log->add(m_name + ".onEnterDone"); Base::onEnterTransitionDidFinish(); }
-    void onExitTransitionDidStart() override { m_log->add(m_name + ".onExitStart"); Base::onExitTransitionDidStart(); }
-    void onExit() override { m_log->add(m_name + ".onExit"); Base::onExit(); }
-    void cleanup() override { m_log->add(m_name + ".cleanup"); Base::cleanup(); }
-    void visit() override { m_log->add(m_name + ".visit"); Base::visit(); }
+    void onEnter() override {
+        m_log->add(m_name + ".onEnter");
+        Base::onEnter();
+    }
+    void onEnterTransitionDidFinish() override {
+        m_log->add(m_name + ".onEnterDone");
+        Base::onEnterTransitionDidFinish();
+    }
+    void onExitTransitionDidStart() override {
+        m_log->add(m_name + ".onExitStart");
+        Base::onExitTransitionDidStart();
+    }
+    void onExit() override {
+        m_log->add(m_name + ".onExit");
+        Base::onExit();
+    }
+    void cleanup() override {
+        m_log->add(m_name + ".cleanup");
+        Base::cleanup();
+    }
+    void visit() override {
+        m_log->add(m_name + ".visit");
+        Base::visit();
+    }
     void update(float) override { m_log->add(m_name + ".update"); }
 
-    static LoggingSceneOf* create(CallLog* log, const std::string& name)
-    {
+    static LoggingSceneOf* create(CallLog* log, const std::string& name) {
         LoggingSceneOf* s = new LoggingSceneOf(log, name);
         s->autorelease();
         return s;
@@ -60,16 +75,14 @@ typedef LoggingSceneOf<CCScene> LoggingScene;
 typedef LoggingSceneOf<CCTransitionScene> LoggingTransition;
 
 // The scene tests keep their log in the fixture: scenes still log while the director is purged.
-class SceneStackTest : public DirectorTest
-{
+class SceneStackTest : public DirectorTest {
 protected:
     CallLog log;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(DirectorTest, DeltaTimeCountsFromStartAnimationAndIgnoresABackwardsClock)
-{
+TEST_F(DirectorTest, DeltaTimeCountsFromStartAnimationAndIgnoresABackwardsClock) {
     FakeClock::advance(5.0);  // time before startAnimation does not count
     director->startAnimation();
     frame(0.25);
@@ -90,8 +103,7 @@ TEST_F(DirectorTest, DeltaTimeCountsFromStartAnimationAndIgnoresABackwardsClock)
     EXPECT_EQ(director->getTotalFrames(), 6u);
 }
 
-TEST_F(DirectorTest, TheFrameClockIsMonotonicWithSixtyFourBitMicroseconds)
-{
+TEST_F(DirectorTest, TheFrameClockIsMonotonicWithSixtyFourBitMicroseconds) {
     FakeClock::now() = int64_t(5000000000) * 1000000 + 250000;  // beyond 32-bit seconds
     cc_timeval t;
     CCTime::gettimeofdayPel2d(&t, nullptr);
@@ -107,8 +119,7 @@ TEST_F(DirectorTest, TheFrameClockIsMonotonicWithSixtyFourBitMicroseconds)
     FakeClock::install();
 }
 
-TEST_F(DirectorTest, AnimationIntervalsBelowOneSixtiethAreRaisedToIt)
-{
+TEST_F(DirectorTest, AnimationIntervalsBelowOneSixtiethAreRaisedToIt) {
     RecordingApplication app;
     director->startAnimation();
     director->setAnimationInterval(1.0 / 120);
@@ -128,38 +139,34 @@ TEST_F(DirectorTest, AnimationIntervalsBelowOneSixtiethAreRaisedToIt)
     EXPECT_DOUBLE_EQ(app.intervals.back(), 0.5);
 }
 
-struct TimerPeriodCase
-{
+struct TimerPeriodCase {
     const char* name;
     double seconds;
     int sixtieths;
     double period;
 };
 
-class FrameTimerPeriod : public ::testing::TestWithParam<TimerPeriodCase>
-{
-};
+class FrameTimerPeriod : public ::testing::TestWithParam<TimerPeriodCase> {};
 
-TEST_P(FrameTimerPeriod, WholeSixtiethsAndNeverZero)
-{
+TEST_P(FrameTimerPeriod, WholeSixtiethsAndNeverZero) {
     const TimerPeriodCase& c = GetParam();
     EXPECT_EQ(CCApplicationProtocol::frameTimerSixtieths(c.seconds), c.sixtieths);
     EXPECT_DOUBLE_EQ(CCApplicationProtocol::frameTimerPeriod(c.seconds), c.period);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Intervals, FrameTimerPeriod,
-    ::testing::Values(TimerPeriodCase{"thirtieth", 1.0 / 30, 2, double(2.0f / 60.0f)},
-                      TimerPeriodCase{"quarter", 0.25, 15, 0.25},
-                      TimerPeriodCase{"sixtieth", 1.0 / 60, 1, double(1.0f / 60.0f)},
-                      TimerPeriodCase{"roundedDown", 0.04, 2, double(2.0f / 60.0f)},
-                      TimerPeriodCase{"belowOneSixtieth", 1.0 / 120, 1, double(1.0f / 60.0f)},
-                      TimerPeriodCase{"zero", 0.0, 1, double(1.0f / 60.0f)},
-                      TimerPeriodCase{"negative", -1.0, 1, double(1.0f / 60.0f)}),
-    [](const ::testing::TestParamInfo<TimerPeriodCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Intervals, FrameTimerPeriod,
+                         ::testing::Values(TimerPeriodCase{"thirtieth", 1.0 / 30, 2, double(2.0f / 60.0f)},
+                                           TimerPeriodCase{"quarter", 0.25, 15, 0.25},
+                                           TimerPeriodCase{"sixtieth", 1.0 / 60, 1, double(1.0f / 60.0f)},
+                                           TimerPeriodCase{"roundedDown", 0.04, 2, double(2.0f / 60.0f)},
+                                           TimerPeriodCase{"belowOneSixtieth", 1.0 / 120, 1, double(1.0f / 60.0f)},
+                                           TimerPeriodCase{"zero", 0.0, 1, double(1.0f / 60.0f)},
+                                           TimerPeriodCase{"negative", -1.0, 1, double(1.0f / 60.0f)}),
+                         [](const ::testing::TestParamInfo<TimerPeriodCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
-TEST_F(SceneStackTest, PauseKeepsDrawingButStopsTheSchedulerUntilResume)
-{
+TEST_F(SceneStackTest, PauseKeepsDrawingButStopsTheSchedulerUntilResume) {
     LoggingScene* scene = LoggingScene::create(&log, "s");
     director->runWithScene(scene);
     scene->scheduleUpdate();
@@ -188,8 +195,7 @@ TEST_F(SceneStackTest, PauseKeepsDrawingButStopsTheSchedulerUntilResume)
     EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 30);
 }
 
-TEST_F(SceneStackTest, ASceneRunsFromTheNextFrameAfterThatFramesSchedulerStep)
-{
+TEST_F(SceneStackTest, ASceneRunsFromTheNextFrameAfterThatFramesSchedulerStep) {
     LoggingScene* first = LoggingScene::create(&log, "first");
     first->scheduleUpdate();  // not running: registered paused
     director->runWithScene(first);
@@ -204,8 +210,7 @@ TEST_F(SceneStackTest, ASceneRunsFromTheNextFrameAfterThatFramesSchedulerStep)
     EXPECT_EQ(director->getRunningScene(), first);
 }
 
-TEST_F(SceneStackTest, ReplacingCleansTheOldSceneUpPushingDoesNot)
-{
+TEST_F(SceneStackTest, ReplacingCleansTheOldSceneUpPushingDoesNot) {
     LoggingScene* a = LoggingScene::create(&log, "a");
     director->runWithScene(a);
     frame(0.1);
@@ -215,7 +220,8 @@ TEST_F(SceneStackTest, ReplacingCleansTheOldSceneUpPushingDoesNot)
     EXPECT_FALSE(director->isSendCleanupToScene());
     log.clear();
     frame(0.1);
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"a.onExitStart", "a.onExit", "b.onEnter", "b.onEnterDone", "b.visit"}));
+    EXPECT_EQ(log.calls,
+              (std::vector<std::string>{"a.onExitStart", "a.onExit", "b.onEnter", "b.onEnterDone", "b.visit"}));
 
     LoggingScene* c = LoggingScene::create(&log, "c");
     director->replaceScene(c);
@@ -232,8 +238,7 @@ TEST_F(SceneStackTest, ReplacingCleansTheOldSceneUpPushingDoesNot)
                                                    "a.onEnterDone", "a.visit"}));
 }
 
-TEST_F(SceneStackTest, TransitionScenesMakeTheirOwnEnterAndExitCalls)
-{
+TEST_F(SceneStackTest, TransitionScenesMakeTheirOwnEnterAndExitCalls) {
     LoggingScene* a = LoggingScene::create(&log, "a");
     director->runWithScene(a);
     frame(0.1);
@@ -251,8 +256,7 @@ TEST_F(SceneStackTest, TransitionScenesMakeTheirOwnEnterAndExitCalls)
     EXPECT_EQ(log.calls, (std::vector<std::string>{"t.onExitStart", "t.onExit", "t.cleanup", "b.visit"}));
 }
 
-TEST_F(SceneStackTest, ASecondTransitionIsRefusedWhileOneRunsOrWaits)
-{
+TEST_F(SceneStackTest, ASecondTransitionIsRefusedWhileOneRunsOrWaits) {
     LoggingScene* a = LoggingScene::create(&log, "a");
     director->runWithScene(a);
     frame(0.1);
@@ -281,8 +285,7 @@ TEST_F(SceneStackTest, ASecondTransitionIsRefusedWhileOneRunsOrWaits)
     EXPECT_EQ(director->getRunningScene(), b);
 }
 
-TEST_F(SceneStackTest, PopToRootCleansTheUpperScenesUp)
-{
+TEST_F(SceneStackTest, PopToRootCleansTheUpperScenesUp) {
     LoggingScene* a = LoggingScene::create(&log, "a");
     director->runWithScene(a);
     frame(0.1);  // the frame's pool drain: what is not held is gone after it
@@ -305,8 +308,7 @@ TEST_F(SceneStackTest, PopToRootCleansTheUpperScenesUp)
     EXPECT_EQ(director->getRunningScene(), a);
 }
 
-TEST_F(SceneStackTest, PoppingTheLastSceneEndsTheDirectorAtTheNextTick)
-{
+TEST_F(SceneStackTest, PoppingTheLastSceneEndsTheDirectorAtTheNextTick) {
     LoggingScene* a = LoggingScene::create(&log, "a");
     a->retain();
     director->runWithScene(a);
@@ -326,8 +328,7 @@ TEST_F(SceneStackTest, PoppingTheLastSceneEndsTheDirectorAtTheNextTick)
     director = next;
 }
 
-TEST_F(SceneStackTest, AStoppedAnimationDrawsNothing)
-{
+TEST_F(SceneStackTest, AStoppedAnimationDrawsNothing) {
     director->runWithScene(LoggingScene::create(&log, "a"));
     director->stopAnimation();
     frame(0.1);
@@ -338,8 +339,7 @@ TEST_F(SceneStackTest, AStoppedAnimationDrawsNothing)
     EXPECT_EQ(director->getTotalFrames(), 1u);
 }
 
-TEST_F(DirectorTest, TheDirectorOwnsItsServicesAndTheFramePoolIsDrainedAfterEachFrame)
-{
+TEST_F(DirectorTest, TheDirectorOwnsItsServicesAndTheFramePoolIsDrainedAfterEachFrame) {
     EXPECT_NE(director->getScheduler(), nullptr);
     EXPECT_NE(director->getActionManager(), nullptr);
     EXPECT_NE(director->getTouchDispatcher(), nullptr);

@@ -17,39 +17,31 @@ using pel2d_test::RenderTest;
 
 namespace {
 
-class DrawingPrimitivesTest : public RenderTest
-{
+class DrawingPrimitivesTest : public RenderTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         RenderTest::SetUp();
         ccGLBlendFunc(GL_ONE, GL_ZERO);
         ccDrawColor4F(1, 1, 1, 1);
         ccPointSize(1);
     }
 
-    int countDrawn() const
-    {
+    int countDrawn() const {
         std::vector<uint8_t> pixels = target->readAll();
         int drawn = 0;
-        for (size_t i = 3; i < pixels.size(); i += 4)
-        {
+        for (size_t i = 3; i < pixels.size(); i += 4) {
             drawn += pixels[i] != 0;
         }
         return drawn;
     }
 
     // The box of drawn pixels: left, bottom, right, top.
-    std::vector<int> box() const
-    {
+    std::vector<int> box() const {
         std::vector<uint8_t> pixels = target->readAll();
         std::vector<int> b = {kWidth, kHeight, -1, -1};
-        for (int y = 0; y < kHeight; ++y)
-        {
-            for (int x = 0; x < kWidth; ++x)
-            {
-                if (pixels[(static_cast<size_t>(y) * kWidth + x) * 4 + 3] != 0)
-                {
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                if (pixels[(static_cast<size_t>(y) * kWidth + x) * 4 + 3] != 0) {
                     b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
                 }
             }
@@ -57,21 +49,18 @@ protected:
         return b;
     }
 
-    static CCPointArray* points(std::initializer_list<CCPoint> list)
-    {
+    static CCPointArray* points(std::initializer_list<CCPoint> list) {
         CCPointArray* array = CCPointArray::create(0);
-        for (const CCPoint& p : list)
-        {
+        for (const CCPoint& p : list) {
             array->addControlPoint(p);
         }
         return array;
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(DrawingPrimitivesTest, PointsTakeTheColourAndThePointSize)
-{
+TEST_F(DrawingPrimitivesTest, PointsTakeTheColourAndThePointSize) {
     ccDrawColor4B(255, 0, 0, 255);
     ccDrawPoint(CCPoint(10.5f, 10.5f));
     EXPECT_EQ(pixel(10, 10), 0xFF0000FFu);
@@ -86,8 +75,7 @@ TEST_F(DrawingPrimitivesTest, PointsTakeTheColourAndThePointSize)
     EXPECT_EQ(countDrawn(), 18);
 }
 
-TEST_F(DrawingPrimitivesTest, LinesAndOutlinesCoverTheirEdges)
-{
+TEST_F(DrawingPrimitivesTest, LinesAndOutlinesCoverTheirEdges) {
     ccDrawLine(CCPoint(5.5f, 10.5f), CCPoint(30.5f, 10.5f));
     EXPECT_EQ(pixel(5, 10), 0xFFFFFFFFu);
     EXPECT_EQ(pixel(29, 10), 0xFFFFFFFFu);
@@ -105,8 +93,7 @@ TEST_F(DrawingPrimitivesTest, LinesAndOutlinesCoverTheirEdges)
     EXPECT_EQ(pixel(30, 25), 0u);
 }
 
-TEST_F(DrawingPrimitivesTest, APolygonClosesOnlyWhenAsked)
-{
+TEST_F(DrawingPrimitivesTest, APolygonClosesOnlyWhenAsked) {
     const CCPoint corners[] = {CCPoint(10.5f, 10.5f), CCPoint(50.5f, 10.5f), CCPoint(50.5f, 50.5f)};
     ccDrawPoly(corners, 3, false);
     EXPECT_EQ(pixel(30, 10), 0xFFFFFFFFu);
@@ -115,8 +102,7 @@ TEST_F(DrawingPrimitivesTest, APolygonClosesOnlyWhenAsked)
     EXPECT_EQ(pixel(30, 30), 0xFFFFFFFFu);
 }
 
-TEST_F(DrawingPrimitivesTest, SolidShapesFillInTheirOwnColourAndKeepTheCurrentOne)
-{
+TEST_F(DrawingPrimitivesTest, SolidShapesFillInTheirOwnColourAndKeepTheCurrentOne) {
     ccDrawColor4B(0, 0, 255, 255);
     ccDrawSolidRect(CCPoint(10, 10), CCPoint(30, 20), ccc4f(0, 1, 0, 1));
     EXPECT_EQ(pixel(11, 11), 0x00FF00FFu);
@@ -133,8 +119,7 @@ TEST_F(DrawingPrimitivesTest, SolidShapesFillInTheirOwnColourAndKeepTheCurrentOn
     EXPECT_EQ(pixel(5, 62), 0x0000FFFFu);
 }
 
-TEST_F(DrawingPrimitivesTest, CirclesCloseAndMayLeadBackToTheCentre)
-{
+TEST_F(DrawingPrimitivesTest, CirclesCloseAndMayLeadBackToTheCentre) {
     // four segments from angle 0: a diamond through (52, 32), (32, 52), (12, 32), (32, 12)
     ccDrawCircle(CCPoint(32.5f, 32.5f), 20, 0, 4, false);
     EXPECT_EQ(pixel(42, 42), 0xFFFFFFFFu);
@@ -149,8 +134,7 @@ TEST_F(DrawingPrimitivesTest, CirclesCloseAndMayLeadBackToTheCentre)
     EXPECT_EQ(box(), (std::vector<int>{12, 22, 52, 42}));
 }
 
-TEST_F(DrawingPrimitivesTest, CurvesEndAtTheirLastPoint)
-{
+TEST_F(DrawingPrimitivesTest, CurvesEndAtTheirLastPoint) {
     // the last pixel of a strip is left to the next piece: the curves reach within one pixel
     ccDrawQuadBezier(CCPoint(5.5f, 5.5f), CCPoint(30.5f, 60.5f), CCPoint(58.5f, 5.5f), 7);
     std::vector<int> quad = box();
@@ -166,7 +150,8 @@ TEST_F(DrawingPrimitivesTest, CurvesEndAtTheirLastPoint)
 
     clear();
     g_uNumberOfDraws = 0;
-    ccDrawCatmullRom(points({CCPoint(5.5f, 30.5f), CCPoint(20.5f, 30.5f), CCPoint(40.5f, 30.5f), CCPoint(58.5f, 30.5f)}), 10);
+    ccDrawCatmullRom(
+        points({CCPoint(5.5f, 30.5f), CCPoint(20.5f, 30.5f), CCPoint(40.5f, 30.5f), CCPoint(58.5f, 30.5f)}), 10);
     EXPECT_EQ(g_uNumberOfDraws, 1u);
     EXPECT_EQ(pixel(5, 30), 0xFFFFFFFFu);
     EXPECT_EQ(pixel(30, 30), 0xFFFFFFFFu);
@@ -178,12 +163,10 @@ TEST_F(DrawingPrimitivesTest, CurvesEndAtTheirLastPoint)
     EXPECT_GE(spline[2], 57);
 }
 
-TEST_F(DrawingPrimitivesTest, NothingToDrawDrawsNothing)
-{
+TEST_F(DrawingPrimitivesTest, NothingToDrawDrawsNothing) {
     const CCPoint some[] = {CCPoint(10, 10), CCPoint(50, 10), CCPoint(50, 50)};
     CCPointArray* three = points({CCPoint(10, 10), CCPoint(50, 10), CCPoint(50, 50)});
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::function<void()> draw;
     };
@@ -199,8 +182,7 @@ TEST_F(DrawingPrimitivesTest, NothingToDrawDrawsNothing)
         {"spline: no points", [&] { ccDrawCardinalSpline(CCPointArray::create(0), 0.5f, 10); }},
         {"spline: no array", [&] { ccDrawCatmullRom(NULL, 10); }},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         g_uNumberOfDraws = 0;
         c.draw();
         EXPECT_EQ(g_uNumberOfDraws, 0u) << c.name;
@@ -208,8 +190,7 @@ TEST_F(DrawingPrimitivesTest, NothingToDrawDrawsNothing)
     }
 }
 
-TEST_F(DrawingPrimitivesTest, AfterFreeingTheProgramTheNextPrimitiveFindsItAgain)
-{
+TEST_F(DrawingPrimitivesTest, AfterFreeingTheProgramTheNextPrimitiveFindsItAgain) {
     ccDrawInit();
     ccDrawFree();
     ccDrawColor4B(255, 0, 0, 128);

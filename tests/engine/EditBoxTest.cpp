@@ -13,11 +13,9 @@ using pel2d_test::ControlTest;
 
 namespace {
 
-class EditBoxTest : public ControlTest
-{
+class EditBoxTest : public ControlTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ControlTest::SetUp();
         background = CCScale9Sprite::create(solidImage("field.png", 12, 12, 0xEEEEEEFFu).c_str());
         box = CCEditBox::create(CCSizeMake(200, 30), background);
@@ -33,10 +31,9 @@ protected:
     CCEditBoxImplHeadless* impl = nullptr;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(EditBoxTest, TheBoxHasExactlyItsSizeAndATapOpensTheEditorWithoutZooming)
-{
+TEST_F(EditBoxTest, TheBoxHasExactlyItsSizeAndATapOpensTheEditorWithoutZooming) {
     EXPECT_TRUE(box->getContentSize().equals(CCSizeMake(200, 30)));
     EXPECT_TRUE(background->getContentSize().equals(CCSizeMake(200, 30)));
     EXPECT_TRUE(impl->position().equals(ccp(160, 120)));
@@ -59,8 +56,7 @@ TEST_F(EditBoxTest, TheBoxHasExactlyItsSizeAndATapOpensTheEditorWithoutZooming)
     box->release();
 }
 
-TEST_F(EditBoxTest, FontsReachTheBackEndOnlyWhenNameAndSizeAreKnown)
-{
+TEST_F(EditBoxTest, FontsReachTheBackEndOnlyWhenNameAndSizeAreKnown) {
     box->setFontSize(18);
     EXPECT_EQ(impl->fontSize(), -1);
     box->setFontName("Arial");
@@ -75,8 +71,7 @@ TEST_F(EditBoxTest, FontsReachTheBackEndOnlyWhenNameAndSizeAreKnown)
     EXPECT_EQ(impl->placeholderFontSize(), 11);
 }
 
-TEST_F(EditBoxTest, TextIsWhatTheBackEndHoldsAndNullChangesNothing)
-{
+TEST_F(EditBoxTest, TextIsWhatTheBackEndHoldsAndNullChangesNothing) {
     EXPECT_STREQ(box->getText(), "");
     box->setText("hello");
     impl->setText("hello, typed");  // what the user typed into the field
@@ -92,8 +87,7 @@ TEST_F(EditBoxTest, TextIsWhatTheBackEndHoldsAndNullChangesNothing)
     EXPECT_EQ(impl->getMaxLength(), 5);
 }
 
-TEST_F(EditBoxTest, WithoutPressedAndDisabledBackgroundsTheNormalOneServesEveryState)
-{
+TEST_F(EditBoxTest, WithoutPressedAndDisabledBackgroundsTheNormalOneServesEveryState) {
     EXPECT_EQ(box->getBackgroundSpriteForState(CCControlStateHighlighted), background);
     EXPECT_EQ(box->getBackgroundSpriteForState(CCControlStateDisabled), background);
     CCScale9Sprite* pressed = CCScale9Sprite::create(solidImage("p.png", 12, 12, 0xFFu).c_str());
@@ -101,10 +95,8 @@ TEST_F(EditBoxTest, WithoutPressedAndDisabledBackgroundsTheNormalOneServesEveryS
     EXPECT_EQ(other->getBackgroundSpriteForState(CCControlStateHighlighted), pressed);
 }
 
-TEST_F(EditBoxTest, ADelegateThatIsGoneIsForgotten)
-{
-    struct Listener : CCObject, CCEditBoxDelegate
-    {
+TEST_F(EditBoxTest, ADelegateThatIsGoneIsForgotten) {
+    struct Listener : CCObject, CCEditBoxDelegate {
         void editBoxReturn(CCEditBox*) override {}
     };
     Listener* listener = new Listener();
@@ -115,10 +107,8 @@ TEST_F(EditBoxTest, ADelegateThatIsGoneIsForgotten)
     EXPECT_EQ(impl->getDelegate(), nullptr);
 }
 
-TEST(EditBoxInputModes, EachModeAcceptsItsTextAndItsPartTypedForms)
-{
-    struct Case
-    {
+TEST(EditBoxInputModes, EachModeAcceptsItsTextAndItsPartTypedForms) {
+    struct Case {
         EditBoxInputMode mode;
         const char* text;
         bool fits;
@@ -136,8 +126,7 @@ TEST(EditBoxInputModes, EachModeAcceptsItsTextAndItsPartTypedForms)
         {kEditBoxInputModePhoneNumber, "+49 (0) 30-123#", true},
         {kEditBoxInputModePhoneNumber, "call me", false},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         EXPECT_EQ(ccEditBoxTextFitsInputMode(c.mode, c.text), c.fits) << c.mode << " '" << c.text << "'";
     }
 }

@@ -18,10 +18,8 @@
 namespace pel2d_test {
 
 // The frame clock of the tests: microseconds that only move when a test moves them.
-struct FakeClock
-{
-    static int64_t& now()
-    {
+struct FakeClock {
+    static int64_t& now() {
         static int64_t us = 1000000000;
         return us;
     }
@@ -32,17 +30,14 @@ struct FakeClock
 };
 
 // A GL view without a window: counts presents and deletes itself on end.
-class HeadlessView : public pel2d::CCEGLViewProtocol
-{
+class HeadlessView : public pel2d::CCEGLViewProtocol {
 public:
     explicit HeadlessView(int* presents = nullptr) : m_presents(presents) {}
 
     void end() override { delete this; }
     bool isOpenGLReady() override { return true; }
-    void swapBuffers() override
-    {
-        if (m_presents != nullptr)
-        {
+    void swapBuffers() override {
+        if (m_presents != nullptr) {
             ++*m_presents;
         }
     }
@@ -54,18 +49,15 @@ private:
 
 // A fresh director per test, on the fake clock; ended and purged after the test (which also
 // deletes a bound view and drains every pool).
-class DirectorTest : public ::testing::Test
-{
+class DirectorTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         pel2d::CCPoolManager::purgePoolManager();
         FakeClock::install();
         director = pel2d::CCDirector::sharedDirector();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         endDirector();
         pel2d::CCEGLViewProtocol::resetTouches();
         pel2d::CCPoolManager::purgePoolManager();
@@ -73,10 +65,8 @@ protected:
     }
 
     // Ends the director through its own purge (as the frame driver's next tick does).
-    void endDirector()
-    {
-        if (director != nullptr)
-        {
+    void endDirector() {
+        if (director != nullptr) {
             director->end();
             director->mainLoop();
             director = nullptr;
@@ -84,8 +74,7 @@ protected:
     }
 
     // A view of the given frame size bound to the director, design size = frame size.
-    HeadlessView* bindView(float width, float height, int* presents = nullptr)
-    {
+    HeadlessView* bindView(float width, float height, int* presents = nullptr) {
         HeadlessView* view = new HeadlessView(presents);
         view->setFrameSize(width, height);
         director->setOpenGLView(view);
@@ -94,8 +83,7 @@ protected:
     }
 
     // One frame after `seconds` on the clock.
-    void frame(double seconds)
-    {
+    void frame(double seconds) {
         FakeClock::advance(seconds);
         director->mainLoop();
     }
@@ -104,8 +92,7 @@ protected:
 };
 
 // The same with the headless GL context current and an off-screen target bound.
-class DirectorGLTest : public DirectorTest
-{
+class DirectorGLTest : public DirectorTest {
 public:
     // One context for the whole program, never torn down: unloading the driver would leave
     // its own caches of drawn frames unreachable, and the leak checker would blame them on us.
@@ -113,10 +100,8 @@ public:
     static void TearDownTestSuite() {}
 
 protected:
-    void SetUp() override
-    {
-        struct Access : pelorin_test::GLTest
-        {
+    void SetUp() override {
+        struct Access : pelorin_test::GLTest {
             static bool current() { return gl() != nullptr && gl()->ok() && gl()->makeCurrent(); }
         };
         ASSERT_TRUE(Access::current()) << "no headless GL context";
@@ -125,13 +110,12 @@ protected:
 };
 
 // Records calls as text, in order.
-struct CallLog
-{
+struct CallLog {
     std::vector<std::string> calls;
     void add(const std::string& s) { calls.push_back(s); }
     void clear() { calls.clear(); }
 };
 
-} // namespace pel2d_test
+}  // namespace pel2d_test
 
 #endif

@@ -21,8 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeText(const std::string& path, const std::string& text)
-{
+void writeText(const std::string& path, const std::string& text) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
 }
@@ -39,8 +38,7 @@ const char* kLookupPlist =
 // and a file beside it, outside.txt, that relative names must never reach.
 class FileUtilsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         pel2d::CCPoolManager::purgePoolManager();
         root_ = (tmp_.path() / "res").string();
         writeText(root_ + "/a.png", "A");
@@ -54,15 +52,13 @@ protected:
         CCFileUtils::purgeFileUtils();
         fu_ = CCFileUtils::sharedFileUtils();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         CCFileUtils::purgeFileUtils();
         CCFileUtilsLinux::setResourceRoot("");
         pel2d::CCPoolManager::purgePoolManager();
     }
 
-    std::string readAll(const char* name)
-    {
+    std::string readAll(const char* name) {
         unsigned long size = 0;
         unsigned char* data = fu_->getFileData(name, "rb", &size);
         if (data == nullptr) return "<null>";
@@ -78,8 +74,7 @@ protected:
 
 }  // namespace
 
-TEST_F(FileUtilsTest, RelativeNamesResolveInResourcesAndAreCached)
-{
+TEST_F(FileUtilsTest, RelativeNamesResolveInResourcesAndAreCached) {
     EXPECT_EQ(fu_->fullPathForFilename("a.png"), root_ + "/a.png");
     EXPECT_EQ(readAll("a.png"), "A");
 
@@ -105,8 +100,7 @@ TEST_F(FileUtilsTest, RelativeNamesResolveInResourcesAndAreCached)
     EXPECT_EQ(readAll(absent.c_str()), "now");
 }
 
-TEST_F(FileUtilsTest, ResolutionOrdersComeAfterTheNamesOwnFolder)
-{
+TEST_F(FileUtilsTest, ResolutionOrdersComeAfterTheNamesOwnFolder) {
     fu_->setSearchResolutionsOrder({"hd"});
     EXPECT_EQ(fu_->getSearchResolutionsOrder(), (std::vector<std::string>{"hd/", ""}));
     EXPECT_EQ(fu_->fullPathForFilename("dir/a.png"), root_ + "/dir/hd/a.png");
@@ -129,14 +123,12 @@ TEST_F(FileUtilsTest, ResolutionOrdersComeAfterTheNamesOwnFolder)
     EXPECT_EQ(fu_->getSearchPaths(), (std::vector<std::string>{"x/", ""}));
 }
 
-TEST_F(FileUtilsTest, NamesNeverLeaveTheResourceFolderAndFoldersAreNotFiles)
-{
+TEST_F(FileUtilsTest, NamesNeverLeaveTheResourceFolderAndFoldersAreNotFiles) {
     const std::string outsideAbs = tmp_.file("outside.txt");
     EXPECT_EQ(readAll(outsideAbs.c_str()), "secret");  // absolute paths are the caller's choice
 
     const char* escaping[] = {"../outside.txt", "dir/../../outside.txt", "./../outside.txt"};
-    for (const char* name : escaping)
-    {
+    for (const char* name : escaping) {
         EXPECT_EQ(fu_->fullPathForFilename(name), name) << name;
         EXPECT_EQ(readAll(name), "<null>") << name;
         EXPECT_FALSE(fu_->isFileExist(name)) << name;
@@ -154,18 +146,14 @@ TEST_F(FileUtilsTest, NamesNeverLeaveTheResourceFolderAndFoldersAreNotFiles)
     EXPECT_FALSE(fu_->isFileExist(root_ + "/folder"));
 }
 
-TEST_F(FileUtilsTest, ExistenceTestsAndWholeFiles)
-{
+TEST_F(FileUtilsTest, ExistenceTestsAndWholeFiles) {
     struct Case {
         std::string path;
         bool exists;
     } cases[] = {
         {"a.png", false},  // bare names are not looked up
-        {"dir/a.png", true},
-        {"dir/none.png", false},
-        {"", false},
-        {root_ + "/b.png", true},
-        {root_ + "/none.png", false},
+        {"dir/a.png", true},      {"dir/none.png", false},      {"", false},
+        {root_ + "/b.png", true}, {root_ + "/none.png", false},
     };
     for (const Case& c : cases) EXPECT_EQ(fu_->isFileExist(c.path), c.exists) << c.path;
 
@@ -180,8 +168,7 @@ TEST_F(FileUtilsTest, ExistenceTestsAndWholeFiles)
     EXPECT_EQ(fu_->getFileData(nullptr, "rb", &size), nullptr);
 }
 
-TEST_F(FileUtilsTest, RelativeFilesAndWritablePath)
-{
+TEST_F(FileUtilsTest, RelativeFilesAndWritablePath) {
     struct Case {
         const char* name;
         const char* relativeTo;
@@ -191,23 +178,24 @@ TEST_F(FileUtilsTest, RelativeFilesAndWritablePath)
         {"b.png", "a.plist", "b.png"},
         {"b.png", "/abs/a.plist", "/abs/b.png"},
     };
-    for (const Case& c : cases)
-        EXPECT_STREQ(fu_->fullPathFromRelativeFile(c.name, c.relativeTo), c.expected);
+    for (const Case& c : cases) EXPECT_STREQ(fu_->fullPathFromRelativeFile(c.name, c.relativeTo), c.expected);
 
     const char* saved = getenv("XDG_CACHE_HOME");
     const std::string savedText = saved != nullptr ? saved : "";
     const std::string cache = (tmp_.path() / "cache").string();
     setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     const std::string writable = fu_->getWritablePath();
-    if (saved != nullptr) setenv("XDG_CACHE_HOME", savedText.c_str(), 1); else unsetenv("XDG_CACHE_HOME");
+    if (saved != nullptr)
+        setenv("XDG_CACHE_HOME", savedText.c_str(), 1);
+    else
+        unsetenv("XDG_CACHE_HOME");
     EXPECT_EQ(writable, cache + "/pelorin/");
     EXPECT_TRUE(fs::is_directory(writable));
 
     EXPECT_EQ(fu_->getClassTypeInfo(), pel2d::getHashCodeByString("N5pel2d11CCFileUtilsE"));
 }
 
-TEST_F(FileUtilsTest, LookupDictionaryRenamesRequests)
-{
+TEST_F(FileUtilsTest, LookupDictionaryRenamesRequests) {
     pel2d::CCDictionary* lookup = new pel2d::CCDictionary();
     lookup->setObject(pel2d::CCString::create("b.png"), std::string("a.png"));
     lookup->setObject(pel2d::CCString::create(""), std::string("dir/a.png"));
@@ -227,8 +215,7 @@ TEST_F(FileUtilsTest, LookupDictionaryRenamesRequests)
     EXPECT_EQ(fu_->getNewFilename("a.png"), "a.png");
 }
 
-TEST_F(FileUtilsTest, LookupDictionaryFileNeedsVersionOne)
-{
+TEST_F(FileUtilsTest, LookupDictionaryFileNeedsVersionOne) {
     char text[1024];
     snprintf(text, sizeof text, kLookupPlist, 2);
     writeText(root_ + "/lookup2.plist", text);
@@ -246,20 +233,17 @@ TEST_F(FileUtilsTest, LookupDictionaryFileNeedsVersionOne)
 }
 
 // The platform's diagnostics, which live beside the file utilities.
-TEST(PlatformLog, PrefixesAndCutsLongMessages)
-{
+TEST(PlatformLog, PrefixesAndCutsLongMessages) {
     testing::internal::CaptureStdout();
     pel2d::CCLog("%s %d", "value", 7);
     pel2d::CCLog("%s", std::string(20000, 'x').c_str());
     const std::string out = testing::internal::GetCapturedStdout();
-    const std::string expected =
-        "Pel2d: value 7\nPel2d: " + std::string(pel2d::kMaxLogLength, 'x') + "\n";
+    const std::string expected = "Pel2d: value 7\nPel2d: " + std::string(pel2d::kMaxLogLength, 'x') + "\n";
     EXPECT_EQ(out, expected);
 
     static std::string shown;
-    pel2d::CCSetMessageBoxHandler([](const char* message, const char* title) {
-        shown = std::string(message) + "|" + title;
-    });
+    pel2d::CCSetMessageBoxHandler(
+        [](const char* message, const char* title) { shown = std::string(message) + "|" + title; });
     pel2d::CCMessageBox(nullptr, "Edit the playing Layer!");
     pel2d::CCSetMessageBoxHandler(nullptr);
     EXPECT_EQ(shown, "|Edit the playing Layer!");

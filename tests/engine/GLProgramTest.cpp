@@ -18,20 +18,17 @@ const char* const kKeys[] = {"ShaderPositionTextureColor",   "ShaderPositionText
                              "ShaderPositionTexture_uColor", "ShaderPositionTextureA8Color",
                              "ShaderPosition_uColor",        "ShaderPositionLengthTextureColor"};
 
-bool attribEnabled(GLuint index)
-{
+bool attribEnabled(GLuint index) {
     GLint enabled = 0;
     glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
     return enabled != 0;
 }
 
-} // namespace
+}  // namespace
 
-TEST_F(DirectorGLTest, TheEightBuiltInProgramsLinkWithTheFixedAttributeLocations)
-{
+TEST_F(DirectorGLTest, TheEightBuiltInProgramsLinkWithTheFixedAttributeLocations) {
     CCShaderCache* cache = CCShaderCache::sharedShaderCache();
-    for (const char* key : kKeys)
-    {
+    for (const char* key : kKeys) {
         CCGLProgram* p = cache->programForKey(key);
         ASSERT_NE(p, nullptr) << key;
         GLint linked = GL_FALSE;
@@ -52,8 +49,7 @@ TEST_F(DirectorGLTest, TheEightBuiltInProgramsLinkWithTheFixedAttributeLocations
     EXPECT_NE(before->getProgram(), 0u);
 }
 
-TEST_F(DirectorGLTest, TheUniformCacheSendsOnlyChangedBytesAndGrowsForLongerValues)
-{
+TEST_F(DirectorGLTest, TheUniformCacheSendsOnlyChangedBytesAndGrowsForLongerValues) {
     CCGLProgram* p = CCShaderCache::sharedShaderCache()->programForKey("ShaderPositionColor");
     p->use();
     p->setUniformsForBuiltins();
@@ -81,12 +77,12 @@ TEST_F(DirectorGLTest, TheUniformCacheSendsOnlyChangedBytesAndGrowsForLongerValu
     EXPECT_TRUE(p->updateUniformLocation(1000, longer, sizeof(longer)));
 }
 
-TEST_F(DirectorGLTest, AProgramThatDoesNotLinkIsReportedAndCannotBeUsed)
-{
+TEST_F(DirectorGLTest, AProgramThatDoesNotLinkIsReportedAndCannotBeUsed) {
     CCGLProgram* p = new CCGLProgram();
-    ASSERT_TRUE(p->initWithVertexShaderByteArray(
-        "attribute vec4 a_position;\nvarying vec4 v_one;\nvoid main() { v_one = a_position; gl_Position = a_position; }\n",
-        "varying vec4 v_other;\nvoid main() { gl_FragColor = v_other; }\n"));
+    ASSERT_TRUE(
+        p->initWithVertexShaderByteArray("attribute vec4 a_position;\nvarying vec4 v_one;\nvoid main() { v_one = "
+                                         "a_position; gl_Position = a_position; }\n",
+                                         "varying vec4 v_other;\nvoid main() { gl_FragColor = v_other; }\n"));
     p->addAttribute("a_position", 0);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(p->link());
@@ -100,11 +96,9 @@ TEST_F(DirectorGLTest, AProgramThatDoesNotLinkIsReportedAndCannotBeUsed)
     missing->release();
 }
 
-TEST_F(DirectorGLTest, VertexAttributeArraysAreSwitchedOnlyWhenTheyChange)
-{
+TEST_F(DirectorGLTest, VertexAttributeArraysAreSwitchedOnlyWhenTheyChange) {
     // start from arrays that are really off, whatever earlier tests in this process drew
-    for (GLuint index = 0; index < 3; ++index)
-    {
+    for (GLuint index = 0; index < 3; ++index) {
         glDisableVertexAttribArray(index);
     }
     ccGLInvalidateStateCache();
@@ -126,8 +120,7 @@ TEST_F(DirectorGLTest, VertexAttributeArraysAreSwitchedOnlyWhenTheyChange)
     EXPECT_FALSE(attribEnabled(0));
 }
 
-TEST_F(DirectorGLTest, BlendingOffIsOneAndZero)
-{
+TEST_F(DirectorGLTest, BlendingOffIsOneAndZero) {
     ccGLBlendFunc(GL_ONE, GL_ZERO);
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     ccGLBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

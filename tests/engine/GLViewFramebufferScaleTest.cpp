@@ -10,16 +10,14 @@ using pel2d_test::HeadlessView;
 
 namespace {
 
-class DenseView : public HeadlessView
-{
+class DenseView : public HeadlessView {
 public:
     float getFramebufferScale() const override { return 1.5f; }
 };
 
 }  // namespace
 
-TEST_F(DirectorGLTest, FramebufferScaleMultipliesViewportAndScissorWithTheZoom)
-{
+TEST_F(DirectorGLTest, FramebufferScaleMultipliesViewportAndScissorWithTheZoom) {
     DenseView* view = new DenseView();
     view->setFrameSize(400, 300);
     director->setOpenGLView(view);

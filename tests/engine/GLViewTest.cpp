@@ -20,8 +20,7 @@ using pel2d_test::HeadlessView;
 namespace {
 
 // Records the touch sets a view hands over: phase, then "slot@x,y" per touch.
-class TouchRecorder : public EGLTouchDelegate
-{
+class TouchRecorder : public EGLTouchDelegate {
 public:
     void touchesBegan(CCSet* s, CCEvent*) override { record("began", s); }
     void touchesMoved(CCSet* s, CCEvent*) override { record("moved", s); }
@@ -31,11 +30,9 @@ public:
     std::vector<std::string> calls;
 
 private:
-    void record(const char* phase, CCSet* s)
-    {
+    void record(const char* phase, CCSet* s) {
         std::string line = phase;
-        for (CCSetIterator it = s->begin(); it != s->end(); ++it)
-        {
+        for (CCSetIterator it = s->begin(); it != s->end(); ++it) {
             CCTouch* t = static_cast<CCTouch*>(*it);
             char buf[64];
             snprintf(buf, sizeof buf, " %d@%g,%g", t->getID(), t->getLocationInView().x, t->getLocationInView().y);
@@ -45,33 +42,28 @@ private:
     }
 };
 
-std::vector<int> viewport()
-{
+std::vector<int> viewport() {
     GLint v[4];
     glGetIntegerv(GL_VIEWPORT, v);
     return {v[0], v[1], v[2], v[3]};
 }
 
-struct PolicyCase
-{
+struct PolicyCase {
     const char* name;
     float frameW, frameH, designW, designH;
     ResolutionPolicy policy;
     float scaleX, scaleY;
     CCRect viewPort;
-    CCSize design;   // after the policy
+    CCSize design;  // after the policy
     CCSize visible;
     CCPoint origin;
 };
 
-class DesignResolution : public DirectorGLTest, public ::testing::WithParamInterface<PolicyCase>
-{
-};
+class DesignResolution : public DirectorGLTest, public ::testing::WithParamInterface<PolicyCase> {};
 
-} // namespace
+}  // namespace
 
-TEST_P(DesignResolution, GivesTheScalesViewportAndVisibleArea)
-{
+TEST_P(DesignResolution, GivesTheScalesViewportAndVisibleArea) {
     const PolicyCase& c = GetParam();
     HeadlessView* view = new HeadlessView();
     view->setFrameSize(c.frameW, c.frameH);
@@ -96,27 +88,27 @@ TEST_P(DesignResolution, GivesTheScalesViewportAndVisibleArea)
 
 INSTANTIATE_TEST_SUITE_P(
     Policies, DesignResolution,
-    ::testing::Values(
-        PolicyCase{"halfSizeExactFit", 1024, 768, 512, 384, kResolutionExactFit, 2, 2, CCRectMake(0, 0, 1024, 768),
-                   CCSizeMake(512, 384), CCSizeMake(512, 384), CCPointZero},
-        PolicyCase{"halfSizeNoBorder", 1024, 768, 512, 384, kResolutionNoBorder, 2, 2, CCRectMake(0, 0, 1024, 768),
-                   CCSizeMake(512, 384), CCSizeMake(512, 384), CCPointZero},
-        PolicyCase{"halfSizeShowAll", 1024, 768, 512, 384, kResolutionShowAll, 2, 2, CCRectMake(0, 0, 1024, 768),
-                   CCSizeMake(512, 384), CCSizeMake(512, 384), CCPointZero},
-        PolicyCase{"wideExactFit", 1000, 500, 500, 500, kResolutionExactFit, 2, 1, CCRectMake(0, 0, 1000, 500),
-                   CCSizeMake(500, 500), CCSizeMake(500, 500), CCPointZero},
-        PolicyCase{"wideNoBorder", 1000, 500, 500, 500, kResolutionNoBorder, 2, 2, CCRectMake(0, -250, 1000, 1000),
-                   CCSizeMake(500, 500), CCSizeMake(500, 250), CCPointMake(0, 125)},
-        PolicyCase{"wideShowAll", 1000, 500, 500, 500, kResolutionShowAll, 1, 1, CCRectMake(250, 0, 500, 500),
-                   CCSizeMake(500, 500), CCSizeMake(500, 500), CCPointZero},
-        PolicyCase{"wideFixedHeight", 1000, 500, 500, 500, kResolutionFixedHeight, 1, 1,
-                   CCRectMake(0, 0, 1000, 500), CCSizeMake(1000, 500), CCSizeMake(1000, 500), CCPointZero},
-        PolicyCase{"wideFixedWidth", 1000, 500, 500, 500, kResolutionFixedWidth, 2, 2, CCRectMake(0, 0, 1000, 500),
-                   CCSizeMake(500, 250), CCSizeMake(500, 250), CCPointZero}),
+    ::testing::Values(PolicyCase{"halfSizeExactFit", 1024, 768, 512, 384, kResolutionExactFit, 2, 2,
+                                 CCRectMake(0, 0, 1024, 768), CCSizeMake(512, 384), CCSizeMake(512, 384), CCPointZero},
+                      PolicyCase{"halfSizeNoBorder", 1024, 768, 512, 384, kResolutionNoBorder, 2, 2,
+                                 CCRectMake(0, 0, 1024, 768), CCSizeMake(512, 384), CCSizeMake(512, 384), CCPointZero},
+                      PolicyCase{"halfSizeShowAll", 1024, 768, 512, 384, kResolutionShowAll, 2, 2,
+                                 CCRectMake(0, 0, 1024, 768), CCSizeMake(512, 384), CCSizeMake(512, 384), CCPointZero},
+                      PolicyCase{"wideExactFit", 1000, 500, 500, 500, kResolutionExactFit, 2, 1,
+                                 CCRectMake(0, 0, 1000, 500), CCSizeMake(500, 500), CCSizeMake(500, 500), CCPointZero},
+                      PolicyCase{"wideNoBorder", 1000, 500, 500, 500, kResolutionNoBorder, 2, 2,
+                                 CCRectMake(0, -250, 1000, 1000), CCSizeMake(500, 500), CCSizeMake(500, 250),
+                                 CCPointMake(0, 125)},
+                      PolicyCase{"wideShowAll", 1000, 500, 500, 500, kResolutionShowAll, 1, 1,
+                                 CCRectMake(250, 0, 500, 500), CCSizeMake(500, 500), CCSizeMake(500, 500), CCPointZero},
+                      PolicyCase{"wideFixedHeight", 1000, 500, 500, 500, kResolutionFixedHeight, 1, 1,
+                                 CCRectMake(0, 0, 1000, 500), CCSizeMake(1000, 500), CCSizeMake(1000, 500),
+                                 CCPointZero},
+                      PolicyCase{"wideFixedWidth", 1000, 500, 500, 500, kResolutionFixedWidth, 2, 2,
+                                 CCRectMake(0, 0, 1000, 500), CCSizeMake(500, 250), CCSizeMake(500, 250), CCPointZero}),
     [](const ::testing::TestParamInfo<PolicyCase>& info) { return std::string(info.param.name); });
 
-TEST_F(DirectorGLTest, SettingTheFrameSizeKeepsScalesAndViewport)
-{
+TEST_F(DirectorGLTest, SettingTheFrameSizeKeepsScalesAndViewport) {
     HeadlessView* view = bindView(1000, 500);
     view->setDesignResolutionSize(500, 500, kResolutionShowAll);
     view->setFrameSize(300, 200);
@@ -125,20 +117,16 @@ TEST_F(DirectorGLTest, SettingTheFrameSizeKeepsScalesAndViewport)
     EXPECT_TRUE(view->getDesignResolutionSize().equals(CCSizeMake(300, 200)));
 }
 
-struct ZoomCase
-{
+struct ZoomCase {
     const char* name;
     float zoom;
     float viewX, viewYFromBottom, viewHeight;
     CCPoint frame;
 };
 
-class ViewToFrame : public DirectorGLTest, public ::testing::WithParamInterface<ZoomCase>
-{
-};
+class ViewToFrame : public DirectorGLTest, public ::testing::WithParamInterface<ZoomCase> {};
 
-TEST_P(ViewToFrame, DividesByTheZoomAndFlipsFromTheTruncatedHeight)
-{
+TEST_P(ViewToFrame, DividesByTheZoomAndFlipsFromTheTruncatedHeight) {
     const ZoomCase& c = GetParam();
     HeadlessView* view = bindView(1024, 768);
     view->setFrameZoomFactor(c.zoom);
@@ -147,17 +135,16 @@ TEST_P(ViewToFrame, DividesByTheZoomAndFlipsFromTheTruncatedHeight)
     EXPECT_FLOAT_EQ(p.y, c.frame.y);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Zoom, ViewToFrame,
-    ::testing::Values(ZoomCase{"topLeftAtZoom1", 1, 0, 768, 768, CCPointMake(0, 0)},
-                      ZoomCase{"bottomLeftAtZoom1", 1, 0, 0, 768, CCPointMake(0, 768)},
-                      ZoomCase{"fractionalHeightAtZoom1", 1, 10, 0.6f, 767.6f, CCPointMake(10, 766.4f)},
-                      ZoomCase{"zoom2", 2, 200, 100, 768, CCPointMake(100, 334)},
-                      ZoomCase{"topLeftAtZoom2", 2, 0, 768, 768, CCPointMake(0, 0)}),
-    [](const ::testing::TestParamInfo<ZoomCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Zoom, ViewToFrame,
+                         ::testing::Values(ZoomCase{"topLeftAtZoom1", 1, 0, 768, 768, CCPointMake(0, 0)},
+                                           ZoomCase{"bottomLeftAtZoom1", 1, 0, 0, 768, CCPointMake(0, 768)},
+                                           ZoomCase{"fractionalHeightAtZoom1", 1, 10, 0.6f, 767.6f,
+                                                    CCPointMake(10, 766.4f)},
+                                           ZoomCase{"zoom2", 2, 200, 100, 768, CCPointMake(100, 334)},
+                                           ZoomCase{"topLeftAtZoom2", 2, 0, 768, 768, CCPointMake(0, 0)}),
+                         [](const ::testing::TestParamInfo<ZoomCase>& info) { return std::string(info.param.name); });
 
-TEST_F(DirectorGLTest, ViewportAndScissorScaleWithTheZoomAndTheScissorReadsBackInPoints)
-{
+TEST_F(DirectorGLTest, ViewportAndScissorScaleWithTheZoomAndTheScissorReadsBackInPoints) {
     HeadlessView* view = bindView(400, 300);
     view->setViewPortInPoints(0, 0, 100.9f, 50.5f);
     EXPECT_EQ(viewport(), (std::vector<int>{0, 0, 100, 50}));
@@ -174,8 +161,8 @@ TEST_F(DirectorGLTest, ViewportAndScissorScaleWithTheZoomAndTheScissorReadsBackI
     EXPECT_EQ(std::vector<int>(box, box + 4), (std::vector<int>{20, 40, 60, 80}));
     // read back in points: the zoom comes off again
     CCRect r = view->getScissorRect();
-    EXPECT_TRUE(r.equals(CCRectMake(10, 20, 30, 40))) << r.origin.x << "," << r.origin.y << " " << r.size.width
-                                                      << "x" << r.size.height;
+    EXPECT_TRUE(r.equals(CCRectMake(10, 20, 30, 40)))
+        << r.origin.x << "," << r.origin.y << " " << r.size.width << "x" << r.size.height;
     glDisable(GL_SCISSOR_TEST);
     EXPECT_FALSE(view->isScissorEnabled());
 
@@ -187,8 +174,7 @@ TEST_F(DirectorGLTest, ViewportAndScissorScaleWithTheZoomAndTheScissorReadsBackI
     EXPECT_TRUE(r.equals(CCRectMake(5, 6, 7, 8)));
 }
 
-TEST_F(DirectorGLTest, AViewNameIsCutToFortyNineCharacters)
-{
+TEST_F(DirectorGLTest, AViewNameIsCutToFortyNineCharacters) {
     HeadlessView* view = bindView(10, 10);
     view->setViewName("");
     EXPECT_STREQ(view->getViewName(), "");
@@ -199,8 +185,7 @@ TEST_F(DirectorGLTest, AViewNameIsCutToFortyNineCharacters)
     EXPECT_EQ(std::string(view->getViewName()).size(), 49u);
 }
 
-TEST_F(DirectorGLTest, FiveTouchSlotsTheSixthIsDroppedAndFreedSlotsAreReused)
-{
+TEST_F(DirectorGLTest, FiveTouchSlotsTheSixthIsDroppedAndFreedSlotsAreReused) {
     HeadlessView* view = bindView(100, 100);
     view->setDesignResolutionSize(50, 50, kResolutionExactFit);  // scale 2
     TouchRecorder recorder;
@@ -237,8 +222,7 @@ TEST_F(DirectorGLTest, FiveTouchSlotsTheSixthIsDroppedAndFreedSlotsAreReused)
     EXPECT_EQ(recorder.calls.back().substr(0, 9), "cancelled");
 }
 
-TEST_F(DirectorGLTest, ProjectionsMapPointsOntoTheWindow)
-{
+TEST_F(DirectorGLTest, ProjectionsMapPointsOntoTheWindow) {
     bindView(800, 700);
     director->setProjection(kCCDirectorProjection2D);
     kmMat4 p, mv, clip;
@@ -277,8 +261,7 @@ TEST_F(DirectorGLTest, ProjectionsMapPointsOntoTheWindow)
     EXPECT_NEAR(p.mat[0], 2.0f / 800, 1e-7);
 }
 
-TEST_F(DirectorGLTest, WindowMetricsAndContentScale)
-{
+TEST_F(DirectorGLTest, WindowMetricsAndContentScale) {
     EXPECT_TRUE(director->getVisibleSize().equals(CCSizeZero));
     bindView(640, 480);
     director->setContentScaleFactor(2);
@@ -286,8 +269,7 @@ TEST_F(DirectorGLTest, WindowMetricsAndContentScale)
     EXPECT_TRUE(director->getWinSize().equals(CCSizeMake(640, 480)));
 }
 
-TEST_F(DirectorGLTest, TouchLocationsConvertToGLCoordinates)
-{
+TEST_F(DirectorGLTest, TouchLocationsConvertToGLCoordinates) {
     bindView(200, 100);
     director->setProjection(kCCDirectorProjection2D);
     CCTouch t;
@@ -306,8 +288,7 @@ TEST_F(DirectorGLTest, TouchLocationsConvertToGLCoordinates)
     EXPECT_TRUE(fresh.getPreviousLocationInView().equals(CCPointZero));
 }
 
-TEST_F(DirectorGLTest, TheConfigurationReadsTheGLOnce)
-{
+TEST_F(DirectorGLTest, TheConfigurationReadsTheGLOnce) {
     CCConfiguration* conf = CCConfiguration::sharedConfiguration();
     EXPECT_GT(conf->getMaxTextureSize(), 0);
     EXPECT_GT(conf->getMaxTextureUnits(), 0);

@@ -12,19 +12,16 @@ using namespace pel2d;
 
 namespace {
 
-::testing::AssertionResult rectNear(const CCRect& r, float x, float y, float w, float h, float tol = 1e-4f)
-{
-    if (std::fabs(r.origin.x - x) <= tol && std::fabs(r.origin.y - y) <= tol && std::fabs(r.size.width - w) <= tol
-        && std::fabs(r.size.height - h) <= tol)
-    {
+::testing::AssertionResult rectNear(const CCRect& r, float x, float y, float w, float h, float tol = 1e-4f) {
+    if (std::fabs(r.origin.x - x) <= tol && std::fabs(r.origin.y - y) <= tol && std::fabs(r.size.width - w) <= tol &&
+        std::fabs(r.size.height - h) <= tol) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "rect (" << r.origin.x << ", " << r.origin.y << ", " << r.size.width
-                                         << ", " << r.size.height << ")";
+    return ::testing::AssertionFailure() << "rect (" << r.origin.x << ", " << r.origin.y << ", " << r.size.width << ", "
+                                         << r.size.height << ")";
 }
 
-TEST(GeometryTest, EqualityNeedsADifferenceBelowFloatEpsilon)
-{
+TEST(GeometryTest, EqualityNeedsADifferenceBelowFloatEpsilon) {
     struct Case {
         CCPoint a, b;
         bool equal;
@@ -37,8 +34,7 @@ TEST(GeometryTest, EqualityNeedsADifferenceBelowFloatEpsilon)
         {CCPoint(3, -4), CCPoint(3, -4), true},
         {CCPoint(0, 1), CCPoint(0, 1.5f), false},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.a.x << "," << c.a.y << " vs " << c.b.x << "," << c.b.y);
         EXPECT_EQ(c.a.equals(c.b), c.equal);
         EXPECT_EQ(CCSize(c.a.x, c.a.y).equals(CCSize(c.b.x, c.b.y)), c.equal);
@@ -46,8 +42,7 @@ TEST(GeometryTest, EqualityNeedsADifferenceBelowFloatEpsilon)
     }
 }
 
-TEST(GeometryTest, RectangleBoundsContainmentAndIntersection)
-{
+TEST(GeometryTest, RectangleBoundsContainmentAndIntersection) {
     CCRect r(1, 2, 4, 6);
     EXPECT_FLOAT_EQ(r.getMinX(), 1);
     EXPECT_FLOAT_EQ(r.getMaxX(), 5);
@@ -56,14 +51,12 @@ TEST(GeometryTest, RectangleBoundsContainmentAndIntersection)
     EXPECT_FLOAT_EQ(CCRect(1, 0, 3, 0).getMidX(), 2.5f);
     EXPECT_FLOAT_EQ(r.getMidY(), 5);
 
-    for (const CCPoint& corner : {CCPoint(1, 2), CCPoint(5, 2), CCPoint(1, 8), CCPoint(5, 8)})
-    {
+    for (const CCPoint& corner : {CCPoint(1, 2), CCPoint(5, 2), CCPoint(1, 8), CCPoint(5, 8)}) {
         EXPECT_TRUE(r.containsPoint(corner));
     }
     EXPECT_FALSE(r.containsPoint(CCPoint(5.001f, 3)));
     CCRect negative(0, 0, -5, 5);
-    for (const CCPoint& p : {CCPoint(0, 0), CCPoint(-2, 2), CCPoint(-5, 5)})
-    {
+    for (const CCPoint& p : {CCPoint(0, 0), CCPoint(-2, 2), CCPoint(-5, 5)}) {
         EXPECT_FALSE(negative.containsPoint(p));
     }
 
@@ -79,8 +72,7 @@ TEST(GeometryTest, RectangleBoundsContainmentAndIntersection)
     EXPECT_TRUE(CCPointZero.equals(CCPoint()));
 }
 
-TEST(GeometryTest, AffineTransforms)
-{
+TEST(GeometryTest, AffineTransforms) {
     CCAffineTransform rotated = CCAffineTransformRotate(CCAffineTransformIdentity, static_cast<float>(M_PI / 2));
     EXPECT_TRUE(rectNear(CCRectApplyAffineTransform(CCRect(0, 0, 10, 20), rotated), -20, 0, 20, 10));
 
@@ -106,16 +98,13 @@ TEST(GeometryTest, AffineTransforms)
     EXPECT_FALSE(CCAffineTransformEqualToTransform(translate, scale));
 }
 
-TEST(GeometryTest, GLMatrixConversionRoundTrips)
-{
+TEST(GeometryTest, GLMatrixConversionRoundTrips) {
     float m[16];
-    for (float& v : m)
-    {
+    for (float& v : m) {
         v = 42;
     }
     CGAffineToGL(&CCAffineTransformIdentity, m);
-    for (int i = 0; i < 16; ++i)
-    {
+    for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(m[i], (i % 5 == 0) ? 1.0f : 0.0f) << "element " << i;
     }
     CCAffineTransform t = CCAffineTransformMake(1, 2, 3, 4, 5, 6);
@@ -131,21 +120,22 @@ TEST(GeometryTest, GLMatrixConversionRoundTrips)
     EXPECT_TRUE(CCAffineTransformEqualToTransform(back, t));
 }
 
-TEST(GeometryTest, PointAndSizeTexts)
-{
+TEST(GeometryTest, PointAndSizeTexts) {
     struct Case {
         const char* text;
         float x, y;
     };
     const Case cases[] = {
-        {"{1,2}", 1, 2},      {"{ 1.5 , -2 }", 1.5f, -2}, {"abc{3,4}def", 3, 4},
-        {"{1,2,3}", 0, 0},    {"{1}", 0, 0},              {"{,2}", 0, 0},
-        {"{1,}", 0, 0},       {"{1,2", 0, 0},             {"1,2", 0, 0},
-        {"}{1,2}", 0, 0},     {"{{1,2}", 0, 0},           {"{a,b}", 0, 0},
-        {"{}", 0, 0},         {"", 0, 0},                 {"{2e1,7x}", 20, 7},
+        {"{1,2}", 1, 2},       {"{ 1.5 , -2 }", 1.5f, -2},
+        {"abc{3,4}def", 3, 4}, {"{1,2,3}", 0, 0},
+        {"{1}", 0, 0},         {"{,2}", 0, 0},
+        {"{1,}", 0, 0},        {"{1,2", 0, 0},
+        {"1,2", 0, 0},         {"}{1,2}", 0, 0},
+        {"{{1,2}", 0, 0},      {"{a,b}", 0, 0},
+        {"{}", 0, 0},          {"", 0, 0},
+        {"{2e1,7x}", 20, 7},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         CCPoint p = CCPointFromString(c.text);
         EXPECT_FLOAT_EQ(p.x, c.x);
@@ -158,8 +148,7 @@ TEST(GeometryTest, PointAndSizeTexts)
     EXPECT_TRUE(CCSizeFromString(nullptr).equals(CCSizeZero));
 }
 
-TEST(GeometryTest, RectangleTexts)
-{
+TEST(GeometryTest, RectangleTexts) {
     struct Case {
         const char* text;
         CCRect expected;
@@ -175,12 +164,11 @@ TEST(GeometryTest, RectangleTexts)
         {"{1,2,3,4}", CCRectZero},
         {"", CCRectZero},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_TRUE(CCRectFromString(c.text).equals(c.expected));
     }
     EXPECT_TRUE(CCRectFromString(nullptr).equals(CCRectZero));
 }
 
-} // namespace
+}  // namespace

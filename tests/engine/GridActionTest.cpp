@@ -23,11 +23,9 @@ namespace {
 
 // A running scene with one full-window colour layer; actions are started and updated by hand or
 // run through the director.
-class GridActionTest : public WindowTest
-{
+class GridActionTest : public WindowTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WindowTest::SetUp();
         scene = colourScene(255, 0, 0);
         director->runWithScene(scene);
@@ -39,15 +37,13 @@ protected:
 
     // Starts the action on the node and updates it to t, as the action manager would.
     template <typename A>
-    A* startAt(A* action, float t)
-    {
+    A* startAt(A* action, float t) {
         action->startWithTarget(node);
         action->update(t);
         return action;
     }
 
-    static bool collapsed(const ccQuad3& q)
-    {
+    static bool collapsed(const ccQuad3& q) {
         const ccQuad3 zero = ccQuad3();
         return memcmp(&q, &zero, sizeof(q)) == 0;
     }
@@ -57,8 +53,7 @@ protected:
     CCNode* node = nullptr;
 };
 
-TEST_F(GridActionTest, AStartInstallsAnActiveGridOfTheActionsKindAndSize)
-{
+TEST_F(GridActionTest, AStartInstallsAnActiveGridOfTheActionsKindAndSize) {
     ASSERT_EQ(node->getGrid(), nullptr);
     node->runAction(CCFadeOutTRTiles::create(1, CCSizeMake(4, 3)));
     frame(0.1);
@@ -78,8 +73,7 @@ TEST_F(GridActionTest, AStartInstallsAnActiveGridOfTheActionsKindAndSize)
     grid->release();
 }
 
-TEST_F(GridActionTest, AGridMarkedForReuseCarriesTheDeformationIntoTheNextEffect)
-{
+TEST_F(GridActionTest, AGridMarkedForReuseCarriesTheDeformationIntoTheNextEffect) {
     startAt(CCFadeOutTRTiles::create(1, CCSizeMake(4, 4)), 0.5f);
     CCTiledGrid3D* grid = tiles(node);
     ASSERT_NE(grid, nullptr);
@@ -96,8 +90,7 @@ TEST_F(GridActionTest, AGridMarkedForReuseCarriesTheDeformationIntoTheNextEffect
     EXPECT_FLOAT_EQ(grid->tile(ccp(1, 1)).tr.x, shrunk.tr.x);
 }
 
-TEST_F(GridActionTest, AGridMarkedForReuseThatDoesNotFitIsReplaced)
-{
+TEST_F(GridActionTest, AGridMarkedForReuseThatDoesNotFitIsReplaced) {
     startAt(CCFadeOutTRTiles::create(1, CCSizeMake(4, 4)), 0.5f);
     CCGridBase* first = node->getGrid();
     first->setReuseGrid(1);
@@ -115,8 +108,7 @@ TEST_F(GridActionTest, AGridMarkedForReuseThatDoesNotFitIsReplaced)
     EXPECT_TRUE(node->getGrid()->isActive());
 }
 
-TEST_F(GridActionTest, StopGridSwitchesTheGridOffAndLeavesItOnTheNode)
-{
+TEST_F(GridActionTest, StopGridSwitchesTheGridOffAndLeavesItOnTheNode) {
     CCStopGrid::create()->startWithTarget(node);  // no grid: nothing happens
     startAt(CCTurnOffTiles::create(1, CCSizeMake(2, 2)), 0.5f);
     CCGridBase* grid = node->getGrid();
@@ -135,8 +127,7 @@ TEST_F(GridActionTest, StopGridSwitchesTheGridOffAndLeavesItOnTheNode)
     EXPECT_EQ(grid->getReuseGrid(), 3);
 }
 
-TEST_F(GridActionTest, AnEffectEndedByStopGridLeavesTheNodeDrawnAsBefore)
-{
+TEST_F(GridActionTest, AnEffectEndedByStopGridLeavesTheNodeDrawnAsBefore) {
     std::vector<uint8_t> before = target->readAll();
     node->runAction(CCSequence::create(CCSplitCols::create(0.5f, 2), CCStopGrid::create(), NULL));
     frame(0.1);
@@ -154,8 +145,7 @@ TEST_F(GridActionTest, AnEffectEndedByStopGridLeavesTheNodeDrawnAsBefore)
     EXPECT_EQ(boundFramebuffer(), target->framebuffer());
 }
 
-TEST_F(GridActionTest, TheReverseOfAGridActionPlaysThatVeryActionBackwards)
-{
+TEST_F(GridActionTest, TheReverseOfAGridActionPlaysThatVeryActionBackwards) {
     CCSplitRows* split = CCSplitRows::create(1, 3);
     CCActionInterval* reversed = split->reverse();
     ASSERT_EQ(typeid(*reversed), typeid(CCReverseTime));
@@ -170,8 +160,7 @@ TEST_F(GridActionTest, TheReverseOfAGridActionPlaysThatVeryActionBackwards)
     EXPECT_EQ(split->getGridSize().height, 3);
 }
 
-TEST_F(GridActionTest, FadeOutTilesShrinkTheBandAndSwitchOffWhatItPassed)
-{
+TEST_F(GridActionTest, FadeOutTilesShrinkTheBandAndSwitchOffWhatItPassed) {
     CCFadeOutTRTiles* tr = startAt(CCFadeOutTRTiles::create(1, CCSizeMake(4, 4)), 0.5f);
     CCTiledGrid3D* grid = tiles(node);
     EXPECT_TRUE(collapsed(grid->tile(ccp(0, 0))));
@@ -202,19 +191,15 @@ TEST_F(GridActionTest, FadeOutTilesShrinkTheBandAndSwitchOffWhatItPassed)
     EXPECT_TRUE(collapsed(grid->tile(ccp(2, 3))));
 }
 
-TEST_F(GridActionTest, TurnOffTilesSwitchesOffTheSameShareInTheSameOrderEveryRun)
-{
+TEST_F(GridActionTest, TurnOffTilesSwitchesOffTheSameShareInTheSameOrderEveryRun) {
     auto offAt = [&](float t) {
         CCTurnOffTiles* action = startAt(CCTurnOffTiles::create(1, CCSizeMake(12, 12)), 0);
         action->update(t);
         std::set<int> off;
         CCTiledGrid3D* grid = tiles(node);
-        for (int i = 0; i < 12; ++i)
-        {
-            for (int j = 0; j < 12; ++j)
-            {
-                if (collapsed(grid->tile(ccp(i, j))))
-                {
+        for (int i = 0; i < 12; ++i) {
+            for (int j = 0; j < 12; ++j) {
+                if (collapsed(grid->tile(ccp(i, j)))) {
                     off.insert(i * 12 + j);
                 }
             }
@@ -229,17 +214,14 @@ TEST_F(GridActionTest, TurnOffTilesSwitchesOffTheSameShareInTheSameOrderEveryRun
     EXPECT_TRUE(offAt(0).empty());
 }
 
-TEST_F(GridActionTest, ShuffledTilesEndOnDistinctCellsAndTruncateTheirPixelOffsets)
-{
+TEST_F(GridActionTest, ShuffledTilesEndOnDistinctCellsAndTruncateTheirPixelOffsets) {
     // whole-pixel steps: at t = 1 the tiles fill the cells again, in another order
     startAt(CCShuffleTiles::create(1, CCSizeMake(4, 4), 5), 1);
     CCTiledGrid3D* grid = tiles(node);
     std::set<std::pair<float, float>> corners, originals;
     int moved = 0;
-    for (int i = 0; i < 4; ++i)
-    {
-        for (int j = 0; j < 4; ++j)
-        {
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
             ccQuad3 now = grid->tile(ccp(i, j)), was = grid->originalTile(ccp(i, j));
             corners.insert({now.bl.x, now.bl.y});
             originals.insert({was.bl.x, was.bl.y});
@@ -252,10 +234,8 @@ TEST_F(GridActionTest, ShuffledTilesEndOnDistinctCellsAndTruncateTheirPixelOffse
     // a step of 64 / 3 pixels: a tile's offset at t is (int)(delta * t * step)
     CCShuffleTiles* shuffle = startAt(CCShuffleTiles::create(1, CCSizeMake(3, 3), 5), 0.5f);
     grid = tiles(node);
-    for (int i = 0; i < 3; ++i)
-    {
-        for (int j = 0; j < 3; ++j)
-        {
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
             CCSize delta = shuffle->getDelta(CCSizeMake(i, j));
             float expected = static_cast<float>(static_cast<int>(delta.width * 0.5f * (64.0f / 3)));
             EXPECT_FLOAT_EQ(grid->tile(ccp(i, j)).br.x - grid->originalTile(ccp(i, j)).br.x, expected);
@@ -265,21 +245,17 @@ TEST_F(GridActionTest, ShuffledTilesEndOnDistinctCellsAndTruncateTheirPixelOffse
     // the same seed gives the same order
     srand(99);
     CCShuffleTiles* again = startAt(CCShuffleTiles::create(1, CCSizeMake(3, 3), 5), 1);
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(again->getDelta(CCSizeMake(i, 1)).width, shuffle->getDelta(CCSizeMake(i, 1)).width);
         EXPECT_EQ(again->getDelta(CCSizeMake(i, 1)).height, shuffle->getDelta(CCSizeMake(i, 1)).height);
     }
 }
 
-TEST_F(GridActionTest, ShakingMovesEveryCoordinateWithinItsRangeAndKeepsZWhenAsked)
-{
+TEST_F(GridActionTest, ShakingMovesEveryCoordinateWithinItsRangeAndKeepsZWhenAsked) {
     CCShakyTiles3D* shaky = startAt(CCShakyTiles3D::create(1, CCSizeMake(4, 4), 1, false), 0.5f);
     CCTiledGrid3D* grid = tiles(node);
-    for (int i = 0; i < 4; ++i)
-    {
-        for (int j = 0; j < 4; ++j)
-        {
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
             ccQuad3 now = grid->tile(ccp(i, j));
             ccQuad3 was = grid->originalTile(ccp(i, j));
             float dx = now.tr.x - was.tr.x, dy = now.bl.y - was.bl.y;
@@ -303,8 +279,7 @@ TEST_F(GridActionTest, ShakingMovesEveryCoordinateWithinItsRangeAndKeepsZWhenAsk
     EXPECT_EQ(memcmp(first.data(), grid->getTiles().data(), first.size() * sizeof(ccQuad3)), 0);
 }
 
-TEST_F(GridActionTest, WavesSetTheHeightAndJumpsAddToIt)
-{
+TEST_F(GridActionTest, WavesSetTheHeightAndJumpsAddToIt) {
     startAt(CCWavesTiles3D::create(1, CCSizeMake(2, 2), 2, 10), 0.125f);
     CCTiledGrid3D* grid = tiles(node);
     // sin(0.125 * pi * 2 * 2 + (32 + 0) * 0.01) * 10 for tile (0, 1)
@@ -320,8 +295,7 @@ TEST_F(GridActionTest, WavesSetTheHeightAndJumpsAddToIt)
     EXPECT_NEAR(grid->tile(ccp(0, 0)).tr.z - grid->originalTile(ccp(0, 0)).tr.z, 4, 1e-4);
 }
 
-TEST_F(GridActionTest, AmplitudeWrappersScaleTheEffectAndMoveItAlong)
-{
+TEST_F(GridActionTest, AmplitudeWrappersScaleTheEffectAndMoveItAlong) {
     CCWavesTiles3D* waves = CCWavesTiles3D::create(1, CCSizeMake(2, 2), 1, 10);
     CCAccelDeccelAmplitude* accelDeccel = CCAccelDeccelAmplitude::create(waves, 2);
     ASSERT_NE(accelDeccel, nullptr);
@@ -353,31 +327,23 @@ TEST_F(GridActionTest, AmplitudeWrappersScaleTheEffectAndMoveItAlong)
 }
 
 // Copies are of the same class with the same duration, grid size and parameters.
-struct CopyCase
-{
+struct CopyCase {
     std::string name;
     std::function<CCActionInterval*()> make;
     std::function<float(CCObject*)> parameter;  // a parameter the copy must keep
 };
 
-std::ostream& operator<<(std::ostream& os, const CopyCase& c)
-{
-    return os << c.name;
-}
+std::ostream& operator<<(std::ostream& os, const CopyCase& c) { return os << c.name; }
 
-class GridActionCopyTest : public GridActionTest, public testing::WithParamInterface<CopyCase>
-{
-};
+class GridActionCopyTest : public GridActionTest, public testing::WithParamInterface<CopyCase> {};
 
-TEST_P(GridActionCopyTest, ACopyKeepsItsClassGridSizeAndParameters)
-{
+TEST_P(GridActionCopyTest, ACopyKeepsItsClassGridSizeAndParameters) {
     CCActionInterval* original = GetParam().make();
     ASSERT_NE(original, nullptr);
     CCActionInterval* copy = static_cast<CCActionInterval*>(original->copy()->autorelease());
     ASSERT_EQ(typeid(*copy), typeid(*original));
     EXPECT_FLOAT_EQ(copy->getDuration(), original->getDuration());
-    if (CCGridAction* grid = dynamic_cast<CCGridAction*>(original))
-    {
+    if (CCGridAction* grid = dynamic_cast<CCGridAction*>(original)) {
         EXPECT_EQ(static_cast<CCGridAction*>(copy)->getGridSize().width, grid->getGridSize().width);
         EXPECT_EQ(static_cast<CCGridAction*>(copy)->getGridSize().height, grid->getGridSize().height);
     }
@@ -385,17 +351,13 @@ TEST_P(GridActionCopyTest, ACopyKeepsItsClassGridSizeAndParameters)
 
     // the copy runs as its own action and draws through a grid of its own kind
     startAt(copy, 0.5f);
-    if (dynamic_cast<CCGridAction*>(copy) != nullptr)
-    {
+    if (dynamic_cast<CCGridAction*>(copy) != nullptr) {
         ASSERT_NE(node->getGrid(), nullptr);
         EXPECT_TRUE(node->getGrid()->isActive());
     }
 }
 
-float noParameter(CCObject*)
-{
-    return 0;
-}
+float noParameter(CCObject*) { return 0; }
 
 INSTANTIATE_TEST_SUITE_P(
     Actions, GridActionCopyTest,
@@ -419,7 +381,8 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"SplitCols", [] { return CCSplitCols::create(1, 3); }, noParameter},
         CopyCase{"AccelAmplitude",
                  [] {
-                     CCAccelAmplitude* a = CCAccelAmplitude::create(CCWavesTiles3D::create(1, CCSizeMake(3, 2), 1, 5), 2);
+                     CCAccelAmplitude* a =
+                         CCAccelAmplitude::create(CCWavesTiles3D::create(1, CCSizeMake(3, 2), 1, 5), 2);
                      a->setRate(3);
                      return a;
                  },
@@ -432,8 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](CCObject* a) { return static_cast<CCAccelDeccelAmplitude*>(a)->getRate(); }}),
     [](const testing::TestParamInfo<CopyCase>& info) { return info.param.name; });
 
-TEST_F(GridActionTest, CopiesOfTheGridSwitchesAreSwitchesToo)
-{
+TEST_F(GridActionTest, CopiesOfTheGridSwitchesAreSwitchesToo) {
     CCReuseGrid* reuse = static_cast<CCReuseGrid*>(CCReuseGrid::create(4)->copy()->autorelease());
     CCStopGrid* stop = static_cast<CCStopGrid*>(CCStopGrid::create()->copy()->autorelease());
     ASSERT_EQ(typeid(*reuse), typeid(CCReuseGrid));
@@ -445,4 +407,4 @@ TEST_F(GridActionTest, CopiesOfTheGridSwitchesAreSwitchesToo)
     EXPECT_FALSE(node->getGrid()->isActive());
 }
 
-} // namespace
+}  // namespace

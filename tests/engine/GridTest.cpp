@@ -19,22 +19,19 @@ using namespace pel2d_test;
 
 namespace {
 
-class LargeWindowGridTest : public WindowTest
-{
+class LargeWindowGridTest : public WindowTest {
 protected:
     int windowWidth() const override { return 800; }
     int windowHeight() const override { return 600; }
 };
 
-void expectVertex(const ccVertex3F& v, float x, float y, float z)
-{
+void expectVertex(const ccVertex3F& v, float x, float y, float z) {
     EXPECT_FLOAT_EQ(v.x, x);
     EXPECT_FLOAT_EQ(v.y, y);
     EXPECT_FLOAT_EQ(v.z, z);
 }
 
-TEST_F(LargeWindowGridTest, TheWindowTextureIsAPowerOfTwoWithTheWindowAsItsContent)
-{
+TEST_F(LargeWindowGridTest, TheWindowTextureIsAPowerOfTwoWithTheWindowAsItsContent) {
     CCGrid3D* grid = CCGrid3D::create(CCSizeMake(2, 2));
     ASSERT_NE(grid, nullptr);
     CCTexture2D* texture = grid->getTexture();
@@ -61,15 +58,13 @@ TEST_F(LargeWindowGridTest, TheWindowTextureIsAPowerOfTwoWithTheWindowAsItsConte
     EXPECT_FLOAT_EQ(tex[8 * 2 + 1], 600.0f / 1024);
 }
 
-TEST_F(LargeWindowGridTest, AFlippedTextureRunsItsRowsFromTheTop)
-{
+TEST_F(LargeWindowGridTest, AFlippedTextureRunsItsRowsFromTheTop) {
     CCGrid3D* window = CCGrid3D::create(CCSizeMake(2, 2));
     ASSERT_NE(window, nullptr);
     CCGrid3D* grid = CCGrid3D::create(CCSizeMake(2, 2), window->getTexture(), true);
     ASSERT_NE(grid, nullptr);
     const std::vector<GLfloat>& tex = grid->getTexCoordinates();
-    for (int i = 0; i <= 2; ++i)
-    {
+    for (int i = 0; i <= 2; ++i) {
         EXPECT_FLOAT_EQ(tex[(i * 3 + 0) * 2 + 1], 600.0f / 1024) << "bottom row, column " << i;
         EXPECT_FLOAT_EQ(tex[(i * 3 + 2) * 2 + 1], 0.0f) << "top row, column " << i;
     }
@@ -81,8 +76,7 @@ TEST_F(LargeWindowGridTest, AFlippedTextureRunsItsRowsFromTheTop)
     EXPECT_FLOAT_EQ(tiles->getTexCoordinates()[5], 300.0f / 1024);
 }
 
-TEST_F(WindowTest, AMeshNumbersItsPointsColumnByColumn)
-{
+TEST_F(WindowTest, AMeshNumbersItsPointsColumnByColumn) {
     CCGrid3D* grid = CCGrid3D::create(CCSizeMake(3, 2));
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->getVertices().size(), 12u);
@@ -95,8 +89,7 @@ TEST_F(WindowTest, AMeshNumbersItsPointsColumnByColumn)
     expectVertex(grid->originalVertex(ccp(1, 1)), grid->getStep().x, grid->getStep().y, 0);
 }
 
-TEST_F(WindowTest, TilesAreSeparateQuadsNumberedColumnByColumn)
-{
+TEST_F(WindowTest, TilesAreSeparateQuadsNumberedColumnByColumn) {
     CCTiledGrid3D* grid = CCTiledGrid3D::create(CCSizeMake(3, 2));
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->getTiles().size(), 6u);
@@ -117,8 +110,7 @@ TEST_F(WindowTest, TilesAreSeparateQuadsNumberedColumnByColumn)
     EXPECT_FLOAT_EQ(grid->originalTile(ccp(1, 1)).bl.z, 0);
 }
 
-TEST_F(WindowTest, PointsOutsideTheGridReadAsZeroAndTakeNoWrites)
-{
+TEST_F(WindowTest, PointsOutsideTheGridReadAsZeroAndTakeNoWrites) {
     CCTiledGrid3D* tiles = CCTiledGrid3D::create(CCSizeMake(2, 2));
     CCGrid3D* mesh = CCGrid3D::create(CCSizeMake(2, 2));
     ASSERT_NE(tiles, nullptr);
@@ -127,14 +119,12 @@ TEST_F(WindowTest, PointsOutsideTheGridReadAsZeroAndTakeNoWrites)
     std::vector<ccVertex3F> meshBefore = mesh->getVertices();
 
     ccQuad3 q = tiles->tile(ccp(0, 0));
-    for (CCPoint outside : {ccp(2, 0), ccp(0, 2), ccp(-1, 0), ccp(NAN, 0)})
-    {
+    for (CCPoint outside : {ccp(2, 0), ccp(0, 2), ccp(-1, 0), ccp(NAN, 0)}) {
         tiles->setTile(outside, q);
         expectVertex(tiles->tile(outside).tr, 0, 0, 0);
     }
     // a mesh of 2 x 2 cells has points 0..2 each way
-    for (CCPoint outside : {ccp(3, 0), ccp(0, 3), ccp(-1, 0), ccp(0, NAN)})
-    {
+    for (CCPoint outside : {ccp(3, 0), ccp(0, 3), ccp(-1, 0), ccp(0, NAN)}) {
         mesh->setVertex(outside, vertex3(5, 5, 5));
         expectVertex(mesh->vertex(outside), 0, 0, 0);
     }
@@ -142,8 +132,7 @@ TEST_F(WindowTest, PointsOutsideTheGridReadAsZeroAndTakeNoWrites)
     EXPECT_EQ(memcmp(meshBefore.data(), mesh->getVertices().data(), meshBefore.size() * sizeof(ccVertex3F)), 0);
 }
 
-TEST_F(WindowTest, ReuseKeepsTheDeformedMeshOnlyWhileItsCountLasts)
-{
+TEST_F(WindowTest, ReuseKeepsTheDeformedMeshOnlyWhileItsCountLasts) {
     CCGrid3D* grid = CCGrid3D::create(CCSizeMake(2, 2));
     ASSERT_NE(grid, nullptr);
     grid->setVertex(ccp(1, 1), vertex3(1, 1, 1));
@@ -165,8 +154,7 @@ TEST_F(WindowTest, ReuseKeepsTheDeformedMeshOnlyWhileItsCountLasts)
     EXPECT_EQ(tiles->getReuseGrid(), 0);
 }
 
-TEST_F(WindowTest, FlippingToTheSameValueKeepsTheDeformation)
-{
+TEST_F(WindowTest, FlippingToTheSameValueKeepsTheDeformation) {
     CCGrid3D* grid = CCGrid3D::create(CCSizeMake(2, 2));
     ASSERT_NE(grid, nullptr);
     grid->setVertex(ccp(1, 1), vertex3(9, 9, 9));
@@ -178,56 +166,45 @@ TEST_F(WindowTest, FlippingToTheSameValueKeepsTheDeformation)
     EXPECT_FLOAT_EQ(grid->getTexCoordinates()[1], 1.0f);
 }
 
-struct SizeCase
-{
+struct SizeCase {
     const char* name;
     bool tiled;
     CCSize size;
     bool made;
 };
 
-class GridSizeTest : public WindowTest, public testing::WithParamInterface<SizeCase>
-{
-};
+class GridSizeTest : public WindowTest, public testing::WithParamInterface<SizeCase> {};
 
-TEST_P(GridSizeTest, OnlyWholeSizesWithinTheIndexLimitsMakeAGrid)
-{
+TEST_P(GridSizeTest, OnlyWholeSizesWithinTheIndexLimitsMakeAGrid) {
     const SizeCase& c = GetParam();
     CCGridBase* grid = c.tiled ? static_cast<CCGridBase*>(CCTiledGrid3D::create(c.size))
                                : static_cast<CCGridBase*>(CCGrid3D::create(c.size));
     EXPECT_EQ(grid != nullptr, c.made);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, GridSizeTest,
-    testing::Values(SizeCase{"MeshOneByOne", false, CCSizeMake(1, 1), true},
-                    SizeCase{"MeshAtTheIndexLimit", false, CCSizeMake(255, 255), true},
-                    SizeCase{"MeshPastTheIndexLimit", false, CCSizeMake(256, 255), false},
-                    SizeCase{"TilesAtTheIndexLimit", true, CCSizeMake(128, 128), true},
-                    SizeCase{"TilesPastTheIndexLimit", true, CCSizeMake(129, 128), false},
-                    SizeCase{"NoColumns", true, CCSizeMake(0, 3), false},
-                    SizeCase{"NegativeRows", false, CCSizeMake(3, -1), false},
-                    SizeCase{"HalfAColumn", true, CCSizeMake(2.5f, 2), false},
-                    SizeCase{"NotANumber", false, CCSizeMake(NAN, 2), false}),
-    [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, GridSizeTest,
+                         testing::Values(SizeCase{"MeshOneByOne", false, CCSizeMake(1, 1), true},
+                                         SizeCase{"MeshAtTheIndexLimit", false, CCSizeMake(255, 255), true},
+                                         SizeCase{"MeshPastTheIndexLimit", false, CCSizeMake(256, 255), false},
+                                         SizeCase{"TilesAtTheIndexLimit", true, CCSizeMake(128, 128), true},
+                                         SizeCase{"TilesPastTheIndexLimit", true, CCSizeMake(129, 128), false},
+                                         SizeCase{"NoColumns", true, CCSizeMake(0, 3), false},
+                                         SizeCase{"NegativeRows", false, CCSizeMake(3, -1), false},
+                                         SizeCase{"HalfAColumn", true, CCSizeMake(2.5f, 2), false},
+                                         SizeCase{"NotANumber", false, CCSizeMake(NAN, 2), false}),
+                         [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
-TEST_F(DirectorGLTest, AWindowWithoutPixelsMakesNoGrid)
-{
-    EXPECT_EQ(CCTiledGrid3D::create(CCSizeMake(2, 2)), nullptr);
-}
+TEST_F(DirectorGLTest, AWindowWithoutPixelsMakesNoGrid) { EXPECT_EQ(CCTiledGrid3D::create(CCSizeMake(2, 2)), nullptr); }
 
 // A scene of four coloured quarters, drawn by the director.
-class GridDrawTest : public WindowTest
-{
+class GridDrawTest : public WindowTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WindowTest::SetUp();
         scene = CCScene::create();
         const ccColor4B colours[4] = {ccc4(255, 0, 0, 255), ccc4(0, 255, 0, 255), ccc4(0, 0, 255, 255),
                                       ccc4(255, 255, 0, 255)};
-        for (int q = 0; q < 4; ++q)
-        {
+        for (int q = 0; q < 4; ++q) {
             CCLayerColor* quarter = CCLayerColor::create(colours[q], 32, 32);
             quarter->setPosition(ccp((q % 2) * 32, (q / 2) * 32));
             scene->addChild(quarter);
@@ -242,11 +219,9 @@ protected:
     CCScene* scene = nullptr;
 };
 
-TEST_F(GridDrawTest, AnUndeformedGridShowsTheNodeAsItIsAndLeavesTheBindingItFound)
-{
+TEST_F(GridDrawTest, AnUndeformedGridShowsTheNodeAsItIsAndLeavesTheBindingItFound) {
     std::vector<uint8_t> plain = picture();
-    for (bool tiled : {false, true})
-    {
+    for (bool tiled : {false, true}) {
         CCGridBase* grid = tiled ? static_cast<CCGridBase*>(CCTiledGrid3D::create(CCSizeMake(4, 4)))
                                  : static_cast<CCGridBase*>(CCGrid3D::create(CCSizeMake(4, 4)));
         ASSERT_NE(grid, nullptr);
@@ -266,8 +241,7 @@ TEST_F(GridDrawTest, AnUndeformedGridShowsTheNodeAsItIsAndLeavesTheBindingItFoun
     }
 }
 
-TEST_F(GridDrawTest, MovedTilesCarryTheirPictureAndCollapsedOnesShowNothing)
-{
+TEST_F(GridDrawTest, MovedTilesCarryTheirPictureAndCollapsedOnesShowNothing) {
     CCTiledGrid3D* grid = CCTiledGrid3D::create(CCSizeMake(2, 2));
     ASSERT_NE(grid, nullptr);
     scene->setGrid(grid);
@@ -275,8 +249,7 @@ TEST_F(GridDrawTest, MovedTilesCarryTheirPictureAndCollapsedOnesShowNothing)
 
     // the red bottom-left tile moves onto the green one's place; the green one collapses
     ccQuad3 red = grid->originalTile(ccp(0, 0));
-    for (ccVertex3F* v : {&red.bl, &red.br, &red.tl, &red.tr})
-    {
+    for (ccVertex3F* v : {&red.bl, &red.br, &red.tl, &red.tr}) {
         v->x += 32;
     }
     grid->setTile(ccp(1, 0), ccQuad3());
@@ -296,8 +269,7 @@ TEST_F(GridDrawTest, MovedTilesCarryTheirPictureAndCollapsedOnesShowNothing)
     EXPECT_EQ(rgb(40, 8), 0x00ff00u);
 }
 
-TEST_F(WindowTest, SwitchingAGridOffPutsTheDirectorsProjectionBack)
-{
+TEST_F(WindowTest, SwitchingAGridOffPutsTheDirectorsProjectionBack) {
     director->setProjection(kCCDirectorProjection3D);
     kmMat4 own;
     kmGLGetMatrix(KM_GL_PROJECTION, &own);
@@ -315,4 +287,4 @@ TEST_F(WindowTest, SwitchingAGridOffPutsTheDirectorsProjectionBack)
     EXPECT_TRUE(kmMat4AreEqual(&own, &after));
 }
 
-} // namespace
+}  // namespace

@@ -17,15 +17,13 @@
 
 namespace pel2d_test {
 
-class WindowTest : public DirectorGLTest
-{
+class WindowTest : public DirectorGLTest {
 protected:
     // The window's size in pixels (and points).
     virtual int windowWidth() const { return 64; }
     virtual int windowHeight() const { return 64; }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         DirectorGLTest::SetUp();
         target.reset(new pelorin_test::OffscreenTarget(windowWidth(), windowHeight()));
         ASSERT_TRUE(target->complete());
@@ -33,23 +31,19 @@ protected:
         director->setProjection(pel2d::kCCDirectorProjection2D);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         DirectorGLTest::TearDown();
         target.reset();
     }
 
-    void frames(int count, double dt)
-    {
-        for (int i = 0; i < count; ++i)
-        {
+    void frames(int count, double dt) {
+        for (int i = 0; i < count; ++i) {
             frame(dt);
         }
     }
 
     // A scene filled with one opaque colour.
-    static pel2d::CCScene* colourScene(GLubyte r, GLubyte g, GLubyte b)
-    {
+    static pel2d::CCScene* colourScene(GLubyte r, GLubyte g, GLubyte b) {
         pel2d::CCScene* scene = pel2d::CCScene::create();
         scene->addChild(pel2d::CCLayerColor::create(pel2d::ccc4(r, g, b, 255)));
         return scene;
@@ -58,14 +52,12 @@ protected:
     // rgb of a pixel of the window as 0xRRGGBB, from the bottom left.
     uint32_t rgb(int x, int y) const { return target->pixel(x, y) >> 8; }
 
-    static bool nearRgb(uint32_t rgb, int r, int g, int b, int tolerance = 3)
-    {
+    static bool nearRgb(uint32_t rgb, int r, int g, int b, int tolerance = 3) {
         int pr = (rgb >> 16) & 0xff, pg = (rgb >> 8) & 0xff, pb = rgb & 0xff;
         return std::abs(pr - r) <= tolerance && std::abs(pg - g) <= tolerance && std::abs(pb - b) <= tolerance;
     }
 
-    GLuint boundFramebuffer() const
-    {
+    GLuint boundFramebuffer() const {
         GLint bound = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
         return static_cast<GLuint>(bound);
@@ -74,9 +66,8 @@ protected:
     std::unique_ptr<pelorin_test::OffscreenTarget> target;
 };
 
-} // namespace pel2d_test
+}  // namespace pel2d_test
 
-#define EXPECT_RGB_NEAR(actual, r, g, b) \
-    EXPECT_TRUE(nearRgb((actual), (r), (g), (b))) << std::hex << "0x" << (actual)
+#define EXPECT_RGB_NEAR(actual, r, g, b) EXPECT_TRUE(nearRgb((actual), (r), (g), (b))) << std::hex << "0x" << (actual)
 
 #endif

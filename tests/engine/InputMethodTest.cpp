@@ -14,8 +14,7 @@ namespace {
 
 std::vector<std::string> g_calls;
 
-class Editor : public CCIMEDelegate
-{
+class Editor : public CCIMEDelegate {
 public:
     Editor(const std::string& name, bool willing) : m_name(name), m_willing(willing) {}
 
@@ -27,8 +26,7 @@ protected:
     void didAttachWithIME() override { g_calls.push_back(m_name + ".attached"); }
     void didDetachWithIME() override { g_calls.push_back(m_name + ".detached"); }
     void insertText(const char* t, int len) override { text.append(t, len); }
-    void deleteBackward() override
-    {
+    void deleteBackward() override {
         if (!text.empty()) text.pop_back();
     }
     const char* getContentText() override { return text.c_str(); }
@@ -39,17 +37,15 @@ private:
     bool m_willing;
 };
 
-class InputMethodTest : public ::testing::Test
-{
+class InputMethodTest : public ::testing::Test {
 protected:
     void SetUp() override { g_calls.clear(); }
     CCIMEDispatcher* ime = CCIMEDispatcher::sharedDispatcher();
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(InputMethodTest, TextGoesToTheAttachedDelegateOnly)
-{
+TEST_F(InputMethodTest, TextGoesToTheAttachedDelegateOnly) {
     Editor a("a", true), b("b", true);
     EXPECT_STREQ(ime->getContentText(), "");
     ime->dispatchInsertText("x", 1);  // nobody attached: nothing
@@ -73,8 +69,7 @@ TEST_F(InputMethodTest, TextGoesToTheAttachedDelegateOnly)
     EXPECT_EQ(ime->attachedDelegate(), nullptr);
 }
 
-TEST_F(InputMethodTest, AnUnwillingDelegateCannotAttachAndADestroyedOneIsForgotten)
-{
+TEST_F(InputMethodTest, AnUnwillingDelegateCannotAttachAndADestroyedOneIsForgotten) {
     Editor willing("w", true);
     {
         Editor reluctant("r", false);
@@ -93,8 +88,7 @@ TEST_F(InputMethodTest, AnUnwillingDelegateCannotAttachAndADestroyedOneIsForgott
     EXPECT_STREQ(ime->getContentText(), "");
 }
 
-TEST_F(InputMethodTest, KeyboardNotificationsReachEveryDelegateNewestFirst)
-{
+TEST_F(InputMethodTest, KeyboardNotificationsReachEveryDelegateNewestFirst) {
     Editor older("older", false), newer("newer", false);
     CCIMEKeyboardNotificationInfo info = {};
     ime->dispatchKeyboardWillShow(info);

@@ -8,23 +8,20 @@
 
 namespace {
 
-kmMat4 fromRows(const float rows[4][4])
-{
+kmMat4 fromRows(const float rows[4][4]) {
     kmMat4 m;
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) m.mat[4 * c + r] = rows[r][c];
     return m;
 }
 
-void expectMatNear(const kmMat4& a, const kmMat4& b, float tol = 1e-5f)
-{
+void expectMatNear(const kmMat4& a, const kmMat4& b, float tol = 1e-5f) {
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(a.mat[i], b.mat[i], tol) << "entry " << i;
 }
 
 }  // namespace
 
-TEST(KmathUtility, RoundedConstantsAndComparisons)
-{
+TEST(KmathUtility, RoundedConstantsAndComparisons) {
     // The library's own rounded degree factor, not pi / 180.
     EXPECT_FLOAT_EQ(kmDegreesToRadians(180.0f), 180.0f * 0.017453f);
     EXPECT_NEAR(kmDegreesToRadians(180.0f), 3.14154f, 1e-5f);
@@ -36,8 +33,7 @@ TEST(KmathUtility, RoundedConstantsAndComparisons)
     EXPECT_FALSE(kmAlmostEqual(1.0f, 1.0f + 0.016f));
 }
 
-TEST(KmathVec, TransformsAndProducts)
-{
+TEST(KmathVec, TransformsAndProducts) {
     // Rotation by 90 degrees about z followed by a translation (1, 2, 3).
     const float rows[4][4] = {{0, -1, 0, 1}, {1, 0, 0, 2}, {0, 0, 1, 3}, {0, 0, 0, 1}};
     kmMat4 m = fromRows(rows);
@@ -112,8 +108,7 @@ TEST(KmathVec, TransformsAndProducts)
     }
 }
 
-TEST(KmathMat4, MultiplyMatchesHandComputedProductAndAllowsAliasing)
-{
+TEST(KmathMat4, MultiplyMatchesHandComputedProductAndAllowsAliasing) {
     const float ra[4][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
     const float rb[4][4] = {{2, 0, 0, 1}, {0, 3, 0, 0}, {1, 0, 1, 0}, {0, 0, 0, 1}};
     // a x b, worked by hand row by column.
@@ -136,8 +131,7 @@ TEST(KmathMat4, MultiplyMatchesHandComputedProductAndAllowsAliasing)
     EXPECT_EQ(t.mat[14], a.mat[11]);
 }
 
-TEST(KmathMat4, InverseOfRotationTranslationAndSingular)
-{
+TEST(KmathMat4, InverseOfRotationTranslationAndSingular) {
     // 90 degrees about x: only 0 and +-1 entries; its inverse is its transpose.
     kmMat4 rx, inv, transposed;
     kmMat4Identity(&rx);
@@ -170,8 +164,7 @@ TEST(KmathMat4, InverseOfRotationTranslationAndSingular)
     EXPECT_EQ(std::memcmp(&before, &untouched, sizeof before), 0);
 }
 
-TEST(KmathMat4, OrthographicProjectionAndItsInverse)
-{
+TEST(KmathMat4, OrthographicProjectionAndItsInverse) {
     kmMat4 ortho, inv, product, id;
     kmMat4OrthographicProjection(&ortho, 0, 1024, 0, 768, -1024, 1024);
     EXPECT_FLOAT_EQ(ortho.mat[0], 2.0f / 1024);
@@ -194,8 +187,7 @@ TEST(KmathMat4, OrthographicProjectionAndItsInverse)
     EXPECT_TRUE(kmMat4AreEqual(&product, kmMat4Identity(&id)));
 }
 
-TEST(KmathMat4, PerspectiveProjection)
-{
+TEST(KmathMat4, PerspectiveProjection) {
     kmMat4 p;
     ASSERT_NE(kmMat4PerspectiveProjection(&p, 60.0f, 2.0f, 1.0f, 11.0f), nullptr);
     const float r = 30.0f * 0.017453f;
@@ -218,8 +210,7 @@ TEST(KmathMat4, PerspectiveProjection)
     }
 }
 
-TEST(KmathMat4, LookAtMapsEyeToOriginAndCentreDownNegativeZ)
-{
+TEST(KmathMat4, LookAtMapsEyeToOriginAndCentreDownNegativeZ) {
     kmVec3 eye, centre, up, p, out;
     kmVec3Fill(&eye, 0, 0, 10);
     kmVec3Fill(&centre, 0, 0, 0);
@@ -241,8 +232,7 @@ TEST(KmathMat4, LookAtMapsEyeToOriginAndCentreDownNegativeZ)
     EXPECT_NEAR(kmVec3Length(&out), 0.0f, 1e-5f);
 }
 
-TEST(KmathMat4, RotationsAgree)
-{
+TEST(KmathMat4, RotationsAgree) {
     const float a = 0.7f;
     kmVec3 zAxis, xAxis, yAxis;
     kmVec3Fill(&zAxis, 0, 0, 5);  // not normalised on purpose
@@ -286,8 +276,7 @@ TEST(KmathMat4, RotationsAgree)
     expectMatNear(m1, m2, 0.0f);
 }
 
-TEST(KmathMat4, IdentityIsBitExactAndScalingTranslation)
-{
+TEST(KmathMat4, IdentityIsBitExactAndScalingTranslation) {
     kmMat4 m;
     kmMat4Identity(&m);
     EXPECT_TRUE(kmMat4IsIdentity(&m));
@@ -312,17 +301,15 @@ TEST(KmathMat4, IdentityIsBitExactAndScalingTranslation)
     EXPECT_FLOAT_EQ(kmMat4GetForwardVec3(&fwd, &s)->z, 1.0f);
 }
 
-TEST(KmathMat4, FrustumPlanesOfOrthographicBox)
-{
+TEST(KmathMat4, FrustumPlanesOfOrthographicBox) {
     kmMat4 ortho;
     kmMat4OrthographicProjection(&ortho, -2, 2, -1, 1, 0, 10);
     struct Case {
         int which;
         float a, b, c, d;
     } cases[] = {
-        {KM_PLANE_LEFT, 1, 0, 0, 2},   {KM_PLANE_RIGHT, -1, 0, 0, 2},
-        {KM_PLANE_BOTTOM, 0, 1, 0, 1}, {KM_PLANE_TOP, 0, -1, 0, 1},
-        {KM_PLANE_NEAR, 0, 0, -1, 0},  {KM_PLANE_FAR, 0, 0, 1, 10},
+        {KM_PLANE_LEFT, 1, 0, 0, 2}, {KM_PLANE_RIGHT, -1, 0, 0, 2}, {KM_PLANE_BOTTOM, 0, 1, 0, 1},
+        {KM_PLANE_TOP, 0, -1, 0, 1}, {KM_PLANE_NEAR, 0, 0, -1, 0},  {KM_PLANE_FAR, 0, 0, 1, 10},
     };
     for (const Case& c : cases) {
         kmPlane p;
@@ -334,8 +321,7 @@ TEST(KmathMat4, FrustumPlanesOfOrthographicBox)
     }
 }
 
-TEST(KmathQuaternion, Basics)
-{
+TEST(KmathQuaternion, Basics) {
     kmQuaternion id, q, r, inv, prod;
     kmQuaternionIdentity(&id);
     EXPECT_TRUE(kmQuaternionIsIdentity(&id));
@@ -398,8 +384,7 @@ TEST(KmathQuaternion, Basics)
     EXPECT_EQ(kmQuaternionRotationMatrix(&back, nullptr), nullptr);
 }
 
-TEST(KmathQuaternion, RotationBetweenVectors)
-{
+TEST(KmathQuaternion, RotationBetweenVectors) {
     kmVec3 from, to, fallback, out;
     kmQuaternion q;
     kmVec3Fill(&from, 2, 0, 0);

@@ -37,8 +37,7 @@ const char* const kFont =
     "kernings count=1\n"
     "kerning first=65 second=86 amount=-2\n";
 
-uint32_t pageColour(int x, int y)
-{
+uint32_t pageColour(int x, int y) {
     if (y < 10 && x < 8) return 0xFF0000FFu;
     if (y < 10 && x < 16) return 0x00FF00FFu;
     if (y < 10 && x < 24) return 0x0000FFFFu;
@@ -48,35 +47,28 @@ uint32_t pageColour(int x, int y)
 }
 
 // One shown character: which glyph (by its rectangle), its line (0 at the top) and position.
-struct Shown
-{
+struct Shown {
     char glyph;
     int line;
     float x;
 };
 
-class LabelBMFontTest : public RenderTest
-{
+class LabelBMFontTest : public RenderTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         RenderTest::SetUp();
         font = writeFont("font.fnt", kFont);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         CCLabelBMFont::purgeCachedData();
         RenderTest::TearDown();
     }
 
-    std::string writeFont(const std::string& name, const std::string& text)
-    {
+    std::string writeFont(const std::string& name, const std::string& text) {
         std::vector<uint8_t> page;
-        for (int y = 0; y < 48; ++y)
-        {
-            for (int x = 0; x < 64; ++x)
-            {
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x) {
                 uint32_t c = pageColour(x, y);
                 page.insert(page.end(), {static_cast<uint8_t>(c >> 24), static_cast<uint8_t>(c >> 16),
                                          static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
@@ -88,18 +80,15 @@ protected:
         return path;
     }
 
-    static CCSprite* character(CCLabelBMFont* label, int tag)
-    {
+    static CCSprite* character(CCLabelBMFont* label, int tag) {
         return static_cast<CCSprite*>(label->getChildByTag(tag));
     }
 
     // The visible character sprites with a picture, in tag order.
-    static std::vector<Shown> shown(CCLabelBMFont* label)
-    {
+    static std::vector<Shown> shown(CCLabelBMFont* label) {
         std::vector<CCSprite*> sprites;
         CCObject* object = NULL;
-        CCARRAY_FOREACH(label->getChildren(), object)
-        {
+        CCARRAY_FOREACH(label->getChildren(), object) {
             CCSprite* sprite = static_cast<CCSprite*>(object);
             if (sprite->isVisible() && sprite->getTextureRect().size.width > 0)  // spaces show nothing
             {
@@ -109,8 +98,7 @@ protected:
         std::sort(sprites.begin(), sprites.end(), [](CCSprite* a, CCSprite* b) { return a->getTag() < b->getTag(); });
         std::vector<Shown> result;
         float height = label->getContentSize().height;
-        for (CCSprite* sprite : sprites)
-        {
+        for (CCSprite* sprite : sprites) {
             const char glyphs[] = "AVBxWx";  // by rectangle x / 8
             float rx = sprite->getTextureRect().origin.x;
             char glyph = sprite->getTextureRect().origin.y >= 16 ? 'H' : glyphs[static_cast<int>(rx) / 8];
@@ -120,14 +108,11 @@ protected:
         return result;
     }
 
-    static std::string glyphsByLine(CCLabelBMFont* label)
-    {
+    static std::string glyphsByLine(CCLabelBMFont* label) {
         std::string text;
         int line = 0;
-        for (const Shown& s : shown(label))
-        {
-            for (; line < s.line; ++line)
-            {
+        for (const Shown& s : shown(label)) {
+            for (; line < s.line; ++line) {
                 text += '|';
             }
             text += s.glyph;
@@ -139,10 +124,9 @@ protected:
     std::string font;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(LabelBMFontTest, GlyphsArePlacedByOffsetAdvanceAndKerning)
-{
+TEST_F(LabelBMFontTest, GlyphsArePlacedByOffsetAdvanceAndKerning) {
     CCLabelBMFont* label = CCLabelBMFont::create("AV", font.c_str());
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->kerningAmountForFirst('A', 'V'), -2);
@@ -160,22 +144,19 @@ TEST_F(LabelBMFontTest, GlyphsArePlacedByOffsetAdvanceAndKerning)
     EXPECT_STREQ(label->getString(), "VA");
 }
 
-TEST_F(LabelBMFontTest, LinesAndTheLastGlyphsPictureSizeTheLabel)
-{
-    struct Case
-    {
+TEST_F(LabelBMFontTest, LinesAndTheLastGlyphsPictureSizeTheLabel) {
+    struct Case {
         const char* text;
         CCSize size;
     };
     const Case cases[] = {
-        {"A\n", CCSize(9, 12)},        // a closing line break adds no line
-        {"A\n\nB", CCSize(9, 36)},     // the middle line is empty
-        {"AW", CCSize(23, 12)},        // W's picture reaches 4 past its advance
-        {"WWW\nA", CCSize(30, 24)},    // longest line, A ends the text
-        {"AWA\nW", CCSize(32, 24)},    // the last glyph's overhang counts on the longest line
+        {"A\n", CCSize(9, 12)},      // a closing line break adds no line
+        {"A\n\nB", CCSize(9, 36)},   // the middle line is empty
+        {"AW", CCSize(23, 12)},      // W's picture reaches 4 past its advance
+        {"WWW\nA", CCSize(30, 24)},  // longest line, A ends the text
+        {"AWA\nW", CCSize(32, 24)},  // the last glyph's overhang counts on the longest line
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         CCLabelBMFont* label = CCLabelBMFont::create(c.text, font.c_str());
         EXPECT_TRUE(label->getContentSize().equals(c.size))
             << c.text << ": " << label->getContentSize().width << " x " << label->getContentSize().height;
@@ -185,16 +166,14 @@ TEST_F(LabelBMFontTest, LinesAndTheLastGlyphsPictureSizeTheLabel)
     EXPECT_FLOAT_EQ(character(label, 3)->getPosition().y, 6.0f);
 }
 
-TEST_F(LabelBMFontTest, CharacterSpritesAreReusedByIndex)
-{
+TEST_F(LabelBMFontTest, CharacterSpritesAreReusedByIndex) {
     CCLabelBMFont* label = CCLabelBMFont::create("AAAAA", font.c_str());
     CCSprite* second = character(label, 1);
     label->setString("AB");
     EXPECT_EQ(label->getChildrenCount(), 5u);
     EXPECT_EQ(character(label, 1), second);
     EXPECT_FLOAT_EQ(second->getTextureRect().origin.x, 16.0f);  // now B
-    for (int tag = 2; tag < 5; ++tag)
-    {
+    for (int tag = 2; tag < 5; ++tag) {
         EXPECT_FALSE(character(label, tag)->isVisible()) << tag;
     }
     CCSize size = label->getContentSize();
@@ -206,10 +185,8 @@ TEST_F(LabelBMFontTest, CharacterSpritesAreReusedByIndex)
     EXPECT_EQ(glyphsByLine(label), "VVVVV");
 }
 
-TEST_F(LabelBMFontTest, WrappingKeepsGlyphsAndPositionsInStep)
-{
-    struct Case
-    {
+TEST_F(LabelBMFontTest, WrappingKeepsGlyphsAndPositionsInStep) {
+    struct Case {
         const char* name;
         const char* earlier;  // a text shown before, leaving its sprites
         const char* text;
@@ -228,8 +205,7 @@ TEST_F(LabelBMFontTest, WrappingKeepsGlyphsAndPositionsInStep)
         {"a glyph wider than the width stays alone", "", "WW", 5, true, "W|W"},
         {"no width, no wrapping", "", "AB AB AB", 0, false, "ABABAB"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CCLabelBMFont* label = CCLabelBMFont::create(c.earlier, font.c_str());
         label->setLineBreakWithoutSpace(c.withoutSpaces);
@@ -239,10 +215,8 @@ TEST_F(LabelBMFontTest, WrappingKeepsGlyphsAndPositionsInStep)
         // every line starts at the left edge
         float lineStartX = -1;
         int line = -1;
-        for (const Shown& s : shown(label))
-        {
-            if (s.line != line)
-            {
+        for (const Shown& s : shown(label)) {
+            if (s.line != line) {
                 line = s.line;
                 lineStartX = s.x;
                 EXPECT_FLOAT_EQ(lineStartX, s.glyph == 'W' ? 7.0f : 4.0f) << "line " << line;
@@ -251,28 +225,23 @@ TEST_F(LabelBMFontTest, WrappingKeepsGlyphsAndPositionsInStep)
     }
 }
 
-TEST_F(LabelBMFontTest, WrappingMeasuresInTheParentsUnits)
-{
+TEST_F(LabelBMFontTest, WrappingMeasuresInTheParentsUnits) {
     CCLabelBMFont* label = CCLabelBMFont::create("AB AB", font.c_str(), 60);
     EXPECT_EQ(glyphsByLine(label), "ABAB");
     label->setScale(3.0f);  // 3 x wider: the second word no longer fits in 60
     EXPECT_EQ(glyphsByLine(label), "AB|AB");
 }
 
-TEST_F(LabelBMFontTest, LinesAlignByTheirLastGlyph)
-{
+TEST_F(LabelBMFontTest, LinesAlignByTheirLastGlyph) {
     // content width 18; the first line's last A ends at 17, the second line's at 8
-    struct Case
-    {
+    struct Case {
         CCTextAlignment alignment;
         float firstLineX;
         float secondLineX;
     };
-    const Case cases[] = {{kCCTextAlignmentLeft, 4.0f, 4.0f},
-                          {kCCTextAlignmentCenter, 4.5f, 9.0f},
-                          {kCCTextAlignmentRight, 5.0f, 14.0f}};
-    for (const Case& c : cases)
-    {
+    const Case cases[] = {
+        {kCCTextAlignmentLeft, 4.0f, 4.0f}, {kCCTextAlignmentCenter, 4.5f, 9.0f}, {kCCTextAlignmentRight, 5.0f, 14.0f}};
+    for (const Case& c : cases) {
         CCLabelBMFont* label = CCLabelBMFont::create("AA\nA", font.c_str(), -1, c.alignment);
         EXPECT_FLOAT_EQ(character(label, 0)->getPosition().x, c.firstLineX) << c.alignment;
         EXPECT_FLOAT_EQ(character(label, 3)->getPosition().x, c.secondLineX) << c.alignment;
@@ -282,8 +251,7 @@ TEST_F(LabelBMFontTest, LinesAlignByTheirLastGlyph)
     EXPECT_FLOAT_EQ(character(label, 3)->getPosition().x, 14.0f);
 }
 
-TEST_F(LabelBMFontTest, DrawsEveryGlyphFromThePageInOneCall)
-{
+TEST_F(LabelBMFontTest, DrawsEveryGlyphFromThePageInOneCall) {
     CCLabelBMFont* label = CCLabelBMFont::create("AV", font.c_str());
     label->setAnchorPoint(CCPoint(0, 0));
     label->setPosition(CCPoint(10, 20));
@@ -303,14 +271,12 @@ TEST_F(LabelBMFontTest, DrawsEveryGlyphFromThePageInOneCall)
     EXPECT_PIXEL_NEAR(pixel(12, 25), 0x000000FFu);
 }
 
-TEST_F(LabelBMFontTest, ColourAndOpacityReachEveryCharacter)
-{
+TEST_F(LabelBMFontTest, ColourAndOpacityReachEveryCharacter) {
     CCLabelBMFont* label = CCLabelBMFont::create("AB", font.c_str());
     label->setColor(ccc3(10, 20, 30));
     label->setOpacity(100);
     label->setString("ABAB");  // new sprites take the label's values
-    for (int tag = 0; tag < 4; ++tag)
-    {
+    for (int tag = 0; tag < 4; ++tag) {
         EXPECT_EQ(character(label, tag)->getDisplayedColor().g, 20) << tag;
         EXPECT_EQ(character(label, tag)->getDisplayedOpacity(), 100) << tag;
     }
@@ -319,8 +285,7 @@ TEST_F(LabelBMFontTest, ColourAndOpacityReachEveryCharacter)
     EXPECT_TRUE(label->isOpacityModifyRGB());  // the decoded page is premultiplied
 }
 
-TEST_F(LabelBMFontTest, AContentScaleFactorHalvesGlyphRectangles)
-{
+TEST_F(LabelBMFontTest, AContentScaleFactorHalvesGlyphRectangles) {
     director->setContentScaleFactor(2.0f);
     CCLabelBMFont* label = CCLabelBMFont::create("H", font.c_str());
     EXPECT_TRUE(character(label, 0)->getTextureRect().size.equals(CCSize(10, 15)));
@@ -328,9 +293,9 @@ TEST_F(LabelBMFontTest, AContentScaleFactorHalvesGlyphRectangles)
     director->setContentScaleFactor(1.0f);
 }
 
-TEST_F(LabelBMFontTest, ChangingTheFontLaysTheTextOutAgain)
-{
-    std::string wide = writeFont("wide.fnt", std::string(kFont) + "char id=65 x=0 y=0 width=8 height=10 xoffset=0 yoffset=1 xadvance=20\n");
+TEST_F(LabelBMFontTest, ChangingTheFontLaysTheTextOutAgain) {
+    std::string wide = writeFont(
+        "wide.fnt", std::string(kFont) + "char id=65 x=0 y=0 width=8 height=10 xoffset=0 yoffset=1 xadvance=20\n");
     CCLabelBMFont* label = CCLabelBMFont::create("AA", font.c_str());
     label->setFntFile(dir.file("missing.fnt").c_str());
     EXPECT_STREQ(label->getFntFile(), font.c_str());
@@ -347,25 +312,22 @@ TEST_F(LabelBMFontTest, ChangingTheFontLaysTheTextOutAgain)
     EXPECT_EQ(glyphsByLine(blank), "AB");
 }
 
-TEST_F(LabelBMFontTest, FontsThatCannotBeLoadedMakeNoLabel)
-{
-    struct Case
-    {
+TEST_F(LabelBMFontTest, FontsThatCannotBeLoadedMakeNoLabel) {
+    struct Case {
         const char* name;
         std::string text;
     };
     std::string garbage(300, '\0');
-    for (size_t i = 0; i < garbage.size(); ++i)
-    {
+    for (size_t i = 0; i < garbage.size(); ++i) {
         garbage[i] = static_cast<char>((i * 131 + 7) & 0xFF);
     }
     const Case cases[] = {
-        {"no page image", "common lineHeight=12\npage id=0 file=\"absent.png\"\nchar id=65 x=0 y=0 width=8 height=10 xadvance=9\n"},
+        {"no page image",
+         "common lineHeight=12\npage id=0 file=\"absent.png\"\nchar id=65 x=0 y=0 width=8 height=10 xadvance=9\n"},
         {"page outside the font's folder", "common lineHeight=12\npage id=0 file=\"../page.png\"\n"},
         {"bytes that are no text", garbage},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         std::ofstream(dir.file("bad.fnt"), std::ios::binary) << c.text;
         EXPECT_EQ(CCLabelBMFont::create("AB", dir.file("bad.fnt").c_str()), nullptr) << c.name;
         CCLabelBMFont::purgeCachedData();
@@ -383,8 +345,7 @@ TEST_F(LabelBMFontTest, FontsThatCannotBeLoadedMakeNoLabel)
     EXPECT_EQ(glyphsByLine(label), "AA");  // one word wider than the width stays whole
 }
 
-TEST_F(LabelBMFontTest, ATextLongerThanTheAtlasShowsWhatFits)
-{
+TEST_F(LabelBMFontTest, ATextLongerThanTheAtlasShowsWhatFits) {
     const std::string text(17000, 'A');
     CCLabelBMFont* label = CCLabelBMFont::create(text.c_str(), font.c_str());
     ASSERT_NE(label, nullptr);

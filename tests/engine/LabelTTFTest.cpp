@@ -20,24 +20,20 @@ using pel2d_test::LabelRenderTest;
 
 namespace {
 
-class LabelTTFTest : public LabelRenderTest
-{
+class LabelTTFTest : public LabelRenderTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         fonts.reset(new pelorin_test::PrivateFontConfiguration({pelorin_test::LiberationSansFile()}, true));
         LabelRenderTest::SetUp();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         LabelRenderTest::TearDown();
         fonts.reset();
     }
 
     // Draws the label with its bottom-left corner at the origin.
-    void drawAtOrigin(CCLabelTTF* label)
-    {
+    void drawAtOrigin(CCLabelTTF* label) {
         clear();
         label->setAnchorPoint(CCPoint(0, 0));
         label->setPosition(CCPoint(0, 0));
@@ -47,10 +43,9 @@ protected:
     std::unique_ptr<pelorin_test::PrivateFontConfiguration> fonts;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(LabelTTFTest, AnEmptyLabelStoresSettingsAndRendersAtItsFirstText)
-{
+TEST_F(LabelTTFTest, AnEmptyLabelStoresSettingsAndRendersAtItsFirstText) {
     CCLabelTTF* label = CCLabelTTF::create("", "Arial", 12);
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->getTexture(), nullptr);
@@ -69,8 +64,7 @@ TEST_F(LabelTTFTest, AnEmptyLabelStoresSettingsAndRendersAtItsFirstText)
     EXPECT_TRUE(label->getContentSize().equals(label->getTexture()->getContentSize()));
 }
 
-TEST_F(LabelTTFTest, OnlyAChangeRendersAgainAndAnEmptyTextShowsNothing)
-{
+TEST_F(LabelTTFTest, OnlyAChangeRendersAgainAndAnEmptyTextShowsNothing) {
     CCLabelTTF* label = CCLabelTTF::create("Same", "Arial", 16);
     CCTexture2D* first = label->getTexture();
     label->setString("Same");
@@ -90,8 +84,7 @@ TEST_F(LabelTTFTest, OnlyAChangeRendersAgainAndAnEmptyTextShowsNothing)
     EXPECT_TRUE(ink().empty());
 }
 
-TEST_F(LabelTTFTest, DrawsItsTextInTheSpritesColourWhereItIsPlaced)
-{
+TEST_F(LabelTTFTest, DrawsItsTextInTheSpritesColourWhereItIsPlaced) {
     CCLabelTTF* label = CCLabelTTF::create("Hello", "Arial", 32);
     label->setColor(ccc3(255, 0, 0));
     label->setPosition(CCPoint(128, 64));
@@ -107,10 +100,8 @@ TEST_F(LabelTTFTest, DrawsItsTextInTheSpritesColourWhereItIsPlaced)
 
     // solid strokes are pure red, the rest of the target untouched
     bool opaqueRed = false;
-    for (int x = box.left; x <= box.right && !opaqueRed; ++x)
-    {
-        for (int y = box.bottom; y <= box.top && !opaqueRed; ++y)
-        {
+    for (int x = box.left; x <= box.right && !opaqueRed; ++x) {
+        for (int y = box.bottom; y <= box.top && !opaqueRed; ++y) {
             opaqueRed = pixel(x, y) == 0xFF0000FFu;
         }
     }
@@ -118,16 +109,14 @@ TEST_F(LabelTTFTest, DrawsItsTextInTheSpritesColourWhereItIsPlaced)
     EXPECT_EQ(pixel(2, 2), 0u);
 }
 
-TEST_F(LabelTTFTest, LinesAlignInsideTheBox)
-{
-    struct Case
-    {
+TEST_F(LabelTTFTest, LinesAlignInsideTheBox) {
+    struct Case {
         const char* name;
         CCTextAlignment alignment;
     };
-    const Case cases[] = {{"left", kCCTextAlignmentLeft}, {"centre", kCCTextAlignmentCenter}, {"right", kCCTextAlignmentRight}};
-    for (const Case& c : cases)
-    {
+    const Case cases[] = {
+        {"left", kCCTextAlignmentLeft}, {"centre", kCCTextAlignmentCenter}, {"right", kCCTextAlignmentRight}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CCLabelTTF* label = CCLabelTTF::create("MMMMM\ni", "Arial", 20, CCSize(200, 0), c.alignment);
         drawAtOrigin(label);
@@ -136,8 +125,7 @@ TEST_F(LabelTTFTest, LinesAlignInsideTheBox)
         Ink narrow = ink(0, 0, kWidth - 1, half - 1);
         ASSERT_FALSE(wide.empty());
         ASSERT_FALSE(narrow.empty());
-        switch (c.alignment)
-        {
+        switch (c.alignment) {
         case kCCTextAlignmentLeft:
             EXPECT_LE(narrow.left, 4);
             EXPECT_LE(std::abs(narrow.left - wide.left), 3);
@@ -154,35 +142,27 @@ TEST_F(LabelTTFTest, LinesAlignInsideTheBox)
     }
 }
 
-TEST_F(LabelTTFTest, TheTextBlockSitsAtTheTopMiddleOrBottomOfTheBox)
-{
+TEST_F(LabelTTFTest, TheTextBlockSitsAtTheTopMiddleOrBottomOfTheBox) {
     const CCVerticalTextAlignment alignments[] = {kCCVerticalTextAlignmentTop, kCCVerticalTextAlignmentCenter,
                                                   kCCVerticalTextAlignmentBottom};
-    for (CCVerticalTextAlignment alignment : alignments)
-    {
+    for (CCVerticalTextAlignment alignment : alignments) {
         SCOPED_TRACE(static_cast<int>(alignment));
         CCLabelTTF* label = CCLabelTTF::create("x", "Arial", 20, CCSize(100, 100), kCCTextAlignmentLeft, alignment);
         EXPECT_TRUE(label->getContentSize().equals(CCSize(100, 100)));
         drawAtOrigin(label);
         Ink box = ink();
         ASSERT_FALSE(box.empty());
-        if (alignment == kCCVerticalTextAlignmentTop)
-        {
+        if (alignment == kCCVerticalTextAlignmentTop) {
             EXPECT_GT(box.bottom, 70);
-        }
-        else if (alignment == kCCVerticalTextAlignmentBottom)
-        {
+        } else if (alignment == kCCVerticalTextAlignmentBottom) {
             EXPECT_LT(box.top, 30);
-        }
-        else
-        {
+        } else {
             EXPECT_NEAR(box.centreY(), 50.0f, 8.0f);
         }
     }
 }
 
-TEST_F(LabelTTFTest, AWidthWrapsTheTextIntoMoreLines)
-{
+TEST_F(LabelTTFTest, AWidthWrapsTheTextIntoMoreLines) {
     CCLabelTTF* line = CCLabelTTF::create("aaa bbb ccc ddd", "Arial", 16);
     CCLabelTTF* wrapped = CCLabelTTF::create("aaa bbb ccc ddd", "Arial", 16, CCSize(50, 0), kCCTextAlignmentLeft);
     EXPECT_FLOAT_EQ(wrapped->getContentSize().width, 50.0f);
@@ -191,8 +171,7 @@ TEST_F(LabelTTFTest, AWidthWrapsTheTextIntoMoreLines)
     EXPECT_LE(ink().right, 50);
 }
 
-TEST_F(LabelTTFTest, TheThreeArgumentFactoryCentresAndTheInitialiserAlignsLeft)
-{
+TEST_F(LabelTTFTest, TheThreeArgumentFactoryCentresAndTheInitialiserAlignsLeft) {
     CCLabelTTF* centred = CCLabelTTF::create("MMMMM\ni", "Arial", 20);
     CCLabelTTF* left = new CCLabelTTF();
     ASSERT_TRUE(left->initWithString("MMMMM\ni", "Arial", 20));
@@ -209,8 +188,7 @@ TEST_F(LabelTTFTest, TheThreeArgumentFactoryCentresAndTheInitialiserAlignsLeft)
     EXPECT_LT(leftLine.right, centredLine.left + 2);
 }
 
-TEST_F(LabelTTFTest, AContentScaleFactorRendersInPixelsAndSizesInPoints)
-{
+TEST_F(LabelTTFTest, AContentScaleFactorRendersInPixelsAndSizesInPoints) {
     CCLabelTTF* pixels24 = CCLabelTTF::create("Scale", "Arial", 24);
     CCSize size24 = pixels24->getTexture()->getContentSizeInPixels();
     director->setContentScaleFactor(2.0f);
@@ -221,8 +199,7 @@ TEST_F(LabelTTFTest, AContentScaleFactorRendersInPixelsAndSizesInPoints)
     director->setContentScaleFactor(1.0f);
 }
 
-TEST_F(LabelTTFTest, DescribesItselfAndAnswersAsALabel)
-{
+TEST_F(LabelTTFTest, DescribesItselfAndAnswersAsALabel) {
     CCLabelTTF* label = CCLabelTTF::create();
     EXPECT_STREQ(label->description(), "<CCLabelTTF | FontName = Helvetica, FontSize = 12.0>");
     EXPECT_EQ(label->getHorizontalAlignment(), kCCTextAlignmentLeft);
@@ -234,8 +211,7 @@ TEST_F(LabelTTFTest, DescribesItselfAndAnswersAsALabel)
     EXPECT_STREQ(label->getString(), "via the interface");
 }
 
-TEST_F(LabelTTFTest, TheDirectorsStatisticsShowInTheLowerLeftCornerOnlyWhenAskedFor)
-{
+TEST_F(LabelTTFTest, TheDirectorsStatisticsShowInTheLowerLeftCornerOnlyWhenAskedFor) {
     director->runWithScene(CCScene::create());
     frame(0.6);
     EXPECT_TRUE(ink().empty());

@@ -16,8 +16,7 @@
 namespace pel2d_test {
 
 // Pixels from the bottom left, inclusive; empty when nothing was drawn.
-struct Ink
-{
+struct Ink {
     int left = 0, bottom = 0, right = -1, top = -1;
     bool empty() const { return right < left; }
     int width() const { return right - left + 1; }
@@ -26,14 +25,12 @@ struct Ink
     float centreY() const { return (bottom + top) / 2.0f; }
 };
 
-class LabelRenderTest : public DirectorGLTest
-{
+class LabelRenderTest : public DirectorGLTest {
 protected:
     static const int kWidth = 256;
     static const int kHeight = 128;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         DirectorGLTest::SetUp();
         target.reset(new pelorin_test::OffscreenTarget(kWidth, kHeight));
         ASSERT_TRUE(target->complete());
@@ -42,32 +39,26 @@ protected:
         clear();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         DirectorGLTest::TearDown();
         target.reset();
     }
 
-    static void clear()
-    {
+    static void clear() {
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
     }
 
     // The box of pixels whose alpha is above the threshold inside the region (whole target by
     // default).
-    Ink ink(int x0 = 0, int y0 = 0, int x1 = kWidth - 1, int y1 = kHeight - 1, int threshold = 64) const
-    {
+    Ink ink(int x0 = 0, int y0 = 0, int x1 = kWidth - 1, int y1 = kHeight - 1, int threshold = 64) const {
         std::vector<uint8_t> pixels = target->readAll();
         Ink box;
         box.left = kWidth;
         box.bottom = kHeight;
-        for (int y = y0; y <= y1; ++y)
-        {
-            for (int x = x0; x <= x1; ++x)
-            {
-                if (pixels[(static_cast<size_t>(y) * kWidth + x) * 4 + 3] > threshold)
-                {
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                if (pixels[(static_cast<size_t>(y) * kWidth + x) * 4 + 3] > threshold) {
                     box.left = std::min(box.left, x);
                     box.right = std::max(box.right, x);
                     box.bottom = std::min(box.bottom, y);
@@ -75,8 +66,7 @@ protected:
                 }
             }
         }
-        if (box.right < 0)
-        {
+        if (box.right < 0) {
             return Ink();
         }
         return box;
@@ -87,6 +77,6 @@ protected:
     std::unique_ptr<pelorin_test::OffscreenTarget> target;
 };
 
-} // namespace pel2d_test
+}  // namespace pel2d_test
 
 #endif

@@ -19,23 +19,17 @@ using pel2d_test::DirectorGLTest;
 
 namespace {
 
-CCTouchHandler* handlerOf(CCLayer* layer)
-{
+CCTouchHandler* handlerOf(CCLayer* layer) {
     return CCDirector::sharedDirector()->getTouchDispatcher()->findHandler(layer);
 }
 
-bool isTargeted(CCTouchHandler* h)
-{
-    return dynamic_cast<CCTargetedTouchHandler*>(h) != nullptr;
-}
+bool isTargeted(CCTouchHandler* h) { return dynamic_cast<CCTargetedTouchHandler*>(h) != nullptr; }
 
 // A layer whose child checks, while it exits, whether the layer still holds a touch handler.
-class WatchingChild : public CCNode
-{
+class WatchingChild : public CCNode {
 public:
     explicit WatchingChild(CCLayer* layer) : m_layer(layer) {}
-    void onExit() override
-    {
+    void onExit() override {
         layerWasRegistered = handlerOf(m_layer) != nullptr;
         CCNode::onExit();
     }
@@ -45,28 +39,24 @@ private:
     CCLayer* m_layer;
 };
 
-class LayerTest : public DirectorGLTest
-{
+class LayerTest : public DirectorGLTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DirectorGLTest::SetUp();
         bindView(480, 320);
         scene = CCNode::create();
         scene->onEnter();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         scene->onExit();
         DirectorGLTest::TearDown();
     }
     CCNode* scene = nullptr;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(LayerTest, ANewLayerFillsTheWindowAndIsNotRegistered)
-{
+TEST_F(LayerTest, ANewLayerFillsTheWindowAndIsNotRegistered) {
     CCLayer* layer = CCLayer::create();
     EXPECT_TRUE(layer->getContentSize().equals(CCSizeMake(480, 320)));
     EXPECT_TRUE(layer->getAnchorPoint().equals(ccp(0.5f, 0.5f)));
@@ -80,8 +70,7 @@ TEST_F(LayerTest, ANewLayerFillsTheWindowAndIsNotRegistered)
     EXPECT_TRUE(layer->ccTouchBegan(nullptr, nullptr));  // a plain layer claims every touch
 }
 
-TEST_F(LayerTest, TouchRegistrationFollowsTheSwitchModeAndPriorityWhileRunning)
-{
+TEST_F(LayerTest, TouchRegistrationFollowsTheSwitchModeAndPriorityWhileRunning) {
     CCLayer* layer = CCLayer::create();
     scene->addChild(layer);
 
@@ -92,7 +81,7 @@ TEST_F(LayerTest, TouchRegistrationFollowsTheSwitchModeAndPriorityWhileRunning)
     EXPECT_FALSE(isTargeted(h));
     EXPECT_EQ(director->getTouchDispatcher()->getStandardHandlers()->count(), 1u);
 
-    layer->setTouchPriority(-7);  // standard handlers ignore it...
+    layer->setTouchPriority(-7);              // standard handlers ignore it...
     layer->setTouchMode(kCCTouchesOneByOne);  // ...targeted ones take it, and swallow
     h = handlerOf(layer);
     ASSERT_NE(h, nullptr);
@@ -108,8 +97,7 @@ TEST_F(LayerTest, TouchRegistrationFollowsTheSwitchModeAndPriorityWhileRunning)
     EXPECT_EQ(handlerOf(layer), nullptr);
 }
 
-TEST_F(LayerTest, AnOffStageLayerRegistersOnEnterAndLeavesBeforeItsChildrenExit)
-{
+TEST_F(LayerTest, AnOffStageLayerRegistersOnEnterAndLeavesBeforeItsChildrenExit) {
     CCLayer* layer = CCLayer::create();
     layer->setTouchEnabled(true);
     EXPECT_EQ(handlerOf(layer), nullptr);
@@ -129,14 +117,11 @@ TEST_F(LayerTest, AnOffStageLayerRegistersOnEnterAndLeavesBeforeItsChildrenExit)
     EXPECT_FALSE(idle->isTouchEnabled());
 }
 
-TEST_F(LayerTest, KeypadRegistrationAndDeferredChangesDuringADispatch)
-{
-    class KeyLayer : public CCLayer
-    {
+TEST_F(LayerTest, KeypadRegistrationAndDeferredChangesDuringADispatch) {
+    class KeyLayer : public CCLayer {
     public:
         KeyLayer(CallLog* log, const std::string& name) : m_log(log), m_name(name) { init(); }
-        void keyBackClicked() override
-        {
+        void keyBackClicked() override {
             m_log->add(m_name + ".back");
             if (hook) hook();
         }
@@ -157,7 +142,10 @@ TEST_F(LayerTest, KeypadRegistrationAndDeferredChangesDuringADispatch)
     CCKeypadDispatcher* keypad = director->getKeypadDispatcher();
 
     // a removes itself during the message: b still hears it; a is gone afterwards
-    a->hook = [&] { keypad->removeDelegate(a); keypad->addDelegate(a); };
+    a->hook = [&] {
+        keypad->removeDelegate(a);
+        keypad->addDelegate(a);
+    };
     keypad->dispatchKeypadMSG(kTypeBackClicked);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"a.back", "b.back"}));
     a->hook = nullptr;
@@ -183,8 +171,7 @@ TEST_F(LayerTest, KeypadRegistrationAndDeferredChangesDuringADispatch)
     EXPECT_EQ(keypad->getDelegates()->count(), 0u);
 }
 
-TEST_F(LayerTest, AccelerometerSwitchIsAcceptedAndProducesNothing)
-{
+TEST_F(LayerTest, AccelerometerSwitchIsAcceptedAndProducesNothing) {
     CCLayer* layer = CCLayer::create();
     scene->addChild(layer);
     layer->setAccelerometerEnabled(true);
@@ -194,8 +181,7 @@ TEST_F(LayerTest, AccelerometerSwitchIsAcceptedAndProducesNothing)
     EXPECT_FALSE(layer->isAccelerometerEnabled());
 }
 
-TEST_F(LayerTest, MultiplexShowsOneLayerAtATime)
-{
+TEST_F(LayerTest, MultiplexShowsOneLayerAtATime) {
     CCLayer* a = CCLayer::create();
     CCLayer* b = CCLayer::create();
     CCLayerMultiplex* mux = CCLayerMultiplex::create(a, b, nullptr);
@@ -220,28 +206,24 @@ TEST_F(LayerTest, MultiplexShowsOneLayerAtATime)
 
 namespace {
 
-void expectColor(const ccColor4F& c, float r, float g, float b, float a)
-{
+void expectColor(const ccColor4F& c, float r, float g, float b, float a) {
     EXPECT_NEAR(c.r, r, 1e-3);
     EXPECT_NEAR(c.g, g, 1e-3);
     EXPECT_NEAR(c.b, b, 1e-3);
     EXPECT_NEAR(c.a, a, 1e-3);
 }
 
-class ColorLayerTest : public DirectorGLTest
-{
+class ColorLayerTest : public DirectorGLTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DirectorGLTest::SetUp();
         bindView(300, 200);
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(ColorLayerTest, ACreatedColourLayerFillsTheWindowWithStraightAlphaBlending)
-{
+TEST_F(ColorLayerTest, ACreatedColourLayerFillsTheWindowWithStraightAlphaBlending) {
     CCLayerColor* layer = CCLayerColor::create(ccc4(255, 0, 0, 128));
     EXPECT_TRUE(layer->getContentSize().equals(CCSizeMake(300, 200)));
     const ccVertex2F* v = layer->getSquareVertices();
@@ -249,8 +231,7 @@ TEST_F(ColorLayerTest, ACreatedColourLayerFillsTheWindowWithStraightAlphaBlendin
     EXPECT_FLOAT_EQ(v[2].y, 200);
     EXPECT_FLOAT_EQ(v[3].x, 300);
     EXPECT_FLOAT_EQ(v[3].y, 200);
-    for (int i = 0; i < 4; ++i)
-    {
+    for (int i = 0; i < 4; ++i) {
         expectColor(layer->getSquareColors()[i], 1, 0, 0, 0.50196f);
     }
     EXPECT_EQ(layer->getBlendFunc().src, GLenum(GL_SRC_ALPHA));
@@ -270,26 +251,21 @@ TEST_F(ColorLayerTest, ACreatedColourLayerFillsTheWindowWithStraightAlphaBlendin
     bare->release();
 }
 
-struct GradientCase
-{
+struct GradientCase {
     const char* name;
     CCPoint vector;
     bool compressed;
     float bottomLeft, bottomRight, topLeft, topRight;  // weight towards the start colour
 };
 
-class Gradient : public ColorLayerTest, public ::testing::WithParamInterface<GradientCase>
-{
-};
+class Gradient : public ColorLayerTest, public ::testing::WithParamInterface<GradientCase> {};
 
-TEST_P(Gradient, CornersGetTheirWeightedMixOfStartAndEnd)
-{
+TEST_P(Gradient, CornersGetTheirWeightedMixOfStartAndEnd) {
     const GradientCase& c = GetParam();
     CCLayerGradient* g = CCLayerGradient::create(ccc4(255, 0, 0, 255), ccc4(0, 0, 255, 0), c.vector);
     g->setCompressedInterpolation(c.compressed);
     const float w[4] = {c.bottomLeft, c.bottomRight, c.topLeft, c.topRight};
-    for (int i = 0; i < 4; ++i)
-    {
+    for (int i = 0; i < 4; ++i) {
         // red and alpha follow the weight; blue the opposite
         expectColor(g->getSquareColors()[i], w[i], 0, 1 - w[i], w[i]);
     }
@@ -303,8 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GradientCase{"diagonalUncompressed", ccp(1, 1), false, 1, 0.5f, 0.5f, 0}),
     [](const ::testing::TestParamInfo<GradientCase>& info) { return std::string(info.param.name); });
 
-TEST_F(ColorLayerTest, AGradientWithoutDirectionIsPlainAndOpacityScalesTheStartSide)
-{
+TEST_F(ColorLayerTest, AGradientWithoutDirectionIsPlainAndOpacityScalesTheStartSide) {
     CCLayerGradient* g = CCLayerGradient::create(ccc4(10, 20, 30, 255), ccc4(0, 0, 0, 0), CCPointZero);
     expectColor(g->getSquareColors()[0], 10 / 255.0f, 20 / 255.0f, 30 / 255.0f, 1);
 

@@ -10,8 +10,7 @@ namespace {
 
 bool same(const kmMat4& a, const kmMat4& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-kmMat4 top(kmGLEnum mode)
-{
+kmMat4 top(kmGLEnum mode) {
     kmMat4 m;
     kmGLGetMatrix(mode, &m);
     return m;
@@ -26,8 +25,7 @@ protected:
 
 }  // namespace
 
-TEST(MatrixStackRaw, GrowsAndKeepsContents)
-{
+TEST(MatrixStackRaw, GrowsAndKeepsContents) {
     km_mat4_stack s;
     km_mat4_stack_initialize(&s);
     EXPECT_EQ(s.capacity, 30);
@@ -60,8 +58,7 @@ TEST(MatrixStackRaw, GrowsAndKeepsContents)
     EXPECT_EQ(s.stack, nullptr);
 }
 
-TEST_F(MatrixStackTest, FirstUseGivesIdentities)
-{
+TEST_F(MatrixStackTest, FirstUseGivesIdentities) {
     EXPECT_TRUE(kmMat4IsIdentity(&(const kmMat4&)top(KM_GL_MODELVIEW)));
     EXPECT_TRUE(kmMat4IsIdentity(&(const kmMat4&)top(KM_GL_PROJECTION)));
     EXPECT_TRUE(kmMat4IsIdentity(&(const kmMat4&)top(KM_GL_TEXTURE)));
@@ -73,8 +70,7 @@ TEST_F(MatrixStackTest, FirstUseGivesIdentities)
     EXPECT_TRUE(same(out, before));
 }
 
-TEST_F(MatrixStackTest, OperationsMultiplyOnTheRight)
-{
+TEST_F(MatrixStackTest, OperationsMultiplyOnTheRight) {
     kmGLTranslatef(10, 20, 0);
     kmMat4 m = top(KM_GL_MODELVIEW);
     EXPECT_EQ(m.mat[12], 10.0f);
@@ -108,8 +104,7 @@ TEST_F(MatrixStackTest, OperationsMultiplyOnTheRight)
     EXPECT_TRUE(same(top(KM_GL_MODELVIEW), expectedMult));
 }
 
-TEST_F(MatrixStackTest, ModesSelectIndependentStacks)
-{
+TEST_F(MatrixStackTest, ModesSelectIndependentStacks) {
     kmGLTranslatef(1, 2, 3);  // model-view is current at first
     kmGLMatrixMode(KM_GL_PROJECTION);
     kmMat4 ortho;
@@ -127,8 +122,7 @@ TEST_F(MatrixStackTest, ModesSelectIndependentStacks)
     EXPECT_TRUE(kmMat4IsIdentity(&(const kmMat4&)top(KM_GL_TEXTURE)));
 }
 
-TEST_F(MatrixStackTest, PushPopRestoresAndKeepsBottom)
-{
+TEST_F(MatrixStackTest, PushPopRestoresAndKeepsBottom) {
     kmGLTranslatef(7, 0, 0);
     const kmMat4 before = top(KM_GL_MODELVIEW);
     for (int i = 0; i < 40; ++i) {
@@ -145,8 +139,7 @@ TEST_F(MatrixStackTest, PushPopRestoresAndKeepsBottom)
     EXPECT_TRUE(same(top(KM_GL_MODELVIEW), before));
 }
 
-TEST_F(MatrixStackTest, FreeAllStartsOver)
-{
+TEST_F(MatrixStackTest, FreeAllStartsOver) {
     kmGLPopMatrix();  // before the stacks exist: nothing happens
     kmGLTranslatef(5, 5, 5);
     kmGLMatrixMode(KM_GL_PROJECTION);

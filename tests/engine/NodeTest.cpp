@@ -18,48 +18,40 @@ using pel2d_test::DirectorTest;
 namespace {
 
 // A node that logs its draws and life-cycle calls, with hooks into them.
-class LogNode : public CCNode
-{
+class LogNode : public CCNode {
 public:
     LogNode(CallLog* log, const std::string& name) : m_log(log), m_name(name) {}
-    static LogNode* create(CallLog* log, const std::string& name)
-    {
+    static LogNode* create(CallLog* log, const std::string& name) {
         LogNode* n = new LogNode(log, name);
         n->autorelease();
         return n;
     }
 
     void draw() override { m_log->add(m_name + ".draw"); }
-    void onEnter() override
-    {
+    void onEnter() override {
         m_log->add(m_name + ".onEnter");
         if (onEnterHook) onEnterHook();
         CCNode::onEnter();
     }
-    void onEnterTransitionDidFinish() override
-    {
+    void onEnterTransitionDidFinish() override {
         m_log->add(m_name + ".onEnterDone");
         CCNode::onEnterTransitionDidFinish();
     }
-    void onExitTransitionDidStart() override
-    {
+    void onExitTransitionDidStart() override {
         m_log->add(m_name + ".onExitStart");
         CCNode::onExitTransitionDidStart();
     }
-    void onExit() override
-    {
+    void onExit() override {
         m_log->add(m_name + ".onExit");
         if (onExitHook) onExitHook();
         CCNode::onExit();
     }
-    void cleanup() override
-    {
+    void cleanup() override {
         m_log->add(m_name + ".cleanup");
         if (cleanupHook) cleanupHook();
         CCNode::cleanup();
     }
-    void setParent(CCNode* parent) override
-    {
+    void setParent(CCNode* parent) override {
         m_log->add(m_name + (parent != nullptr ? ".setParent" : ".setParent(null)"));
         CCNode::setParent(parent);
     }
@@ -73,20 +65,17 @@ private:
 };
 
 // An action that never ends and counts its steps.
-class CountingAction : public CCAction
-{
+class CountingAction : public CCAction {
 public:
     bool isDone() override { return false; }
     void step(float) override { ++steps; }
     int steps = 0;
 };
 
-class NodeTest : public DirectorTest
-{
+class NodeTest : public DirectorTest {
 protected:
     // A running root node (entered as a scene would be).
-    LogNode* runningRoot(const std::string& name = "root")
-    {
+    LogNode* runningRoot(const std::string& name = "root") {
         LogNode* root = LogNode::create(&log, name);
         root->onEnter();
         log.clear();
@@ -95,10 +84,9 @@ protected:
     CallLog log;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(NodeTest, ANewNodeHasTheDefaultsAndHoldsTheDirectorsServices)
-{
+TEST_F(NodeTest, ANewNodeHasTheDefaultsAndHoldsTheDirectorsServices) {
     unsigned int schedulerRefs = director->getScheduler()->retainCount();
     CCNode* node = CCNode::create();
     EXPECT_EQ(node->getTag(), kCCNodeTagInvalid);
@@ -113,8 +101,7 @@ TEST_F(NodeTest, ANewNodeHasTheDefaultsAndHoldsTheDirectorsServices)
     EXPECT_STREQ(node->description(), "<CCNode | Tag = -1>");
 }
 
-TEST_F(NodeTest, ChildrenAreVisitedByZThenArrivalAroundTheParentsDraw)
-{
+TEST_F(NodeTest, ChildrenAreVisitedByZThenArrivalAroundTheParentsDraw) {
     LogNode* parent = LogNode::create(&log, "p");
     parent->addChild(LogNode::create(&log, "z2"), 2);
     parent->addChild(LogNode::create(&log, "m1a"), -1);
@@ -125,8 +112,7 @@ TEST_F(NodeTest, ChildrenAreVisitedByZThenArrivalAroundTheParentsDraw)
     EXPECT_EQ(log.calls, (std::vector<std::string>{"m1a.draw", "m1b.draw", "p.draw", "z0.draw", "z2.draw"}));
 }
 
-TEST_F(NodeTest, ReorderingAndArrivalDecideAmongEqualZ)
-{
+TEST_F(NodeTest, ReorderingAndArrivalDecideAmongEqualZ) {
     LogNode* parent = LogNode::create(&log, "p");
     LogNode* a = LogNode::create(&log, "a");
     LogNode* b = LogNode::create(&log, "b");
@@ -158,8 +144,7 @@ TEST_F(NodeTest, ReorderingAndArrivalDecideAmongEqualZ)
     EXPECT_EQ(log.calls, (std::vector<std::string>{"a.draw", "p.draw", "b.draw"}));
 }
 
-TEST_F(NodeTest, AnInvisibleNodeDrawsNothingOfItsSubtree)
-{
+TEST_F(NodeTest, AnInvisibleNodeDrawsNothingOfItsSubtree) {
     LogNode* parent = LogNode::create(&log, "p");
     LogNode* child = LogNode::create(&log, "c");
     parent->addChild(child);
@@ -169,8 +154,7 @@ TEST_F(NodeTest, AnInvisibleNodeDrawsNothingOfItsSubtree)
     EXPECT_TRUE(log.calls.empty());
 }
 
-TEST_F(NodeTest, AddingToARunningParentEntersAndRemovingExitsCleansAndReleases)
-{
+TEST_F(NodeTest, AddingToARunningParentEntersAndRemovingExitsCleansAndReleases) {
     LogNode* root = runningRoot();
     LogNode* child = new LogNode(&log, "c");
     CountingAction* action = new CountingAction();
@@ -184,16 +168,14 @@ TEST_F(NodeTest, AddingToARunningParentEntersAndRemovingExitsCleansAndReleases)
 
     log.clear();
     root->removeChild(child, true);
-    EXPECT_EQ(log.calls,
-              (std::vector<std::string>{"c.onExitStart", "c.onExit", "c.cleanup", "c.setParent(null)"}));
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"c.onExitStart", "c.onExit", "c.cleanup", "c.setParent(null)"}));
     EXPECT_EQ(child->numberOfRunningActions(), 0u);
     EXPECT_EQ(child->retainCount(), 1u);  // no timer, action or parent holds it any more
     child->release();
     action->release();
 }
 
-TEST_F(NodeTest, WorkStartedOffStageIsPausedUntilTheNodeEnters)
-{
+TEST_F(NodeTest, WorkStartedOffStageIsPausedUntilTheNodeEnters) {
     LogNode* node = LogNode::create(&log, "n");
     CountingAction* action = new CountingAction();
     node->runAction(action);
@@ -220,8 +202,7 @@ TEST_F(NodeTest, WorkStartedOffStageIsPausedUntilTheNodeEnters)
     action->release();
 }
 
-TEST_F(NodeTest, AChildMovedBetweenRunningParentsWithoutCleanupKeepsItsWork)
-{
+TEST_F(NodeTest, AChildMovedBetweenRunningParentsWithoutCleanupKeepsItsWork) {
     LogNode* a = runningRoot("a");
     LogNode* b = runningRoot("b");
     LogNode* child = LogNode::create(&log, "c");
@@ -237,19 +218,15 @@ TEST_F(NodeTest, AChildMovedBetweenRunningParentsWithoutCleanupKeepsItsWork)
     b->cleanup();
 }
 
-struct RefusedChildCase
-{
+struct RefusedChildCase {
     const char* name;
     // builds parent and candidate; returns the candidate
     std::function<CCNode*(CCNode* parent, CCNode* other)> candidate;
 };
 
-class AddChildRefusal : public DirectorTest, public ::testing::WithParamInterface<RefusedChildCase>
-{
-};
+class AddChildRefusal : public DirectorTest, public ::testing::WithParamInterface<RefusedChildCase> {};
 
-TEST_P(AddChildRefusal, LeavesTheTreeUnchanged)
-{
+TEST_P(AddChildRefusal, LeavesTheTreeUnchanged) {
     CCNode* root = CCNode::create();
     CCNode* parent = CCNode::create();
     CCNode* other = CCNode::create();
@@ -263,8 +240,7 @@ TEST_P(AddChildRefusal, LeavesTheTreeUnchanged)
     parent->addChild(candidate, 3, 9);
 
     EXPECT_EQ(parent->getChildrenCount(), before);
-    if (candidate != nullptr)
-    {
+    if (candidate != nullptr) {
         EXPECT_EQ(candidate->getParent(), formerParent);
     }
     EXPECT_EQ(parent->getParent(), root);
@@ -272,23 +248,22 @@ TEST_P(AddChildRefusal, LeavesTheTreeUnchanged)
 
 INSTANTIATE_TEST_SUITE_P(
     Children, AddChildRefusal,
-    ::testing::Values(
-        RefusedChildCase{"nullChild", [](CCNode*, CCNode*) -> CCNode* { return nullptr; }},
-        RefusedChildCase{"childWithAParent",
-                         [](CCNode*, CCNode* other) -> CCNode* {
-                             CCNode* c = CCNode::create();
-                             other->addChild(c);
-                             return c;
-                         }},
-        RefusedChildCase{"itself", [](CCNode* parent, CCNode*) -> CCNode* { return parent; }},
-        RefusedChildCase{"itsAncestor", [](CCNode* parent, CCNode*) -> CCNode* {
-                             // the root has no parent, so only the cycle test can stop it
-                             return parent->getParent();
-                         }}),
+    ::testing::Values(RefusedChildCase{"nullChild", [](CCNode*, CCNode*) -> CCNode* { return nullptr; }},
+                      RefusedChildCase{"childWithAParent",
+                                       [](CCNode*, CCNode* other) -> CCNode* {
+                                           CCNode* c = CCNode::create();
+                                           other->addChild(c);
+                                           return c;
+                                       }},
+                      RefusedChildCase{"itself", [](CCNode* parent, CCNode*) -> CCNode* { return parent; }},
+                      RefusedChildCase{"itsAncestor",
+                                       [](CCNode* parent, CCNode*) -> CCNode* {
+                                           // the root has no parent, so only the cycle test can stop it
+                                           return parent->getParent();
+                                       }}),
     [](const ::testing::TestParamInfo<RefusedChildCase>& info) { return std::string(info.param.name); });
 
-TEST_F(NodeTest, ACallbackRemovingASiblingDuringALifeCycleWalkIsSafe)
-{
+TEST_F(NodeTest, ACallbackRemovingASiblingDuringALifeCycleWalkIsSafe) {
     // entering: a's onEnter takes b out; b is not entered (it left), and is not freed under the
     // walk
     LogNode* root = LogNode::create(&log, "root");
@@ -317,8 +292,7 @@ TEST_F(NodeTest, ACallbackRemovingASiblingDuringALifeCycleWalkIsSafe)
     // cleanup: a's cleanup empties the parent
     bool emptied = false;
     a->cleanupHook = [&] {
-        if (!emptied)
-        {
+        if (!emptied) {
             emptied = true;
             root->removeAllChildren();
         }
@@ -327,8 +301,7 @@ TEST_F(NodeTest, ACallbackRemovingASiblingDuringALifeCycleWalkIsSafe)
     EXPECT_EQ(root->getChildrenCount(), 0u);
 }
 
-TEST_F(NodeTest, ASiblingRemovedByAnExitCallOfRemoveAllExitsOnlyOnce)
-{
+TEST_F(NodeTest, ASiblingRemovedByAnExitCallOfRemoveAllExitsOnlyOnce) {
     LogNode* root = runningRoot();
     LogNode* a = LogNode::create(&log, "a");
     LogNode* b = LogNode::create(&log, "b");
@@ -342,8 +315,7 @@ TEST_F(NodeTest, ASiblingRemovedByAnExitCallOfRemoveAllExitsOnlyOnce)
     EXPECT_EQ(root->getChildrenCount(), 0u);
 }
 
-TEST_F(NodeTest, RemovingEverythingFromARunningParentExitsEachChildOnce)
-{
+TEST_F(NodeTest, RemovingEverythingFromARunningParentExitsEachChildOnce) {
     LogNode* root = runningRoot();
     LogNode* a = LogNode::create(&log, "a");
     LogNode* b = LogNode::create(&log, "b");
@@ -352,16 +324,15 @@ TEST_F(NodeTest, RemovingEverythingFromARunningParentExitsEachChildOnce)
     a->retain();
     log.clear();
     root->removeAllChildrenWithCleanup(false);
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"a.onExitStart", "a.onExit", "a.setParent(null)",
-                                                   "b.onExitStart", "b.onExit", "b.setParent(null)"}));
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"a.onExitStart", "a.onExit", "a.setParent(null)", "b.onExitStart",
+                                                   "b.onExit", "b.setParent(null)"}));
     EXPECT_EQ(root->getChildrenCount(), 0u);
     EXPECT_NE(root->getChildren(), nullptr);  // emptied but kept
     EXPECT_EQ(a->getParent(), nullptr);
     a->release();
 }
 
-TEST_F(NodeTest, RemovalsOfWhatIsNotThereChangeNothing)
-{
+TEST_F(NodeTest, RemovalsOfWhatIsNotThereChangeNothing) {
     LogNode* root = LogNode::create(&log, "root");
     root->removeChildByTag(5);
     root->removeChild(CCNode::create());
@@ -376,8 +347,7 @@ TEST_F(NodeTest, RemovalsOfWhatIsNotThereChangeNothing)
     EXPECT_EQ(root->getChildrenCount(), 0u);
 }
 
-TEST_F(NodeTest, TheDestructorClearsParentLinksWithoutExitCalls)
-{
+TEST_F(NodeTest, TheDestructorClearsParentLinksWithoutExitCalls) {
     LogNode* parent = new LogNode(&log, "p");
     LogNode* child = LogNode::create(&log, "c");
     child->retain();
@@ -393,8 +363,7 @@ TEST_F(NodeTest, TheDestructorClearsParentLinksWithoutExitCalls)
     child->release();
 }
 
-TEST_F(NodeTest, SettersMarkTheTransformOnlyWhenTheValueReallyChanges)
-{
+TEST_F(NodeTest, SettersMarkTheTransformOnlyWhenTheValueReallyChanges) {
     CCNode* node = CCNode::create();
     node->setContentSize(CCSizeMake(100, 50));
     node->nodeToParentTransform();

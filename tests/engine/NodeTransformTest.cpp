@@ -16,8 +16,7 @@ using pel2d_test::DirectorTest;
 
 namespace {
 
-void expectTransform(const CCAffineTransform& t, float a, float b, float c, float d, float tx, float ty)
-{
+void expectTransform(const CCAffineTransform& t, float a, float b, float c, float d, float tx, float ty) {
     const float eps = 1e-4f;
     EXPECT_NEAR(t.a, a, eps);
     EXPECT_NEAR(t.b, b, eps);
@@ -27,21 +26,17 @@ void expectTransform(const CCAffineTransform& t, float a, float b, float c, floa
     EXPECT_NEAR(t.ty, ty, eps);
 }
 
-struct TransformCase
-{
+struct TransformCase {
     const char* name;
     std::function<void(CCNode*)> setUp;
     CCAffineTransform expected;
 };
 
-class NodeToParent : public DirectorTest, public ::testing::WithParamInterface<TransformCase>
-{
-};
+class NodeToParent : public DirectorTest, public ::testing::WithParamInterface<TransformCase> {};
 
-} // namespace
+}  // namespace
 
-TEST_P(NodeToParent, MatchesTheHandComputedMatrixAndItsInverse)
-{
+TEST_P(NodeToParent, MatchesTheHandComputedMatrixAndItsInverse) {
     CCNode* node = CCNode::create();
     GetParam().setUp(node);
     const CCAffineTransform& e = GetParam().expected;
@@ -54,47 +49,46 @@ TEST_P(NodeToParent, MatchesTheHandComputedMatrixAndItsInverse)
 
 INSTANTIATE_TEST_SUITE_P(
     Properties, NodeToParent,
-    ::testing::Values(
-        TransformCase{"anchorCentred",
-                      [](CCNode* n) {
-                          n->setPosition(ccp(10, 20));
-                          n->setAnchorPoint(ccp(0.5f, 0.5f));
-                          n->setContentSize(CCSizeMake(100, 50));
-                      },
-                      {1, 0, 0, 1, -40, -5}},
-        TransformCase{"anchorIgnoredForPosition",
-                      [](CCNode* n) {
-                          n->setPosition(ccp(10, 20));
-                          n->setAnchorPoint(ccp(0.5f, 0.5f));
-                          n->setContentSize(CCSizeMake(100, 50));
-                          n->ignoreAnchorPointForPosition(true);
-                      },
-                      {1, 0, 0, 1, 10, 20}},
-        // clockwise: (1, 0) maps to (0, -1)
-        TransformCase{"rotation90", [](CCNode* n) { n->setRotation(90); }, {0, -1, 1, 0, 0, 0}},
-        // the x axis stays, the y axis leans 30 degrees clockwise
-        TransformCase{"rotationX30", [](CCNode* n) { n->setRotationX(30); }, {1, 0, 0.5f, 0.8660254f, 0, 0}},
-        TransformCase{"skewX45", [](CCNode* n) { n->setSkewX(45); }, {1, 0, 1, 1, 0, 0}},
-        TransformCase{"scaleAboutTheAnchor",
-                      [](CCNode* n) {
-                          n->setScale(2);
-                          n->setAnchorPoint(ccp(0.5f, 0.5f));
-                          n->setContentSize(CCSizeMake(10, 10));
-                      },
-                      {2, 0, 0, 2, -10, -10}},
-        // with a skew the anchor is applied in the transform's own space
-        TransformCase{"skewAboutTheAnchor",
-                      [](CCNode* n) {
-                          n->setSkewY(45);
-                          n->setAnchorPoint(ccp(1, 0));
-                          n->setContentSize(CCSizeMake(4, 4));
-                          n->setPosition(ccp(1, 1));
-                      },
-                      {1, 1, 0, 1, -3, -3}}),
+    ::testing::Values(TransformCase{"anchorCentred",
+                                    [](CCNode* n) {
+                                        n->setPosition(ccp(10, 20));
+                                        n->setAnchorPoint(ccp(0.5f, 0.5f));
+                                        n->setContentSize(CCSizeMake(100, 50));
+                                    },
+                                    {1, 0, 0, 1, -40, -5}},
+                      TransformCase{"anchorIgnoredForPosition",
+                                    [](CCNode* n) {
+                                        n->setPosition(ccp(10, 20));
+                                        n->setAnchorPoint(ccp(0.5f, 0.5f));
+                                        n->setContentSize(CCSizeMake(100, 50));
+                                        n->ignoreAnchorPointForPosition(true);
+                                    },
+                                    {1, 0, 0, 1, 10, 20}},
+                      // clockwise: (1, 0) maps to (0, -1)
+                      TransformCase{"rotation90", [](CCNode* n) { n->setRotation(90); }, {0, -1, 1, 0, 0, 0}},
+                      // the x axis stays, the y axis leans 30 degrees clockwise
+                      TransformCase{
+                          "rotationX30", [](CCNode* n) { n->setRotationX(30); }, {1, 0, 0.5f, 0.8660254f, 0, 0}},
+                      TransformCase{"skewX45", [](CCNode* n) { n->setSkewX(45); }, {1, 0, 1, 1, 0, 0}},
+                      TransformCase{"scaleAboutTheAnchor",
+                                    [](CCNode* n) {
+                                        n->setScale(2);
+                                        n->setAnchorPoint(ccp(0.5f, 0.5f));
+                                        n->setContentSize(CCSizeMake(10, 10));
+                                    },
+                                    {2, 0, 0, 2, -10, -10}},
+                      // with a skew the anchor is applied in the transform's own space
+                      TransformCase{"skewAboutTheAnchor",
+                                    [](CCNode* n) {
+                                        n->setSkewY(45);
+                                        n->setAnchorPoint(ccp(1, 0));
+                                        n->setContentSize(CCSizeMake(4, 4));
+                                        n->setPosition(ccp(1, 1));
+                                    },
+                                    {1, 1, 0, 1, -3, -3}}),
     [](const ::testing::TestParamInfo<TransformCase>& info) { return std::string(info.param.name); });
 
-TEST_F(DirectorTest, BoundingBoxIsTheTransformedContentRectangle)
-{
+TEST_F(DirectorTest, BoundingBoxIsTheTransformedContentRectangle) {
     CCNode* node = CCNode::create();
     node->setPosition(ccp(10, 20));
     node->setAnchorPoint(ccp(0.5f, 0.5f));
@@ -108,8 +102,7 @@ TEST_F(DirectorTest, BoundingBoxIsTheTransformedContentRectangle)
     EXPECT_NEAR(box.size.height, 100, 1e-4);
 }
 
-TEST_F(DirectorTest, WorldConversionsRoundTripThroughAChainOfAncestors)
-{
+TEST_F(DirectorTest, WorldConversionsRoundTripThroughAChainOfAncestors) {
     CCNode* root = CCNode::create();
     CCNode* mid = CCNode::create();
     CCNode* leaf = CCNode::create();
@@ -136,15 +129,14 @@ TEST_F(DirectorTest, WorldConversionsRoundTripThroughAChainOfAncestors)
     EXPECT_NEAR(ar.y, 0, 1e-3);
 
     // world = the node's transform followed by each ancestor's
-    CCAffineTransform expected = CCAffineTransformConcat(
-        CCAffineTransformConcat(leaf->nodeToParentTransform(), mid->nodeToParentTransform()),
-        root->nodeToParentTransform());
+    CCAffineTransform expected =
+        CCAffineTransformConcat(CCAffineTransformConcat(leaf->nodeToParentTransform(), mid->nodeToParentTransform()),
+                                root->nodeToParentTransform());
     CCAffineTransform world = leaf->nodeToWorldTransform();
     expectTransform(world, expected.a, expected.b, expected.c, expected.d, expected.tx, expected.ty);
 }
 
-TEST_F(DirectorTest, TheAdditionalTransformStaysThroughLaterRebuildsUntilReplaced)
-{
+TEST_F(DirectorTest, TheAdditionalTransformStaysThroughLaterRebuildsUntilReplaced) {
     CCNode* node = CCNode::create();
     node->setAdditionalTransform(CCAffineTransformMake(1, 0, 0, 1, 5, 7));
     expectTransform(node->nodeToParentTransform(), 1, 0, 0, 1, 5, 7);
@@ -163,25 +155,22 @@ TEST_F(DirectorTest, TheAdditionalTransformStaysThroughLaterRebuildsUntilReplace
 
 namespace {
 
-kmMat4 modelViewTop()
-{
+kmMat4 modelViewTop() {
     kmMat4 m;
     kmGLGetMatrix(KM_GL_MODELVIEW, &m);
     return m;
 }
 
 // A node that captures the model-view matrix while it draws.
-class MatrixProbe : public CCNode
-{
+class MatrixProbe : public CCNode {
 public:
     void draw() override { seen = modelViewTop(); }
     kmMat4 seen;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(DirectorTest, AVisitMultipliesTheTransformAndVertexZOntoTheModelView)
-{
+TEST_F(DirectorTest, AVisitMultipliesTheTransformAndVertexZOntoTheModelView) {
     kmGLFreeAll();
     kmGLMatrixMode(KM_GL_MODELVIEW);
     kmGLLoadIdentity();
@@ -207,8 +196,7 @@ TEST_F(DirectorTest, AVisitMultipliesTheTransformAndVertexZOntoTheModelView)
     parent->release();
 }
 
-TEST_F(DirectorTest, TheCameraIsAppliedAroundTheAnchorAndRebuiltOnlyAfterAChange)
-{
+TEST_F(DirectorTest, TheCameraIsAppliedAroundTheAnchorAndRebuiltOnlyAfterAChange) {
     kmGLFreeAll();
     kmGLMatrixMode(KM_GL_MODELVIEW);
     kmGLLoadIdentity();

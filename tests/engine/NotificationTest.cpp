@@ -16,24 +16,20 @@ using pel2d_test::Probe;
 
 namespace {
 
-struct Log
-{
+struct Log {
     std::vector<std::string> calls;
 };
 
 // An observer target that records each call with the object it received, and can run
 // an action from inside its callback.
-class Listener : public CCObject
-{
+class Listener : public CCObject {
 public:
     Listener(Log* log, std::string name) : m_log(log), m_name(std::move(name)) {}
 
-    void onNotify(CCObject* obj)
-    {
+    void onNotify(CCObject* obj) {
         received.push_back(obj);
         m_log->calls.push_back(m_name);
-        if (action)
-        {
+        if (action) {
             action();
         }
     }
@@ -47,22 +43,18 @@ private:
     std::string m_name;
 };
 
-class NotificationTest : public EngineTest
-{
+class NotificationTest : public EngineTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         EngineTest::SetUp();
         centre = CCNotificationCenter::sharedNotificationCenter();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         CCNotificationCenter::purgeNotificationCenter();
         EngineTest::TearDown();
     }
 
-    void observe(Listener& l, const char* name, CCObject* obj = nullptr)
-    {
+    void observe(Listener& l, const char* name, CCObject* obj = nullptr) {
         centre->addObserver(&l, notificationSelector(Listener::onNotify), name, obj);
     }
 
@@ -70,8 +62,7 @@ protected:
     Log log;
 };
 
-TEST_F(NotificationTest, ObserversRunInRegistrationOrderAndNamesMatchExactly)
-{
+TEST_F(NotificationTest, ObserversRunInRegistrationOrderAndNamesMatchExactly) {
     Listener a(&log, "a"), b(&log, "b"), c(&log, "c");
     observe(b, "notificationX");
     observe(a, "notificationX");
@@ -83,8 +74,7 @@ TEST_F(NotificationTest, ObserversRunInRegistrationOrderAndNamesMatchExactly)
     EXPECT_EQ(log.calls, (std::vector<std::string>{"b", "a"}));
 }
 
-TEST_F(NotificationTest, ASecondRegistrationOfATargetForANameIsIgnored)
-{
+TEST_F(NotificationTest, ASecondRegistrationOfATargetForANameIsIgnored) {
     Listener a(&log, "a");
     observe(a, "n");
     centre->addObserver(&a, notificationSelector(Listener::onOther), "n", nullptr);
@@ -95,8 +85,7 @@ TEST_F(NotificationTest, ASecondRegistrationOfATargetForANameIsIgnored)
     EXPECT_EQ(log.calls, (std::vector<std::string>{"a", "a/other"}));
 }
 
-TEST_F(NotificationTest, ObjectFilters)
-{
+TEST_F(NotificationTest, ObjectFilters) {
     CCInteger* objA = CCInteger::create(1);
     CCInteger* objB = CCInteger::create(2);
     Listener filtered(&log, "filtered"), open(&log, "open");
@@ -113,8 +102,7 @@ TEST_F(NotificationTest, ObjectFilters)
         {nullptr, {objA}, {nullptr}},
         {objB, {}, {objB}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         filtered.received.clear();
         open.received.clear();
         centre->postNotification("n", c.posted);
@@ -123,8 +111,7 @@ TEST_F(NotificationTest, ObjectFilters)
     }
 }
 
-TEST_F(NotificationTest, RemovalsDuringAPostTakeEffectFromTheNextPost)
-{
+TEST_F(NotificationTest, RemovalsDuringAPostTakeEffectFromTheNextPost) {
     Listener self(&log, "self"), remover(&log, "remover"), victim(&log, "victim");
     observe(self, "n");
     observe(remover, "n");
@@ -140,8 +127,7 @@ TEST_F(NotificationTest, RemovalsDuringAPostTakeEffectFromTheNextPost)
     EXPECT_EQ(centre->observerCount(), 1u);
 }
 
-TEST_F(NotificationTest, AdditionsDuringAPostTakeEffectFromTheNextPost)
-{
+TEST_F(NotificationTest, AdditionsDuringAPostTakeEffectFromTheNextPost) {
     Listener adder(&log, "adder"), late(&log, "late");
     observe(adder, "n");
     adder.action = [&] { observe(late, "n"); };
@@ -152,8 +138,7 @@ TEST_F(NotificationTest, AdditionsDuringAPostTakeEffectFromTheNextPost)
     EXPECT_EQ(log.calls, (std::vector<std::string>{"adder", "late"}));
 }
 
-TEST_F(NotificationTest, NestedPostsCompleteBeforeTheOuterPostContinues)
-{
+TEST_F(NotificationTest, NestedPostsCompleteBeforeTheOuterPostContinues) {
     Listener outer(&log, "outer"), inner(&log, "inner"), after(&log, "after");
     observe(outer, "outer");
     observe(inner, "inner");
@@ -163,8 +148,7 @@ TEST_F(NotificationTest, NestedPostsCompleteBeforeTheOuterPostContinues)
     EXPECT_EQ(log.calls, (std::vector<std::string>{"outer", "inner", "after"}));
 }
 
-TEST_F(NotificationTest, RemoveAllObserversCountsWhatItRemoved)
-{
+TEST_F(NotificationTest, RemoveAllObserversCountsWhatItRemoved) {
     Listener a(&log, "a"), b(&log, "b");
     observe(a, "n1");
     observe(b, "n1");
@@ -177,8 +161,7 @@ TEST_F(NotificationTest, RemoveAllObserversCountsWhatItRemoved)
     EXPECT_EQ(log.calls, (std::vector<std::string>{"b"}));
 }
 
-TEST_F(NotificationTest, AnObserverKeepsItsOwnCopyOfTheName)
-{
+TEST_F(NotificationTest, AnObserverKeepsItsOwnCopyOfTheName) {
     Listener a(&log, "a");
     std::string name = "notificationTemp";
     observe(a, name.c_str());
@@ -187,8 +170,7 @@ TEST_F(NotificationTest, AnObserverKeepsItsOwnCopyOfTheName)
     EXPECT_EQ(log.calls, (std::vector<std::string>{"a"}));
 }
 
-TEST_F(NotificationTest, PurgeGivesANewEmptyCentre)
-{
+TEST_F(NotificationTest, PurgeGivesANewEmptyCentre) {
     Listener a(&log, "a");
     observe(a, "n");
     CCNotificationCenter::purgeNotificationCenter();
@@ -198,4 +180,4 @@ TEST_F(NotificationTest, PurgeGivesANewEmptyCentre)
     EXPECT_TRUE(log.calls.empty());
 }
 
-} // namespace
+}  // namespace

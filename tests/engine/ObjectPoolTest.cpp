@@ -20,8 +20,7 @@ namespace {
 class ObjectPoolTest : public EngineTest {};
 
 // An object whose destructor autoreleases a new object, as node destructors may.
-class AutoreleasingOnDeath : public CCObject
-{
+class AutoreleasingOnDeath : public CCObject {
 public:
     explicit AutoreleasingOnDeath(int* deaths) : m_deaths(deaths) {}
     ~AutoreleasingOnDeath() override { Probe::create(m_deaths, 99); }
@@ -30,8 +29,7 @@ private:
     int* m_deaths;
 };
 
-TEST(ObjectIdTest, FirstObjectOfAProcessHasIdOne)
-{
+TEST(ObjectIdTest, FirstObjectOfAProcessHasIdOne) {
     // The threadsafe style runs the statement in a freshly started copy of this program,
     // where no engine object exists yet.
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
@@ -47,8 +45,7 @@ TEST(ObjectIdTest, FirstObjectOfAProcessHasIdOne)
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(ObjectPoolTest, IdsIncreaseAndAreNeverReused)
-{
+TEST_F(ObjectPoolTest, IdsIncreaseAndAreNeverReused) {
     CCObject* first = new CCObject();
     unsigned int firstId = first->m_uID;
     EXPECT_GE(firstId, 1u);
@@ -62,8 +59,7 @@ TEST_F(ObjectPoolTest, IdsIncreaseAndAreNeverReused)
     third->release();
 }
 
-TEST_F(ObjectPoolTest, RetainAndReleaseCountAndDeleteAtZero)
-{
+TEST_F(ObjectPoolTest, RetainAndReleaseCountAndDeleteAtZero) {
     Probe* p = new Probe(&deaths);
     EXPECT_EQ(p->retainCount(), 1u);
     EXPECT_TRUE(p->isSingleReference());
@@ -76,8 +72,7 @@ TEST_F(ObjectPoolTest, RetainAndReleaseCountAndDeleteAtZero)
     EXPECT_EQ(deaths, 1);
 }
 
-TEST_F(ObjectPoolTest, CreatedObjectLivesUntilTheNextPopUnlessRetained)
-{
+TEST_F(ObjectPoolTest, CreatedObjectLivesUntilTheNextPopUnlessRetained) {
     Probe::create(&deaths, 1);
     Probe* kept = Probe::create(&deaths, 2);
     kept->retain();
@@ -92,8 +87,7 @@ TEST_F(ObjectPoolTest, CreatedObjectLivesUntilTheNextPopUnlessRetained)
     EXPECT_EQ(deaths, 2);
 }
 
-TEST_F(ObjectPoolTest, ObjectAutoreleasedTwiceIsReleasedTwiceAtTheDrain)
-{
+TEST_F(ObjectPoolTest, ObjectAutoreleasedTwiceIsReleasedTwiceAtTheDrain) {
     Probe* p = new Probe(&deaths);
     p->retain();
     p->autorelease();
@@ -108,8 +102,7 @@ TEST_F(ObjectPoolTest, ObjectAutoreleasedTwiceIsReleasedTwiceAtTheDrain)
     EXPECT_EQ(pool->count(), 0u);
 }
 
-TEST_F(ObjectPoolTest, PopDrainsOnlyTheTopPoolAndKeepsTheLastOne)
-{
+TEST_F(ObjectPoolTest, PopDrainsOnlyTheTopPoolAndKeepsTheLastOne) {
     CCPoolManager* manager = CCPoolManager::sharedPoolManager();
     int lowerDeaths = 0, upperDeaths = 0;
 
@@ -133,8 +126,7 @@ TEST_F(ObjectPoolTest, PopDrainsOnlyTheTopPoolAndKeepsTheLastOne)
     EXPECT_EQ(manager->currentPool(), lower);
 }
 
-TEST_F(ObjectPoolTest, FreshManagerPopDoesNothingAndAutoreleasePushesTheFirstPool)
-{
+TEST_F(ObjectPoolTest, FreshManagerPopDoesNothingAndAutoreleasePushesTheFirstPool) {
     CCPoolManager* manager = CCPoolManager::sharedPoolManager();
     EXPECT_EQ(manager->currentPool(), nullptr);
     manager->pop();
@@ -147,8 +139,7 @@ TEST_F(ObjectPoolTest, FreshManagerPopDoesNothingAndAutoreleasePushesTheFirstPoo
     EXPECT_EQ(deaths, 1);
 }
 
-TEST_F(ObjectPoolTest, PurgeDrainsEveryPoolAndANewManagerStartsEmpty)
-{
+TEST_F(ObjectPoolTest, PurgeDrainsEveryPoolAndANewManagerStartsEmpty) {
     CCPoolManager* manager = CCPoolManager::sharedPoolManager();
     manager->push();
     Probe::create(&deaths);
@@ -162,8 +153,7 @@ TEST_F(ObjectPoolTest, PurgeDrainsEveryPoolAndANewManagerStartsEmpty)
     EXPECT_EQ(fresh->currentPool(), nullptr);
 }
 
-TEST_F(ObjectPoolTest, OverReleasedObjectLeavesThePoolWhenDeleted)
-{
+TEST_F(ObjectPoolTest, OverReleasedObjectLeavesThePoolWhenDeleted) {
     // Released more often than retained while standing in the pool: its entries go
     // with it and the next drain does not touch it.
     Probe* p = Probe::create(&deaths);
@@ -177,8 +167,7 @@ TEST_F(ObjectPoolTest, OverReleasedObjectLeavesThePoolWhenDeleted)
     EXPECT_EQ(deaths, 1);
 }
 
-TEST_F(ObjectPoolTest, ObjectsAutoreleasedByDestructorsDuringADrainAreReleased)
-{
+TEST_F(ObjectPoolTest, ObjectsAutoreleasedByDestructorsDuringADrainAreReleased) {
     CCObject* first = new AutoreleasingOnDeath(&deaths);
     first->autorelease();
     (new AutoreleasingOnDeath(&deaths))->autorelease();
@@ -187,8 +176,7 @@ TEST_F(ObjectPoolTest, ObjectsAutoreleasedByDestructorsDuringADrainAreReleased)
     EXPECT_EQ(CCPoolManager::sharedPoolManager()->currentPool()->count(), 0u);
 }
 
-TEST_F(ObjectPoolTest, CopyOfAClassWithoutCopyIsNullAndEqualityIsIdentity)
-{
+TEST_F(ObjectPoolTest, CopyOfAClassWithoutCopyIsNullAndEqualityIsIdentity) {
     CCInteger* a = CCInteger::create(5);
     CCInteger* b = CCInteger::create(5);
     EXPECT_EQ(a->copy(), nullptr);
@@ -202,4 +190,4 @@ TEST_F(ObjectPoolTest, CopyOfAClassWithoutCopyIsNullAndEqualityIsIdentity)
     EXPECT_TRUE(s1->isEqual(s2));
 }
 
-} // namespace
+}  // namespace

@@ -9,21 +9,17 @@
 namespace pel2d_test {
 
 // An engine object that counts its own destruction in a counter owned by the test.
-class Probe : public pel2d::CCObject
-{
+class Probe : public pel2d::CCObject {
 public:
     explicit Probe(int* deaths = nullptr, int tag = 0) : m_deaths(deaths), m_tag(tag) {}
-    ~Probe() override
-    {
-        if (m_deaths)
-        {
+    ~Probe() override {
+        if (m_deaths) {
             ++*m_deaths;
         }
     }
     int tag() const { return m_tag; }
 
-    static Probe* create(int* deaths = nullptr, int tag = 0)
-    {
+    static Probe* create(int* deaths = nullptr, int tag = 0) {
         Probe* p = new Probe(deaths, tag);
         p->autorelease();
         return p;
@@ -36,8 +32,7 @@ private:
 
 // Every test starts and ends without a pool manager, so whatever a test autoreleases is
 // drained by the time it ends (and leaks show up under the sanitizers).
-class EngineTest : public ::testing::Test
-{
+class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override { pel2d::CCPoolManager::purgePoolManager(); }
     void TearDown() override { pel2d::CCPoolManager::purgePoolManager(); }
@@ -49,6 +44,6 @@ protected:
     int deaths = 0;
 };
 
-} // namespace pel2d_test
+}  // namespace pel2d_test
 
 #endif

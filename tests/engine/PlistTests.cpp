@@ -16,16 +16,15 @@ using namespace pel2d;
 
 namespace {
 
-std::string plist(const std::string& body)
-{
+std::string plist(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-           "<plist version=\"1.0\">\n" + body + "\n</plist>\n";
+           "<plist version=\"1.0\">\n" +
+           body + "\n</plist>\n";
 }
 
-std::string text(CCObject* object)
-{
+std::string text(CCObject* object) {
     CCString* s = dynamic_cast<CCString*>(object);
     return s != nullptr ? s->getCString() : "<not a string>";
 }
@@ -33,25 +32,21 @@ std::string text(CCObject* object)
 class PlistTest : public ::testing::Test {
 protected:
     void SetUp() override { CCPoolManager::purgePoolManager(); }
-    void TearDown() override
-    {
+    void TearDown() override {
         CCFileUtils::purgeFileUtils();
         CCPoolManager::purgePoolManager();
     }
 
-    std::string write(const std::string& name, const std::string& content)
-    {
+    std::string write(const std::string& name, const std::string& content) {
         const std::string path = dir_.file(name);
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
 
-    CCDictionary* readDict(const std::string& path)
-    {
+    CCDictionary* readDict(const std::string& path) {
         return CCFileUtils::sharedFileUtils()->createCCDictionaryWithContentsOfFile(path);
     }
-    CCArray* readArray(const std::string& path)
-    {
+    CCArray* readArray(const std::string& path) {
         return CCFileUtils::sharedFileUtils()->createCCArrayWithContentsOfFile(path);
     }
 
@@ -60,8 +55,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PlistTest, DictionaryValuesBecomeEngineObjects)
-{
+TEST_F(PlistTest, DictionaryValuesBecomeEngineObjects) {
     const std::string path = write("frames.plist", plist(R"(<dict>
   <key>name</key><string>brush &amp; pen</string>
   <key>count</key><integer>42</integer>
@@ -88,7 +82,7 @@ TEST_F(PlistTest, DictionaryValuesBecomeEngineObjects)
         const char* key;
         const char* value;
     } leaves[] = {{"name", "brush & pen"}, {"count", "42"}, {"negative", "-7"}, {"ratio", "0.25"},
-                  {"whole", "3"},          {"yes", "1"},    {"no", "0"},         {"empty", ""}};
+                  {"whole", "3"},          {"yes", "1"},    {"no", "0"},        {"empty", ""}};
     for (const Case& c : leaves) EXPECT_EQ(text(dict->objectForKey(std::string(c.key))), c.value) << c.key;
     EXPECT_EQ(dict->objectForKey(std::string("when")), nullptr);
     EXPECT_EQ(dict->objectForKey(std::string("blob")), nullptr);
@@ -112,11 +106,10 @@ TEST_F(PlistTest, DictionaryValuesBecomeEngineObjects)
     dict->release();
 }
 
-TEST_F(PlistTest, ArraysSkipUnknownKindsAndKeepOrder)
-{
-    const std::string path = write("list.plist", plist(
-        "<array><string>first</string><date>2001-01-01T00:00:00Z</date><data>AA==</data>"
-        "<real>-1.5</real><dict><key>k</key><string>v</string></dict></array>"));
+TEST_F(PlistTest, ArraysSkipUnknownKindsAndKeepOrder) {
+    const std::string path =
+        write("list.plist", plist("<array><string>first</string><date>2001-01-01T00:00:00Z</date><data>AA==</data>"
+                                  "<real>-1.5</real><dict><key>k</key><string>v</string></dict></array>"));
     CCArray* array = readArray(path);
     ASSERT_NE(array, nullptr);
     EXPECT_EQ(array->retainCount(), 1u);
@@ -135,8 +128,7 @@ TEST_F(PlistTest, ArraysSkipUnknownKindsAndKeepOrder)
     dict->release();
 }
 
-TEST_F(PlistTest, BadFilesGiveEmptyContainers)
-{
+TEST_F(PlistTest, BadFilesGiveEmptyContainers) {
     auto nested = [](int depth) {
         std::string body;
         for (int i = 0; i < depth; ++i) body += "<array>";
@@ -161,8 +153,7 @@ TEST_F(PlistTest, BadFilesGiveEmptyContainers)
         {"abyss.plist", plist("<dict><key>a</key>" + nested(100000) + "</dict>")},
         {"empty.plist", ""},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         CCDictionary* dict = readDict(write(c.name, c.content));
         ASSERT_NE(dict, nullptr) << c.name;
         EXPECT_EQ(dict->count(), 0u) << c.name;
@@ -186,8 +177,7 @@ TEST_F(PlistTest, BadFilesGiveEmptyContainers)
     deep->release();
 }
 
-TEST_F(PlistTest, ContainerFactoriesReadThroughTheFileUtilities)
-{
+TEST_F(PlistTest, ContainerFactoriesReadThroughTheFileUtilities) {
     const std::string dictPath = write("d.plist", plist("<dict><key>k</key><string>v</string></dict>"));
     const std::string arrayPath = write("a.plist", plist("<array><integer>5</integer></array>"));
 

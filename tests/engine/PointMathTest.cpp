@@ -12,16 +12,14 @@ namespace {
 
 const float kPi = static_cast<float>(M_PI);
 
-TEST(PointMathTest, Clamp)
-{
+TEST(PointMathTest, Clamp) {
     struct Case {
         float value, lower, upper, expected;
     };
     const Case cases[] = {
         {5, 0, 1, 1}, {5, 10, 0, 5}, {-1, 10, 0, 0}, {0.5f, 0, 1, 0.5f}, {0, 0, 1, 0}, {1, 0, 1, 1}, {-3, 0, 1, 0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(clampf(c.value, c.lower, c.upper), c.expected)
             << c.value << " in " << c.lower << ".." << c.upper;
     }
@@ -30,8 +28,7 @@ TEST(PointMathTest, Clamp)
     EXPECT_FLOAT_EQ(p.y, 0);
 }
 
-TEST(PointMathTest, VectorArithmetic)
-{
+TEST(PointMathTest, VectorArithmetic) {
     CCPoint a = ccp(3, 4);
     EXPECT_FLOAT_EQ(ccpLength(a), 5);
     EXPECT_FLOAT_EQ(ccpLengthSQ(a), 25);
@@ -50,15 +47,13 @@ TEST(PointMathTest, VectorArithmetic)
     EXPECT_FALSE(std::isfinite(ccpNormalize(ccp(0, 0)).x));
 }
 
-TEST(PointMathTest, FuzzyEqualIsInclusive)
-{
+TEST(PointMathTest, FuzzyEqualIsInclusive) {
     EXPECT_TRUE(ccpFuzzyEqual(ccp(1, 1), ccp(1.5f, 1), 0.5f));
     EXPECT_FALSE(ccpFuzzyEqual(ccp(1, 1), ccp(1.5f, 1), 0.4f));
     EXPECT_FALSE(ccpFuzzyEqual(ccp(1, 1), ccp(1, 0.4f), 0.5f));
 }
 
-TEST(PointMathTest, RotationAndAngles)
-{
+TEST(PointMathTest, RotationAndAngles) {
     CCPoint r = ccpRotateByAngle(ccp(2, 1), ccp(1, 1), kPi / 2);
     EXPECT_NEAR(r.x, 1, 1e-6);
     EXPECT_NEAR(r.y, 2, 1e-6);
@@ -70,8 +65,7 @@ TEST(PointMathTest, RotationAndAngles)
     EXPECT_FLOAT_EQ(ccpAngle(ccp(1, 0), ccp(0, -2)), kPi / 2);
 }
 
-TEST(PointMathTest, LineIntersection)
-{
+TEST(PointMathTest, LineIntersection) {
     float s = -7, t = -7;
     EXPECT_TRUE(ccpLineIntersect(ccp(0, 0), ccp(2, 0), ccp(1, -1), ccp(1, 1), &s, &t));
     EXPECT_FLOAT_EQ(s, 0.5f);
@@ -97,16 +91,23 @@ TEST(PointMathTest, LineIntersection)
     EXPECT_TRUE(ccpSegmentIntersect(ccp(0, 0), ccp(2, 0), ccp(2, -1), ccp(2, 1)));  // end point counts
 }
 
-TEST(PointMathTest, NextPowerOfTwo)
-{
+TEST(PointMathTest, NextPowerOfTwo) {
     const unsigned long cases[][2] = {
-        {0, 0},   {1, 1},     {2, 2},       {3, 4},      {5, 8},       {64, 64}, {100, 128},
-        {1024, 1024}, {1025, 2048}, {2147483648ul, 2147483648ul}, {2147483649ul, 0},
+        {0, 0},
+        {1, 1},
+        {2, 2},
+        {3, 4},
+        {5, 8},
+        {64, 64},
+        {100, 128},
+        {1024, 1024},
+        {1025, 2048},
+        {2147483648ul, 2147483648ul},
+        {2147483649ul, 0},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         EXPECT_EQ(ccNextPOT(c[0]), c[1]) << c[0];
     }
 }
 
-} // namespace
+}  // namespace

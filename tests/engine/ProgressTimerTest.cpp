@@ -19,8 +19,7 @@ namespace {
 // Covered pixels in the sprite's four quarters: top-left, top-right, bottom-left, bottom-right.
 typedef std::array<int, 4> Quarters;
 
-struct Coverage
-{
+struct Coverage {
     const char* name;
     CCProgressTimerType type;
     bool reverse;
@@ -30,27 +29,21 @@ struct Coverage
     Quarters quarters;  // of 256 pixels each
 };
 
-class ProgressTimerTest : public RenderTest, public ::testing::WithParamInterface<Coverage>
-{
+class ProgressTimerTest : public RenderTest, public ::testing::WithParamInterface<Coverage> {
 protected:
     // A 32 x 32 timer centred on the target.
-    CCProgressTimer* timer(uint32_t rgba = 0xFFFFFFFFu)
-    {
+    CCProgressTimer* timer(uint32_t rgba = 0xFFFFFFFFu) {
         CCProgressTimer* t = CCProgressTimer::create(CCSprite::createWithTexture(solidTexture(32, 32, rgba)));
         t->setPosition(CCPoint(32, 32));
         return t;
     }
 
-    Quarters quarters() const
-    {
+    Quarters quarters() const {
         Quarters q = {0, 0, 0, 0};
         std::vector<uint8_t> pixels = target->readAll();
-        for (int y = 16; y < 48; ++y)
-        {
-            for (int x = 16; x < 48; ++x)
-            {
-                if (pixels[(static_cast<size_t>(y) * kWidth + x) * 4 + 3] > 127)
-                {
+        for (int y = 16; y < 48; ++y) {
+            for (int x = 16; x < 48; ++x) {
+                if (pixels[(static_cast<size_t>(y) * kWidth + x) * 4 + 3] > 127) {
                     q[(y >= 32 ? 0 : 2) + (x >= 32 ? 1 : 0)]++;
                 }
             }
@@ -59,10 +52,9 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST_P(ProgressTimerTest, ShowsTheCoveredArea)
-{
+TEST_P(ProgressTimerTest, ShowsTheCoveredArea) {
     const Coverage& c = GetParam();
     CCProgressTimer* t = timer();
     t->setType(c.type);
@@ -73,8 +65,7 @@ TEST_P(ProgressTimerTest, ShowsTheCoveredArea)
     t->setPercentage(c.percentage);
     t->visit();
     Quarters got = quarters();
-    for (int i = 0; i < 4; ++i)
-    {
+    for (int i = 0; i < 4; ++i) {
         EXPECT_NEAR(got[i], c.quarters[i], 6) << "quarter " << i;
     }
 }
@@ -84,25 +75,68 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Coverage{"Radial0", kCCProgressTimerTypeRadial, false, CCPoint(0.5f, 0.5f), CCPoint(1, 1), 0, {0, 0, 0, 0}},
         Coverage{"Radial25", kCCProgressTimerTypeRadial, false, CCPoint(0.5f, 0.5f), CCPoint(1, 1), 25, {0, 256, 0, 0}},
-        Coverage{"Radial50", kCCProgressTimerTypeRadial, false, CCPoint(0.5f, 0.5f), CCPoint(1, 1), 50, {0, 256, 0, 256}},
-        Coverage{"Radial100", kCCProgressTimerTypeRadial, false, CCPoint(0.5f, 0.5f), CCPoint(1, 1), 100, {256, 256, 256, 256}},
-        Coverage{"RadialReverse25", kCCProgressTimerTypeRadial, true, CCPoint(0.5f, 0.5f), CCPoint(1, 1), 25, {256, 0, 0, 0}},
-        Coverage{"RadialReverse50", kCCProgressTimerTypeRadial, true, CCPoint(0.5f, 0.5f), CCPoint(1, 1), 50, {256, 0, 256, 0}},
+        Coverage{
+            "Radial50", kCCProgressTimerTypeRadial, false, CCPoint(0.5f, 0.5f), CCPoint(1, 1), 50, {0, 256, 0, 256}},
+        Coverage{"Radial100",
+                 kCCProgressTimerTypeRadial,
+                 false,
+                 CCPoint(0.5f, 0.5f),
+                 CCPoint(1, 1),
+                 100,
+                 {256, 256, 256, 256}},
+        Coverage{"RadialReverse25",
+                 kCCProgressTimerTypeRadial,
+                 true,
+                 CCPoint(0.5f, 0.5f),
+                 CCPoint(1, 1),
+                 25,
+                 {256, 0, 0, 0}},
+        Coverage{"RadialReverse50",
+                 kCCProgressTimerTypeRadial,
+                 true,
+                 CCPoint(0.5f, 0.5f),
+                 CCPoint(1, 1),
+                 50,
+                 {256, 0, 256, 0}},
         Coverage{"BarFromLeft0", kCCProgressTimerTypeBar, false, CCPoint(0, 0), CCPoint(1, 0), 0, {0, 0, 0, 0}},
         Coverage{"BarFromLeft25", kCCProgressTimerTypeBar, false, CCPoint(0, 0), CCPoint(1, 0), 25, {128, 0, 128, 0}},
         Coverage{"BarFromLeft50", kCCProgressTimerTypeBar, false, CCPoint(0, 0), CCPoint(1, 0), 50, {256, 0, 256, 0}},
-        Coverage{"BarFromLeft100", kCCProgressTimerTypeBar, false, CCPoint(0, 0), CCPoint(1, 0), 100, {256, 256, 256, 256}},
-        Coverage{"BarFromCentre25", kCCProgressTimerTypeBar, false, CCPoint(0.5f, 0.5f), CCPoint(1, 1), 25, {16, 16, 16, 16}},
-        Coverage{"BarFromCentre50", kCCProgressTimerTypeBar, false, CCPoint(0.5f, 0.5f), CCPoint(1, 1), 50, {64, 64, 64, 64}},
-        Coverage{"BarFromCentre100", kCCProgressTimerTypeBar, false, CCPoint(0.5f, 0.5f), CCPoint(1, 1), 100, {256, 256, 256, 256}},
-        Coverage{"BarFullWidthHalfHeight50", kCCProgressTimerTypeBar, false, CCPoint(0.5f, 0.5f), CCPoint(0, 1), 50, {128, 128, 128, 128}},
+        Coverage{
+            "BarFromLeft100", kCCProgressTimerTypeBar, false, CCPoint(0, 0), CCPoint(1, 0), 100, {256, 256, 256, 256}},
+        Coverage{"BarFromCentre25",
+                 kCCProgressTimerTypeBar,
+                 false,
+                 CCPoint(0.5f, 0.5f),
+                 CCPoint(1, 1),
+                 25,
+                 {16, 16, 16, 16}},
+        Coverage{"BarFromCentre50",
+                 kCCProgressTimerTypeBar,
+                 false,
+                 CCPoint(0.5f, 0.5f),
+                 CCPoint(1, 1),
+                 50,
+                 {64, 64, 64, 64}},
+        Coverage{"BarFromCentre100",
+                 kCCProgressTimerTypeBar,
+                 false,
+                 CCPoint(0.5f, 0.5f),
+                 CCPoint(1, 1),
+                 100,
+                 {256, 256, 256, 256}},
+        Coverage{"BarFullWidthHalfHeight50",
+                 kCCProgressTimerTypeBar,
+                 false,
+                 CCPoint(0.5f, 0.5f),
+                 CCPoint(0, 1),
+                 50,
+                 {128, 128, 128, 128}},
         Coverage{"BarFromRight25", kCCProgressTimerTypeBar, false, CCPoint(1, 0), CCPoint(1, 0), 25, {0, 128, 0, 128}},
         Coverage{"BarReverse25", kCCProgressTimerTypeBar, true, CCPoint(0, 0), CCPoint(1, 0), 25, {128, 256, 128, 256}},
         Coverage{"BarReverse100", kCCProgressTimerTypeBar, true, CCPoint(0, 0), CCPoint(1, 0), 100, {0, 0, 0, 0}}),
     [](const ::testing::TestParamInfo<Coverage>& info) { return std::string(info.param.name); });
 
-TEST_F(ProgressTimerTest, TheRadialSweepPassesCornersAndEndsAtTheHitPoint)
-{
+TEST_F(ProgressTimerTest, TheRadialSweepPassesCornersAndEndsAtTheHitPoint) {
     CCProgressTimer* t = timer();
     EXPECT_TRUE(t->getVertexData().empty());  // a new timer draws nothing
     t->setPercentage(25);
@@ -123,8 +157,7 @@ TEST_F(ProgressTimerTest, TheRadialSweepPassesCornersAndEndsAtTheHitPoint)
     EXPECT_NEAR(t->getVertexData()[3].vertices.y, 16.0f, 1e-4);
 }
 
-TEST_F(ProgressTimerTest, PercentagesAreClampedAndTypeChangesWaitForTheNextValue)
-{
+TEST_F(ProgressTimerTest, PercentagesAreClampedAndTypeChangesWaitForTheNextValue) {
     CCProgressTimer* t = timer();
     t->setPercentage(150);
     EXPECT_FLOAT_EQ(t->getPercentage(), 100.0f);
@@ -141,8 +174,7 @@ TEST_F(ProgressTimerTest, PercentagesAreClampedAndTypeChangesWaitForTheNextValue
     EXPECT_TRUE(t->getMidpoint().equals(CCPoint(1, 0)));
 }
 
-TEST_F(ProgressTimerTest, ColourComesFromTheSprite)
-{
+TEST_F(ProgressTimerTest, ColourComesFromTheSprite) {
     CCProgressTimer* t = timer();
     t->getSprite()->setColor(ccc3(255, 0, 0));
     t->setColor(ccc3(0, 0, 255));

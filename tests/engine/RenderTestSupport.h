@@ -18,14 +18,12 @@
 
 namespace pel2d_test {
 
-class RenderTest : public DirectorGLTest
-{
+class RenderTest : public DirectorGLTest {
 protected:
     static const int kWidth = 64;
     static const int kHeight = 64;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         DirectorGLTest::SetUp();
         target.reset(new pelorin_test::OffscreenTarget(kWidth, kHeight));
         ASSERT_TRUE(target->complete());
@@ -35,14 +33,12 @@ protected:
         pel2d::g_uNumberOfDraws = 0;
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         DirectorGLTest::TearDown();
         target.reset();
     }
 
-    static void clear()
-    {
+    static void clear() {
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
     }
@@ -50,13 +46,10 @@ protected:
     // A texture of w x h RGBA8888 pixels, each from the function of its column and row (row 0 is
     // the top of the picture); not premultiplied. Autoreleased.
     static pel2d::CCTexture2D* texture(unsigned int w, unsigned int h,
-                                       const std::function<uint32_t(unsigned int, unsigned int)>& rgbaAt)
-    {
+                                       const std::function<uint32_t(unsigned int, unsigned int)>& rgbaAt) {
         std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
-        for (unsigned int y = 0; y < h; ++y)
-        {
-            for (unsigned int x = 0; x < w; ++x)
-            {
+        for (unsigned int y = 0; y < h; ++y) {
+            for (unsigned int x = 0; x < w; ++x) {
                 uint32_t c = rgbaAt(x, y);
                 unsigned char* p = &pixels[(static_cast<size_t>(y) * w + x) * 4];
                 p[0] = static_cast<unsigned char>(c >> 24);
@@ -73,22 +66,18 @@ protected:
         return tex;
     }
 
-    static pel2d::CCTexture2D* solidTexture(unsigned int w, unsigned int h, uint32_t rgba)
-    {
+    static pel2d::CCTexture2D* solidTexture(unsigned int w, unsigned int h, uint32_t rgba) {
         return texture(w, h, [rgba](unsigned int, unsigned int) { return rgba; });
     }
 
     // 0xRRGGBBAA of a pixel of the target, from the bottom left.
     uint32_t pixel(int x, int y) const { return target->pixel(x, y); }
 
-    static bool near(uint32_t rgba, uint32_t expected, int tolerance = 2)
-    {
-        for (int shift = 0; shift < 32; shift += 8)
-        {
+    static bool near(uint32_t rgba, uint32_t expected, int tolerance = 2) {
+        for (int shift = 0; shift < 32; shift += 8) {
             int a = static_cast<int>((rgba >> shift) & 0xff);
             int b = static_cast<int>((expected >> shift) & 0xff);
-            if (std::abs(a - b) > tolerance)
-            {
+            if (std::abs(a - b) > tolerance) {
                 return false;
             }
         }
@@ -98,9 +87,9 @@ protected:
     std::unique_ptr<pelorin_test::OffscreenTarget> target;
 };
 
-} // namespace pel2d_test
+}  // namespace pel2d_test
 
-#define EXPECT_PIXEL_NEAR(actual, expected) \
+#define EXPECT_PIXEL_NEAR(actual, expected)                           \
     EXPECT_TRUE(::pel2d_test::RenderTest::near((actual), (expected))) \
         << std::hex << "0x" << (actual) << " expected 0x" << (expected)
 

@@ -23,17 +23,14 @@ using pel2d_test::RenderTest;
 
 namespace {
 
-class RenderTextureTest : public RenderTest
-{
+class RenderTextureTest : public RenderTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         RenderTest::SetUp();
         ccGLBlendFunc(GL_ONE, GL_ZERO);
     }
 
-    static GLint boundFramebuffer()
-    {
+    static GLint boundFramebuffer() {
         GLint fbo = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
         return fbo;
@@ -41,8 +38,7 @@ protected:
 
     // A render texture over the whole target with a red band at the top and a green square at
     // the bottom left.
-    CCRenderTexture* painted()
-    {
+    CCRenderTexture* painted() {
         CCRenderTexture* rt = CCRenderTexture::create(kWidth, kHeight);
         rt->beginWithClear(0, 0, 0, 0);
         ccDrawSolidRect(CCPoint(0, 48), CCPoint(64, 64), ccc4f(1, 0, 0, 1));
@@ -51,16 +47,14 @@ protected:
         return rt;
     }
 
-    static media::DecodedImage decode(const std::string& path)
-    {
+    static media::DecodedImage decode(const std::string& path) {
         media::DecodedImage image;
         media::ImageLimits limits = {4096, 1 << 24, 1 << 24};
         EXPECT_TRUE(media::DecodeImageFile(path, limits, media::AlphaMode::Straight, image)) << path;
         return image;
     }
 
-    static uint32_t at(const media::DecodedImage& image, int x, int y)
-    {
+    static uint32_t at(const media::DecodedImage& image, int x, int y) {
         const unsigned char* p = &image.pixels[(static_cast<size_t>(y) * image.width + x) * 4];
         return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
     }
@@ -68,10 +62,9 @@ protected:
     pelorin_test::TempDir dir;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(RenderTextureTest, IsATextureOfItsSizeShownByAFlippedSprite)
-{
+TEST_F(RenderTextureTest, IsATextureOfItsSizeShownByAFlippedSprite) {
     CCRenderTexture* rt = CCRenderTexture::create(100, 50);
     ASSERT_NE(rt, nullptr);
     CCTexture2D* texture = rt->getSprite()->getTexture();
@@ -88,8 +81,7 @@ TEST_F(RenderTextureTest, IsATextureOfItsSizeShownByAFlippedSprite)
     EXPECT_EQ(CCRenderTexture::create(-5, 10), nullptr);
 }
 
-TEST_F(RenderTextureTest, KeepsWhatWasDrawnAndGivesBackTheFramebufferItFound)
-{
+TEST_F(RenderTextureTest, KeepsWhatWasDrawnAndGivesBackTheFramebufferItFound) {
     GLint window = boundFramebuffer();
     ASSERT_NE(window, 0);
     CCRenderTexture* rt = CCRenderTexture::create(kWidth, kHeight);
@@ -117,8 +109,7 @@ TEST_F(RenderTextureTest, KeepsWhatWasDrawnAndGivesBackTheFramebufferItFound)
     image->release();
 }
 
-TEST_F(RenderTextureTest, ClearingLeavesTheGLClearValuesAsFound)
-{
+TEST_F(RenderTextureTest, ClearingLeavesTheGLClearValuesAsFound) {
     CCRenderTexture* rt = CCRenderTexture::create(16, 16, kCCTexture2DPixelFormat_RGBA8888, GL_DEPTH24_STENCIL8);
     glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
     glClearDepth(0.5);
@@ -141,10 +132,8 @@ TEST_F(RenderTextureTest, ClearingLeavesTheGLClearValuesAsFound)
     glClearColor(0, 0, 0, 0);
 }
 
-TEST_F(RenderTextureTest, ADepthStencilFormatAttachesItsBuffers)
-{
-    struct Case
-    {
+TEST_F(RenderTextureTest, ADepthStencilFormatAttachesItsBuffers) {
+    struct Case {
         GLuint format;
         GLint depth;
         GLint stencil;
@@ -152,13 +141,14 @@ TEST_F(RenderTextureTest, ADepthStencilFormatAttachesItsBuffers)
     const Case cases[] = {{GL_DEPTH24_STENCIL8, GL_RENDERBUFFER, GL_RENDERBUFFER},
                           {GL_DEPTH_COMPONENT24, GL_RENDERBUFFER, GL_NONE},
                           {0, GL_NONE, GL_NONE}};
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         CCRenderTexture* rt = CCRenderTexture::create(8, 8, kCCTexture2DPixelFormat_RGBA8888, c.format);
         rt->begin();
         GLint depth = -1, stencil = -1;
-        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depth);
-        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &stencil);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depth);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &stencil);
         EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
         rt->end();
         EXPECT_EQ(depth, c.depth) << std::hex << c.format;
@@ -166,8 +156,7 @@ TEST_F(RenderTextureTest, ADepthStencilFormatAttachesItsBuffers)
     }
 }
 
-TEST_F(RenderTextureTest, AutoDrawRedrawsTheChildrenIntoTheTextureOnly)
-{
+TEST_F(RenderTextureTest, AutoDrawRedrawsTheChildrenIntoTheTextureOnly) {
     CCRenderTexture* rt = CCRenderTexture::create(kWidth, kHeight);
     rt->setPosition(CCPoint(32, 32));
     CCSprite* blue = CCSprite::createWithTexture(solidTexture(8, 8, 0x0000FFFFu));
@@ -189,8 +178,7 @@ TEST_F(RenderTextureTest, AutoDrawRedrawsTheChildrenIntoTheTextureOnly)
     EXPECT_EQ(pixel(50, 50), 0x0000FFFFu);
 }
 
-TEST_F(RenderTextureTest, SavesPNGAndJPEGFilesOfWhatItShows)
-{
+TEST_F(RenderTextureTest, SavesPNGAndJPEGFilesOfWhatItShows) {
     CCRenderTexture* rt = painted();
     std::string png = dir.file("shot.png");
     ASSERT_TRUE(rt->saveToFile(png.c_str()));
@@ -212,8 +200,7 @@ TEST_F(RenderTextureTest, SavesPNGAndJPEGFilesOfWhatItShows)
     EXPECT_FALSE(std::filesystem::exists(dir.file("shot.bmp")));
 }
 
-TEST_F(RenderTextureTest, SavedPNGsHoldStraightColours)
-{
+TEST_F(RenderTextureTest, SavedPNGsHoldStraightColours) {
     CCRenderTexture* rt = CCRenderTexture::create(8, 8);
     rt->beginWithClear(0.5f, 0.25f, 0, 0.5f);  // premultiplied: full red, half green at half alpha
     rt->end();

@@ -22,20 +22,17 @@ typedef CCScale9Sprite S9;
 const uint32_t kCellColours[9] = {0xFF0000FF, 0x00FF00FF, 0x0000FFFF, 0xFFFF00FF, 0xFF00FFFF,
                                   0x00FFFFFF, 0x808080FF, 0xFFFFFFFF, 0x800000FF};
 
-class Scale9SpriteTest : public ControlTest
-{
+class Scale9SpriteTest : public ControlTest {
 protected:
-    std::string gridImage()
-    {
+    std::string gridImage() {
         return imageFile("grid.png", 30, 30, [](int x, int y) { return kCellColours[(y / 10) * 3 + x / 10]; });
     }
     static CCSize size(CCNode* n) { return n->getContentSize(); }
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(Scale9SpriteTest, AWholeImageIsCutInThirdsAndStretchesAroundUnscaledCorners)
-{
+TEST_F(Scale9SpriteTest, AWholeImageIsCutInThirdsAndStretchesAroundUnscaledCorners) {
     S9* s = S9::create(gridImage().c_str());
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(s->getContentSize().equals(CCSizeMake(30, 30)));
@@ -58,28 +55,25 @@ TEST_F(Scale9SpriteTest, AWholeImageIsCutInThirdsAndStretchesAroundUnscaledCorne
     EXPECT_TRUE(s->getPiece(S9::kPieceBottomRight)->getPosition().equals(ccp(90, 0)));
 
     // the pixels: corners keep their colour and size, edges and centre stretch
-    struct Probe
-    {
+    struct Probe {
         int x, y, cell;
     };
     const Probe probes[] = {
-        {11, 21, 6}, {19, 29, 6},   // bottom left corner (10 x 10)
-        {11, 59, 0}, {108, 59, 2},  // top corners
-        {108, 21, 8},               // bottom right
-        {60, 25, 7}, {60, 55, 1},   // bottom and top edges stretched across
-        {15, 40, 3}, {105, 40, 5},  // left and right edges stretched up
-        {30, 40, 4}, {90, 40, 4},   // centre from end to end (away from the filtered seams)
+        {11, 21, 6},  {19, 29, 6},   // bottom left corner (10 x 10)
+        {11, 59, 0},  {108, 59, 2},  // top corners
+        {108, 21, 8},                // bottom right
+        {60, 25, 7},  {60, 55, 1},   // bottom and top edges stretched across
+        {15, 40, 3},  {105, 40, 5},  // left and right edges stretched up
+        {30, 40, 4},  {90, 40, 4},   // centre from end to end (away from the filtered seams)
     };
-    for (const Probe& p : probes)
-    {
+    for (const Probe& p : probes) {
         EXPECT_PIXEL_NEAR(pixel(p.x, p.y), kCellColours[p.cell]) << p.x << "," << p.y;
     }
     EXPECT_EQ(pixel(9, 30), 0u);
     EXPECT_EQ(pixel(110, 30), 0u);
 }
 
-TEST_F(Scale9SpriteTest, CapInsetsCutTheRegionWhereTheySay)
-{
+TEST_F(Scale9SpriteTest, CapInsetsCutTheRegionWhereTheySay) {
     S9* s = S9::create(gridImage().c_str(), CCRectZero, CCRectMake(5, 5, 20, 20));
     EXPECT_TRUE(size(s->getPiece(S9::kPieceTopLeft)).equals(CCSizeMake(5, 5)));
     EXPECT_TRUE(size(s->getPiece(S9::kPieceBottomRight)).equals(CCSizeMake(5, 5)));
@@ -98,11 +92,10 @@ TEST_F(Scale9SpriteTest, CapInsetsCutTheRegionWhereTheySay)
     EXPECT_TRUE(part->getCapInsets().equals(CCRectMake(4, 0, 10, 30)));
 }
 
-TEST_F(Scale9SpriteTest, ARotatedFrameTurnsEachRegionAQuarterTurn)
-{
+TEST_F(Scale9SpriteTest, ARotatedFrameTurnsEachRegionAQuarterTurn) {
     CCTexture2D* tex = solidTexture(64, 64, 0xFFFFFFFFu);
-    CCSpriteFrame* frame = CCSpriteFrame::createWithTexture(tex, CCRectMake(4, 8, 30, 20), true, CCPointZero,
-                                                           CCSizeMake(30, 20));
+    CCSpriteFrame* frame =
+        CCSpriteFrame::createWithTexture(tex, CCRectMake(4, 8, 30, 20), true, CCPointZero, CCSizeMake(30, 20));
     S9* s = S9::createWithSpriteFrame(frame, CCRectMake(3, 2, 24, 16));
     ASSERT_NE(s, nullptr);
     // region (x, y, w, h) -> texture origin (4 + 20 - y - h, 8 + x)
@@ -112,8 +105,7 @@ TEST_F(Scale9SpriteTest, ARotatedFrameTurnsEachRegionAQuarterTurn)
     EXPECT_TRUE(s->getContentSize().equals(CCSizeMake(30, 20)));
 }
 
-TEST_F(Scale9SpriteTest, ARebuildReplacesEveryChildAndKeepsSizeAndColour)
-{
+TEST_F(Scale9SpriteTest, ARebuildReplacesEveryChildAndKeepsSizeAndColour) {
     S9* s = S9::create(gridImage().c_str());
     s->addChild(CCNode::create());
     s->setPreferredSize(CCSizeMake(80, 50));
@@ -137,8 +129,7 @@ TEST_F(Scale9SpriteTest, ARebuildReplacesEveryChildAndKeepsSizeAndColour)
     EXPECT_TRUE(size(s->getPiece(S9::kPieceTopLeft)).equals(CCSizeMake(4, 2)));
 }
 
-TEST_F(Scale9SpriteTest, ASizeBelowTheCornersMirrorsTheMiddle)
-{
+TEST_F(Scale9SpriteTest, ASizeBelowTheCornersMirrorsTheMiddle) {
     S9* s = S9::create(gridImage().c_str());
     s->setContentSize(CCSizeMake(10, 30));
     scene->addChild(s);
@@ -146,8 +137,7 @@ TEST_F(Scale9SpriteTest, ASizeBelowTheCornersMirrorsTheMiddle)
     EXPECT_FLOAT_EQ(s->getPiece(S9::kPieceCentre)->getScaleX(), -1);
 }
 
-TEST_F(Scale9SpriteTest, EmptyAndUnloadableSpritesDrawNothing)
-{
+TEST_F(Scale9SpriteTest, EmptyAndUnloadableSpritesDrawNothing) {
     S9* empty = S9::create();
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->getAnchorPoint().equals(CCPointZero));
@@ -167,8 +157,7 @@ TEST_F(Scale9SpriteTest, EmptyAndUnloadableSpritesDrawNothing)
     EXPECT_EQ(S9::createWithSpriteFrameName("no such frame"), nullptr);
 }
 
-TEST_F(Scale9SpriteTest, AResizableCopyHasABatchNodeOfItsOwn)
-{
+TEST_F(Scale9SpriteTest, AResizableCopyHasABatchNodeOfItsOwn) {
     S9* s = S9::create(gridImage().c_str());
     S9* copy = s->resizableSpriteWithCapInsets(CCRectMake(1, 1, 28, 28));
     ASSERT_NE(copy, nullptr);

@@ -13,19 +13,16 @@ using pelorin_test::OffscreenTarget;
 
 namespace {
 
-class SceneRenderTest : public DirectorGLTest
-{
+class SceneRenderTest : public DirectorGLTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DirectorGLTest::SetUp();
         target.reset(new OffscreenTarget(64, 48));
         ASSERT_TRUE(target->complete());
         bindView(64, 48, &presents);
         director->setProjection(kCCDirectorProjection2D);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         DirectorGLTest::TearDown();
         target.reset();
     }
@@ -37,16 +34,14 @@ protected:
     int presents = 0;
 };
 
-bool near(uint32_t rgb, int r, int g, int b, int tolerance = 2)
-{
+bool near(uint32_t rgb, int r, int g, int b, int tolerance = 2) {
     int pr = (rgb >> 16) & 0xff, pg = (rgb >> 8) & 0xff, pb = rgb & 0xff;
     return std::abs(pr - r) <= tolerance && std::abs(pg - g) <= tolerance && std::abs(pb - b) <= tolerance;
 }
 
-} // namespace
+}  // namespace
 
-TEST_F(SceneRenderTest, AColourLayerSceneDrawsItsPixelsAndBlendsTheLayersAbove)
-{
+TEST_F(SceneRenderTest, AColourLayerSceneDrawsItsPixelsAndBlendsTheLayersAbove) {
     CCScene* scene = CCScene::create();
     scene->addChild(CCLayerColor::create(ccc4(255, 0, 0, 255)));
     CCLayerColor* inset = CCLayerColor::create(ccc4(0, 255, 0, 128), 16, 12);
@@ -73,8 +68,7 @@ TEST_F(SceneRenderTest, AColourLayerSceneDrawsItsPixelsAndBlendsTheLayersAbove)
     EXPECT_EQ(GLuint(bound), target->framebuffer());
 }
 
-TEST_F(SceneRenderTest, EveryFrameClearsToOpaqueBlackAndPresentsOnce)
-{
+TEST_F(SceneRenderTest, EveryFrameClearsToOpaqueBlackAndPresentsOnce) {
     CCScene* scene = CCScene::create();
     CCLayerColor* layer = CCLayerColor::create(ccc4(0, 0, 255, 255));
     scene->addChild(layer);
@@ -95,8 +89,7 @@ TEST_F(SceneRenderTest, EveryFrameClearsToOpaqueBlackAndPresentsOnce)
     EXPECT_EQ(presents, 2);
 }
 
-TEST_F(SceneRenderTest, AColourLayerFollowsItsColourOpacityAndTransform)
-{
+TEST_F(SceneRenderTest, AColourLayerFollowsItsColourOpacityAndTransform) {
     CCScene* scene = CCScene::create();
     CCLayerColor* layer = CCLayerColor::create(ccc4(255, 255, 255, 255), 32, 48);
     scene->addChild(layer);

@@ -14,31 +14,25 @@ using pel2d_test::DirectorTest;
 namespace {
 
 // A target that logs its per-frame updates and timer firings, and can run a hook inside them.
-class Target : public CCObject
-{
+class Target : public CCObject {
 public:
     Target(CallLog* log, const std::string& name) : m_log(log), m_name(name) {}
 
-    void update(float dt) override
-    {
+    void update(float dt) override {
         m_log->add(m_name + ".update");
         lastDt = dt;
-        if (onUpdate)
-        {
+        if (onUpdate) {
             onUpdate();
         }
     }
-    void tick(float elapsed)
-    {
+    void tick(float elapsed) {
         m_log->add(m_name + ".tick");
         firings.push_back(elapsed);
-        if (onTick)
-        {
+        if (onTick) {
             onTick();
         }
     }
-    void tock(float elapsed)
-    {
+    void tock(float elapsed) {
         m_log->add(m_name + ".tock");
         (void)elapsed;
     }
@@ -53,25 +47,20 @@ private:
     std::string m_name;
 };
 
-class SchedulerTest : public DirectorTest
-{
+class SchedulerTest : public DirectorTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DirectorTest::SetUp();
         scheduler = director->getScheduler();
     }
     // Steps the scheduler n times by dt; returns the step numbers (from 1) in which `target`
     // fired.
-    std::vector<int> stepsFiring(Target& target, int n, float dt)
-    {
+    std::vector<int> stepsFiring(Target& target, int n, float dt) {
         std::vector<int> steps;
-        for (int i = 1; i <= n; ++i)
-        {
+        for (int i = 1; i <= n; ++i) {
             size_t before = target.firings.size();
             scheduler->update(dt);
-            if (target.firings.size() > before)
-            {
+            if (target.firings.size() > before) {
                 steps.push_back(i);
             }
         }
@@ -82,10 +71,9 @@ protected:
     CallLog log;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(SchedulerTest, IntervalTimerFiresOnEveryThirdFrameAndDropsTheRest)
-{
+TEST_F(SchedulerTest, IntervalTimerFiresOnEveryThirdFrameAndDropsTheRest) {
     Target t(&log, "t");
     scheduler->scheduleSelector(schedule_selector(Target::tick), &t, 0.1f, false);
     // the first step only starts the clock; then 0.04 s frames fire at 0.12 s accumulated
@@ -96,16 +84,14 @@ TEST_F(SchedulerTest, IntervalTimerFiresOnEveryThirdFrameAndDropsTheRest)
     scheduler->unscheduleAllForTarget(&t);
 }
 
-TEST_F(SchedulerTest, ZeroIntervalFiresOncePerFrameEvenWhenFramesAreSlow)
-{
+TEST_F(SchedulerTest, ZeroIntervalFiresOncePerFrameEvenWhenFramesAreSlow) {
     Target t(&log, "t");
     scheduler->scheduleSelector(schedule_selector(Target::tick), &t, 0.0f, false);
     EXPECT_EQ(stepsFiring(t, 4, 1.0f), (std::vector<int>{2, 3, 4}));
     scheduler->unscheduleAllForTarget(&t);
 }
 
-TEST_F(SchedulerTest, RepeatCountsAndDelays)
-{
+TEST_F(SchedulerTest, RepeatCountsAndDelays) {
     Target once(&log, "once");
     scheduler->scheduleSelector(schedule_selector(Target::tick), &once, 0.0f, 0, 0.0f, false);
     EXPECT_EQ(stepsFiring(once, 5, 0.1f), (std::vector<int>{2}));
@@ -121,15 +107,14 @@ TEST_F(SchedulerTest, RepeatCountsAndDelays)
     EXPECT_EQ(t.firings.size(), 3u);  // it removed itself
 }
 
-TEST_F(SchedulerTest, SchedulingAScheduledSelectorAgainOnlyChangesItsInterval)
-{
+TEST_F(SchedulerTest, SchedulingAScheduledSelectorAgainOnlyChangesItsInterval) {
     Target t(&log, "t");
     scheduler->scheduleSelector(schedule_selector(Target::tick), &t, 1.0f, 1, 0.0f, false);
     scheduler->update(0.0f);
     scheduler->update(0.4f);
     scheduler->scheduleSelector(schedule_selector(Target::tick), &t, 0.5f, kTimerRepeatForever, 0.0f, true);
     EXPECT_FALSE(scheduler->isTargetPaused(&t));  // the group keeps its own paused flag
-    scheduler->update(0.1f);                        // 0.5 accumulated: elapsed was kept
+    scheduler->update(0.1f);                      // 0.5 accumulated: elapsed was kept
     ASSERT_EQ(t.firings.size(), 1u);
     scheduler->update(0.5f);
     EXPECT_EQ(t.firings.size(), 2u);  // repeat 1 was kept: two firings, then it ends
@@ -137,8 +122,7 @@ TEST_F(SchedulerTest, SchedulingAScheduledSelectorAgainOnlyChangesItsInterval)
     EXPECT_EQ(t.firings.size(), 2u);
 }
 
-TEST_F(SchedulerTest, PerFrameUpdatesRunByPriorityWithTiesInSchedulingOrder)
-{
+TEST_F(SchedulerTest, PerFrameUpdatesRunByPriorityWithTiesInSchedulingOrder) {
     Target a(&log, "a"), b(&log, "b"), c(&log, "c"), d(&log, "d"), e(&log, "e");
     scheduler->scheduleUpdateForTarget(&a, 3, false);
     scheduler->scheduleUpdateForTarget(&b, 0, false);
@@ -152,7 +136,8 @@ TEST_F(SchedulerTest, PerFrameUpdatesRunByPriorityWithTiesInSchedulingOrder)
     scheduler->update(0.5f);  // timers only start their clocks
     log.clear();
     scheduler->update(0.5f);
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"c.update", "e.update", "b.update", "a.update", "d.update", "b.tick"}));
+    EXPECT_EQ(log.calls,
+              (std::vector<std::string>{"c.update", "e.update", "b.update", "a.update", "d.update", "b.tick"}));
     EXPECT_FLOAT_EQ(a.lastDt, 0.5f);
 
     scheduler->setTimeScale(0.5f);
@@ -160,14 +145,12 @@ TEST_F(SchedulerTest, PerFrameUpdatesRunByPriorityWithTiesInSchedulingOrder)
     EXPECT_FLOAT_EQ(a.lastDt, 0.25f);
     scheduler->setTimeScale(1.0f);
 
-    for (Target* t : {&a, &b, &c, &d, &e})
-    {
+    for (Target* t : {&a, &b, &c, &d, &e}) {
         scheduler->unscheduleAllForTarget(t);
     }
 }
 
-TEST_F(SchedulerTest, AnUpdateUnscheduledEarlierInTheStepIsSkippedAndFreedAfterTheStep)
-{
+TEST_F(SchedulerTest, AnUpdateUnscheduledEarlierInTheStepIsSkippedAndFreedAfterTheStep) {
     Target* late = new Target(&log, "late");
     Target early(&log, "early");
     scheduler->scheduleUpdateForTarget(&early, -1, false);
@@ -194,8 +177,7 @@ TEST_F(SchedulerTest, AnUpdateUnscheduledEarlierInTheStepIsSkippedAndFreedAfterT
     scheduler->unscheduleAllForTarget(&timerTarget);
 }
 
-TEST_F(SchedulerTest, ReschedulingAnUpdateMarkedForRemovalInTheSameStepKeepsIt)
-{
+TEST_F(SchedulerTest, ReschedulingAnUpdateMarkedForRemovalInTheSameStepKeepsIt) {
     Target a(&log, "a"), b(&log, "b");
     scheduler->scheduleUpdateForTarget(&a, 0, false);
     scheduler->scheduleUpdateForTarget(&b, 0, false);
@@ -211,8 +193,7 @@ TEST_F(SchedulerTest, ReschedulingAnUpdateMarkedForRemovalInTheSameStepKeepsIt)
     scheduler->unscheduleAll();
 }
 
-TEST_F(SchedulerTest, ATimerThatUnschedulesItselfStaysValidAndTheNextTimerStillRuns)
-{
+TEST_F(SchedulerTest, ATimerThatUnschedulesItselfStaysValidAndTheNextTimerStillRuns) {
     Target t(&log, "t");
     scheduler->scheduleSelector(schedule_selector(Target::tick), &t, 0.0f, false);
     scheduler->scheduleSelector(schedule_selector(Target::tock), &t, 0.0f, false);
@@ -227,8 +208,7 @@ TEST_F(SchedulerTest, ATimerThatUnschedulesItselfStaysValidAndTheNextTimerStillR
     scheduler->unscheduleAllForTarget(&t);
 }
 
-TEST_F(SchedulerTest, ACallbackThatUnschedulesItsWholeTargetLetsTheNextTargetRun)
-{
+TEST_F(SchedulerTest, ACallbackThatUnschedulesItsWholeTargetLetsTheNextTargetRun) {
     Target* first = new Target(&log, "first");
     Target second(&log, "second");
     scheduler->scheduleSelector(schedule_selector(Target::tick), first, 0.0f, false);
@@ -246,8 +226,7 @@ TEST_F(SchedulerTest, ACallbackThatUnschedulesItsWholeTargetLetsTheNextTargetRun
     scheduler->unscheduleAllForTarget(&second);
 }
 
-TEST_F(SchedulerTest, ATimerScheduledDuringTheWalkStartsItsClockInTheSameFrame)
-{
+TEST_F(SchedulerTest, ATimerScheduledDuringTheWalkStartsItsClockInTheSameFrame) {
     Target a(&log, "a"), b(&log, "b");
     scheduler->scheduleSelector(schedule_selector(Target::tick), &a, 0.0f, false);
     scheduler->update(0.0f);
@@ -265,8 +244,7 @@ TEST_F(SchedulerTest, ATimerScheduledDuringTheWalkStartsItsClockInTheSameFrame)
     scheduler->unscheduleAll();
 }
 
-TEST_F(SchedulerTest, PausingByMinimumPriorityAndResumingExactlyThoseTargets)
-{
+TEST_F(SchedulerTest, PausingByMinimumPriorityAndResumingExactlyThoseTargets) {
     Target timers(&log, "timers"), neg(&log, "neg"), zero(&log, "zero"), pos(&log, "pos");
     scheduler->scheduleSelector(schedule_selector(Target::tick), &timers, 0.0f, false);
     scheduler->scheduleUpdateForTarget(&neg, -1, false);
@@ -286,11 +264,10 @@ TEST_F(SchedulerTest, PausingByMinimumPriorityAndResumingExactlyThoseTargets)
 
     scheduler->unscheduleAll();
     EXPECT_FALSE(scheduler->isTargetPaused(&timers));  // unknown targets are not paused
-    pel2d::CCPoolManager::sharedPoolManager()->pop();    // the set lets go of the targets
+    pel2d::CCPoolManager::sharedPoolManager()->pop();  // the set lets go of the targets
 }
 
-TEST_F(SchedulerTest, TargetsAreRetainedWhileScheduledAndReleasedLast)
-{
+TEST_F(SchedulerTest, TargetsAreRetainedWhileScheduledAndReleasedLast) {
     Target* t = new Target(&log, "t");
     scheduler->scheduleSelector(schedule_selector(Target::tick), t, 0.0f, false);
     scheduler->scheduleUpdateForTarget(t, 0, false);
@@ -306,8 +283,7 @@ TEST_F(SchedulerTest, TargetsAreRetainedWhileScheduledAndReleasedLast)
     EXPECT_FALSE(scheduler->isTargetPaused(nullptr));
 }
 
-TEST_F(SchedulerTest, ScriptTimersAreMarkedAndRemovedOnTheNextStep)
-{
+TEST_F(SchedulerTest, ScriptTimersAreMarkedAndRemovedOnTheNextStep) {
     unsigned int id = scheduler->scheduleScriptFunc(7, 0.5f, false);
     EXPECT_GT(id, 0u);
     scheduler->unscheduleScriptEntry(id);

@@ -16,8 +16,7 @@ using pel2d_test::Probe;
 namespace {
 
 // A script engine that records what the engine tells it.
-class RecordingEngine : public CCScriptEngineProtocol
-{
+class RecordingEngine : public CCScriptEngineProtocol {
 public:
     RecordingEngine(ccScriptType type, int* deaths) : m_type(type), m_deaths(deaths) {}
     ~RecordingEngine() override { ++*m_deaths; }
@@ -30,8 +29,7 @@ public:
     int executeGlobalFunction(const char*) override { return 0; }
     int executeNodeEvent(CCNode*, int) override { return 0; }
     int executeMenuItemEvent(CCObject*) override { return 0; }
-    int executeNotificationEvent(CCNotificationCenter*, const char* name) override
-    {
+    int executeNotificationEvent(CCNotificationCenter*, const char* name) override {
         notifications.push_back(name);
         return 0;
     }
@@ -43,8 +41,7 @@ public:
     int executeAccelerometerEvent(CCLayer*, CCAcceleration*) override { return 0; }
     int executeEvent(int, const char*, CCObject*, const char*) override { return 0; }
     int executeEventWithArgs(int, CCArray*) override { return 0; }
-    bool handleAssert(bool, const char* msg) override
-    {
+    bool handleAssert(bool, const char* msg) override {
         asserts.push_back(msg);
         return true;
     }
@@ -59,18 +56,15 @@ private:
     int* m_deaths;
 };
 
-class ScriptHooksTest : public EngineTest
-{
+class ScriptHooksTest : public EngineTest {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         CCScriptEngineManager::sharedManager()->removeScriptEngine();
         EngineTest::TearDown();
     }
 };
 
-TEST_F(ScriptHooksTest, WithoutAnEngineEveryHookIsInert)
-{
+TEST_F(ScriptHooksTest, WithoutAnEngineEveryHookIsInert) {
     CCScriptEngineManager* manager = CCScriptEngineManager::sharedManager();
     EXPECT_EQ(manager->getScriptEngine(), nullptr);
     (new CCObject())->release();
@@ -80,8 +74,7 @@ TEST_F(ScriptHooksTest, WithoutAnEngineEveryHookIsInert)
     drain();
 }
 
-TEST_F(ScriptHooksTest, ManagerOwnsItsEngine)
-{
+TEST_F(ScriptHooksTest, ManagerOwnsItsEngine) {
     CCScriptEngineManager* manager = CCScriptEngineManager::sharedManager();
     RecordingEngine* first = new RecordingEngine(kScriptTypeLua, &deaths);
     manager->setScriptEngine(first);
@@ -96,8 +89,7 @@ TEST_F(ScriptHooksTest, ManagerOwnsItsEngine)
     EXPECT_EQ(CCScriptEngineManager::sharedManager()->getScriptEngine(), nullptr);
 }
 
-TEST_F(ScriptHooksTest, InstalledEngineHearsOfDestroyedObjectsHandlersAndAsserts)
-{
+TEST_F(ScriptHooksTest, InstalledEngineHearsOfDestroyedObjectsHandlersAndAsserts) {
     RecordingEngine* js = new RecordingEngine(kScriptTypeJavascript, &deaths);
     CCScriptEngineManager::sharedManager()->setScriptEngine(js);
 
@@ -117,8 +109,7 @@ TEST_F(ScriptHooksTest, InstalledEngineHearsOfDestroyedObjectsHandlersAndAsserts
     EXPECT_EQ(lua->removedObjects, std::vector<CCObject*>{bound});
 }
 
-TEST_F(ScriptHooksTest, EntriesGetConsecutiveIdsAndKeepTheirSettings)
-{
+TEST_F(ScriptHooksTest, EntriesGetConsecutiveIdsAndKeepTheirSettings) {
     CCScriptHandlerEntry* a = CCScriptHandlerEntry::create(10);
     CCTouchScriptHandlerEntry* touch = CCTouchScriptHandlerEntry::create(11, true, -5, true);
     CCSchedulerScriptHandlerEntry* sched = CCSchedulerScriptHandlerEntry::create(12, 0.25f, true);
@@ -140,8 +131,7 @@ TEST_F(ScriptHooksTest, EntriesGetConsecutiveIdsAndKeepTheirSettings)
     EXPECT_TRUE(sched->isMarkedForDeletion());
 }
 
-TEST_F(ScriptHooksTest, SchedulerEntryHoldsTheOnlyReferenceToItsTimer)
-{
+TEST_F(ScriptHooksTest, SchedulerEntryHoldsTheOnlyReferenceToItsTimer) {
     RecordingEngine* engine = new RecordingEngine(kScriptTypeLua, &deaths);
     CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
 
@@ -166,8 +156,7 @@ TEST_F(ScriptHooksTest, SchedulerEntryHoldsTheOnlyReferenceToItsTimer)
     EXPECT_EQ(engine->asserts, std::vector<std::string>{"loud"});
 }
 
-TEST_F(ScriptHooksTest, NotificationCentreScriptObserver)
-{
+TEST_F(ScriptHooksTest, NotificationCentreScriptObserver) {
     RecordingEngine* engine = new RecordingEngine(kScriptTypeLua, &deaths);
     CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
 
@@ -185,8 +174,7 @@ TEST_F(ScriptHooksTest, NotificationCentreScriptObserver)
     CCNotificationCenter::purgeNotificationCenter();
 }
 
-TEST(TimerTest, IdleTimerAndScriptHandlerInit)
-{
+TEST(TimerTest, IdleTimerAndScriptHandlerInit) {
     CCTimer* timer = new CCTimer();
     EXPECT_EQ(timer->retainCount(), 1u);
     EXPECT_EQ(timer->getInterval(), 0.0f);
@@ -197,4 +185,4 @@ TEST(TimerTest, IdleTimerAndScriptHandlerInit)
     timer->release();
 }
 
-} // namespace
+}  // namespace

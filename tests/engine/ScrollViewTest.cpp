@@ -15,11 +15,9 @@ using pel2d_test::ControlTest;
 
 namespace {
 
-class ScrollRecorder : public CCObject, public CCScrollViewDelegate
-{
+class ScrollRecorder : public CCObject, public CCScrollViewDelegate {
 public:
-    void scrollViewDidScroll(CCScrollView* view) override
-    {
+    void scrollViewDidScroll(CCScrollView* view) override {
         ++scrolls;
         offsets.push_back(view->getContentOffset());
     }
@@ -33,11 +31,9 @@ public:
 const double kFrame = 1.0 / 30.0;
 
 // A 100 x 100 window at (50, 50) over a 100 x 300 content, scrolled to its top.
-class ScrollViewTest : public ControlTest
-{
+class ScrollViewTest : public ControlTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ControlTest::SetUp();
         view = CCScrollView::create(CCSizeMake(100, 100));
         view->setPosition(ccp(50, 50));
@@ -51,13 +47,11 @@ protected:
     float offsetY() { return view->getContentOffset().y; }
 
     // Frames until nothing moves any more; the number of frames it took.
-    int settle(int limit = 200)
-    {
+    int settle(int limit = 200) {
         int frames = 0;
         CCPoint last = view->getContentOffset();
         int still = 0;
-        while (frames < limit && still < 10)
-        {
+        while (frames < limit && still < 10) {
             frame(kFrame);
             ++frames;
             CCPoint now = view->getContentOffset();
@@ -71,10 +65,9 @@ protected:
     ScrollRecorder recorder;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(ScrollViewTest, ADragBelowTheThresholdMovesNothingAndThenTheContentFollowsWithoutAJump)
-{
+TEST_F(ScrollViewTest, ADragBelowTheThresholdMovesNothingAndThenTheContentFollowsWithoutAJump) {
     touchBegin(100, 60);
     touchMove(100, 66);  // 6 points
     EXPECT_FALSE(view->isTouchMoved());
@@ -89,8 +82,7 @@ TEST_F(ScrollViewTest, ADragBelowTheThresholdMovesNothingAndThenTheContentFollow
     touchEnd(100, 74);
 }
 
-TEST_F(ScrollViewTest, AVerticalViewMeasuresAndFollowsOnlyTheVerticalPart)
-{
+TEST_F(ScrollViewTest, AVerticalViewMeasuresAndFollowsOnlyTheVerticalPart) {
     touchBegin(100, 60);
     touchMove(130, 65);  // 30 across, 5 up: below the threshold
     EXPECT_FALSE(view->isTouchMoved());
@@ -101,11 +93,9 @@ TEST_F(ScrollViewTest, AVerticalViewMeasuresAndFollowsOnlyTheVerticalPart)
     touchEnd(141, 78);
 }
 
-TEST_F(ScrollViewTest, AFlingGlidesNoFurtherThanTheInsetAndBouncesBackInsideWithinItsTime)
-{
+TEST_F(ScrollViewTest, AFlingGlidesNoFurtherThanTheInsetAndBouncesBackInsideWithinItsTime) {
     touchBegin(100, 60);
-    for (float y = 67; y <= 147; y += 10)
-    {
+    for (float y = 67; y <= 147; y += 10) {
         touchMove(100, y);
     }
     EXPECT_NEAR(offsetY(), -120, 1e-3);
@@ -115,8 +105,7 @@ TEST_F(ScrollViewTest, AFlingGlidesNoFurtherThanTheInsetAndBouncesBackInsideWith
     recorder.offsets.clear();
     int frames = settle();
     float highest = -1000;
-    for (const CCPoint& p : recorder.offsets)
-    {
+    for (const CCPoint& p : recorder.offsets) {
         highest = std::max(highest, p.y);
     }
     // inertia stops at the first frame past the inset (0.2 x 100 beyond the end), then a 0.15 s
@@ -129,8 +118,7 @@ TEST_F(ScrollViewTest, AFlingGlidesNoFurtherThanTheInsetAndBouncesBackInsideWith
     EXPECT_GT(recorder.scrolls, frames - 2);  // every frame of it was reported
 }
 
-TEST_F(ScrollViewTest, InertiaDiesAtOnePointAFrameAndStaysWhereItStopped)
-{
+TEST_F(ScrollViewTest, InertiaDiesAtOnePointAFrameAndStaysWhereItStopped) {
     touchBegin(100, 60);
     touchMove(100, 67);
     touchMove(100, 70);  // a slow 3-point step
@@ -143,8 +131,7 @@ TEST_F(ScrollViewTest, InertiaDiesAtOnePointAFrameAndStaysWhereItStopped)
     EXPECT_LT(offsetY(), 0);
 }
 
-TEST_F(ScrollViewTest, AClickSchedulesNoInertia)
-{
+TEST_F(ScrollViewTest, AClickSchedulesNoInertia) {
     touchBegin(100, 60);
     touchEnd(100, 60);
     int before = recorder.scrolls;
@@ -152,8 +139,7 @@ TEST_F(ScrollViewTest, AClickSchedulesNoInertia)
     EXPECT_EQ(recorder.scrolls, before);
 }
 
-TEST_F(ScrollViewTest, ContentLowerThanTheViewRestsWithItsTopAtTheTop)
-{
+TEST_F(ScrollViewTest, ContentLowerThanTheViewRestsWithItsTopAtTheTop) {
     view->setContentSize(CCSizeMake(100, 40));
     touchBegin(100, 60);
     touchMove(100, 70);
@@ -163,8 +149,7 @@ TEST_F(ScrollViewTest, ContentLowerThanTheViewRestsWithItsTopAtTheTop)
     EXPECT_FLOAT_EQ(offsetY(), 60);  // 100 - 40: the content's top at the view's top
 }
 
-TEST_F(ScrollViewTest, WithoutBouncingOffsetsStayBetweenTheEnds)
-{
+TEST_F(ScrollViewTest, WithoutBouncingOffsetsStayBetweenTheEnds) {
     view->setBounceable(false);
     view->setContentOffset(ccp(0, 50));
     EXPECT_FLOAT_EQ(offsetY(), 0);
@@ -175,8 +160,7 @@ TEST_F(ScrollViewTest, WithoutBouncingOffsetsStayBetweenTheEnds)
     EXPECT_EQ(recorder.scrolls, before + 1);
 }
 
-TEST_F(ScrollViewTest, TouchesOutsideTheWindowAndPinchesDoNotScroll)
-{
+TEST_F(ScrollViewTest, TouchesOutsideTheWindowAndPinchesDoNotScroll) {
     touchBegin(100, 160);  // above the window, over content that is scrolled out of it
     touchMove(100, 190);
     touchEnd(100, 190);
@@ -192,8 +176,7 @@ TEST_F(ScrollViewTest, TouchesOutsideTheWindowAndPinchesDoNotScroll)
     EXPECT_FLOAT_EQ(offsetY(), -200);
 }
 
-TEST_F(ScrollViewTest, ZoomKeepsThePointUnderTheCentreAndStaysInItsRange)
-{
+TEST_F(ScrollViewTest, ZoomKeepsThePointUnderTheCentreAndStaysInItsRange) {
     view->setDirection(kCCScrollViewDirectionBoth);
     view->setMinScale(0.5f);
     view->setMaxScale(2);
@@ -208,15 +191,13 @@ TEST_F(ScrollViewTest, ZoomKeepsThePointUnderTheCentreAndStaysInItsRange)
 
     view->setZoomScale(0.5f, true);  // animated: a tween of 0.15 s
     frame(0);
-    for (int i = 0; i < 6; ++i)
-    {
+    for (int i = 0; i < 6; ++i) {
         frame(kFrame);
     }
     EXPECT_FLOAT_EQ(view->getZoomScale(), 0.5f);
 }
 
-TEST_F(ScrollViewTest, ClippingCutsToTheWindowAndRestoresTheScissorItFound)
-{
+TEST_F(ScrollViewTest, ClippingCutsToTheWindowAndRestoresTheScissorItFound) {
     CCLayerColor* content = CCLayerColor::create(ccc4(255, 0, 0, 255), 100, 300);
     view->addChild(content);
 
@@ -243,8 +224,7 @@ TEST_F(ScrollViewTest, ClippingCutsToTheWindowAndRestoresTheScissorItFound)
     EXPECT_EQ(pixel(110, 100), 0u);  // in the window but outside the parent's box
 }
 
-TEST_F(ScrollViewTest, ADelegateThatIsGoneIsNotCalled)
-{
+TEST_F(ScrollViewTest, ADelegateThatIsGoneIsNotCalled) {
     ScrollRecorder* gone = new ScrollRecorder();
     view->setDelegate(gone);
     gone->release();

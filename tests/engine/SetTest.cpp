@@ -16,8 +16,7 @@ namespace {
 
 class SetTest : public EngineTest {};
 
-TEST_F(SetTest, MembershipChangesRetainCountsOnlyOnce)
-{
+TEST_F(SetTest, MembershipChangesRetainCountsOnlyOnce) {
     Probe* t = Probe::create();
     Probe* other = Probe::create();
     CCSet* set = CCSet::create();
@@ -40,13 +39,11 @@ TEST_F(SetTest, MembershipChangesRetainCountsOnlyOnce)
     EXPECT_EQ(set->count(), 0);
 }
 
-TEST_F(SetTest, IteratesInAddressOrderAndAnyObjectIsTheLowest)
-{
+TEST_F(SetTest, IteratesInAddressOrderAndAnyObjectIsTheLowest) {
     CCSet* set = CCSet::create();
     EXPECT_EQ(set->anyObject(), nullptr);
     std::vector<CCObject*> members;
-    for (int i = 0; i < 5; ++i)
-    {
+    for (int i = 0; i < 5; ++i) {
         Probe* p = Probe::create();
         members.push_back(p);
         set->addObject(p);
@@ -57,12 +54,10 @@ TEST_F(SetTest, IteratesInAddressOrderAndAnyObjectIsTheLowest)
     EXPECT_EQ(set->anyObject(), members.front());
 }
 
-TEST_F(SetTest, CopiesShareMembersAndDestructionReleasesEachOnce)
-{
+TEST_F(SetTest, CopiesShareMembersAndDestructionReleasesEachOnce) {
     CCSet* set = new CCSet();
     Probe* members[3];
-    for (Probe*& p : members)
-    {
+    for (Probe*& p : members) {
         p = new Probe(&deaths);
         set->addObject(p);
         p->release();
@@ -71,15 +66,13 @@ TEST_F(SetTest, CopiesShareMembersAndDestructionReleasesEachOnce)
     CCSet* copy = set->copy();
     CCSet* mutableCopy = set->mutableCopy();
     EXPECT_EQ(copy->count(), 3);
-    for (Probe* p : members)
-    {
+    for (Probe* p : members) {
         EXPECT_TRUE(copy->containsObject(p));
         EXPECT_EQ(p->retainCount(), 3u);
     }
     copy->release();
     mutableCopy->release();
-    for (Probe* p : members)
-    {
+    for (Probe* p : members) {
         EXPECT_EQ(p->retainCount(), 1u);
     }
 
@@ -90,4 +83,4 @@ TEST_F(SetTest, CopiesShareMembersAndDestructionReleasesEachOnce)
     EXPECT_EQ(deaths, 3);
 }
 
-} // namespace
+}  // namespace

@@ -18,19 +18,16 @@ using pel2d_test::RenderTest;
 
 namespace {
 
-class SpriteBatchNodeTest : public RenderTest
-{
+class SpriteBatchNodeTest : public RenderTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         RenderTest::SetUp();
         tex = texture(2, 2, [](unsigned int x, unsigned int y) {
             return y == 0 ? (x == 0 ? 0xFF0000FFu : 0x00FF00FFu) : (x == 0 ? 0x0000FFFFu : 0xFFFFFFFFu);
         });
     }
 
-    CCSprite* sprite(int tag = -1)
-    {
+    CCSprite* sprite(int tag = -1) {
         CCSprite* s = CCSprite::createWithTexture(tex);
         s->setTag(tag);
         return s;
@@ -38,12 +35,10 @@ protected:
 
     // The tags of the descendants in atlas order, checking that each one's atlas index is its
     // position.
-    static std::string order(CCSpriteBatchNode* batch)
-    {
+    static std::string order(CCSpriteBatchNode* batch) {
         std::string out;
         CCArray* descendants = batch->getDescendants();
-        for (unsigned int i = 0; i < descendants->count(); ++i)
-        {
+        for (unsigned int i = 0; i < descendants->count(); ++i) {
             CCSprite* s = static_cast<CCSprite*>(descendants->objectAtIndex(i));
             EXPECT_EQ(s->getAtlasIndex(), i) << "tag " << char(s->getTag());
             out += static_cast<char>(s->getTag());
@@ -55,14 +50,12 @@ protected:
     CCTexture2D* tex = nullptr;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(SpriteBatchNodeTest, AtlasGrowsByAThirdWhenFull)
-{
+TEST_F(SpriteBatchNodeTest, AtlasGrowsByAThirdWhenFull) {
     CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(tex, 0);
     EXPECT_EQ(batch->getTextureAtlas()->getCapacity(), 29u);
-    for (int i = 0; i < 29; ++i)
-    {
+    for (int i = 0; i < 29; ++i) {
         batch->addChild(sprite());
     }
     EXPECT_EQ(batch->getTextureAtlas()->getCapacity(), 29u);
@@ -71,8 +64,7 @@ TEST_F(SpriteBatchNodeTest, AtlasGrowsByAThirdWhenFull)
     EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 30u);
 }
 
-TEST_F(SpriteBatchNodeTest, AtlasOrderFollowsTheTreeAfterTheNextVisit)
-{
+TEST_F(SpriteBatchNodeTest, AtlasOrderFollowsTheTreeAfterTheNextVisit) {
     CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(tex, 0);
     CCSprite* p = sprite('P');
     p->addChild(sprite('A'), -1);
@@ -94,8 +86,7 @@ TEST_F(SpriteBatchNodeTest, AtlasOrderFollowsTheTreeAfterTheNextVisit)
     EXPECT_EQ(order(batch), "XBCAPY");
 }
 
-TEST_F(SpriteBatchNodeTest, RemovingASpriteTakesItsSubtreeOutAndLetsItDrawAlone)
-{
+TEST_F(SpriteBatchNodeTest, RemovingASpriteTakesItsSubtreeOutAndLetsItDrawAlone) {
     CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(tex, 0);
     CCSprite* p = sprite('P');
     CCSprite* a = sprite('A');
@@ -121,8 +112,7 @@ TEST_F(SpriteBatchNodeTest, RemovingASpriteTakesItsSubtreeOutAndLetsItDrawAlone)
     p->release();
 }
 
-TEST_F(SpriteBatchNodeTest, OnlySpritesJoinAndOnlyAsManyAsTheAtlasCanIndex)
-{
+TEST_F(SpriteBatchNodeTest, OnlySpritesJoinAndOnlyAsManyAsTheAtlasCanIndex) {
     CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(tex, 0);
     batch->addChild(CCNode::create());
     EXPECT_EQ(batch->getChildrenCount(), 0u);
@@ -137,8 +127,7 @@ TEST_F(SpriteBatchNodeTest, OnlySpritesJoinAndOnlyAsManyAsTheAtlasCanIndex)
     EXPECT_EQ(order(batch), "P");
 }
 
-TEST_F(SpriteBatchNodeTest, HiddenSpritesAndTheirChildrenCollapseAndMovesMarkChildrenOnce)
-{
+TEST_F(SpriteBatchNodeTest, HiddenSpritesAndTheirChildrenCollapseAndMovesMarkChildrenOnce) {
     CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(tex, 0);
     CCSprite* p = sprite('P');
     CCSprite* a = sprite('A');
@@ -156,16 +145,14 @@ TEST_F(SpriteBatchNodeTest, HiddenSpritesAndTheirChildrenCollapseAndMovesMarkChi
     p->setVisible(false);
     batch->visit();
     ccV3F_C4B_T2F_Quad* quads = batch->getTextureAtlas()->getQuads();
-    for (unsigned int i = 0; i < 2; ++i)
-    {
+    for (unsigned int i = 0; i < 2; ++i) {
         EXPECT_EQ(quads[i].tl.vertices.x, 0.0f);
         EXPECT_EQ(quads[i].br.vertices.y, 0.0f);
     }
     EXPECT_TRUE(a->shouldBeHidden());
 }
 
-TEST_F(SpriteBatchNodeTest, EmptyOrInvisibleBatchesDrawNothing)
-{
+TEST_F(SpriteBatchNodeTest, EmptyOrInvisibleBatchesDrawNothing) {
     CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(tex, 0);
     batch->visit();
     batch->addChild(sprite());
@@ -175,13 +162,11 @@ TEST_F(SpriteBatchNodeTest, EmptyOrInvisibleBatchesDrawNothing)
     EXPECT_EQ(pixel(0, 0), 0u);
 }
 
-TEST_F(SpriteBatchNodeTest, ABatchDrawsInOneCallWhatItsSpritesDrawOneByOne)
-{
+TEST_F(SpriteBatchNodeTest, ABatchDrawsInOneCallWhatItsSpritesDrawOneByOne) {
     // the same four transformed sprites, alone and in a batch, in the same layer
     auto place = [this](CCNode* parent) {
         CCSprite* s[4];
-        for (int i = 0; i < 4; ++i)
-        {
+        for (int i = 0; i < 4; ++i) {
             s[i] = sprite();
             s[i]->setScale(6);
             s[i]->setPosition(ccp(14 + (i % 2) * 32, 14 + (i / 2) * 32));
@@ -213,10 +198,8 @@ TEST_F(SpriteBatchNodeTest, ABatchDrawsInOneCallWhatItsSpritesDrawOneByOne)
 
     ASSERT_EQ(drawn.size(), expected.size());
     size_t differing = 0;
-    for (size_t i = 0; i < drawn.size(); ++i)
-    {
-        if (std::abs(int(drawn[i]) - int(expected[i])) > 2)
-        {
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        if (std::abs(int(drawn[i]) - int(expected[i])) > 2) {
             ++differing;
         }
     }

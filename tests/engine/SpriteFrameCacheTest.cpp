@@ -22,70 +22,52 @@ using pel2d_test::RenderTest;
 
 namespace {
 
-std::string plist(const std::string& body)
-{
+std::string plist(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + body +
            "\n</dict>\n</plist>\n";
 }
 
-std::string key(const std::string& k, const std::string& valueXml)
-{
-    return "<key>" + k + "</key>" + valueXml;
-}
+std::string key(const std::string& k, const std::string& valueXml) { return "<key>" + k + "</key>" + valueXml; }
 
-std::string str(const std::string& s)
-{
-    return "<string>" + s + "</string>";
-}
+std::string str(const std::string& s) { return "<string>" + s + "</string>"; }
 
-std::string dict(const std::string& body)
-{
-    return "<dict>" + body + "</dict>";
-}
+std::string dict(const std::string& body) { return "<dict>" + body + "</dict>"; }
 
-std::string metadata(int format, const std::string& textureFileName = "")
-{
+std::string metadata(int format, const std::string& textureFileName = "") {
     std::string body = key("format", "<integer>" + std::to_string(format) + "</integer>");
-    if (!textureFileName.empty())
-    {
+    if (!textureFileName.empty()) {
         body += key("textureFileName", str(textureFileName));
     }
     return key("metadata", dict(body));
 }
 
 // A one-level 8 x 8 RGBA8888 PVR (version 3) file.
-std::vector<unsigned char> tinyPVR()
-{
+std::vector<unsigned char> tinyPVR() {
     std::vector<unsigned char> file(52, 0);
     const uint32_t fields[][2] = {{0, 0x03525650}, {8, 0x61626772}, {12, 0x08080808}, {24, 8}, {28, 8},
-                                  {32, 1},         {36, 1},          {40, 1},          {44, 1}};
-    for (auto& f : fields)
-    {
+                                  {32, 1},         {36, 1},         {40, 1},          {44, 1}};
+    for (auto& f : fields) {
         std::memcpy(&file[f[0]], &f[1], 4);
     }
     file.insert(file.end(), 8 * 8 * 4, 0xFF);
     return file;
 }
 
-class SpriteFrameCacheTest : public RenderTest
-{
+class SpriteFrameCacheTest : public RenderTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         RenderTest::SetUp();
         cache = CCSpriteFrameCache::sharedSpriteFrameCache();
         tex = solidTexture(256, 256, 0xFFFFFFFF);
     }
 
-    std::string write(const std::string& name, const std::string& content)
-    {
+    std::string write(const std::string& name, const std::string& content) {
         std::string path = dir.file(name);
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
 
-    void load(const std::string& content)
-    {
+    void load(const std::string& content) {
         std::string path = write("sheet.plist", content);
         cache->addSpriteFramesWithFile(path.c_str(), tex);
     }
@@ -95,10 +77,9 @@ protected:
     pelorin_test::TempDir dir;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(SpriteFrameCacheTest, EachFormatVersionReadsItsOwnKeys)
-{
+TEST_F(SpriteFrameCacheTest, EachFormatVersionReadsItsOwnKeys) {
     load(plist(key("frames", dict(key("zero", dict(key("x", str("1")) + key("y", str("2")) + key("width", str("3")) +
                                                    key("height", str("4")) + key("offsetX", str("0.5")) +
                                                    key("offsetY", str("-1")) + key("originalWidth", str("-40")) +
@@ -110,12 +91,13 @@ TEST_F(SpriteFrameCacheTest, EachFormatVersionReadsItsOwnKeys)
     load(plist(key("frames", dict(key("two", dict(key("frame", str("{{10,20},{30,40}}")) + key("offset", str("{1,2}")) +
                                                   key("sourceSize", str("{32,42}")) + key("rotated", "<true/>"))))) +
                metadata(2)));
-    load(plist(key("frames", dict(key("three", dict(key("spriteSize", str("{30,40}")) + key("spriteOffset", str("{0,0}")) +
-                                                    key("spriteSourceSize", str("{30,40}")) +
-                                                    key("textureRect", str("{{10,20},{99,99}}")) +
-                                                    key("textureRotated", "<false/>") +
-                                                    key("aliases", "<array>" + str("a1") + str("a2") + "</array>"))))) +
-               metadata(3)));
+    load(plist(
+        key("frames",
+            dict(key("three", dict(key("spriteSize", str("{30,40}")) + key("spriteOffset", str("{0,0}")) +
+                                   key("spriteSourceSize", str("{30,40}")) +
+                                   key("textureRect", str("{{10,20},{99,99}}")) + key("textureRotated", "<false/>") +
+                                   key("aliases", "<array>" + str("a1") + str("a2") + "</array>"))))) +
+        metadata(3)));
 
     CCSpriteFrame* zero = cache->spriteFrameByName("zero");
     ASSERT_NE(zero, nullptr);
@@ -141,8 +123,7 @@ TEST_F(SpriteFrameCacheTest, EachFormatVersionReadsItsOwnKeys)
     EXPECT_EQ(CCSprite::createWithSpriteFrameName("missing"), nullptr);
 }
 
-TEST_F(SpriteFrameCacheTest, TheFirstFrameOfANameStays)
-{
+TEST_F(SpriteFrameCacheTest, TheFirstFrameOfANameStays) {
     load(plist(key("frames", dict(key("f", dict(key("frame", str("{{1,1},{2,2}}")) + key("offset", str("{0,0}")) +
                                                 key("sourceSize", str("{2,2}")))))) +
                metadata(1)));
@@ -152,8 +133,7 @@ TEST_F(SpriteFrameCacheTest, TheFirstFrameOfANameStays)
     EXPECT_EQ(cache->spriteFrameByName("f")->getRect().origin.x, 1.0f);
 }
 
-TEST_F(SpriteFrameCacheTest, EntriesOfTheWrongKindAreSkipped)
-{
+TEST_F(SpriteFrameCacheTest, EntriesOfTheWrongKindAreSkipped) {
     const std::string good = key("good", dict(key("frame", str("{{1,1},{2,2}}")) + key("offset", str("{0,0}")) +
                                               key("sourceSize", str("{2,2}"))));
     // "frames" that is not a dictionary, a metadata that is not one, an unknown format
@@ -165,18 +145,19 @@ TEST_F(SpriteFrameCacheTest, EntriesOfTheWrongKindAreSkipped)
     // in one sheet: a frame that is a string, a frame whose rectangle is an array, one whose
     // offset is missing, one whose aliases are a string, one with a non-finite size; the good
     // frame still loads
-    load(plist(key("frames", dict(key("text", str("x")) +
-                                  key("array", dict(key("frame", "<array>" + str("1") + "</array>") +
-                                                    key("offset", str("{0,0}")) + key("sourceSize", str("{2,2}")))) +
-                                  key("partial", dict(key("frame", str("{{1,1},{2,2}}")) + key("sourceSize", str("{2,2}")))) +
-                                  key("nan", dict(key("frame", str("{{1,1},{nan,2}}")) + key("offset", str("{0,0}")) +
-                                                  key("sourceSize", str("{2,2}")))) +
-                                  good)) +
-               metadata(1)));
-    load(plist(key("frames", dict(key("badAliases", dict(key("spriteSize", str("{3,3}")) + key("spriteOffset", str("{0,0}")) +
-                                                         key("spriteSourceSize", str("{3,3}")) +
-                                                         key("textureRect", str("{{0,0},{3,3}}")) +
-                                                         key("aliases", str("a")))))) +
+    load(plist(
+        key("frames", dict(key("text", str("x")) +
+                           key("array", dict(key("frame", "<array>" + str("1") + "</array>") +
+                                             key("offset", str("{0,0}")) + key("sourceSize", str("{2,2}")))) +
+                           key("partial", dict(key("frame", str("{{1,1},{2,2}}")) + key("sourceSize", str("{2,2}")))) +
+                           key("nan", dict(key("frame", str("{{1,1},{nan,2}}")) + key("offset", str("{0,0}")) +
+                                           key("sourceSize", str("{2,2}")))) +
+                           good)) +
+        metadata(1)));
+    load(plist(key("frames",
+                   dict(key("badAliases", dict(key("spriteSize", str("{3,3}")) + key("spriteOffset", str("{0,0}")) +
+                                               key("spriteSourceSize", str("{3,3}")) +
+                                               key("textureRect", str("{{0,0},{3,3}}")) + key("aliases", str("a")))))) +
                metadata(3)));
     EXPECT_EQ(cache->frameCount(), 1u);
     EXPECT_NE(cache->spriteFrameByName("good"), nullptr);
@@ -187,14 +168,14 @@ TEST_F(SpriteFrameCacheTest, EntriesOfTheWrongKindAreSkipped)
     EXPECT_EQ(cache->frameCount(), 1u);
 }
 
-TEST_F(SpriteFrameCacheTest, ASheetLoadedByNameIsReadOnceUntilAFrameIsRemoved)
-{
+TEST_F(SpriteFrameCacheTest, ASheetLoadedByNameIsReadOnceUntilAFrameIsRemoved) {
     std::ofstream(dir.file("atlas.pvr"), std::ios::binary)
         .write(reinterpret_cast<const char*>(tinyPVR().data()), static_cast<std::streamsize>(tinyPVR().size()));
-    std::string sheet = write("sheet.plist", plist(key("frames", dict(key("f", dict(key("frame", str("{{0,0},{4,4}}")) +
-                                                                                     key("offset", str("{0,0}")) +
-                                                                                     key("sourceSize", str("{4,4}")))))) +
-                                                   metadata(1, "atlas.pvr")));
+    std::string sheet =
+        write("sheet.plist",
+              plist(key("frames", dict(key("f", dict(key("frame", str("{{0,0},{4,4}}")) + key("offset", str("{0,0}")) +
+                                                     key("sourceSize", str("{4,4}")))))) +
+                    metadata(1, "atlas.pvr")));
 
     cache->addSpriteFramesWithFile(sheet.c_str());
     CCSpriteFrame* f = cache->spriteFrameByName("f");
@@ -215,8 +196,7 @@ TEST_F(SpriteFrameCacheTest, ASheetLoadedByNameIsReadOnceUntilAFrameIsRemoved)
     EXPECT_EQ(cache->spriteFrameByName("f"), nullptr);
 }
 
-TEST_F(SpriteFrameCacheTest, FramesGoByTextureAndWhenUnused)
-{
+TEST_F(SpriteFrameCacheTest, FramesGoByTextureAndWhenUnused) {
     CCTexture2D* other = solidTexture(8, 8, 0xFFFFFFFF);
     cache->addSpriteFrame(CCSpriteFrame::createWithTexture(tex, CCRect(0, 0, 2, 2)), "mine");
     cache->addSpriteFrame(CCSpriteFrame::createWithTexture(other, CCRect(0, 0, 2, 2)), "other");
@@ -234,8 +214,7 @@ TEST_F(SpriteFrameCacheTest, FramesGoByTextureAndWhenUnused)
     EXPECT_EQ(cache->spriteFrameByName("mine"), nullptr);
 }
 
-TEST_F(SpriteFrameCacheTest, AFrameMadeFromAFileNameLoadsItsTextureOnDemand)
-{
+TEST_F(SpriteFrameCacheTest, AFrameMadeFromAFileNameLoadsItsTextureOnDemand) {
     std::vector<unsigned char> pvr = tinyPVR();
     std::ofstream(dir.file("lazy.pvr"), std::ios::binary)
         .write(reinterpret_cast<const char*>(pvr.data()), static_cast<std::streamsize>(pvr.size()));

@@ -16,20 +16,17 @@ namespace {
 
 const uint32_t kRed = 0xFF0000FF, kGreen = 0x00FF00FF, kBlue = 0x0000FFFF, kWhite = 0xFFFFFFFF;
 
-class SpriteTest : public RenderTest
-{
+class SpriteTest : public RenderTest {
 protected:
     // 2 x 2: top row red, green; bottom row blue, white.
-    static CCTexture2D* quadrants()
-    {
+    static CCTexture2D* quadrants() {
         return texture(2, 2, [](unsigned int x, unsigned int y) {
             return y == 0 ? (x == 0 ? kRed : kGreen) : (x == 0 ? kBlue : kWhite);
         });
     }
 
     // A 16 x 16 sprite of the quadrants centred at (32, 32).
-    static CCSprite* centred()
-    {
+    static CCSprite* centred() {
         CCSprite* sprite = CCSprite::createWithTexture(quadrants());
         sprite->setScale(8);
         sprite->setPosition(ccp(32, 32));
@@ -37,8 +34,7 @@ protected:
     }
 
     // Colours at the four quadrants around (32, 32): top-left, top-right, bottom-left, bottom-right.
-    void expectQuadrants(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br)
-    {
+    void expectQuadrants(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br) {
         EXPECT_PIXEL_NEAR(pixel(26, 38), tl);
         EXPECT_PIXEL_NEAR(pixel(38, 38), tr);
         EXPECT_PIXEL_NEAR(pixel(26, 26), bl);
@@ -47,23 +43,20 @@ protected:
         EXPECT_EQ(pixel(42, 32), 0u);
     }
 
-    static void expectTex(const ccV3F_C4B_T2F& v, float u, float t)
-    {
+    static void expectTex(const ccV3F_C4B_T2F& v, float u, float t) {
         EXPECT_FLOAT_EQ(v.texCoords.u, u);
         EXPECT_FLOAT_EQ(v.texCoords.v, t);
     }
 
-    static void expectPos(const ccV3F_C4B_T2F& v, float x, float y)
-    {
+    static void expectPos(const ccV3F_C4B_T2F& v, float x, float y) {
         EXPECT_FLOAT_EQ(v.vertices.x, x);
         EXPECT_FLOAT_EQ(v.vertices.y, y);
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(SpriteTest, RegionOfALargerTextureHasItsSizeAndShareOfTheCoordinates)
-{
+TEST_F(SpriteTest, RegionOfALargerTextureHasItsSizeAndShareOfTheCoordinates) {
     CCTexture2D* tex = solidTexture(128, 64, kWhite);
     CCSprite* sprite = CCSprite::createWithTexture(tex, CCRect(0, 0, 100, 50));
     ASSERT_NE(sprite, nullptr);
@@ -88,12 +81,11 @@ TEST_F(SpriteTest, RegionOfALargerTextureHasItsSizeAndShareOfTheCoordinates)
     expectTex(sprite->getQuad().tl, 0, 0);
 }
 
-TEST_F(SpriteTest, RotatedAndTrimmedFramesPlaceTheirRegion)
-{
+TEST_F(SpriteTest, RotatedAndTrimmedFramesPlaceTheirRegion) {
     CCTexture2D* tex = solidTexture(256, 256, kWhite);
     // stored rotated: 30 x 40 as displayed
-    CCSpriteFrame* rotated = CCSpriteFrame::createWithTexture(tex, CCRect(10, 20, 30, 40), true, CCPointZero,
-                                                              CCSize(30, 40));
+    CCSpriteFrame* rotated =
+        CCSpriteFrame::createWithTexture(tex, CCRect(10, 20, 30, 40), true, CCPointZero, CCSize(30, 40));
     CCSprite* sprite = CCSprite::createWithSpriteFrame(rotated);
     ASSERT_NE(sprite, nullptr);
     ccV3F_C4B_T2F_Quad q = sprite->getQuad();
@@ -102,8 +94,8 @@ TEST_F(SpriteTest, RotatedAndTrimmedFramesPlaceTheirRegion)
     EXPECT_TRUE(sprite->isFrameDisplayed(rotated));
 
     // trimmed: a 20 x 10 region of a 40 x 30 original, 3 right and 2 up of the centre
-    CCSpriteFrame* trimmed = CCSpriteFrame::createWithTexture(tex, CCRect(0, 0, 20, 10), false, ccp(3, 2),
-                                                              CCSize(40, 30));
+    CCSpriteFrame* trimmed =
+        CCSpriteFrame::createWithTexture(tex, CCRect(0, 0, 20, 10), false, ccp(3, 2), CCSize(40, 30));
     sprite = CCSprite::createWithSpriteFrame(trimmed);
     EXPECT_EQ(sprite->getContentSize().width, 40.0f);
     EXPECT_EQ(sprite->getOffsetPosition().x, 3 + 10.0f);
@@ -116,8 +108,7 @@ TEST_F(SpriteTest, RotatedAndTrimmedFramesPlaceTheirRegion)
     EXPECT_TRUE(shown->getOriginalSize().equals(CCSize(40, 30)));
 }
 
-TEST_F(SpriteTest, OpacityPremultipliesTheVertexColourWithTruncation)
-{
+TEST_F(SpriteTest, OpacityPremultipliesTheVertexColourWithTruncation) {
     CCSprite* sprite = CCSprite::createWithTexture(solidTexture(4, 4, kWhite));
     // a straight-alpha texture: straight blending, colours left alone
     EXPECT_EQ(sprite->getBlendFunc().src, GLenum(GL_SRC_ALPHA));
@@ -136,23 +127,20 @@ TEST_F(SpriteTest, OpacityPremultipliesTheVertexColourWithTruncation)
     EXPECT_TRUE(empty->isOpacityModifyRGB());
 }
 
-TEST_F(SpriteTest, DrawsAtItsPositionInOneCall)
-{
+TEST_F(SpriteTest, DrawsAtItsPositionInOneCall) {
     centred()->visit();
     EXPECT_EQ(g_uNumberOfDraws, 1u);
     expectQuadrants(kRed, kGreen, kBlue, kWhite);
 }
 
-TEST_F(SpriteTest, RotationTurnsTheImageClockwise)
-{
+TEST_F(SpriteTest, RotationTurnsTheImageClockwise) {
     CCSprite* sprite = centred();
     sprite->setRotation(90);
     sprite->visit();
     expectQuadrants(kBlue, kRed, kWhite, kGreen);
 }
 
-TEST_F(SpriteTest, FlipsMirrorTheImage)
-{
+TEST_F(SpriteTest, FlipsMirrorTheImage) {
     CCSprite* sprite = centred();
     sprite->setFlipX(true);
     sprite->visit();
@@ -165,8 +153,7 @@ TEST_F(SpriteTest, FlipsMirrorTheImage)
     expectQuadrants(kBlue, kWhite, kRed, kGreen);
 }
 
-TEST_F(SpriteTest, ColourAndOpacityTintTheImage)
-{
+TEST_F(SpriteTest, ColourAndOpacityTintTheImage) {
     CCSprite* sprite = centred();
     sprite->setColor(ccc3(255, 0, 0));
     sprite->visit();

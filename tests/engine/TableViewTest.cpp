@@ -20,21 +20,17 @@ namespace {
 const float kRow = 20;
 
 // Rows of 20 points; cells come from the free list when it has one.
-class Rows : public CCObject, public CCTableViewDataSource
-{
+class Rows : public CCObject, public CCTableViewDataSource {
 public:
     explicit Rows(unsigned int n) : count(n) {}
 
     CCSize cellSizeForTable(CCTableView*) override { return CCSizeMake(100, kRow); }
-    CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int idx) override
-    {
-        if (override)
-        {
+    CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int idx) override {
+        if (override) {
             return override(table, idx);
         }
         CCTableViewCell* cell = table->dequeueCell();
-        if (cell == nullptr)
-        {
+        if (cell == nullptr) {
             cell = new CCTableViewCell();
             cell->autorelease();
             ++created;
@@ -48,14 +44,15 @@ public:
     std::function<CCTableViewCell*(CCTableView*, unsigned int)> override;
 };
 
-class Touches : public CCObject, public CCTableViewDelegate
-{
+class Touches : public CCObject, public CCTableViewDelegate {
 public:
     void scrollViewDidScroll(CCScrollView*) override {}
     void scrollViewDidZoom(CCScrollView*) override {}
     void tableCellTouched(CCTableView*, CCTableViewCell* cell) override { log.push_back("touched" + idx(cell)); }
     void tableCellHighlight(CCTableView*, CCTableViewCell* cell) override { log.push_back("highlight" + idx(cell)); }
-    void tableCellUnhighlight(CCTableView*, CCTableViewCell* cell) override { log.push_back("unhighlight" + idx(cell)); }
+    void tableCellUnhighlight(CCTableView*, CCTableViewCell* cell) override {
+        log.push_back("unhighlight" + idx(cell));
+    }
     void tableCellWillRecycle(CCTableView*, CCTableViewCell*) override { ++recycled; }
 
     static std::string idx(CCTableViewCell* cell) { return " " + std::to_string(cell->getIdx()); }
@@ -64,11 +61,9 @@ public:
 };
 
 // A 100 x 100 window at (50, 50).
-class TableViewTest : public ControlTest
-{
+class TableViewTest : public ControlTest {
 protected:
-    CCTableView* makeTable(Rows* rows, CCTableViewVerticalFillOrder order = kCCTableViewFillBottomUp)
-    {
+    CCTableView* makeTable(Rows* rows, CCTableViewVerticalFillOrder order = kCCTableViewFillBottomUp) {
         CCTableView* table = CCTableView::create(rows, CCSizeMake(100, 100));
         table->setVerticalFillOrder(order);
         table->reloadData();
@@ -79,15 +74,12 @@ protected:
     }
 
     // The rows shown, each checked: one cell object per row, placed where its row is.
-    static std::vector<unsigned int> shownRows(CCTableView* table, unsigned int count)
-    {
+    static std::vector<unsigned int> shownRows(CCTableView* table, unsigned int count) {
         std::vector<unsigned int> rows;
         std::set<CCTableViewCell*> objects;
-        for (unsigned int i = 0; i < count; ++i)
-        {
+        for (unsigned int i = 0; i < count; ++i) {
             CCTableViewCell* cell = table->cellAtIndex(i);
-            if (cell == nullptr)
-            {
+            if (cell == nullptr) {
                 continue;
             }
             rows.push_back(i);
@@ -107,35 +99,29 @@ protected:
     Touches touches;
 };
 
-class TableViewFillOrderTest : public TableViewTest, public ::testing::WithParamInterface<CCTableViewVerticalFillOrder>
-{
-};
+class TableViewFillOrderTest : public TableViewTest,
+                               public ::testing::WithParamInterface<CCTableViewVerticalFillOrder> {};
 
-} // namespace
+}  // namespace
 
-TEST_P(TableViewFillOrderTest, TheShownRowsAreExactlyThoseInTheWindowAtEveryOffset)
-{
+TEST_P(TableViewFillOrderTest, TheShownRowsAreExactlyThoseInTheWindowAtEveryOffset) {
     Rows rows(30);
     CCTableView* table = makeTable(&rows, GetParam());
     const float height = 30 * kRow;
-    for (float y = -(height - 100); y <= 0.5f; y += 3)
-    {
+    for (float y = -(height - 100); y <= 0.5f; y += 3) {
         table->setContentOffset(ccp(0, y));
         std::vector<unsigned int> shown = shownRows(table, rows.count);
         ASSERT_FALSE(shown.empty());
         // the window covers container heights -y .. -y + 100
-        for (unsigned int i = 0; i < rows.count; ++i)
-        {
+        for (unsigned int i = 0; i < rows.count; ++i) {
             float bottom = GetParam() == kCCTableViewFillBottomUp ? i * kRow : height - (i + 1) * kRow;
             bool overlaps = bottom < -y + 100 && bottom + kRow > -y;
             bool touchesEdge = bottom <= -y + 100 && bottom + kRow >= -y;
             bool isShown = std::find(shown.begin(), shown.end(), i) != shown.end();
-            if (overlaps)
-            {
+            if (overlaps) {
                 EXPECT_TRUE(isShown) << "row " << i << " at offset " << y;
             }
-            if (!touchesEdge)
-            {
+            if (!touchesEdge) {
                 EXPECT_FALSE(isShown) << "row " << i << " at offset " << y;
             }
         }
@@ -149,8 +135,7 @@ INSTANTIATE_TEST_SUITE_P(FillOrders, TableViewFillOrderTest,
                              return info.param == kCCTableViewFillBottomUp ? "BottomUp" : "TopDown";
                          });
 
-TEST_F(TableViewTest, AfterCreationTheTopOfTheContentIsShown)
-{
+TEST_F(TableViewTest, AfterCreationTheTopOfTheContentIsShown) {
     Rows rows(30);
     CCTableView* bottomUp = makeTable(&rows);
     std::vector<unsigned int> shown = shownRows(bottomUp, rows.count);
@@ -164,12 +149,10 @@ TEST_F(TableViewTest, AfterCreationTheTopOfTheContentIsShown)
     EXPECT_GE(shown.back(), 4u);
 }
 
-TEST_F(TableViewTest, ScrollingAHundredRowsReusesAHandfulOfCells)
-{
+TEST_F(TableViewTest, ScrollingAHundredRowsReusesAHandfulOfCells) {
     Rows rows(100);
     CCTableView* table = makeTable(&rows);
-    for (float y = -1900; y <= 0; y += 7)
-    {
+    for (float y = -1900; y <= 0; y += 7) {
         table->setContentOffset(ccp(0, y));
         EXPECT_GE(table->numberOfCellsInUse(), 5u);
         EXPECT_LE(table->numberOfCellsInUse(), 6u);
@@ -178,8 +161,7 @@ TEST_F(TableViewTest, ScrollingAHundredRowsReusesAHandfulOfCells)
     EXPECT_TRUE(table->cellListsAreConsistent());
 }
 
-TEST_F(TableViewTest, NoRowsGiveNoContentAndNoCells)
-{
+TEST_F(TableViewTest, NoRowsGiveNoContentAndNoCells) {
     Rows rows(0);
     CCTableView* table = makeTable(&rows);
     EXPECT_TRUE(table->getContainer()->getContentSize().equals(CCSizeZero));
@@ -187,8 +169,7 @@ TEST_F(TableViewTest, NoRowsGiveNoContentAndNoCells)
     EXPECT_EQ(table->numberOfCellsInUse(), 0u);
 }
 
-TEST_F(TableViewTest, SettingTheSameFillOrderDoesNotReload)
-{
+TEST_F(TableViewTest, SettingTheSameFillOrderDoesNotReload) {
     Rows rows(10);
     CCTableView* table = makeTable(&rows);
     touches.recycled = 0;
@@ -198,8 +179,7 @@ TEST_F(TableViewTest, SettingTheSameFillOrderDoesNotReload)
     EXPECT_GT(touches.recycled, 0);
 }
 
-TEST_F(TableViewTest, ATapTouchesTheCellAndADragOrAReleaseOutsideDoesNot)
-{
+TEST_F(TableViewTest, ATapTouchesTheCellAndADragOrAReleaseOutsideDoesNot) {
     Rows rows(30);
     makeTable(&rows, kCCTableViewFillTopDown);
     touchBegin(100, 145);  // row 0 at the top of the window
@@ -215,8 +195,7 @@ TEST_F(TableViewTest, ATapTouchesTheCellAndADragOrAReleaseOutsideDoesNot)
 
     touches.log.clear();
     frame(0);
-    for (int i = 0; i < 40; ++i)
-    {
+    for (int i = 0; i < 40; ++i) {
         frame(1.0 / 30);
     }
     touchBegin(100, 60);
@@ -225,8 +204,7 @@ TEST_F(TableViewTest, ATapTouchesTheCellAndADragOrAReleaseOutsideDoesNot)
     EXPECT_EQ(touches.log[0].rfind("highlight", 0), 0u);
 }
 
-TEST_F(TableViewTest, CellsHandedBackWhileStillInUseAreNeverSharedByTwoRows)
-{
+TEST_F(TableViewTest, CellsHandedBackWhileStillInUseAreNeverSharedByTwoRows) {
     // A data source that keeps its own cell per item and hands it back without dequeueing,
     // while its items shift by one row between reloads.
     Rows rows(30);
@@ -234,8 +212,7 @@ TEST_F(TableViewTest, CellsHandedBackWhileStillInUseAreNeverSharedByTwoRows)
     unsigned int firstItem = 0;
     rows.override = [&](CCTableView*, unsigned int idx) {
         unsigned int item = firstItem + idx;
-        if (cellOfItem.count(item) == 0)
-        {
+        if (cellOfItem.count(item) == 0) {
             CCTableViewCell* cell = new CCTableViewCell();
             cellOfItem[item] = cell;  // the data source keeps its reference
         }
@@ -244,13 +221,11 @@ TEST_F(TableViewTest, CellsHandedBackWhileStillInUseAreNeverSharedByTwoRows)
     CCTableView* table = makeTable(&rows, kCCTableViewFillTopDown);
     shownRows(table, rows.count);
 
-    for (int reload = 0; reload < 3; ++reload)
-    {
+    for (int reload = 0; reload < 3; ++reload) {
         ++firstItem;  // every item moves one row up
         table->reloadData();
         shownRows(table, rows.count);
-        for (float y = -500; y <= -400; y += 10)
-        {
+        for (float y = -500; y <= -400; y += 10) {
             table->setContentOffset(ccp(0, y));
             shownRows(table, rows.count);
         }
@@ -258,20 +233,17 @@ TEST_F(TableViewTest, CellsHandedBackWhileStillInUseAreNeverSharedByTwoRows)
     }
     // whatever the free list holds now is no cell in use
     rows.override = nullptr;
-    for (CCTableViewCell* cell = table->dequeueCell(); cell != nullptr; cell = table->dequeueCell())
-    {
+    for (CCTableViewCell* cell = table->dequeueCell(); cell != nullptr; cell = table->dequeueCell()) {
         EXPECT_EQ(cell->getParent(), nullptr);
         EXPECT_EQ(cell->getIdx(), CC_INVALID_INDEX);
     }
     table->removeFromParentAndCleanup(true);
-    for (auto& entry : cellOfItem)
-    {
+    for (auto& entry : cellOfItem) {
         entry.second->release();
     }
 }
 
-TEST_F(TableViewTest, ASourceGivingOneCellForTwoRowsShowsItOnce)
-{
+TEST_F(TableViewTest, ASourceGivingOneCellForTwoRowsShowsItOnce) {
     Rows rows(30);
     CCTableViewCell* only = new CCTableViewCell();
     rows.override = [only](CCTableView*, unsigned int) { return only; };
@@ -282,8 +254,7 @@ TEST_F(TableViewTest, ASourceGivingOneCellForTwoRowsShowsItOnce)
     only->release();
 }
 
-TEST_F(TableViewTest, InsertedAndRemovedRowsKeepTheListsAndPlacesRight)
-{
+TEST_F(TableViewTest, InsertedAndRemovedRowsKeepTheListsAndPlacesRight) {
     Rows rows(30);
     CCTableView* table = makeTable(&rows, kCCTableViewFillTopDown);
     CCTableViewCell* second = table->cellAtIndex(1);
@@ -304,8 +275,7 @@ TEST_F(TableViewTest, InsertedAndRemovedRowsKeepTheListsAndPlacesRight)
     EXPECT_TRUE(table->cellListsAreConsistent());
 }
 
-TEST_F(TableViewTest, ADataSourceOrDelegateThatIsGoneIsNotAsked)
-{
+TEST_F(TableViewTest, ADataSourceOrDelegateThatIsGoneIsNotAsked) {
     Rows* rows = new Rows(30);
     CCTableView* table = makeTable(rows, kCCTableViewFillTopDown);
     Touches* gone = new Touches();

@@ -20,11 +20,9 @@ using pel2d_test::RenderTest;
 
 namespace {
 
-class Receiver : public CCObject
-{
+class Receiver : public CCObject {
 public:
-    void loaded(CCObject* texture)
-    {
+    void loaded(CCObject* texture) {
         ++calls;
         last = texture;
     }
@@ -32,15 +30,12 @@ public:
     CCObject* last = nullptr;
 };
 
-class TextureCacheAsyncTest : public RenderTest
-{
+class TextureCacheAsyncTest : public RenderTest {
 protected:
     // Frames until every request is delivered (the loader runs on its own thread).
-    void deliverAll()
-    {
+    void deliverAll() {
         CCTextureCache* cache = CCTextureCache::sharedTextureCache();
-        for (int i = 0; i < 5000 && cache->pendingAsyncLoads() > 0; ++i)
-        {
+        for (int i = 0; i < 5000 && cache->pendingAsyncLoads() > 0; ++i) {
             frame(1.0 / 30);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -50,15 +45,13 @@ protected:
     pelorin_test::TempDir dir;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(TextureCacheAsyncTest, ACachedFileCallsBackAtOnce)
-{
+TEST_F(TextureCacheAsyncTest, ACachedFileCallsBackAtOnce) {
     // a one-level 4 x 4 RGBA8888 PVR (version 3)
     std::vector<unsigned char> file(52, 0);
     const uint32_t fields[][2] = {{0, 0x03525650}, {8, 0x61626772}, {12, 0x08080808}, {24, 4}, {28, 4}, {44, 1}};
-    for (auto& f : fields)
-    {
+    for (auto& f : fields) {
         std::memcpy(&file[f[0]], &f[1], 4);
     }
     file.insert(file.end(), 64, 0xFF);
@@ -68,8 +61,7 @@ TEST_F(TextureCacheAsyncTest, ACachedFileCallsBackAtOnce)
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(path.c_str());
     ASSERT_NE(texture, nullptr);
     Receiver* receiver = new Receiver();
-    CCTextureCache::sharedTextureCache()->addImageAsync(path.c_str(), receiver,
-                                                        notificationSelector(Receiver::loaded));
+    CCTextureCache::sharedTextureCache()->addImageAsync(path.c_str(), receiver, notificationSelector(Receiver::loaded));
     EXPECT_EQ(receiver->calls, 1);
     EXPECT_EQ(receiver->last, texture);
     EXPECT_EQ(CCTextureCache::sharedTextureCache()->pendingAsyncLoads(), 0);
@@ -77,8 +69,7 @@ TEST_F(TextureCacheAsyncTest, ACachedFileCallsBackAtOnce)
     receiver->release();
 }
 
-TEST_F(TextureCacheAsyncTest, AFailedLoadGivesItsTargetBackWithoutACallback)
-{
+TEST_F(TextureCacheAsyncTest, AFailedLoadGivesItsTargetBackWithoutACallback) {
     Receiver* receiver = new Receiver();
     CCTextureCache* cache = CCTextureCache::sharedTextureCache();
     cache->addImageAsync(dir.file("missing.png").c_str(), receiver, notificationSelector(Receiver::loaded));
@@ -98,16 +89,14 @@ TEST_F(TextureCacheAsyncTest, AFailedLoadGivesItsTargetBackWithoutACallback)
     receiver->release();
 }
 
-TEST_F(TextureCacheAsyncTest, APurgedCacheFinishesItsRequestsAndGivesTheTargetsBack)
-{
+TEST_F(TextureCacheAsyncTest, APurgedCacheFinishesItsRequestsAndGivesTheTargetsBack) {
     // the scheduler holds the cache while its delivery step is scheduled: purging the shared
     // cache lets it finish its requests, after which it goes
     Receiver* receiver = new Receiver();
     CCTextureCache::sharedTextureCache()->addImageAsync(dir.file("pending.png").c_str(), receiver,
                                                         notificationSelector(Receiver::loaded));
     CCTextureCache::purgeSharedTextureCache();
-    for (int i = 0; i < 5000 && receiver->retainCount() > 1; ++i)
-    {
+    for (int i = 0; i < 5000 && receiver->retainCount() > 1; ++i) {
         frame(1.0 / 30);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -116,8 +105,7 @@ TEST_F(TextureCacheAsyncTest, APurgedCacheFinishesItsRequestsAndGivesTheTargetsB
     receiver->release();
 }
 
-TEST_F(TextureCacheAsyncTest, TheDirectorsEndStopsALoaderWithRequestsPending)
-{
+TEST_F(TextureCacheAsyncTest, TheDirectorsEndStopsALoaderWithRequestsPending) {
     Receiver* receiver = new Receiver();
     CCTextureCache::sharedTextureCache()->addImageAsync(dir.file("pending.png").c_str(), receiver,
                                                         notificationSelector(Receiver::loaded));

@@ -21,11 +21,9 @@ using pel2d_test::RenderTest;
 
 namespace {
 
-class Receiver : public CCObject
-{
+class Receiver : public CCObject {
 public:
-    void loaded(CCObject* texture)
-    {
+    void loaded(CCObject* texture) {
         ++calls;
         last = texture;
     }
@@ -34,22 +32,18 @@ public:
 };
 
 // An image whose decoder reports that it has no alpha.
-class OpaqueImage : public CCImage
-{
+class OpaqueImage : public CCImage {
 public:
     void dropAlpha() { m_bHasAlpha = false; }
 };
 
-class TextureCacheImageTest : public RenderTest
-{
+class TextureCacheImageTest : public RenderTest {
 protected:
     // A w x h file of one colour (0xRRGGBBAA), written by the writer.
     std::string solidFile(const std::string& name, int w, int h, uint32_t rgba,
-                          bool (*writer)(const std::string&, const std::vector<uint8_t>&, int, int))
-    {
+                          bool (*writer)(const std::string&, const std::vector<uint8_t>&, int, int)) {
         std::vector<uint8_t> pixels;
-        for (int i = 0; i < w * h; ++i)
-        {
+        for (int i = 0; i < w * h; ++i) {
             pixels.insert(pixels.end(), {static_cast<uint8_t>(rgba >> 24), static_cast<uint8_t>(rgba >> 16),
                                          static_cast<uint8_t>(rgba >> 8), static_cast<uint8_t>(rgba)});
         }
@@ -58,8 +52,7 @@ protected:
         return path;
     }
 
-    static unsigned int cachedCount()
-    {
+    static unsigned int cachedCount() {
         std::string text = CCTextureCache::sharedTextureCache()->description();
         return static_cast<unsigned int>(std::stoul(text.substr(text.find('=') + 1)));
     }
@@ -67,10 +60,9 @@ protected:
     pelorin_test::TempDir dir;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(TextureCacheImageTest, DecodedFilesAreLoadedOnceAndDrawTheirPixels)
-{
+TEST_F(TextureCacheImageTest, DecodedFilesAreLoadedOnceAndDrawTheirPixels) {
     CCTextureCache* cache = CCTextureCache::sharedTextureCache();
     std::string png = solidFile("red.png", 5, 3, 0xFF000080u, pelorin_test::WritePng);
     std::string jpeg = solidFile("green.jpg", 4, 4, 0x00FF00FFu, pelorin_test::WriteJpeg);
@@ -96,8 +88,7 @@ TEST_F(TextureCacheImageTest, DecodedFilesAreLoadedOnceAndDrawTheirPixels)
     EXPECT_PIXEL_NEAR(pixel(50, 10), 0x00FF00FFu);
 }
 
-TEST_F(TextureCacheImageTest, AnImageTooBigForTheGLIsNeitherCachedNorReturned)
-{
+TEST_F(TextureCacheImageTest, AnImageTooBigForTheGLIsNeitherCachedNorReturned) {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     ASSERT_LT(maxSize, CCImage::kMaxImageSide);
@@ -110,8 +101,7 @@ TEST_F(TextureCacheImageTest, AnImageTooBigForTheGLIsNeitherCachedNorReturned)
 
     Receiver* receiver = new Receiver();
     cache->addImageAsync(wide.c_str(), receiver, notificationSelector(Receiver::loaded));
-    for (int i = 0; i < 5000 && cache->pendingAsyncLoads() > 0; ++i)
-    {
+    for (int i = 0; i < 5000 && cache->pendingAsyncLoads() > 0; ++i) {
         frame(1.0 / 30);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -121,15 +111,13 @@ TEST_F(TextureCacheImageTest, AnImageTooBigForTheGLIsNeitherCachedNorReturned)
     receiver->release();
 }
 
-TEST_F(TextureCacheImageTest, AnAsynchronousLoadDeliversTheCachedTexture)
-{
+TEST_F(TextureCacheImageTest, AnAsynchronousLoadDeliversTheCachedTexture) {
     std::string png = solidFile("blue.png", 6, 2, 0x0000FFFFu, pelorin_test::WritePng);
     CCTextureCache* cache = CCTextureCache::sharedTextureCache();
     Receiver* receiver = new Receiver();
     cache->addImageAsync(png.c_str(), receiver, notificationSelector(Receiver::loaded));
     EXPECT_EQ(receiver->retainCount(), 2u);
-    for (int i = 0; i < 5000 && cache->pendingAsyncLoads() > 0; ++i)
-    {
+    for (int i = 0; i < 5000 && cache->pendingAsyncLoads() > 0; ++i) {
         frame(1.0 / 30);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -143,8 +131,7 @@ TEST_F(TextureCacheImageTest, AnAsynchronousLoadDeliversTheCachedTexture)
     receiver->release();
 }
 
-TEST_F(TextureCacheImageTest, AnImageWithoutAlphaBecomesAnRGBTextureOfItsPixels)
-{
+TEST_F(TextureCacheImageTest, AnImageWithoutAlphaBecomesAnRGBTextureOfItsPixels) {
     std::string png = solidFile("opaque.png", 3, 3, 0x2080C0FFu, pelorin_test::WritePngRgb);
     OpaqueImage* image = new OpaqueImage();
     ASSERT_TRUE(image->initWithImageFile(png.c_str()));

@@ -17,18 +17,15 @@ using pel2d_test::RenderTest;
 
 namespace {
 
-class TextureFormatTest : public RenderTest
-{
+class TextureFormatTest : public RenderTest {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
         RenderTest::TearDown();
     }
 
     // The bytes GL holds for level 0, read in the texture's own format and type.
-    static std::vector<unsigned char> glBytes(CCTexture2D* tex, size_t bytesPerPixel)
-    {
+    static std::vector<unsigned char> glBytes(CCTexture2D* tex, size_t bytesPerPixel) {
         GLenum format = 0, type = 0;
         EXPECT_TRUE(ccPixelFormatGLFormat(tex->getPixelFormat(), &format, &type));
         std::vector<unsigned char> out(tex->getPixelsWide() * tex->getPixelsHigh() * bytesPerPixel);
@@ -38,8 +35,7 @@ protected:
         return out;
     }
 
-    static GLint unpackAlignmentAfter(CCTexture2DPixelFormat format, unsigned int w, unsigned int h)
-    {
+    static GLint unpackAlignmentAfter(CCTexture2DPixelFormat format, unsigned int w, unsigned int h) {
         std::vector<unsigned char> pixels(w * h * 4);
         CCTexture2D* tex = new CCTexture2D();
         tex->initWithData(pixels.data(), format, w, h, CCSize(float(w), float(h)));
@@ -53,39 +49,32 @@ protected:
 // R=0xFF G=0x80 B=0x10 A=0xFF, 2 x 2 pixels.
 const unsigned char kColour[4] = {0xFF, 0x80, 0x10, 0xFF};
 
-std::vector<unsigned char> colourImage(unsigned char alpha = 0xFF)
-{
+std::vector<unsigned char> colourImage(unsigned char alpha = 0xFF) {
     std::vector<unsigned char> image;
-    for (int i = 0; i < 4; ++i)
-    {
+    for (int i = 0; i < 4; ++i) {
         image.insert(image.end(), kColour, kColour + 3);
         image.push_back(alpha);
     }
     return image;
 }
 
-struct FormatCase
-{
+struct FormatCase {
     const char* name;
     CCTexture2DPixelFormat format;
     std::vector<unsigned char> pixel;  // one pixel as GL holds it (16-bit values in native order)
 };
 
-std::vector<unsigned char> le16(uint16_t v)
-{
+std::vector<unsigned char> le16(uint16_t v) {
     std::vector<unsigned char> b(2);
     std::memcpy(b.data(), &v, 2);
     return b;
 }
 
-class DecodedImageFormat : public TextureFormatTest, public ::testing::WithParamInterface<FormatCase>
-{
-};
+class DecodedImageFormat : public TextureFormatTest, public ::testing::WithParamInterface<FormatCase> {};
 
-} // namespace
+}  // namespace
 
-TEST_P(DecodedImageFormat, RepacksTheColourIntoTheFormatsBitPattern)
-{
+TEST_P(DecodedImageFormat, RepacksTheColourIntoTheFormatsBitPattern) {
     const FormatCase& c = GetParam();
     CCTexture2D::setDefaultAlphaPixelFormat(c.format);
     std::vector<unsigned char> image = colourImage();
@@ -96,8 +85,7 @@ TEST_P(DecodedImageFormat, RepacksTheColourIntoTheFormatsBitPattern)
     EXPECT_TRUE(tex->hasPremultipliedAlpha());
 
     std::vector<unsigned char> held = glBytes(tex, c.pixel.size());
-    for (int i = 0; i < 4; ++i)
-    {
+    for (int i = 0; i < 4; ++i) {
         std::vector<unsigned char> one(held.begin() + i * c.pixel.size(), held.begin() + (i + 1) * c.pixel.size());
         EXPECT_EQ(one, c.pixel) << "pixel " << i;
     }
@@ -117,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"RGB5A1", kCCTexture2DPixelFormat_RGB5A1, le16(0xFC05)}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
-TEST(TexturePixels, EachDecodedLayoutRepacksByTheSameRules)
-{
+TEST(TexturePixels, EachDecodedLayoutRepacksByTheSameRules) {
     // packed RGB without alpha counts as opaque; 5-6-5 expands by bit replication; alpha-only
     // pixels are white
     const unsigned char rgb[3] = {0xFF, 0x80, 0x10};
@@ -143,8 +130,7 @@ TEST(TexturePixels, EachDecodedLayoutRepacksByTheSameRules)
     EXPECT_TRUE(out.empty());
 }
 
-TEST(TexturePixels, FormatTableNamesAndSizes)
-{
+TEST(TexturePixels, FormatTableNamesAndSizes) {
     EXPECT_EQ(ccPixelFormatBitsPerPixel(kCCTexture2DPixelFormat_RGB888), 32u);
     EXPECT_EQ(ccPixelFormatBitsPerPixel(kCCTexture2DPixelFormat_PVRTC2), 2u);
     EXPECT_EQ(ccPixelFormatBitsPerPixel(static_cast<CCTexture2DPixelFormat>(10)), 0xFFFFFFFFu);
@@ -152,8 +138,7 @@ TEST(TexturePixels, FormatTableNamesAndSizes)
     EXPECT_EQ(ccPixelFormatName(static_cast<CCTexture2DPixelFormat>(10)), nullptr);
 }
 
-TEST_F(TextureFormatTest, IntensityTexturesDrawTheirIntensityAndAlpha)
-{
+TEST_F(TextureFormatTest, IntensityTexturesDrawTheirIntensityAndAlpha) {
     ccGLBlendFunc(GL_ONE, GL_ZERO);
     std::vector<unsigned char> image = colourImage(0x80);
 
@@ -168,8 +153,7 @@ TEST_F(TextureFormatTest, IntensityTexturesDrawTheirIntensityAndAlpha)
     withAlpha->drawInRect(CCRect(32, 0, 32, 64));
 
     // every pixel of the image has the same colour, so every drawn pixel must too
-    for (int y : {2, 61})
-    {
+    for (int y : {2, 61}) {
         EXPECT_PIXEL_NEAR(pixel(2, y), 0x999999FFu);
         EXPECT_PIXEL_NEAR(pixel(29, y), 0x999999FFu);
         EXPECT_PIXEL_NEAR(pixel(34, y), 0x99999980u);
@@ -179,8 +163,7 @@ TEST_F(TextureFormatTest, IntensityTexturesDrawTheirIntensityAndAlpha)
     withAlpha->release();
 }
 
-TEST_F(TextureFormatTest, RowAlignmentFollowsFormatAndPowerOfTwoSizes)
-{
+TEST_F(TextureFormatTest, RowAlignmentFollowsFormatAndPowerOfTwoSizes) {
     EXPECT_EQ(unpackAlignmentAfter(kCCTexture2DPixelFormat_RGBA8888, 100, 60), 4);
     EXPECT_EQ(unpackAlignmentAfter(kCCTexture2DPixelFormat_RGB565, 100, 60), 1);
     EXPECT_EQ(unpackAlignmentAfter(kCCTexture2DPixelFormat_RGB565, 128, 64), 4);
@@ -191,8 +174,7 @@ TEST_F(TextureFormatTest, RowAlignmentFollowsFormatAndPowerOfTwoSizes)
     EXPECT_EQ(unpackAlignmentAfter(kCCTexture2DPixelFormat_RGB888, 4, 4), 4);
 }
 
-TEST_F(TextureFormatTest, ContentInsideALargerBufferReachesItsShareOfTheCoordinates)
-{
+TEST_F(TextureFormatTest, ContentInsideALargerBufferReachesItsShareOfTheCoordinates) {
     std::vector<unsigned char> pixels(64 * 32 * 4);
     CCTexture2D* tex = new CCTexture2D();
     ASSERT_TRUE(tex->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 64, 32, CCSize(50, 30)));
@@ -205,8 +187,7 @@ TEST_F(TextureFormatTest, ContentInsideALargerBufferReachesItsShareOfTheCoordina
     tex->release();
 }
 
-TEST_F(TextureFormatTest, DecodedImagesKeepTheirSizeWithoutRoundingToPowersOfTwo)
-{
+TEST_F(TextureFormatTest, DecodedImagesKeepTheirSizeWithoutRoundingToPowersOfTwo) {
     std::vector<unsigned char> pixels(100 * 60 * 4, 0xFF);
     CCTexture2D* tex = new CCTexture2D();
     ASSERT_TRUE(tex->initWithDecodedPixels(pixels.data(), kCCPixelLayoutRGBA8888, 100, 60, 8, true));
@@ -221,8 +202,7 @@ TEST_F(TextureFormatTest, DecodedImagesKeepTheirSizeWithoutRoundingToPowersOfTwo
     tex->release();
 }
 
-TEST_F(TextureFormatTest, AnImageBeyondTheMaximumSizeMakesNoTexture)
-{
+TEST_F(TextureFormatTest, AnImageBeyondTheMaximumSizeMakesNoTexture) {
     unsigned int tooWide = static_cast<unsigned int>(CCConfiguration::sharedConfiguration()->getMaxTextureSize()) + 1;
     unsigned char pixel[4] = {0, 0, 0, 0};
     CCTexture2D* tex = new CCTexture2D();
@@ -233,8 +213,7 @@ TEST_F(TextureFormatTest, AnImageBeyondTheMaximumSizeMakesNoTexture)
     tex->release();
 }
 
-TEST_F(TextureFormatTest, ParametersFollowTheMipmapState)
-{
+TEST_F(TextureFormatTest, ParametersFollowTheMipmapState) {
     CCTexture2D* tex = solidTexture(8, 8, 0xFF0000FF);
     auto minFilter = [tex]() {
         GLint value = 0;
@@ -252,8 +231,7 @@ TEST_F(TextureFormatTest, ParametersFollowTheMipmapState)
     EXPECT_EQ(minFilter(), GL_LINEAR_MIPMAP_NEAREST);
 }
 
-TEST_F(TextureFormatTest, DrawAtPointPutsTheFirstImageRowAtTheTop)
-{
+TEST_F(TextureFormatTest, DrawAtPointPutsTheFirstImageRowAtTheTop) {
     ccGLBlendFunc(GL_ONE, GL_ZERO);
     // top row red, bottom row blue
     CCTexture2D* tex = texture(2, 2, [](unsigned int, unsigned int y) { return y == 0 ? 0xFF0000FFu : 0x0000FFFFu; });

@@ -25,26 +25,21 @@ using pel2d_test::RenderTest;
 
 namespace {
 
-void put32(std::vector<unsigned char>& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-    {
+void put32(std::vector<unsigned char>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
         b[at + i] = static_cast<unsigned char>(v >> (8 * i));
     }
 }
 
 // Bytes a level counts in a file: sides raised to at least 2.
-size_t levelBytes(uint32_t w, uint32_t h, unsigned int bpp)
-{
+size_t levelBytes(uint32_t w, uint32_t h, unsigned int bpp) {
     return size_t(std::max(w, 2u)) * std::max(h, 2u) * bpp / 8;
 }
 
 // Level data for `levels` levels, each byte of level i equal to `fill` + i.
-std::vector<unsigned char> chain(uint32_t w, uint32_t h, unsigned int bpp, unsigned int levels, unsigned char fill)
-{
+std::vector<unsigned char> chain(uint32_t w, uint32_t h, unsigned int bpp, unsigned int levels, unsigned char fill) {
     std::vector<unsigned char> data;
-    for (unsigned int i = 0; i < levels; ++i)
-    {
+    for (unsigned int i = 0; i < levels; ++i) {
         data.insert(data.end(), levelBytes(w, h, bpp), static_cast<unsigned char>(fill + i));
         w = std::max(w / 2, 1u);
         h = std::max(h / 2, 1u);
@@ -53,8 +48,7 @@ std::vector<unsigned char> chain(uint32_t w, uint32_t h, unsigned int bpp, unsig
 }
 
 std::vector<unsigned char> pvr2(uint32_t w, uint32_t h, uint32_t code, const std::vector<unsigned char>& data,
-                                uint32_t dataLength, uint32_t alphaMask = 0xFF)
-{
+                                uint32_t dataLength, uint32_t alphaMask = 0xFF) {
     std::vector<unsigned char> file(52, 0);
     put32(file, 0, 52);
     put32(file, 4, h);
@@ -69,9 +63,8 @@ std::vector<unsigned char> pvr2(uint32_t w, uint32_t h, uint32_t code, const std
 }
 
 std::vector<unsigned char> pvr3(uint32_t w, uint32_t h, uint64_t format, uint32_t levels,
-                                const std::vector<unsigned char>& data, uint32_t metadataLength = 0,
-                                uint32_t flags = 0, size_t metadataWritten = size_t(-1))
-{
+                                const std::vector<unsigned char>& data, uint32_t metadataLength = 0, uint32_t flags = 0,
+                                size_t metadataWritten = size_t(-1)) {
     std::vector<unsigned char> file(52, 0);
     put32(file, 0, 0x03525650);
     put32(file, 4, flags);
@@ -89,34 +82,29 @@ std::vector<unsigned char> pvr3(uint32_t w, uint32_t h, uint64_t format, uint32_
     return file;
 }
 
-std::vector<unsigned char> cut(std::vector<unsigned char> file, size_t length)
-{
+std::vector<unsigned char> cut(std::vector<unsigned char> file, size_t length) {
     file.resize(length);
     return file;
 }
 
 const uint64_t kV3RGBA8888 = 0x0808080861626772ULL;
 
-class TexturePVRTest : public RenderTest
-{
+class TexturePVRTest : public RenderTest {
 protected:
-    std::string write(const std::string& name, const std::vector<unsigned char>& bytes)
-    {
+    std::string write(const std::string& name, const std::vector<unsigned char>& bytes) {
         std::string path = dir.file(name);
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return path;
     }
 
-    static GLint texParameter(GLuint name, GLenum parameter)
-    {
+    static GLint texParameter(GLuint name, GLenum parameter) {
         GLint value = 0;
         ccGLBindTexture2D(name);
         glGetTexParameteriv(GL_TEXTURE_2D, parameter, &value);
         return value;
     }
 
-    static GLint levelWidth(GLuint name, GLint level)
-    {
+    static GLint levelWidth(GLuint name, GLint level) {
         GLint value = 0;
         ccGLBindTexture2D(name);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &value);
@@ -126,37 +114,27 @@ protected:
     pelorin_test::TempDir dir;
 };
 
-struct LoadCase
-{
+struct LoadCase {
     const char* name;
     std::vector<unsigned char> file;
     CCTexture2DPixelFormat format;
     unsigned int width, height, levels;
 };
 
-class PVRLoads : public TexturePVRTest, public ::testing::WithParamInterface<LoadCase>
-{
-};
+class PVRLoads : public TexturePVRTest, public ::testing::WithParamInterface<LoadCase> {};
 
-struct BadCase
-{
+struct BadCase {
     const char* name;
     std::vector<unsigned char> file;
 };
 
-class PVRRefused : public TexturePVRTest, public ::testing::WithParamInterface<BadCase>
-{
-};
+class PVRRefused : public TexturePVRTest, public ::testing::WithParamInterface<BadCase> {};
 
-std::string caseName(const char* name)
-{
-    return name;
-}
+std::string caseName(const char* name) { return name; }
 
-} // namespace
+}  // namespace
 
-TEST_P(PVRLoads, WithEveryLevelInTheFile)
-{
+TEST_P(PVRLoads, WithEveryLevelInTheFile) {
     const LoadCase& c = GetParam();
     std::string path = write("image.pvr", c.file);
 
@@ -172,8 +150,7 @@ TEST_P(PVRLoads, WithEveryLevelInTheFile)
     EXPECT_EQ(tex->getPixelsHigh(), c.height);
     EXPECT_FLOAT_EQ(tex->getMaxS(), 1.0f);
     EXPECT_EQ(tex->hasMipmaps(), c.levels > 1);
-    EXPECT_EQ(texParameter(tex->getName(), GL_TEXTURE_MIN_FILTER),
-              c.levels > 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
+    EXPECT_EQ(texParameter(tex->getName(), GL_TEXTURE_MIN_FILTER), c.levels > 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
     unsigned int last = c.levels - 1;
     EXPECT_EQ(levelWidth(tex->getName(), static_cast<GLint>(last)), static_cast<GLint>(std::max(c.width >> last, 1u)));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -186,13 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
         // 8192 + 2048 + 512 + 128 + 32 + 16 + 16: down to 1 x 1, the last two counted as 2 x 2
         LoadCase{"V2FullChain", pvr2(64, 32, 0x12, chain(64, 32, 32, 7, 1), 10944), kCCTexture2DPixelFormat_RGBA8888,
                  64, 32, 7},
-        LoadCase{"V2OneLevel", pvr2(64, 32, 0x12, chain(64, 32, 32, 1, 1), 8192), kCCTexture2DPixelFormat_RGBA8888,
-                 64, 32, 1},
-        LoadCase{"V2RGB565", pvr2(16, 8, 0x13, chain(16, 8, 16, 2, 1), 256 + 64), kCCTexture2DPixelFormat_RGB565,
-                 16, 8, 2},
+        LoadCase{"V2OneLevel", pvr2(64, 32, 0x12, chain(64, 32, 32, 1, 1), 8192), kCCTexture2DPixelFormat_RGBA8888, 64,
+                 32, 1},
+        LoadCase{"V2RGB565", pvr2(16, 8, 0x13, chain(16, 8, 16, 2, 1), 256 + 64), kCCTexture2DPixelFormat_RGB565, 16, 8,
+                 2},
         LoadCase{"V2LA88", pvr2(4, 4, 0x17, chain(4, 4, 16, 1, 1), 32), kCCTexture2DPixelFormat_AI88, 4, 4, 1},
-        LoadCase{"V3FullChain", pvr3(64, 32, kV3RGBA8888, 7, chain(64, 32, 32, 7, 1)),
-                 kCCTexture2DPixelFormat_RGBA8888, 64, 32, 7},
+        LoadCase{"V3FullChain", pvr3(64, 32, kV3RGBA8888, 7, chain(64, 32, 32, 7, 1)), kCCTexture2DPixelFormat_RGBA8888,
+                 64, 32, 7},
         LoadCase{"V3MetadataBeforeTheLevels", pvr3(16, 16, 0x0005060500626772ULL, 3, chain(16, 16, 16, 3, 1), 12),
                  kCCTexture2DPixelFormat_RGB565, 16, 16, 3},
         LoadCase{"V3BGRA8888", pvr3(4, 4, 0x0808080861726762ULL, 1, chain(4, 4, 32, 1, 1)),
@@ -211,8 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                  4, 1}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return caseName(info.param.name); });
 
-TEST_P(PVRRefused, FailsCleanlyEverywhere)
-{
+TEST_P(PVRRefused, FailsCleanlyEverywhere) {
     std::string path = write("broken.pvr", GetParam().file);
 
     EXPECT_EQ(CCTexturePVR::create(path.c_str()), nullptr);
@@ -245,8 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"V3HugeSidesInASmallFile", pvr3(0xFFFFFFFFu, 0xFFFFFFFFu, kV3RGBA8888, 1, chain(4, 4, 32, 1, 1))}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return caseName(info.param.name); });
 
-TEST_F(TexturePVRTest, CompressedWrappersAreRecognisedInAnyCase)
-{
+TEST_F(TexturePVRTest, CompressedWrappersAreRecognisedInAnyCase) {
     std::vector<unsigned char> plain = pvr3(8, 8, kV3RGBA8888, 4, chain(8, 8, 32, 4, 1));
 
     // gzip
@@ -261,14 +236,26 @@ TEST_F(TexturePVRTest, CompressedWrappersAreRecognisedInAnyCase)
     std::vector<unsigned char> ccz(16 + packedLength);
     ASSERT_EQ(compress(&ccz[16], &packedLength, plain.data(), static_cast<uLong>(plain.size())), Z_OK);
     ccz.resize(16 + packedLength);
-    const unsigned char header[16] = {'C', 'C', 'Z', '!', 0, 0, 0, 2, 0, 0, 0, 0,
-                                      0, 0, static_cast<unsigned char>(plain.size() >> 8),
+    const unsigned char header[16] = {'C',
+                                      'C',
+                                      'Z',
+                                      '!',
+                                      0,
+                                      0,
+                                      0,
+                                      2,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      static_cast<unsigned char>(plain.size() >> 8),
                                       static_cast<unsigned char>(plain.size())};
     std::memcpy(ccz.data(), header, 16);
     std::string cczPath = write("IMAGE.PVR.CCZ", ccz);
 
-    for (const std::string& path : {gzPath, cczPath})
-    {
+    for (const std::string& path : {gzPath, cczPath}) {
         CCTexture2D* tex = new CCTexture2D();
         EXPECT_TRUE(tex->initWithPVRFile(path.c_str())) << path;
         EXPECT_EQ(tex->getPixelsWide(), 8u);
@@ -277,8 +264,7 @@ TEST_F(TexturePVRTest, CompressedWrappersAreRecognisedInAnyCase)
     }
 }
 
-TEST_F(TexturePVRTest, DrawsItsFirstRowAtTheTopAndTakesThePremultipliedSettingOfTheProcess)
-{
+TEST_F(TexturePVRTest, DrawsItsFirstRowAtTheTopAndTakesThePremultipliedSettingOfTheProcess) {
     // 2 x 2: top row red, bottom row blue; the file's own premultiplied flag is only recorded
     std::vector<unsigned char> pixels = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
     std::string path = write("flagged.pvr", pvr3(2, 2, kV3RGBA8888, 1, pixels, 0, 2));
@@ -304,8 +290,7 @@ TEST_F(TexturePVRTest, DrawsItsFirstRowAtTheTopAndTakesThePremultipliedSettingOf
     CCTexture2D::PVRImagesHavePremultipliedAlpha(false);
 }
 
-TEST_F(TexturePVRTest, TheCacheReadsAPVRFileOnceAndDropsItWhenUnused)
-{
+TEST_F(TexturePVRTest, TheCacheReadsAPVRFileOnceAndDropsItWhenUnused) {
     std::string path = write("sheet.pvr", pvr2(4, 4, 0x12, chain(4, 4, 32, 1, 1), 64));
     CCTextureCache* cache = CCTextureCache::sharedTextureCache();
     CCTexture2D* first = cache->addImage(path.c_str());

@@ -19,32 +19,27 @@ using pel2d_test::DirectorTest;
 namespace {
 
 // A delegate that logs every callback with its name and the number of touches.
-class Delegate : public CCObject, public CCTouchDelegate
-{
+class Delegate : public CCObject, public CCTouchDelegate {
 public:
     Delegate(CallLog* log, const std::string& name, bool claims = true) : m_log(log), m_name(name), m_claims(claims) {}
 
-    bool ccTouchBegan(CCTouch* t, CCEvent*) override
-    {
+    bool ccTouchBegan(CCTouch* t, CCEvent*) override {
         m_log->add(m_name + ".began" + std::to_string(t->getID()));
         if (onBegan) onBegan();
         return m_claims;
     }
     void ccTouchMoved(CCTouch* t, CCEvent*) override { m_log->add(m_name + ".moved" + std::to_string(t->getID())); }
     void ccTouchEnded(CCTouch* t, CCEvent*) override { m_log->add(m_name + ".ended" + std::to_string(t->getID())); }
-    void ccTouchCancelled(CCTouch* t, CCEvent*) override
-    {
+    void ccTouchCancelled(CCTouch* t, CCEvent*) override {
         m_log->add(m_name + ".cancelled" + std::to_string(t->getID()));
     }
-    void ccTouchesBegan(CCSet* s, CCEvent*) override
-    {
+    void ccTouchesBegan(CCSet* s, CCEvent*) override {
         m_log->add(m_name + ".setBegan" + std::to_string(s->count()));
         if (onBegan) onBegan();
     }
     void ccTouchesMoved(CCSet* s, CCEvent*) override { m_log->add(m_name + ".setMoved" + std::to_string(s->count())); }
     void ccTouchesEnded(CCSet* s, CCEvent*) override { m_log->add(m_name + ".setEnded" + std::to_string(s->count())); }
-    void ccTouchesCancelled(CCSet* s, CCEvent*) override
-    {
+    void ccTouchesCancelled(CCSet* s, CCEvent*) override {
         m_log->add(m_name + ".setCancelled" + std::to_string(s->count()));
     }
 
@@ -56,16 +51,13 @@ private:
     bool m_claims;
 };
 
-class TouchDispatchTest : public DirectorTest
-{
+class TouchDispatchTest : public DirectorTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DirectorTest::SetUp();
         dispatcher = director->getTouchDispatcher();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         // handlers let go of their delegates before the delegates go
         dispatcher->removeAllDelegates();
         pel2d::CCPoolManager::sharedPoolManager()->pop();
@@ -74,23 +66,20 @@ protected:
         DirectorTest::TearDown();
     }
 
-    Delegate* make(const std::string& name, bool claims = true)
-    {
+    Delegate* make(const std::string& name, bool claims = true) {
         Delegate* d = new Delegate(&log, name, claims);
         owned.push_back(d);
         return d;
     }
 
-    CCTouch* touch(int id)
-    {
+    CCTouch* touch(int id) {
         CCTouch* t = new CCTouch();
         t->setTouchInfo(id, 10.0f * id, 5.0f);
         t->autorelease();
         return t;
     }
     // Dispatches one phase of a set made of the given touches.
-    void send(unsigned int phase, std::initializer_list<CCTouch*> touches)
-    {
+    void send(unsigned int phase, std::initializer_list<CCTouch*> touches) {
         CCSet set;
         for (CCTouch* t : touches) set.addObject(t);
         dispatcher->touches(&set, nullptr, phase);
@@ -101,10 +90,9 @@ protected:
     std::vector<CCObject*> owned;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(TouchDispatchTest, TargetedHandlersAreAskedByPriorityNewestFirstAmongEquals)
-{
+TEST_F(TouchDispatchTest, TargetedHandlersAreAskedByPriorityNewestFirstAmongEquals) {
     Delegate* first = make("first", false);
     Delegate* zero = make("zero", false);
     Delegate* second = make("second", false);
@@ -115,8 +103,7 @@ TEST_F(TouchDispatchTest, TargetedHandlersAreAskedByPriorityNewestFirstAmongEqua
     EXPECT_EQ(log.calls, (std::vector<std::string>{"second.began0", "first.began0", "zero.began0"}));
 }
 
-TEST_F(TouchDispatchTest, AClaimingSwallowingHandlerHidesTheTouchFromEveryoneAfterIt)
-{
+TEST_F(TouchDispatchTest, AClaimingSwallowingHandlerHidesTheTouchFromEveryoneAfterIt) {
     Delegate* swallow = make("swallow");
     Delegate* later = make("later");
     Delegate* standard = make("std");
@@ -133,8 +120,7 @@ TEST_F(TouchDispatchTest, AClaimingSwallowingHandlerHidesTheTouchFromEveryoneAft
     EXPECT_EQ(log.calls, (std::vector<std::string>{"swallow.moved0", "swallow.ended0"}));
 }
 
-TEST_F(TouchDispatchTest, StandardHandlersGetTheTouchesNotSwallowedAfterTheTargetedOnes)
-{
+TEST_F(TouchDispatchTest, StandardHandlersGetTheTouchesNotSwallowedAfterTheTargetedOnes) {
     Delegate* passer = make("passer");
     Delegate* std1 = make("std1");
     Delegate* std2 = make("std2");
@@ -145,8 +131,7 @@ TEST_F(TouchDispatchTest, StandardHandlersGetTheTouchesNotSwallowedAfterTheTarge
     dispatcher->addStandardDelegate(std2, 1);
     dispatcher->addStandardDelegate(std1, 0);
 
-    class OnlyZero : public Delegate
-    {
+    class OnlyZero : public Delegate {
     public:
         using Delegate::Delegate;
         bool ccTouchBegan(CCTouch* t, CCEvent* e) override { return Delegate::ccTouchBegan(t, e) && t->getID() == 0; }
@@ -170,13 +155,12 @@ TEST_F(TouchDispatchTest, StandardHandlersGetTheTouchesNotSwallowedAfterTheTarge
     send(CCTOUCHENDED, {t0, t1});
     calls = log.calls;
     std::sort(calls.begin(), calls.end());
-    EXPECT_EQ(calls, (std::vector<std::string>{"passer.ended1", "std1.setEnded1", "std2.setEnded1", "zeroOnly.ended0"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"passer.ended1", "std1.setEnded1", "std2.setEnded1", "zeroOnly.ended0"}));
 }
 
-TEST_F(TouchDispatchTest, WithoutTargetedHandlersTheStandardOnesGetTheVerySet)
-{
-    class SetKeeper : public CCObject, public CCTouchDelegate
-    {
+TEST_F(TouchDispatchTest, WithoutTargetedHandlersTheStandardOnesGetTheVerySet) {
+    class SetKeeper : public CCObject, public CCTouchDelegate {
     public:
         void ccTouchesBegan(CCSet* s, CCEvent*) override { seen = s; }
         CCSet* seen = nullptr;
@@ -190,15 +174,14 @@ TEST_F(TouchDispatchTest, WithoutTargetedHandlersTheStandardOnesGetTheVerySet)
     EXPECT_EQ(keeper->seen, &set);
 }
 
-TEST_F(TouchDispatchTest, RegistrationsDuringADispatchWaitForItsEnd)
-{
+TEST_F(TouchDispatchTest, RegistrationsDuringADispatchWaitForItsEnd) {
     Delegate* a = make("a", false);
     Delegate* b = make("b", false);
     Delegate* c = make("c", false);
     dispatcher->addTargetedDelegate(a, 0, false);
     dispatcher->addTargetedDelegate(b, 1, false);
     a->onBegan = [&] {
-        dispatcher->removeDelegate(b);              // b still hears this dispatch
+        dispatcher->removeDelegate(b);                  // b still hears this dispatch
         dispatcher->addTargetedDelegate(c, -1, false);  // c only the next one
     };
     send(CCTOUCHBEGAN, {touch(0)});
@@ -209,8 +192,7 @@ TEST_F(TouchDispatchTest, RegistrationsDuringADispatchWaitForItsEnd)
     EXPECT_EQ(log.calls, (std::vector<std::string>{"c.began1", "a.began1"}));
 }
 
-TEST_F(TouchDispatchTest, RemoveThenAddDuringADispatchLeavesTheOldRegistration)
-{
+TEST_F(TouchDispatchTest, RemoveThenAddDuringADispatchLeavesTheOldRegistration) {
     Delegate* a = make("a", false);
     Delegate* b = make("b", false);
     Delegate* fresh = make("fresh", false);
@@ -231,8 +213,7 @@ TEST_F(TouchDispatchTest, RemoveThenAddDuringADispatchLeavesTheOldRegistration)
     EXPECT_EQ(dispatcher->findHandler(fresh), nullptr);
 }
 
-TEST_F(TouchDispatchTest, RemoveAllDuringADispatchAlsoTakesThatDispatchsAdditions)
-{
+TEST_F(TouchDispatchTest, RemoveAllDuringADispatchAlsoTakesThatDispatchsAdditions) {
     Delegate* a = make("a", false);
     Delegate* b = make("b", false);
     dispatcher->addTargetedDelegate(a, 0, false);
@@ -245,8 +226,7 @@ TEST_F(TouchDispatchTest, RemoveAllDuringADispatchAlsoTakesThatDispatchsAddition
     EXPECT_EQ(dispatcher->getStandardHandlers()->count(), 0u);
 }
 
-TEST_F(TouchDispatchTest, AnEmptySetCallsNobodyButAppliesPendingChanges)
-{
+TEST_F(TouchDispatchTest, AnEmptySetCallsNobodyButAppliesPendingChanges) {
     Delegate* a = make("a");
     Delegate* std1 = make("std1");
     dispatcher->addTargetedDelegate(a, 0, false);
@@ -262,14 +242,12 @@ TEST_F(TouchDispatchTest, AnEmptySetCallsNobodyButAppliesPendingChanges)
     dispatcher->setDispatchEvents(true);
 }
 
-TEST_F(TouchDispatchTest, AHandlerWithoutADelegateIsRefused)
-{
+TEST_F(TouchDispatchTest, AHandlerWithoutADelegateIsRefused) {
     EXPECT_EQ(CCTargetedTouchHandler::handlerWithDelegate(nullptr, 0, true), nullptr);
     EXPECT_EQ(CCStandardTouchHandler::handlerWithDelegate(nullptr, 0), nullptr);
     EXPECT_EQ(CCTouchHandler::handlerWithDelegate(nullptr, 0), nullptr);
     // a delegate that is no engine object cannot be kept alive by a handler either
-    class Bare : public CCTouchDelegate
-    {
+    class Bare : public CCTouchDelegate {
     } bare;
     EXPECT_EQ(CCStandardTouchHandler::handlerWithDelegate(&bare, 0), nullptr);
 
@@ -282,12 +260,11 @@ TEST_F(TouchDispatchTest, AHandlerWithoutADelegateIsRefused)
     send(CCTOUCHBEGAN, {touch(0)});
 }
 
-TEST_F(TouchDispatchTest, HandlersRetainTheirDelegatesAndDuplicatesAreIgnored)
-{
+TEST_F(TouchDispatchTest, HandlersRetainTheirDelegatesAndDuplicatesAreIgnored) {
     Delegate* d = new Delegate(&log, "d");
     dispatcher->addTargetedDelegate(d, 0, true);
-    dispatcher->addTargetedDelegate(d, 3, false);  // already in the list: kept as it was
-    dispatcher->addStandardDelegate(d, 0);         // the other list may hold it too
+    dispatcher->addTargetedDelegate(d, 3, false);      // already in the list: kept as it was
+    dispatcher->addStandardDelegate(d, 0);             // the other list may hold it too
     pel2d::CCPoolManager::sharedPoolManager()->pop();  // the refused handler goes
     EXPECT_EQ(d->retainCount(), 3u);
     EXPECT_EQ(dispatcher->getTargetedHandlers()->count(), 1u);

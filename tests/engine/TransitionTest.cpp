@@ -22,17 +22,14 @@ using namespace pel2d_test;
 namespace {
 
 // A full-window colour scene that writes its life-cycle calls into a log.
-class LoggedScene : public CCScene
-{
+class LoggedScene : public CCScene {
 public:
-    static LoggedScene* create(const std::string& name, CallLog* log, const ccColor3B& colour)
-    {
+    static LoggedScene* create(const std::string& name, CallLog* log, const ccColor3B& colour) {
         LoggedScene* scene = createEmpty(name, log);
         scene->addChild(CCLayerColor::create(ccc4(colour.r, colour.g, colour.b, 255)));
         return scene;
     }
-    static LoggedScene* createEmpty(const std::string& name, CallLog* log)
-    {
+    static LoggedScene* createEmpty(const std::string& name, CallLog* log) {
         LoggedScene* scene = new LoggedScene();
         scene->init();
         scene->m_name = name;
@@ -41,28 +38,23 @@ public:
         return scene;
     }
 
-    void onEnter() override
-    {
+    void onEnter() override {
         m_log->add(m_name + " enter");
         CCScene::onEnter();
     }
-    void onEnterTransitionDidFinish() override
-    {
+    void onEnterTransitionDidFinish() override {
         m_log->add(m_name + " enterDone");
         CCScene::onEnterTransitionDidFinish();
     }
-    void onExitTransitionDidStart() override
-    {
+    void onExitTransitionDidStart() override {
         m_log->add(m_name + " exitStart");
         CCScene::onExitTransitionDidStart();
     }
-    void onExit() override
-    {
+    void onExit() override {
         m_log->add(m_name + " exit");
         CCScene::onExit();
     }
-    void cleanup() override
-    {
+    void cleanup() override {
         m_log->add(m_name + " cleanup");
         CCScene::cleanup();
     }
@@ -76,11 +68,9 @@ const ccColor3B kRed = {255, 0, 0};
 const ccColor3B kBlue = {0, 0, 255};
 const ccColor3B kGreen = {0, 255, 0};
 
-class TransitionTest : public WindowTest
-{
+class TransitionTest : public WindowTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WindowTest::SetUp();
         a = LoggedScene::create("A", &log, kRed);
         b = LoggedScene::create("B", &log, kBlue);
@@ -90,17 +80,14 @@ protected:
         log.clear();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         b->release();
         WindowTest::TearDown();
     }
 
     // Frames of dt until the scene runs (at most a few seconds' worth).
-    bool runUntil(CCScene* scene, double dt = 0.1)
-    {
-        for (int i = 0; i < 60 && director->getRunningScene() != scene; ++i)
-        {
+    bool runUntil(CCScene* scene, double dt = 0.1) {
+        for (int i = 0; i < 60 && director->getRunningScene() != scene; ++i) {
             frame(dt);
         }
         return director->getRunningScene() == scene;
@@ -113,23 +100,16 @@ protected:
 
 using TransitionFactory = std::function<CCTransitionScene*(float, CCScene*)>;
 
-struct TransitionCase
-{
+struct TransitionCase {
     std::string name;
     TransitionFactory make;
 };
 
-std::ostream& operator<<(std::ostream& os, const TransitionCase& c)
-{
-    return os << c.name;
-}
+std::ostream& operator<<(std::ostream& os, const TransitionCase& c) { return os << c.name; }
 
-class EveryTransitionTest : public TransitionTest, public testing::WithParamInterface<TransitionCase>
-{
-};
+class EveryTransitionTest : public TransitionTest, public testing::WithParamInterface<TransitionCase> {};
 
-TEST_P(EveryTransitionTest, RunsBothScenesLifeCyclesInOrderAndEndsWithTheInSceneRunning)
-{
+TEST_P(EveryTransitionTest, RunsBothScenesLifeCyclesInOrderAndEndsWithTheInSceneRunning) {
     CCTransitionScene* transition = GetParam().make(1.0f, b);
     ASSERT_NE(transition, nullptr);
     transition->retain();
@@ -163,30 +143,28 @@ TEST_P(EveryTransitionTest, RunsBothScenesLifeCyclesInOrderAndEndsWithTheInScene
 }
 
 template <typename T>
-TransitionCase of(const char* name)
-{
+TransitionCase of(const char* name) {
     return TransitionCase{name, [](float t, CCScene* s) -> CCTransitionScene* { return T::create(t, s); }};
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Transitions, EveryTransitionTest,
-    testing::Values(of<CCTransitionRotoZoom>("RotoZoom"), of<CCTransitionJumpZoom>("JumpZoom"),
-                    of<CCTransitionMoveInL>("MoveInL"), of<CCTransitionMoveInR>("MoveInR"),
-                    of<CCTransitionMoveInT>("MoveInT"), of<CCTransitionMoveInB>("MoveInB"),
-                    of<CCTransitionSlideInL>("SlideInL"), of<CCTransitionSlideInR>("SlideInR"),
-                    of<CCTransitionSlideInT>("SlideInT"), of<CCTransitionSlideInB>("SlideInB"),
-                    of<CCTransitionShrinkGrow>("ShrinkGrow"), of<CCTransitionFlipX>("FlipX"),
-                    of<CCTransitionFlipY>("FlipY"), of<CCTransitionFlipAngular>("FlipAngular"),
-                    of<CCTransitionZoomFlipX>("ZoomFlipX"), of<CCTransitionZoomFlipY>("ZoomFlipY"),
-                    of<CCTransitionZoomFlipAngular>("ZoomFlipAngular"), of<CCTransitionFade>("Fade"), of<CCTransitionCrossFade>("CrossFade"),
-                    of<CCTransitionTurnOffTiles>("TurnOffTiles"), of<CCTransitionSplitCols>("SplitCols"),
-                    of<CCTransitionSplitRows>("SplitRows"), of<CCTransitionFadeTR>("FadeTR"),
-                    of<CCTransitionFadeBL>("FadeBL"), of<CCTransitionFadeUp>("FadeUp"),
-                    of<CCTransitionFadeDown>("FadeDown")),
-    [](const testing::TestParamInfo<TransitionCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Transitions, EveryTransitionTest,
+                         testing::Values(of<CCTransitionRotoZoom>("RotoZoom"), of<CCTransitionJumpZoom>("JumpZoom"),
+                                         of<CCTransitionMoveInL>("MoveInL"), of<CCTransitionMoveInR>("MoveInR"),
+                                         of<CCTransitionMoveInT>("MoveInT"), of<CCTransitionMoveInB>("MoveInB"),
+                                         of<CCTransitionSlideInL>("SlideInL"), of<CCTransitionSlideInR>("SlideInR"),
+                                         of<CCTransitionSlideInT>("SlideInT"), of<CCTransitionSlideInB>("SlideInB"),
+                                         of<CCTransitionShrinkGrow>("ShrinkGrow"), of<CCTransitionFlipX>("FlipX"),
+                                         of<CCTransitionFlipY>("FlipY"), of<CCTransitionFlipAngular>("FlipAngular"),
+                                         of<CCTransitionZoomFlipX>("ZoomFlipX"), of<CCTransitionZoomFlipY>("ZoomFlipY"),
+                                         of<CCTransitionZoomFlipAngular>("ZoomFlipAngular"),
+                                         of<CCTransitionFade>("Fade"), of<CCTransitionCrossFade>("CrossFade"),
+                                         of<CCTransitionTurnOffTiles>("TurnOffTiles"),
+                                         of<CCTransitionSplitCols>("SplitCols"), of<CCTransitionSplitRows>("SplitRows"),
+                                         of<CCTransitionFadeTR>("FadeTR"), of<CCTransitionFadeBL>("FadeBL"),
+                                         of<CCTransitionFadeUp>("FadeUp"), of<CCTransitionFadeDown>("FadeDown")),
+                         [](const testing::TestParamInfo<TransitionCase>& info) { return info.param.name; });
 
-TEST_F(TransitionTest, APushedTransitionLeavesTheOutSceneUncleanedAndVisible)
-{
+TEST_F(TransitionTest, APushedTransitionLeavesTheOutSceneUncleanedAndVisible) {
     director->pushScene(CCTransitionFadeTR::create(0.5f, b));
     ASSERT_TRUE(runUntil(b));
     EXPECT_EQ(log.calls, (std::vector<std::string>{"A exitStart", "B enter", "A exit", "B enterDone"}));
@@ -200,8 +178,7 @@ TEST_F(TransitionTest, APushedTransitionLeavesTheOutSceneUncleanedAndVisible)
     EXPECT_EQ(rgb(32, 32), 0xff0000u);
 }
 
-TEST_F(TransitionTest, ASecondTransitionIsRefusedWhileOneRunsAndTheFirstEndsAsItWould)
-{
+TEST_F(TransitionTest, ASecondTransitionIsRefusedWhileOneRunsAndTheFirstEndsAsItWould) {
     CCScene* c = LoggedScene::create("C", &log, kGreen);
     c->retain();
     director->replaceScene(CCTransitionMoveInL::create(0.5f, b));
@@ -226,8 +203,7 @@ TEST_F(TransitionTest, ASecondTransitionIsRefusedWhileOneRunsAndTheFirstEndsAsIt
     c->release();
 }
 
-TEST_F(TransitionTest, ATransitionWaitingToRunAlsoRefusesASecondOne)
-{
+TEST_F(TransitionTest, ATransitionWaitingToRunAlsoRefusesASecondOne) {
     CCScene* c = LoggedScene::create("C", &log, kGreen);
     director->replaceScene(CCTransitionFadeUp::create(0.3f, b));
     testing::internal::CaptureStderr();
@@ -237,16 +213,14 @@ TEST_F(TransitionTest, ATransitionWaitingToRunAlsoRefusesASecondOne)
     EXPECT_EQ(log.calls, (std::vector<std::string>{"A exitStart", "B enter", "A exit", "B enterDone", "A cleanup"}));
 }
 
-TEST_F(TransitionTest, ATransitionNeedsAnInSceneThatIsNotRunning)
-{
+TEST_F(TransitionTest, ATransitionNeedsAnInSceneThatIsNotRunning) {
     EXPECT_EQ(CCTransitionFade::create(1, nullptr), nullptr);
     EXPECT_EQ(CCTransitionMoveInL::create(1, a), nullptr);
     EXPECT_EQ(CCTransitionFlipX::create(1, a, kCCTransitionOrientationLeftOver), nullptr);
     EXPECT_EQ(CCTransitionSceneOriented::create(1, nullptr, kCCTransitionOrientationUpOver), nullptr);
 }
 
-TEST_F(TransitionTest, AFadeCoversTheOutSceneWithTheColourAndUncoversTheInScene)
-{
+TEST_F(TransitionTest, AFadeCoversTheOutSceneWithTheColourAndUncoversTheInScene) {
     director->replaceScene(CCTransitionFade::create(1.0f, b, kGreen));
     frame(0.125);  // the transition enters
     frame(0.125);  // its actions' first step
@@ -265,8 +239,7 @@ TEST_F(TransitionTest, AFadeCoversTheOutSceneWithTheColourAndUncoversTheInScene)
     EXPECT_EQ(director->getRunningScene()->getChildByTag(static_cast<int>(kSceneFade)), nullptr);
 }
 
-TEST_F(TransitionTest, ACrossFadeBlendsSnapshotsOfTheTwoScenes)
-{
+TEST_F(TransitionTest, ACrossFadeBlendsSnapshotsOfTheTwoScenes) {
     director->replaceScene(CCTransitionCrossFade::create(1.0f, b));
     frame(0.125);  // the transition enters and takes its snapshots
     frame(0.125);  // its actions' first step
@@ -281,8 +254,7 @@ TEST_F(TransitionTest, ACrossFadeBlendsSnapshotsOfTheTwoScenes)
     EXPECT_EQ(rgb(32, 32), 0x0000ffu);
 }
 
-TEST_F(TransitionTest, ACrossFadeWithoutSnapshotsHandsOverAtOnce)
-{
+TEST_F(TransitionTest, ACrossFadeWithoutSnapshotsHandsOverAtOnce) {
     // wider than any texture can be
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
@@ -294,8 +266,7 @@ TEST_F(TransitionTest, ACrossFadeWithoutSnapshotsHandsOverAtOnce)
     EXPECT_EQ(log.calls, (std::vector<std::string>{"A exitStart", "B enter", "A exit", "B enterDone", "A cleanup"}));
 }
 
-TEST_F(TransitionTest, MoveInStartsOffScreenAndEasesOutToPlace)
-{
+TEST_F(TransitionTest, MoveInStartsOffScreenAndEasesOutToPlace) {
     director->replaceScene(CCTransitionMoveInL::create(1.0f, b));
     frame(0.25);
     EXPECT_FLOAT_EQ(b->getPosition().x, -64);
@@ -305,8 +276,7 @@ TEST_F(TransitionTest, MoveInStartsOffScreenAndEasesOutToPlace)
     EXPECT_EQ(a->getPosition().x, 0);
 }
 
-TEST_F(TransitionTest, SlideInFromTheLeftDrawsTheOutSceneOverTheInScene)
-{
+TEST_F(TransitionTest, SlideInFromTheLeftDrawsTheOutSceneOverTheInScene) {
     CCTransitionSlideInL* slide = CCTransitionSlideInL::create(1.0f, b);
     EXPECT_FALSE(slide->isInSceneOnTop());
     EXPECT_TRUE(CCTransitionSlideInR::create(1.0f, b)->isInSceneOnTop());
@@ -321,8 +291,7 @@ TEST_F(TransitionTest, SlideInFromTheLeftDrawsTheOutSceneOverTheInScene)
     EXPECT_NEAR(b->getPosition().x, -63.5f + moved, 1e-3);
 }
 
-TEST_F(TransitionTest, AFlipHidesTheInSceneForTheFirstHalfAndTheOutSceneForTheSecond)
-{
+TEST_F(TransitionTest, AFlipHidesTheInSceneForTheFirstHalfAndTheOutSceneForTheSecond) {
     director->replaceScene(CCTransitionFlipX::create(1.0f, b));
     frame(0.25);
     frame(0.25);
@@ -334,8 +303,7 @@ TEST_F(TransitionTest, AFlipHidesTheInSceneForTheFirstHalfAndTheOutSceneForTheSe
     EXPECT_FALSE(a->isVisible());
 }
 
-TEST_F(TransitionTest, FlipsTurnForwardWithTheirDefaultOrientation)
-{
+TEST_F(TransitionTest, FlipsTurnForwardWithTheirDefaultOrientation) {
     CCTransitionFlipX* x = CCTransitionFlipX::create(1.0f, b);
     CCTransitionFlipY* y = CCTransitionFlipY::create(1.0f, b);
     EXPECT_EQ(x->getOrientation(), kCCTransitionOrientationRightOver);
@@ -343,14 +311,12 @@ TEST_F(TransitionTest, FlipsTurnForwardWithTheirDefaultOrientation)
 }
 
 // Without GL: the scenes draw nothing.
-class NothingRunningTest : public DirectorTest
-{
+class NothingRunningTest : public DirectorTest {
 protected:
     CallLog log;
 };
 
-TEST_F(NothingRunningTest, ATransitionStartsFromAnEmptySceneWhenNoneRuns)
-{
+TEST_F(NothingRunningTest, ATransitionStartsFromAnEmptySceneWhenNoneRuns) {
     bindView(64, 64);
     CCScene* b = LoggedScene::createEmpty("B", &log);
     CCTransitionMoveInR* transition = CCTransitionMoveInR::create(0.2f, b);
@@ -358,25 +324,20 @@ TEST_F(NothingRunningTest, ATransitionStartsFromAnEmptySceneWhenNoneRuns)
     ASSERT_NE(transition->getOutScene(), nullptr);
     EXPECT_EQ(transition->getOutScene()->getChildrenCount(), 0u);
     director->runWithScene(transition);
-    for (int i = 0; i < 10; ++i)
-    {
+    for (int i = 0; i < 10; ++i) {
         frame(0.1);
     }
     EXPECT_EQ(director->getRunningScene(), b);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"B enter", "B enterDone"}));
 }
 
-struct GridSizeCase
-{
+struct GridSizeCase {
     int width, height, columns;
 };
 
-class TileGridSizeTest : public DirectorTest, public testing::WithParamInterface<GridSizeCase>
-{
-};
+class TileGridSizeTest : public DirectorTest, public testing::WithParamInterface<GridSizeCase> {};
 
-TEST_P(TileGridSizeTest, TwelveRowsAndTwelveTimesTheAspectRatioInColumns)
-{
+TEST_P(TileGridSizeTest, TwelveRowsAndTwelveTimesTheAspectRatioInColumns) {
     bindView(static_cast<float>(GetParam().width), static_cast<float>(GetParam().height));
     CCSize size = ccTransitionTileGridSize();
     EXPECT_EQ(size.width, GetParam().columns);
@@ -390,4 +351,4 @@ INSTANTIATE_TEST_SUITE_P(Windows, TileGridSizeTest,
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
 
-} // namespace
+}  // namespace

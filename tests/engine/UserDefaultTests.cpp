@@ -16,8 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const std::string& path)
-{
+std::string slurp(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();
@@ -26,29 +25,25 @@ std::string slurp(const std::string& path)
 
 class UserDefaultTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         defaults_ = dir_.file("config/pelorin/pel2d-defaults.conf");
         legacy_ = dir_.file("UserDefault.xml");
         CCUserDefault::purgeSharedUserDefault();
         CCUserDefault::setStorageLocation(defaults_, legacy_);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         CCUserDefault::purgeSharedUserDefault();
         CCUserDefault::setStorageLocation("", "");
         pel2d::CCFileUtils::purgeFileUtils();
     }
 
-    void writeLegacy(const std::string& children)
-    {
-        std::ofstream(legacy_) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<userDefaultRoot>"
-                               << children << "</userDefaultRoot>\n";
+    void writeLegacy(const std::string& children) {
+        std::ofstream(legacy_) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<userDefaultRoot>" << children
+                               << "</userDefaultRoot>\n";
     }
 
     // Drops everything in memory and reads the file again, as a new process would.
-    void reopen()
-    {
+    void reopen() {
         CCUserDefault::purgeSharedUserDefault();
         CCUserDefault::setStorageLocation(defaults_, legacy_);
     }
@@ -59,8 +54,7 @@ protected:
 
 }  // namespace
 
-TEST_F(UserDefaultTest, ValuesRoundTripThroughTheFileAndSurvivePurge)
-{
+TEST_F(UserDefaultTest, ValuesRoundTripThroughTheFileAndSurvivePurge) {
     CCUserDefault* ud = CCUserDefault::sharedUserDefault();
     EXPECT_EQ(ud->getIntegerForKey("never"), 0);
     EXPECT_EQ(ud->getIntegerForKey("never", 5), 5);
@@ -86,8 +80,7 @@ TEST_F(UserDefaultTest, ValuesRoundTripThroughTheFileAndSurvivePurge)
     setlocale(LC_ALL, savedLocale.c_str());
     EXPECT_NE(slurp(defaults_).find("double half 0.5\n"), std::string::npos);
 
-    for (int pass = 0; pass < 2; ++pass)
-    {
+    for (int pass = 0; pass < 2; ++pass) {
         ud = CCUserDefault::sharedUserDefault();
         EXPECT_TRUE(ud->getBoolForKey("flag"));
         EXPECT_EQ(ud->getIntegerForKey("count"), -123456);
@@ -111,8 +104,7 @@ TEST_F(UserDefaultTest, ValuesRoundTripThroughTheFileAndSurvivePurge)
     EXPECT_EQ(ud->getIntegerForKey(nullptr, 9), 9);
 }
 
-TEST_F(UserDefaultTest, OlderFileMovesKeyByKey)
-{
+TEST_F(UserDefaultTest, OlderFileMovesKeyByKey) {
     writeLegacy("<a>42</a><flag>True</flag><hollow></hollow><text>old</text><pi>3.25</pi>");
     CCUserDefault* ud = CCUserDefault::sharedUserDefault();
     ASSERT_TRUE(CCUserDefault::isXMLFileExist());
@@ -140,8 +132,7 @@ TEST_F(UserDefaultTest, OlderFileMovesKeyByKey)
     EXPECT_EQ(ud->getIntegerForKey("a"), 42);
 }
 
-TEST_F(UserDefaultTest, UnreadableFilesLoseNothing)
-{
+TEST_F(UserDefaultTest, UnreadableFilesLoseNothing) {
     // A broken older file is ignored.
     std::ofstream(legacy_) << "<<< not xml";
     CCUserDefault* ud = CCUserDefault::sharedUserDefault();
@@ -159,8 +150,7 @@ TEST_F(UserDefaultTest, UnreadableFilesLoseNothing)
     EXPECT_EQ(CCUserDefault::sharedUserDefault()->getIntegerForKey("x"), 8);
 
     // A damaged line costs only itself: the readable entries stay, the file is kept aside.
-    const std::string damaged =
-        "# pel2d user defaults 1\ninteger x 8\nnonsense\nstring s %ZZ\nstring t ok\n";
+    const std::string damaged = "# pel2d user defaults 1\ninteger x 8\nnonsense\nstring s %ZZ\nstring t ok\n";
     std::ofstream(defaults_) << damaged;
     reopen();
     ud = CCUserDefault::sharedUserDefault();
@@ -172,15 +162,13 @@ TEST_F(UserDefaultTest, UnreadableFilesLoseNothing)
     EXPECT_EQ(CCUserDefault::sharedUserDefault()->getStringForKey("t"), "ok");
 }
 
-TEST_F(UserDefaultTest, PlatformPlacesFollowTheXdgFolders)
-{
+TEST_F(UserDefaultTest, PlatformPlacesFollowTheXdgFolders) {
     struct Saved {
         const char* name;
         bool had;
         std::string value;
     } saved[] = {{"XDG_CONFIG_HOME", false, ""}, {"XDG_CACHE_HOME", false, ""}};
-    for (Saved& s : saved)
-    {
+    for (Saved& s : saved) {
         const char* v = getenv(s.name);
         s.had = v != nullptr;
         s.value = s.had ? v : "";
@@ -193,9 +181,11 @@ TEST_F(UserDefaultTest, PlatformPlacesFollowTheXdgFolders)
     const std::string defaultsFile = CCUserDefault::getDefaultsFilePath();
     const std::string legacyFile = CCUserDefault::getXMLFilePath();
 
-    for (const Saved& s : saved)
-    {
-        if (s.had) setenv(s.name, s.value.c_str(), 1); else unsetenv(s.name);
+    for (const Saved& s : saved) {
+        if (s.had)
+            setenv(s.name, s.value.c_str(), 1);
+        else
+            unsetenv(s.name);
     }
     EXPECT_EQ(defaultsFile, dir_.file("cfg") + "/pelorin/pel2d-defaults.conf");
     EXPECT_EQ(legacyFile, dir_.file("cache") + "/pelorin/UserDefault.xml");

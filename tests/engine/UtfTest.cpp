@@ -15,16 +15,14 @@ namespace {
 
 typedef std::vector<unsigned short> Units;
 
-Units toUnits(const char* text, int limit = -1, int* count = nullptr)
-{
+Units toUnits(const char* text, int limit = -1, int* count = nullptr) {
     unsigned short* raw = cc_utf8_to_utf16(text, limit, count);
     Units out = cc_utf16_vec_from_utf16_str(raw);
     delete[] raw;
     return out;
 }
 
-TEST(UtfTest, Utf8ToUnits)
-{
+TEST(UtfTest, Utf8ToUnits) {
     struct Case {
         const char* name;
         std::string bytes;
@@ -33,14 +31,19 @@ TEST(UtfTest, Utf8ToUnits)
     const Case cases[] = {
         {"two-byte e acute", "h\xC3\xA9llo", {0x68, 0xE9, 0x6C, 0x6C, 0x6F}},
         {"three-byte", "\xE2\x82\xAC!", {0x20AC, 0x21}},
-        {"stray continuation byte", "a\x80" "b", {0x61, 0xFFFF, 0x62}},
+        {"stray continuation byte",
+         "a\x80"
+         "b",
+         {0x61, 0xFFFF, 0x62}},
         {"invalid lead bytes", "\xFE\xFF", {0xFFFF, 0xFFFF}},
-        {"lead byte swallows a plain letter", "\xC3" "ab", {0xFFFF, 0x62}},
+        {"lead byte swallows a plain letter",
+         "\xC3"
+         "ab",
+         {0xFFFF, 0x62}},
         {"four-byte keeps the low 16 bits", "\xF0\x9F\x98\x80", {0xF600}},
         {"empty", "", {}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int count = -1;
         EXPECT_EQ(toUnits(c.bytes.c_str(), -1, &count), c.units);
@@ -51,8 +54,7 @@ TEST(UtfTest, Utf8ToUnits)
     EXPECT_EQ(cc_utf8_get_char("\x80"), 0xFFFFFFFFu);
 }
 
-TEST(UtfTest, WalksNeverReadPastTheTerminatorOrTheLimit)
-{
+TEST(UtfTest, WalksNeverReadPastTheTerminatorOrTheLimit) {
     // Exact-size heap copies, so that a read past the end is caught by the sanitizers.
     const std::string cutByTerminator = "ab\xE2\x82";
     std::unique_ptr<char[]> buf(new char[cutByTerminator.size() + 1]);
@@ -77,8 +79,7 @@ TEST(UtfTest, WalksNeverReadPastTheTerminatorOrTheLimit)
     EXPECT_EQ(cc_utf8_strlen(nullptr, -1), 0);
 }
 
-TEST(UtfTest, TrimmingAndSearching)
-{
+TEST(UtfTest, TrimmingAndSearching) {
     struct Case {
         Units in;
         Units trimmed;
@@ -90,8 +91,7 @@ TEST(UtfTest, TrimmingAndSearching)
         {{' ', 'a', '\t', '\n', 0x2028}, {' ', 'a'}},
         {{}, {}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         Units v = c.in;
         cc_utf8_trim_ws(&v);
         EXPECT_EQ(v, c.trimmed);
@@ -108,12 +108,10 @@ TEST(UtfTest, TrimmingAndSearching)
     cc_utf8_trim_from(&v, 1);
     EXPECT_EQ(v, Units{'a'});
 
-    for (unsigned short space : {0x09, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x202F, 0x205F, 0x3000})
-    {
+    for (unsigned short space : {0x09, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x202F, 0x205F, 0x3000}) {
         EXPECT_TRUE(isspace_unicode(space)) << space;
     }
-    for (unsigned short other : {0x08, 0x0E, 0x61, 0x200B, 0x2027, 0xFEFF})
-    {
+    for (unsigned short other : {0x08, 0x0E, 0x61, 0x200B, 0x2027, 0xFEFF}) {
         EXPECT_FALSE(isspace_unicode(other)) << other;
     }
 
@@ -121,17 +119,16 @@ TEST(UtfTest, TrimmingAndSearching)
     EXPECT_EQ(cc_wcslen(text), 3);
 }
 
-TEST(UtfTest, UnitToUtf8)
-{
+TEST(UtfTest, UnitToUtf8) {
     struct Case {
         unsigned short unit;
         std::string bytes;
     };
     const Case cases[] = {
-        {0x41, "A"}, {0x7F, "\x7F"}, {0x80, "\xC2\x80"}, {0x7FF, "\xDF\xBF"}, {0x800, "\xE0\xA0\x80"}, {0xFFFF, "\xEF\xBF\xBF"},
+        {0x41, "A"},         {0x7F, "\x7F"},          {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"}, {0x800, "\xE0\xA0\x80"}, {0xFFFF, "\xEF\xBF\xBF"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         char buf[4] = {0, 0, 0, 0};
         EXPECT_EQ(cc_unichar_to_utf8(c.unit, nullptr), static_cast<int>(c.bytes.size()));
         ASSERT_EQ(cc_unichar_to_utf8(c.unit, buf), static_cast<int>(c.bytes.size()));
@@ -139,8 +136,7 @@ TEST(UtfTest, UnitToUtf8)
     }
 }
 
-TEST(UtfTest, Utf16ToUtf8)
-{
+TEST(UtfTest, Utf16ToUtf8) {
     const unsigned short hello[] = {'h', 0xE9, 0x20AC, 0};
     long read = -1, written = -1;
     char* out = cc_utf16_to_utf8(hello, -1, &read, &written);
@@ -178,4 +174,4 @@ TEST(UtfTest, Utf16ToUtf8)
     EXPECT_EQ(cc_utf16_to_utf8(nullptr, -1, nullptr, nullptr), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -12,11 +12,9 @@ using pel2d_test::WidgetTest;
 
 namespace {
 
-class WidgetBarTest : public WidgetTest
-{
+class WidgetBarTest : public WidgetTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WidgetTest::SetUp();
         resizeWindow(2048, 768);
         bar = new CIBar();
@@ -32,10 +30,9 @@ protected:
     TouchCatcher* canvas = nullptr;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(WidgetBarTest, BackgroundOverhangsTheBarAndTheSeparatorStandsAtItsFirstItem)
-{
+TEST_F(WidgetBarTest, BackgroundOverhangsTheBarAndTheSeparatorStandsAtItsFirstItem) {
     ASSERT_EQ(bar->getChildrenCount(), 2u);
     CCRect background = static_cast<CCNode*>(bar->getChildren()->objectAtIndex(0))->boundingBox();
     CCRect separator = static_cast<CCNode*>(bar->getChildren()->objectAtIndex(1))->boundingBox();
@@ -46,20 +43,16 @@ TEST_F(WidgetBarTest, BackgroundOverhangsTheBarAndTheSeparatorStandsAtItsFirstIt
     EXPECT_EQ(bar->getFirstSeparatorPositionX(), 60);
 }
 
-struct BarTouch
-{
+struct BarTouch {
     const char* name;
     float x;
     float y;  // in the bar's space
     bool claimed;
 };
 
-class WidgetBarTouchTest : public WidgetBarTest, public ::testing::WithParamInterface<BarTouch>
-{
-};
+class WidgetBarTouchTest : public WidgetBarTest, public ::testing::WithParamInterface<BarTouch> {};
 
-TEST_P(WidgetBarTouchTest, ClaimsExactlyTheTouchesOnTheBar)
-{
+TEST_P(WidgetBarTouchTest, ClaimsExactlyTheTouchesOnTheBar) {
     const BarTouch& c = GetParam();
     touchDown(c.x, 700 + c.y);
     touchUp(c.x, 700 + c.y);

@@ -17,21 +17,18 @@ using pel2d_test::WidgetTest;
 
 namespace {
 
-struct Rgb
-{
+struct Rgb {
     int r;
     int g;
     int b;
     bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
 };
 
-std::ostream& operator<<(std::ostream& out, const Rgb& c)
-{
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
     return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
 
-class ColourLog : public CIColorPickerDelegate
-{
+class ColourLog : public CIColorPickerDelegate {
 public:
     void colorPickerValueChanged(int r, int g, int b) override { colours.push_back({r, g, b}); }
     std::vector<Rgb> colours;
@@ -39,11 +36,9 @@ public:
 
 // A picker of 175 x 200 at (50, 20): its wheel (diameter 120) is centred at (120, 120) in the
 // window, its slider at (208, 120). A layer under it catches what it lets through.
-class WidgetColorPickerTest : public WidgetTest
-{
+class WidgetColorPickerTest : public WidgetTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WidgetTest::SetUp();
         picker = CIColorPicker::create();
         picker->setContentSize(CCSizeMake(175, 200));
@@ -53,14 +48,12 @@ protected:
         under = TouchCatcher::create(0);
         scene->addChild(under);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         picker->release();
         WidgetTest::TearDown();
     }
 
-    void tap(float x, float y)
-    {
+    void tap(float x, float y) {
         touchDown(x, y);
         touchUp(x, y);
     }
@@ -71,10 +64,9 @@ protected:
     const CCPoint centre = ccp(120, 120);
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(WidgetColorPickerTest, LaysOutTheWheelBesideTheBrightnessSlider)
-{
+TEST_F(WidgetColorPickerTest, LaysOutTheWheelBesideTheBrightnessSlider) {
     ASSERT_NE(picker->getWheel(), nullptr);
     ASSERT_NE(picker->getSlider(), nullptr);
     CCRect wheel = picker->getWheel()->boundingBox();
@@ -86,8 +78,7 @@ TEST_F(WidgetColorPickerTest, LaysOutTheWheelBesideTheBrightnessSlider)
     EXPECT_EQ(picker->getSlider()->getTouchPriority(), -10);
 }
 
-struct WheelTouch
-{
+struct WheelTouch {
     const char* name;
     float dx;
     float dy;
@@ -96,12 +87,9 @@ struct WheelTouch
     double saturation;
 };
 
-class WidgetColorWheelTouchTest : public WidgetColorPickerTest, public ::testing::WithParamInterface<WheelTouch>
-{
-};
+class WidgetColorWheelTouchTest : public WidgetColorPickerTest, public ::testing::WithParamInterface<WheelTouch> {};
 
-TEST_P(WidgetColorWheelTouchTest, ReportsTheColourUnderTheTouch)
-{
+TEST_P(WidgetColorWheelTouchTest, ReportsTheColourUnderTheTouch) {
     const WheelTouch& t = GetParam();
     picker->getSlider()->setValue(1);
     log.colours.clear();
@@ -113,8 +101,7 @@ TEST_P(WidgetColorWheelTouchTest, ReportsTheColourUnderTheTouch)
     EXPECT_NEAR(log.colours[0].r, t.colour.r, 1);
     EXPECT_NEAR(log.colours[0].g, t.colour.g, 1);
     EXPECT_NEAR(log.colours[0].b, t.colour.b, 1);
-    if (t.hue >= 0)
-    {
+    if (t.hue >= 0) {
         double turn = std::fmod(picker->getHue() - t.hue + 540.0, 360.0) - 180.0;
         EXPECT_NEAR(turn, 0, 1e-3);
     }
@@ -122,21 +109,19 @@ TEST_P(WidgetColorWheelTouchTest, ReportsTheColourUnderTheTouch)
     EXPECT_LT(ccpDistance(picker->getMarker()->getPosition(), ccp(70 + t.dx, 100 + t.dy)), 1e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Points, WidgetColorWheelTouchTest,
-    ::testing::Values(WheelTouch{"RedAtTheRightEdge", 59.99f, 0, {255, 0, 0}, 0, 1},
-                      WheelTouch{"HalfwayUp", 0, 30, {191, 255, 127}, 90, 0.5},
-                      WheelTouch{"CyanAtTheLeftEdge", -59.99f, 0, {0, 255, 255}, 180, 1},
-                      WheelTouch{"StraightDown", 0, -59.99f, {127, 0, 255}, 270, 1},
-                      WheelTouch{"WhiteAtTheCentre", 0, 0, {255, 255, 255}, -1, 0}),
-    [](const ::testing::TestParamInfo<WheelTouch>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Points, WidgetColorWheelTouchTest,
+                         ::testing::Values(WheelTouch{"RedAtTheRightEdge", 59.99f, 0, {255, 0, 0}, 0, 1},
+                                           WheelTouch{"HalfwayUp", 0, 30, {191, 255, 127}, 90, 0.5},
+                                           WheelTouch{"CyanAtTheLeftEdge", -59.99f, 0, {0, 255, 255}, 180, 1},
+                                           WheelTouch{"StraightDown", 0, -59.99f, {127, 0, 255}, 270, 1},
+                                           WheelTouch{"WhiteAtTheCentre", 0, 0, {255, 255, 255}, -1, 0}),
+                         [](const ::testing::TestParamInfo<WheelTouch>& info) { return info.param.name; });
 
-TEST_F(WidgetColorPickerTest, TouchesBesideTheDiscPassOnAndChangeNothing)
-{
+TEST_F(WidgetColorPickerTest, TouchesBesideTheDiscPassOnAndChangeNothing) {
     picker->getSlider()->setValue(1);
     log.colours.clear();
-    tap(centre.x + 61, centre.y);        // just past the rim
-    tap(centre.x + 55, centre.y + 55);   // inside the wheel's square, outside its disc
+    tap(centre.x + 61, centre.y);       // just past the rim
+    tap(centre.x + 55, centre.y + 55);  // inside the wheel's square, outside its disc
     tap(centre.x - 58, centre.y - 58);
     EXPECT_EQ(under->began, 3);
     EXPECT_TRUE(log.colours.empty());
@@ -150,8 +135,7 @@ TEST_F(WidgetColorPickerTest, TouchesBesideTheDiscPassOnAndChangeNothing)
     EXPECT_TRUE(picker->getMarker()->getPosition().equals(ccp(112, 142)));
 }
 
-TEST_F(WidgetColorPickerTest, AColourSetByCodeMovesMarkerAndSliderAndReachesTheDelegateTwice)
-{
+TEST_F(WidgetColorPickerTest, AColourSetByCodeMovesMarkerAndSliderAndReachesTheDelegateTwice) {
     picker->setRGBColor(255, 0, 0);
     EXPECT_LT(ccpDistance(picker->getMarker()->getPosition(), ccp(130, 100)), 1e-3f) << "on the rim, right";
     EXPECT_EQ(picker->getSlider()->getValue(), 1);
@@ -170,8 +154,7 @@ TEST_F(WidgetColorPickerTest, AColourSetByCodeMovesMarkerAndSliderAndReachesTheD
     EXPECT_EQ(picker->getWheel()->getColor().r, 102) << "the wheel darkens with the brightness";
 }
 
-TEST_F(WidgetColorPickerTest, AtZeroBrightnessTheWheelIsBlackAndEveryTouchReportsBlack)
-{
+TEST_F(WidgetColorPickerTest, AtZeroBrightnessTheWheelIsBlackAndEveryTouchReportsBlack) {
     EXPECT_EQ(picker->getWheel()->getColor().r, 0) << "a new picker shows value 0";
     tap(centre.x + 59.99f, centre.y);
     ASSERT_FALSE(log.colours.empty());
@@ -190,17 +173,15 @@ TEST_F(WidgetColorPickerTest, AtZeroBrightnessTheWheelIsBlackAndEveryTouchReport
 
 namespace {
 
-class Listener : public CCObject
-{
+class Listener : public CCObject {
 public:
     void onActive(CCObject* object) { posted.push_back(object); }
     std::vector<CCObject*> posted;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(WidgetTest, ASwatchTakesAColourOnlyWhileActiveAndAnnouncesATouch)
-{
+TEST_F(WidgetTest, ASwatchTakesAColourOnlyWhileActiveAndAnnouncesATouch) {
     CIColorItem* item = CIColorItem::create();
     item->setContentSize(CCSizeMake(20, 20));
     item->setPosition(ccp(10, 10));
@@ -223,8 +204,8 @@ TEST_F(WidgetTest, ASwatchTakesAColourOnlyWhileActiveAndAnnouncesATouch)
     EXPECT_EQ(item->getSwatch()->getColor().b, 30);
 
     Listener listener;
-    CCNotificationCenter::sharedNotificationCenter()->addObserver(
-        &listener, notificationSelector(Listener::onActive), kNotificationColorItemActive, nullptr);
+    CCNotificationCenter::sharedNotificationCenter()->addObserver(&listener, notificationSelector(Listener::onActive),
+                                                                  kNotificationColorItemActive, nullptr);
     touchDown(30, 30);  // the top right corner
     touchUp(30, 30);
     touchDown(31, 30);

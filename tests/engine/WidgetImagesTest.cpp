@@ -19,27 +19,22 @@ namespace {
 
 const media::ImageLimits kLimits = {4096, 4096 * 4096, 64 << 20};
 
-bool decode(const std::string& name, media::DecodedImage& image)
-{
-    return media::DecodeImageFile(std::string(PELORIN_RESOURCE_DIR) + "/" + name, kLimits,
-                                  media::AlphaMode::Straight, image);
+bool decode(const std::string& name, media::DecodedImage& image) {
+    return media::DecodeImageFile(std::string(PELORIN_RESOURCE_DIR) + "/" + name, kLimits, media::AlphaMode::Straight,
+                                  image);
 }
 
-struct ImageSize
-{
+struct ImageSize {
     const char* name;
     int width;
     int height;
 };
 
-class WidgetImageTest : public ::testing::TestWithParam<ImageSize>
-{
-};
+class WidgetImageTest : public ::testing::TestWithParam<ImageSize> {};
 
-} // namespace
+}  // namespace
 
-TEST_P(WidgetImageTest, IsInTheResourcesAtItsSize)
-{
+TEST_P(WidgetImageTest, IsInTheResourcesAtItsSize) {
     const ImageSize& expected = GetParam();
     media::DecodedImage image;
     ASSERT_TRUE(decode(expected.name, image)) << expected.name;
@@ -66,15 +61,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ImageSize{"bar2bg.png", 10, 24}, ImageSize{"bar2.png", 6, 16}),
     [](const ::testing::TestParamInfo<ImageSize>& info) {
         std::string name;
-        for (const char* c = info.param.name; *c != '\0' && *c != '.'; ++c)
-        {
+        for (const char* c = info.param.name; *c != '\0' && *c != '.'; ++c) {
             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
         }
         return name;
     });
 
-TEST(WidgetColourWheelImage, IsTheHueSaturationWheelThePickerReadsFromGeometry)
-{
+TEST(WidgetColourWheelImage, IsTheHueSaturationWheelThePickerReadsFromGeometry) {
     media::DecodedImage wheel;
     ASSERT_TRUE(decode("colour.png", wheel));
     const int n = wheel.width;
@@ -82,16 +75,13 @@ TEST(WidgetColourWheelImage, IsTheHueSaturationWheelThePickerReadsFromGeometry)
 
     // every pixel well inside the disc shows the colour the picker reports for its point
     int compared = 0;
-    for (int y = 0; y < n; y += 7)
-    {
-        for (int x = 0; x < n; x += 7)
-        {
+    for (int y = 0; y < n; y += 7) {
+        for (int x = 0; x < n; x += 7) {
             double dx = x + 0.5 - n / 2.0;
             double dy = n / 2.0 - (y + 0.5);
             double hue = 0;
             double saturation = 0;
-            if (!ciWheelHueSaturation(dx, dy, n / 2.0 - 1.5, &hue, &saturation))
-            {
+            if (!ciWheelHueSaturation(dx, dy, n / 2.0 - 1.5, &hue, &saturation)) {
                 continue;
             }
             ciWheelHueSaturation(dx, dy, n / 2.0, &hue, &saturation);
@@ -129,8 +119,7 @@ TEST(WidgetColourWheelImage, IsTheHueSaturationWheelThePickerReadsFromGeometry)
 
 namespace {
 
-std::string readAll(const std::string& path)
-{
+std::string readAll(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
@@ -139,18 +128,16 @@ std::string readAll(const std::string& path)
 
 // Configures (and, when asked, builds) a small project that renders the images named through the
 // same helper as the application, from SVG sources in `svgDir`; the exit status of the step.
-int renderImages(const pelorin_test::TempDir& dir, const std::string& svgDir, const std::string& images,
-                 bool build, std::string* log)
-{
+int renderImages(const pelorin_test::TempDir& dir, const std::string& svgDir, const std::string& images, bool build,
+                 std::string* log) {
     std::ofstream(dir.file("CMakeLists.txt"))
         << "cmake_minimum_required(VERSION 3.25)\nproject(ImageProbe NONE)\n"
         << "include(\"" << PELORIN_SOURCE_DIR << "/cmake/SvgImages.cmake\")\n"
         << "pelorin_svg_images(probe_images SOURCE_DIR \"" << svgDir << "\" OUTPUT_DIR \"" << dir.file("out")
         << "\" IMAGES " << images << ")\n";
-    std::string command = "\"" PELORIN_CMAKE_COMMAND "\" -S \"" + dir.path().string() + "\" -B \"" + dir.file("build")
-        + "\" -G Ninja";
-    if (build)
-    {
+    std::string command =
+        "\"" PELORIN_CMAKE_COMMAND "\" -S \"" + dir.path().string() + "\" -B \"" + dir.file("build") + "\" -G Ninja";
+    if (build) {
         command += " && \"" PELORIN_CMAKE_COMMAND "\" --build \"" + dir.file("build") + "\"";
     }
     command += " > \"" + dir.file("log.txt") + "\" 2>&1";
@@ -159,14 +146,13 @@ int renderImages(const pelorin_test::TempDir& dir, const std::string& svgDir, co
     return status;
 }
 
-} // namespace
+}  // namespace
 
-TEST(WidgetImageBuild, AnImageWithoutItsSourceStopsTheBuild)
-{
+TEST(WidgetImageBuild, AnImageWithoutItsSourceStopsTheBuild) {
     pelorin_test::TempDir dir;
     std::filesystem::create_directories(dir.file("svg"));
-    std::ofstream(dir.file("svg/present.svg"))
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"7\" height=\"5\"><rect width=\"7\" height=\"5\"/></svg>\n";
+    std::ofstream(dir.file("svg/present.svg")) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"7\" "
+                                                  "height=\"5\"><rect width=\"7\" height=\"5\"/></svg>\n";
 
     std::string log;
     EXPECT_NE(renderImages(dir, dir.file("svg"), "present.png absent.png", false, &log), 0);

@@ -19,16 +19,14 @@ using pel2d_test::WidgetTest;
 
 namespace {
 
-class PanelOwner : public CIPanelDelegate
-{
+class PanelOwner : public CIPanelDelegate {
 public:
     void closePanel(CCNode* panel) override { calls.push_back({"close", panel}); }
     void minimizePanel(CCNode* panel) override { calls.push_back({"minimize", panel}); }
     void resizePanel(CCNode* panel) override { calls.push_back({"resize", panel}); }
     void donePanel(CCNode* panel) override { calls.push_back({"done", panel}); }
 
-    struct Call
-    {
+    struct Call {
         std::string what;
         CCNode* panel;
     };
@@ -39,21 +37,17 @@ const int kColourPanelTag = 104;
 const int kLayerPanelTag = 105;
 
 // A 1024 x 768 window; a workspace layer over it; panels of 200 x 270.
-class WidgetPanelTest : public WidgetTest
-{
+class WidgetPanelTest : public WidgetTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WidgetTest::SetUp();
         resizeWindow(1024, 768);
         workspace = new CCLayer();  // the test's own reference only, so that a test can end it
         workspace->init();
         scene->addChild(workspace);
     }
-    void TearDown() override
-    {
-        for (CIPanel* panel : panels)
-        {
+    void TearDown() override {
+        for (CIPanel* panel : panels) {
             panel->release();
         }
         CC_SAFE_RELEASE(workspace);
@@ -61,8 +55,7 @@ protected:
     }
 
     // A panel owned by the test, as the workspace owns its panels.
-    CIPanel* makePanel(int tag, const char* className, CCPoint position = ccp(100, 100))
-    {
+    CIPanel* makePanel(int tag, const char* className, CCPoint position = ccp(100, 100)) {
         CIPanel* panel = new CIPanel();
         panels.push_back(panel);
         panel->setTag(tag);
@@ -74,12 +67,10 @@ protected:
     }
 
     // Drags the title bar of a panel at `origin` from the bar's middle by the steps given.
-    void dragTitleBar(const CCPoint& origin, const std::vector<CCPoint>& steps)
-    {
+    void dragTitleBar(const CCPoint& origin, const std::vector<CCPoint>& steps) {
         CCPoint at = ccp(origin.x + 100, origin.y + 258);
         touchDown(at.x, at.y);
-        for (const CCPoint& step : steps)
-        {
+        for (const CCPoint& step : steps) {
             at = ccpAdd(at, step);
             touchDrag(at.x, at.y);
         }
@@ -91,15 +82,11 @@ protected:
     PanelOwner owner;
 };
 
-CCRect boxOf(CCNode* node)
-{
-    return node->boundingBox();
-}
+CCRect boxOf(CCNode* node) { return node->boundingBox(); }
 
-} // namespace
+}  // namespace
 
-TEST_F(WidgetPanelTest, DefaultStyleLaysOutTitleBarFrameContentAndButtons)
-{
+TEST_F(WidgetPanelTest, DefaultStyleLaysOutTitleBarFrameContentAndButtons) {
     CIPanel* panel = makePanel(kColourPanelTag, "ColorPanel");
     CIPanelBar* bar = panel->getPanelBar();
     EXPECT_TRUE(bar->getPosition().equals(ccp(0, 247)));
@@ -111,11 +98,9 @@ TEST_F(WidgetPanelTest, DefaultStyleLaysOutTitleBarFrameContentAndButtons)
     EXPECT_TRUE(rectNear(boxOf(content), CCRectMake(0, 0, 200, 270)));
     EXPECT_EQ(content->getColor().r, 199);
     CCScale9Sprite* frame = nullptr;
-    for (unsigned int i = 0; i < panel->getChildrenCount(); ++i)
-    {
+    for (unsigned int i = 0; i < panel->getChildrenCount(); ++i) {
         CCNode* child = static_cast<CCNode*>(panel->getChildren()->objectAtIndex(i));
-        if (child->getZOrder() == -10)
-        {
+        if (child->getZOrder() == -10) {
             frame = dynamic_cast<CCScale9Sprite*>(child);
         }
     }
@@ -126,8 +111,7 @@ TEST_F(WidgetPanelTest, DefaultStyleLaysOutTitleBarFrameContentAndButtons)
     EXPECT_TRUE(rectNear(boxOf(bar->getDoneButton()), CCRectMake(194.25f - 5.75f, 0, 11.5f, 11.5f)));
 }
 
-TEST_F(WidgetPanelTest, AStyleWithoutALookBuildsNoTitleBarLook)
-{
+TEST_F(WidgetPanelTest, AStyleWithoutALookBuildsNoTitleBarLook) {
     CIPanel* panel = new CIPanel();
     panels.push_back(panel);
     panel->setStyle(2);
@@ -140,8 +124,7 @@ TEST_F(WidgetPanelTest, AStyleWithoutALookBuildsNoTitleBarLook)
     EXPECT_EQ(panel->getChildrenCount(), 1u);  // the title bar alone
 }
 
-TEST_F(WidgetPanelTest, DraggedByItsTitleBarWithinTheVisibleAreaBelowTheBars)
-{
+TEST_F(WidgetPanelTest, DraggedByItsTitleBarWithinTheVisibleAreaBelowTheBars) {
     CIPanel* panel = makePanel(kColourPanelTag, "ColorPanel");
     panel->setParentLayer(workspace);
     bridge.clear();
@@ -161,16 +144,14 @@ TEST_F(WidgetPanelTest, DraggedByItsTitleBarWithinTheVisibleAreaBelowTheBars)
     EXPECT_TRUE(panel->getPosition().equals(ccp(794, 448))) << "above the area, under the property bars";
 }
 
-TEST_F(WidgetPanelTest, APanelTallerThanTheVisibleAreaKeepsItsTitleBarWithinReach)
-{
+TEST_F(WidgetPanelTest, APanelTallerThanTheVisibleAreaKeepsItsTitleBarWithinReach) {
     resizeWindow(320, 240);  // 190 points below the property bars: the panel does not fit
     CIPanel* panel = makePanel(kColourPanelTag, "ColorPanel", ccp(50, -80));
     panel->setParentLayer(workspace);
 
     CCPoint origin = panel->getPosition();
     const std::vector<CCPoint> drags = {ccp(30, 20), ccp(500, -300), ccp(-700, 900), ccp(40, -10)};
-    for (const CCPoint& step : drags)
-    {
+    for (const CCPoint& step : drags) {
         dragTitleBar(origin, {step});
         origin = panel->getPosition();
         CCRect bar = CCRectMake(origin.x, origin.y + 247, 200, 23);
@@ -182,8 +163,7 @@ TEST_F(WidgetPanelTest, APanelTallerThanTheVisibleAreaKeepsItsTitleBarWithinReac
     EXPECT_TRUE(panel->getPosition().equals(ccp(40, -80))) << "moved across, held below the bars";
 }
 
-TEST_F(WidgetPanelTest, APanelLeftOutsideWhenTheWindowShrankComesBackOnTheFirstDrag)
-{
+TEST_F(WidgetPanelTest, APanelLeftOutsideWhenTheWindowShrankComesBackOnTheFirstDrag) {
     CIPanel* panel = makePanel(kColourPanelTag, "ColorPanel", ccp(500, 150));
     panel->setParentLayer(workspace);
     resizeWindow(640, 480);  // origins now go up to (440, 160): the panel sticks out at the right
@@ -194,8 +174,7 @@ TEST_F(WidgetPanelTest, APanelLeftOutsideWhenTheWindowShrankComesBackOnTheFirstD
     EXPECT_TRUE(panel->getPosition().equals(ccp(400, 155)));
 }
 
-TEST_F(WidgetPanelTest, ShownAndHiddenByTagWithItsTrackingRectangleAndTooltips)
-{
+TEST_F(WidgetPanelTest, ShownAndHiddenByTagWithItsTrackingRectangleAndTooltips) {
     CIPanel* colour = makePanel(kColourPanelTag, "ColorPanel");
     CIPanel* layers = makePanel(kLayerPanelTag, "");
     colour->setParentLayer(workspace);
@@ -234,8 +213,7 @@ TEST_F(WidgetPanelTest, ShownAndHiddenByTagWithItsTrackingRectangleAndTooltips)
     EXPECT_TRUE(rectNear(bridge.toolTips.begin()->second.rect, CCRectMake(340, 360, 20, 10)));
 }
 
-TEST_F(WidgetPanelTest, TitleBarButtonsReportCloseAndDoneToTheDelegate)
-{
+TEST_F(WidgetPanelTest, TitleBarButtonsReportCloseAndDoneToTheDelegate) {
     CIPanel* panel = makePanel(kColourPanelTag, "ColorPanel");
     panel->setParentLayer(workspace);
     CCLayer* control = CCLayer::create();
@@ -268,8 +246,7 @@ TEST_F(WidgetPanelTest, TitleBarButtonsReportCloseAndDoneToTheDelegate)
     EXPECT_EQ(owner.calls.size(), 2u);
 }
 
-TEST_F(WidgetPanelTest, TheTouchedPanelComesToTheFrontAShortWhileLater)
-{
+TEST_F(WidgetPanelTest, TheTouchedPanelComesToTheFrontAShortWhileLater) {
     CIPanel* a = makePanel(kColourPanelTag, "ColorPanel", ccp(100, 100));
     CIPanel* b = makePanel(kLayerPanelTag, "LayerPanel", ccp(500, 100));
     a->setParentLayer(workspace);
@@ -294,8 +271,7 @@ TEST_F(WidgetPanelTest, TheTouchedPanelComesToTheFrontAShortWhileLater)
     EXPECT_EQ(b->getZOrder(), 1);
 }
 
-TEST_F(WidgetPanelTest, APanelThatGoesTakesItsRectanglesFromTheShell)
-{
+TEST_F(WidgetPanelTest, APanelThatGoesTakesItsRectanglesFromTheShell) {
     CIPanel* panel = makePanel(kColourPanelTag, "ColorPanel");
     panel->setParentLayer(workspace);
     panel->addToolTip(panel->getPanelBar(), "Drag me");
@@ -306,7 +282,7 @@ TEST_F(WidgetPanelTest, APanelThatGoesTakesItsRectanglesFromTheShell)
     workspace->removeFromParent();
     workspace->release();
     workspace = nullptr;
-    frame(0);  // the end of the frame lets go of what the workspace held
+    frame(0);              // the end of the frame lets go of what the workspace held
     panel->enable(false);  // reaches nothing that is gone
     panel->enable(true);
     EXPECT_EQ(panel->getParent(), nullptr);

@@ -15,11 +15,9 @@ namespace {
 
 // A 300 x 200 view at (10, 20) over vertical content of 300 x 800; its strip covers window x
 // 294 .. 310.
-class WidgetScrollViewTest : public WidgetTest
-{
+class WidgetScrollViewTest : public WidgetTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WidgetTest::SetUp();
         view = CIScrollView::create(CCSizeMake(300, 200));
         view->setDirection(kCCScrollViewDirectionVertical);
@@ -29,8 +27,7 @@ protected:
     }
 
     // The thumb's centre for the present offset: top when the content's top shows.
-    float expectedThumbY()
-    {
+    float expectedThumbY() {
         float minY = view->minContainerOffset().y;
         float fraction = (0 - view->getContentOffset().y) / (0 - minY);
         float length = view->getThumb()->getPreferredSize().height;
@@ -40,10 +37,9 @@ protected:
     CIScrollView* view = nullptr;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(WidgetScrollViewTest, TheBarRunsAlongTheRightEdgeWithAThumbAsLongAsTheViewShows)
-{
+TEST_F(WidgetScrollViewTest, TheBarRunsAlongTheRightEdgeWithAThumbAsLongAsTheViewShows) {
     view->setVerticalSliderVisible(true);
     ASSERT_NE(view->getTrack(), nullptr);
     ASSERT_NE(view->getThumb(), nullptr);
@@ -65,8 +61,7 @@ TEST_F(WidgetScrollViewTest, TheBarRunsAlongTheRightEdgeWithAThumbAsLongAsTheVie
     EXPECT_TRUE(view->getThumb()->getPosition().equals(ccp(292, 180)));
 }
 
-TEST_F(WidgetScrollViewTest, PressingTheStripScrollsTheContentUnderTheThumb)
-{
+TEST_F(WidgetScrollViewTest, PressingTheStripScrollsTheContentUnderTheThumb) {
     view->setVerticalSliderVisible(true);
     touchDown(302, 20 + 25);
     EXPECT_NEAR(view->getContentOffset().y, 0, 1e-3) << "the bottom of the content";
@@ -79,8 +74,7 @@ TEST_F(WidgetScrollViewTest, PressingTheStripScrollsTheContentUnderTheThumb)
     EXPECT_NEAR(view->getThumb()->getPosition().y, 100, 1e-3);
 }
 
-TEST_F(WidgetScrollViewTest, TheThumbFollowsTheContentWhileDraggedAndWhileItGlides)
-{
+TEST_F(WidgetScrollViewTest, TheThumbFollowsTheContentWhileDraggedAndWhileItGlides) {
     view->setContentOffset(view->minContainerOffset());
     view->setVerticalSliderVisible(true);
     touchDown(100, 100);
@@ -91,16 +85,14 @@ TEST_F(WidgetScrollViewTest, TheThumbFollowsTheContentWhileDraggedAndWhileItGlid
     EXPECT_NEAR(view->getThumb()->getPosition().y, 160, 1e-3);
 
     touchUp(100, 170);  // released while moving: the content glides on
-    for (int i = 0; i < 240; ++i)
-    {
+    for (int i = 0; i < 240; ++i) {
         frame(1.0 / 60.0);
     }
     EXPECT_GT(view->getContentOffset().y, -540) << "the content glided";
     EXPECT_NEAR(view->getThumb()->getPosition().y, expectedThumbY(), 1e-3);
 }
 
-TEST_F(WidgetScrollViewTest, ContentShorterThanTheViewGetsNoBarAndStillScrolls)
-{
+TEST_F(WidgetScrollViewTest, ContentShorterThanTheViewGetsNoBarAndStillScrolls) {
     view->setContentSize(CCSizeMake(300, 150));
     view->setVerticalSliderVisible(true);
     EXPECT_EQ(view->getThumb(), nullptr);
@@ -116,8 +108,7 @@ TEST_F(WidgetScrollViewTest, ContentShorterThanTheViewGetsNoBarAndStillScrolls)
     touchUp(100, 150);
 }
 
-TEST_F(WidgetScrollViewTest, ChildrenScrollWithTheContentButTheBarStays)
-{
+TEST_F(WidgetScrollViewTest, ChildrenScrollWithTheContentButTheBarStays) {
     CCNode* child = CCNode::create();
     view->addChild(child);
     view->setVerticalSliderVisible(true);

@@ -19,11 +19,9 @@ namespace {
 const SEL_CCControlHandler kOnEvent = cccontrol_selector(EventRecorder::onEvent);
 
 // A vertical track of 10 x 100 and a thumb of 20 x 10; the slider's bottom left at (100, 50).
-class WidgetVerticalSliderTest : public WidgetTest
-{
+class WidgetVerticalSliderTest : public WidgetTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WidgetTest::SetUp();
         slider = CIControlSlider::create(solidImage("track.png", 10, 100, 0x404040FFu).c_str(),
                                          solidImage("progress.png", 10, 100, 0x00FF00FFu).c_str(),
@@ -34,8 +32,7 @@ protected:
         slider->setTouchPriority(-10);
         scene->addChild(slider);
     }
-    void setRange()
-    {
+    void setRange() {
         slider->setMinimumValue(0);
         slider->setMaximumValue(1);
     }
@@ -43,10 +40,9 @@ protected:
     CIControlSlider* slider = nullptr;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(WidgetVerticalSliderTest, TouchesSetTheValueAlongTheTrackAndMoveTheThumb)
-{
+TEST_F(WidgetVerticalSliderTest, TouchesSetTheValueAlongTheTrackAndMoveTheThumb) {
     setRange();
     EventRecorder events;
     slider->addTargetWithActionForControlEvents(&events, kOnEvent, CCControlEventValueChanged);
@@ -67,8 +63,7 @@ TEST_F(WidgetVerticalSliderTest, TouchesSetTheValueAlongTheTrackAndMoveTheThumb)
     EXPECT_EQ(events.events.size(), 4u) << "the press, two moves and the release";
 }
 
-TEST_F(WidgetVerticalSliderTest, WithoutARangeTouchesGiveZeroWhileCodeStillSetsValues)
-{
+TEST_F(WidgetVerticalSliderTest, WithoutARangeTouchesGiveZeroWhileCodeStillSetsValues) {
     touchDown(110, 125);
     EXPECT_EQ(slider->getValue(), 0);
     touchUp(110, 125);
@@ -76,8 +71,7 @@ TEST_F(WidgetVerticalSliderTest, WithoutARangeTouchesGiveZeroWhileCodeStillSetsV
     EXPECT_EQ(slider->getValue(), 0.5f);
 }
 
-TEST_F(WidgetVerticalSliderTest, ClaimsTouchesUpToHalfAThumbBeyondTheTrackAndNoneWhenDisabled)
-{
+TEST_F(WidgetVerticalSliderTest, ClaimsTouchesUpToHalfAThumbBeyondTheTrackAndNoneWhenDisabled) {
     setRange();
     TouchCatcher* under = TouchCatcher::create(0);
     scene->addChild(under);
@@ -98,11 +92,9 @@ namespace {
 
 // A track of 100 x 10 and a thumb of 10 x 20, centred at (160, 120): the track runs from x 110 to
 // 210; range 0 .. 10.
-class WidgetCommitSliderTest : public WidgetTest
-{
+class WidgetCommitSliderTest : public WidgetTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WidgetTest::SetUp();
         slider = CCMyControlSlider::create(solidImage("track.png", 100, 10, 0x404040FFu).c_str(),
                                            solidImage("progress.png", 100, 10, 0x00FF00FFu).c_str(),
@@ -124,22 +116,18 @@ protected:
     std::vector<float> committed;
 };
 
-struct Release
-{
+struct Release {
     const char* name;
     float x;
     float y;
     CCControlEvent event;
 };
 
-class WidgetCommitSliderReleaseTest : public WidgetCommitSliderTest, public ::testing::WithParamInterface<Release>
-{
-};
+class WidgetCommitSliderReleaseTest : public WidgetCommitSliderTest, public ::testing::WithParamInterface<Release> {};
 
-} // namespace
+}  // namespace
 
-TEST_P(WidgetCommitSliderReleaseTest, PreviewsWhileDraggingAndCommitsOnceOnRelease)
-{
+TEST_P(WidgetCommitSliderReleaseTest, PreviewsWhileDraggingAndCommitsOnceOnRelease) {
     const Release& r = GetParam();
     touchDown(130, 120);
     touchDrag(150, 122);
@@ -160,8 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Places, WidgetCommitSliderReleaseTest,
                                            Release{"Elsewhere", 300, 30, CCControlEventTouchUpOutside}),
                          [](const ::testing::TestParamInfo<Release>& info) { return info.param.name; });
 
-TEST_F(WidgetCommitSliderTest, ATouchItDidNotClaimCommitsNothing)
-{
+TEST_F(WidgetCommitSliderTest, ATouchItDidNotClaimCommitsNothing) {
     touchDown(160, 200);  // outside
     touchUp(160, 120);
     slider->setEnabled(false);

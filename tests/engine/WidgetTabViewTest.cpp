@@ -15,12 +15,10 @@ using pel2d_test::WidgetTest;
 
 namespace {
 
-class RecordingTabView : public CITabView
-{
+class RecordingTabView : public CITabView {
 public:
     explicit RecordingTabView(int count) : CITabView(count) {}
-    void onTabChanged(CITabView* view, int previousTab, int newTab) override
-    {
+    void onTabChanged(CITabView* view, int previousTab, int newTab) override {
         EXPECT_EQ(view, this);
         changes.push_back({previousTab, newTab});
     }
@@ -28,11 +26,9 @@ public:
 };
 
 // Five tabs over 300 x 480 at (50, 60) in a 400 x 600 window.
-class WidgetTabViewTest : public WidgetTest
-{
+class WidgetTabViewTest : public WidgetTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WidgetTest::SetUp();
         resizeWindow(400, 600);
         tabs = new RecordingTabView(5);
@@ -43,21 +39,17 @@ protected:
     }
 
     // The pages that are children of the view.
-    std::vector<int> shownPages()
-    {
+    std::vector<int> shownPages() {
         std::vector<int> shown;
-        for (int i = 0; i < 5; ++i)
-        {
-            if (tabs->getTab(i)->getParent() == tabs)
-            {
+        for (int i = 0; i < 5; ++i) {
+            if (tabs->getTab(i)->getParent() == tabs) {
                 shown.push_back(i);
             }
         }
         return shown;
     }
 
-    void pressTab(int i)
-    {
+    void pressTab(int i) {
         CCPoint centre = ccpAdd(tabs->getPosition(), tabs->getTabButton(i)->getPosition());
         touchDown(centre.x, centre.y);
         touchUp(centre.x, centre.y);
@@ -66,12 +58,10 @@ protected:
     RecordingTabView* tabs = nullptr;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(WidgetTabViewTest, TabsShareTheTopRowAndPagesFillTheRest)
-{
-    for (int i = 0; i < 5; ++i)
-    {
+TEST_F(WidgetTabViewTest, TabsShareTheTopRowAndPagesFillTheRest) {
+    for (int i = 0; i < 5; ++i) {
         CCControlButton* button = tabs->getTabButton(i);
         ASSERT_NE(button, nullptr);
         EXPECT_TRUE(rectNear(button->boundingBox(), CCRectMake(60.0f * i, 450, 60, 30))) << i;
@@ -90,8 +80,7 @@ TEST_F(WidgetTabViewTest, TabsShareTheTopRowAndPagesFillTheRest)
     EXPECT_TRUE(rectNear(tabs->getTabButton(4)->boundingBox(), CCRectMake(400, 270, 100, 30)));
 }
 
-TEST_F(WidgetTabViewTest, PressingATabShowsItsPageAloneAndReportsTheChange)
-{
+TEST_F(WidgetTabViewTest, PressingATabShowsItsPageAloneAndReportsTheChange) {
     tabs->setTabImage(0, "citabview_bg.png");
     EXPECT_EQ(tabs->getSelectedTab(), 0);
     EXPECT_EQ(tabs->getTabButton(0)->getBackgroundSprite()->getColor().r, 166);
@@ -99,8 +88,7 @@ TEST_F(WidgetTabViewTest, PressingATabShowsItsPageAloneAndReportsTheChange)
     pressTab(3);
     EXPECT_EQ(shownPages(), std::vector<int>{3});
     EXPECT_EQ(tabs->getSelectedTab(), 3);
-    for (int i = 0; i < 5; ++i)
-    {
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(tabs->getTabButton(i)->getBackgroundSprite()->getColor().r, i == 3 ? 166 : 255) << i;
     }
     pressTab(3);  // again: selected again, and reported with equal tabs
@@ -109,14 +97,12 @@ TEST_F(WidgetTabViewTest, PressingATabShowsItsPageAloneAndReportsTheChange)
     EXPECT_EQ(tabs->changes, (std::vector<std::pair<int, int>>{{0, 3}, {3, 3}, {3, 1}}));
 }
 
-TEST_F(WidgetTabViewTest, AFirstPressWithoutATabImageReportsNoPreviousTab)
-{
+TEST_F(WidgetTabViewTest, AFirstPressWithoutATabImageReportsNoPreviousTab) {
     pressTab(2);
     EXPECT_EQ(tabs->changes, (std::vector<std::pair<int, int>>{{-1, 2}}));
 }
 
-TEST_F(WidgetTabViewTest, TabsOutsideTheViewAreNothing)
-{
+TEST_F(WidgetTabViewTest, TabsOutsideTheViewAreNothing) {
     EXPECT_EQ(tabs->getTab(5), nullptr);
     EXPECT_EQ(tabs->getTab(-1), nullptr);
     tabs->setTabImage(7, "citabview_bg.png");

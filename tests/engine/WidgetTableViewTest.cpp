@@ -19,15 +19,12 @@ using pel2d_test::WidgetTest;
 namespace {
 
 // Rows of 200 x 50 whose handles are shown when `draggable`.
-class Rows : public CCObject, public CITableViewDataSource
-{
+class Rows : public CCObject, public CITableViewDataSource {
 public:
     CCSize cellSizeForTable(CCTableView*) override { return CCSizeMake(200, 50); }
-    CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int) override
-    {
+    CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int) override {
         CITableViewCell* cell = dynamic_cast<CITableViewCell*>(table->dequeueCell());
-        if (cell == nullptr)
-        {
+        if (cell == nullptr) {
             cell = CITableViewCell::create();
             cell->setCellDragEnabled(draggable);
             cell->setContentSize(CCSizeMake(200, 50));
@@ -42,8 +39,7 @@ public:
     int asked = 0;
 };
 
-class Moves : public CCObject, public CITableViewDelegate
-{
+class Moves : public CCObject, public CITableViewDelegate {
 public:
     void scrollViewDidScroll(CCScrollView*) override {}
     void scrollViewDidZoom(CCScrollView*) override {}
@@ -57,26 +53,21 @@ public:
 // Three rows, top-down, in a 200 x 200 table at (50, 20): row 0 spans y 170 .. 220 of the window,
 // row 1 120 .. 170, row 2 70 .. 120, and y 20 .. 70 lies below the last row. A row's handle is
 // centred at x 233, 25 points above the row's foot.
-class WidgetTableViewTest : public WidgetTest
-{
+class WidgetTableViewTest : public WidgetTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WidgetTest::SetUp();
         makeTable();
     }
-    void TearDown() override
-    {
-        if (table != nullptr)
-        {
+    void TearDown() override {
+        if (table != nullptr) {
             table->removeFromParent();
             table->release();
         }
         WidgetTest::TearDown();
     }
 
-    void makeTable()
-    {
+    void makeTable() {
         table = CITableView::create(&rows, CCSizeMake(200, 200));
         table->setDirection(kCCScrollViewDirectionVertical);
         table->setDelegate(&moves);
@@ -94,29 +85,24 @@ protected:
     CITableView* table = nullptr;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(WidgetTableViewTest, TheHandleSitsAtTheRowsRightEnd)
-{
+TEST_F(WidgetTableViewTest, TheHandleSitsAtTheRowsRightEnd) {
     CITableViewCell* cell = dynamic_cast<CITableViewCell*>(table->cellAtIndex(2));
     ASSERT_NE(cell, nullptr);
     ASSERT_NE(cell->getDragArea(), nullptr);
     EXPECT_TRUE(rectNear(cell->getDragArea()->boundingBox(), CCRectMake(175.5f, 17.5f, 15, 15)));
 }
 
-struct Drop
-{
+struct Drop {
     const char* name;
     float y;  // of the release
     int to;
 };
 
-class WidgetTableDropTest : public WidgetTableViewTest, public ::testing::WithParamInterface<Drop>
-{
-};
+class WidgetTableDropTest : public WidgetTableViewTest, public ::testing::WithParamInterface<Drop> {};
 
-TEST_P(WidgetTableDropTest, ARowDraggedByItsHandleIsReportedOnceWhereItIsDropped)
-{
+TEST_P(WidgetTableDropTest, ARowDraggedByItsHandleIsReportedOnceWhereItIsDropped) {
     const Drop& d = GetParam();
     const CCPoint start = handleOf(2);
     touchDown(start.x, start.y);
@@ -134,8 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, WidgetTableDropTest,
                                            Drop{"AboveTheFirstRow", 230, 0}),
                          [](const ::testing::TestParamInfo<Drop>& info) { return info.param.name; });
 
-TEST_F(WidgetTableViewTest, TheLiftedCopyFollowsThePointerUpAndDownOnlyAndGoesOnRelease)
-{
+TEST_F(WidgetTableViewTest, TheLiftedCopyFollowsThePointerUpAndDownOnlyAndGoesOnRelease) {
     const CCPoint offset = table->getContentOffset();
     const CCPoint start = handleOf(2);
     touchDown(start.x, start.y);
@@ -163,16 +148,14 @@ TEST_F(WidgetTableViewTest, TheLiftedCopyFollowsThePointerUpAndDownOnlyAndGoesOn
     EXPECT_EQ(moves.moved.size(), 1u);
 }
 
-TEST_F(WidgetTableViewTest, TouchesOffTheHandleTouchRowsAsTheEngineTableDoes)
-{
+TEST_F(WidgetTableViewTest, TouchesOffTheHandleTouchRowsAsTheEngineTableDoes) {
     touchDown(220, 95);  // row 2, left of its handle
     touchUp(220, 95);
     EXPECT_EQ(moves.touched, std::vector<unsigned int>{2});
     EXPECT_TRUE(moves.moved.empty());
 }
 
-TEST_F(WidgetTableViewTest, RowsWithoutDraggingNeverStartADrag)
-{
+TEST_F(WidgetTableViewTest, RowsWithoutDraggingNeverStartADrag) {
     table->removeFromParent();
     table->release();
     rows.draggable = false;
@@ -191,8 +174,7 @@ TEST_F(WidgetTableViewTest, RowsWithoutDraggingNeverStartADrag)
     EXPECT_EQ(cell->getDragArea(), nullptr);
 }
 
-TEST_F(WidgetTableViewTest, HighlightingSwapsTheRowsBackgroundAndHandle)
-{
+TEST_F(WidgetTableViewTest, HighlightingSwapsTheRowsBackgroundAndHandle) {
     CITableViewCell* cell = dynamic_cast<CITableViewCell*>(table->cellAtIndex(0));
     ASSERT_NE(cell, nullptr);
     const unsigned int children = cell->getChildrenCount();

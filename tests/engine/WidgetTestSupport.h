@@ -19,33 +19,26 @@
 namespace pel2d_test {
 
 // What the shell would have been asked through the bridge, and what it would hold now.
-struct BridgeRecorder
-{
-    struct ToolTipCall
-    {
+struct BridgeRecorder {
+    struct ToolTipCall {
         int id;
         int enable;
         pel2d::CCRect rect;
         std::string text;
     };
-    struct TrackingCall
-    {
+    struct TrackingCall {
         bool add;
         std::string key;
         pel2d::CCRect rect;
     };
 
-    BridgeHandlers handlers()
-    {
+    BridgeHandlers handlers() {
         BridgeHandlers h;
         h.refreshToolTipArea = [this](int id, int enable, float x, float y, float w, float hgt, const char* text) {
             toolTipCalls.push_back({id, enable, pel2d::CCRect(x, y, w, hgt), text});
-            if (enable != 0)
-            {
+            if (enable != 0) {
                 toolTips[id] = toolTipCalls.back();
-            }
-            else
-            {
+            } else {
                 toolTips.erase(id);
             }
         };
@@ -60,45 +53,39 @@ struct BridgeRecorder
         return h;
     }
 
-    void clear()
-    {
+    void clear() {
         toolTipCalls.clear();
         trackingCalls.clear();
     }
 
     std::vector<ToolTipCall> toolTipCalls;
     std::vector<TrackingCall> trackingCalls;
-    std::map<int, ToolTipCall> toolTips;           // the rectangles the shell holds, by id
-    std::map<std::string, pel2d::CCRect> areas;    // the tracking areas the shell holds, by key
+    std::map<int, ToolTipCall> toolTips;         // the rectangles the shell holds, by id
+    std::map<std::string, pel2d::CCRect> areas;  // the tracking areas the shell holds, by key
 };
 
-inline bool rectNear(const pel2d::CCRect& a, const pel2d::CCRect& b, float tolerance = 1e-3f)
-{
-    return std::fabs(a.origin.x - b.origin.x) <= tolerance && std::fabs(a.origin.y - b.origin.y) <= tolerance
-        && std::fabs(a.size.width - b.size.width) <= tolerance && std::fabs(a.size.height - b.size.height) <= tolerance;
+inline bool rectNear(const pel2d::CCRect& a, const pel2d::CCRect& b, float tolerance = 1e-3f) {
+    return std::fabs(a.origin.x - b.origin.x) <= tolerance && std::fabs(a.origin.y - b.origin.y) <= tolerance &&
+           std::fabs(a.size.width - b.size.width) <= tolerance && std::fabs(a.size.height - b.size.height) <= tolerance;
 }
 
-class WidgetTest : public ControlTest
-{
+class WidgetTest : public ControlTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ControlTest::SetUp();
         savedSearchPaths = pel2d::CCFileUtils::sharedFileUtils()->getSearchPaths();
         pel2d::CCFileUtils::sharedFileUtils()->setSearchPaths({std::string(PELORIN_RESOURCE_DIR) + "/"});
         previousHandlers = setBridgeHandlers(bridge.handlers());
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         ControlTest::TearDown();
         setBridgeHandlers(previousHandlers);
         pel2d::CCFileUtils::sharedFileUtils()->setSearchPaths(savedSearchPaths);
     }
 
     // A window (and visible area) of another size.
-    void resizeWindow(float width, float height)
-    {
+    void resizeWindow(float width, float height) {
         view->setFrameSize(width, height);
         view->setDesignResolutionSize(width, height, pel2d::kResolutionNoBorder);
     }
@@ -111,8 +98,7 @@ protected:
     BridgeRecorder bridge;
 
 private:
-    void feedAt(void (pel2d::CCEGLViewProtocol::*handle)(int, int[], float[], float[]), float x, float y, int id)
-    {
+    void feedAt(void (pel2d::CCEGLViewProtocol::*handle)(int, int[], float[], float[]), float x, float y, int id) {
         int ids[] = {id};
         float xs[] = {x};
         float ys[] = {view->getFrameSize().height - y};
@@ -125,11 +111,9 @@ private:
 
 // A targeted, swallowing layer that claims every touch at a priority: what lies under a widget
 // (the canvas, a panel body) and so shows which touches a widget let through.
-class TouchCatcher : public pel2d::CCLayer
-{
+class TouchCatcher : public pel2d::CCLayer {
 public:
-    static TouchCatcher* create(int priority)
-    {
+    static TouchCatcher* create(int priority) {
         TouchCatcher* layer = new TouchCatcher();
         layer->init();
         layer->setTouchMode(pel2d::kCCTouchesOneByOne);
@@ -138,14 +122,13 @@ public:
         layer->autorelease();
         return layer;
     }
-    bool ccTouchBegan(pel2d::CCTouch*, pel2d::CCEvent*) override
-    {
+    bool ccTouchBegan(pel2d::CCTouch*, pel2d::CCEvent*) override {
         ++began;
         return true;
     }
     int began = 0;
 };
 
-} // namespace pel2d_test
+}  // namespace pel2d_test
 
 #endif

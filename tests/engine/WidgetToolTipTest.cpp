@@ -13,8 +13,7 @@ using pel2d_test::WidgetTest;
 namespace {
 
 // A 40 x 20 control.
-CCLayer* control(float x, float y)
-{
+CCLayer* control(float x, float y) {
     CCLayer* layer = CCLayer::create();
     layer->setContentSize(CCSizeMake(40, 20));
     layer->setPosition(ccp(x, y));
@@ -22,11 +21,9 @@ CCLayer* control(float x, float y)
 }
 
 // An owner layer at (100, 50) holding a registry.
-class WidgetToolTipTest : public WidgetTest
-{
+class WidgetToolTipTest : public WidgetTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WidgetTest::SetUp();
         owner = CCLayer::create();
         owner->retain();
@@ -34,8 +31,7 @@ protected:
         owner->setPosition(ccp(100, 50));
         tips = new CIToolTip(owner);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         CC_SAFE_RELEASE(tips);
         owner->release();
         WidgetTest::TearDown();
@@ -45,10 +41,9 @@ protected:
     CIToolTip* tips = nullptr;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(WidgetToolTipTest, IdsRunOnAcrossRegistries)
-{
+TEST_F(WidgetToolTipTest, IdsRunOnAcrossRegistries) {
     tips->AddToolTip(control(0, 0), "a");
     tips->AddToolTip(control(0, 0), "b");
     tips->AddToolTipRect(CCRectMake(0, 0, 1, 1), "c");
@@ -67,8 +62,7 @@ TEST_F(WidgetToolTipTest, IdsRunOnAcrossRegistries)
     later->release();
 }
 
-TEST_F(WidgetToolTipTest, LookUpsFindTheNthTextAndRefuseIndicesOutsideTheList)
-{
+TEST_F(WidgetToolTipTest, LookUpsFindTheNthTextAndRefuseIndicesOutsideTheList) {
     CCLayer* button = control(0, 0);
     tips->AddToolTip(control(0, 0), "Text");
     tips->AddToolTip(button, "Other");
@@ -88,8 +82,7 @@ TEST_F(WidgetToolTipTest, LookUpsFindTheNthTextAndRefuseIndicesOutsideTheList)
     EXPECT_EQ(tips->GetItemFromContrle(button), 0);
 }
 
-TEST_F(WidgetToolTipTest, RefreshSendsEachRectangleInViewCoordinatesOnlyWhileTheOwnerIsShown)
-{
+TEST_F(WidgetToolTipTest, RefreshSendsEachRectangleInViewCoordinatesOnlyWhileTheOwnerIsShown) {
     CCLayer* button = control(50, 60);
     button->ignoreAnchorPointForPosition(false);  // centred at its position, like a button
     button->setScale(0.5f);
@@ -117,8 +110,7 @@ TEST_F(WidgetToolTipTest, RefreshSendsEachRectangleInViewCoordinatesOnlyWhileThe
     EXPECT_TRUE(bridge.toolTips.empty());
 }
 
-TEST_F(WidgetToolTipTest, ATooltipWhoseControlIsDestroyedIsTakenBackAtTheNextRefresh)
-{
+TEST_F(WidgetToolTipTest, ATooltipWhoseControlIsDestroyedIsTakenBackAtTheNextRefresh) {
     scene->addChild(owner);
     CCLayer* kept = control(0, 0);
     CCLayer* doomed = new CCLayer();  // held by the owner alone once added
@@ -142,8 +134,7 @@ TEST_F(WidgetToolTipTest, ATooltipWhoseControlIsDestroyedIsTakenBackAtTheNextRef
     EXPECT_EQ(bridge.toolTips.begin()->second.text, "Kept");
 }
 
-TEST_F(WidgetToolTipTest, ARegistryThatGoesTakesBackTheRectanglesItRegistered)
-{
+TEST_F(WidgetToolTipTest, ARegistryThatGoesTakesBackTheRectanglesItRegistered) {
     scene->addChild(owner);
     tips->AddToolTipRect(CCRectMake(0, 0, 5, 5), "One");
     tips->AddToolTipRect(CCRectMake(5, 5, 5, 5), "Two");
@@ -154,13 +145,11 @@ TEST_F(WidgetToolTipTest, ARegistryThatGoesTakesBackTheRectanglesItRegistered)
     EXPECT_TRUE(bridge.toolTips.empty());
 }
 
-TEST_F(WidgetToolTipTest, IdsStartAgainAtZeroAfterTwoToTheTwentyFourth)
-{
+TEST_F(WidgetToolTipTest, IdsStartAgainAtZeroAfterTwoToTheTwentyFourth) {
     int id = CIToolTip::getGUID();
     int previous = -1;
     int calls = 0;
-    do
-    {
+    do {
         previous = id;
         id = CIToolTip::getGUID();
     } while (id != 0 && ++calls <= CIToolTip::kMaxGUID + 1);

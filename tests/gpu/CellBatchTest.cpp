@@ -46,8 +46,7 @@ TEST_F(CellBatchTest, BatchMatchesDrawingEachCellThroughItsOwnTexture) {
             const QV_RECT rect = QVRectMake((i % 8) * cellSide, (i / 8) * cellSide, cellSide, cellSide);
             // One texture per cell: the first row of the data goes to the texture's top row.
             std::vector<unsigned char> flipped(cells[i].size());
-            for (int row = 0; row < 64; ++row)
-                std::memcpy(&flipped[(63 - row) * 256], &cells[i][row * 256], 256);
+            for (int row = 0; row < 64; ++row) std::memcpy(&flipped[(63 - row) * 256], &cells[i][row * 256], 256);
             single.UpdateData(flipped.data(), 64, 64);
             single.SetImageFilter(nullptr, 1.0f);
             expected.UpdateTextureToFBOInRect(&single, rect.x, rect.y, rect.width, rect.height, 1, 1, false);

@@ -12,7 +12,9 @@ namespace {
 std::map<void*, int> g_freed;
 void CountingFree(void* object) { ++g_freed[object]; }
 
-OBJECT_INFO_SAVE Record(GLOABL_OBJECT_ID id, void* object) { return OBJECT_INFO_SAVE{id, nullptr, object, CountingFree}; }
+OBJECT_INFO_SAVE Record(GLOABL_OBJECT_ID id, void* object) {
+    return OBJECT_INFO_SAVE{id, nullptr, object, CountingFree};
+}
 
 class ContextInfoTest : public ::testing::Test {
 protected:

@@ -179,7 +179,7 @@ TEST_F(DisplayTextureTest, DrawShowsTheTargetUprightAndCropsFromTheTop) {
 
     glClear(GL_COLOR_BUFFER_BIT);
     image.Draw(20, 30, 64, 64, 0, 1, 0.25f, 0.75f, nullptr);  // the middle half: green and blue
-    EXPECT_EQ(view->pixel(50, 70), kGreen);  // away from the band edges that linear filtering mixes
+    EXPECT_EQ(view->pixel(50, 70), kGreen);                   // away from the band edges that linear filtering mixes
     EXPECT_EQ(view->pixel(50, 105), kBlue);
 
     glClear(GL_COLOR_BUFFER_BIT);
@@ -220,12 +220,21 @@ TEST_F(DisplayTextureTest, EveryCallLeavesFramebufferViewportAndBlendingAsFound)
         {"ClearFBO rect", [&] { target.ClearFBO(1, 2, 3, 4, &rect); }},
         {"GetPixelData", [&] { target.GetPixelData(buffer.data(), nullptr); }},
         {"Draw", [&] { target.Draw(0, 0, 10, 10, 0, 1, 0, 1, nullptr); }},
-        {"DrawInRect", [&] { target.DrawInRect(ZP_RECT{0, 0, 10, 10}); }},
+        {"DrawInRect",
+         [&] {
+             target.DrawInRect(ZP_RECT{0, 0, 10, 10});
+         }},
         {"target into target", [&] { target.UpdateTextureToFBOInRect(&other, 0, 0, 8, 8, 1, 1, true, nullptr); }},
         {"texture into target", [&] { target.UpdateTextureToFBOInRect(&plain, 0, 0, 8, 8, 1, 1, false); }},
         {"tiled into target", [&] { target.UpdateTextureToFBOInRect(&plain, 0, 0, 8, 8, 3, 2, true); }},
-        {"rects into target", [&] { target.UpdateTextureToFBOInRects(&plain, {rect, rect}, true); }},
-        {"controller", [&] { target.DrawTransformController(corners, ZP_RECT{0, 0, 64, 64}); }},
+        {"rects into target",
+         [&] {
+             target.UpdateTextureToFBOInRects(&plain, {rect, rect}, true);
+         }},
+        {"controller",
+         [&] {
+             target.DrawTransformController(corners, ZP_RECT{0, 0, 64, 64});
+         }},
         {"texture Draw", [&] { plain.Draw(0, 0, 10, 10, 0, 1, 0, 1); }},
     };
     for (bool blending : {true, false}) {

@@ -26,9 +26,7 @@ struct Rgba {
     int r, g, b, a;
 };
 
-uint32_t Pack(Rgba c) {
-    return uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | uint32_t(c.a);
-}
+uint32_t Pack(Rgba c) { return uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | uint32_t(c.a); }
 
 ::testing::AssertionResult Near(uint32_t got, Rgba want, int tolerance) {
     const int g[4] = {int(got >> 24), int((got >> 16) & 0xFF), int((got >> 8) & 0xFF), int(got & 0xFF)};
@@ -156,55 +154,92 @@ const Rgba kClear{0, 0, 0, 0};
 TEST_F(FilterShader, ColourFiltersGiveTheExpectedColours) {
     const float kPi = 3.14159265f;
     const std::vector<ColourCase> cases = {
-        {"negative", IMAGE_ALGORITHM_NEGATIVE, {},
+        {"negative",
+         IMAGE_ALGORITHM_NEGATIVE,
+         {},
          {{255, 0, 0, 255}, {128, 0, 0, 128}, {40, 80, 120, 255}, kClear},
          {{0, 255, 255, 255}, {0, 128, 128, 128}, {215, 175, 135, 255}, kClear}},
-        {"grayscale", IMAGE_ALGORITHM_GRAYSCALE, {},
+        {"grayscale",
+         IMAGE_ALGORITHM_GRAYSCALE,
+         {},
          {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}, {64, 64, 64, 128}},
          {{54, 54, 54, 255}, {182, 182, 182, 255}, {18, 18, 18, 255}, {255, 255, 255, 255}, {64, 64, 64, 128}}},
-        {"brightness +0.2", IMAGE_ALGORITHM_BRIGHTNESS, {{1, Float(0.2f)}},
+        {"brightness +0.2",
+         IMAGE_ALGORITHM_BRIGHTNESS,
+         {{1, Float(0.2f)}},
          {{100, 150, 200, 255}, {250, 0, 10, 255}, {50, 0, 0, 100}},
          {{151, 201, 251, 255}, {255, 51, 61, 255}, {70, 20, 20, 100}}},
-        {"brightness -1", IMAGE_ALGORITHM_BRIGHTNESS, {{1, Float(-1.0f)}},
-         {{255, 255, 255, 255}}, {{0, 0, 0, 255}}},
-        {"contrast 2", IMAGE_ALGORITHM_CONTRAST, {{1, Float(2.0f)}},
+        {"brightness -1", IMAGE_ALGORITHM_BRIGHTNESS, {{1, Float(-1.0f)}}, {{255, 255, 255, 255}}, {{0, 0, 0, 255}}},
+        {"contrast 2",
+         IMAGE_ALGORITHM_CONTRAST,
+         {{1, Float(2.0f)}},
          {{51, 204, 255, 255}, {0, 0, 0, 255}},
          {{0, 255, 255, 255}, {0, 0, 0, 255}}},
-        {"contrast 0", IMAGE_ALGORITHM_CONTRAST, {{1, Float(0.0f)}},
-         {{10, 200, 255, 255}}, {{128, 128, 128, 255}}},
-        {"exposure +1", IMAGE_ALGORITHM_EXPOSURE, {{1, Float(1.0f)}},
-         {{50, 100, 200, 255}, {25, 50, 0, 128}}, {{100, 200, 255, 255}, {50, 100, 0, 128}}},
-        {"exposure -1", IMAGE_ALGORITHM_EXPOSURE, {{1, Float(-1.0f)}},
-         {{50, 100, 200, 255}}, {{25, 50, 100, 255}}},
-        {"gamma 1.5", IMAGE_ALGORITHM_GAMMA, {{1, Float(1.5f)}},
-         {{64, 255, 0, 255}, {255, 128, 0, 255}}, {{32, 255, 0, 255}, {255, 91, 0, 255}}},
-        {"highlight/shadow defaults leave colours alone", IMAGE_ALGORITHM_HIGHLIGHTSHADOW, {},
-         {{30, 60, 90, 255}, {220, 200, 180, 255}}, {{30, 60, 90, 255}, {220, 200, 180, 255}}},
-        {"hue by pi", IMAGE_ALGORITHM_HUE, {{1, Float(kPi)}},
-         {{255, 0, 0, 255}, {100, 100, 100, 255}}, {{0, 170, 170, 255}, {100, 100, 100, 255}}},
-        {"hue by 2 pi", IMAGE_ALGORITHM_HUE, {{1, Float(2.0f * kPi)}},
-         {{200, 50, 10, 255}}, {{200, 50, 10, 255}}},
-        {"haze defaults", IMAGE_ALGORITHM_HAZE, {},
-         {{153, 255, 51, 255}, {0, 0, 0, 255}}, {{128, 255, 0, 255}, {0, 0, 0, 255}}},
-        {"levels output range", IMAGE_ALGORITHM_LEVELS, {{4, Colour(0, 50, 100)}, {5, Colour(128, 150, 200)}},
-         {{0, 0, 0, 255}, {255, 255, 255, 255}}, {{0, 50, 100, 255}, {128, 150, 200, 255}}},
-        {"levels input range", IMAGE_ALGORITHM_LEVELS,
+        {"contrast 0", IMAGE_ALGORITHM_CONTRAST, {{1, Float(0.0f)}}, {{10, 200, 255, 255}}, {{128, 128, 128, 255}}},
+        {"exposure +1",
+         IMAGE_ALGORITHM_EXPOSURE,
+         {{1, Float(1.0f)}},
+         {{50, 100, 200, 255}, {25, 50, 0, 128}},
+         {{100, 200, 255, 255}, {50, 100, 0, 128}}},
+        {"exposure -1", IMAGE_ALGORITHM_EXPOSURE, {{1, Float(-1.0f)}}, {{50, 100, 200, 255}}, {{25, 50, 100, 255}}},
+        {"gamma 1.5",
+         IMAGE_ALGORITHM_GAMMA,
+         {{1, Float(1.5f)}},
+         {{64, 255, 0, 255}, {255, 128, 0, 255}},
+         {{32, 255, 0, 255}, {255, 91, 0, 255}}},
+        {"highlight/shadow defaults leave colours alone",
+         IMAGE_ALGORITHM_HIGHLIGHTSHADOW,
+         {},
+         {{30, 60, 90, 255}, {220, 200, 180, 255}},
+         {{30, 60, 90, 255}, {220, 200, 180, 255}}},
+        {"hue by pi",
+         IMAGE_ALGORITHM_HUE,
+         {{1, Float(kPi)}},
+         {{255, 0, 0, 255}, {100, 100, 100, 255}},
+         {{0, 170, 170, 255}, {100, 100, 100, 255}}},
+        {"hue by 2 pi", IMAGE_ALGORITHM_HUE, {{1, Float(2.0f * kPi)}}, {{200, 50, 10, 255}}, {{200, 50, 10, 255}}},
+        {"haze defaults",
+         IMAGE_ALGORITHM_HAZE,
+         {},
+         {{153, 255, 51, 255}, {0, 0, 0, 255}},
+         {{128, 255, 0, 255}, {0, 0, 0, 255}}},
+        {"levels output range",
+         IMAGE_ALGORITHM_LEVELS,
+         {{4, Colour(0, 50, 100)}, {5, Colour(128, 150, 200)}},
+         {{0, 0, 0, 255}, {255, 255, 255, 255}},
+         {{0, 50, 100, 255}, {128, 150, 200, 255}}},
+        {"levels input range",
+         IMAGE_ALGORITHM_LEVELS,
          {{1, Colour(51, 51, 51)}, {2, Colour(128, 128, 128)}, {3, Colour(204, 204, 204)}},
-         {{51, 20, 230, 255}, {204, 128, 255, 255}}, {{0, 0, 255, 255}, {255, 128, 255, 255}}},
-        {"monochrome intensity 0", IMAGE_ALGORITHM_MONOCHROME, {{1, Float(0.0f)}},
-         {{200, 30, 90, 255}}, {{200, 30, 90, 255}}},
-        {"monochrome in grey", IMAGE_ALGORITHM_MONOCHROME, {{2, Colour(100, 100, 100)}},
-         {{255, 0, 0, 255}, {0, 0, 0, 255}}, {{54, 54, 54, 255}, {0, 0, 0, 255}}},
-        {"opacity 0.5 of 0.5", IMAGE_ALGORITHM_OPACITY, {{0, Float(0.5f)}, {1, Float(0.5f)}},
-         {{200, 100, 40, 200}}, {{50, 25, 10, 50}}},
-        {"rgb scales", IMAGE_ALGORITHM_RGB, {{1, Float(1.0f)}, {2, Float(0.5f)}, {3, Float(2.0f)}},
-         {{100, 100, 100, 255}, {50, 50, 50, 128}}, {{100, 50, 200, 255}, {50, 25, 100, 128}}},
-        {"saturation 0", IMAGE_ALGORITHM_SATURATION, {{1, Float(0.0f)}},
-         {{255, 0, 0, 255}}, {{54, 54, 54, 255}}},
-        {"saturation default", IMAGE_ALGORITHM_SATURATION, {},
-         {{200, 50, 10, 255}}, {{200, 50, 10, 255}}},
-        {"white balance defaults", IMAGE_ALGORITHM_WHITEBALANCE, {},
-         {{200, 50, 10, 255}, {90, 90, 90, 255}}, {{200, 50, 10, 255}, {90, 90, 90, 255}}},
+         {{51, 20, 230, 255}, {204, 128, 255, 255}},
+         {{0, 0, 255, 255}, {255, 128, 255, 255}}},
+        {"monochrome intensity 0",
+         IMAGE_ALGORITHM_MONOCHROME,
+         {{1, Float(0.0f)}},
+         {{200, 30, 90, 255}},
+         {{200, 30, 90, 255}}},
+        {"monochrome in grey",
+         IMAGE_ALGORITHM_MONOCHROME,
+         {{2, Colour(100, 100, 100)}},
+         {{255, 0, 0, 255}, {0, 0, 0, 255}},
+         {{54, 54, 54, 255}, {0, 0, 0, 255}}},
+        {"opacity 0.5 of 0.5",
+         IMAGE_ALGORITHM_OPACITY,
+         {{0, Float(0.5f)}, {1, Float(0.5f)}},
+         {{200, 100, 40, 200}},
+         {{50, 25, 10, 50}}},
+        {"rgb scales",
+         IMAGE_ALGORITHM_RGB,
+         {{1, Float(1.0f)}, {2, Float(0.5f)}, {3, Float(2.0f)}},
+         {{100, 100, 100, 255}, {50, 50, 50, 128}},
+         {{100, 50, 200, 255}, {50, 25, 100, 128}}},
+        {"saturation 0", IMAGE_ALGORITHM_SATURATION, {{1, Float(0.0f)}}, {{255, 0, 0, 255}}, {{54, 54, 54, 255}}},
+        {"saturation default", IMAGE_ALGORITHM_SATURATION, {}, {{200, 50, 10, 255}}, {{200, 50, 10, 255}}},
+        {"white balance defaults",
+         IMAGE_ALGORITHM_WHITEBALANCE,
+         {},
+         {{200, 50, 10, 255}, {90, 90, 90, 255}},
+         {{200, 50, 10, 255}, {90, 90, 90, 255}}},
     };
     for (const ColourCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -226,17 +261,41 @@ TEST_F(FilterShader, ColourFiltersMoveTonesTheWayTheirNamesSay) {
         bool (*holds)(uint32_t before, uint32_t after);
     };
     const Direction directions[] = {
-        {"shadows lifted", IMAGE_ALGORITHM_HIGHLIGHTSHADOW, 1, 1.0f, {40, 40, 40, 255},
+        {"shadows lifted",
+         IMAGE_ALGORITHM_HIGHLIGHTSHADOW,
+         1,
+         1.0f,
+         {40, 40, 40, 255},
          [](uint32_t x, uint32_t y) { return (y >> 24) > (x >> 24) + 20; }},
-        {"highlights tamed", IMAGE_ALGORITHM_HIGHLIGHTSHADOW, 2, 0.0f, {230, 230, 230, 255},
+        {"highlights tamed",
+         IMAGE_ALGORITHM_HIGHLIGHTSHADOW,
+         2,
+         0.0f,
+         {230, 230, 230, 255},
          [](uint32_t x, uint32_t y) { return (y >> 24) + 20 < (x >> 24); }},
-        {"warmer above 5000 K", IMAGE_ALGORITHM_WHITEBALANCE, 1, 8000.0f, {128, 128, 128, 255},
+        {"warmer above 5000 K",
+         IMAGE_ALGORITHM_WHITEBALANCE,
+         1,
+         8000.0f,
+         {128, 128, 128, 255},
          [](uint32_t, uint32_t y) { return (y >> 24) > ((y >> 8) & 0xFF) + 30; }},
-        {"cooler below 5000 K", IMAGE_ALGORITHM_WHITEBALANCE, 1, 1000.0f, {128, 128, 128, 255},
+        {"cooler below 5000 K",
+         IMAGE_ALGORITHM_WHITEBALANCE,
+         1,
+         1000.0f,
+         {128, 128, 128, 255},
          [](uint32_t, uint32_t y) { return ((y >> 8) & 0xFF) > (y >> 24) + 30; }},
-        {"tint toward magenta", IMAGE_ALGORITHM_WHITEBALANCE, 2, 1.0f, {128, 128, 128, 255},
+        {"tint toward magenta",
+         IMAGE_ALGORITHM_WHITEBALANCE,
+         2,
+         1.0f,
+         {128, 128, 128, 255},
          [](uint32_t, uint32_t y) { return ((y >> 16) & 0xFF) + 20 < (y >> 24); }},
-        {"saturation doubled", IMAGE_ALGORITHM_SATURATION, 1, 1.0f, {180, 100, 100, 255},
+        {"saturation doubled",
+         IMAGE_ALGORITHM_SATURATION,
+         1,
+         1.0f,
+         {180, 100, 100, 255},
          [](uint32_t x, uint32_t y) { return (y >> 24) > (x >> 24) && ((y >> 16) & 0xFF) < ((x >> 16) & 0xFF); }},
     };
     for (const Direction& d : directions) {
@@ -341,8 +400,8 @@ TEST_F(FilterShader, BulgeMagnifiesTheCentreOnly) {
     ASSERT_EQ(filter.SetValue(3, Float(1.0f)), 0);
     const std::vector<uint32_t> bulged = Render(filter, picture, n, n);
     const int before = redCount(plain), after = redCount(bulged);
-    EXPECT_NEAR(before, 201, 20);          // pi * 8^2
-    EXPECT_GT(after, before * 9 / 5);      // the disc grows by half its radius and more
+    EXPECT_NEAR(before, 201, 20);      // pi * 8^2
+    EXPECT_GT(after, before * 9 / 5);  // the disc grows by half its radius and more
     EXPECT_LT(after, before * 5);
     // Outside the bulge's radius (half the width) nothing moves.
     EXPECT_EQ(bulged[0], plain[0]);
@@ -435,7 +494,8 @@ TEST_F(FilterShader, ValuesAreKeptCheckedAndLoadedIntoTheProgram) {
     ASSERT_TRUE(mono.IsValid());
     ASSERT_EQ(mono.SetValue(2, Colour(255, 128, 0)), 0);
     GLfloat colour[3] = {-1, -1, -1};
-    glGetUniformfv(mono.GetProgram()->getProgram(), mono.GetProgram()->getUniformLocationForName("filterColor"), colour);
+    glGetUniformfv(mono.GetProgram()->getProgram(), mono.GetProgram()->getUniformLocationForName("filterColor"),
+                   colour);
     EXPECT_FLOAT_EQ(colour[0], 1.0f);
     EXPECT_FLOAT_EQ(colour[1], 128.0f / 255.0f);
     EXPECT_FLOAT_EQ(colour[2], 0.0f);
@@ -466,9 +526,9 @@ TEST_F(FilterShader, MissingUniformsAreReportedAndTheRestStillLoaded) {
         out << in.rdbuf();
     }
     // A brightness shader that ignores "opacity": the compiler drops the uniform.
-    std::ofstream(dir.file("BrightnessFilter.fsh")) <<
-        "uniform sampler2D CC_Texture0;\nvarying vec2 v_texCoord;\nuniform float brightness;\n"
-        "void main() { gl_FragColor = texture2D(CC_Texture0, v_texCoord) + vec4(brightness); }\n";
+    std::ofstream(dir.file("BrightnessFilter.fsh"))
+        << "uniform sampler2D CC_Texture0;\nvarying vec2 v_texCoord;\nuniform float brightness;\n"
+           "void main() { gl_FragColor = texture2D(CC_Texture0, v_texCoord) + vec4(brightness); }\n";
     SetResourceDirectory(dir.path().string().c_str());
     CImageFilter filter(0, IMAGE_ALGORITHM_BRIGHTNESS);
     SetResourceDirectory(PELORIN_RESOURCE_DIR);

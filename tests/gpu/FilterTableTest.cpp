@@ -13,8 +13,8 @@ namespace {
 
 struct ParamRow {
     const char* name;
-    int kind;      // 1 float, 4 colour
-    double def;    // float default, or the packed colour
+    int kind;    // 1 float, 4 colour
+    double def;  // float default, or the packed colour
     double min, max;
 };
 
@@ -40,8 +40,10 @@ const std::vector<AlgorithmRow>& Expected() {
         {8, "HighlightShadow", {F("shadows", 0, -1, 1), F("highlights", 1, 0, 2)}},
         {9, "Hue", {F("hueAdjust", 1.5707963, 0, 6.2831855)}},
         {10, "Haze", {F("distance", 0.2, 0, 1), F("slope", 0, -1, 1)}},
-        {11, "Levels", {C("min", 0, 0, 0), C("mid", 128, 128, 128), C("maxInput", 255, 255, 255),
-                        C("minOutput", 0, 0, 0), C("maxOutput", 255, 255, 255)}},
+        {11,
+         "Levels",
+         {C("min", 0, 0, 0), C("mid", 128, 128, 128), C("maxInput", 255, 255, 255), C("minOutput", 0, 0, 0),
+          C("maxOutput", 255, 255, 255)}},
         {12, "MonoChrome", {F("intensity", 1, 0, 2), C("filterColor", 160, 128, 80)}},
         {13, "Opactiy", {F("opacity1", 1, 0, 1)}},
         {14, "RGBFilter", {F("red", 1, 0, 2), F("green", 1, 0, 2), F("blue", 1, 0, 2)}},
@@ -51,7 +53,9 @@ const std::vector<AlgorithmRow>& Expected() {
         {21, "BulgeDistortion", {F("aspectRatio", 1, 0, 2), F("radius", 0.5, 0, 1), F("scale", 1, 0, 2)}},
         {19, "CrossHatch", {F("crossHatchSpacing", 0.03, 0.005, 0.1), F("lineWidth", 0.003, 0.00005, 0.01)}},
         {20, "HalfTone", {F("fractionalWidthOfPixel", 1, 0, 2), F("aspectRatio", 1, 0, 2), F("dotScaling", 1, 0, 2)}},
-        {22, "Ridge", {F("cordstepx", 1.0 / 2048, 0, 1), F("coordstepy", 1.0 / 2048, 0, 2), F("fAlpha", 128.0 / 255, 0, 1)}},
+        {22,
+         "Ridge",
+         {F("cordstepx", 1.0 / 2048, 0, 1), F("coordstepy", 1.0 / 2048, 0, 2), F("fAlpha", 128.0 / 255, 0, 1)}},
     };
     return rows;
 }
@@ -100,8 +104,8 @@ TEST(FilterTable, HostSeesEveryAlgorithmAndParameterAsTabled) {
         }
         // The internal record: "opacity" first, then the parameters the host sees.
         _structAlgorithmItem item;
-        ASSERT_EQ(CImageFilterInfo::GetImageFilterInfoInstance()->GetAlogorithmItem(
-                      ENUM_IMAGE_ALGORITHM(row.id), item), 0);
+        ASSERT_EQ(CImageFilterInfo::GetImageFilterInfoInstance()->GetAlogorithmItem(ENUM_IMAGE_ALGORITHM(row.id), item),
+                  0);
         EXPECT_EQ(item.Name, row.name);
         EXPECT_EQ(item.nType, 0);
         ASSERT_EQ(item.vectorParam.size(), row.params.size() + 1);
@@ -127,8 +131,8 @@ TEST(FilterTable, LookupsMissAndBadIndicesFailCleanly) {
 
     _structAlgorithmItem item;
     for (int id : {0, 2, 16, 23, -1}) {
-        EXPECT_EQ(CImageFilterInfo::GetImageFilterInfoInstance()->GetAlogorithmItem(
-                      ENUM_IMAGE_ALGORITHM(id), item), -1) << id;
+        EXPECT_EQ(CImageFilterInfo::GetImageFilterInfoInstance()->GetAlogorithmItem(ENUM_IMAGE_ALGORITHM(id), item), -1)
+            << id;
     }
     EXPECT_EQ(item.nAlgorithm, -1);
     EXPECT_TRUE(item.Name.empty());
@@ -157,7 +161,10 @@ TEST(FilterTable, ParameterAndAlgorithmEquality) {
     ASSERT_EQ(table->GetAlogorithmItem(IMAGE_ALGORITHM_GAMMA, b), 0);
     EXPECT_TRUE(IsAlgorithmEqual(a, b));
 
-    struct Case { float delta; bool equal; };
+    struct Case {
+        float delta;
+        bool equal;
+    };
     for (Case c : {Case{1e-8f, true}, Case{1e-6f, false}, Case{-1e-6f, false}}) {
         _structAlgorithmItem changed = b;
         changed.vectorParam[1].value.fValue += c.delta;

@@ -85,8 +85,7 @@ TEST(Geometry, ConcatMatchesApplyingOneAfterTheOther) {
 TEST(Geometry, InvertUndoesTheTransform) {
     ExpectTransform(QVAffineTransformInvert(QVAffineTransformMake(2, 0, 0, 4, 6, 8)), 0.5f, 0, 0, 0.25f, -3, -2);
 
-    const QVAffineTransform t =
-        QVAffineTransformRotate(QVAffineTransformMake(1.5f, 0, 0, -2.0f, 12.0f, 40.0f), 0.3f);
+    const QVAffineTransform t = QVAffineTransformRotate(QVAffineTransformMake(1.5f, 0, 0, -2.0f, 12.0f, 40.0f), 0.3f);
     const QVAffineTransform identity = QVAffineTransformConcat(t, QVAffineTransformInvert(t));
     ExpectTransform(identity, 1, 0, 0, 1, 0, 0, 1e-5f);
 
@@ -96,9 +95,8 @@ TEST(Geometry, InvertUndoesTheTransform) {
 }
 
 TEST(Geometry, RectApplicationGivesTheBoundingBox) {
-    const QV_RECT rotated =
-        QVRectApplyAffineTransform(QVRectMake(0, 0, 10, 10), QVAffineTransformRotate(QVAffineTransformMakeIdentity(),
-                                                                                     float(M_PI / 4)));
+    const QV_RECT rotated = QVRectApplyAffineTransform(
+        QVRectMake(0, 0, 10, 10), QVAffineTransformRotate(QVAffineTransformMakeIdentity(), float(M_PI / 4)));
     EXPECT_NEAR(rotated.x, -7.0710678f, 1e-4f);
     EXPECT_NEAR(rotated.y, 0.0f, 1e-4f);
     EXPECT_NEAR(rotated.width, 14.142136f, 1e-4f);

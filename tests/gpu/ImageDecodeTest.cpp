@@ -63,11 +63,8 @@ struct Format {
 };
 
 const Format kFormats[] = {
-    {"PNG", "png", WritePng, true, 0},
-    {"JPEG", "jpg", WriteJpeg, false, 6},
-    {"WebP", "webp", WriteWebp, true, 0},
-    {"BMP", "bmp", WriteBmp, true, 0},
-    {"TIFF", "tif", WriteTiff, true, 0},
+    {"PNG", "png", WritePng, true, 0}, {"JPEG", "jpg", WriteJpeg, false, 6}, {"WebP", "webp", WriteWebp, true, 0},
+    {"BMP", "bmp", WriteBmp, true, 0}, {"TIFF", "tif", WriteTiff, true, 0},
 };
 
 // Pixel (x, y) of a buffer with rows in the given order, as 0xRRGGBBAA.
@@ -135,9 +132,9 @@ TEST(ImageDecode, EachFormatDecodesToSizeOrientationAndPremultipliedPixels) {
         h = kH;
         ASSERT_EQ(ZPD_GetImageInfo(path.c_str(), false, &w, &h, up.data(), 0), 0);
         EXPECT_EQ(h, kH);
-        EXPECT_TRUE(Near(At(up, kW, 100, 0), 0x0000FFFF, f.tolerance));      // bottom row: blue
-        EXPECT_TRUE(Near(At(up, kW, 290, 0), 0x00FF00FF, f.tolerance));      // green corner
-        EXPECT_TRUE(Near(At(up, kW, 100, kH - 1), 0xFF0000FF, f.tolerance)); // top row: red
+        EXPECT_TRUE(Near(At(up, kW, 100, 0), 0x0000FFFF, f.tolerance));       // bottom row: blue
+        EXPECT_TRUE(Near(At(up, kW, 290, 0), 0x00FF00FF, f.tolerance));       // green corner
+        EXPECT_TRUE(Near(At(up, kW, 100, kH - 1), 0xFF0000FF, f.tolerance));  // top row: red
         // Negative height: rows top to bottom, and the height comes back positive.
         w = kW;
         h = -kH;
@@ -150,7 +147,7 @@ TEST(ImageDecode, EachFormatDecodesToSizeOrientationAndPremultipliedPixels) {
             EXPECT_EQ(0, std::memcmp(&up[size_t(y) * kW * 4], &down[size_t(kH - 1 - y) * kW * 4], kW * 4)) << y;
         }
         if (f.alpha) {
-            EXPECT_EQ(At(down, kW, 20, 20), 0x00000000u);          // transparent stays 0
+            EXPECT_EQ(At(down, kW, 20, 20), 0x00000000u);            // transparent stays 0
             EXPECT_TRUE(Near(At(down, kW, 50, 20), 0x80000080, 0));  // half red, premultiplied
         }
     }
@@ -245,8 +242,10 @@ TEST(ImageDecode, BadFilesFailCleanlyAndLeaveTheSizeUntouched) {
     std::vector<uint8_t> hugeJpeg = jpeg;
     for (size_t i = 2; i + 9 < hugeJpeg.size(); ++i) {
         if (hugeJpeg[i] == 0xFF && hugeJpeg[i + 1] == 0xC0) {
-            hugeJpeg[i + 5] = 0x9C; hugeJpeg[i + 6] = 0x40;  // height
-            hugeJpeg[i + 7] = 0x9C; hugeJpeg[i + 8] = 0x40;  // width
+            hugeJpeg[i + 5] = 0x9C;
+            hugeJpeg[i + 6] = 0x40;  // height
+            hugeJpeg[i + 7] = 0x9C;
+            hugeJpeg[i + 8] = 0x40;  // width
             break;
         }
     }
@@ -281,8 +280,8 @@ TEST(ImageDecode, BadFilesFailCleanlyAndLeaveTheSizeUntouched) {
         paths.push_back(dir.file(file.first));
         WriteBytes(paths.back(), file.second);
     }
-    paths.push_back(dir.path().string());         // a directory
-    paths.push_back(dir.file("missing.png"));     // nothing there
+    paths.push_back(dir.path().string());      // a directory
+    paths.push_back(dir.file("missing.png"));  // nothing there
     fs::create_directory(dir.file("folder.png"));
     paths.push_back(dir.file("folder.png"));
 
@@ -366,9 +365,8 @@ TEST(PlatformHelpers, ResourceLookupStaysInsideTheResourceFolder) {
     EXPECT_EQ(fs::path(getFullPathForResource("archive.tar.gz")), root / "archive.tar.gz");
     EXPECT_EQ(fs::path(getFullPathForResource("archive.tar", "gz")), root / "archive.tar.gz");
 
-    const char* refused[] = {"normal",          "missing.vsh",   "folder.fsh", "sub/inner.fsh",
-                             "../outside.fsh",  "..",            "./normal.vsh",
-                             "/etc/passwd.txt", "normal.vsh/..", ""};
+    const char* refused[] = {"normal", "missing.vsh",  "folder.fsh",      "sub/inner.fsh", "../outside.fsh",
+                             "..",     "./normal.vsh", "/etc/passwd.txt", "normal.vsh/..", ""};
     for (const char* name : refused) EXPECT_EQ(getFullPathForResource(name), "") << name;
     EXPECT_EQ(getFullPathForResource("..", "fsh"), "");
     EXPECT_EQ(getFullPathForResource("sub", "/inner.fsh"), "");
@@ -394,20 +392,23 @@ TEST(PlatformHelpers, TextFilesMustBeRegularAndValidUtf8) {
 }
 
 TEST(PlatformHelpers, Utf8ToWideText) {
-    struct Case { const char* utf8; std::wstring wide; };
+    struct Case {
+        const char* utf8;
+        std::wstring wide;
+    };
     const Case cases[] = {
         {"a\xC3\xA9", std::wstring{0x61, 0xE9}},
         {"", std::wstring()},
         {"\xE2\x82\xAC\xF0\x9F\x8E\xA8", std::wstring{0x20AC, wchar_t(0x1F3A8)}},
         {"\xF4\x8F\xBF\xBF", std::wstring{wchar_t(0x10FFFF)}},
         // Not UTF-8: the whole result is empty.
-        {"ok\xC0\xAF", std::wstring()},         // overlong '/'
-        {"\xE0\x80\x80", std::wstring()},       // overlong NUL
-        {"\xED\xA0\x80", std::wstring()},       // surrogate
-        {"\xF4\x90\x80\x80", std::wstring()},   // above U+10FFFF
-        {"ab\xE2\x82", std::wstring()},         // truncated
-        {"\x80", std::wstring()},               // lone continuation
-        {"\xC3\x28", std::wstring()},           // bad continuation
+        {"ok\xC0\xAF", std::wstring()},        // overlong '/'
+        {"\xE0\x80\x80", std::wstring()},      // overlong NUL
+        {"\xED\xA0\x80", std::wstring()},      // surrogate
+        {"\xF4\x90\x80\x80", std::wstring()},  // above U+10FFFF
+        {"ab\xE2\x82", std::wstring()},        // truncated
+        {"\x80", std::wstring()},              // lone continuation
+        {"\xC3\x28", std::wstring()},          // bad continuation
     };
     for (const Case& c : cases) EXPECT_EQ(UTF8toWchar(c.utf8), c.wide) << c.utf8;
     EXPECT_EQ(UTF8toWchar(nullptr), std::wstring());

@@ -39,8 +39,8 @@ TEST_F(OverlayMarksTest, HidingForgetsTheHighlightAndShowingAgainUsesTheNewOne) 
 
     marks.SetContorllerPoints(true, corners, &pivot, 0);
     marks.Show(viewRect);
-    EXPECT_EQ(view->pixel(43, 43), 0x00FF00CCu);    // the first corner
-    EXPECT_EQ(view->pixel(82, 123), 0xFFFFFFCCu);   // the handle that was 5 before
+    EXPECT_EQ(view->pixel(43, 43), 0x00FF00CCu);   // the first corner
+    EXPECT_EQ(view->pixel(82, 123), 0xFFFFFFCCu);  // the handle that was 5 before
     EXPECT_EQ(view->pixel(123, 123), 0xFFFFFFCCu);
 }
 

@@ -50,7 +50,7 @@ TEST(PrimitiveGeometry, BezierRunsFromOriginToDestination) {
     std::vector<qvpoint> two = QVCubicBezierVertices(o, c1, c2, d, 2);
     ASSERT_EQ(two.size(), 3u);
     EXPECT_EQ(two[0].x, 0);
-    EXPECT_FLOAT_EQ(two[1].x, 5);    // (0 + 3 * 0 + 3 * 10 + 10) / 8
+    EXPECT_FLOAT_EQ(two[1].x, 5);     // (0 + 3 * 0 + 3 * 10 + 10) / 8
     EXPECT_FLOAT_EQ(two[1].y, 7.5f);  // (0 + 30 + 30 + 0) / 8
     EXPECT_EQ(two[2].x, 10);
 }
@@ -169,8 +169,8 @@ TEST_F(PrimitivesTest, TransformControllerHighlightsTheSelectedHandle) {
     const struct {
         int x, y;
         uint32_t colour;
-    } handles[] = {{43, 43, white},  {123, 43, white}, {123, 123, white}, {43, 123, white},
-                   {82, 43, white},  {123, 82, green}, {82, 123, white},  {43, 82, white}};
+    } handles[] = {{43, 43, white}, {123, 43, white}, {123, 123, white}, {43, 123, white},
+                   {82, 43, white}, {123, 82, green}, {82, 123, white},  {43, 82, white}};
     for (const auto& h : handles) EXPECT_EQ(view->pixel(h.x, h.y), h.colour) << h.x << "," << h.y;
     // Lines along integer coordinates light the pixels on one side or the other.
     auto litNear = [&](int x, int y) {

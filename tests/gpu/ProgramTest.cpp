@@ -35,7 +35,8 @@ protected:
 
     static std::array<float, 16> MVP(CGLProgram& program) {
         std::array<float, 16> m{};
-        glGetUniformfv(program.getProgram(), program.getBuiltinUniformLocation(CGLProgram::kUniformMVPMatrix), m.data());
+        glGetUniformfv(program.getProgram(), program.getBuiltinUniformLocation(CGLProgram::kUniformMVPMatrix),
+                       m.data());
         return m;
     }
 
@@ -52,10 +53,8 @@ TEST_F(ProgramTest, ResourceShadersCompileAndLink) {
         const char* uniform;  // a uniform the drawing code sets by name
     };
     const Case cases[] = {
-        {"ucolor.vsh", "ucolor.fsh", "u_color"},
-        {"ucolor.vsh", "ucolor.fsh", "u_pointSize"},
-        {"textstyle0.vsh", "textstyle0.fsh", "u_color"},
-        {"textstyle11.vsh", "textstyle11.fsh", "u_color"},
+        {"ucolor.vsh", "ucolor.fsh", "u_color"},         {"ucolor.vsh", "ucolor.fsh", "u_pointSize"},
+        {"textstyle0.vsh", "textstyle0.fsh", "u_color"}, {"textstyle11.vsh", "textstyle11.fsh", "u_color"},
         {"normal.vsh", "textstyle0.fsh", "CC_Texture0"},  // the filters' vertex shader feeds v_texCoord
     };
     for (const Case& c : cases) {
@@ -87,7 +86,7 @@ TEST_F(ProgramTest, BrokenShaderReportsItsLogAndLeavesNoProgram) {
     EXPECT_NE(printed.find("CGLProgram: ERROR: Failed to compile shader:"), std::string::npos) << printed;
     EXPECT_NE(printed.find("CGLProgram: fragmentShaderLog"), std::string::npos) << printed;
     EXPECT_NE(printed.find("oops"), std::string::npos) << printed;  // the GL's log names the culprit
-    program.use();                                                   // harmless without a program
+    program.use();                                                  // harmless without a program
     program.setUniformsForBuiltins();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

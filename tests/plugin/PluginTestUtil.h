@@ -101,9 +101,8 @@ inline std::vector<LoggedEvent> ReadEventLog(const std::string& path) {
         return out;
     }
     sqlite3_stmt* st = nullptr;
-    const char* sql =
-        "SELECT EventIndex, EventClass, Para1, Para2, Para3, Para4, Para5, Para6, Para7, Para8, Para9, "
-        "FileName, FileNameFrom FROM EventDataInfo ORDER BY EventIndex";
+    const char* sql = "SELECT EventIndex, EventClass, Para1, Para2, Para3, Para4, Para5, Para6, Para7, Para8, Para9, "
+                      "FileName, FileNameFrom FROM EventDataInfo ORDER BY EventIndex";
     if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
         while (sqlite3_step(st) == SQLITE_ROW) {
             LoggedEvent ev{};

@@ -127,8 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"RectangleAtNegativeCoordinates",
                   Shape(Graphic(GRAPHIC_RECTANGLE, true, 0), -40.5f, -30.5f, 20, 10),
                   {-41, -31, 21, 11},
-                  {{-30, -26, kFill}, {-41, -26, kPartial}, {-21, -26, kPartial}, {-30, -31, kPartial},
-                   {-30, -21, kPartial}, {-30, -20, 0}}}),
+                  {{-30, -26, kFill},
+                   {-41, -26, kPartial},
+                   {-21, -26, kPartial},
+                   {-30, -31, kPartial},
+                   {-30, -21, kPartial},
+                   {-30, -20, 0}}}),
     [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
 TEST(ShapeRasteriser, PlacesKeepTheWorkedExamples) {
@@ -227,8 +231,7 @@ TEST(ShapeRasteriser, SpecialGeometryDrawsWhatItMeans) {
     for (int kind : {GRAPHIC_ROUND_RECTANGLE, GRAPHIC_REGULAR_POLYGON, GRAPHIC_LINE}) {
         g.kind = kind;
         ASSERT_EQ(CreateImageBufferFromDrawGraphicEllipse(a, oa, {{10, 20}, {40, 20}}, g), 0) << kind;
-        EXPECT_EQ(InkedPixels(std::vector<unsigned char>(a.pixels.get(), a.pixels.get() + a.width * a.height * 4)),
-                  0u)
+        EXPECT_EQ(InkedPixels(std::vector<unsigned char>(a.pixels.get(), a.pixels.get() + a.width * a.height * 4)), 0u)
             << kind;
     }
 
@@ -247,15 +250,12 @@ TEST(ShapeRasteriser, RefusesWhatItCannotDrawAndLeavesTheBufferAlone) {
     IMAGE_BUFFER buffer;
     CGPoint origin{7, 7};
     EXPECT_EQ(CreateImageBufferFromDrawGraphicLine(buffer, origin, three, 3, g), GRAPHIC_BUFFER_WRONG_COUNT);
-    EXPECT_EQ(CreateImageBufferFromDrawGraphicRegularPolygon(buffer, origin, three, 1, g),
-              GRAPHIC_BUFFER_WRONG_COUNT);
+    EXPECT_EQ(CreateImageBufferFromDrawGraphicRegularPolygon(buffer, origin, three, 1, g), GRAPHIC_BUFFER_WRONG_COUNT);
     EXPECT_EQ(CreateImageBufferFromDrawGraphicPolygon(buffer, origin, three, 1, g), GRAPHIC_BUFFER_WRONG_COUNT);
     g.nEdgeCount = 1;  // fewer than two vertices
-    EXPECT_EQ(CreateImageBufferFromDrawGraphicRegularPolygon(buffer, origin, three, 2, g),
-              GRAPHIC_BUFFER_WRONG_COUNT);
+    EXPECT_EQ(CreateImageBufferFromDrawGraphicRegularPolygon(buffer, origin, three, 2, g), GRAPHIC_BUFFER_WRONG_COUNT);
     g.nEdgeCount = 0;
-    EXPECT_EQ(CreateImageBufferFromDrawGraphicRegularPolygon(buffer, origin, three, 2, g),
-              GRAPHIC_BUFFER_WRONG_COUNT);
+    EXPECT_EQ(CreateImageBufferFromDrawGraphicRegularPolygon(buffer, origin, three, 2, g), GRAPHIC_BUFFER_WRONG_COUNT);
     // Coordinates that are not finite or lie beyond a canvas's reach, and sizes no surface holds.
     g = Graphic(GRAPHIC_RECTANGLE, true, 2);
     EXPECT_EQ(CreateImageBufferFromDrawGraphicEllipse(buffer, origin, {{INFINITY, 0}, {10, 10}}, g),
@@ -267,8 +267,7 @@ TEST(ShapeRasteriser, RefusesWhatItCannotDrawAndLeavesTheBufferAlone) {
     EXPECT_EQ(CreateImageBufferFromDrawGraphicEllipse(buffer, origin, {{0, 0}, {40000, 10}}, g),
               GRAPHIC_BUFFER_NO_MEMORY);
     g.fEdgeWidth = NAN;
-    EXPECT_EQ(CreateImageBufferFromDrawGraphicEllipse(buffer, origin, {{0, 0}, {10, 10}}, g),
-              GRAPHIC_BUFFER_NO_MEMORY);
+    EXPECT_EQ(CreateImageBufferFromDrawGraphicEllipse(buffer, origin, {{0, 0}, {10, 10}}, g), GRAPHIC_BUFFER_NO_MEMORY);
     EXPECT_EQ(buffer.pixels, nullptr);
     EXPECT_EQ(origin.x, 7.0f);
     EXPECT_EQ(origin.y, 7.0f);

@@ -56,17 +56,16 @@ TEST_P(CommitEveryKind, LandsInTheLayerAsOneImportAndOneShapeEvent) {
 
 INSTANTIATE_TEST_SUITE_P(
     OptionDefaults, CommitEveryKind,
-    ::testing::Values(
-        KindCase{"Line", Shape(DefaultGraphic(GRAPHIC_LINE), 20.5f, 30.25f, 120, 90),
-                 "0#255#0#255#255#0#0#255#1#2.000000#5.000000"},
-        KindCase{"Rectangle", Shape(DefaultGraphic(GRAPHIC_RECTANGLE), 40, 50.5f, 60, 30),
-                 "0#255#0#255#255#0#0#255#1#2.000000"},
-        KindCase{"Ellipse", Shape(DefaultGraphic(GRAPHIC_ELLIPSE), 30.5f, 40, 90, 50),
-                 "0#255#0#255#255#0#0#255#1#2.000000"},
-        KindCase{"RoundRectangle", Shape(DefaultGraphic(GRAPHIC_ROUND_RECTANGLE), 60, 70, 80, 40),
-                 "0#255#0#255#255#0#0#255#1#2.000000#5.000000"},
-        KindCase{"RegularPolygon", Shape(DefaultGraphic(GRAPHIC_REGULAR_POLYGON), 100, 100, 150, 120),
-                 "0#255#0#255#255#0#0#255#1#2.000000#5"}),
+    ::testing::Values(KindCase{"Line", Shape(DefaultGraphic(GRAPHIC_LINE), 20.5f, 30.25f, 120, 90),
+                               "0#255#0#255#255#0#0#255#1#2.000000#5.000000"},
+                      KindCase{"Rectangle", Shape(DefaultGraphic(GRAPHIC_RECTANGLE), 40, 50.5f, 60, 30),
+                               "0#255#0#255#255#0#0#255#1#2.000000"},
+                      KindCase{"Ellipse", Shape(DefaultGraphic(GRAPHIC_ELLIPSE), 30.5f, 40, 90, 50),
+                               "0#255#0#255#255#0#0#255#1#2.000000"},
+                      KindCase{"RoundRectangle", Shape(DefaultGraphic(GRAPHIC_ROUND_RECTANGLE), 60, 70, 80, 40),
+                               "0#255#0#255#255#0#0#255#1#2.000000#5.000000"},
+                      KindCase{"RegularPolygon", Shape(DefaultGraphic(GRAPHIC_REGULAR_POLYGON), 100, 100, 150, 120),
+                               "0#255#0#255#255#0#0#255#1#2.000000#5"}),
     [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
 
 // The rectangle both shapes of the history tests lie in.
@@ -80,8 +79,7 @@ TEST_F(ShapeCanvasTest, OneUndoRemovesExactlyTheShapeAndOneRedoRestoresIt) {
     const std::vector<unsigned char> first = LayerPixels(handle, layer, kArea);
     GRAPHIC_STRUCT translucent = DefaultGraphic(GRAPHIC_ELLIPSE);
     translucent.fillColor = GRAPHIC_COLOR{0, 0, 255, 140};
-    ASSERT_EQ(DrawGraphicCommitShape(handle, layer, Shape(translucent, 60.5f, 40.25f, 110, 90)),
-              DRAWGRAPHIC_COMMITTED);
+    ASSERT_EQ(DrawGraphicCommitShape(handle, layer, Shape(translucent, 60.5f, 40.25f, 110, 90)), DRAWGRAPHIC_COMMITTED);
     const std::vector<unsigned char> both = LayerPixels(handle, layer, kArea);
     ASSERT_FALSE(SamePixels(both, first));
 

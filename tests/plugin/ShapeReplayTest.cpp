@@ -77,7 +77,7 @@ std::vector<DrawGraphicShape> EveryKind() {
     round.edgeColor = GRAPHIC_COLOR{20, 20, 20, 200};
     GRAPHIC_STRUCT polygon = DefaultGraphic(GRAPHIC_REGULAR_POLYGON);
     polygon.nEdgeCount = 7;
-    return {Shape(line, -30.5f, -20.25f, 140.5f, 110),     Shape(rect, 10.25f, 15.5f, 120.5f, 70.75f),
+    return {Shape(line, -30.5f, -20.25f, 140.5f, 110), Shape(rect, 10.25f, 15.5f, 120.5f, 70.75f),
             Shape(ellipse, 40.5f, -25.5f, 110.25f, 95.5f), Shape(round, -50.5f, 60.5f, 150, 80.25f),
             Shape(polygon, 150.5f, 150.5f, 200.25f, 180)};
 }

@@ -65,7 +65,8 @@ int main(int argc, char* argv[]) {
             if (options.isSet("window-shot")) {
                 const QPixmap onScreen = window.window().screen()->grabWindow(window.window().winId());
                 if (!onScreen.save(options.value("window-shot"), "PNG")) {
-                    std::fprintf(stderr, "engine_window_demo: cannot write %s\n", qPrintable(options.value("window-shot")));
+                    std::fprintf(stderr, "engine_window_demo: cannot write %s\n",
+                                 qPrintable(options.value("window-shot")));
                     status = 1;
                 }
             }

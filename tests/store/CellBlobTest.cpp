@@ -158,17 +158,15 @@ TEST_P(DamagedBlobs, ReadAsDamagedCells) {
     EXPECT_FALSE(DecodeCell(blob.data(), blob.size(), nullptr, out.data()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Store, DamagedBlobs,
-                         testing::Values(DamageCase{"FlippedPayloadByte", FlipPayloadByte},
-                                         DamageCase{"Truncated", Truncate}, DamageCase{"TrailingByte", AppendByte},
-                                         DamageCase{"WrongMagic", WrongMagic},
-                                         DamageCase{"UnknownMethod", UnknownMethod},
-                                         DamageCase{"ReservedByteSet", ReservedByteSet},
-                                         DamageCase{"HeaderOnly", HeaderOnly}, DamageCase{"Empty", Empty},
-                                         DamageCase{"OneByteShortOfACell", OneByteShortOfACell},
-                                         DamageCase{"FrameOfWrongSize", FrameOfWrongSize},
-                                         DamageCase{"FillOfFiveBytes", FillOfFiveBytes}),
-                         [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Store, DamagedBlobs,
+    testing::Values(DamageCase{"FlippedPayloadByte", FlipPayloadByte}, DamageCase{"Truncated", Truncate},
+                    DamageCase{"TrailingByte", AppendByte}, DamageCase{"WrongMagic", WrongMagic},
+                    DamageCase{"UnknownMethod", UnknownMethod}, DamageCase{"ReservedByteSet", ReservedByteSet},
+                    DamageCase{"HeaderOnly", HeaderOnly}, DamageCase{"Empty", Empty},
+                    DamageCase{"OneByteShortOfACell", OneByteShortOfACell},
+                    DamageCase{"FrameOfWrongSize", FrameOfWrongSize}, DamageCase{"FillOfFiveBytes", FillOfFiveBytes}),
+    [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 // ---- versions stored against a base -----------------------------------------------------------------
 
@@ -302,33 +300,33 @@ TEST_P(DamagedChains, ReadAsDamagedCells) {
 
 INSTANTIATE_TEST_SUITE_P(
     Store, DamagedChains,
-    testing::Values(
-        ChainCase{"BaseMissing", [](kestrum_store::CellChainBlobs& c) { c.pop_back(); }},
-        ChainCase{"BaseOfOtherPixels",
-                  [](kestrum_store::CellChainBlobs& c) {
-                      // A version standing alone with other pixels in place of the base's base.
-                      CellEncoder encoder;
-                      const Bytes other = Flat();
-                      c[2].clear();
-                      encoder.Encode(other.data(), c[2]);
-                  }},
-        ChainCase{"DepthNotGoingDown", [](kestrum_store::CellChainBlobs& c) { c[1][3] = c[0][3]; }},
-        ChainCase{"BaseStrokeNotGoingDown", [](kestrum_store::CellChainBlobs& c) { c[1][4] = 9; }},
-        ChainCase{"DeltaWithoutAHeaderOfItsOwn", [](kestrum_store::CellChainBlobs& c) { c[0].resize(6); }},
-        ChainCase{"DeltaWithDepthZero", [](kestrum_store::CellChainBlobs& c) { c[0][3] = 0; }},
-        ChainCase{"ByteOfTheBaseFlipped", [](kestrum_store::CellChainBlobs& c) { c[2][c[2].size() / 2] ^= 0x10; }},
-        ChainCase{"FrameWithoutItsChecksum",
-                  [](kestrum_store::CellChainBlobs& c) {
-                      // The newest link's frame made again without a checksum: not taken.
-                      const Bytes v1 = SoftEdge(), v3 = WithBand(30, 60);
-                      ZSTD_CCtx* cctx = ZSTD_createCCtx();
-                      ZSTD_CCtx_refPrefix(cctx, v1.data(), CELL_BYTES);
-                      Bytes frame(ZSTD_compressBound(CELL_BYTES));
-                      frame.resize(ZSTD_compress2(cctx, frame.data(), frame.size(), v3.data(), CELL_BYTES));
-                      ZSTD_freeCCtx(cctx);
-                      c[0].resize(kestrum_store::CELL_BLOB_DELTA_HEADER_BYTES);
-                      c[0].insert(c[0].end(), frame.begin(), frame.end());
-                  }}),
+    testing::Values(ChainCase{"BaseMissing", [](kestrum_store::CellChainBlobs& c) { c.pop_back(); }},
+                    ChainCase{"BaseOfOtherPixels",
+                              [](kestrum_store::CellChainBlobs& c) {
+                                  // A version standing alone with other pixels in place of the base's base.
+                                  CellEncoder encoder;
+                                  const Bytes other = Flat();
+                                  c[2].clear();
+                                  encoder.Encode(other.data(), c[2]);
+                              }},
+                    ChainCase{"DepthNotGoingDown", [](kestrum_store::CellChainBlobs& c) { c[1][3] = c[0][3]; }},
+                    ChainCase{"BaseStrokeNotGoingDown", [](kestrum_store::CellChainBlobs& c) { c[1][4] = 9; }},
+                    ChainCase{"DeltaWithoutAHeaderOfItsOwn", [](kestrum_store::CellChainBlobs& c) { c[0].resize(6); }},
+                    ChainCase{"DeltaWithDepthZero", [](kestrum_store::CellChainBlobs& c) { c[0][3] = 0; }},
+                    ChainCase{"ByteOfTheBaseFlipped",
+                              [](kestrum_store::CellChainBlobs& c) { c[2][c[2].size() / 2] ^= 0x10; }},
+                    ChainCase{"FrameWithoutItsChecksum",
+                              [](kestrum_store::CellChainBlobs& c) {
+                                  // The newest link's frame made again without a checksum: not taken.
+                                  const Bytes v1 = SoftEdge(), v3 = WithBand(30, 60);
+                                  ZSTD_CCtx* cctx = ZSTD_createCCtx();
+                                  ZSTD_CCtx_refPrefix(cctx, v1.data(), CELL_BYTES);
+                                  Bytes frame(ZSTD_compressBound(CELL_BYTES));
+                                  frame.resize(ZSTD_compress2(cctx, frame.data(), frame.size(), v3.data(), CELL_BYTES));
+                                  ZSTD_freeCCtx(cctx);
+                                  c[0].resize(kestrum_store::CELL_BLOB_DELTA_HEADER_BYTES);
+                                  c[0].insert(c[0].end(), frame.begin(), frame.end());
+                              }}),
     [](const testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
 
 // ---- through a document ----------------------------------------------------------------------------
@@ -359,7 +357,8 @@ TEST(CellBlob, DocumentRoundTripsEveryCellAndStoresThemSmall) {
     RawDb raw(path);
     EXPECT_EQ(raw.one("SELECT length(getData) FROM StrokesDataInfo WHERE posX = 0"), "8");
     EXPECT_EQ(raw.one("SELECT length(getData) FROM StrokesDataInfo WHERE posX = 4"), std::to_string(CELL_BYTES));
-    EXPECT_LT(std::stoi(raw.one("SELECT sum(length(getData)) FROM StrokesDataInfo")), int(cells.size()) * CELL_BYTES / 3);
+    EXPECT_LT(std::stoi(raw.one("SELECT sum(length(getData)) FROM StrokesDataInfo")),
+              int(cells.size()) * CELL_BYTES / 3);
 }
 
 TEST(CellBlob, RawCellsOfAnOlderDocumentReadAsBeforeBesideNewOnes) {
@@ -408,9 +407,10 @@ TEST(CellBlob, DamagedCompressedVersionsReadAsMissing) {
     {
         // One byte of the newest version's compressed payload changes on disk.
         RawDb raw(path);
-        ASSERT_TRUE(raw.exec("UPDATE StrokesDataInfo SET getData = substr(getData, 1, 40) || "
-                             "CASE WHEN substr(getData, 41, 1) = x'00' THEN x'01' ELSE x'00' END || "
-                             "substr(getData, 42) WHERE StrokeID = 2"));
+        ASSERT_TRUE(
+            raw.exec("UPDATE StrokesDataInfo SET getData = substr(getData, 1, 40) || "
+                     "CASE WHEN substr(getData, 41, 1) = x'00' THEN x'01' ELSE x'00' END || "
+                     "substr(getData, 42) WHERE StrokeID = 2"));
     }
     CDatabase db(path.c_str(), 8000);
     testing::internal::CaptureStderr();

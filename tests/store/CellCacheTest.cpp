@@ -10,8 +10,8 @@
 #include "kestrum/kestrum.h"
 #include "TempDir.h"
 
-using store_test::Cell;
 using pelorin_test::TempDir;
+using store_test::Cell;
 
 namespace {
 

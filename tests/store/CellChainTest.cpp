@@ -240,8 +240,9 @@ TEST_F(CellChain, AMissingOrChangedBaseReadsAsADamagedCellAndOlderVersionsStayRe
     };
     for (Case c : {Case{"missing", "DELETE FROM StrokesDataInfo WHERE StrokeID = 2"},
                    // A well-formed version with other pixels in place of the base.
-                   Case{"changed", "UPDATE StrokesDataInfo SET getData = (SELECT getData FROM StrokesDataInfo "
-                                   "WHERE StrokeID = 1) WHERE StrokeID = 2"},
+                   Case{"changed",
+                        "UPDATE StrokesDataInfo SET getData = (SELECT getData FROM StrokesDataInfo "
+                        "WHERE StrokeID = 1) WHERE StrokeID = 2"},
                    // Another layer's version under the base's key.
                    Case{"another layer", "UPDATE StrokesDataInfo SET layerID = 7 WHERE StrokeID = 2"}}) {
         SCOPED_TRACE(c.name);

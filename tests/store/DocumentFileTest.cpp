@@ -15,9 +15,9 @@
 #include "kestrum/kestrum.h"
 #include "TempDir.h"
 
+using pelorin_test::TempDir;
 using store_test::Cell;
 using store_test::RawDb;
-using pelorin_test::TempDir;
 
 namespace {
 
@@ -43,14 +43,15 @@ const std::vector<std::string> kSchema = {
 
 std::vector<std::string> Schema(const std::string& path) {
     RawDb raw(path);
-    return raw.rows(
-        "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY type, name");
+    return raw.rows("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY type, name");
 }
 
 std::vector<std::string> Columns(const std::string& path, const std::string& table) {
     RawDb raw(path);
-    return raw.rows("SELECT name || ':' || type || ':' || ifnull(dflt_value,'') FROM "
-                    "pragma_table_info('" + table + "')");
+    return raw.rows(
+        "SELECT name || ':' || type || ':' || ifnull(dflt_value,'') FROM "
+        "pragma_table_info('" +
+        table + "')");
 }
 
 }  // namespace
@@ -93,17 +94,17 @@ TEST(DocumentFile, VersionTwoFileGetsTheColumnsAddedLater) {
     const std::string path = dir.file("old2.pel");
     {
         RawDb raw(path);
-        ASSERT_TRUE(raw.exec(
-            "CREATE TABLE Layer(layerID INTEGER, dOrder Double,bVisible INTEGER,nOffsetX "
-            "INTEGER,nOffsetY INTEGER,nAlpha INTEGER,nMethod INTEGER,bActive INTEGER,bDelete "
-            "INTEGER, PRIMARY KEY(layerID));"
-            "CREATE TABLE StrokesDataInfo(StrokeID INTEGER,posX INTEGER,posY INTEGER,layerID "
-            "INTEGER,getData BLOB,PRIMARY KEY(StrokeID,posX,posY));"
-            "CREATE TABLE EventDataInfo(EventIndex INTEGER,Time Double,EventClass "
-            "INTEGER,StrokeID INTEGER ,FileName VARCHAR, Para1 Double, Para2 Double, Para3 "
-            "Double,Para4 Double,Para5 Double,Para6 Double, PRIMARY KEY(EventIndex));"
-            "INSERT INTO Layer VALUES(1, 1.0, 1, 3, 4, 200, 0, 1, 0);"
-            "INSERT INTO EventDataInfo VALUES(1, 0.5, 30, 0, 'x', 1, 0, 0, 0, 0, 0);"));
+        ASSERT_TRUE(
+            raw.exec("CREATE TABLE Layer(layerID INTEGER, dOrder Double,bVisible INTEGER,nOffsetX "
+                     "INTEGER,nOffsetY INTEGER,nAlpha INTEGER,nMethod INTEGER,bActive INTEGER,bDelete "
+                     "INTEGER, PRIMARY KEY(layerID));"
+                     "CREATE TABLE StrokesDataInfo(StrokeID INTEGER,posX INTEGER,posY INTEGER,layerID "
+                     "INTEGER,getData BLOB,PRIMARY KEY(StrokeID,posX,posY));"
+                     "CREATE TABLE EventDataInfo(EventIndex INTEGER,Time Double,EventClass "
+                     "INTEGER,StrokeID INTEGER ,FileName VARCHAR, Para1 Double, Para2 Double, Para3 "
+                     "Double,Para4 Double,Para5 Double,Para6 Double, PRIMARY KEY(EventIndex));"
+                     "INSERT INTO Layer VALUES(1, 1.0, 1, 3, 4, 200, 0, 1, 0);"
+                     "INSERT INTO EventDataInfo VALUES(1, 0.5, 30, 0, 'x', 1, 0, 0, 0, 0, 0);"));
     }
     {
         CDatabase db(path.c_str(), 8000);
@@ -142,15 +143,14 @@ TEST(DocumentFile, VersionOneFileIsGivenLayerOneAndCompacted) {
     const std::string path = dir.file("old1.pel");
     {
         RawDb raw(path);
-        ASSERT_TRUE(raw.exec(
-            "CREATE TABLE StrokesDataInfo(StrokeID INTEGER,posX INTEGER,posY INTEGER,getData "
-            "BLOB,PRIMARY KEY(StrokeID,posX,posY));"
-            "CREATE TABLE EventDataInfo(EventIndex INTEGER,Time Double,EventClass "
-            "INTEGER,StrokeID INTEGER ,FileName VARCHAR, Para1 Double, Para2 Double, Para3 "
-            "Double,Para4 Double,Para5 Double,Para6 Double, PRIMARY KEY(EventIndex));"));
+        ASSERT_TRUE(
+            raw.exec("CREATE TABLE StrokesDataInfo(StrokeID INTEGER,posX INTEGER,posY INTEGER,getData "
+                     "BLOB,PRIMARY KEY(StrokeID,posX,posY));"
+                     "CREATE TABLE EventDataInfo(EventIndex INTEGER,Time Double,EventClass "
+                     "INTEGER,StrokeID INTEGER ,FileName VARCHAR, Para1 Double, Para2 Double, Para3 "
+                     "Double,Para4 Double,Para5 Double,Para6 Double, PRIMARY KEY(EventIndex));"));
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(raw.get(), "INSERT INTO StrokesDataInfo VALUES(?,?,?,?)", -1, &st,
-                           nullptr);
+        sqlite3_prepare_v2(raw.get(), "INSERT INTO StrokesDataInfo VALUES(?,?,?,?)", -1, &st, nullptr);
         // Cell (0,0) at strokes 1, 3, 5; cell (1,0) at stroke 2.
         const int rows[][3] = {{1, 0, 0}, {3, 0, 0}, {5, 0, 0}, {2, 1, 0}};
         for (auto& r : rows) {
@@ -166,8 +166,8 @@ TEST(DocumentFile, VersionOneFileIsGivenLayerOneAndCompacted) {
         // Events of classes 1..11 under stroke numbers up to the newest (5), one above it.
         std::string sql;
         for (int c = 1; c <= 11; ++c)
-            sql += "INSERT INTO EventDataInfo VALUES(" + std::to_string(c) + ",0," +
-                   std::to_string(c) + ",4,'',0,0,0,0,0,0);";
+            sql += "INSERT INTO EventDataInfo VALUES(" + std::to_string(c) + ",0," + std::to_string(c) +
+                   ",4,'',0,0,0,0,0,0);";
         sql += "INSERT INTO EventDataInfo VALUES(20,0,5,6,'',0,0,0,0,0,0);";
         ASSERT_TRUE(raw.exec(sql));
     }
@@ -179,8 +179,7 @@ TEST(DocumentFile, VersionOneFileIsGivenLayerOneAndCompacted) {
     RawDb raw(path);
     EXPECT_EQ(raw.rows("SELECT StrokeID, posX, posY, layerID FROM StrokesDataInfo ORDER BY posX"),
               (std::vector<std::string>{"5|0|0|1", "2|1|0|1"}));
-    EXPECT_EQ(raw.rows("SELECT * FROM Layer"),
-              (std::vector<std::string>{"1|0|1.0|1|0|0|255|0|1|0|0|0|0|0"}));
+    EXPECT_EQ(raw.rows("SELECT * FROM Layer"), (std::vector<std::string>{"1|0|1.0|1|0|0|255|0|1|0|0|0|0|0"}));
     EXPECT_EQ(raw.rows("SELECT EventClass FROM EventDataInfo ORDER BY EventIndex"),
               (std::vector<std::string>{"1", "2", "3", "6", "7", "9", "5"}));
     EXPECT_EQ(raw.one("SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE "
@@ -234,46 +233,44 @@ TEST_P(BadDocumentTest, IsRefusedWithAMessageWithoutHanging) {
 
 INSTANTIATE_TEST_SUITE_P(
     Store, BadDocumentTest,
-    ::testing::Values(
-        BadDocument{"NotADatabase",
-                    [](const TempDir& d) {
-                        std::ofstream(d.file("notes.pel")) << "These are my notes, not a drawing.\n"
-                                                           << std::string(4000, 'x');
-                        return d.file("notes.pel");
-                    }},
-        BadDocument{"TinyFile",
-                    [](const TempDir& d) {
-                        std::ofstream(d.file("tiny.pel")) << "SQLite";
-                        return d.file("tiny.pel");
-                    }},
-        BadDocument{"TruncatedDatabase",
-                    [](const TempDir& d) {
-                        const std::string p = d.file("cut.pel");
-                        {
-                            CDatabase db(p.c_str(), 100);
-                            for (int i = 0; i < 40; ++i) {
-                                auto cell = Cell(static_cast<unsigned char>(i));
-                                db.SaveCellInfo(cell.data(), i, 0, 1, 1);
-                            }
-                        }
-                        std::filesystem::resize_file(p, std::filesystem::file_size(p) / 2);
-                        return p;
-                    }},
-        BadDocument{"Folder", [](const TempDir& d) { return d.path().string(); }},
-        BadDocument{"FolderThatIsAFile",
-                    [](const TempDir& d) {
-                        std::ofstream(d.file("plain")) << "x";
-                        return d.file("plain") + "/doc.pel";
-                    }},
-        BadDocument{"MissingFolder",
-                    [](const TempDir& d) { return d.file("no/such/folder/doc.pel"); }},
-        BadDocument{"UnwritableSystemFolder",
-                    [](const TempDir&) { return std::string("/proc/pelorin-store-test.pel"); }},
-        BadDocument{"PathLongerThan511Bytes",
-                    [](const TempDir& d) {
-                        return d.file(std::string(200, 'a') + "/" + std::string(200, 'b') + "/" +
-                                      std::string(150, 'c'));
-                    }}),
+    ::testing::Values(BadDocument{"NotADatabase",
+                                  [](const TempDir& d) {
+                                      std::ofstream(d.file("notes.pel")) << "These are my notes, not a drawing.\n"
+                                                                         << std::string(4000, 'x');
+                                      return d.file("notes.pel");
+                                  }},
+                      BadDocument{"TinyFile",
+                                  [](const TempDir& d) {
+                                      std::ofstream(d.file("tiny.pel")) << "SQLite";
+                                      return d.file("tiny.pel");
+                                  }},
+                      BadDocument{"TruncatedDatabase",
+                                  [](const TempDir& d) {
+                                      const std::string p = d.file("cut.pel");
+                                      {
+                                          CDatabase db(p.c_str(), 100);
+                                          for (int i = 0; i < 40; ++i) {
+                                              auto cell = Cell(static_cast<unsigned char>(i));
+                                              db.SaveCellInfo(cell.data(), i, 0, 1, 1);
+                                          }
+                                      }
+                                      std::filesystem::resize_file(p, std::filesystem::file_size(p) / 2);
+                                      return p;
+                                  }},
+                      BadDocument{"Folder", [](const TempDir& d) { return d.path().string(); }},
+                      BadDocument{"FolderThatIsAFile",
+                                  [](const TempDir& d) {
+                                      std::ofstream(d.file("plain")) << "x";
+                                      return d.file("plain") + "/doc.pel";
+                                  }},
+                      BadDocument{"MissingFolder", [](const TempDir& d) { return d.file("no/such/folder/doc.pel"); }},
+                      BadDocument{"UnwritableSystemFolder",
+                                  [](const TempDir&) { return std::string("/proc/pelorin-store-test.pel"); }},
+                      BadDocument{"PathLongerThan511Bytes",
+                                  [](const TempDir& d) {
+                                      return d.file(std::string(200, 'a') + "/" + std::string(200, 'b') + "/" +
+                                                    std::string(150, 'c'));
+                                  }}),
     [](const ::testing::TestParamInfo<BadDocument>& info) { return info.param.name; });
 
 TEST(DocumentFile, FolderWithoutWritePermissionIsRefused) {
@@ -324,14 +321,14 @@ TEST(DocumentFile, FailedUpgradeLeavesTheOlderFileAsItWas) {
     const std::string path = dir.file("old1.pel");
     {
         RawDb raw(path);
-        ASSERT_TRUE(raw.exec(
-            "CREATE TABLE StrokesDataInfo(StrokeID INTEGER,posX INTEGER,posY INTEGER,getData "
-            "BLOB,PRIMARY KEY(StrokeID,posX,posY));"
-            "INSERT INTO StrokesDataInfo VALUES(1,0,0,zeroblob(16384));"
-            "INSERT INTO StrokesDataInfo VALUES(2,0,0,zeroblob(16384));"
-            // Something in the file refuses the compaction of the upgrade.
-            "CREATE TRIGGER keep BEFORE DELETE ON StrokesDataInfo BEGIN SELECT RAISE(ABORT, "
-            "'kept'); END;"));
+        ASSERT_TRUE(
+            raw.exec("CREATE TABLE StrokesDataInfo(StrokeID INTEGER,posX INTEGER,posY INTEGER,getData "
+                     "BLOB,PRIMARY KEY(StrokeID,posX,posY));"
+                     "INSERT INTO StrokesDataInfo VALUES(1,0,0,zeroblob(16384));"
+                     "INSERT INTO StrokesDataInfo VALUES(2,0,0,zeroblob(16384));"
+                     // Something in the file refuses the compaction of the upgrade.
+                     "CREATE TRIGGER keep BEFORE DELETE ON StrokesDataInfo BEGIN SELECT RAISE(ABORT, "
+                     "'kept'); END;"));
     }
     const auto schemaBefore = Schema(path);
     testing::internal::CaptureStderr();

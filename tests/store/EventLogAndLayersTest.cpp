@@ -5,8 +5,8 @@
 #include "kestrum/Database.h"
 #include "TempDir.h"
 
-using store_test::Event;
 using pelorin_test::TempDir;
+using store_test::Event;
 
 namespace {
 
@@ -28,8 +28,8 @@ protected:
 
 TEST_F(EventLog, NeighbourReadersWithAndWithoutSkippingStrokePoints) {
     EXPECT_EQ(db_->GetMaxEventIndex(), 0);
-    Log({Event(1, 10, 1), Event(2, 5, 1), Event(3, 11, 1), Event(4, 5, 2), Event(5, 5, 2),
-         Event(6, 5, 2), Event(7, 11, 2), Event(10, 30, 3)});
+    Log({Event(1, 10, 1), Event(2, 5, 1), Event(3, 11, 1), Event(4, 5, 2), Event(5, 5, 2), Event(6, 5, 2),
+         Event(7, 11, 2), Event(10, 30, 3)});
     struct Case {
         bool next;
         int from;
@@ -37,18 +37,15 @@ TEST_F(EventLog, NeighbourReadersWithAndWithoutSkippingStrokePoints) {
         int expected;  // -99: nothing found, the caller's index comes back
     };
     const Case cases[] = {
-        {true, 3, true, 7},    {true, 3, false, 4},  {true, 7, false, -99},
-        {true, 7, true, 10},   {true, 10, true, -99}, {false, 11, false, 10},
-        {false, 10, true, 7},  {false, 7, true, 3},  {false, 1, false, -99},
-        {false, 9, false, 7},  {false, 7, false, 6},
+        {true, 3, true, 7},     {true, 3, false, 4},    {true, 7, false, -99}, {true, 7, true, 10},
+        {true, 10, true, -99},  {false, 11, false, 10}, {false, 10, true, 7},  {false, 7, true, 3},
+        {false, 1, false, -99}, {false, 9, false, 7},   {false, 7, false, 6},
     };
     for (const Case& c : cases) {
         myeventinfo out;
         out.EventIndex = -99;
-        int r = c.next ? db_->GetNextEventInfo(&out, c.from, c.skip)
-                       : db_->GetLastEventInfo(&out, c.from, c.skip);
-        EXPECT_EQ(r, c.expected) << (c.next ? "next" : "last") << " from " << c.from
-                                 << (c.skip ? " skipping" : "");
+        int r = c.next ? db_->GetNextEventInfo(&out, c.from, c.skip) : db_->GetLastEventInfo(&out, c.from, c.skip);
+        EXPECT_EQ(r, c.expected) << (c.next ? "next" : "last") << " from " << c.from << (c.skip ? " skipping" : "");
         EXPECT_EQ(out.EventIndex, c.expected);
     }
     EXPECT_EQ(db_->GetMaxEventIndex(), 10);
@@ -76,11 +73,9 @@ TEST_F(EventLog, NewestEventOfAClassForALayer) {
         std::string text;
     };
     const Case cases[] = {
-        {2, -1, 0, "newer for 2"},        {2, 1, 0, "text of 2"},
-        {12, -1, 0, "text of 12"},        {40000, -1, 0, "text of 40000"},
-        {99999, -1, 0, "text of 99999"},  {100000, -1, 0, "text of 100000"},
-        {3, -1, -1, "untouched"},         {2, 3, -1, "untouched"},
-        {-1, -1, 0, "newer for 2"},
+        {2, -1, 0, "newer for 2"},       {2, 1, 0, "text of 2"},          {12, -1, 0, "text of 12"},
+        {40000, -1, 0, "text of 40000"}, {99999, -1, 0, "text of 99999"}, {100000, -1, 0, "text of 100000"},
+        {3, -1, -1, "untouched"},        {2, 3, -1, "untouched"},         {-1, -1, 0, "newer for 2"},
     };
     for (const Case& c : cases) {
         myeventinfo out;
@@ -93,13 +88,12 @@ TEST_F(EventLog, NewestEventOfAClassForALayer) {
 }
 
 TEST_F(EventLog, CutsKeepTheirClasses) {
-    Log({Event(9, 11, 1), Event(11, 5, 2), Event(12, 3, 2), Event(13, 8, 2), Event(14, 11, 2),
-         Event(15, 7, 2), Event(16, 6, 1)});
+    Log({Event(9, 11, 1), Event(11, 5, 2), Event(12, 3, 2), Event(13, 8, 2), Event(14, 11, 2), Event(15, 7, 2),
+         Event(16, 6, 1)});
     EXPECT_EQ(db_->DeleteAboveEvents(10), 0);
     myeventinfo ev;
     std::vector<int> left;
-    for (int i = 0; db_->GetNextEventInfo(&ev, i, true) > i; i = ev.EventIndex)
-        left.push_back(ev.EventIndex);
+    for (int i = 0; db_->GetNextEventInfo(&ev, i, true) > i; i = ev.EventIndex) left.push_back(ev.EventIndex);
     EXPECT_EQ(left, (std::vector<int>{9, 12, 13, 15}));
     std::vector<myeventinfo> backgrounds;
     EXPECT_EQ(db_->GetAllSetBackgroundEvents(backgrounds), 0);
@@ -129,12 +123,11 @@ TEST(LayerTable, RowsIdsAndDeletion) {
     ASSERT_EQ(db.GetLayerInfo(2, rows), 0);
     ASSERT_EQ(rows.size(), 1u);
     const qv_layer_info& r = rows[0];
-    EXPECT_EQ(std::vector<double>({double(r.layerID), double(r.layerType), r.dOrder,
-                                   double(r.bVisible), double(r.nOffsetX), double(r.nOffsetY),
-                                   double(r.nAlpha), double(r.nMethod), double(r.bActive),
-                                   double(r.bDelete), double(r.nLeft), double(r.nTop),
-                                   double(r.nWidth), double(r.nHeight)}),
-              std::vector<double>({2, 1, 2.5, 0, 7, 8, 9, 1, 1, 0, 10, 20, 30, 40}));
+    EXPECT_EQ(
+        std::vector<double>({double(r.layerID), double(r.layerType), r.dOrder, double(r.bVisible), double(r.nOffsetX),
+                             double(r.nOffsetY), double(r.nAlpha), double(r.nMethod), double(r.bActive),
+                             double(r.bDelete), double(r.nLeft), double(r.nTop), double(r.nWidth), double(r.nHeight)}),
+        std::vector<double>({2, 1, 2.5, 0, 7, 8, 9, 1, 1, 0, 10, 20, 30, 40}));
 
     EXPECT_EQ(db.UpdateDeleteLayer(1, 3), 0);
     EXPECT_EQ(db.GetLayerInfo(3, rows), -1);

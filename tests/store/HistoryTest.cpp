@@ -5,9 +5,9 @@
 #include "kestrum/Database.h"
 #include "TempDir.h"
 
+using pelorin_test::TempDir;
 using store_test::Cell;
 using store_test::RawDb;
-using pelorin_test::TempDir;
 
 namespace {
 
@@ -63,8 +63,9 @@ TEST_F(History, DamagedBlobsReadAsMissingVersions) {
     db_->WaitFinfishSaving();
     {
         RawDb raw(dir_.file("h.pel"));
-        ASSERT_TRUE(raw.exec("INSERT INTO StrokesDataInfo VALUES(2,0,0,1,x'0102');"
-                             "INSERT INTO StrokesDataInfo VALUES(3,5,5,1,NULL);"));
+        ASSERT_TRUE(
+            raw.exec("INSERT INTO StrokesDataInfo VALUES(2,0,0,1,x'0102');"
+                     "INSERT INTO StrokesDataInfo VALUES(3,5,5,1,NULL);"));
     }
     testing::internal::CaptureStderr();
     std::vector<unsigned char> out(CELL_BYTES, 0xEE);
@@ -128,8 +129,8 @@ TEST_F(History, NumbersAndBoundsOverManyRows) {
         int layer, stroke;
         std::vector<int> rect;
     };
-    for (const Case& k : {Case{1, -1, {-2, -1, 4, 5}}, Case{1, 3, {-2, 5, -2, 5}},
-                          Case{-1, -1, {-2, -1, 10, 10}}, Case{-1, 6, {-2, -1, 4, 5}}}) {
+    for (const Case& k : {Case{1, -1, {-2, -1, 4, 5}}, Case{1, 3, {-2, 5, -2, 5}}, Case{-1, -1, {-2, -1, 10, 10}},
+                          Case{-1, 6, {-2, -1, 4, 5}}}) {
         ASSERT_EQ(db_->GetBoundRect(a, b, c, d, k.layer, k.stroke), 0);
         EXPECT_EQ(std::vector<int>({a, b, c, d}), k.rect) << k.layer << " " << k.stroke;
     }

@@ -29,13 +29,12 @@ TEST_P(LockRuleBreach, StopsTheThread) {
         "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, LockRuleBreach,
-                         testing::Values(Breach{"AnyLockUnderTheViewLock", LockKind::View, LockKind::CellCache},
-                                         Breach{"CellCacheUnderTheLayerQueue", LockKind::LayerQueue,
-                                                LockKind::CellCache},
-                                         Breach{"LayerQueueUnderTheCellCache", LockKind::CellCache,
-                                                LockKind::LayerQueue}),
-                         [](const testing::TestParamInfo<Breach>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rules, LockRuleBreach,
+    testing::Values(Breach{"AnyLockUnderTheViewLock", LockKind::View, LockKind::CellCache},
+                    Breach{"CellCacheUnderTheLayerQueue", LockKind::LayerQueue, LockKind::CellCache},
+                    Breach{"LayerQueueUnderTheCellCache", LockKind::CellCache, LockKind::LayerQueue}),
+    [](const testing::TestParamInfo<Breach>& info) { return std::string(info.param.name); });
 
 TEST(LockRules, HostCallUnderTheLayerQueueStopsTheThread) {
     EXPECT_DEATH(

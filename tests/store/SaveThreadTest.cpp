@@ -16,10 +16,10 @@
 #include "kestrum/DatabaseInternal.h"
 #include "TempDir.h"
 
+using pelorin_test::TempDir;
 using store_test::Cell;
 using store_test::Event;
 using store_test::RawDb;
-using pelorin_test::TempDir;
 
 namespace {
 
@@ -140,8 +140,7 @@ TEST(SaveThread, VersionsAreReadableAtEveryMomentFromAnyThread) {
                 int found = -1;
                 if (db.GetCellInfoDirect(out.data(), i % 30, i / 30, 1 + i) != 0 ||
                     out[0] != static_cast<unsigned char>(i) ||
-                    db.GetCellInfo(nullptr, i % 30, i / 30, 100000, 5, &found) != 0 ||
-                    found != 1 + i)
+                    db.GetCellInfo(nullptr, i % 30, i / 30, 100000, 5, &found) != 0 || found != 1 + i)
                     missed = true;
             }
         }
@@ -278,8 +277,9 @@ TEST(SaveThread, RowThatCannotBeWrittenIsReportedAndTheOthersAreKept) {
     {
         // Another program refuses one cell of the document.
         RawDb raw(path);
-        ASSERT_TRUE(raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON StrokesDataInfo WHEN "
-                             "NEW.posX = 999 BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        ASSERT_TRUE(
+            raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON StrokesDataInfo WHEN "
+                     "NEW.posX = 999 BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     }
     EXPECT_EQ(db.GetStoreError(), STORE_OK);
     testing::internal::CaptureStderr();

@@ -15,8 +15,8 @@
 #include "kestrum/DrawingTextFormat.h"
 #include "kestrum/kestrum_gl/ImageFilter.h"
 
-using store_test::Event;
 using pelorin_test::TempDir;
+using store_test::Event;
 
 namespace {
 
@@ -51,9 +51,7 @@ DRAWING_TEXT_FORMAT SampleFormat() {
 TEST_F(SerialText, TextFormatRoundTrip) {
     DRAWING_TEXT_FORMAT f = SampleFormat();
     const std::string text = db_->SerialStringDrawingTextFormat(&f);
-    EXPECT_EQ(text.rfind("FontColor=4294967295 EdgeColor=16909060 TxtMode=1 Spacing=0.123457 ", 0),
-              0u)
-        << text;
+    EXPECT_EQ(text.rfind("FontColor=4294967295 EdgeColor=16909060 TxtMode=1 Spacing=0.123457 ", 0), 0u) << text;
     EXPECT_NE(text.find("BPx3=-812.500000 "), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 18), " TextStyleIndex=11");  // no space after the last
 
@@ -85,8 +83,7 @@ TEST_F(SerialText, EveryFilterOfTheTableRoundTrips) {
         _structAlgorithmItem item = *table->GetItemAt(i);
         for (UNI_VARIABLE& p : item.vectorParam) {
             if (p.nType == VARIABLE_TYPE_FLOAT) p.value.fValue = 0.25f + static_cast<float>(i);
-            if (p.nType == VARIABLE_TYPE_RGBA || p.nType == VARIABLE_TYPE_RGB)
-                p.value.uValue = 0xFFEEDDCCu;
+            if (p.nType == VARIABLE_TYPE_RGBA || p.nType == VARIABLE_TYPE_RGB) p.value.uValue = 0xFFEEDDCCu;
             if (p.nType == VARIABLE_TYPE_INT) p.value.nValue = -i;
         }
         filters.push_back(item);
@@ -118,8 +115,8 @@ TEST_F(SerialText, FilterListsThatDoNotMatchTheTableAreRejectedWhole) {
     ASSERT_GE(id, 0);
     _structAlgorithmItem brightness = *table->GetItemAt(index);
     const std::string good = db_->SerialStringAlgorithms({brightness});
-    const std::string header = "nAlgorithm=" + std::to_string(id) + " Name=Brightness Type=" +
-                               std::to_string(brightness.nType) + " ParamsCount=2 ";
+    const std::string header = "nAlgorithm=" + std::to_string(id) +
+                               " Name=Brightness Type=" + std::to_string(brightness.nType) + " ParamsCount=2 ";
     ASSERT_NE(good.find(header), std::string::npos) << good;
 
     const std::string bad[] = {
@@ -158,8 +155,7 @@ TEST_F(SerialText, TextLayerStateComesFromTheNewestEventsOfTheLayer) {
     InitTextFormat(&stored);
     stored.LineW = 123;
     myeventinfo events[] = {Event(1, 61, 1, 3.0f, "first"), Event(2, 61, 2, 3.0f, "second"),
-                            Event(3, 61, 2, 4.0f, "other layer"),
-                            Event(4, 60, 2, 3.0f, "/fonts/a.ttf"),
+                            Event(3, 61, 2, 4.0f, "other layer"), Event(4, 60, 2, 3.0f, "/fonts/a.ttf"),
                             Event(5, 62, 2, 3.0f, db_->SerialStringDrawingTextFormat(&stored))};
     events[3].Para2 = 35.9995f;
     events[3].Para3 = 2.0f;

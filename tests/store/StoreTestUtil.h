@@ -16,9 +16,7 @@
 namespace store_test {
 
 // A cell whose every byte is `value`.
-inline std::vector<unsigned char> Cell(unsigned char value) {
-    return std::vector<unsigned char>(CELL_BYTES, value);
-}
+inline std::vector<unsigned char> Cell(unsigned char value) { return std::vector<unsigned char>(CELL_BYTES, value); }
 
 // A raw connection for building fixtures and inspecting what the store wrote.
 class RawDb {
@@ -28,9 +26,7 @@ public:
     RawDb(const RawDb&) = delete;
     RawDb& operator=(const RawDb&) = delete;
 
-    bool exec(const std::string& sql) {
-        return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
+    bool exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
     // Every row of the query, columns joined with '|' (NULL as "NULL").
     std::vector<std::string> rows(const std::string& sql) {
         std::vector<std::string> out;
@@ -117,8 +113,7 @@ inline bool WaitFor(const std::function<bool()>& pred,
     return pred();
 }
 
-inline myeventinfo Event(int index, int eventClass, int stroke, float para1 = 0.0f,
-                         const std::string& fileName = "") {
+inline myeventinfo Event(int index, int eventClass, int stroke, float para1 = 0.0f, const std::string& fileName = "") {
     myeventinfo ev;
     ev.EventIndex = index;
     ev.EventClass = eventClass;

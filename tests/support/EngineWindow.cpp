@@ -73,7 +73,7 @@ bool ColourSceneApp::applicationDidFinishLaunching() {
         CCLayerColor* tile = CCLayerColor::create(ccc4(shade, 255 - shade, shade / 2, 255), kTileSide, kTileSide);
         const int cell = (i - 1) % (columns * rows);
         tile->setPosition(CCPointMake(static_cast<float>(kTileMargin + (cell % columns) * kTilePitch),
-                              static_cast<float>(kTileMargin + (cell / columns) * kTilePitch)));
+                                      static_cast<float>(kTileMargin + (cell / columns) * kTilePitch)));
         scene_->addChild(tile);
     }
     director->runWithScene(scene_);
@@ -84,8 +84,7 @@ void ColourSceneApp::applicationDidEnterBackground() { CCDirector::sharedDirecto
 
 void ColourSceneApp::applicationWillEnterForeground() { CCDirector::sharedDirector()->startAnimation(); }
 
-EngineWindow::EngineWindow(const ccColor4B& colour, int layers, int width, int height)
-    : app_(colour, layers) {
+EngineWindow::EngineWindow(const ccColor4B& colour, int layers, int width, int height) : app_(colour, layers) {
     qtApplication();
     window_ = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(window_.get());

@@ -55,8 +55,8 @@ struct HeadlessGL::Impl {
 
 HeadlessGL::HeadlessGL() : impl_(new Impl) {
     ChooseSoftwareRasteriser();
-    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay) {
         error_ = "eglGetPlatformDisplayEXT is not available";
         return;
@@ -75,15 +75,13 @@ HeadlessGL::HeadlessGL() : impl_(new Impl) {
         error_ = "desktop OpenGL is not available through EGL";
         return;
     }
-    const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
-                                    EGL_OPENGL_BIT, EGL_NONE};
+    const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(impl_->display, configAttribs, &config, 1, &count) || count < 1) {
         config = EGL_NO_CONFIG_KHR;  // surfaceless contexts need no config
     }
-    const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 2, EGL_CONTEXT_MINOR_VERSION, 1,
-                                     EGL_NONE};
+    const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 2, EGL_CONTEXT_MINOR_VERSION, 1, EGL_NONE};
     impl_->context = eglCreateContext(impl_->display, config, EGL_NO_CONTEXT, contextAttribs);
     if (impl_->context == EGL_NO_CONTEXT) {
         error_ = "eglCreateContext failed";

@@ -15,19 +15,16 @@
 
 namespace {
 
-bool ReadFile(const std::string& path, std::string& data)
-{
+bool ReadFile(const std::string& path, std::string& data) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
+    if (!in) return false;
     data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 4) {
         fprintf(stderr, "usage: brushpack <output> <password file> <brush text>...\n");
         return 2;
@@ -37,8 +34,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "brushpack: cannot read the password file\n");
         return 1;
     }
-    while (!password.empty() && (password.back() == '\n' || password.back() == '\r'))
-        password.pop_back();
+    while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) password.pop_back();
     if (password.empty()) {
         fprintf(stderr, "brushpack: the password is empty\n");
         return 1;

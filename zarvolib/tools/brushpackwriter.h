@@ -20,23 +20,19 @@ struct PackEntry {
 
 namespace detail {
 
-inline void put16(std::vector<unsigned char>& out, uint32_t v)
-{
+inline void put16(std::vector<unsigned char>& out, uint32_t v) {
     out.push_back(static_cast<unsigned char>(v & 0xff));
     out.push_back(static_cast<unsigned char>((v >> 8) & 0xff));
 }
 
-inline void put32(std::vector<unsigned char>& out, uint32_t v)
-{
+inline void put32(std::vector<unsigned char>& out, uint32_t v) {
     put16(out, v & 0xffff);
     put16(out, v >> 16);
 }
 
-inline bool Deflate(const std::string& in, std::vector<unsigned char>& out)
-{
+inline bool Deflate(const std::string& in, std::vector<unsigned char>& out) {
     z_stream zs{};
-    if (deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return false;
+    if (deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
     out.resize(deflateBound(&zs, static_cast<uLong>(in.size())) + 16);
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
     zs.avail_in = static_cast<uInt>(in.size());
@@ -57,8 +53,7 @@ constexpr uint16_t kPackDosDate = ((2020 - 1980) << 9) | (1 << 5) | 1;
 
 // The archive holding the entries in the given order, each encrypted with password.
 inline bool BuildPackage(const std::vector<PackEntry>& entries, const std::string& password,
-                         std::vector<unsigned char>& zip)
-{
+                         std::vector<unsigned char>& zip) {
     using detail::put16;
     using detail::put32;
     struct Placed {
@@ -70,8 +65,7 @@ inline bool BuildPackage(const std::vector<PackEntry>& entries, const std::strin
     zip.clear();
     for (const PackEntry& e : entries) {
         std::vector<unsigned char> packed;
-        if (!detail::Deflate(e.data, packed))
-            return false;
+        if (!detail::Deflate(e.data, packed)) return false;
         Placed p;
         p.entry = &e;
         p.crc = static_cast<uint32_t>(
@@ -97,13 +91,10 @@ inline bool BuildPackage(const std::vector<PackEntry>& entries, const std::strin
         // Encryption header: 11 random bytes, then the CRC's high byte as the password check.
         ZipCryptKeys keys(password.data(), password.size());
         unsigned char header[ZIPCRYPT_HEADER_SIZE];
-        for (size_t k = 0; k + 1 < ZIPCRYPT_HEADER_SIZE; k++)
-            header[k] = static_cast<unsigned char>(rd() & 0xff);
+        for (size_t k = 0; k + 1 < ZIPCRYPT_HEADER_SIZE; k++) header[k] = static_cast<unsigned char>(rd() & 0xff);
         header[ZIPCRYPT_HEADER_SIZE - 1] = static_cast<unsigned char>(p.crc >> 24);
-        for (unsigned char b : header)
-            zip.push_back(keys.encrypt(b));
-        for (unsigned char b : packed)
-            zip.push_back(keys.encrypt(b));
+        for (unsigned char b : header) zip.push_back(keys.encrypt(b));
+        for (unsigned char b : packed) zip.push_back(keys.encrypt(b));
         placed.push_back(p);
     }
 

@@ -16,25 +16,20 @@ const int kControlDefaultTouchPriority = 1;
 
 // Drops the records whose target has been destroyed, so that none is ever called and lists of
 // long-lived controls do not grow with dead subscribers.
-void dropGoneTargets(CCArray* list)
-{
-    for (unsigned int i = list->count(); i > 0; --i)
-    {
+void dropGoneTargets(CCArray* list) {
+    for (unsigned int i = list->count(); i > 0; --i) {
         CCInvocation* invocation = static_cast<CCInvocation*>(list->objectAtIndex(i - 1));
-        if (invocation->isTargetGone())
-        {
+        if (invocation->isTargetGone()) {
             list->removeObjectAtIndex(i - 1);
         }
     }
 }
 
-} // namespace
+}  // namespace
 
-CCControl* CCControl::create()
-{
+CCControl* CCControl::create() {
     CCControl* control = new CCControl();
-    if (control->init())
-    {
+    if (control->init()) {
         control->autorelease();
         return control;
     }
@@ -43,24 +38,17 @@ CCControl* CCControl::create()
 }
 
 CCControl::CCControl()
-    : m_eState(CCControlStateNormal)
-    , m_bEnabled(false)
-    , m_bSelected(false)
-    , m_bHighlighted(false)
-    , m_bIsOpacityModifyRGB(false)
-    , m_pDispatchTable(NULL)
-{
-}
+    : m_eState(CCControlStateNormal),
+      m_bEnabled(false),
+      m_bSelected(false),
+      m_bHighlighted(false),
+      m_bIsOpacityModifyRGB(false),
+      m_pDispatchTable(NULL) {}
 
-CCControl::~CCControl()
-{
-    CC_SAFE_RELEASE(m_pDispatchTable);
-}
+CCControl::~CCControl() { CC_SAFE_RELEASE(m_pDispatchTable); }
 
-bool CCControl::init()
-{
-    if (!CCLayerRGBA::init())
-    {
+bool CCControl::init() {
+    if (!CCLayerRGBA::init()) {
         return false;
     }
     m_eState = CCControlStateNormal;
@@ -73,114 +61,77 @@ bool CCControl::init()
     return true;
 }
 
-void CCControl::onEnter()
-{
-    CCLayerRGBA::onEnter();
-}
+void CCControl::onEnter() { CCLayerRGBA::onEnter(); }
 
-void CCControl::onExit()
-{
-    CCLayerRGBA::onExit();
-}
+void CCControl::onExit() { CCLayerRGBA::onExit(); }
 
-void CCControl::registerWithTouchDispatcher()
-{
+void CCControl::registerWithTouchDispatcher() {
     CCDirector::sharedDirector()->getTouchDispatcher()->addTargetedDelegate(this, getTouchPriority(), true);
 }
 
-void CCControl::setOpacityModifyRGB(bool bOpacityModifyRGB)
-{
+void CCControl::setOpacityModifyRGB(bool bOpacityModifyRGB) {
     m_bIsOpacityModifyRGB = bOpacityModifyRGB;
     CCObject* child = NULL;
-    CCARRAY_FOREACH(getChildren(), child)
-    {
+    CCARRAY_FOREACH(getChildren(), child) {
         CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(child);
-        if (rgba != NULL)
-        {
+        if (rgba != NULL) {
             rgba->setOpacityModifyRGB(bOpacityModifyRGB);
         }
     }
 }
 
-bool CCControl::isOpacityModifyRGB()
-{
-    return m_bIsOpacityModifyRGB;
-}
+bool CCControl::isOpacityModifyRGB() { return m_bIsOpacityModifyRGB; }
 
-CCControlState CCControl::getState() const
-{
-    return m_eState;
-}
+CCControlState CCControl::getState() const { return m_eState; }
 
-void CCControl::setEnabled(bool bEnabled)
-{
+void CCControl::setEnabled(bool bEnabled) {
     m_bEnabled = bEnabled;
     m_eState = bEnabled ? CCControlStateNormal : CCControlStateDisabled;
     needsLayout();
 }
 
-bool CCControl::isEnabled()
-{
-    return m_bEnabled;
-}
+bool CCControl::isEnabled() { return m_bEnabled; }
 
-void CCControl::setSelected(bool bSelected)
-{
+void CCControl::setSelected(bool bSelected) {
     m_bSelected = bSelected;
     needsLayout();
 }
 
-bool CCControl::isSelected()
-{
-    return m_bSelected;
-}
+bool CCControl::isSelected() { return m_bSelected; }
 
-void CCControl::setHighlighted(bool bHighlighted)
-{
+void CCControl::setHighlighted(bool bHighlighted) {
     m_bHighlighted = bHighlighted;
     needsLayout();
 }
 
-bool CCControl::isHighlighted()
-{
-    return m_bHighlighted;
-}
+bool CCControl::isHighlighted() { return m_bHighlighted; }
 
-void CCControl::needsLayout()
-{
-}
+void CCControl::needsLayout() {}
 
-CCArray* CCControl::dispatchListForControlEvent(CCControlEvent controlEvent)
-{
-    if (m_pDispatchTable == NULL)
-    {
+CCArray* CCControl::dispatchListForControlEvent(CCControlEvent controlEvent) {
+    if (m_pDispatchTable == NULL) {
         m_pDispatchTable = new CCDictionary();
     }
     CCArray* list = static_cast<CCArray*>(m_pDispatchTable->objectForKey(static_cast<long>(controlEvent)));
-    if (list == NULL)
-    {
+    if (list == NULL) {
         list = CCArray::createWithCapacity(1);
         m_pDispatchTable->setObject(list, static_cast<long>(controlEvent));
     }
     return list;
 }
 
-void CCControl::sendActionsForControlEvents(CCControlEvent controlEvents)
-{
+void CCControl::sendActionsForControlEvents(CCControlEvent controlEvents) {
     // A callee may release the last reference to this control; it stays alive until the walk
     // is over.
     retain();
-    for (int i = 0; i < kControlEventTotalNumber; ++i)
-    {
+    for (int i = 0; i < kControlEventTotalNumber; ++i) {
         CCControlEvent bit = 1u << i;
-        if ((controlEvents & bit) == 0)
-        {
+        if ((controlEvents & bit) == 0) {
             continue;
         }
         CCArray* list = dispatchListForControlEvent(bit);
         dropGoneTargets(list);
-        if (list->count() == 0)
-        {
+        if (list->count() == 0) {
             continue;
         }
         // The records present now; additions and removals by callees count from the next send.
@@ -188,23 +139,17 @@ void CCControl::sendActionsForControlEvents(CCControlEvent controlEvents)
         snapshot->addObjectsFromArray(list);
         snapshot->retain();
         CCObject* object = NULL;
-        CCARRAY_FOREACH(snapshot, object)
-        {
-            static_cast<CCInvocation*>(object)->invoke(this);
-        }
+        CCARRAY_FOREACH(snapshot, object) { static_cast<CCInvocation*>(object)->invoke(this); }
         snapshot->release();
     }
     release();
 }
 
 void CCControl::addTargetWithActionForControlEvents(CCObject* target, SEL_CCControlHandler action,
-                                                     CCControlEvent controlEvents)
-{
-    for (int i = 0; i < kControlEventTotalNumber; ++i)
-    {
+                                                    CCControlEvent controlEvents) {
+    for (int i = 0; i < kControlEventTotalNumber; ++i) {
         CCControlEvent bit = 1u << i;
-        if ((controlEvents & bit) != 0)
-        {
+        if ((controlEvents & bit) != 0) {
             CCArray* list = dispatchListForControlEvent(bit);
             dropGoneTargets(list);
             list->addObject(CCInvocation::create(target, action, bit));
@@ -213,56 +158,42 @@ void CCControl::addTargetWithActionForControlEvents(CCObject* target, SEL_CCCont
 }
 
 void CCControl::removeTargetWithActionForControlEvents(CCObject* target, SEL_CCControlHandler action,
-                                                        CCControlEvent controlEvents)
-{
-    for (int i = 0; i < kControlEventTotalNumber; ++i)
-    {
+                                                       CCControlEvent controlEvents) {
+    for (int i = 0; i < kControlEventTotalNumber; ++i) {
         CCControlEvent bit = 1u << i;
-        if ((controlEvents & bit) == 0)
-        {
+        if ((controlEvents & bit) == 0) {
             continue;
         }
         CCArray* list = dispatchListForControlEvent(bit);
         dropGoneTargets(list);
-        if (target == NULL && action == NULL)
-        {
+        if (target == NULL && action == NULL) {
             list->removeAllObjects();
             continue;
         }
-        for (unsigned int k = list->count(); k > 0; --k)
-        {
+        for (unsigned int k = list->count(); k > 0; --k) {
             CCInvocation* invocation = static_cast<CCInvocation*>(list->objectAtIndex(k - 1));
             bool targetMatches = target == NULL || invocation->getTarget() == target;
             bool actionMatches = action == NULL || invocation->getAction() == action;
-            if (targetMatches && actionMatches)
-            {
+            if (targetMatches && actionMatches) {
                 list->removeObjectAtIndex(k - 1);
             }
         }
     }
 }
 
-CCPoint CCControl::getTouchLocation(CCTouch* touch)
-{
-    return convertToNodeSpace(touch->getLocation());
-}
+CCPoint CCControl::getTouchLocation(CCTouch* touch) { return convertToNodeSpace(touch->getLocation()); }
 
-bool CCControl::isTouchInside(CCTouch* touch)
-{
+bool CCControl::isTouchInside(CCTouch* touch) {
     CCPoint location = touch->getLocation();
-    if (getParent() != NULL)
-    {
+    if (getParent() != NULL) {
         location = getParent()->convertToNodeSpace(location);
     }
     return boundingBox().containsPoint(location);
 }
 
-bool CCControl::hasVisibleParents()
-{
-    for (CCNode* parent = getParent(); parent != NULL; parent = parent->getParent())
-    {
-        if (!parent->isVisible())
-        {
+bool CCControl::hasVisibleParents() {
+    for (CCNode* parent = getParent(); parent != NULL; parent = parent->getParent()) {
+        if (!parent->isVisible()) {
             return false;
         }
     }

@@ -22,8 +22,7 @@ NS_CC_END
 NS_CC_EXT_BEGIN
 
 /// The control events, one bit each (bits 0 to 8; higher bits are ignored everywhere).
-enum
-{
+enum {
     CCControlEventTouchDown = 1 << 0,         // a touch began inside
     CCControlEventTouchDragInside = 1 << 1,   // a drag stays inside
     CCControlEventTouchDragOutside = 1 << 2,  // a drag stays outside
@@ -39,16 +38,14 @@ static const int kControlEventTotalNumber = 9;
 
 /// The state of a control; also the key of a button's per-state looks.
 typedef unsigned int CCControlState;
-enum
-{
+enum {
     CCControlStateNormal = 1 << 0,
     CCControlStateHighlighted = 1 << 1,
     CCControlStateDisabled = 1 << 2,
     CCControlStateSelected = 1 << 3
 };
 
-class CC_DLL CCControl : public CCLayerRGBA
-{
+class CC_DLL CCControl : public CCLayerRGBA {
 public:
     static CCControl* create();
     CCControl();
@@ -112,4 +109,4 @@ protected:
 
 NS_CC_EXT_END
 
-#endif // PEL2D_EXTENSIONS_CCCONTROL_H
+#endif  // PEL2D_EXTENSIONS_CCCONTROL_H

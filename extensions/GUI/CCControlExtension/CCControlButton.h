@@ -21,8 +21,7 @@ NS_CC_EXT_BEGIN
 /// The tag of the zoom action a highlight change runs.
 static const int kZoomActionTag = static_cast<int>(0xCCCB0001u);
 
-class CC_DLL CCControlButton : public CCControl
-{
+class CC_DLL CCControlButton : public CCControl {
 public:
     CCControlButton();
     virtual ~CCControlButton();
@@ -127,4 +126,4 @@ protected:
 
 NS_CC_EXT_END
 
-#endif // PEL2D_EXTENSIONS_CCCONTROLBUTTON_H
+#endif  // PEL2D_EXTENSIONS_CCCONTROLBUTTON_H

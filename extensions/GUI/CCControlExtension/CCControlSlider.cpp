@@ -14,51 +14,43 @@ namespace {
 
 const GLubyte kDisabledThumbOpacity = 128;
 
-void replaceRetained(CCSprite*& slot, CCSprite* sprite)
-{
+void replaceRetained(CCSprite*& slot, CCSprite* sprite) {
     CC_SAFE_RETAIN(sprite);
     CC_SAFE_RELEASE(slot);
     slot = sprite;
 }
 
-} // namespace
+}  // namespace
 
 CCControlSlider::CCControlSlider()
-    : m_value(0)
-    , m_minimumValue(0)
-    , m_maximumValue(0)
-    , m_minimumAllowedValue(0)
-    , m_maximumAllowedValue(0)
-    , m_thumbSprite(NULL)
-    , m_progressSprite(NULL)
-    , m_backgroundSprite(NULL)
-{
-}
+    : m_value(0),
+      m_minimumValue(0),
+      m_maximumValue(0),
+      m_minimumAllowedValue(0),
+      m_maximumAllowedValue(0),
+      m_thumbSprite(NULL),
+      m_progressSprite(NULL),
+      m_backgroundSprite(NULL) {}
 
-CCControlSlider::~CCControlSlider()
-{
+CCControlSlider::~CCControlSlider() {
     CC_SAFE_RELEASE(m_thumbSprite);
     CC_SAFE_RELEASE(m_progressSprite);
     CC_SAFE_RELEASE(m_backgroundSprite);
 }
 
-CCControlSlider* CCControlSlider::create(const char* bgFile, const char* progressFile, const char* thumbFile)
-{
+CCControlSlider* CCControlSlider::create(const char* bgFile, const char* progressFile, const char* thumbFile) {
     CCSprite* background = CCSprite::create(bgFile);
     CCSprite* progress = CCSprite::create(progressFile);
     CCSprite* thumb = CCSprite::create(thumbFile);
-    if (background == NULL || progress == NULL || thumb == NULL)
-    {
+    if (background == NULL || progress == NULL || thumb == NULL) {
         return NULL;
     }
     return create(background, progress, thumb);
 }
 
-CCControlSlider* CCControlSlider::create(CCSprite* backgroundSprite, CCSprite* progressSprite, CCSprite* thumbSprite)
-{
+CCControlSlider* CCControlSlider::create(CCSprite* backgroundSprite, CCSprite* progressSprite, CCSprite* thumbSprite) {
     CCControlSlider* slider = new CCControlSlider();
-    if (slider->initWithSprites(backgroundSprite, progressSprite, thumbSprite))
-    {
+    if (slider->initWithSprites(backgroundSprite, progressSprite, thumbSprite)) {
         slider->autorelease();
         return slider;
     }
@@ -66,14 +58,11 @@ CCControlSlider* CCControlSlider::create(CCSprite* backgroundSprite, CCSprite* p
     return NULL;
 }
 
-bool CCControlSlider::initWithSprites(CCSprite* backgroundSprite, CCSprite* progressSprite, CCSprite* thumbSprite)
-{
-    if (!CCControl::init())
-    {
+bool CCControlSlider::initWithSprites(CCSprite* backgroundSprite, CCSprite* progressSprite, CCSprite* thumbSprite) {
+    if (!CCControl::init()) {
         return false;
     }
-    if (backgroundSprite == NULL || progressSprite == NULL || thumbSprite == NULL)
-    {
+    if (backgroundSprite == NULL || progressSprite == NULL || thumbSprite == NULL) {
         return false;
     }
     ignoreAnchorPointForPosition(false);
@@ -107,8 +96,7 @@ bool CCControlSlider::initWithSprites(CCSprite* backgroundSprite, CCSprite* prog
 
 float CCControlSlider::getValue() { return m_value; }
 
-void CCControlSlider::setValue(float value)
-{
+void CCControlSlider::setValue(float value) {
     value = std::max(value, m_minimumValue);
     value = std::min(value, m_maximumValue);
     m_value = value;
@@ -118,12 +106,10 @@ void CCControlSlider::setValue(float value)
 
 float CCControlSlider::getMinimumValue() { return m_minimumValue; }
 
-void CCControlSlider::setMinimumValue(float value)
-{
+void CCControlSlider::setMinimumValue(float value) {
     m_minimumValue = value;
     m_minimumAllowedValue = value;
-    if (m_minimumValue >= m_maximumValue)
-    {
+    if (m_minimumValue >= m_maximumValue) {
         m_maximumValue = m_minimumValue + 1.0f;
     }
     setValue(m_value);
@@ -131,12 +117,10 @@ void CCControlSlider::setMinimumValue(float value)
 
 float CCControlSlider::getMaximumValue() { return m_maximumValue; }
 
-void CCControlSlider::setMaximumValue(float value)
-{
+void CCControlSlider::setMaximumValue(float value) {
     m_maximumValue = value;
     m_maximumAllowedValue = value;
-    if (m_maximumValue <= m_minimumValue)
-    {
+    if (m_maximumValue <= m_minimumValue) {
         m_minimumValue = m_maximumValue - 1.0f;
     }
     setValue(m_value);
@@ -154,21 +138,17 @@ void CCControlSlider::setProgressSprite(CCSprite* sprite) { replaceRetained(m_pr
 CCSprite* CCControlSlider::getBackgroundSprite() { return m_backgroundSprite; }
 void CCControlSlider::setBackgroundSprite(CCSprite* sprite) { replaceRetained(m_backgroundSprite, sprite); }
 
-void CCControlSlider::setEnabled(bool enabled)
-{
+void CCControlSlider::setEnabled(bool enabled) {
     CCControl::setEnabled(enabled);
-    if (m_thumbSprite != NULL)
-    {
+    if (m_thumbSprite != NULL) {
         m_thumbSprite->setOpacity(enabled ? 255 : kDisabledThumbOpacity);
     }
 }
 
 // layout and geometry ----------------------------------------------------------------------
 
-void CCControlSlider::needsLayout()
-{
-    if (m_thumbSprite == NULL || m_backgroundSprite == NULL || m_progressSprite == NULL)
-    {
+void CCControlSlider::needsLayout() {
+    if (m_thumbSprite == NULL || m_backgroundSprite == NULL || m_progressSprite == NULL) {
         return;
     }
     float percent = (m_value - m_minimumValue) / (m_maximumValue - m_minimumValue);
@@ -181,11 +161,9 @@ void CCControlSlider::needsLayout()
     m_progressSprite->setTextureRect(textureRect, m_progressSprite->isTextureRectRotated(), textureRect.size);
 }
 
-bool CCControlSlider::isTouchInside(CCTouch* touch)
-{
+bool CCControlSlider::isTouchInside(CCTouch* touch) {
     CCPoint location = touch->getLocation();
-    if (getParent() != NULL)
-    {
+    if (getParent() != NULL) {
         location = getParent()->convertToNodeSpace(location);
     }
     CCRect rect = boundingBox();
@@ -195,16 +173,14 @@ bool CCControlSlider::isTouchInside(CCTouch* touch)
     return rect.containsPoint(location);
 }
 
-CCPoint CCControlSlider::locationFromTouch(CCTouch* touch)
-{
+CCPoint CCControlSlider::locationFromTouch(CCTouch* touch) {
     CCPoint location = convertToNodeSpace(touch->getLocation());
     float width = m_backgroundSprite != NULL ? m_backgroundSprite->getContentSize().width : 0;
     location.x = std::max(0.0f, std::min(location.x, width));
     return location;
 }
 
-float CCControlSlider::valueForLocation(CCPoint location)
-{
+float CCControlSlider::valueForLocation(CCPoint location) {
     float width = m_backgroundSprite->getContentSize().width;
     float percent = location.x / width;
     float value = m_minimumValue + percent * (m_maximumValue - m_minimumValue);
@@ -215,46 +191,32 @@ float CCControlSlider::valueForLocation(CCPoint location)
 
 // touches ----------------------------------------------------------------------------------
 
-void CCControlSlider::sliderBegan(CCPoint location)
-{
+void CCControlSlider::sliderBegan(CCPoint location) {
     setSelected(true);
     m_thumbSprite->setColor(ccGRAY);
     setValue(valueForLocation(location));
 }
 
-void CCControlSlider::sliderMoved(CCPoint location)
-{
-    setValue(valueForLocation(location));
-}
+void CCControlSlider::sliderMoved(CCPoint location) { setValue(valueForLocation(location)); }
 
-void CCControlSlider::sliderEnded(CCPoint location)
-{
-    if (isSelected())
-    {
+void CCControlSlider::sliderEnded(CCPoint location) {
+    if (isSelected()) {
         setValue(valueForLocation(m_thumbSprite->getPosition()));
     }
     m_thumbSprite->setColor(ccWHITE);
     setSelected(false);
 }
 
-bool CCControlSlider::ccTouchBegan(CCTouch* touch, CCEvent* pEvent)
-{
-    if (!isTouchInside(touch) || !isEnabled() || !isVisible())
-    {
+bool CCControlSlider::ccTouchBegan(CCTouch* touch, CCEvent* pEvent) {
+    if (!isTouchInside(touch) || !isEnabled() || !isVisible()) {
         return false;
     }
     sliderBegan(locationFromTouch(touch));
     return true;
 }
 
-void CCControlSlider::ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent)
-{
-    sliderMoved(locationFromTouch(pTouch));
-}
+void CCControlSlider::ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent) { sliderMoved(locationFromTouch(pTouch)); }
 
-void CCControlSlider::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent)
-{
-    sliderEnded(CCPointZero);
-}
+void CCControlSlider::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) { sliderEnded(CCPointZero); }
 
 NS_CC_EXT_END

@@ -14,8 +14,7 @@ NS_CC_END
 
 NS_CC_EXT_BEGIN
 
-class CC_DLL CCControlSlider : public CCControl
-{
+class CC_DLL CCControlSlider : public CCControl {
 public:
     CCControlSlider();
     virtual ~CCControlSlider();
@@ -81,4 +80,4 @@ protected:
 
 NS_CC_EXT_END
 
-#endif // PEL2D_EXTENSIONS_CCCONTROLSLIDER_H
+#endif  // PEL2D_EXTENSIONS_CCCONTROLSLIDER_H

@@ -29,34 +29,30 @@ const GLubyte kDisabledOpacity = 128;
 const char* const kSliderXPositionKey = "sliderXPosition";
 
 template <class T>
-void replaceRetained(T*& slot, T* value)
-{
+void replaceRetained(T*& slot, T* value) {
     CC_SAFE_RETAIN(value);
     CC_SAFE_RELEASE(slot);
     slot = value;
 }
 
-} // namespace
+}  // namespace
 
 // the drawing node ---------------------------------------------------------------------------
 
 CCControlSwitchSprite::CCControlSwitchSprite()
-    : m_fSliderXPosition(0.0f)
-    , m_fOnPosition(0.0f)
-    , m_fOffPosition(0.0f)
-    , m_pMaskTexture(NULL)
-    , m_uTextureLocation(0)
-    , m_uMaskLocation(0)
-    , m_pOnSprite(NULL)
-    , m_pOffSprite(NULL)
-    , m_ThumbSprite(NULL)
-    , m_pOnLabel(NULL)
-    , m_pOffLabel(NULL)
-{
-}
+    : m_fSliderXPosition(0.0f),
+      m_fOnPosition(0.0f),
+      m_fOffPosition(0.0f),
+      m_pMaskTexture(NULL),
+      m_uTextureLocation(0),
+      m_uMaskLocation(0),
+      m_pOnSprite(NULL),
+      m_pOffSprite(NULL),
+      m_ThumbSprite(NULL),
+      m_pOnLabel(NULL),
+      m_pOffLabel(NULL) {}
 
-CCControlSwitchSprite::~CCControlSwitchSprite()
-{
+CCControlSwitchSprite::~CCControlSwitchSprite() {
     CC_SAFE_RELEASE(m_pOnSprite);
     CC_SAFE_RELEASE(m_pOffSprite);
     CC_SAFE_RELEASE(m_ThumbSprite);
@@ -73,11 +69,9 @@ void CCControlSwitchSprite::setOnLabel(CCLabelTTF* label) { replaceRetained(m_pO
 void CCControlSwitchSprite::setOffLabel(CCLabelTTF* label) { replaceRetained(m_pOffLabel, label); }
 
 bool CCControlSwitchSprite::initWithMaskSprite(CCSprite* maskSprite, CCSprite* onSprite, CCSprite* offSprite,
-                                               CCSprite* thumbSprite, CCLabelTTF* onLabel, CCLabelTTF* offLabel)
-{
-    if (maskSprite == NULL || onSprite == NULL || offSprite == NULL || thumbSprite == NULL
-        || maskSprite->getTexture() == NULL || !initWithTexture(maskSprite->getTexture()))
-    {
+                                               CCSprite* thumbSprite, CCLabelTTF* onLabel, CCLabelTTF* offLabel) {
+    if (maskSprite == NULL || onSprite == NULL || offSprite == NULL || thumbSprite == NULL ||
+        maskSprite->getTexture() == NULL || !initWithTexture(maskSprite->getTexture())) {
         return false;
     }
     m_fOnPosition = 0;
@@ -109,27 +103,19 @@ bool CCControlSwitchSprite::initWithMaskSprite(CCSprite* maskSprite, CCSprite* o
     return true;
 }
 
-void CCControlSwitchSprite::updateTweenAction(float value, const char* key)
-{
-    setSliderXPosition(value);
-}
+void CCControlSwitchSprite::updateTweenAction(float value, const char* key) { setSliderXPosition(value); }
 
-void CCControlSwitchSprite::setSliderXPosition(float sliderXPosition)
-{
-    if (sliderXPosition <= m_fOffPosition)
-    {
+void CCControlSwitchSprite::setSliderXPosition(float sliderXPosition) {
+    if (sliderXPosition <= m_fOffPosition) {
         sliderXPosition = m_fOffPosition;  // fully off
-    }
-    else if (sliderXPosition >= m_fOnPosition)
-    {
+    } else if (sliderXPosition >= m_fOnPosition) {
         sliderXPosition = m_fOnPosition;  // fully on
     }
     m_fSliderXPosition = sliderXPosition;
     needsLayout();
 }
 
-void CCControlSwitchSprite::needsLayout()
-{
+void CCControlSwitchSprite::needsLayout() {
     const CCSize onSize = m_pOnSprite->getContentSize();
     const CCSize offSize = m_pOffSprite->getContentSize();
     const CCSize maskSize = m_pMaskTexture->getContentSize();
@@ -138,30 +124,24 @@ void CCControlSwitchSprite::needsLayout()
     m_pOnSprite->setPosition(ccp(onSize.width / 2 + m_fSliderXPosition, onSize.height / 2));
     m_pOffSprite->setPosition(ccp(onSize.width + offSize.width / 2 + m_fSliderXPosition, offSize.height / 2));
     m_ThumbSprite->setPosition(ccp(onSize.width + m_fSliderXPosition, maskSize.height / 2));
-    if (m_pOnLabel != NULL)
-    {
+    if (m_pOnLabel != NULL) {
         m_pOnLabel->setPosition(ccp(m_pOnSprite->getPosition().x - thumbWidth / 6, onSize.height / 2));
     }
-    if (m_pOffLabel != NULL)
-    {
+    if (m_pOffLabel != NULL) {
         m_pOffLabel->setPosition(ccp(m_pOffSprite->getPosition().x + thumbWidth / 6, offSize.height / 2));
     }
 
-    CCRenderTexture* rt =
-        CCRenderTexture::create(static_cast<int>(maskSize.width), static_cast<int>(maskSize.height));
-    if (rt == NULL)
-    {
+    CCRenderTexture* rt = CCRenderTexture::create(static_cast<int>(maskSize.width), static_cast<int>(maskSize.height));
+    if (rt == NULL) {
         return;
     }
     rt->begin();
     m_pOnSprite->visit();
     m_pOffSprite->visit();
-    if (m_pOnLabel != NULL)
-    {
+    if (m_pOnLabel != NULL) {
         m_pOnLabel->visit();
     }
-    if (m_pOffLabel != NULL)
-    {
+    if (m_pOffLabel != NULL) {
         m_pOffLabel->visit();
     }
     rt->end();
@@ -171,8 +151,7 @@ void CCControlSwitchSprite::needsLayout()
     setFlipY(true);
 }
 
-void CCControlSwitchSprite::draw()
-{
+void CCControlSwitchSprite::draw() {
     ccGLEnable(m_eGLServerState);
     getShaderProgram()->use();
     getShaderProgram()->setUniformsForBuiltins();
@@ -187,9 +166,12 @@ void CCControlSwitchSprite::draw()
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     const GLsizei stride = sizeof(ccV3F_C4B_T2F);
     const char* base = reinterpret_cast<const char*>(&m_sQuad);
-    glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(ccV3F_C4B_T2F, vertices));
-    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(ccV3F_C4B_T2F, texCoords));
-    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(ccV3F_C4B_T2F, colors));
+    glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
+                          base + offsetof(ccV3F_C4B_T2F, vertices));
+    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+                          base + offsetof(ccV3F_C4B_T2F, texCoords));
+    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          base + offsetof(ccV3F_C4B_T2F, colors));
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     CC_INCREMENT_GL_DRAWS(1);
     glActiveTexture(GL_TEXTURE0);
@@ -198,30 +180,19 @@ void CCControlSwitchSprite::draw()
 // the control ------------------------------------------------------------------------------
 
 CCControlSwitch::CCControlSwitch()
-    : m_pSwitchSprite(NULL)
-    , m_fInitialTouchXPosition(0.0f)
-    , m_bMoved(false)
-    , m_bOn(false)
-{
-}
+    : m_pSwitchSprite(NULL), m_fInitialTouchXPosition(0.0f), m_bMoved(false), m_bOn(false) {}
 
-CCControlSwitch::~CCControlSwitch()
-{
-    CC_SAFE_RELEASE(m_pSwitchSprite);
-}
+CCControlSwitch::~CCControlSwitch() { CC_SAFE_RELEASE(m_pSwitchSprite); }
 
 CCControlSwitch* CCControlSwitch::create(CCSprite* maskSprite, CCSprite* onSprite, CCSprite* offSprite,
-                                         CCSprite* thumbSprite)
-{
+                                         CCSprite* thumbSprite) {
     return create(maskSprite, onSprite, offSprite, thumbSprite, NULL, NULL);
 }
 
 CCControlSwitch* CCControlSwitch::create(CCSprite* maskSprite, CCSprite* onSprite, CCSprite* offSprite,
-                                         CCSprite* thumbSprite, CCLabelTTF* onLabel, CCLabelTTF* offLabel)
-{
+                                         CCSprite* thumbSprite, CCLabelTTF* onLabel, CCLabelTTF* offLabel) {
     CCControlSwitch* control = new CCControlSwitch();
-    if (control->initWithMaskSprite(maskSprite, onSprite, offSprite, thumbSprite, onLabel, offLabel))
-    {
+    if (control->initWithMaskSprite(maskSprite, onSprite, offSprite, thumbSprite, onLabel, offLabel)) {
         control->autorelease();
         return control;
     }
@@ -230,18 +201,15 @@ CCControlSwitch* CCControlSwitch::create(CCSprite* maskSprite, CCSprite* onSprit
 }
 
 bool CCControlSwitch::initWithMaskSprite(CCSprite* maskSprite, CCSprite* onSprite, CCSprite* offSprite,
-                                         CCSprite* thumbSprite, CCLabelTTF* onLabel, CCLabelTTF* offLabel)
-{
-    if (!CCControl::init())
-    {
+                                         CCSprite* thumbSprite, CCLabelTTF* onLabel, CCLabelTTF* offLabel) {
+    if (!CCControl::init()) {
         return false;
     }
     setTouchEnabled(true);
     m_bOn = true;
 
     CCControlSwitchSprite* sprite = new CCControlSwitchSprite();
-    if (!sprite->initWithMaskSprite(maskSprite, onSprite, offSprite, thumbSprite, onLabel, offLabel))
-    {
+    if (!sprite->initWithMaskSprite(maskSprite, onSprite, offSprite, thumbSprite, onLabel, offLabel)) {
         sprite->release();
         return false;
     }
@@ -256,49 +224,35 @@ bool CCControlSwitch::initWithMaskSprite(CCSprite* maskSprite, CCSprite* onSprit
     return true;
 }
 
-void CCControlSwitch::setOn(bool isOn)
-{
-    setOn(isOn, false);
-}
+void CCControlSwitch::setOn(bool isOn) { setOn(isOn, false); }
 
-void CCControlSwitch::setOn(bool isOn, bool animated)
-{
+void CCControlSwitch::setOn(bool isOn, bool animated) {
     m_bOn = isOn;
     float target = m_bOn ? m_pSwitchSprite->getOnPosition() : m_pSwitchSprite->getOffPosition();
     // a slide still under way gives way to the new one
     m_pSwitchSprite->stopActionByTag(kSlideActionTag);
-    if (animated)
-    {
+    if (animated) {
         CCAction* slide =
             CCActionTween::create(kSlideDuration, kSliderXPositionKey, m_pSwitchSprite->getSliderXPosition(), target);
         slide->setTag(kSlideActionTag);
         m_pSwitchSprite->runAction(slide);
-    }
-    else
-    {
+    } else {
         m_pSwitchSprite->setSliderXPosition(target);
     }
     sendActionsForControlEvents(CCControlEventValueChanged);
 }
 
-void CCControlSwitch::setEnabled(bool enabled)
-{
+void CCControlSwitch::setEnabled(bool enabled) {
     m_bEnabled = enabled;
-    if (m_pSwitchSprite != NULL)
-    {
+    if (m_pSwitchSprite != NULL) {
         m_pSwitchSprite->setOpacity(enabled ? 255 : kDisabledOpacity);
     }
 }
 
-CCPoint CCControlSwitch::locationFromTouch(CCTouch* pTouch)
-{
-    return convertToNodeSpace(pTouch->getLocation());
-}
+CCPoint CCControlSwitch::locationFromTouch(CCTouch* pTouch) { return convertToNodeSpace(pTouch->getLocation()); }
 
-bool CCControlSwitch::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent)
-{
-    if (!isTouchInside(pTouch) || !isEnabled() || !isVisible())
-    {
+bool CCControlSwitch::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent) {
+    if (!isTouchInside(pTouch) || !isEnabled() || !isVisible()) {
         return false;
     }
     m_bMoved = false;
@@ -309,30 +263,22 @@ bool CCControlSwitch::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent)
     return true;
 }
 
-void CCControlSwitch::ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent)
-{
+void CCControlSwitch::ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent) {
     CCPoint location = locationFromTouch(pTouch);
     m_bMoved = true;
     m_pSwitchSprite->setSliderXPosition(location.x - m_fInitialTouchXPosition);
 }
 
-void CCControlSwitch::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent)
-{
+void CCControlSwitch::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent) {
     CCPoint location = locationFromTouch(pTouch);
     m_pSwitchSprite->getThumbSprite()->setColor(ccWHITE);
-    if (m_bMoved)
-    {
+    if (m_bMoved) {
         setOn(!(location.x < m_pSwitchSprite->getContentSize().width / 2), true);
-    }
-    else
-    {
+    } else {
         setOn(!m_bOn, true);
     }
 }
 
-void CCControlSwitch::ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent)
-{
-    ccTouchEnded(pTouch, pEvent);
-}
+void CCControlSwitch::ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent) { ccTouchEnded(pTouch, pEvent); }
 
 NS_CC_EXT_END

@@ -18,8 +18,7 @@ NS_CC_END
 
 NS_CC_EXT_BEGIN
 
-class CC_DLL CCControlSwitchSprite : public CCSprite, public CCActionTweenDelegate
-{
+class CC_DLL CCControlSwitchSprite : public CCSprite, public CCActionTweenDelegate {
 public:
     CCControlSwitchSprite();
     virtual ~CCControlSwitchSprite();
@@ -71,13 +70,13 @@ protected:
     CCLabelTTF* m_pOffLabel;
 };
 
-class CC_DLL CCControlSwitch : public CCControl
-{
+class CC_DLL CCControlSwitch : public CCControl {
 public:
     CCControlSwitch();
     virtual ~CCControlSwitch();
 
-    static CCControlSwitch* create(CCSprite* maskSprite, CCSprite* onSprite, CCSprite* offSprite, CCSprite* thumbSprite);
+    static CCControlSwitch* create(CCSprite* maskSprite, CCSprite* onSprite, CCSprite* offSprite,
+                                   CCSprite* thumbSprite);
     static CCControlSwitch* create(CCSprite* maskSprite, CCSprite* onSprite, CCSprite* offSprite, CCSprite* thumbSprite,
                                    CCLabelTTF* onLabel, CCLabelTTF* offLabel);
 
@@ -110,4 +109,4 @@ protected:
 
 NS_CC_EXT_END
 
-#endif // PEL2D_EXTENSIONS_CCCONTROLSWITCH_H
+#endif  // PEL2D_EXTENSIONS_CCCONTROLSWITCH_H

@@ -8,19 +8,16 @@
 
 NS_CC_EXT_BEGIN
 
-CCColor3bObject* CCColor3bObject::create(ccColor3B s_value)
-{
+CCColor3bObject* CCColor3bObject::create(ccColor3B s_value) {
     CCColor3bObject* object = new CCColor3bObject(s_value);
     object->autorelease();
     return object;
 }
 
 CCSprite* CCControlUtils::addSpriteToTargetWithPosAndAnchor(const char* spriteName, CCNode* target, CCPoint pos,
-                                                            CCPoint anchor)
-{
+                                                            CCPoint anchor) {
     CCSprite* sprite = CCSprite::createWithSpriteFrameName(spriteName);
-    if (sprite == NULL)
-    {
+    if (sprite == NULL) {
         return NULL;
     }
     sprite->setPosition(pos);
@@ -29,14 +26,12 @@ CCSprite* CCControlUtils::addSpriteToTargetWithPosAndAnchor(const char* spriteNa
     return sprite;
 }
 
-HSV CCControlUtils::HSVfromRGB(RGBA value)
-{
+HSV CCControlUtils::HSVfromRGB(RGBA value) {
     HSV out;
     double min = std::min(value.r, std::min(value.g, value.b));
     double max = std::max(value.r, std::max(value.g, value.b));
     out.v = max;
-    if (!(max > 0.0))
-    {
+    if (!(max > 0.0)) {
         // black: the hue is undefined
         out.s = 0.0;
         out.h = -1;
@@ -44,34 +39,25 @@ HSV CCControlUtils::HSVfromRGB(RGBA value)
     }
     double delta = max - min;
     out.s = delta / max;
-    if (value.r >= max)
-    {
+    if (value.r >= max) {
         out.h = (value.g - value.b) / delta;
-    }
-    else if (value.g >= max)
-    {
+    } else if (value.g >= max) {
         out.h = 2.0 + (value.b - value.r) / delta;
-    }
-    else
-    {
+    } else {
         out.h = 4.0 + (value.r - value.g) / delta;
     }
     out.h *= 60.0;
-    if (out.h < 0.0)
-    {
+    if (out.h < 0.0) {
         out.h += 360.0;
     }
     return out;
 }
 
-RGBA CCControlUtils::RGBfromHSV(HSV value)
-{
+RGBA CCControlUtils::RGBfromHSV(HSV value) {
     RGBA out;
     out.a = 1;
-    if (!(value.s > 0.0))
-    {
-        if (std::isnan(value.h))
-        {
+    if (!(value.s > 0.0)) {
+        if (std::isnan(value.h)) {
             out.r = value.v;
             out.g = value.v;
             out.b = value.v;
@@ -93,8 +79,7 @@ RGBA CCControlUtils::RGBfromHSV(HSV value)
     double p = value.v * (1.0 - value.s);
     double q = value.v * (1.0 - (value.s * ff));
     double t = value.v * (1.0 - (value.s * (1.0 - ff)));
-    switch (i)
-    {
+    switch (i) {
     case 0:
         out.r = value.v;
         out.g = t;
@@ -129,8 +114,7 @@ RGBA CCControlUtils::RGBfromHSV(HSV value)
     return out;
 }
 
-CCRect CCControlUtils::CCRectUnion(const CCRect& src1, const CCRect& src2)
-{
+CCRect CCControlUtils::CCRectUnion(const CCRect& src1, const CCRect& src2) {
     float x1 = std::min(src1.getMinX(), src2.getMinX());
     float y1 = std::min(src1.getMinY(), src2.getMinY());
     float x2 = std::max(src1.getMaxX(), src2.getMaxX());

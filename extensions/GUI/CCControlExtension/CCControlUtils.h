@@ -19,8 +19,7 @@ NS_CC_END
 NS_CC_EXT_BEGIN
 
 /// Channels 0..1.
-struct RGBA
-{
+struct RGBA {
     double r;
     double g;
     double b;
@@ -28,16 +27,14 @@ struct RGBA
 };
 
 /// Hue in degrees 0..360 (-1 or NaN when undefined), saturation and value 0..1.
-struct HSV
-{
+struct HSV {
     double h;
     double s;
     double v;
 };
 
 /// A colour kept in an engine container.
-class CC_DLL CCColor3bObject : public CCObject
-{
+class CC_DLL CCColor3bObject : public CCObject {
 public:
     explicit CCColor3bObject(ccColor3B s_value) : value(s_value) {}
     static CCColor3bObject* create(ccColor3B s_value);
@@ -45,8 +42,7 @@ public:
     ccColor3B value;
 };
 
-class CC_DLL CCControlUtils
-{
+class CC_DLL CCControlUtils {
 public:
     /// A sprite of the named frame at the position with the anchor point, added to the target;
     /// null (nothing added) when the frame cache has no such frame.
@@ -63,4 +59,4 @@ private:
 
 NS_CC_EXT_END
 
-#endif // PEL2D_EXTENSIONS_CCCONTROLUTILS_H
+#endif  // PEL2D_EXTENSIONS_CCCONTROLUTILS_H

@@ -19,8 +19,7 @@ typedef void (CCObject::*SEL_CCControlHandler)(CCObject* sender, CCControlEvent 
 
 #define cccontrol_selector(_SELECTOR) (::pel2d::extension::SEL_CCControlHandler)(&_SELECTOR)
 
-class CC_DLL CCInvocation : public CCObject
-{
+class CC_DLL CCInvocation : public CCObject {
 public:
     /// An autoreleased record.
     static CCInvocation* create(CCObject* target, SEL_CCControlHandler action, CCControlEvent controlEvent);
@@ -46,4 +45,4 @@ private:
 
 NS_CC_EXT_END
 
-#endif // PEL2D_EXTENSIONS_CCINVOCATION_H
+#endif  // PEL2D_EXTENSIONS_CCINVOCATION_H

@@ -23,11 +23,9 @@ namespace {
 const unsigned int kBatchCapacity = 9;
 
 template <class Init>
-CCScale9Sprite* createWith(Init init)
-{
+CCScale9Sprite* createWith(Init init) {
     CCScale9Sprite* sprite = new CCScale9Sprite();
-    if (init(sprite))
-    {
+    if (init(sprite)) {
         sprite->autorelease();
         return sprite;
     }
@@ -36,48 +34,43 @@ CCScale9Sprite* createWith(Init init)
 }
 
 // A sprite of a region of the texture, rotated or not.
-CCSprite* pieceSprite(CCTexture2D* texture, const CCRect& region, bool rotated)
-{
+CCSprite* pieceSprite(CCTexture2D* texture, const CCRect& region, bool rotated) {
     CCSprite* sprite = new CCSprite();
     sprite->initWithTexture(texture, region, rotated);
     sprite->autorelease();
     return sprite;
 }
 
-} // namespace
+}  // namespace
 
 CCScale9Sprite::CCScale9Sprite()
-    : m_insetLeft(0)
-    , m_insetTop(0)
-    , m_insetRight(0)
-    , m_insetBottom(0)
-    , m_bSpritesGenerated(false)
-    , m_bSpriteFrameRotated(false)
-    , m_positionsAreDirty(false)
-    , m_pScale9Image(NULL)
-    , m_pTopLeft(NULL)
-    , m_pTop(NULL)
-    , m_pTopRight(NULL)
-    , m_pLeft(NULL)
-    , m_pCentre(NULL)
-    , m_pRight(NULL)
-    , m_pBottomLeft(NULL)
-    , m_pBottom(NULL)
-    , m_pBottomRight(NULL)
-    , m_bOpacityModifyRGB(false)
-    , m_cOpacity(255)
-    , m_tColorUnmodified(ccWHITE)
-{
-}
+    : m_insetLeft(0),
+      m_insetTop(0),
+      m_insetRight(0),
+      m_insetBottom(0),
+      m_bSpritesGenerated(false),
+      m_bSpriteFrameRotated(false),
+      m_positionsAreDirty(false),
+      m_pScale9Image(NULL),
+      m_pTopLeft(NULL),
+      m_pTop(NULL),
+      m_pTopRight(NULL),
+      m_pLeft(NULL),
+      m_pCentre(NULL),
+      m_pRight(NULL),
+      m_pBottomLeft(NULL),
+      m_pBottom(NULL),
+      m_pBottomRight(NULL),
+      m_bOpacityModifyRGB(false),
+      m_cOpacity(255),
+      m_tColorUnmodified(ccWHITE) {}
 
-CCScale9Sprite::~CCScale9Sprite()
-{
+CCScale9Sprite::~CCScale9Sprite() {
     releasePieces();
     CC_SAFE_RELEASE(m_pScale9Image);
 }
 
-void CCScale9Sprite::releasePieces()
-{
+void CCScale9Sprite::releasePieces() {
     CC_SAFE_RELEASE_NULL(m_pTopLeft);
     CC_SAFE_RELEASE_NULL(m_pTop);
     CC_SAFE_RELEASE_NULL(m_pTopRight);
@@ -91,55 +84,45 @@ void CCScale9Sprite::releasePieces()
 
 // creation ---------------------------------------------------------------------------------
 
-CCScale9Sprite* CCScale9Sprite::create()
-{
+CCScale9Sprite* CCScale9Sprite::create() {
     return createWith([](CCScale9Sprite* s) { return s->init(); });
 }
 
-CCScale9Sprite* CCScale9Sprite::create(const char* file)
-{
+CCScale9Sprite* CCScale9Sprite::create(const char* file) {
     return createWith([file](CCScale9Sprite* s) { return s->initWithFile(file); });
 }
 
-CCScale9Sprite* CCScale9Sprite::create(const char* file, CCRect rect)
-{
+CCScale9Sprite* CCScale9Sprite::create(const char* file, CCRect rect) {
     return createWith([file, rect](CCScale9Sprite* s) { return s->initWithFile(file, rect); });
 }
 
-CCScale9Sprite* CCScale9Sprite::create(const char* file, CCRect rect, CCRect capInsets)
-{
+CCScale9Sprite* CCScale9Sprite::create(const char* file, CCRect rect, CCRect capInsets) {
     return createWith([file, rect, capInsets](CCScale9Sprite* s) { return s->initWithFile(file, rect, capInsets); });
 }
 
-CCScale9Sprite* CCScale9Sprite::create(CCRect capInsets, const char* file)
-{
+CCScale9Sprite* CCScale9Sprite::create(CCRect capInsets, const char* file) {
     return createWith([file, capInsets](CCScale9Sprite* s) { return s->initWithFile(capInsets, file); });
 }
 
-CCScale9Sprite* CCScale9Sprite::createWithSpriteFrame(CCSpriteFrame* spriteFrame)
-{
+CCScale9Sprite* CCScale9Sprite::createWithSpriteFrame(CCSpriteFrame* spriteFrame) {
     return createWith([spriteFrame](CCScale9Sprite* s) { return s->initWithSpriteFrame(spriteFrame); });
 }
 
-CCScale9Sprite* CCScale9Sprite::createWithSpriteFrame(CCSpriteFrame* spriteFrame, CCRect capInsets)
-{
+CCScale9Sprite* CCScale9Sprite::createWithSpriteFrame(CCSpriteFrame* spriteFrame, CCRect capInsets) {
     return createWith(
         [spriteFrame, capInsets](CCScale9Sprite* s) { return s->initWithSpriteFrame(spriteFrame, capInsets); });
 }
 
-CCScale9Sprite* CCScale9Sprite::createWithSpriteFrameName(const char* spriteFrameName)
-{
+CCScale9Sprite* CCScale9Sprite::createWithSpriteFrameName(const char* spriteFrameName) {
     CCScale9Sprite* sprite =
         createWith([spriteFrameName](CCScale9Sprite* s) { return s->initWithSpriteFrameName(spriteFrameName); });
-    if (sprite == NULL)
-    {
+    if (sprite == NULL) {
         CCLog("Could not allocate CCScale9Sprite()");
     }
     return sprite;
 }
 
-CCScale9Sprite* CCScale9Sprite::createWithSpriteFrameName(const char* spriteFrameName, CCRect capInsets)
-{
+CCScale9Sprite* CCScale9Sprite::createWithSpriteFrameName(const char* spriteFrameName, CCRect capInsets) {
     return createWith([spriteFrameName, capInsets](CCScale9Sprite* s) {
         return s->initWithSpriteFrameName(spriteFrameName, capInsets);
     });
@@ -147,20 +130,14 @@ CCScale9Sprite* CCScale9Sprite::createWithSpriteFrameName(const char* spriteFram
 
 // initialisers -----------------------------------------------------------------------------
 
-bool CCScale9Sprite::init()
-{
-    return initWithBatchNode(NULL, CCRectZero, CCRectZero);
-}
+bool CCScale9Sprite::init() { return initWithBatchNode(NULL, CCRectZero, CCRectZero); }
 
-bool CCScale9Sprite::initWithBatchNode(CCSpriteBatchNode* batchnode, CCRect rect, CCRect capInsets)
-{
+bool CCScale9Sprite::initWithBatchNode(CCSpriteBatchNode* batchnode, CCRect rect, CCRect capInsets) {
     return initWithBatchNode(batchnode, rect, false, capInsets);
 }
 
-bool CCScale9Sprite::initWithBatchNode(CCSpriteBatchNode* batchnode, CCRect rect, bool rotated, CCRect capInsets)
-{
-    if (batchnode != NULL)
-    {
+bool CCScale9Sprite::initWithBatchNode(CCSpriteBatchNode* batchnode, CCRect rect, bool rotated, CCRect capInsets) {
+    if (batchnode != NULL) {
         updateWithBatchNode(batchnode, rect, rotated, capInsets);
         setAnchorPoint(ccp(0.5f, 0.5f));
     }
@@ -168,92 +145,72 @@ bool CCScale9Sprite::initWithBatchNode(CCSpriteBatchNode* batchnode, CCRect rect
     return true;
 }
 
-bool CCScale9Sprite::initWithFile(const char* file, CCRect rect, CCRect capInsets)
-{
+bool CCScale9Sprite::initWithFile(const char* file, CCRect rect, CCRect capInsets) {
     // An image that cannot be loaded leaves no batch node: the sprite stays empty.
     CCSpriteBatchNode* batchnode = file != NULL ? CCSpriteBatchNode::create(file, kBatchCapacity) : NULL;
-    if (batchnode != NULL && batchnode->getTexture() == NULL)
-    {
+    if (batchnode != NULL && batchnode->getTexture() == NULL) {
         batchnode = NULL;
     }
     return initWithBatchNode(batchnode, rect, capInsets);
 }
 
-bool CCScale9Sprite::initWithFile(const char* file, CCRect rect)
-{
-    return initWithFile(file, rect, CCRectZero);
-}
+bool CCScale9Sprite::initWithFile(const char* file, CCRect rect) { return initWithFile(file, rect, CCRectZero); }
 
-bool CCScale9Sprite::initWithFile(CCRect capInsets, const char* file)
-{
+bool CCScale9Sprite::initWithFile(CCRect capInsets, const char* file) {
     return initWithFile(file, CCRectZero, capInsets);
 }
 
-bool CCScale9Sprite::initWithFile(const char* file)
-{
-    return initWithFile(file, CCRectZero);
-}
+bool CCScale9Sprite::initWithFile(const char* file) { return initWithFile(file, CCRectZero); }
 
-bool CCScale9Sprite::initWithSpriteFrame(CCSpriteFrame* spriteFrame, CCRect capInsets)
-{
-    if (spriteFrame == NULL || spriteFrame->getTexture() == NULL)
-    {
+bool CCScale9Sprite::initWithSpriteFrame(CCSpriteFrame* spriteFrame, CCRect capInsets) {
+    if (spriteFrame == NULL || spriteFrame->getTexture() == NULL) {
         return false;
     }
     CCSpriteBatchNode* batchnode = CCSpriteBatchNode::createWithTexture(spriteFrame->getTexture(), kBatchCapacity);
     return initWithBatchNode(batchnode, spriteFrame->getRect(), spriteFrame->isRotated(), capInsets);
 }
 
-bool CCScale9Sprite::initWithSpriteFrame(CCSpriteFrame* spriteFrame)
-{
+bool CCScale9Sprite::initWithSpriteFrame(CCSpriteFrame* spriteFrame) {
     return initWithSpriteFrame(spriteFrame, CCRectZero);
 }
 
-bool CCScale9Sprite::initWithSpriteFrameName(const char* spriteFrameName, CCRect capInsets)
-{
-    if (spriteFrameName == NULL)
-    {
+bool CCScale9Sprite::initWithSpriteFrameName(const char* spriteFrameName, CCRect capInsets) {
+    if (spriteFrameName == NULL) {
         return false;
     }
     CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(spriteFrameName);
-    if (frame == NULL)
-    {
+    if (frame == NULL) {
         return false;
     }
     return initWithSpriteFrame(frame, capInsets);
 }
 
-bool CCScale9Sprite::initWithSpriteFrameName(const char* spriteFrameName)
-{
+bool CCScale9Sprite::initWithSpriteFrameName(const char* spriteFrameName) {
     return initWithSpriteFrameName(spriteFrameName, CCRectZero);
 }
 
 // rebuild ----------------------------------------------------------------------------------
 
-bool CCScale9Sprite::updateWithBatchNode(CCSpriteBatchNode* batchnode, CCRect rect, bool rotated, CCRect capInsets)
-{
+bool CCScale9Sprite::updateWithBatchNode(CCSpriteBatchNode* batchnode, CCRect rect, bool rotated, CCRect capInsets) {
     GLubyte opacity = getOpacity();
     ccColor3B color = getColor();
 
     removeAllChildrenWithCleanup(true);
     releasePieces();
 
-    if (m_pScale9Image != batchnode)
-    {
+    if (m_pScale9Image != batchnode) {
         CC_SAFE_RETAIN(batchnode);
         CC_SAFE_RELEASE(m_pScale9Image);
         m_pScale9Image = batchnode;
     }
-    if (m_pScale9Image == NULL)
-    {
+    if (m_pScale9Image == NULL) {
         return false;
     }
     m_pScale9Image->removeAllChildrenWithCleanup(true);
 
     CCTexture2D* texture = m_pScale9Image->getTexture();
     m_capInsets = capInsets;
-    if (rect.equals(CCRectZero) && texture != NULL)
-    {
+    if (rect.equals(CCRectZero) && texture != NULL) {
         CCSize textureSize = texture->getContentSize();
         rect = CCRect(0, 0, textureSize.width, textureSize.height);
     }
@@ -265,8 +222,7 @@ bool CCScale9Sprite::updateWithBatchNode(CCSpriteBatchNode* batchnode, CCRect re
     m_capInsetsInternal = capInsets;
     float w = rect.size.width;
     float h = rect.size.height;
-    if (m_capInsetsInternal.equals(CCRectZero))
-    {
+    if (m_capInsetsInternal.equals(CCRectZero)) {
         m_capInsetsInternal = CCRect(w / 3, h / 3, w / 3, h / 3);
     }
 
@@ -288,18 +244,13 @@ bool CCScale9Sprite::updateWithBatchNode(CCSpriteBatchNode* batchnode, CCRect re
     CCRect centertopbounds(left_w, 0, center_w, top_h);
     CCRect centerbottombounds(left_w, top_h + center_h, center_w, bottom_h);
 
-    CCRect* regions[] = {&centerbounds,      &righttopbounds,    &lefttopbounds,
-                         &rightcenterbounds, &leftcenterbounds,  &rightbottombounds,
-                         &leftbottombounds,  &centertopbounds,   &centerbottombounds};
-    for (CCRect* region : regions)
-    {
-        if (!rotated)
-        {
+    CCRect* regions[] = {&centerbounds,      &righttopbounds,   &lefttopbounds,   &rightcenterbounds, &leftcenterbounds,
+                         &rightbottombounds, &leftbottombounds, &centertopbounds, &centerbottombounds};
+    for (CCRect* region : regions) {
+        if (!rotated) {
             region->origin.x += rect.origin.x;
             region->origin.y += rect.origin.y;
-        }
-        else
-        {
+        } else {
             // the region turned a quarter turn about the sheet's axes
             float x = region->origin.x;
             float y = region->origin.y;
@@ -317,10 +268,9 @@ bool CCScale9Sprite::updateWithBatchNode(CCSpriteBatchNode* batchnode, CCRect re
     m_pTopRight = pieceSprite(texture, righttopbounds, rotated);
     m_pBottomLeft = pieceSprite(texture, leftbottombounds, rotated);
     m_pBottomRight = pieceSprite(texture, rightbottombounds, rotated);
-    CCSprite* pieces[] = {m_pCentre, m_pTop, m_pBottom, m_pLeft, m_pRight,
+    CCSprite* pieces[] = {m_pCentre,  m_pTop,      m_pBottom,     m_pLeft,       m_pRight,
                           m_pTopLeft, m_pTopRight, m_pBottomLeft, m_pBottomRight};
-    for (CCSprite* piece : pieces)
-    {
+    for (CCSprite* piece : pieces) {
         piece->retain();
     }
 
@@ -337,8 +287,7 @@ bool CCScale9Sprite::updateWithBatchNode(CCSpriteBatchNode* batchnode, CCRect re
     setContentSize(rect.size);
     addChild(m_pScale9Image, 0);
 
-    if (m_bSpritesGenerated)
-    {
+    if (m_bSpritesGenerated) {
         setOpacity(opacity);
         setColor(color);
     }
@@ -346,30 +295,35 @@ bool CCScale9Sprite::updateWithBatchNode(CCSpriteBatchNode* batchnode, CCRect re
     return true;
 }
 
-CCSprite* CCScale9Sprite::getPiece(Piece piece) const
-{
-    switch (piece)
-    {
-    case kPieceCentre: return m_pCentre;
-    case kPieceTop: return m_pTop;
-    case kPieceLeft: return m_pLeft;
-    case kPieceRight: return m_pRight;
-    case kPieceBottom: return m_pBottom;
-    case kPieceTopRight: return m_pTopRight;
-    case kPieceTopLeft: return m_pTopLeft;
-    case kPieceBottomRight: return m_pBottomRight;
-    case kPieceBottomLeft: return m_pBottomLeft;
+CCSprite* CCScale9Sprite::getPiece(Piece piece) const {
+    switch (piece) {
+    case kPieceCentre:
+        return m_pCentre;
+    case kPieceTop:
+        return m_pTop;
+    case kPieceLeft:
+        return m_pLeft;
+    case kPieceRight:
+        return m_pRight;
+    case kPieceBottom:
+        return m_pBottom;
+    case kPieceTopRight:
+        return m_pTopRight;
+    case kPieceTopLeft:
+        return m_pTopLeft;
+    case kPieceBottomRight:
+        return m_pBottomRight;
+    case kPieceBottomLeft:
+        return m_pBottomLeft;
     }
     return NULL;
 }
 
 // layout -----------------------------------------------------------------------------------
 
-void CCScale9Sprite::updatePositions()
-{
-    if (m_pTopLeft == NULL || m_pTopRight == NULL || m_pBottomRight == NULL || m_pBottomLeft == NULL
-        || m_pCentre == NULL)
-    {
+void CCScale9Sprite::updatePositions() {
+    if (m_pTopLeft == NULL || m_pTopRight == NULL || m_pBottomRight == NULL || m_pBottomLeft == NULL ||
+        m_pCentre == NULL) {
         return;
     }
     CCSize size = m_obContentSize;
@@ -387,9 +341,8 @@ void CCScale9Sprite::updatePositions()
     float bottomHeight = m_pBottomLeft->getContentSize().height;
 
     CCSprite* pieces[] = {m_pBottomLeft, m_pBottomRight, m_pTopLeft, m_pTopRight, m_pLeft,
-                          m_pRight, m_pBottom, m_pTop, m_pCentre};
-    for (CCSprite* piece : pieces)
-    {
+                          m_pRight,      m_pBottom,      m_pTop,     m_pCentre};
+    for (CCSprite* piece : pieces) {
         piece->setAnchorPoint(ccp(0, 0));
     }
 
@@ -410,16 +363,13 @@ void CCScale9Sprite::updatePositions()
     m_pCentre->setPosition(ccp(leftWidth, bottomHeight));
 }
 
-void CCScale9Sprite::setContentSize(const CCSize& size)
-{
+void CCScale9Sprite::setContentSize(const CCSize& size) {
     CCNode::setContentSize(size);
     m_positionsAreDirty = true;
 }
 
-void CCScale9Sprite::visit()
-{
-    if (m_positionsAreDirty)
-    {
+void CCScale9Sprite::visit() {
+    if (m_positionsAreDirty) {
         updatePositions();
         m_positionsAreDirty = false;
     }
@@ -428,31 +378,19 @@ void CCScale9Sprite::visit()
 
 // sizing and insets ------------------------------------------------------------------------
 
-CCSize CCScale9Sprite::getOriginalSize()
-{
-    return m_originalSize;
-}
+CCSize CCScale9Sprite::getOriginalSize() { return m_originalSize; }
 
-CCSize CCScale9Sprite::getPreferredSize()
-{
-    return m_preferredSize;
-}
+CCSize CCScale9Sprite::getPreferredSize() { return m_preferredSize; }
 
-void CCScale9Sprite::setPreferredSize(CCSize size)
-{
+void CCScale9Sprite::setPreferredSize(CCSize size) {
     setContentSize(size);
     m_preferredSize = size;
 }
 
-CCRect CCScale9Sprite::getCapInsets()
-{
-    return m_capInsets;
-}
+CCRect CCScale9Sprite::getCapInsets() { return m_capInsets; }
 
-void CCScale9Sprite::setCapInsets(CCRect capInsets)
-{
-    if (m_pScale9Image == NULL)
-    {
+void CCScale9Sprite::setCapInsets(CCRect capInsets) {
+    if (m_pScale9Image == NULL) {
         m_capInsets = capInsets;
         return;
     }
@@ -461,20 +399,14 @@ void CCScale9Sprite::setCapInsets(CCRect capInsets)
     setContentSize(contentSize);
 }
 
-void CCScale9Sprite::updateCapInset()
-{
+void CCScale9Sprite::updateCapInset() {
     CCRect insets;
-    if (m_insetLeft == 0 && m_insetTop == 0 && m_insetRight == 0 && m_insetBottom == 0)
-    {
+    if (m_insetLeft == 0 && m_insetTop == 0 && m_insetRight == 0 && m_insetBottom == 0) {
         insets = CCRectZero;
-    }
-    else if (m_bSpriteFrameRotated)
-    {
+    } else if (m_bSpriteFrameRotated) {
         insets = CCRect(m_insetBottom, m_insetLeft, m_spriteRect.size.width - m_insetRight - m_insetLeft,
                         m_spriteRect.size.height - m_insetTop - m_insetBottom);
-    }
-    else
-    {
+    } else {
         insets = CCRect(m_insetLeft, m_insetTop, m_spriteRect.size.width - m_insetLeft - m_insetRight,
                         m_spriteRect.size.height - m_insetTop - m_insetBottom);
     }
@@ -486,34 +418,28 @@ float CCScale9Sprite::getInsetTop() { return m_insetTop; }
 float CCScale9Sprite::getInsetRight() { return m_insetRight; }
 float CCScale9Sprite::getInsetBottom() { return m_insetBottom; }
 
-void CCScale9Sprite::setInsetLeft(float value)
-{
+void CCScale9Sprite::setInsetLeft(float value) {
     m_insetLeft = value;
     updateCapInset();
 }
 
-void CCScale9Sprite::setInsetTop(float value)
-{
+void CCScale9Sprite::setInsetTop(float value) {
     m_insetTop = value;
     updateCapInset();
 }
 
-void CCScale9Sprite::setInsetRight(float value)
-{
+void CCScale9Sprite::setInsetRight(float value) {
     m_insetRight = value;
     updateCapInset();
 }
 
-void CCScale9Sprite::setInsetBottom(float value)
-{
+void CCScale9Sprite::setInsetBottom(float value) {
     m_insetBottom = value;
     updateCapInset();
 }
 
-void CCScale9Sprite::setSpriteFrame(CCSpriteFrame* spriteFrame)
-{
-    if (spriteFrame == NULL || spriteFrame->getTexture() == NULL)
-    {
+void CCScale9Sprite::setSpriteFrame(CCSpriteFrame* spriteFrame) {
+    if (spriteFrame == NULL || spriteFrame->getTexture() == NULL) {
         return;
     }
     CCSpriteBatchNode* batchnode = CCSpriteBatchNode::createWithTexture(spriteFrame->getTexture(), kBatchCapacity);
@@ -524,10 +450,8 @@ void CCScale9Sprite::setSpriteFrame(CCSpriteFrame* spriteFrame)
     m_insetBottom = 0;
 }
 
-CCScale9Sprite* CCScale9Sprite::resizableSpriteWithCapInsets(CCRect capInsets)
-{
-    if (m_pScale9Image == NULL || m_pScale9Image->getTexture() == NULL)
-    {
+CCScale9Sprite* CCScale9Sprite::resizableSpriteWithCapInsets(CCRect capInsets) {
+    if (m_pScale9Image == NULL || m_pScale9Image->getTexture() == NULL) {
         return NULL;
     }
     // A batch node of its own on the same texture: the copy's rebuild must not take ours.
@@ -535,79 +459,59 @@ CCScale9Sprite* CCScale9Sprite::resizableSpriteWithCapInsets(CCRect capInsets)
     CCSpriteBatchNode* own = batchnode;
     CCRect rect = m_spriteRect;
     bool rotated = m_bSpriteFrameRotated;
-    return createWith(
-        [own, rect, rotated, capInsets](CCScale9Sprite* s) { return s->initWithBatchNode(own, rect, rotated, capInsets); });
+    return createWith([own, rect, rotated, capInsets](CCScale9Sprite* s) {
+        return s->initWithBatchNode(own, rect, rotated, capInsets);
+    });
 }
 
 // colour -----------------------------------------------------------------------------------
 
-void CCScale9Sprite::setOpacity(GLubyte opacity)
-{
+void CCScale9Sprite::setOpacity(GLubyte opacity) {
     m_cOpacity = opacity;
-    if (m_pScale9Image == NULL)
-    {
+    if (m_pScale9Image == NULL) {
         return;
     }
     CCObject* child = NULL;
-    CCARRAY_FOREACH(m_pScale9Image->getChildren(), child)
-    {
+    CCARRAY_FOREACH(m_pScale9Image->getChildren(), child) {
         CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(child);
-        if (rgba != NULL)
-        {
+        if (rgba != NULL) {
             rgba->setOpacity(opacity);
         }
     }
 }
 
-GLubyte CCScale9Sprite::getOpacity()
-{
-    return m_cOpacity;
-}
+GLubyte CCScale9Sprite::getOpacity() { return m_cOpacity; }
 
-void CCScale9Sprite::setColor(const ccColor3B& color)
-{
+void CCScale9Sprite::setColor(const ccColor3B& color) {
     m_tColorUnmodified = color;
-    if (m_pScale9Image == NULL)
-    {
+    if (m_pScale9Image == NULL) {
         return;
     }
     CCObject* child = NULL;
-    CCARRAY_FOREACH(m_pScale9Image->getChildren(), child)
-    {
+    CCARRAY_FOREACH(m_pScale9Image->getChildren(), child) {
         CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(child);
-        if (rgba != NULL)
-        {
+        if (rgba != NULL) {
             rgba->setColor(color);
         }
     }
 }
 
-const ccColor3B& CCScale9Sprite::getColor()
-{
-    return m_tColorUnmodified;
-}
+const ccColor3B& CCScale9Sprite::getColor() { return m_tColorUnmodified; }
 
-void CCScale9Sprite::setOpacityModifyRGB(bool bValue)
-{
+void CCScale9Sprite::setOpacityModifyRGB(bool bValue) {
     m_bOpacityModifyRGB = bValue;
-    if (m_pScale9Image == NULL)
-    {
+    if (m_pScale9Image == NULL) {
         return;
     }
     CCObject* child = NULL;
-    CCARRAY_FOREACH(m_pScale9Image->getChildren(), child)
-    {
+    CCARRAY_FOREACH(m_pScale9Image->getChildren(), child) {
         CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(child);
-        if (rgba != NULL)
-        {
+        if (rgba != NULL) {
             rgba->setOpacityModifyRGB(bValue);
         }
     }
 }
 
-bool CCScale9Sprite::isOpacityModifyRGB()
-{
-    return m_bOpacityModifyRGB;
-}
+bool CCScale9Sprite::isOpacityModifyRGB() { return m_bOpacityModifyRGB; }
 
 NS_CC_EXT_END

@@ -17,12 +17,10 @@ NS_CC_END
 
 NS_CC_EXT_BEGIN
 
-class CC_DLL CCScale9Sprite : public CCNodeRGBA
-{
+class CC_DLL CCScale9Sprite : public CCNodeRGBA {
 public:
     /// The tags of the nine pieces in the batch node.
-    enum Piece
-    {
+    enum Piece {
         kPieceCentre = 0,
         kPieceTop,
         kPieceLeft,
@@ -143,4 +141,4 @@ private:
 
 NS_CC_EXT_END
 
-#endif // PEL2D_EXTENSIONS_CCSCALE9SPRITE_H
+#endif  // PEL2D_EXTENSIONS_CCSCALE9SPRITE_H

@@ -23,4 +23,4 @@ static const char* const ccExSwitchMask_frag =
 
 NS_CC_EXT_END
 
-#endif // PEL2D_EXTENSIONS_CCSHADEREX_SWITCHMASK_FRAG_H
+#endif  // PEL2D_EXTENSIONS_CCSHADEREX_SWITCHMASK_FRAG_H

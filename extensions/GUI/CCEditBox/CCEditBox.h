@@ -17,8 +17,7 @@ NS_CC_EXT_BEGIN
 
 class CCEditBox;
 
-class CC_DLL CCEditBoxDelegate : public CCWeakReferenceable
-{
+class CC_DLL CCEditBoxDelegate : public CCWeakReferenceable {
 public:
     virtual ~CCEditBoxDelegate() {}
     virtual void editBoxEditingDidBegin(CCEditBox* editBox) {}
@@ -27,8 +26,7 @@ public:
     virtual void editBoxReturn(CCEditBox* editBox) = 0;
 };
 
-class CC_DLL CCEditBox : public CCControlButton, public CCIMEDelegate
-{
+class CC_DLL CCEditBox : public CCControlButton, public CCIMEDelegate {
 public:
     CCEditBox();
     virtual ~CCEditBox();
@@ -102,4 +100,4 @@ protected:
 
 NS_CC_EXT_END
 
-#endif // PEL2D_EXTENSIONS_CCEDITBOX_H
+#endif  // PEL2D_EXTENSIONS_CCEDITBOX_H

@@ -9,30 +9,18 @@ namespace {
 
 CCEditBoxImpl::Factory g_systemFactory = NULL;
 
-} // namespace
+}  // namespace
 
-void CCEditBoxImpl::setDelegate(CCEditBoxDelegate* pDelegate)
-{
-    ccWeakAssign(m_pDelegate, pDelegate);
-}
+void CCEditBoxImpl::setDelegate(CCEditBoxDelegate* pDelegate) { ccWeakAssign(m_pDelegate, pDelegate); }
 
-CCEditBoxDelegate* CCEditBoxImpl::getDelegate()
-{
-    return m_pDelegate.get();
-}
+CCEditBoxDelegate* CCEditBoxImpl::getDelegate() { return m_pDelegate.get(); }
 
-void CCEditBoxImpl::setSystemFactory(Factory factory)
-{
-    g_systemFactory = factory;
-}
+void CCEditBoxImpl::setSystemFactory(Factory factory) { g_systemFactory = factory; }
 
-CCEditBoxImpl* __createSystemEditBox(CCEditBox* pEditBox)
-{
-    if (g_systemFactory != NULL)
-    {
+CCEditBoxImpl* __createSystemEditBox(CCEditBox* pEditBox) {
+    if (g_systemFactory != NULL) {
         CCEditBoxImpl* impl = g_systemFactory(pEditBox);
-        if (impl != NULL)
-        {
+        if (impl != NULL) {
             return impl;
         }
     }
@@ -42,28 +30,24 @@ CCEditBoxImpl* __createSystemEditBox(CCEditBox* pEditBox)
 // the headless back end ----------------------------------------------------------------------
 
 CCEditBoxImplHeadless::CCEditBoxImplHeadless(CCEditBox* pEditBox)
-    : CCEditBoxImpl(pEditBox)
-    , m_nFontSize(-1)
-    , m_nPlaceholderFontSize(-1)
-    , m_eInputMode(kEditBoxInputModeSingleLine)
-    , m_nMaxLength(-1)
-    , m_bEditing(false)
-    , m_nOpenCount(0)
-{
-}
+    : CCEditBoxImpl(pEditBox),
+      m_nFontSize(-1),
+      m_nPlaceholderFontSize(-1),
+      m_eInputMode(kEditBoxInputModeSingleLine),
+      m_nMaxLength(-1),
+      m_bEditing(false),
+      m_nOpenCount(0) {}
 
 bool CCEditBoxImplHeadless::initWithSize(const CCSize& size) { return true; }
 
-void CCEditBoxImplHeadless::setFont(const char* pFontName, int fontSize)
-{
+void CCEditBoxImplHeadless::setFont(const char* pFontName, int fontSize) {
     m_strFontName = pFontName != NULL ? pFontName : "";
     m_nFontSize = fontSize;
 }
 
 void CCEditBoxImplHeadless::setFontColor(const ccColor3B& color) {}
 
-void CCEditBoxImplHeadless::setPlaceholderFont(const char* pFontName, int fontSize)
-{
+void CCEditBoxImplHeadless::setPlaceholderFont(const char* pFontName, int fontSize) {
     m_strPlaceholderFontName = pFontName != NULL ? pFontName : "";
     m_nPlaceholderFontSize = fontSize;
 }
@@ -80,16 +64,12 @@ const char* CCEditBoxImplHeadless::getText(void) { return m_strText.c_str(); }
 void CCEditBoxImplHeadless::setPlaceHolder(const char* pText) { m_strPlaceHolder = pText != NULL ? pText : ""; }
 void CCEditBoxImplHeadless::doAnimationWhenKeyboardMove(float duration, float distance) {}
 
-void CCEditBoxImplHeadless::openKeyboard()
-{
+void CCEditBoxImplHeadless::openKeyboard() {
     m_bEditing = true;
     ++m_nOpenCount;
 }
 
-void CCEditBoxImplHeadless::closeKeyboard()
-{
-    m_bEditing = false;
-}
+void CCEditBoxImplHeadless::closeKeyboard() { m_bEditing = false; }
 
 void CCEditBoxImplHeadless::setPosition(const CCPoint& pos) { m_obPosition = pos; }
 void CCEditBoxImplHeadless::setVisible(bool visible) {}

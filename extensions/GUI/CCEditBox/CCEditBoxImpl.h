@@ -19,8 +19,7 @@ NS_CC_EXT_BEGIN
 class CCEditBox;
 class CCEditBoxDelegate;
 
-class CC_DLL CCEditBoxImpl
-{
+class CC_DLL CCEditBoxImpl {
 public:
     explicit CCEditBoxImpl(CCEditBox* pEditBox) : m_pEditBox(pEditBox) {}
     virtual ~CCEditBoxImpl() {}
@@ -70,8 +69,7 @@ protected:
 CCEditBoxImpl* __createSystemEditBox(CCEditBox* pEditBox);
 
 /// The back end without a platform: the text and the settings in memory, editing only from code.
-class CC_DLL CCEditBoxImplHeadless : public CCEditBoxImpl
-{
+class CC_DLL CCEditBoxImplHeadless : public CCEditBoxImpl {
 public:
     explicit CCEditBoxImplHeadless(CCEditBox* pEditBox);
 
@@ -125,4 +123,4 @@ private:
 
 NS_CC_EXT_END
 
-#endif // PEL2D_EXTENSIONS_CCEDITBOXIMPL_H
+#endif  // PEL2D_EXTENSIONS_CCEDITBOXIMPL_H

@@ -10,8 +10,7 @@
 
 NS_CC_EXT_BEGIN
 
-enum KeyboardReturnType
-{
+enum KeyboardReturnType {
     kKeyboardReturnTypeDefault = 0,
     kKeyboardReturnTypeDone,
     kKeyboardReturnTypeSend,
@@ -19,19 +18,17 @@ enum KeyboardReturnType
     kKeyboardReturnTypeGo
 };
 
-enum EditBoxInputMode
-{
-    kEditBoxInputModeAny = 0,       // any text
-    kEditBoxInputModeEmailAddr,     // any text (no check beyond one line)
-    kEditBoxInputModeNumeric,       // a number: optional sign, digits, at most one '.'
-    kEditBoxInputModePhoneNumber,   // digits, spaces and + - ( ) * #
-    kEditBoxInputModeUrl,           // any text (no check beyond one line)
-    kEditBoxInputModeDecimal,       // as numeric
-    kEditBoxInputModeSingleLine     // any text on one line
+enum EditBoxInputMode {
+    kEditBoxInputModeAny = 0,      // any text
+    kEditBoxInputModeEmailAddr,    // any text (no check beyond one line)
+    kEditBoxInputModeNumeric,      // a number: optional sign, digits, at most one '.'
+    kEditBoxInputModePhoneNumber,  // digits, spaces and + - ( ) * #
+    kEditBoxInputModeUrl,          // any text (no check beyond one line)
+    kEditBoxInputModeDecimal,      // as numeric
+    kEditBoxInputModeSingleLine    // any text on one line
 };
 
-enum EditBoxInputFlag
-{
+enum EditBoxInputFlag {
     kEditBoxInputFlagPassword = 0,  // the text is not shown
     kEditBoxInputFlagSensitive,
     kEditBoxInputFlagInitialCapsWord,
@@ -45,4 +42,4 @@ bool ccEditBoxTextFitsInputMode(EditBoxInputMode mode, const std::string& utf8);
 
 NS_CC_EXT_END
 
-#endif // PEL2D_EXTENSIONS_CCEDITBOXTYPES_H
+#endif  // PEL2D_EXTENSIONS_CCEDITBOXTYPES_H

@@ -14,8 +14,7 @@
 
 NS_CC_EXT_BEGIN
 
-enum CCScrollViewDirection
-{
+enum CCScrollViewDirection {
     kCCScrollViewDirectionNone = -1,
     kCCScrollViewDirectionHorizontal = 0,
     kCCScrollViewDirectionVertical,
@@ -24,16 +23,14 @@ enum CCScrollViewDirection
 
 class CCScrollView;
 
-class CC_DLL CCScrollViewDelegate : public CCWeakReferenceable
-{
+class CC_DLL CCScrollViewDelegate : public CCWeakReferenceable {
 public:
     virtual ~CCScrollViewDelegate() {}
     virtual void scrollViewDidScroll(CCScrollView* view) = 0;
     virtual void scrollViewDidZoom(CCScrollView* view) = 0;
 };
 
-class CC_DLL CCScrollView : public CCLayer, public CCActionTweenDelegate
-{
+class CC_DLL CCScrollView : public CCLayer, public CCActionTweenDelegate {
 public:
     /// Velocity kept per frame of inertia.
     static const float kDecelerationRate;
@@ -163,4 +160,4 @@ protected:
 
 NS_CC_EXT_END
 
-#endif // PEL2D_EXTENSIONS_CCSCROLLVIEW_H
+#endif  // PEL2D_EXTENSIONS_CCSCROLLVIEW_H

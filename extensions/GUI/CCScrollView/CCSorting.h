@@ -11,8 +11,7 @@ NS_CC_EXT_BEGIN
 
 // The invalid index and id is the engine's CC_INVALID_INDEX.
 
-class CC_DLL CCSortableObject
-{
+class CC_DLL CCSortableObject {
 public:
     virtual ~CCSortableObject() {}
     virtual void setObjectID(unsigned int objectID) = 0;
@@ -20,8 +19,7 @@ public:
 };
 
 /// An id only: the key of a search.
-class CC_DLL CCSortedObject : public CCObject, public CCSortableObject
-{
+class CC_DLL CCSortedObject : public CCObject, public CCSortableObject {
 public:
     CCSortedObject() : m_objectID(0) {}
     virtual void setObjectID(unsigned int objectID) { m_objectID = objectID; }
@@ -32,8 +30,7 @@ private:
 };
 
 /// Elements must be CCObjects that are also CCSortableObject.
-class CC_DLL CCArrayForObjectSorting : public CCArray
-{
+class CC_DLL CCArrayForObjectSorting : public CCArray {
 public:
     CCArrayForObjectSorting();
 
@@ -52,4 +49,4 @@ public:
 
 NS_CC_EXT_END
 
-#endif // PEL2D_EXTENSIONS_CCSORTING_H
+#endif  // PEL2D_EXTENSIONS_CCSORTING_H

@@ -23,14 +23,9 @@ NS_CC_EXT_BEGIN
 
 class CCTableView;
 
-enum CCTableViewVerticalFillOrder
-{
-    kCCTableViewFillTopDown,
-    kCCTableViewFillBottomUp
-};
+enum CCTableViewVerticalFillOrder { kCCTableViewFillTopDown, kCCTableViewFillBottomUp };
 
-class CC_DLL CCTableViewDelegate : public CCScrollViewDelegate
-{
+class CC_DLL CCTableViewDelegate : public CCScrollViewDelegate {
 public:
     virtual void tableCellTouched(CCTableView* table, CCTableViewCell* cell) = 0;
     virtual void tableCellHighlight(CCTableView* table, CCTableViewCell* cell) {}
@@ -38,8 +33,7 @@ public:
     virtual void tableCellWillRecycle(CCTableView* table, CCTableViewCell* cell) {}
 };
 
-class CC_DLL CCTableViewDataSource : public CCWeakReferenceable
-{
+class CC_DLL CCTableViewDataSource : public CCWeakReferenceable {
 public:
     virtual ~CCTableViewDataSource() {}
     /// The size of one row; by default cellSizeForTable for every row.
@@ -50,8 +44,7 @@ public:
     virtual unsigned int numberOfCellsInTableView(CCTableView* table) = 0;
 };
 
-class CC_DLL CCTableView : public CCScrollView, public CCScrollViewDelegate
-{
+class CC_DLL CCTableView : public CCScrollView, public CCScrollViewDelegate {
 public:
     CCTableView();
     virtual ~CCTableView();
@@ -127,4 +120,4 @@ protected:
 
 NS_CC_EXT_END
 
-#endif // PEL2D_EXTENSIONS_CCTABLEVIEW_H
+#endif  // PEL2D_EXTENSIONS_CCTABLEVIEW_H

@@ -9,8 +9,7 @@
 
 NS_CC_EXT_BEGIN
 
-class CC_DLL CCTableViewCell : public CCNode, public CCSortableObject
-{
+class CC_DLL CCTableViewCell : public CCNode, public CCSortableObject {
 public:
     CCTableViewCell() : m_uIdx(CC_INVALID_INDEX) {}
 
@@ -28,4 +27,4 @@ private:
 
 NS_CC_EXT_END
 
-#endif // PEL2D_EXTENSIONS_CCTABLEVIEWCELL_H
+#endif  // PEL2D_EXTENSIONS_CCTABLEVIEWCELL_H

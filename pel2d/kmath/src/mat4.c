@@ -5,42 +5,36 @@
 
 #include "quaternion.h"
 
-kmMat4* kmMat4Fill(kmMat4* pOut, const kmScalar* pMat)
-{
+kmMat4* kmMat4Fill(kmMat4* pOut, const kmScalar* pMat) {
     memcpy(pOut->mat, pMat, sizeof(kmScalar) * 16);
     return pOut;
 }
 
-kmMat4* kmMat4Identity(kmMat4* pOut)
-{
+kmMat4* kmMat4Identity(kmMat4* pOut) {
     memset(pOut->mat, 0, sizeof(kmScalar) * 16);
     pOut->mat[0] = pOut->mat[5] = pOut->mat[10] = pOut->mat[15] = 1.0f;
     return pOut;
 }
 
-kmMat4* kmMat4Assign(kmMat4* pOut, const kmMat4* pIn)
-{
+kmMat4* kmMat4Assign(kmMat4* pOut, const kmMat4* pIn) {
     if (pOut != pIn) memcpy(pOut->mat, pIn->mat, sizeof(kmScalar) * 16);
     return pOut;
 }
 
-kmBool kmMat4IsIdentity(const kmMat4* pIn)
-{
+kmBool kmMat4IsIdentity(const kmMat4* pIn) {
     kmMat4 id;
     kmMat4Identity(&id);
     return memcmp(id.mat, pIn->mat, sizeof(kmScalar) * 16) == 0 ? KM_TRUE : KM_FALSE;
 }
 
-kmMat4* kmMat4Transpose(kmMat4* pOut, const kmMat4* pIn)
-{
+kmMat4* kmMat4Transpose(kmMat4* pOut, const kmMat4* pIn) {
     int r, c;
     for (c = 0; c < 4; ++c)
         for (r = 0; r < 4; ++r) pOut->mat[4 * c + r] = pIn->mat[4 * r + c];
     return pOut;
 }
 
-kmMat4* kmMat4Multiply(kmMat4* pOut, const kmMat4* pM1, const kmMat4* pM2)
-{
+kmMat4* kmMat4Multiply(kmMat4* pOut, const kmMat4* pM1, const kmMat4* pM2) {
     const kmScalar* a = pM1->mat;
     const kmScalar* b = pM2->mat;
     kmScalar t[16];
@@ -59,8 +53,7 @@ kmMat4* kmMat4Multiply(kmMat4* pOut, const kmMat4* pM1, const kmMat4* pM2)
 /* Gauss-Jordan elimination with full pivoting; a(r, c) addresses row r, column c. */
 #define KM_A(r, c) a[4 * (c) + (r)]
 
-kmMat4* kmMat4Inverse(kmMat4* pOut, const kmMat4* pM)
-{
+kmMat4* kmMat4Inverse(kmMat4* pOut, const kmMat4* pM) {
     kmScalar a[16];
     int indxc[4], indxr[4], ipiv[4] = {0, 0, 0, 0};
     int i, j, k, l, ll;
@@ -122,8 +115,7 @@ kmMat4* kmMat4Inverse(kmMat4* pOut, const kmMat4* pM)
 
 #undef KM_A
 
-kmBool kmMat4AreEqual(const kmMat4* pM1, const kmMat4* pM2)
-{
+kmBool kmMat4AreEqual(const kmMat4* pM1, const kmMat4* pM2) {
     int i;
     if (pM1 == pM2) return KM_TRUE;
     for (i = 0; i < 16; ++i) {
@@ -132,8 +124,7 @@ kmBool kmMat4AreEqual(const kmMat4* pM1, const kmMat4* pM2)
     return KM_TRUE;
 }
 
-kmMat4* kmMat4RotationAxisAngle(kmMat4* pOut, const kmVec3* axis, kmScalar radians)
-{
+kmMat4* kmMat4RotationAxisAngle(kmMat4* pOut, const kmVec3* axis, kmScalar radians) {
     kmScalar c = cosf(radians), s = sinf(radians), t = 1.0f - c;
     kmVec3 n;
     kmScalar* m = pOut->mat;
@@ -159,8 +150,7 @@ kmMat4* kmMat4RotationAxisAngle(kmMat4* pOut, const kmVec3* axis, kmScalar radia
     return pOut;
 }
 
-kmMat4* kmMat4RotationX(kmMat4* pOut, kmScalar radians)
-{
+kmMat4* kmMat4RotationX(kmMat4* pOut, kmScalar radians) {
     kmMat4Identity(pOut);
     pOut->mat[5] = cosf(radians);
     pOut->mat[6] = sinf(radians);
@@ -169,8 +159,7 @@ kmMat4* kmMat4RotationX(kmMat4* pOut, kmScalar radians)
     return pOut;
 }
 
-kmMat4* kmMat4RotationY(kmMat4* pOut, kmScalar radians)
-{
+kmMat4* kmMat4RotationY(kmMat4* pOut, kmScalar radians) {
     kmMat4Identity(pOut);
     pOut->mat[0] = cosf(radians);
     pOut->mat[2] = -sinf(radians);
@@ -179,8 +168,7 @@ kmMat4* kmMat4RotationY(kmMat4* pOut, kmScalar radians)
     return pOut;
 }
 
-kmMat4* kmMat4RotationZ(kmMat4* pOut, kmScalar radians)
-{
+kmMat4* kmMat4RotationZ(kmMat4* pOut, kmScalar radians) {
     kmMat4Identity(pOut);
     pOut->mat[0] = cosf(radians);
     pOut->mat[1] = sinf(radians);
@@ -189,8 +177,7 @@ kmMat4* kmMat4RotationZ(kmMat4* pOut, kmScalar radians)
     return pOut;
 }
 
-kmMat4* kmMat4RotationPitchYawRoll(kmMat4* pOut, kmScalar pitch, kmScalar yaw, kmScalar roll)
-{
+kmMat4* kmMat4RotationPitchYawRoll(kmMat4* pOut, kmScalar pitch, kmScalar yaw, kmScalar roll) {
     double cr = cos(pitch), sr = sin(pitch);
     double cp = cos(yaw), sp = sin(yaw);
     double cy = cos(roll), sy = sin(roll);
@@ -214,8 +201,7 @@ kmMat4* kmMat4RotationPitchYawRoll(kmMat4* pOut, kmScalar pitch, kmScalar yaw, k
     return pOut;
 }
 
-kmMat4* kmMat4RotationQuaternion(kmMat4* pOut, const kmQuaternion* pQ)
-{
+kmMat4* kmMat4RotationQuaternion(kmMat4* pOut, const kmQuaternion* pQ) {
     kmScalar x = pQ->x, y = pQ->y, z = pQ->z, w = pQ->w;
     kmScalar* m = pOut->mat;
 
@@ -239,8 +225,7 @@ kmMat4* kmMat4RotationQuaternion(kmMat4* pOut, const kmQuaternion* pQ)
     return pOut;
 }
 
-kmMat4* kmMat4Scaling(kmMat4* pOut, kmScalar x, kmScalar y, kmScalar z)
-{
+kmMat4* kmMat4Scaling(kmMat4* pOut, kmScalar x, kmScalar y, kmScalar z) {
     memset(pOut->mat, 0, sizeof(kmScalar) * 16);
     pOut->mat[0] = x;
     pOut->mat[5] = y;
@@ -249,8 +234,7 @@ kmMat4* kmMat4Scaling(kmMat4* pOut, kmScalar x, kmScalar y, kmScalar z)
     return pOut;
 }
 
-kmMat4* kmMat4Translation(kmMat4* pOut, kmScalar x, kmScalar y, kmScalar z)
-{
+kmMat4* kmMat4Translation(kmMat4* pOut, kmScalar x, kmScalar y, kmScalar z) {
     kmMat4Identity(pOut);
     pOut->mat[12] = x;
     pOut->mat[13] = y;
@@ -258,27 +242,22 @@ kmMat4* kmMat4Translation(kmMat4* pOut, kmScalar x, kmScalar y, kmScalar z)
     return pOut;
 }
 
-kmVec3* kmMat4GetUpVec3(kmVec3* pOut, const kmMat4* pIn)
-{
+kmVec3* kmMat4GetUpVec3(kmVec3* pOut, const kmMat4* pIn) {
     kmVec3Fill(pOut, pIn->mat[4], pIn->mat[5], pIn->mat[6]);
     return kmVec3Normalize(pOut, pOut);
 }
 
-kmVec3* kmMat4GetRightVec3(kmVec3* pOut, const kmMat4* pIn)
-{
+kmVec3* kmMat4GetRightVec3(kmVec3* pOut, const kmMat4* pIn) {
     kmVec3Fill(pOut, pIn->mat[0], pIn->mat[1], pIn->mat[2]);
     return kmVec3Normalize(pOut, pOut);
 }
 
-kmVec3* kmMat4GetForwardVec3(kmVec3* pOut, const kmMat4* pIn)
-{
+kmVec3* kmMat4GetForwardVec3(kmVec3* pOut, const kmMat4* pIn) {
     kmVec3Fill(pOut, pIn->mat[8], pIn->mat[9], pIn->mat[10]);
     return kmVec3Normalize(pOut, pOut);
 }
 
-kmMat4* kmMat4PerspectiveProjection(kmMat4* pOut, kmScalar fovY, kmScalar aspect, kmScalar zNear,
-                                    kmScalar zFar)
-{
+kmMat4* kmMat4PerspectiveProjection(kmMat4* pOut, kmScalar fovY, kmScalar aspect, kmScalar zNear, kmScalar zFar) {
     kmScalar r = kmDegreesToRadians(fovY / 2.0f);
     kmScalar deltaZ = zFar - zNear;
     kmScalar s = sinf(r);
@@ -297,9 +276,8 @@ kmMat4* kmMat4PerspectiveProjection(kmMat4* pOut, kmScalar fovY, kmScalar aspect
     return pOut;
 }
 
-kmMat4* kmMat4OrthographicProjection(kmMat4* pOut, kmScalar left, kmScalar right, kmScalar bottom,
-                                     kmScalar top, kmScalar nearVal, kmScalar farVal)
-{
+kmMat4* kmMat4OrthographicProjection(kmMat4* pOut, kmScalar left, kmScalar right, kmScalar bottom, kmScalar top,
+                                     kmScalar nearVal, kmScalar farVal) {
     kmMat4Identity(pOut);
     pOut->mat[0] = 2.0f / (right - left);
     pOut->mat[5] = 2.0f / (top - bottom);
@@ -310,8 +288,7 @@ kmMat4* kmMat4OrthographicProjection(kmMat4* pOut, kmScalar left, kmScalar right
     return pOut;
 }
 
-kmMat4* kmMat4LookAt(kmMat4* pOut, const kmVec3* pEye, const kmVec3* pCenter, const kmVec3* pUp)
-{
+kmMat4* kmMat4LookAt(kmMat4* pOut, const kmVec3* pEye, const kmVec3* pCenter, const kmVec3* pUp) {
     kmVec3 f, up, s, u;
     kmMat4 translate;
 
@@ -340,8 +317,7 @@ kmMat4* kmMat4LookAt(kmMat4* pOut, const kmVec3* pEye, const kmVec3* pCenter, co
     return kmMat4Multiply(pOut, pOut, &translate);
 }
 
-kmMat3* kmMat4ExtractRotation(kmMat3* pOut, const kmMat4* pIn)
-{
+kmMat3* kmMat4ExtractRotation(kmMat3* pOut, const kmMat4* pIn) {
     pOut->mat[0] = pIn->mat[0];
     pOut->mat[1] = pIn->mat[1];
     pOut->mat[2] = pIn->mat[2];
@@ -354,8 +330,7 @@ kmMat3* kmMat4ExtractRotation(kmMat3* pOut, const kmMat4* pIn)
     return pOut;
 }
 
-kmMat4* kmMat4RotationTranslation(kmMat4* pOut, const kmMat3* rotation, const kmVec3* translation)
-{
+kmMat4* kmMat4RotationTranslation(kmMat4* pOut, const kmMat3* rotation, const kmVec3* translation) {
     kmScalar* m = pOut->mat;
     m[0] = rotation->mat[0];
     m[1] = rotation->mat[1];
@@ -376,8 +351,7 @@ kmMat4* kmMat4RotationTranslation(kmMat4* pOut, const kmMat3* rotation, const km
     return pOut;
 }
 
-kmVec3* kmMat4RotationToAxisAngle(kmVec3* pAxis, kmScalar* radians, const kmMat4* pIn)
-{
+kmVec3* kmMat4RotationToAxisAngle(kmVec3* pAxis, kmScalar* radians, const kmMat4* pIn) {
     kmQuaternion q;
     kmMat3 rotation;
     kmMat4ExtractRotation(&rotation, pIn);
@@ -386,19 +360,37 @@ kmVec3* kmMat4RotationToAxisAngle(kmVec3* pAxis, kmScalar* radians, const kmMat4
     return pAxis;
 }
 
-kmPlane* kmMat4ExtractPlane(kmPlane* pOut, const kmMat4* pIn, int which)
-{
+kmPlane* kmMat4ExtractPlane(kmPlane* pOut, const kmMat4* pIn, int which) {
     const kmScalar* m = pIn->mat;
     int row;
     kmScalar sign, len;
     switch (which) {
-    case KM_PLANE_LEFT: row = 0; sign = 1.0f; break;
-    case KM_PLANE_RIGHT: row = 0; sign = -1.0f; break;
-    case KM_PLANE_BOTTOM: row = 1; sign = 1.0f; break;
-    case KM_PLANE_TOP: row = 1; sign = -1.0f; break;
-    case KM_PLANE_NEAR: row = 2; sign = 1.0f; break;
-    case KM_PLANE_FAR: row = 2; sign = -1.0f; break;
-    default: return pOut;
+    case KM_PLANE_LEFT:
+        row = 0;
+        sign = 1.0f;
+        break;
+    case KM_PLANE_RIGHT:
+        row = 0;
+        sign = -1.0f;
+        break;
+    case KM_PLANE_BOTTOM:
+        row = 1;
+        sign = 1.0f;
+        break;
+    case KM_PLANE_TOP:
+        row = 1;
+        sign = -1.0f;
+        break;
+    case KM_PLANE_NEAR:
+        row = 2;
+        sign = 1.0f;
+        break;
+    case KM_PLANE_FAR:
+        row = 2;
+        sign = -1.0f;
+        break;
+    default:
+        return pOut;
     }
     pOut->a = m[3] + sign * m[row];
     pOut->b = m[7] + sign * m[4 + row];

@@ -59,10 +59,9 @@ kmVec3* kmMat4GetRightVec3(kmVec3* pOut, const kmMat4* pIn);
 kmVec3* kmMat4GetForwardVec3(kmVec3* pOut, const kmMat4* pIn);
 
 /* fovY in degrees; NULL (pOut untouched) for zFar == zNear, aspect 0 or a zero half-angle sine. */
-kmMat4* kmMat4PerspectiveProjection(kmMat4* pOut, kmScalar fovY, kmScalar aspect, kmScalar zNear,
-                                    kmScalar zFar);
-kmMat4* kmMat4OrthographicProjection(kmMat4* pOut, kmScalar left, kmScalar right, kmScalar bottom,
-                                     kmScalar top, kmScalar nearVal, kmScalar farVal);
+kmMat4* kmMat4PerspectiveProjection(kmMat4* pOut, kmScalar fovY, kmScalar aspect, kmScalar zNear, kmScalar zFar);
+kmMat4* kmMat4OrthographicProjection(kmMat4* pOut, kmScalar left, kmScalar right, kmScalar bottom, kmScalar top,
+                                     kmScalar nearVal, kmScalar farVal);
 kmMat4* kmMat4LookAt(kmMat4* pOut, const kmVec3* pEye, const kmVec3* pCenter, const kmVec3* pUp);
 
 kmMat3* kmMat4ExtractRotation(kmMat3* pOut, const kmMat4* pIn);

@@ -3,8 +3,7 @@
 #include <math.h>
 #include <stddef.h>
 
-static kmQuaternion* fill(kmQuaternion* pOut, kmScalar x, kmScalar y, kmScalar z, kmScalar w)
-{
+static kmQuaternion* fill(kmQuaternion* pOut, kmScalar x, kmScalar y, kmScalar z, kmScalar w) {
     pOut->x = x;
     pOut->y = y;
     pOut->z = z;
@@ -14,54 +13,44 @@ static kmQuaternion* fill(kmQuaternion* pOut, kmScalar x, kmScalar y, kmScalar z
 
 kmQuaternion* kmQuaternionIdentity(kmQuaternion* pOut) { return fill(pOut, 0.0f, 0.0f, 0.0f, 1.0f); }
 
-kmBool kmQuaternionIsIdentity(const kmQuaternion* pIn)
-{
-    return (pIn->x == 0.0f && pIn->y == 0.0f && pIn->z == 0.0f && pIn->w == 1.0f) ? KM_TRUE
-                                                                                 : KM_FALSE;
+kmBool kmQuaternionIsIdentity(const kmQuaternion* pIn) {
+    return (pIn->x == 0.0f && pIn->y == 0.0f && pIn->z == 0.0f && pIn->w == 1.0f) ? KM_TRUE : KM_FALSE;
 }
 
-kmQuaternion* kmQuaternionConjugate(kmQuaternion* pOut, const kmQuaternion* pIn)
-{
+kmQuaternion* kmQuaternionConjugate(kmQuaternion* pOut, const kmQuaternion* pIn) {
     return fill(pOut, -pIn->x, -pIn->y, -pIn->z, pIn->w);
 }
 
-kmScalar kmQuaternionDot(const kmQuaternion* q1, const kmQuaternion* q2)
-{
+kmScalar kmQuaternionDot(const kmQuaternion* q1, const kmQuaternion* q2) {
     return q1->w * q2->w + q1->x * q2->x + q1->y * q2->y + q1->z * q2->z;
 }
 
 kmScalar kmQuaternionLength(const kmQuaternion* pIn) { return sqrtf(kmQuaternionLengthSq(pIn)); }
 
-kmScalar kmQuaternionLengthSq(const kmQuaternion* pIn)
-{
+kmScalar kmQuaternionLengthSq(const kmQuaternion* pIn) {
     return pIn->x * pIn->x + pIn->y * pIn->y + pIn->z * pIn->z + pIn->w * pIn->w;
 }
 
-kmQuaternion* kmQuaternionScale(kmQuaternion* pOut, const kmQuaternion* pIn, kmScalar s)
-{
+kmQuaternion* kmQuaternionScale(kmQuaternion* pOut, const kmQuaternion* pIn, kmScalar s) {
     return fill(pOut, pIn->x * s, pIn->y * s, pIn->z * s, pIn->w * s);
 }
 
-kmQuaternion* kmQuaternionAdd(kmQuaternion* pOut, const kmQuaternion* pQ1, const kmQuaternion* pQ2)
-{
+kmQuaternion* kmQuaternionAdd(kmQuaternion* pOut, const kmQuaternion* pQ1, const kmQuaternion* pQ2) {
     return fill(pOut, pQ1->x + pQ2->x, pQ1->y + pQ2->y, pQ1->z + pQ2->z, pQ1->w + pQ2->w);
 }
 
-kmQuaternion* kmQuaternionAssign(kmQuaternion* pOut, const kmQuaternion* pIn)
-{
+kmQuaternion* kmQuaternionAssign(kmQuaternion* pOut, const kmQuaternion* pIn) {
     if (pOut != pIn) *pOut = *pIn;
     return pOut;
 }
 
-kmQuaternion* kmQuaternionNormalize(kmQuaternion* pOut, const kmQuaternion* pIn)
-{
+kmQuaternion* kmQuaternionNormalize(kmQuaternion* pOut, const kmQuaternion* pIn) {
     kmScalar length = kmQuaternionLength(pIn);
     if (!(fabsf(length) > kmEpsilon)) return kmQuaternionAssign(pOut, pIn);
     return fill(pOut, pIn->x / length, pIn->y / length, pIn->z / length, pIn->w / length);
 }
 
-kmQuaternion* kmQuaternionInverse(kmQuaternion* pOut, const kmQuaternion* pIn)
-{
+kmQuaternion* kmQuaternionInverse(kmQuaternion* pOut, const kmQuaternion* pIn) {
     kmScalar l = kmQuaternionLength(pIn);
     kmQuaternion conj;
     if (!(fabsf(l) > kmEpsilon)) return fill(pOut, 0.0f, 0.0f, 0.0f, 0.0f);
@@ -69,8 +58,7 @@ kmQuaternion* kmQuaternionInverse(kmQuaternion* pOut, const kmQuaternion* pIn)
     return kmQuaternionScale(pOut, &conj, 1.0f / l);
 }
 
-kmQuaternion* kmQuaternionMultiply(kmQuaternion* pOut, const kmQuaternion* q1, const kmQuaternion* q2)
-{
+kmQuaternion* kmQuaternionMultiply(kmQuaternion* pOut, const kmQuaternion* q1, const kmQuaternion* q2) {
     /* Computed into a temporary all the same, so an aliased call is merely unusual, not harmful. */
     kmQuaternion r;
     r.w = q1->w * q2->w - q1->x * q2->x - q1->y * q2->y - q1->z * q2->z;
@@ -81,15 +69,13 @@ kmQuaternion* kmQuaternionMultiply(kmQuaternion* pOut, const kmQuaternion* q1, c
     return pOut;
 }
 
-kmQuaternion* kmQuaternionRotationAxis(kmQuaternion* pOut, const kmVec3* pV, kmScalar radians)
-{
+kmQuaternion* kmQuaternionRotationAxis(kmQuaternion* pOut, const kmVec3* pV, kmScalar radians) {
     kmScalar half = radians * 0.5f;
     kmScalar s = sinf(half);
     return fill(pOut, pV->x * s, pV->y * s, pV->z * s, cosf(half));
 }
 
-kmQuaternion* kmQuaternionRotationMatrix(kmQuaternion* pOut, const kmMat3* pIn)
-{
+kmQuaternion* kmQuaternionRotationMatrix(kmQuaternion* pOut, const kmMat3* pIn) {
     kmScalar m[16];
     kmScalar x, y, z, w, S, diagonal;
     const kmScalar* p;
@@ -97,9 +83,15 @@ kmQuaternion* kmQuaternionRotationMatrix(kmQuaternion* pOut, const kmMat3* pIn)
     if (pIn == NULL) return NULL;
     p = pIn->mat;
 
-    m[0] = p[0]; m[1] = p[3]; m[2] = p[6];
-    m[4] = p[1]; m[5] = p[4]; m[6] = p[7];
-    m[8] = p[2]; m[9] = p[5]; m[10] = p[8];
+    m[0] = p[0];
+    m[1] = p[3];
+    m[2] = p[6];
+    m[4] = p[1];
+    m[5] = p[4];
+    m[6] = p[7];
+    m[8] = p[2];
+    m[9] = p[5];
+    m[10] = p[8];
 
     diagonal = m[0] + m[5] + m[10] + 1.0f;
     if (diagonal > kmEpsilon) {
@@ -130,9 +122,7 @@ kmQuaternion* kmQuaternionRotationMatrix(kmQuaternion* pOut, const kmMat3* pIn)
     return fill(pOut, x, y, z, w);
 }
 
-kmQuaternion* kmQuaternionRotationYawPitchRoll(kmQuaternion* pOut, kmScalar yaw, kmScalar pitch,
-                                               kmScalar roll)
-{
+kmQuaternion* kmQuaternionRotationYawPitchRoll(kmQuaternion* pOut, kmScalar yaw, kmScalar pitch, kmScalar roll) {
     kmScalar p = kmDegreesToRadians(pitch) / 2.0f;
     kmScalar q = kmDegreesToRadians(yaw) / 2.0f;
     kmScalar r = kmDegreesToRadians(roll) / 2.0f;
@@ -140,17 +130,12 @@ kmQuaternion* kmQuaternionRotationYawPitchRoll(kmQuaternion* pOut, kmScalar yaw,
     kmScalar cq = cosf(q), sq = sinf(q);
     kmScalar cr = cosf(r), sr = sinf(r);
 
-    fill(pOut,
-         sp * cq * cr - cp * sq * sr,
-         cp * sq * cr + sp * cq * sr,
-         cp * cq * sr - sp * sq * cr,
+    fill(pOut, sp * cq * cr - cp * sq * sr, cp * sq * cr + sp * cq * sr, cp * cq * sr - sp * sq * cr,
          cp * cq * cr + sp * sq * sr);
     return kmQuaternionNormalize(pOut, pOut);
 }
 
-kmQuaternion* kmQuaternionSlerp(kmQuaternion* pOut, const kmQuaternion* q1, const kmQuaternion* q2,
-                                kmScalar t)
-{
+kmQuaternion* kmQuaternionSlerp(kmQuaternion* pOut, const kmQuaternion* q1, const kmQuaternion* q2, kmScalar t) {
     kmScalar c, theta, s, a, b;
     kmQuaternion r;
 
@@ -170,8 +155,7 @@ kmQuaternion* kmQuaternionSlerp(kmQuaternion* pOut, const kmQuaternion* q1, cons
     return pOut;
 }
 
-void kmQuaternionToAxisAngle(const kmQuaternion* pIn, kmVec3* pAxis, kmScalar* pAngle)
-{
+void kmQuaternionToAxisAngle(const kmQuaternion* pIn, kmVec3* pAxis, kmScalar* pAngle) {
     kmScalar scale = sqrtf(pIn->x * pIn->x + pIn->y * pIn->y + pIn->z * pIn->z);
 
     if (kmAlmostEqual(scale, 0.0f) || kmAlmostEqual(scale, 2.0f * kmPI)) {
@@ -184,9 +168,8 @@ void kmQuaternionToAxisAngle(const kmQuaternion* pIn, kmVec3* pAxis, kmScalar* p
     kmVec3Normalize(pAxis, pAxis);
 }
 
-kmQuaternion* kmQuaternionRotationBetweenVec3(kmQuaternion* pOut, const kmVec3* vec1,
-                                              const kmVec3* vec2, const kmVec3* fallback)
-{
+kmQuaternion* kmQuaternionRotationBetweenVec3(kmQuaternion* pOut, const kmVec3* vec1, const kmVec3* vec2,
+                                              const kmVec3* fallback) {
     kmVec3 v1, v2;
     kmScalar a;
 
@@ -221,8 +204,7 @@ kmQuaternion* kmQuaternionRotationBetweenVec3(kmQuaternion* pOut, const kmVec3* 
     return pOut;
 }
 
-kmVec3* kmQuaternionMultiplyVec3(kmVec3* pOut, const kmQuaternion* q, const kmVec3* v)
-{
+kmVec3* kmQuaternionMultiplyVec3(kmVec3* pOut, const kmQuaternion* q, const kmVec3* v) {
     kmVec3 uv, uuv, qvec, in = *v;
     kmVec3Fill(&qvec, q->x, q->y, q->z);
     kmVec3Cross(&uv, &qvec, &in);

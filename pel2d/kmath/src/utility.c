@@ -10,7 +10,6 @@ kmScalar kmMin(kmScalar lhs, kmScalar rhs) { return lhs < rhs ? lhs : rhs; }
 
 kmScalar kmMax(kmScalar lhs, kmScalar rhs) { return lhs > rhs ? lhs : rhs; }
 
-kmBool kmAlmostEqual(kmScalar lhs, kmScalar rhs)
-{
+kmBool kmAlmostEqual(kmScalar lhs, kmScalar rhs) {
     return (lhs + kmEpsilon > rhs && rhs > lhs - kmEpsilon) ? KM_TRUE : KM_FALSE;
 }

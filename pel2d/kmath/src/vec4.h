@@ -28,8 +28,8 @@ kmVec4* kmVec4Normalize(kmVec4* pOut, const kmVec4* pIn);
 kmVec4* kmVec4Scale(kmVec4* pOut, const kmVec4* pIn, kmScalar s);
 kmVec4* kmVec4Transform(kmVec4* pOut, const kmVec4* pV, const struct kmMat4* pM);
 /* Strides count whole vectors. */
-kmVec4* kmVec4TransformArray(kmVec4* pOut, unsigned int outStride, const kmVec4* pV,
-                             unsigned int vStride, const struct kmMat4* pM, unsigned int count);
+kmVec4* kmVec4TransformArray(kmVec4* pOut, unsigned int outStride, const kmVec4* pV, unsigned int vStride,
+                             const struct kmMat4* pM, unsigned int count);
 kmBool kmVec4AreEqual(const kmVec4* p1, const kmVec4* p2);
 kmVec4* kmVec4Assign(kmVec4* pOut, const kmVec4* pIn);
 

@@ -13,8 +13,7 @@
 
 NS_CC_BEGIN
 
-class CC_DLL CCApplication : public CCApplicationProtocol
-{
+class CC_DLL CCApplication : public CCApplicationProtocol {
 public:
     /// The newest application object becomes the shared one. Touches nothing of Qt, so the
     /// program may construct it before its Qt application.
@@ -53,4 +52,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_LINUX_CCAPPLICATION_H
+#endif  // PEL2D_LINUX_CCAPPLICATION_H

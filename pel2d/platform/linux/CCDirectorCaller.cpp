@@ -17,38 +17,30 @@ namespace {
 CCDirectorCaller* s_pSharedDirectorCaller = nullptr;
 }
 
-CCDirectorCaller* CCDirectorCaller::sharedDirectorCaller()
-{
-    if (s_pSharedDirectorCaller == nullptr)
-    {
+CCDirectorCaller* CCDirectorCaller::sharedDirectorCaller() {
+    if (s_pSharedDirectorCaller == nullptr) {
         s_pSharedDirectorCaller = new CCDirectorCaller();
     }
     return s_pSharedDirectorCaller;
 }
 
-CCDirectorCaller* CCDirectorCaller::existingDirectorCaller()
-{
-    return s_pSharedDirectorCaller;
-}
+CCDirectorCaller* CCDirectorCaller::existingDirectorCaller() { return s_pSharedDirectorCaller; }
 
 CCDirectorCaller::CCDirectorCaller()
-    : m_pTimer(new QTimer())
-    , m_nInterval(1)
-    , m_bRunning(false)
-    , m_bInTick(false)
-    , m_bEndRequested(false)
-    , m_bRebuiltInTick(false)
-    , m_uTicks(0)
-{
+    : m_pTimer(new QTimer()),
+      m_nInterval(1),
+      m_bRunning(false),
+      m_bInTick(false),
+      m_bEndRequested(false),
+      m_bRebuiltInTick(false),
+      m_uTicks(0) {
     m_pTimer->setSingleShot(true);
     m_pTimer->setTimerType(Qt::PreciseTimer);
     QObject::connect(m_pTimer.get(), &QTimer::timeout, [this] { timerFired(); });
 }
 
-CCDirectorCaller::~CCDirectorCaller()
-{
-    if (s_pSharedDirectorCaller == this)
-    {
+CCDirectorCaller::~CCDirectorCaller() {
+    if (s_pSharedDirectorCaller == this) {
         s_pSharedDirectorCaller = nullptr;
     }
     m_pTimer->stop();
@@ -56,46 +48,32 @@ CCDirectorCaller::~CCDirectorCaller()
     m_pTimer.release()->deleteLater();
 }
 
-void CCDirectorCaller::setInterval(int sixtieths)
-{
-    m_nInterval = sixtieths > 0 ? sixtieths : 1;
-}
+void CCDirectorCaller::setInterval(int sixtieths) { m_nInterval = sixtieths > 0 ? sixtieths : 1; }
 
-double CCDirectorCaller::getPeriod() const
-{
-    return CCApplicationProtocol::frameTimerPeriod(m_nInterval / 60.0);
-}
+double CCDirectorCaller::getPeriod() const { return CCApplicationProtocol::frameTimerPeriod(m_nInterval / 60.0); }
 
-bool CCDirectorCaller::isRunning() const
-{
-    return m_bRunning;
-}
+bool CCDirectorCaller::isRunning() const { return m_bRunning; }
 
-void CCDirectorCaller::setAnimationInterval(double seconds)
-{
+void CCDirectorCaller::setAnimationInterval(double seconds) {
     setInterval(CCApplicationProtocol::frameTimerSixtieths(seconds));
     startMainLoop();
 }
 
-void CCDirectorCaller::startMainLoop()
-{
+void CCDirectorCaller::startMainLoop() {
     m_bRunning = true;
     m_nextTick = std::chrono::steady_clock::now();
-    if (m_bInTick)
-    {
+    if (m_bInTick) {
         m_bRebuiltInTick = true;
     }
     armNextTick();
 }
 
-void CCDirectorCaller::armNextTick()
-{
+void CCDirectorCaller::armNextTick() {
     using namespace std::chrono;
     const auto period = duration_cast<steady_clock::duration>(duration<double>(getPeriod()));
     const auto now = steady_clock::now();
     m_nextTick += period;
-    if (now - m_nextTick > period)
-    {
+    if (now - m_nextTick > period) {
         // more than a whole tick behind: start the schedule again rather than run the missed
         // ticks back to back
         m_nextTick = now;
@@ -104,26 +82,21 @@ void CCDirectorCaller::armNextTick()
     m_pTimer->start(ms > 0.0 ? static_cast<int>(std::lround(ms)) : 0);
 }
 
-void CCDirectorCaller::end()
-{
+void CCDirectorCaller::end() {
     m_bRunning = false;
     m_pTimer->stop();
-    if (s_pSharedDirectorCaller == this)
-    {
+    if (s_pSharedDirectorCaller == this) {
         s_pSharedDirectorCaller = nullptr;
     }
-    if (m_bInTick)
-    {
+    if (m_bInTick) {
         m_bEndRequested = true;  // timerFired finishes its tick, then deletes the driver
         return;
     }
     delete this;
 }
 
-void CCDirectorCaller::timerFired()
-{
-    if (m_bInTick)
-    {
+void CCDirectorCaller::timerFired() {
+    if (m_bInTick) {
         return;
     }
     m_bInTick = true;
@@ -133,11 +106,9 @@ void CCDirectorCaller::timerFired()
     // Without a GL view whose context Qt has made (none yet, its window never shown, or it is
     // gone) there is nothing to draw with: the tick only delivers events.
     QPointer<EAGLView> view = EAGLView::sharedEGLView();
-    if (view != nullptr && view->lockOpenGLContext())
-    {
+    if (view != nullptr && view->lockOpenGLContext()) {
         CCDirector::sharedDirector()->mainLoop();
-        if (view != nullptr)
-        {
+        if (view != nullptr) {
             view->flushBuffer();
             view->unlockOpenGLContext();
         }
@@ -145,13 +116,11 @@ void CCDirectorCaller::timerFired()
     CCEventDispatcher::sharedDispatcher()->dispatchQueuedEvents();
 
     m_bInTick = false;
-    if (m_bEndRequested)
-    {
+    if (m_bEndRequested) {
         delete this;
         return;
     }
-    if (m_bRunning && !m_bRebuiltInTick)
-    {
+    if (m_bRunning && !m_bRebuiltInTick) {
         armNextTick();
     }
 }

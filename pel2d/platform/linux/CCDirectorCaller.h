@@ -20,8 +20,7 @@ class QTimer;
 
 NS_CC_BEGIN
 
-class CC_DLL CCDirectorCaller
-{
+class CC_DLL CCDirectorCaller {
 public:
     /// The frame driver, created on first use.
     static CCDirectorCaller* sharedDirectorCaller();
@@ -69,4 +68,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_LINUX_CCDIRECTORCALLER_H
+#endif  // PEL2D_LINUX_CCDIRECTORCALLER_H

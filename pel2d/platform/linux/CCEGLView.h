@@ -11,8 +11,7 @@
 
 NS_CC_BEGIN
 
-class CC_DLL CCEGLView : public CCEGLViewProtocol
-{
+class CC_DLL CCEGLView : public CCEGLViewProtocol {
 public:
     /// The view object, created on first use (again after end).
     static CCEGLView* sharedOpenGLView();
@@ -45,4 +44,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_LINUX_CCEGLVIEW_H
+#endif  // PEL2D_LINUX_CCEGLVIEW_H

@@ -12,8 +12,7 @@
 NS_CC_BEGIN
 
 /// Mouse delegate mask bits.
-enum : unsigned int
-{
+enum : unsigned int {
     kCCMouseEventDown = 0x1,
     kCCMouseEventMoved = 0x2,
     kCCMouseEventDragged = 0x4,
@@ -31,8 +30,7 @@ enum : unsigned int
 };
 
 /// Keyboard delegate mask bits.
-enum : unsigned int
-{
+enum : unsigned int {
     kCCKeyboardEventKeyUp = 0x1,
     kCCKeyboardEventKeyDown = 0x2,
     kCCKeyboardEventFlagsChanged = 0x4,
@@ -40,8 +38,7 @@ enum : unsigned int
 };
 
 /// Touchpad delegate mask bits.
-enum : unsigned int
-{
+enum : unsigned int {
     kCCTouchEventBegan = 0x2000,
     kCCTouchEventMoved = 0x4000,
     kCCTouchEventEnded = 0x8000,
@@ -49,8 +46,7 @@ enum : unsigned int
     kCCTouchEventAll = 0x1E000,
 };
 
-class CC_DLL CCMouseEventDelegate
-{
+class CC_DLL CCMouseEventDelegate {
 public:
     virtual ~CCMouseEventDelegate() {}
     virtual unsigned int mouseEventMask() const { return kCCMouseEventAll; }
@@ -70,8 +66,7 @@ public:
     virtual bool ccMouseExited(const CCPlatformEvent&) { return false; }
 };
 
-class CC_DLL CCKeyboardEventDelegate
-{
+class CC_DLL CCKeyboardEventDelegate {
 public:
     virtual ~CCKeyboardEventDelegate() {}
     virtual unsigned int keyboardEventMask() const { return kCCKeyboardEventAll; }
@@ -81,8 +76,7 @@ public:
     virtual bool ccFlagsChanged(const CCPlatformEvent&) { return false; }
 };
 
-class CC_DLL CCTouchEventDelegate
-{
+class CC_DLL CCTouchEventDelegate {
 public:
     virtual ~CCTouchEventDelegate() {}
     virtual unsigned int touchEventMask() const { return kCCTouchEventAll; }
@@ -95,4 +89,4 @@ public:
 
 NS_CC_END
 
-#endif // PEL2D_LINUX_CCEVENTDELEGATE_H
+#endif  // PEL2D_LINUX_CCEVENTDELEGATE_H

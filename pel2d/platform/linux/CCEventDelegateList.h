@@ -18,8 +18,7 @@
 NS_CC_BEGIN
 
 template <class Delegate>
-class CCEventDelegateList
-{
+class CCEventDelegateList {
 public:
     typedef bool (Delegate::*Handler)(const CCPlatformEvent&);
 
@@ -29,10 +28,8 @@ public:
     ~CCEventDelegateList() { removeAll(); }
 
     /// Inserts before the first entry of a greater priority; retains a CCObject delegate.
-    void add(Delegate* delegate, int priority, unsigned int flags)
-    {
-        if (delegate == nullptr)
-        {
+    void add(Delegate* delegate, int priority, unsigned int flags) {
+        if (delegate == nullptr) {
             return;
         }
         auto entry = std::make_shared<Entry>(delegate, priority, flags);
@@ -42,38 +39,30 @@ public:
     }
 
     /// Removes the first registration of the delegate; nothing when there is none.
-    void remove(Delegate* delegate)
-    {
+    void remove(Delegate* delegate) {
         auto at = std::find_if(m_entries.begin(), m_entries.end(),
                                [delegate](const std::shared_ptr<Entry>& e) { return e->delegate == delegate; });
-        if (at != m_entries.end())
-        {
+        if (at != m_entries.end()) {
             (*at)->removed = true;
             m_entries.erase(at);
         }
     }
 
-    void removeAll()
-    {
-        for (auto& entry : m_entries)
-        {
+    void removeAll() {
+        for (auto& entry : m_entries) {
             entry->removed = true;
         }
         m_entries.clear();
     }
 
     /// Offers the event to the delegates whose flags hold the bit; true when one swallowed it.
-    bool dispatch(unsigned int bit, Handler handler, const CCPlatformEvent& event) const
-    {
+    bool dispatch(unsigned int bit, Handler handler, const CCPlatformEvent& event) const {
         const std::vector<std::shared_ptr<Entry>> walk = m_entries;
-        for (const auto& entry : walk)
-        {
-            if (entry->removed || (entry->flags & bit) == 0)
-            {
+        for (const auto& entry : walk) {
+            if (entry->removed || (entry->flags & bit) == 0) {
                 continue;
             }
-            if ((entry->delegate->*handler)(event))
-            {
+            if ((entry->delegate->*handler)(event)) {
                 return true;
             }
         }
@@ -83,11 +72,9 @@ public:
     size_t size() const { return m_entries.size(); }
 
 private:
-    struct Entry
-    {
+    struct Entry {
         Entry(Delegate* d, int p, unsigned int f)
-            : delegate(d), object(dynamic_cast<CCObject*>(d)), priority(p), flags(f)
-        {
+            : delegate(d), object(dynamic_cast<CCObject*>(d)), priority(p), flags(f) {
             CC_SAFE_RETAIN(object);
         }
         ~Entry() { CC_SAFE_RELEASE(object); }
@@ -106,4 +93,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_LINUX_CCEVENTDELEGATELIST_H
+#endif  // PEL2D_LINUX_CCEVENTDELEGATELIST_H

@@ -8,8 +8,7 @@ NS_CC_BEGIN
 namespace {
 
 // Which delegate method and mask bit each kind goes to.
-struct MouseRoute
-{
+struct MouseRoute {
     CCEventKind kind;
     unsigned int bit;
     CCEventDelegateList<CCMouseEventDelegate>::Handler handler;
@@ -31,8 +30,7 @@ const MouseRoute kMouseRoutes[] = {
     {CCEventKind::MouseExited, kCCMouseEventExited, &CCMouseEventDelegate::ccMouseExited},
 };
 
-struct KeyboardRoute
-{
+struct KeyboardRoute {
     CCEventKind kind;
     unsigned int bit;
     CCEventDelegateList<CCKeyboardEventDelegate>::Handler handler;
@@ -44,8 +42,7 @@ const KeyboardRoute kKeyboardRoutes[] = {
     {CCEventKind::FlagsChanged, kCCKeyboardEventFlagsChanged, &CCKeyboardEventDelegate::ccFlagsChanged},
 };
 
-struct TouchRoute
-{
+struct TouchRoute {
     CCEventKind kind;
     unsigned int bit;
     CCEventDelegateList<CCTouchEventDelegate>::Handler handler;
@@ -59,12 +56,9 @@ const TouchRoute kTouchRoutes[] = {
 };
 
 template <class Route, size_t N, class List>
-bool route(const Route (&routes)[N], List& list, const CCPlatformEvent& event)
-{
-    for (const Route& r : routes)
-    {
-        if (r.kind == event.type)
-        {
+bool route(const Route (&routes)[N], List& list, const CCPlatformEvent& event) {
+    for (const Route& r : routes) {
+        if (r.kind == event.type) {
             list.dispatch(r.bit, r.handler, event);
             return true;
         }
@@ -73,104 +67,72 @@ bool route(const Route (&routes)[N], List& list, const CCPlatformEvent& event)
 }
 
 // Events a full queue may drop: they only refresh what a later event of the same kind says.
-bool droppable(const CCPlatformEvent& event)
-{
-    return ccEventIsPointerMove(event.type) || event.type == CCEventKind::ScrollWheel
-        || (event.type == CCEventKind::KeyDown && event.isARepeat);
+bool droppable(const CCPlatformEvent& event) {
+    return ccEventIsPointerMove(event.type) || event.type == CCEventKind::ScrollWheel ||
+           (event.type == CCEventKind::KeyDown && event.isARepeat);
 }
 
-} // namespace
+}  // namespace
 
-CCEventDispatcher* CCEventDispatcher::sharedDispatcher()
-{
+CCEventDispatcher* CCEventDispatcher::sharedDispatcher() {
     static CCEventDispatcher* s_pDispatcher = new CCEventDispatcher();
     return s_pDispatcher;
 }
 
-void CCEventDispatcher::addMouseDelegate(CCMouseEventDelegate* delegate, int priority)
-{
-    if (delegate != nullptr)
-    {
+void CCEventDispatcher::addMouseDelegate(CCMouseEventDelegate* delegate, int priority) {
+    if (delegate != nullptr) {
         m_mouseDelegates.add(delegate, priority, delegate->mouseEventMask());
     }
 }
 
-void CCEventDispatcher::removeMouseDelegate(CCMouseEventDelegate* delegate)
-{
-    m_mouseDelegates.remove(delegate);
-}
+void CCEventDispatcher::removeMouseDelegate(CCMouseEventDelegate* delegate) { m_mouseDelegates.remove(delegate); }
 
-void CCEventDispatcher::removeAllMouseDelegates()
-{
-    m_mouseDelegates.removeAll();
-}
+void CCEventDispatcher::removeAllMouseDelegates() { m_mouseDelegates.removeAll(); }
 
-void CCEventDispatcher::addKeyboardDelegate(CCKeyboardEventDelegate* delegate, int priority)
-{
-    if (delegate != nullptr)
-    {
+void CCEventDispatcher::addKeyboardDelegate(CCKeyboardEventDelegate* delegate, int priority) {
+    if (delegate != nullptr) {
         m_keyboardDelegates.add(delegate, priority, delegate->keyboardEventMask());
     }
 }
 
-void CCEventDispatcher::removeKeyboardDelegate(CCKeyboardEventDelegate* delegate)
-{
+void CCEventDispatcher::removeKeyboardDelegate(CCKeyboardEventDelegate* delegate) {
     m_keyboardDelegates.remove(delegate);
 }
 
-void CCEventDispatcher::removeAllKeyboardDelegates()
-{
-    m_keyboardDelegates.removeAll();
-}
+void CCEventDispatcher::removeAllKeyboardDelegates() { m_keyboardDelegates.removeAll(); }
 
-void CCEventDispatcher::addTouchDelegate(CCTouchEventDelegate* delegate, int priority)
-{
-    if (delegate != nullptr)
-    {
+void CCEventDispatcher::addTouchDelegate(CCTouchEventDelegate* delegate, int priority) {
+    if (delegate != nullptr) {
         m_touchDelegates.add(delegate, priority, delegate->touchEventMask());
     }
 }
 
-void CCEventDispatcher::removeTouchDelegate(CCTouchEventDelegate* delegate)
-{
-    m_touchDelegates.remove(delegate);
-}
+void CCEventDispatcher::removeTouchDelegate(CCTouchEventDelegate* delegate) { m_touchDelegates.remove(delegate); }
 
-void CCEventDispatcher::removeAllTouchDelegates()
-{
-    m_touchDelegates.removeAll();
-}
+void CCEventDispatcher::removeAllTouchDelegates() { m_touchDelegates.removeAll(); }
 
-void CCEventDispatcher::dispatchEvent(const CCPlatformEvent& event)
-{
-    if (!m_bDispatchEvents)
-    {
+void CCEventDispatcher::dispatchEvent(const CCPlatformEvent& event) {
+    if (!m_bDispatchEvents) {
         return;
     }
-    if (!route(kMouseRoutes, m_mouseDelegates, event) && !route(kKeyboardRoutes, m_keyboardDelegates, event))
-    {
+    if (!route(kMouseRoutes, m_mouseDelegates, event) && !route(kKeyboardRoutes, m_keyboardDelegates, event)) {
         route(kTouchRoutes, m_touchDelegates, event);
     }
 }
 
-bool CCEventDispatcher::mergeIntoLast(const CCPlatformEvent& event)
-{
+bool CCEventDispatcher::mergeIntoLast(const CCPlatformEvent& event) {
     CCPlatformEvent& last = m_queue.back();
-    if (last.type != event.type || last.modifierFlags != event.modifierFlags)
-    {
+    if (last.type != event.type || last.modifierFlags != event.modifierFlags) {
         return false;
     }
-    if (ccEventIsPointerMove(event.type))
-    {
-        if (last.buttonNumber != event.buttonNumber || last.isTablet != event.isTablet)
-        {
+    if (ccEventIsPointerMove(event.type)) {
+        if (last.buttonNumber != event.buttonNumber || last.isTablet != event.isTablet) {
             return false;
         }
         last = event;  // a move only says where the pointer is now
         return true;
     }
-    if (event.type == CCEventKind::ScrollWheel && last.hasPreciseScrollingDeltas == event.hasPreciseScrollingDeltas)
-    {
+    if (event.type == CCEventKind::ScrollWheel && last.hasPreciseScrollingDeltas == event.hasPreciseScrollingDeltas) {
         float dx = last.scrollingDeltaX + event.scrollingDeltaX;
         float dy = last.scrollingDeltaY + event.scrollingDeltaY;
         last = event;
@@ -181,25 +143,21 @@ bool CCEventDispatcher::mergeIntoLast(const CCPlatformEvent& event)
     return false;
 }
 
-void CCEventDispatcher::queueEvent(const CCPlatformEvent& event)
-{
+void CCEventDispatcher::queueEvent(const CCPlatformEvent& event) {
     std::lock_guard<std::recursive_mutex> lock(m_queueMutex);
     // events that delegates queue while the queue is drained are always taken: they are
     // dispatched in the same pass
-    if (m_queue.size() >= kQueueCapacity && !m_bDraining)
-    {
-        if (mergeIntoLast(event))
-        {
+    if (m_queue.size() >= kQueueCapacity && !m_bDraining) {
+        if (mergeIntoLast(event)) {
             return;
         }
-        if (droppable(event))
-        {
+        if (droppable(event)) {
             ++m_uDropped;
-            if (!m_bDropLogged)
-            {
+            if (!m_bDropLogged) {
                 m_bDropLogged = true;
-                CCLog("CCEventDispatcher: the event queue is full; pointer moves, wheel turns and key repeats "
-                      "that cannot be merged are dropped until the next frame");
+                CCLog(
+                    "CCEventDispatcher: the event queue is full; pointer moves, wheel turns and key repeats "
+                    "that cannot be merged are dropped until the next frame");
             }
             return;
         }
@@ -207,16 +165,13 @@ void CCEventDispatcher::queueEvent(const CCPlatformEvent& event)
     m_queue.push_back(event);
 }
 
-void CCEventDispatcher::dispatchQueuedEvents()
-{
+void CCEventDispatcher::dispatchQueuedEvents() {
     std::lock_guard<std::recursive_mutex> lock(m_queueMutex);
-    if (m_bDraining)
-    {
+    if (m_bDraining) {
         return;  // a delegate asked for it: the pass under way takes the new events too
     }
     m_bDraining = true;
-    for (size_t i = 0; i < m_queue.size(); ++i)
-    {
+    for (size_t i = 0; i < m_queue.size(); ++i) {
         // a copy: delegates may queue events and so move the queue's storage
         const CCPlatformEvent event = m_queue[i];
         dispatchEvent(event);
@@ -226,14 +181,12 @@ void CCEventDispatcher::dispatchQueuedEvents()
     m_bDropLogged = false;
 }
 
-size_t CCEventDispatcher::queuedEventCount() const
-{
+size_t CCEventDispatcher::queuedEventCount() const {
     std::lock_guard<std::recursive_mutex> lock(m_queueMutex);
     return m_queue.size();
 }
 
-size_t CCEventDispatcher::droppedEventCount() const
-{
+size_t CCEventDispatcher::droppedEventCount() const {
     std::lock_guard<std::recursive_mutex> lock(m_queueMutex);
     return m_uDropped;
 }

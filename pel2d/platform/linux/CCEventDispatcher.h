@@ -23,8 +23,7 @@
 
 NS_CC_BEGIN
 
-class CC_DLL CCEventDispatcher
-{
+class CC_DLL CCEventDispatcher {
 public:
     /// Events held between two frames before the queue starts merging and dropping.
     static constexpr size_t kQueueCapacity = 128;
@@ -81,4 +80,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_LINUX_CCEVENTDISPATCHER_H
+#endif  // PEL2D_LINUX_CCEVENTDISPATCHER_H

@@ -10,8 +10,7 @@ NS_CC_BEGIN
 
 namespace {
 
-void showQtMessageBox(const char* message, const char* title)
-{
+void showQtMessageBox(const char* message, const char* title) {
     EAGLView* view = EAGLView::sharedEGLView();
     QWidget* parent = view != nullptr ? view->window() : nullptr;
     auto* box = new QMessageBox(QMessageBox::Warning, QString(), QString::fromUtf8(message), QMessageBox::Ok, parent);
@@ -21,11 +20,8 @@ void showQtMessageBox(const char* message, const char* title)
     box->open();
 }
 
-} // namespace
+}  // namespace
 
-void ccInstallQtMessageBoxHandler()
-{
-    CCSetMessageBoxHandler(showQtMessageBox);
-}
+void ccInstallQtMessageBoxHandler() { CCSetMessageBoxHandler(showQtMessageBox); }
 
 NS_CC_END

@@ -14,4 +14,4 @@ void CC_DLL ccInstallQtMessageBoxHandler();
 
 NS_CC_END
 
-#endif // PEL2D_LINUX_CCMESSAGEBOXQT_H
+#endif  // PEL2D_LINUX_CCMESSAGEBOXQT_H

@@ -3,10 +3,8 @@
 
 NS_CC_BEGIN
 
-bool ccEventIsPointerMove(CCEventKind kind)
-{
-    switch (kind)
-    {
+bool ccEventIsPointerMove(CCEventKind kind) {
+    switch (kind) {
     case CCEventKind::MouseMoved:
     case CCEventKind::LeftMouseDragged:
     case CCEventKind::RightMouseDragged:

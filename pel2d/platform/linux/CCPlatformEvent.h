@@ -20,8 +20,7 @@
 NS_CC_BEGIN
 
 /// What happened. The values are those of the desktop event types the engine was written for.
-enum class CCEventKind : int
-{
+enum class CCEventKind : int {
     None = 0,
     LeftMouseDown = 1,
     LeftMouseUp = 2,
@@ -48,8 +47,7 @@ enum class CCEventKind : int
 };
 
 /// Modifier flag bits (CCPlatformEvent::modifierFlags).
-enum : unsigned int
-{
+enum : unsigned int {
     kCCEventModifierCapsLock = 1u << 16,
     kCCEventModifierShift = 1u << 17,
     /// The Meta (Super) key.
@@ -63,8 +61,7 @@ enum : unsigned int
 };
 
 /// Virtual key codes of the keys the engine and the application name.
-enum : unsigned short
-{
+enum : unsigned short {
     kCCKeyCodeA = 0x00,
     kCCKeyCodeZ = 0x06,
     kCCKeyCodeReturn = 0x24,
@@ -87,15 +84,13 @@ enum : unsigned short
 };
 
 /// Mouse button numbers (CCPlatformEvent::buttonNumber).
-enum : int
-{
+enum : int {
     kCCMouseButtonLeft = 0,
     kCCMouseButtonRight = 1,
     kCCMouseButtonMiddle = 2,
 };
 
-struct CC_DLL CCPlatformEvent
-{
+struct CC_DLL CCPlatformEvent {
     CCEventKind type = CCEventKind::None;
     /// Seconds, on the window system's event clock.
     double timestamp = 0.0;
@@ -135,4 +130,4 @@ bool CC_DLL ccEventIsPointerMove(CCEventKind kind);
 
 NS_CC_END
 
-#endif // PEL2D_LINUX_CCPLATFORMEVENT_H
+#endif  // PEL2D_LINUX_CCPLATFORMEVENT_H

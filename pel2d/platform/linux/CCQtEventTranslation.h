@@ -43,4 +43,4 @@ CCPlatformEvent ccEventFromKey(const QKeyEvent& event, bool pressed);
 
 NS_CC_END
 
-#endif // PEL2D_LINUX_CCQTEVENTTRANSLATION_H
+#endif  // PEL2D_LINUX_CCQTEVENTTRANSLATION_H

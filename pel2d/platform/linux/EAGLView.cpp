@@ -19,23 +19,22 @@ namespace {
 
 EAGLView* s_pSharedView = nullptr;
 
-[[maybe_unused]] bool onMainThread()
-{
-    return QCoreApplication::instance() == nullptr || QThread::currentThread() == QCoreApplication::instance()->thread();
+[[maybe_unused]] bool onMainThread() {
+    return QCoreApplication::instance() == nullptr ||
+           QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-} // namespace
+}  // namespace
 
 EAGLView::EAGLView(QWidget* parent)
-    : QOpenGLWidget(parent)
-    , m_pEventDelegate(CCEventDispatcher::sharedDispatcher())
-    , m_fFrameZoomFactor(1.0f)
-    , m_bFullScreen(false)
-    , m_bWasMaximized(false)
-    , m_bLocked(false)
-    , m_nPressNumber(0)
-    , m_nTouchId(kNoTouch)
-{
+    : QOpenGLWidget(parent),
+      m_pEventDelegate(CCEventDispatcher::sharedDispatcher()),
+      m_fFrameZoomFactor(1.0f),
+      m_bFullScreen(false),
+      m_bWasMaximized(false),
+      m_bLocked(false),
+      m_nPressNumber(0),
+      m_nTouchId(kNoTouch) {
     setFormat(engineSurfaceFormat());
     // The engine draws between frames of Qt's own painting, not inside paintGL: the
     // framebuffer must keep what was drawn until Qt has shown it.
@@ -44,8 +43,7 @@ EAGLView::EAGLView(QWidget* parent)
     // every pen sample reaches the engine
     QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, false);
     // tablet proximity is sent to the application object, not to a widget
-    if (QCoreApplication::instance() != nullptr)
-    {
+    if (QCoreApplication::instance() != nullptr) {
         QCoreApplication::instance()->installEventFilter(this);
     }
     ccInstallQtMessageBoxHandler();
@@ -54,21 +52,15 @@ EAGLView::EAGLView(QWidget* parent)
     s_pSharedView = this;
 }
 
-EAGLView::~EAGLView()
-{
-    if (s_pSharedView == this)
-    {
+EAGLView::~EAGLView() {
+    if (s_pSharedView == this) {
         s_pSharedView = nullptr;
     }
 }
 
-EAGLView* EAGLView::sharedEGLView()
-{
-    return s_pSharedView;
-}
+EAGLView* EAGLView::sharedEGLView() { return s_pSharedView; }
 
-QSurfaceFormat EAGLView::engineSurfaceFormat()
-{
+QSurfaceFormat EAGLView::engineSurfaceFormat() {
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGL);
     format.setVersion(2, 1);
@@ -85,12 +77,10 @@ QSurfaceFormat EAGLView::engineSurfaceFormat()
 
 // context ---------------------------------------------------------------------------------------
 
-bool EAGLView::lockOpenGLContext()
-{
+bool EAGLView::lockOpenGLContext() {
     assert(onMainThread() && "the GL context is used on the main thread only");
     assert(!m_bLocked && "the GL context lock does not nest");
-    if (!isValid())
-    {
+    if (!isValid()) {
         return false;
     }
     makeCurrent();
@@ -98,78 +88,54 @@ bool EAGLView::lockOpenGLContext()
     return true;
 }
 
-void EAGLView::unlockOpenGLContext()
-{
+void EAGLView::unlockOpenGLContext() {
     assert(m_bLocked && "unlock without lock");
     m_bLocked = false;
     doneCurrent();
 }
 
-void EAGLView::flushBuffer()
-{
-    update();
-}
+void EAGLView::flushBuffer() { update(); }
 
-bool EAGLView::isOpenGLReady() const
-{
-    return isValid();
-}
+bool EAGLView::isOpenGLReady() const { return isValid(); }
 
-bool EAGLView::drawsForEngine() const
-{
+bool EAGLView::drawsForEngine() const {
     CCEGLView* glView = CCEGLView::existingOpenGLView();
     return s_pSharedView == this && glView != nullptr && CCDirector::sharedDirector()->getOpenGLView() == glView;
 }
 
-void EAGLView::initializeGL()
-{
-}
+void EAGLView::initializeGL() {}
 
-void EAGLView::resizeGL(int w, int h)
-{
+void EAGLView::resizeGL(int w, int h) {
     Q_UNUSED(w);
     Q_UNUSED(h);
     viewGeometryChanged();
     reshape();
 }
 
-void EAGLView::viewGeometryChanged()
-{
-}
+void EAGLView::viewGeometryChanged() {}
 
-void EAGLView::reshape()
-{
+void EAGLView::reshape() {
     // Qt has the context current and the new framebuffer bound while it resizes
-    if (drawsForEngine())
-    {
+    if (drawsForEngine()) {
         CCDirector::sharedDirector()->drawScene();
     }
 }
 
-void EAGLView::paintGL()
-{
+void EAGLView::paintGL() {
     // Qt sets the viewport to the whole framebuffer before it asks for a paint; the engine's
     // own viewport (zoom, design resolution) comes back for the next frame
-    if (drawsForEngine())
-    {
+    if (drawsForEngine()) {
         CCDirector::sharedDirector()->setViewport();
     }
 }
 
 // geometry --------------------------------------------------------------------------------------
 
-int EAGLView::getWidth() const
-{
-    return width();
-}
+int EAGLView::getWidth() const { return width(); }
 
-int EAGLView::getHeight() const
-{
-    return height();
-}
+int EAGLView::getHeight() const { return height(); }
 
-void EAGLView::setFrameZoomFactor(float factor)
-{
+void EAGLView::setFrameZoomFactor(float factor) {
     m_fFrameZoomFactor = factor;
 
     QWidget* frame = window();
@@ -182,24 +148,17 @@ void EAGLView::setFrameZoomFactor(float factor)
     update();
 }
 
-void EAGLView::setFullScreen(bool fullScreen)
-{
-    if (fullScreen == m_bFullScreen)
-    {
+void EAGLView::setFullScreen(bool fullScreen) {
+    if (fullScreen == m_bFullScreen) {
         return;
     }
     QWidget* frame = window();
-    if (fullScreen)
-    {
+    if (fullScreen) {
         m_bWasMaximized = frame->isMaximized();
         frame->showFullScreen();
-    }
-    else if (m_bWasMaximized)
-    {
+    } else if (m_bWasMaximized) {
         frame->showMaximized();
-    }
-    else
-    {
+    } else {
         frame->showNormal();
     }
     m_bFullScreen = fullScreen;

@@ -25,8 +25,7 @@ NS_CC_BEGIN
 
 class CCEventDispatcher;
 
-class CC_DLL EAGLView : public QOpenGLWidget
-{
+class CC_DLL EAGLView : public QOpenGLWidget {
     Q_OBJECT
 
 public:
@@ -128,8 +127,7 @@ protected:
 private:
     static constexpr int64_t kNoTouch = -1;
 
-    enum TouchPhase
-    {
+    enum TouchPhase {
         kTouchPhaseBegan,
         kTouchPhaseMoved,
         kTouchPhaseEnded,
@@ -155,4 +153,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_LINUX_EAGLVIEW_H
+#endif  // PEL2D_LINUX_EAGLVIEW_H

@@ -18,65 +18,59 @@ NS_CC_BEGIN
 namespace {
 
 // The lowest button held besides the left and the right one.
-Qt::MouseButton otherButtonOf(Qt::MouseButtons held)
-{
-    for (unsigned int bit = Qt::MiddleButton; bit <= Qt::MaxMouseButton; bit <<= 1)
-    {
-        if (held & Qt::MouseButton(bit))
-        {
+Qt::MouseButton otherButtonOf(Qt::MouseButtons held) {
+    for (unsigned int bit = Qt::MiddleButton; bit <= Qt::MaxMouseButton; bit <<= 1) {
+        if (held & Qt::MouseButton(bit)) {
             return Qt::MouseButton(bit);
         }
     }
     return Qt::NoButton;
 }
 
-} // namespace
+}  // namespace
 
 // touches ---------------------------------------------------------------------------------------
 
-bool EAGLView::sendTouch(TouchPhase phase, const CCPlatformEvent& event, int64_t id)
-{
+bool EAGLView::sendTouch(TouchPhase phase, const CCPlatformEvent& event, int64_t id) {
     CCEGLView* glView = CCEGLView::existingOpenGLView();
-    if (glView == nullptr)
-    {
+    if (glView == nullptr) {
         return false;
     }
     CCPoint at = glView->convertViewPointToFrame(event.x, event.y, static_cast<float>(getHeight()));
     int ids[1] = {static_cast<int>(id & 0x7FFFFFFF)};
     float xs[1] = {at.x};
     float ys[1] = {at.y};
-    switch (phase)
-    {
-    case kTouchPhaseBegan: glView->handleTouchesBegin(1, ids, xs, ys); break;
-    case kTouchPhaseMoved: glView->handleTouchesMove(1, ids, xs, ys); break;
-    case kTouchPhaseEnded: glView->handleTouchesEnd(1, ids, xs, ys); break;
+    switch (phase) {
+    case kTouchPhaseBegan:
+        glView->handleTouchesBegin(1, ids, xs, ys);
+        break;
+    case kTouchPhaseMoved:
+        glView->handleTouchesMove(1, ids, xs, ys);
+        break;
+    case kTouchPhaseEnded:
+        glView->handleTouchesEnd(1, ids, xs, ys);
+        break;
     }
     return true;
 }
 
-bool EAGLView::touchBegan(const CCPlatformEvent& event)
-{
-    if (m_nTouchId != kNoTouch)
-    {
+bool EAGLView::touchBegan(const CCPlatformEvent& event) {
+    if (m_nTouchId != kNoTouch) {
         return false;  // one touch at a time: the one that is down goes on
     }
-    if (!sendTouch(kTouchPhaseBegan, event, event.eventNumber))
-    {
+    if (!sendTouch(kTouchPhaseBegan, event, event.eventNumber)) {
         return false;
     }
     m_nTouchId = event.eventNumber;
     return true;
 }
 
-bool EAGLView::touchMoved(const CCPlatformEvent& event)
-{
+bool EAGLView::touchMoved(const CCPlatformEvent& event) {
     return m_nTouchId != kNoTouch && sendTouch(kTouchPhaseMoved, event, m_nTouchId);
 }
 
-bool EAGLView::touchEnded(const CCPlatformEvent& event)
-{
-    if (m_nTouchId == kNoTouch)
-    {
+bool EAGLView::touchEnded(const CCPlatformEvent& event) {
+    if (m_nTouchId == kNoTouch) {
         return false;
     }
     const int64_t id = m_nTouchId;
@@ -86,28 +80,17 @@ bool EAGLView::touchEnded(const CCPlatformEvent& event)
 
 // handlers --------------------------------------------------------------------------------------
 
-void EAGLView::queueEvent(const CCPlatformEvent& event)
-{
-    if (m_pEventDelegate != nullptr)
-    {
+void EAGLView::queueEvent(const CCPlatformEvent& event) {
+    if (m_pEventDelegate != nullptr) {
         m_pEventDelegate->queueEvent(event);
     }
 }
 
-void EAGLView::mouseDown(const CCPlatformEvent& event)
-{
-    touchBegan(event);
-}
+void EAGLView::mouseDown(const CCPlatformEvent& event) { touchBegan(event); }
 
-void EAGLView::mouseDragged(const CCPlatformEvent& event)
-{
-    touchMoved(event);
-}
+void EAGLView::mouseDragged(const CCPlatformEvent& event) { touchMoved(event); }
 
-void EAGLView::mouseUp(const CCPlatformEvent& event)
-{
-    touchEnded(event);
-}
+void EAGLView::mouseUp(const CCPlatformEvent& event) { touchEnded(event); }
 
 void EAGLView::mouseMoved(const CCPlatformEvent& event) { queueEvent(event); }
 void EAGLView::rightMouseDown(const CCPlatformEvent& event) { queueEvent(event); }
@@ -123,77 +106,54 @@ void EAGLView::keyDown(const CCPlatformEvent& event) { queueEvent(event); }
 void EAGLView::keyUp(const CCPlatformEvent& event) { queueEvent(event); }
 void EAGLView::flagsChanged(const CCPlatformEvent& event) { queueEvent(event); }
 
-void EAGLView::tabletProximity(const CCPlatformEvent& event)
-{
-    Q_UNUSED(event);
-}
+void EAGLView::tabletProximity(const CCPlatformEvent& event) { Q_UNUSED(event); }
 
-void EAGLView::pointerPressed(Qt::MouseButton button, CCPlatformEvent event)
-{
+void EAGLView::pointerPressed(Qt::MouseButton button, CCPlatformEvent event) {
     event.eventNumber = ++m_nPressNumber;
     event.buttonNumber = ccButtonNumberFromQt(button);
-    if (button == Qt::LeftButton)
-    {
+    if (button == Qt::LeftButton) {
         event.type = CCEventKind::LeftMouseDown;
         mouseDown(event);
-    }
-    else if (button == Qt::RightButton)
-    {
+    } else if (button == Qt::RightButton) {
         event.type = CCEventKind::RightMouseDown;
         rightMouseDown(event);
-    }
-    else
-    {
+    } else {
         event.type = CCEventKind::OtherMouseDown;
         otherMouseDown(event);
     }
 }
 
-void EAGLView::pointerMoved(Qt::MouseButtons held, CCPlatformEvent event)
-{
+void EAGLView::pointerMoved(Qt::MouseButtons held, CCPlatformEvent event) {
     event.eventNumber = m_nPressNumber;
-    if (held & Qt::LeftButton)
-    {
+    if (held & Qt::LeftButton) {
         event.type = CCEventKind::LeftMouseDragged;
         event.buttonNumber = kCCMouseButtonLeft;
         mouseDragged(event);
-    }
-    else if (held & Qt::RightButton)
-    {
+    } else if (held & Qt::RightButton) {
         event.type = CCEventKind::RightMouseDragged;
         event.buttonNumber = kCCMouseButtonRight;
         rightMouseDragged(event);
-    }
-    else if (held != Qt::NoButton)
-    {
+    } else if (held != Qt::NoButton) {
         event.type = CCEventKind::OtherMouseDragged;
         event.buttonNumber = ccButtonNumberFromQt(otherButtonOf(held));
         otherMouseDragged(event);
-    }
-    else
-    {
+    } else {
         event.type = CCEventKind::MouseMoved;
         event.eventNumber = 0;
         mouseMoved(event);
     }
 }
 
-void EAGLView::pointerReleased(Qt::MouseButton button, CCPlatformEvent event)
-{
+void EAGLView::pointerReleased(Qt::MouseButton button, CCPlatformEvent event) {
     event.eventNumber = m_nPressNumber;
     event.buttonNumber = ccButtonNumberFromQt(button);
-    if (button == Qt::LeftButton)
-    {
+    if (button == Qt::LeftButton) {
         event.type = CCEventKind::LeftMouseUp;
         mouseUp(event);
-    }
-    else if (button == Qt::RightButton)
-    {
+    } else if (button == Qt::RightButton) {
         event.type = CCEventKind::RightMouseUp;
         rightMouseUp(event);
-    }
-    else
-    {
+    } else {
         event.type = CCEventKind::OtherMouseUp;
         otherMouseUp(event);
     }
@@ -203,56 +163,42 @@ void EAGLView::pointerReleased(Qt::MouseButton button, CCPlatformEvent event)
 // The left button stays with the view; every other button, the wheel and the keys go on to the
 // parent widgets after they were queued, as the desktop passes them up its responder chain.
 
-void EAGLView::mousePressEvent(QMouseEvent* e)
-{
+void EAGLView::mousePressEvent(QMouseEvent* e) {
     CCPlatformEvent event = ccEventFromPointer(*e, CCEventKind::None, getHeight());
     event.clickCount = e->type() == QEvent::MouseButtonDblClick ? 2 : 1;
     pointerPressed(e->button(), event);
-    if (e->button() == Qt::LeftButton)
-    {
+    if (e->button() == Qt::LeftButton) {
         e->accept();
-    }
-    else
-    {
+    } else {
         QOpenGLWidget::mousePressEvent(e);
     }
 }
 
-void EAGLView::mouseMoveEvent(QMouseEvent* e)
-{
+void EAGLView::mouseMoveEvent(QMouseEvent* e) {
     pointerMoved(e->buttons(), ccEventFromPointer(*e, CCEventKind::None, getHeight()));
-    if (e->buttons() & (Qt::LeftButton))
-    {
+    if (e->buttons() & (Qt::LeftButton)) {
         e->accept();
-    }
-    else
-    {
+    } else {
         QOpenGLWidget::mouseMoveEvent(e);
     }
 }
 
-void EAGLView::mouseReleaseEvent(QMouseEvent* e)
-{
+void EAGLView::mouseReleaseEvent(QMouseEvent* e) {
     CCPlatformEvent event = ccEventFromPointer(*e, CCEventKind::None, getHeight());
     event.clickCount = 1;
     pointerReleased(e->button(), event);
-    if (e->button() == Qt::LeftButton)
-    {
+    if (e->button() == Qt::LeftButton) {
         e->accept();
-    }
-    else
-    {
+    } else {
         QOpenGLWidget::mouseReleaseEvent(e);
     }
 }
 
-void EAGLView::tabletEvent(QTabletEvent* e)
-{
+void EAGLView::tabletEvent(QTabletEvent* e) {
     CCPlatformEvent event = ccEventFromPointer(*e, CCEventKind::None, getHeight());
     event.isTablet = true;
     event.pressure = static_cast<float>(e->pressure());
-    switch (e->type())
-    {
+    switch (e->type()) {
     case QEvent::TabletPress:
         event.clickCount = 1;
         pointerPressed(e->button(), event);
@@ -271,25 +217,19 @@ void EAGLView::tabletEvent(QTabletEvent* e)
     e->accept();
 }
 
-void EAGLView::wheelEvent(QWheelEvent* e)
-{
+void EAGLView::wheelEvent(QWheelEvent* e) {
     scrollWheel(ccEventFromWheel(*e, getHeight()));
     QOpenGLWidget::wheelEvent(e);
 }
 
-void EAGLView::keyPressEvent(QKeyEvent* e)
-{
+void EAGLView::keyPressEvent(QKeyEvent* e) {
     CCPlatformEvent event = ccEventFromKey(*e, true);
-    if (event.type == CCEventKind::FlagsChanged)
-    {
+    if (event.type == CCEventKind::FlagsChanged) {
         flagsChanged(event);
-    }
-    else
-    {
+    } else {
         keyDown(event);
     }
-    if (m_bFullScreen && e->key() == Qt::Key_Escape)
-    {
+    if (m_bFullScreen && e->key() == Qt::Key_Escape) {
         setFullScreen(false);
         e->accept();
         return;
@@ -297,35 +237,28 @@ void EAGLView::keyPressEvent(QKeyEvent* e)
     QOpenGLWidget::keyPressEvent(e);
 }
 
-void EAGLView::keyReleaseEvent(QKeyEvent* e)
-{
+void EAGLView::keyReleaseEvent(QKeyEvent* e) {
     // the window system's key repeat sends a release before every repeated press; the engine
     // sees repeated presses only
-    if (e->isAutoRepeat())
-    {
+    if (e->isAutoRepeat()) {
         e->ignore();
         return;
     }
     CCPlatformEvent event = ccEventFromKey(*e, false);
-    if (event.type == CCEventKind::FlagsChanged)
-    {
+    if (event.type == CCEventKind::FlagsChanged) {
         flagsChanged(event);
-    }
-    else
-    {
+    } else {
         keyUp(event);
     }
     QOpenGLWidget::keyReleaseEvent(e);
 }
 
-void EAGLView::enterEvent(QEnterEvent* e)
-{
+void EAGLView::enterEvent(QEnterEvent* e) {
     mouseEntered(ccEventFromPointer(*e, CCEventKind::MouseEntered, getHeight()));
     QOpenGLWidget::enterEvent(e);
 }
 
-void EAGLView::leaveEvent(QEvent* e)
-{
+void EAGLView::leaveEvent(QEvent* e) {
     CCPlatformEvent event;
     event.type = CCEventKind::MouseExited;
     QPointF at = mapFromGlobal(QCursor::pos());
@@ -335,10 +268,8 @@ void EAGLView::leaveEvent(QEvent* e)
     QOpenGLWidget::leaveEvent(e);
 }
 
-bool EAGLView::eventFilter(QObject* watched, QEvent* e)
-{
-    if (e->type() == QEvent::TabletEnterProximity || e->type() == QEvent::TabletLeaveProximity)
-    {
+bool EAGLView::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::TabletEnterProximity || e->type() == QEvent::TabletLeaveProximity) {
         CCPlatformEvent event;
         event.type = CCEventKind::TabletProximity;
         event.isTablet = true;

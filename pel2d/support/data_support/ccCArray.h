@@ -21,8 +21,8 @@ class CCObject;
 constexpr unsigned int CC_INVALID_INDEX = 0xffffffffu;
 
 typedef struct _ccArray {
-    unsigned int num;   // slots in use, from slot 0
-    unsigned int max;   // slots allocated; never 0
+    unsigned int num;  // slots in use, from slot 0
+    unsigned int max;  // slots allocated; never 0
     CCObject** arr;
 } ccArray;
 
@@ -87,4 +87,4 @@ void ccCArrayFullRemoveArray(ccCArray* arr, ccCArray* minus);
 
 NS_CC_END
 
-#endif // PEL2D_CCCARRAY_H
+#endif  // PEL2D_CCCARRAY_H

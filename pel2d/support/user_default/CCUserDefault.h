@@ -13,8 +13,7 @@ NS_CC_BEGIN
 /// file "UserDefault.xml" in the writable (cache) folder is emptied key by key: the first read
 /// of a key found there moves its value into the user defaults, and the first write drops it.
 /// Main thread only.
-class CC_DLL CCUserDefault
-{
+class CC_DLL CCUserDefault {
 public:
     ~CCUserDefault();
 
@@ -65,4 +64,4 @@ private:
 
 NS_CC_END
 
-#endif // PEL2D_CCUSERDEFAULT_H
+#endif  // PEL2D_CCUSERDEFAULT_H

@@ -21,34 +21,24 @@ const unsigned int kCCZHeaderSize = 16;
 
 unsigned int s_maxInflatedSize = 256u * 1024u * 1024u;
 
-unsigned int readBigEndian16(const unsigned char* p)
-{
-    return (static_cast<unsigned int>(p[0]) << 8) | p[1];
-}
+unsigned int readBigEndian16(const unsigned char* p) { return (static_cast<unsigned int>(p[0]) << 8) | p[1]; }
 
-unsigned int readBigEndian32(const unsigned char* p)
-{
+unsigned int readBigEndian32(const unsigned char* p) {
     return (static_cast<unsigned int>(p[0]) << 24) | (static_cast<unsigned int>(p[1]) << 16) |
            (static_cast<unsigned int>(p[2]) << 8) | p[3];
 }
 
 }  // namespace
 
-unsigned int ZipUtils::getMaxInflatedSize()
-{
-    return s_maxInflatedSize;
-}
+unsigned int ZipUtils::getMaxInflatedSize() { return s_maxInflatedSize; }
 
-void ZipUtils::setMaxInflatedSize(unsigned int size)
-{
+void ZipUtils::setMaxInflatedSize(unsigned int size) {
     // Lengths are returned as int: keep one spare so that "cap + 1" still fits.
     s_maxInflatedSize = size < static_cast<unsigned int>(INT_MAX) ? size : INT_MAX - 1u;
 }
 
-int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength,
-                                      unsigned char** out, unsigned int* outLength,
-                                      unsigned int outLengthHint)
-{
+int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, unsigned char** out,
+                                      unsigned int* outLength, unsigned int outLengthHint) {
     const unsigned int cap = s_maxInflatedSize;
     // One byte more than the cap is allowed so that an output of exactly the cap is told apart
     // from a larger one.
@@ -72,13 +62,11 @@ int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength,
     int err = inflateInit2(&d_stream, 15 + 32);
     if (err != Z_OK) return err;
 
-    for (;;)
-    {
+    for (;;) {
         err = inflate(&d_stream, Z_NO_FLUSH);
         if (err == Z_STREAM_END) break;
 
-        switch (err)
-        {
+        switch (err) {
         case Z_NEED_DICT:
             err = Z_DATA_ERROR;
             // fall through
@@ -91,10 +79,8 @@ int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength,
             break;
         }
 
-        if (d_stream.avail_out > 0)
-        {
-            if (err == Z_BUF_ERROR)
-            {
+        if (d_stream.avail_out > 0) {
+            if (err == Z_BUF_ERROR) {
                 // Output space is left but nothing moves: the input ended before its stream.
                 inflateEnd(&d_stream);
                 return Z_BUF_ERROR;
@@ -103,22 +89,19 @@ int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength,
         }
 
         // The buffer is full: double it, up to the limit.
-        if (bufferSize >= limit)
-        {
+        if (bufferSize >= limit) {
             inflateEnd(&d_stream);
             return Z_MEM_ERROR;
         }
         unsigned long long grown = static_cast<unsigned long long>(bufferSize) * 2;
-        const unsigned int newSize =
-            grown > limit ? limit : static_cast<unsigned int>(grown);
+        const unsigned int newSize = grown > limit ? limit : static_cast<unsigned int>(grown);
         unsigned char* tmp = new (std::nothrow) unsigned char[newSize];
-        if (tmp == nullptr)
-        {
+        if (tmp == nullptr) {
             inflateEnd(&d_stream);
             return Z_MEM_ERROR;
         }
         memcpy(tmp, *out, bufferSize);
-        delete[] *out;
+        delete[] * out;
         *out = tmp;
         d_stream.next_out = tmp + bufferSize;
         d_stream.avail_out = newSize - bufferSize;
@@ -131,27 +114,23 @@ int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength,
     return err;
 }
 
-int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength,
-                                      unsigned char** out, unsigned int outLengthHint)
-{
+int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, unsigned char** out,
+                                      unsigned int outLengthHint) {
     unsigned int outLength = 0;
     int err = ccInflateMemoryWithHint(in, inLength, out, &outLength, outLengthHint);
-    if (err != Z_OK || *out == nullptr)
-    {
-        delete[] *out;
+    if (err != Z_OK || *out == nullptr) {
+        delete[] * out;
         *out = nullptr;
         outLength = 0;
     }
     return static_cast<int>(outLength);
 }
 
-int ZipUtils::ccInflateMemory(unsigned char* in, unsigned int inLength, unsigned char** out)
-{
+int ZipUtils::ccInflateMemory(unsigned char* in, unsigned int inLength, unsigned char** out) {
     return ccInflateMemoryWithHint(in, inLength, out, kDefaultFirstBufferSize);
 }
 
-int ZipUtils::ccInflateGZipFile(const char* path, unsigned char** out)
-{
+int ZipUtils::ccInflateGZipFile(const char* path, unsigned char** out) {
     *out = nullptr;
     if (path == nullptr) return -1;
 
@@ -164,27 +143,23 @@ int ZipUtils::ccInflateGZipFile(const char* path, unsigned char** out)
     size_t offset = 0;
 
     unsigned char* block = static_cast<unsigned char*>(malloc(total));
-    if (block == nullptr)
-    {
+    if (block == nullptr) {
         gzclose(inFile);
         return -1;
     }
 
     bool failed = false;
-    for (;;)
-    {
+    for (;;) {
         const size_t want = total - offset;
         const int len = gzread(inFile, block + offset, static_cast<unsigned int>(want));
-        if (len < 0)
-        {
+        if (len < 0) {
             failed = true;
             break;
         }
         offset += static_cast<size_t>(len);
         if (static_cast<size_t>(len) < want) break;
 
-        if (offset > s_maxInflatedSize)
-        {
+        if (offset > s_maxInflatedSize) {
             failed = true;
             break;
         }
@@ -192,8 +167,7 @@ int ZipUtils::ccInflateGZipFile(const char* path, unsigned char** out)
         size_t newTotal = offset + chunk;
         if (newTotal > limit) newTotal = limit;
         unsigned char* grown = static_cast<unsigned char*>(realloc(block, newTotal));
-        if (grown == nullptr)
-        {
+        if (grown == nullptr) {
             failed = true;
             break;
         }
@@ -201,8 +175,7 @@ int ZipUtils::ccInflateGZipFile(const char* path, unsigned char** out)
         total = newTotal;
     }
 
-    if (!failed)
-    {
+    if (!failed) {
         // A file cut short reads as far as it goes and only then reports the error.
         int errnum = Z_OK;
         gzerror(inFile, &errnum);
@@ -210,8 +183,7 @@ int ZipUtils::ccInflateGZipFile(const char* path, unsigned char** out)
     }
     gzclose(inFile);
 
-    if (failed)
-    {
+    if (failed) {
         free(block);
         return -1;
     }
@@ -219,16 +191,14 @@ int ZipUtils::ccInflateGZipFile(const char* path, unsigned char** out)
     return static_cast<int>(offset);
 }
 
-int ZipUtils::ccInflateCCZFile(const char* path, unsigned char** out)
-{
+int ZipUtils::ccInflateCCZFile(const char* path, unsigned char** out) {
     *out = nullptr;
     if (path == nullptr) return -1;
 
     unsigned long fileLen = 0;
     unsigned char* compressed = CCFileUtils::sharedFileUtils()->getFileData(path, "rb", &fileLen);
     if (compressed == nullptr) return -1;
-    if (fileLen < kCCZHeaderSize)
-    {
+    if (fileLen < kCCZHeaderSize) {
         delete[] compressed;
         return -1;
     }
@@ -238,29 +208,26 @@ int ZipUtils::ccInflateCCZFile(const char* path, unsigned char** out)
     const unsigned int version = readBigEndian16(header + 6);
     const unsigned int len = readBigEndian32(header + 12);
 
-    if (header[0] != 'C' || header[1] != 'C' || header[2] != 'Z' || header[3] != '!' ||
-        version > 2 || compressionType != CCZ_COMPRESSION_ZLIB || len > s_maxInflatedSize ||
-        len > static_cast<unsigned int>(INT_MAX))
-    {
+    if (header[0] != 'C' || header[1] != 'C' || header[2] != 'Z' || header[3] != '!' || version > 2 ||
+        compressionType != CCZ_COMPRESSION_ZLIB || len > s_maxInflatedSize ||
+        len > static_cast<unsigned int>(INT_MAX)) {
         delete[] compressed;
         return -1;
     }
 
     unsigned char* block = static_cast<unsigned char*>(malloc(len > 0 ? len : 1));
-    if (block == nullptr)
-    {
+    if (block == nullptr) {
         delete[] compressed;
         return -1;
     }
 
     uLongf destlen = len;
-    const int ret = uncompress(block, &destlen, compressed + kCCZHeaderSize,
-                               static_cast<uLong>(fileLen - kCCZHeaderSize));
+    const int ret =
+        uncompress(block, &destlen, compressed + kCCZHeaderSize, static_cast<uLong>(fileLen - kCCZHeaderSize));
     delete[] compressed;
 
     // The stream must give exactly the length the header announces.
-    if (ret != Z_OK || destlen != len)
-    {
+    if (ret != Z_OK || destlen != len) {
         free(block);
         return -1;
     }
@@ -268,9 +235,7 @@ int ZipUtils::ccInflateCCZFile(const char* path, unsigned char** out)
     return static_cast<int>(len);
 }
 
-unsigned char* ZipUtils::readCurrentZipEntry(void* zipFile, unsigned long uncompressedSize,
-                                             unsigned long* pSize)
-{
+unsigned char* ZipUtils::readCurrentZipEntry(void* zipFile, unsigned long uncompressedSize, unsigned long* pSize) {
     unzFile file = static_cast<unzFile>(zipFile);
     if (pSize != nullptr) *pSize = 0;
     if (uncompressedSize > s_maxInflatedSize) return nullptr;
@@ -278,23 +243,20 @@ unsigned char* ZipUtils::readCurrentZipEntry(void* zipFile, unsigned long uncomp
 
     const size_t size = static_cast<size_t>(uncompressedSize);
     unsigned char* buffer = new (std::nothrow) unsigned char[size > 0 ? size : 1];
-    if (buffer == nullptr)
-    {
+    if (buffer == nullptr) {
         unzCloseCurrentFile(file);
         return nullptr;
     }
 
     size_t total = 0;
-    while (total < size)
-    {
+    while (total < size) {
         const int n = unzReadCurrentFile(file, buffer + total, static_cast<unsigned>(size - total));
         if (n <= 0) break;
         total += static_cast<size_t>(n);
     }
     // Closing after the whole entry was read also checks its CRC.
     const int closeResult = unzCloseCurrentFile(file);
-    if (total != size || closeResult != UNZ_OK)
-    {
+    if (total != size || closeResult != UNZ_OK) {
         delete[] buffer;
         return nullptr;
     }
@@ -304,50 +266,41 @@ unsigned char* ZipUtils::readCurrentZipEntry(void* zipFile, unsigned long uncomp
 
 // ---------------------------------------------------------------------------------------------
 
-struct ZipEntryInfo
-{
+struct ZipEntryInfo {
     unz_file_pos pos;
     uLong uncompressed_size;
 };
 
-struct ZipFilePrivate
-{
+struct ZipFilePrivate {
     unzFile zipFile = nullptr;
     std::map<std::string, ZipEntryInfo> fileList;
 };
 
-ZipFile::ZipFile(const std::string& zipFile, const std::string& filter)
-    : m_data(new ZipFilePrivate)
-{
+ZipFile::ZipFile(const std::string& zipFile, const std::string& filter) : m_data(new ZipFilePrivate) {
     m_data->zipFile = unzOpen(zipFile.c_str());
     if (m_data->zipFile != nullptr) setFilter(filter);
 }
 
-ZipFile::~ZipFile()
-{
+ZipFile::~ZipFile() {
     if (m_data->zipFile != nullptr) unzClose(m_data->zipFile);
     delete m_data;
 }
 
-bool ZipFile::setFilter(const std::string& filter)
-{
+bool ZipFile::setFilter(const std::string& filter) {
     if (m_data->zipFile == nullptr) return false;
 
     m_data->fileList.clear();
     char szCurrentFileName[257];
     unz_file_info fileInfo;
     int err = unzGoToFirstFile(m_data->zipFile);
-    while (err == UNZ_OK)
-    {
+    while (err == UNZ_OK) {
         unz_file_pos posInfo;
         if (unzGetFilePos(m_data->zipFile, &posInfo) == UNZ_OK &&
-            unzGetCurrentFileInfo(m_data->zipFile, &fileInfo, szCurrentFileName,
-                                  sizeof(szCurrentFileName) - 1, nullptr, 0, nullptr, 0) == UNZ_OK)
-        {
+            unzGetCurrentFileInfo(m_data->zipFile, &fileInfo, szCurrentFileName, sizeof(szCurrentFileName) - 1, nullptr,
+                                  0, nullptr, 0) == UNZ_OK) {
             szCurrentFileName[sizeof(szCurrentFileName) - 1] = '\0';
             const std::string currentFileName = szCurrentFileName;
-            if (filter.empty() || currentFileName.compare(0, filter.length(), filter) == 0)
-            {
+            if (filter.empty() || currentFileName.compare(0, filter.length(), filter) == 0) {
                 ZipEntryInfo entry;
                 entry.pos = posInfo;
                 entry.uncompressed_size = fileInfo.uncompressed_size;
@@ -359,13 +312,11 @@ bool ZipFile::setFilter(const std::string& filter)
     return true;
 }
 
-bool ZipFile::fileExists(const std::string& fileName) const
-{
+bool ZipFile::fileExists(const std::string& fileName) const {
     return m_data->fileList.find(fileName) != m_data->fileList.end();
 }
 
-unsigned char* ZipFile::getFileData(const std::string& fileName, unsigned long* pSize)
-{
+unsigned char* ZipFile::getFileData(const std::string& fileName, unsigned long* pSize) {
     if (pSize != nullptr) *pSize = 0;
     if (m_data->zipFile == nullptr || fileName.empty()) return nullptr;
 

@@ -94,20 +94,13 @@ int getRecommendedLocationDrawGraphic(void) { return kRecommendedLocation; }
 }  // extern "C"
 
 QV_PLUGIN_MODULE* NewDrawGraphicModule() {
-    return new QV_PLUGIN_MODULE{createPluginDrawGraphic,
-                                destoryPluginDrawGraphic,
-                                runPluginDrawGraphic,
-                                stopPluginDrawGraphic,
-                                undoPluginDrawGraphic,
-                                redoPluginDrawGraphic,
-                                playPluginDrawGraphic,
-                                isActivePluginDrawGraphic,
-                                getNameDrawGraphic,
-                                getVersionDrawGraphic,
-                                getNormalIconPathDrawGraphic,
-                                getSelectedIconPathDrawGraphic,
-                                getToolTipDrawGraphic,
-                                getRecommendedLocationDrawGraphic};
+    return new QV_PLUGIN_MODULE{createPluginDrawGraphic,      destoryPluginDrawGraphic,
+                                runPluginDrawGraphic,         stopPluginDrawGraphic,
+                                undoPluginDrawGraphic,        redoPluginDrawGraphic,
+                                playPluginDrawGraphic,        isActivePluginDrawGraphic,
+                                getNameDrawGraphic,           getVersionDrawGraphic,
+                                getNormalIconPathDrawGraphic, getSelectedIconPathDrawGraphic,
+                                getToolTipDrawGraphic,        getRecommendedLocationDrawGraphic};
 }
 
 void DeleteDrawGraphicModule(QV_PLUGIN_MODULE* module) { delete module; }

@@ -245,8 +245,8 @@ std::vector<CGPoint> DrawGraphicRegularPolygonVertices(CGPoint centre, CGPoint v
     return out;
 }
 
-void CGDrawGraphicRegularPolygonToContext(cairo_t* ctx, const CGPoint* points, int count,
-                                          const GRAPHIC_STRUCT& graphic, CGPoint offset) {
+void CGDrawGraphicRegularPolygonToContext(cairo_t* ctx, const CGPoint* points, int count, const GRAPHIC_STRUCT& graphic,
+                                          CGPoint offset) {
     if (points == nullptr || count != 2) return;
     const std::vector<CGPoint> vertices = DrawGraphicRegularPolygonVertices(points[0], points[1], graphic.nEdgeCount);
     CGDrawGraphicPolygonToContext(ctx, vertices.data(), int(vertices.size()), graphic, offset);

@@ -50,14 +50,14 @@ enum GRAPHIC_KIND {
 
 // How a shape is drawn.
 struct GRAPHIC_STRUCT {
-    int kind;                    // GRAPHIC_KIND
-    GRAPHIC_COLOR edgeColor;     // the outline
-    GRAPHIC_COLOR fillColor;     // the inside
-    bool bFill;                  // whether the inside is filled
-    float fEdgeWidth;            // width of the outline, centred on the shape's border
-    float fLineWidth;            // thickness of a line shape
-    float fCornerRadius;         // corner radius of a round rectangle
-    int nEdgeCount;              // vertices of a regular polygon
+    int kind;                 // GRAPHIC_KIND
+    GRAPHIC_COLOR edgeColor;  // the outline
+    GRAPHIC_COLOR fillColor;  // the inside
+    bool bFill;               // whether the inside is filled
+    float fEdgeWidth;         // width of the outline, centred on the shape's border
+    float fLineWidth;         // thickness of a line shape
+    float fCornerRadius;      // corner radius of a round rectangle
+    int nEdgeCount;           // vertices of a regular polygon
 };
 
 // An RGBA buffer made by the buffer routines; it owns its pixels.
@@ -95,8 +95,8 @@ void CGDrawGraphicLineToContext(cairo_t* ctx, const CGPoint* points, int count, 
                                 CGPoint offset);
 // A regular polygon of the edge count with centre points[0] and first vertex points[1];
 // nothing unless count is 2.
-void CGDrawGraphicRegularPolygonToContext(cairo_t* ctx, const CGPoint* points, int count,
-                                          const GRAPHIC_STRUCT& graphic, CGPoint offset);
+void CGDrawGraphicRegularPolygonToContext(cairo_t* ctx, const CGPoint* points, int count, const GRAPHIC_STRUCT& graphic,
+                                          CGPoint offset);
 // The ellipse inscribed in rect for an ellipse, the rectangle rect for a rectangle, nothing
 // for any other kind.
 void CGDrawGraphicEllipseToContext(cairo_t* ctx, CGRect rect, const GRAPHIC_STRUCT& graphic, CGPoint offset);

@@ -41,14 +41,14 @@ bool DrawGraphicShapeValid(const DrawGraphicShape& shape) {
     for (float v : shape.geometry)
         if (!std::isfinite(v)) return false;
     switch (g.kind) {
-        case GRAPHIC_LINE:
-            return FiniteSize(g.fLineWidth);
-        case GRAPHIC_ROUND_RECTANGLE:
-            return FiniteSize(g.fCornerRadius);
-        case GRAPHIC_REGULAR_POLYGON:
-            return g.nEdgeCount >= kDrawGraphicMinEdgeCount && g.nEdgeCount <= kDrawGraphicMaxEdgeCount;
-        default:
-            return true;
+    case GRAPHIC_LINE:
+        return FiniteSize(g.fLineWidth);
+    case GRAPHIC_ROUND_RECTANGLE:
+        return FiniteSize(g.fCornerRadius);
+    case GRAPHIC_REGULAR_POLYGON:
+        return g.nEdgeCount >= kDrawGraphicMinEdgeCount && g.nEdgeCount <= kDrawGraphicMaxEdgeCount;
+    default:
+        return true;
     }
 }
 
@@ -64,18 +64,17 @@ bool DrawGraphicShapePlace(const DrawGraphicShape& shape, GRAPHIC_BUFFER_PLACE* 
 int DrawGraphicRasterise(const DrawGraphicShape& shape, IMAGE_BUFFER& buffer, CGPoint& origin) {
     const CGPoint points[2] = {Point(shape.geometry), Point(shape.geometry + 2)};
     switch (shape.graphic.kind) {
-        case GRAPHIC_LINE:
-            return CreateImageBufferFromDrawGraphicLine(buffer, origin, points, 2, shape.graphic);
-        case GRAPHIC_RECTANGLE:
-        case GRAPHIC_ELLIPSE:
-            return CreateImageBufferFromDrawGraphicEllipse(buffer, origin, Rect(shape.geometry), shape.graphic);
-        case GRAPHIC_ROUND_RECTANGLE:
-            return CreateImageBufferFromDrawGraphicRoundRectangle(buffer, origin, Rect(shape.geometry),
-                                                                  shape.graphic);
-        case GRAPHIC_REGULAR_POLYGON:
-            return CreateImageBufferFromDrawGraphicRegularPolygon(buffer, origin, points, 2, shape.graphic);
-        default:
-            return GRAPHIC_BUFFER_WRONG_COUNT;
+    case GRAPHIC_LINE:
+        return CreateImageBufferFromDrawGraphicLine(buffer, origin, points, 2, shape.graphic);
+    case GRAPHIC_RECTANGLE:
+    case GRAPHIC_ELLIPSE:
+        return CreateImageBufferFromDrawGraphicEllipse(buffer, origin, Rect(shape.geometry), shape.graphic);
+    case GRAPHIC_ROUND_RECTANGLE:
+        return CreateImageBufferFromDrawGraphicRoundRectangle(buffer, origin, Rect(shape.geometry), shape.graphic);
+    case GRAPHIC_REGULAR_POLYGON:
+        return CreateImageBufferFromDrawGraphicRegularPolygon(buffer, origin, points, 2, shape.graphic);
+    default:
+        return GRAPHIC_BUFFER_WRONG_COUNT;
     }
 }
 
@@ -121,8 +120,8 @@ DrawGraphicCommitResult DrawGraphicCommitShape(CanvasHandle handle, int layer, c
     CGPoint origin{0.0f, 0.0f};
     if (DrawGraphicRasterise(shape, buffer, origin) != GRAPHIC_BUFFER_OK) return DRAWGRAPHIC_NOT_RASTERISED;
     // The origin holds whole pixels (the buffer's place), so the pixels land where they were drawn.
-    const int imported = ZPD_LayerPaint_ImportImageData(handle, layer, buffer.pixels.get(), buffer.width,
-                                                        buffer.height, int(origin.x), int(origin.y));
+    const int imported = ZPD_LayerPaint_ImportImageData(handle, layer, buffer.pixels.get(), buffer.width, buffer.height,
+                                                        int(origin.x), int(origin.y));
     ZPD_StartRefreshingActiveLayer(handle);
     DestroyImageBufferForDrawGraphic(buffer);
     // A marker without its import would make the next undo reverse the user's previous action.

@@ -22,11 +22,11 @@ struct DrawGraphicShape {
 
 // What became of a commit.
 enum DrawGraphicCommitResult {
-    DRAWGRAPHIC_COMMITTED = 0,     // imported and recorded
-    DRAWGRAPHIC_INVALID_SHAPE,     // see DrawGraphicShapeValid; nothing done
-    DRAWGRAPHIC_TOO_LARGE,         // a side of its pixels beyond ZPD_IMPORT_MAX_SIDE; nothing done
-    DRAWGRAPHIC_NOT_RASTERISED,    // the rasteriser failed (no memory); nothing done
-    DRAWGRAPHIC_NOT_IMPORTED,      // the library refused the pixels; nothing recorded
+    DRAWGRAPHIC_COMMITTED = 0,   // imported and recorded
+    DRAWGRAPHIC_INVALID_SHAPE,   // see DrawGraphicShapeValid; nothing done
+    DRAWGRAPHIC_TOO_LARGE,       // a side of its pixels beyond ZPD_IMPORT_MAX_SIDE; nothing done
+    DRAWGRAPHIC_NOT_RASTERISED,  // the rasteriser failed (no memory); nothing done
+    DRAWGRAPHIC_NOT_IMPORTED,    // the library refused the pixels; nothing recorded
 };
 
 // Whether a shape can be drawn: a kind from 0 to 4, finite geometry, an edge width (and a line

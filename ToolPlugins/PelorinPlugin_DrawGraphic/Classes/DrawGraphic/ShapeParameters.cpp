@@ -95,20 +95,20 @@ std::string EncodeShapeParameters(const GRAPHIC_STRUCT& graphic) {
     out += kSeparator;
     AppendFloat(out, graphic.fEdgeWidth);
     switch (graphic.kind) {
-        case GRAPHIC_LINE:
-            out += kSeparator;
-            AppendFloat(out, graphic.fLineWidth);
-            break;
-        case GRAPHIC_ROUND_RECTANGLE:
-            out += kSeparator;
-            AppendFloat(out, graphic.fCornerRadius);
-            break;
-        case GRAPHIC_REGULAR_POLYGON:
-            out += kSeparator;
-            AppendInt(out, graphic.nEdgeCount);
-            break;
-        default:
-            break;
+    case GRAPHIC_LINE:
+        out += kSeparator;
+        AppendFloat(out, graphic.fLineWidth);
+        break;
+    case GRAPHIC_ROUND_RECTANGLE:
+        out += kSeparator;
+        AppendFloat(out, graphic.fCornerRadius);
+        break;
+    case GRAPHIC_REGULAR_POLYGON:
+        out += kSeparator;
+        AppendInt(out, graphic.nEdgeCount);
+        break;
+    default:
+        break;
     }
     return out;
 }
@@ -125,19 +125,19 @@ bool DecodeShapeParameters(int kind, const std::string& text, GRAPHIC_STRUCT* gr
         return false;
     g.bFill = fill != 0;
     switch (kind) {
-        case GRAPHIC_LINE:
-            if (!ReadSize(fields[10], &g.fLineWidth)) return false;
-            break;
-        case GRAPHIC_ROUND_RECTANGLE:
-            if (!ReadSize(fields[10], &g.fCornerRadius)) return false;
-            break;
-        case GRAPHIC_REGULAR_POLYGON:
-            if (!ReadInt(fields[10], &g.nEdgeCount) || g.nEdgeCount < kDrawGraphicMinEdgeCount ||
-                g.nEdgeCount > kDrawGraphicMaxEdgeCount)
-                return false;
-            break;
-        default:
-            break;
+    case GRAPHIC_LINE:
+        if (!ReadSize(fields[10], &g.fLineWidth)) return false;
+        break;
+    case GRAPHIC_ROUND_RECTANGLE:
+        if (!ReadSize(fields[10], &g.fCornerRadius)) return false;
+        break;
+    case GRAPHIC_REGULAR_POLYGON:
+        if (!ReadInt(fields[10], &g.nEdgeCount) || g.nEdgeCount < kDrawGraphicMinEdgeCount ||
+            g.nEdgeCount > kDrawGraphicMaxEdgeCount)
+            return false;
+        break;
+    default:
+        break;
     }
     *graphic = g;
     return true;

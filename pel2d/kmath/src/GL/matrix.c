@@ -10,8 +10,7 @@ static km_mat4_stack texture_matrix_stack;
 static km_mat4_stack* current_stack = NULL;
 static int initialized = 0;
 
-static void lazyInitialize(void)
-{
+static void lazyInitialize(void) {
     kmMat4 identity;
     if (initialized) return;
 
@@ -27,26 +26,27 @@ static void lazyInitialize(void)
     km_mat4_stack_push(&texture_matrix_stack, &identity);
 }
 
-static km_mat4_stack* stackForMode(kmGLEnum mode)
-{
+static km_mat4_stack* stackForMode(kmGLEnum mode) {
     switch (mode) {
-    case KM_GL_MODELVIEW: return &modelview_matrix_stack;
-    case KM_GL_PROJECTION: return &projection_matrix_stack;
-    case KM_GL_TEXTURE: return &texture_matrix_stack;
-    default: return NULL;
+    case KM_GL_MODELVIEW:
+        return &modelview_matrix_stack;
+    case KM_GL_PROJECTION:
+        return &projection_matrix_stack;
+    case KM_GL_TEXTURE:
+        return &texture_matrix_stack;
+    default:
+        return NULL;
     }
 }
 
-void kmGLMatrixMode(kmGLEnum mode)
-{
+void kmGLMatrixMode(kmGLEnum mode) {
     km_mat4_stack* stack;
     lazyInitialize();
     stack = stackForMode(mode);
     if (stack != NULL) current_stack = stack;
 }
 
-void kmGLPushMatrix(void)
-{
+void kmGLPushMatrix(void) {
     kmMat4 top;
     lazyInitialize();
     if (current_stack->top == NULL) return;
@@ -54,40 +54,34 @@ void kmGLPushMatrix(void)
     km_mat4_stack_push(current_stack, &top);
 }
 
-void kmGLPopMatrix(void)
-{
+void kmGLPopMatrix(void) {
     if (!initialized || current_stack == NULL) return;
     if (current_stack->item_count <= 1) return;
     km_mat4_stack_pop(current_stack);
 }
 
-void kmGLLoadIdentity(void)
-{
+void kmGLLoadIdentity(void) {
     lazyInitialize();
     if (current_stack->top != NULL) kmMat4Identity(current_stack->top);
 }
 
-void kmGLLoadMatrix(const kmMat4* pIn)
-{
+void kmGLLoadMatrix(const kmMat4* pIn) {
     lazyInitialize();
     if (current_stack->top != NULL) kmMat4Assign(current_stack->top, pIn);
 }
 
-void kmGLMultMatrix(const kmMat4* pIn)
-{
+void kmGLMultMatrix(const kmMat4* pIn) {
     lazyInitialize();
     if (current_stack->top != NULL) kmMat4Multiply(current_stack->top, current_stack->top, pIn);
 }
 
-void kmGLTranslatef(float x, float y, float z)
-{
+void kmGLTranslatef(float x, float y, float z) {
     kmMat4 translation;
     kmMat4Translation(&translation, x, y, z);
     kmGLMultMatrix(&translation);
 }
 
-void kmGLRotatef(float angle, float x, float y, float z)
-{
+void kmGLRotatef(float angle, float x, float y, float z) {
     kmVec3 axis;
     kmMat4 rotation;
     kmVec3Fill(&axis, x, y, z);
@@ -95,23 +89,20 @@ void kmGLRotatef(float angle, float x, float y, float z)
     kmGLMultMatrix(&rotation);
 }
 
-void kmGLScalef(float x, float y, float z)
-{
+void kmGLScalef(float x, float y, float z) {
     kmMat4 scaling;
     kmMat4Scaling(&scaling, x, y, z);
     kmGLMultMatrix(&scaling);
 }
 
-void kmGLGetMatrix(kmGLEnum mode, kmMat4* pOut)
-{
+void kmGLGetMatrix(kmGLEnum mode, kmMat4* pOut) {
     km_mat4_stack* stack;
     lazyInitialize();
     stack = stackForMode(mode);
     if (stack != NULL && stack->top != NULL) kmMat4Assign(pOut, stack->top);
 }
 
-void kmGLFreeAll(void)
-{
+void kmGLFreeAll(void) {
     km_mat4_stack_release(&modelview_matrix_stack);
     km_mat4_stack_release(&projection_matrix_stack);
     km_mat4_stack_release(&texture_matrix_stack);
