@@ -78,6 +78,10 @@ int CMovingDisplayTexture::CancelRefreshing() {
         m_mutexSignalExit.unlock();
         m_thread.join();
         m_thread = std::thread();
+        // A thread that had queued its last cell before it saw the request ended normally: what
+        // it queued since, its end marker included, is taken over now, or the texture would
+        // stay in its refresh for good.
+        UpdateCellsToTexture();
     }
     return 0;
 }
