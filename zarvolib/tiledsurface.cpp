@@ -185,6 +185,35 @@ struct Kernel16 {
 };
 #endif
 
+// The dab's constants spread over the lanes of a kernel's vectors, made once for a tile and
+// shared by both ways of painting it.
+template <class K>
+struct DabLanes {
+    typedef typename K::vf vf;
+    typedef typename K::vi vi;
+    vf lane;  // 0, 1, ..., W - 1
+    vf sn, cs, aspect, r2, one, two, opaque, hardness, soft, unit, erase;
+    vi unit_i, hard_a1, hard_a2;
+
+    __attribute__((always_inline)) explicit DabLanes(const DabParams& d)
+        : sn(vf{} + d.sn),
+          cs(vf{} + d.cs),
+          aspect(vf{} + d.aspect),
+          r2(vf{} + d.r2),
+          one(vf{} + 1.0f),
+          two(vf{} + 2.0f),
+          opaque(vf{} + d.opaque),
+          hardness(vf{} + d.hardness),
+          soft(vf{} + d.soft),
+          unit(vf{} + d.unit),
+          erase(vf{} + d.erase),
+          unit_i(vi{} + static_cast<int32_t>(d.unit)),
+          hard_a1(vi{} + d.hard_a1),
+          hard_a2(vi{} + d.hard_a2) {
+        for (int i = 0; i < K::W; i++) lane[i] = static_cast<float>(i);
+    }
+};
+
 // Paints the dab into one tile: rows py0..py1, columns px0..px1 (tile pixels), dab centre
 // (xc, yc) in tile pixels. Works on whole groups of W pixels; pixels beyond the exact range lie
 // outside the dab (their distance exceeds the radius), so they blend with weight 0 and come
@@ -195,22 +224,7 @@ __attribute__((always_inline)) inline void PaintTile(unsigned char* tile, const 
     typedef typename K::vf vf;
     typedef typename K::vi vi;
     constexpr int W = K::W;
-    vf lane;
-    for (int i = 0; i < W; i++) lane[i] = static_cast<float>(i);
-    const vf vsn = vf{} + d.sn;
-    const vf vcs = vf{} + d.cs;
-    const vf vaspect = vf{} + d.aspect;
-    const vf vr2 = vf{} + d.r2;
-    const vf vone = vf{} + 1.0f;
-    const vf vtwo = vf{} + 2.0f;
-    const vf vopaque = vf{} + d.opaque;
-    const vf vhard = vf{} + d.hardness;
-    const vf vsoft = vf{} + d.soft;
-    const vf vunit = vf{} + d.unit;
-    const vf verase = vf{} + d.erase;
-    const vi vunit_i = vi{} + static_cast<int32_t>(d.unit);
-    const vi hard_a1 = vi{} + d.hard_a1;
-    const vi hard_a2 = vi{} + d.hard_a2;
+    const DabLanes<K> v(d);
 
     const int ax0 = px0 & ~(W - 1);
     const int ax1 = (px1 | (W - 1)) + 1;
@@ -220,9 +234,9 @@ __attribute__((always_inline)) inline void PaintTile(unsigned char* tile, const 
     alignas(32) float col_s[TILE_SIZE];
     const vf vxc = vf{} + xc;
     for (int px = ax0; px < ax1; px += W) {
-        const vf dx = ((vf{} + static_cast<float>(px) + lane) + 0.5f) - vxc;
-        const vf dxc = dx * vcs;
-        const vf dxs = dx * vsn;
+        const vf dx = ((vf{} + static_cast<float>(px) + v.lane) + 0.5f) - vxc;
+        const vf dxc = dx * v.cs;
+        const vf dxs = dx * v.sn;
         memcpy(col_c + px, &dxc, sizeof(dxc));
         memcpy(col_s + px, &dxs, sizeof(dxs));
     }
@@ -230,40 +244,40 @@ __attribute__((always_inline)) inline void PaintTile(unsigned char* tile, const 
     for (int py = py0; py <= py1; py++) {
         const float dy = static_cast<float>(py) + 0.5f - yc;
         const vf vdy = vf{} + dy;
-        const vf dyc = vdy * vcs;
-        const vf dys = vdy * vsn;
+        const vf dyc = vdy * v.cs;
+        const vf dys = vdy * v.sn;
         unsigned char* row = tile + py * TILE_SIZE * 4;
         for (int px = ax0; px < ax1; px += W) {
             vf dxc, dxs;
             memcpy(&dxc, col_c + px, sizeof(dxc));
             memcpy(&dxs, col_s + px, sizeof(dxs));
-            const vf yy = (dyc - dxs) * vaspect;
+            const vf yy = (dyc - dxs) * v.aspect;
             const vf xx = dxc + dys;
-            const vf rr = (yy * yy + xx * xx) / vr2;
-            const vi inside = rr <= vone;
+            const vf rr = (yy * yy + xx * xx) / v.r2;
+            const vi inside = rr <= v.one;
             if (K::AllZero(inside)) continue;
             vi a1, a2;
             if (d.hard) {
-                a1 = hard_a1 & inside;
-                a2 = hard_a2 & inside;
+                a1 = v.hard_a1 & inside;
+                a2 = v.hard_a2 & inside;
             } else {
                 // Both sides of the hardness knee are the same curve at rr = hardness.
-                const vf rc = rr > vtwo ? vtwo : rr;
-                const vi below = rc < vhard;
+                const vf rc = rr > v.two ? v.two : rr;
+                const vi below = rc < v.hardness;
                 vf opa;
                 if (K::AllOnes(below)) {
-                    opa = vopaque * (vone + rc - rc / vhard);
+                    opa = v.opaque * (v.one + rc - rc / v.hardness);
                 } else if (K::AllZero(below)) {
-                    opa = vopaque * (vone - rc) * vhard / vsoft;
+                    opa = v.opaque * (v.one - rc) * v.hardness / v.soft;
                 } else {
-                    const vf inner = vopaque * (vone + rc - rc / vhard);
-                    const vf outer = vopaque * (vone - rc) * vhard / vsoft;
+                    const vf inner = v.opaque * (v.one + rc - rc / v.hardness);
+                    const vf outer = v.opaque * (v.one - rc) * v.hardness / v.soft;
                     opa = below ? inner : outer;
                 }
-                a1 = __builtin_convertvector(vunit * opa, vi) & inside;
-                a2 = __builtin_convertvector(__builtin_convertvector(a1, vf) * verase, vi);
+                a1 = __builtin_convertvector(v.unit * opa, vi) & inside;
+                a2 = __builtin_convertvector(__builtin_convertvector(a1, vf) * v.erase, vi);
             }
-            K::Blend(row + px * 4, vunit_i - a1, a2, d.colour);
+            K::Blend(row + px * 4, v.unit_i - a1, a2, d.colour);
         }
     }
 }
@@ -295,22 +309,7 @@ __attribute__((always_inline)) inline void PaintTileTwoPass(unsigned char* tile,
     typedef typename K::vf vf;
     typedef typename K::vi vi;
     constexpr int W = K::W;
-    vf lane;
-    for (int i = 0; i < W; i++) lane[i] = static_cast<float>(i);
-    const vf vsn = vf{} + d.sn;
-    const vf vcs = vf{} + d.cs;
-    const vf vaspect = vf{} + d.aspect;
-    const vf vr2 = vf{} + d.r2;
-    const vf vone = vf{} + 1.0f;
-    const vf vtwo = vf{} + 2.0f;
-    const vf vopaque = vf{} + d.opaque;
-    const vf vhard = vf{} + d.hardness;
-    const vf vsoft = vf{} + d.soft;
-    const vf vunit = vf{} + d.unit;
-    const vf verase = vf{} + d.erase;
-    const vi vunit_i = vi{} + static_cast<int32_t>(d.unit);
-    const vi hard_a1 = vi{} + d.hard_a1;
-    const vi hard_a2 = vi{} + d.hard_a2;
+    const DabLanes<K> v(d);
     const bool erasing = d.erase != 1.0f;
     const float reach = std::sqrt(d.r2) + 1.0f;
     const float reach2 = reach * reach;
@@ -323,9 +322,9 @@ __attribute__((always_inline)) inline void PaintTileTwoPass(unsigned char* tile,
     alignas(64) float col_s[TILE_SIZE];
     const vf vxc = vf{} + xc;
     for (int px = ax0; px < ax1; px += W) {
-        const vf dx = ((vf{} + static_cast<float>(px) + lane) + 0.5f) - vxc;
-        const vf dxc = dx * vcs;
-        const vf dxs = dx * vsn;
+        const vf dx = ((vf{} + static_cast<float>(px) + v.lane) + 0.5f) - vxc;
+        const vf dxc = dx * v.cs;
+        const vf dxs = dx * v.sn;
         memcpy(col_c + px, &dxc, sizeof(dxc));
         memcpy(col_s + px, &dxs, sizeof(dxs));
     }
@@ -354,24 +353,24 @@ __attribute__((always_inline)) inline void PaintTileTwoPass(unsigned char* tile,
             vf dxc, dxs;
             memcpy(&dxc, col_c + px, sizeof(dxc));
             memcpy(&dxs, col_s + px, sizeof(dxs));
-            const vf yy = (dyc - dxs) * vaspect;
+            const vf yy = (dyc - dxs) * v.aspect;
             const vf xx = dxc + dys;
-            const vf rr = (yy * yy + xx * xx) / vr2;
-            const vi inside = rr <= vone;
+            const vf rr = (yy * yy + xx * xx) / v.r2;
+            const vi inside = rr <= v.one;
             vi a1;
             if (d.hard) {
-                a1 = hard_a1 & inside;
+                a1 = v.hard_a1 & inside;
             } else {
                 // Inside the hardness knee opa = opaque * (1 + rc - rc / hardness), beyond it
-                // opa = opaque * (1 - rc) * hardness / (1 - hardness). Each lane divides the
+                // opa = opaque * (1 - rc) * hardness / (1 - hardness). Each v.lane divides the
                 // numerator of its side by that side's divisor, in one division: the quotient
                 // is the one the formula of its side gives.
-                const vf rc = rr > vtwo ? vtwo : rr;
-                const vi below = rc < vhard;
-                const vf outer_n = vopaque * (vone - rc) * vhard;
-                const vf q = (below ? rc : outer_n) / (below ? vhard : vsoft);
-                const vf opa = below ? vopaque * (vone + rc - q) : q;
-                a1 = __builtin_convertvector(vunit * opa, vi) & inside;
+                const vf rc = rr > v.two ? v.two : rr;
+                const vi below = rc < v.hardness;
+                const vf outer_n = v.opaque * (v.one - rc) * v.hardness;
+                const vf q = (below ? rc : outer_n) / (below ? v.hardness : v.soft);
+                const vf opa = below ? v.opaque * (v.one + rc - q) : q;
+                a1 = __builtin_convertvector(v.unit * opa, vi) & inside;
             }
             memcpy(weight + py * TILE_SIZE + px, &a1, sizeof(a1));
         }
@@ -385,10 +384,10 @@ __attribute__((always_inline)) inline void PaintTileTwoPass(unsigned char* tile,
             memcpy(&a1, weight + py * TILE_SIZE + px, sizeof(a1));
             vi a2;
             if (d.hard)
-                a2 = a1 == hard_a1 ? hard_a2 : vi{};
+                a2 = a1 == v.hard_a1 ? v.hard_a2 : vi{};
             else
-                a2 = erasing ? __builtin_convertvector(__builtin_convertvector(a1, vf) * verase, vi) : a1;
-            K::Blend(row + px * 4, vunit_i - a1, a2, d.colour);
+                a2 = erasing ? __builtin_convertvector(__builtin_convertvector(a1, vf) * v.erase, vi) : a1;
+            K::Blend(row + px * 4, v.unit_i - a1, a2, d.colour);
         }
     }
 }
