@@ -466,50 +466,43 @@ CCScale9Sprite* CCScale9Sprite::resizableSpriteWithCapInsets(CCRect capInsets) {
 
 // colour -----------------------------------------------------------------------------------
 
-void CCScale9Sprite::setOpacity(GLubyte opacity) {
-    m_cOpacity = opacity;
-    if (m_pScale9Image == NULL) {
+namespace {
+
+// Calls f with each part of the image that takes colour and opacity; nothing
+// before the image is made.
+template <class F>
+void forEachRGBAPart(CCSpriteBatchNode* image, F f) {
+    if (image == NULL) {
         return;
     }
     CCObject* child = NULL;
-    CCARRAY_FOREACH(m_pScale9Image->getChildren(), child) {
+    CCARRAY_FOREACH(image->getChildren(), child) {
         CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(child);
         if (rgba != NULL) {
-            rgba->setOpacity(opacity);
+            f(rgba);
         }
     }
+}
+
+}  // namespace
+
+void CCScale9Sprite::setOpacity(GLubyte opacity) {
+    m_cOpacity = opacity;
+    forEachRGBAPart(m_pScale9Image, [&](CCRGBAProtocol* rgba) { rgba->setOpacity(opacity); });
 }
 
 GLubyte CCScale9Sprite::getOpacity() { return m_cOpacity; }
 
 void CCScale9Sprite::setColor(const ccColor3B& color) {
     m_tColorUnmodified = color;
-    if (m_pScale9Image == NULL) {
-        return;
-    }
-    CCObject* child = NULL;
-    CCARRAY_FOREACH(m_pScale9Image->getChildren(), child) {
-        CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(child);
-        if (rgba != NULL) {
-            rgba->setColor(color);
-        }
-    }
+    forEachRGBAPart(m_pScale9Image, [&](CCRGBAProtocol* rgba) { rgba->setColor(color); });
 }
 
 const ccColor3B& CCScale9Sprite::getColor() { return m_tColorUnmodified; }
 
 void CCScale9Sprite::setOpacityModifyRGB(bool bValue) {
     m_bOpacityModifyRGB = bValue;
-    if (m_pScale9Image == NULL) {
-        return;
-    }
-    CCObject* child = NULL;
-    CCARRAY_FOREACH(m_pScale9Image->getChildren(), child) {
-        CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(child);
-        if (rgba != NULL) {
-            rgba->setOpacityModifyRGB(bValue);
-        }
-    }
+    forEachRGBAPart(m_pScale9Image, [&](CCRGBAProtocol* rgba) { rgba->setOpacityModifyRGB(bValue); });
 }
 
 bool CCScale9Sprite::isOpacityModifyRGB() { return m_bOpacityModifyRGB; }
