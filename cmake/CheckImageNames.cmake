@@ -17,11 +17,21 @@ foreach(source ${sources})
     continue()
   endif()
   file(READ ${source} text)
-  # A string literal that is a plain file name ending in .png; names built at run time
-  # ("%s_prev.png", "text_bPathType%d.png") are not literals of this form.
+  # A string literal that is a plain file name ending in .png, or a name literal followed by the
+  # type literal "png" (a resource looked up by name and type, getPathForResource("Icon", "png")).
+  # Names built at run time ("%s_prev.png", "text_bPathType%d.png") are not literals of these forms.
+  set(names)
   string(REGEX MATCHALL "\"[A-Za-z0-9][A-Za-z0-9_.+-]*\\.png\"" literals "${text}")
   foreach(literal ${literals})
     string(REGEX REPLACE "^\"(.*)\"$" "\\1" name "${literal}")
+    list(APPEND names "${name}")
+  endforeach()
+  string(REGEX MATCHALL "\"[A-Za-z0-9][A-Za-z0-9_.+-]*\"[ \t\r\n]*,[ \t\r\n]*\"png\"" pairs "${text}")
+  foreach(pair ${pairs})
+    string(REGEX REPLACE "^\"([^\"]*)\".*$" "\\1.png" name "${pair}")
+    list(APPEND names "${name}")
+  endforeach()
+  foreach(name ${names})
     if(NOT name IN_LIST known)
       list(APPEND missing "${source}: \"${name}\"")
     endif()

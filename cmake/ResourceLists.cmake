@@ -71,9 +71,9 @@ endfunction()
 
 # pelorin_check_image_names(<target> SOURCE_DIRS <dir> ... IMAGES <name>.png ... [NOT_RESOURCES <name>.png ...])
 # Adds the target <target>, built with ALL, that reads the C++ sources under the folders and fails
-# the build when a source names an image ("<name>.png" as a string literal) that is neither one
-# of IMAGES nor one of NOT_RESOURCES (files the code makes itself, which are no resources). It
-# runs again whenever a source changes.
+# the build when a source names an image ("<name>.png" as a string literal, or "<name>", "png" as
+# a resource looked up by name and type) that is neither one of IMAGES nor one of NOT_RESOURCES
+# (files the code makes itself, which are no resources). It runs again whenever a source changes.
 function(pelorin_check_image_names target)
   cmake_parse_arguments(ARG "" "" "SOURCE_DIRS;IMAGES;NOT_RESOURCES" ${ARGN})
   set(sources)

@@ -163,6 +163,9 @@ TEST(ResourceChecks, ASourceNamingAnImageTheResourcesLackStopsTheBuild) {
     } cases[] = {
         {"const char* a = \"known.png\"; const char* b = \"copy.png\"; const char* c = \"%s_prev.png\";\n", true},
         {"const char* a = \"known.png\"; const char* b = \"ghost.png\";\n", false},
+        {"std::string a = getPathForResource(\"known\", \"png\");\nstd::string b = getPathForResource(\"ghost\",\n"
+         "    \"png\");\n",
+         false},
     };
     for (const auto& c : cases) {
         pelorin_test::TempDir project;
@@ -175,6 +178,7 @@ TEST(ResourceChecks, ASourceNamingAnImageTheResourcesLackStopsTheBuild) {
         EXPECT_EQ(status == 0, c.passes) << log;
         if (!c.passes) {
             EXPECT_NE(log.find("\"ghost.png\""), std::string::npos) << log;
+            EXPECT_EQ(log.find("\"known.png\""), std::string::npos) << log;
         }
     }
 }
