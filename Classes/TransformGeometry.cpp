@@ -108,6 +108,14 @@ void DragTransformFrame(const CCPoint frame[kTransformFramePoints], int handle, 
 
 void RotateTransformFrame(const CCPoint frame[kTransformFramePoints], float degrees,
                           CCPoint out[kTransformFramePoints]) {
+    // One turn's worth of angle, in (-180, 180]: the same rotation always gives the same
+    // transform, whichever way round it was asked for (-90 and 270, 45 and 405).
+    degrees = std::fmod(degrees, 360.0f);
+    if (degrees > 180) {
+        degrees -= 360;
+    } else if (degrees <= -180) {
+        degrees += 360;
+    }
     const CCPoint centre = frame[kTransformFrameCentre];
     CCAffineTransform t = CCAffineTransformMakeIdentity();
     t = CCAffineTransformTranslate(t, centre.x, centre.y);

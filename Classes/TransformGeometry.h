@@ -40,7 +40,7 @@ void DragTransformFrame(const pel2d::CCPoint frame[kTransformFramePoints], int h
                         pel2d::CCPoint out[kTransformFramePoints]);
 
 /// The frame rotated by degrees about its centre (which stays), through the engine's affine
-/// transforms.
+/// transforms; angles a whole number of turns apart give the same frame.
 void RotateTransformFrame(const pel2d::CCPoint frame[kTransformFramePoints], float degrees,
                           pel2d::CCPoint out[kTransformFramePoints]);
 

@@ -95,9 +95,13 @@ TEST(TransformFrame, RotationTurnsTheCornersAboutTheCentreEitherWay) {
     RotateTransformFrame(frame, -90, back);
     CCPoint threeQuarters[kTransformFramePoints];
     RotateTransformFrame(frame, 270, threeQuarters);
+    CCPoint turnAndAHalf[kTransformFramePoints];
+    RotateTransformFrame(frame, -450, turnAndAHalf);
     for (int i = 0; i < kTransformFramePoints; ++i) {
-        EXPECT_NEAR(back[i].x, threeQuarters[i].x, 2e-3);
-        EXPECT_NEAR(back[i].y, threeQuarters[i].y, 2e-3);
+        EXPECT_EQ(back[i].x, threeQuarters[i].x);
+        EXPECT_EQ(back[i].y, threeQuarters[i].y);
+        EXPECT_EQ(back[i].x, turnAndAHalf[i].x);
+        EXPECT_EQ(back[i].y, turnAndAHalf[i].y);
     }
     expectMapsCorners(frame, back);
 }
