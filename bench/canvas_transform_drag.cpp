@@ -77,3 +77,5 @@ void BM_TransformDragFrame(benchmark::State& state) {
 BENCHMARK(BM_TransformDragFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+BENCHMARK_MAIN();
