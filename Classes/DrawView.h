@@ -70,6 +70,8 @@ public:
     CanvasHandle getCanvas() const { return m_hCanvas; }
     /// Why the last opening failed ("" when it did not).
     const std::string& lastError() const { return m_strLastError; }
+    /// Why the last create() gave no view ("" when it gave one).
+    static const std::string& lastCreateError();
 
     void draw() override;
     /// The host refresh callback: a completed refresh reloads the layer table.

@@ -14,17 +14,15 @@
 #include <vector>
 
 #include "CCControlButton.h"
-#include "CCDirector.h"
-#include "CCEditBoxImplQt.h"
 #include "CCMyControlSlider.h"
-#include "CCScene.h"
 #include "DrawView.h"
-#include "EngineWindow.h"
+#include "GLContextScope.h"
 #include "ImageFiles.h"
 #include "ImageFiltersBar.h"
 #include "ImageFiltersNamePanel.h"
 #include "LayerPosBar.h"
 #include "MainView.h"
+#include "PelorinHarness.h"
 #include "TempDir.h"
 #include "TransformBar.h"
 #include "cocoa/CCDictionary.h"
@@ -40,8 +38,6 @@ using namespace pelorin_test;
 
 namespace {
 
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
 // The picture put into the layer: at canvas (kX, kY), kW x kH.
 constexpr int kX = 10;
 constexpr int kY = 20;
@@ -98,117 +94,92 @@ struct LayerPixels {
 class Workspace : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("XDG_CACHE_HOME", home.file("cache").c_str(), 1);
-        setenv("HOME", home.path().c_str(), 1);
         for (const Placeholder& p : kPlaceholders) {
             if (!CCFileUtils::sharedFileUtils()->isFileExist(std::string(PELORIN_RESOURCE_DIR) + "/" + p.name)) {
                 std::vector<uint8_t> grey(size_t(p.w) * p.h * 4, 180);
                 ASSERT_TRUE(WritePng(images.file(p.name), grey, p.w, p.h));
             }
         }
-        KSSetResourceDirectory(PELORIN_RESOURCE_DIR);
-        CCEditBoxImplQt::install();
-        ASSERT_TRUE(window.start());
-        ASSERT_TRUE(window.waitFrames(2));
         CCFileUtils::sharedFileUtils()->addSearchPath(images.path().c_str());
-        {
-            ViewContextLock context(window.view());
-            main = MainView::create();
-            ASSERT_NE(main, nullptr);
-            window.app().scene()->addChild(main);
-        }
-        for (int i = 0; i < 100 && !main->isSetUp(); ++i) window.waitFrames(1);
-        ASSERT_TRUE(main->isSetUp());
-        view = main->getDrawView();
+        HarnessOptions options;
+        options.screen = QSize(1280, 900);
+        ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
+        main = harness.mainView();
+        view = harness.drawView();
+        ASSERT_NE(view, nullptr);
         canvas = view->getCanvas();
         ASSERT_NE(canvas, nullptr);
-        {
-            ViewContextLock context(window.view());
-            // an image layer: its bound is the picture's rectangle, not whole cells
+        gl([&] {
+            // an image layer, over the canvas's centre
             const std::vector<unsigned char> rgba = picture();
             ASSERT_EQ(ZPD_Layer_Add_ImageData(canvas, 1, rgba.data(), kW, kH, kX, kY), 0);
             layer = ZPD_Layer_GetActive(canvas);
             ZPD_StartRefreshing(canvas);
             ZPD_WaitRefreshed2(canvas);
-        }
+        });
         original = pixels();
         ASSERT_GE(original.w, kW);
         ASSERT_GE(original.h, kH);
     }
 
-    void TearDown() override {
-        if (main != nullptr) {
-            ViewContextLock context(window.view());
-            main->removeFromParentAndCleanup(true);
-            main->release();
-            main = nullptr;
-        }
-        window.stop();
-        CCEditBoxImpl::setSystemFactory(nullptr);
+    void TearDown() override { harness.stop(); }
+
+    // Engine work a test does itself, with the view's context current as the shell has it.
+    template <typename F>
+    void gl(F f) {
+        GLContextScope context;
+        f();
     }
 
     LayerPixels pixels() {
-        ViewContextLock context(window.view());
-        ZPD_WaitRefreshed2(canvas);
         LayerPixels out;
-        ZPD_GetBoundRect(canvas, layer, &out.x, &out.y, &out.w, &out.h);
-        out.rgba.assign(size_t(out.w) * out.h * 4, 0);
-        int w = out.w;
-        int h = out.h;
-        EXPECT_EQ(ZPD_Layer_CopyToImageBuf(canvas, layer, out.rgba.data(), &w, &h), 0);
+        gl([&] {
+            ZPD_WaitRefreshed2(canvas);
+            ZPD_GetBoundRect(canvas, layer, &out.x, &out.y, &out.w, &out.h);
+            out.rgba.assign(size_t(out.w) * out.h * 4, 0);
+            int w = out.w;
+            int h = out.h;
+            EXPECT_EQ(ZPD_Layer_CopyToImageBuf(canvas, layer, out.rgba.data(), &w, &h), 0);
+        });
         return out;
     }
 
     void settle() {
-        {
-            ViewContextLock context(window.view());
-            ZPD_WaitRefreshed2(canvas);
-        }
-        window.waitFrames(3);
+        gl([&] { ZPD_WaitRefreshed2(canvas); });
+        harness.pumpFrames(3);
     }
 
-    // A press, a drag and a release of the left button at canvas points.
-    QPoint widgetPoint(const CCPoint& canvasPoint) {
-        const CCPoint gl = view->ConvertCanvasToPel2d(canvasPoint);
-        return QPoint(static_cast<int>(gl.x + 0.5f), kHeight - static_cast<int>(gl.y + 0.5f));
-    }
+    // A press, a drag and a release of the left button between canvas points.
     void dragOnCanvas(const CCPoint& from, const CCPoint& to) {
-        gl([&] {
-            QTest::mousePress(&window.view(), Qt::LeftButton, Qt::NoModifier, widgetPoint(from));
-            QTest::mouseMove(&window.view(), widgetPoint(to));
-            QTest::mouseRelease(&window.view(), Qt::LeftButton, Qt::NoModifier, widgetPoint(to));
-        });
-        window.waitFrames(2);
+        harness.drag(view->ConvertCanvasToPel2d(from), view->ConvertCanvasToPel2d(to), 4);
+        harness.pumpFrames(2);
     }
-    QPoint widgetPointOf(CCNode* node, const CCPoint& local) {
-        const CCPoint world = node->convertToWorldSpace(local);
-        return QPoint(static_cast<int>(world.x), kHeight - static_cast<int>(world.y));
-    }
-
-    // Engine work outside a frame runs with the view's context current, as in a frame.
-    template <typename F>
-    void gl(F f) {
-        ViewContextLock context(window.view());
-        f();
-    }
+    // The view point of a point of a node.
+    static CCPoint onScreen(CCNode* node, const CCPoint& local) { return node->convertToWorldSpace(local); }
 
     void enterMode(const char* bar, const char* mode) {
         gl([&] {
             post(bar);
             post(mode);
         });
-        window.waitFrames(2);
+        harness.pumpFrames(2);
+    }
+
+    // The layer's picture as the window shows it.
+    QImage layerOnScreen() {
+        const QPoint topLeft = harness.toQt(view->ConvertCanvasToPel2d(CCPoint(kX, kY)));
+        return harness.grab().copy(topLeft.x(), topLeft.y(), kW, kH);
     }
 
     void undo() {
-        ViewContextLock context(window.view());
-        view->onUndo();
-        ZPD_WaitRefreshed2(canvas);
+        gl([&] {
+            view->onUndo();
+            ZPD_WaitRefreshed2(canvas);
+        });
     }
 
-    TempDir home;
     TempDir images;
-    EngineWindow window{ccc4(255, 255, 255, 255), 1, kWidth, kHeight};
+    PelorinHarness harness;
     MainView* main = nullptr;
     DrawView* view = nullptr;
     CanvasHandle canvas = nullptr;
@@ -318,17 +289,11 @@ std::string filterWithParameter(int kind, int* index, int* parameter, int withou
     return "";
 }
 
-QImage layerOnScreen(EngineWindow& window) {
-    const QImage shot = window.view().grabFramebuffer();
-    // canvas (kX, kY) is shown at view (512 + kX, 384 - kY) at 100 %
-    return shot.copy(kWidth / 2 + kX, kHeight / 2 + kY, kW, kH);
-}
-
 TEST_F(Workspace, FilterChosenByNameWithADraggedParameterPreviewsRecordsOnceAndNullRestores) {
     enterMode("notificationBarImageAppear", "notificationStateImage");
     ASSERT_EQ(view->getPelorState(), kPelorStateImage);
     settle();
-    const QImage plain = layerOnScreen(window);
+    const QImage plain = layerOnScreen();
 
     int registry = -1;
     int parameter = -1;
@@ -340,21 +305,22 @@ TEST_F(Workspace, FilterChosenByNameWithADraggedParameterPreviewsRecordsOnceAndN
     ImageFiltersNamePanel* panel = main->getImageFiltersNamePanel();
     ImageFiltersBar* bar = main->getImageFiltersBar();
     post("notificationOpenImageFiltersPanel");
-    window.waitFrames(2);
+    harness.pumpFrames(2);
     ASSERT_EQ(panel->getParent(), main);
     CCTableView* table = panel->getTable();
     CCTableViewCell* row = table->cellAtIndex(static_cast<unsigned int>(registry + 1));
     ASSERT_NE(row, nullptr);
     EXPECT_STREQ(dynamic_cast<CCLabelTTF*>(row->getChildByTag(ImageFiltersNamePanel::kTagRowName))->getString(),
                  name.c_str());
-    const QPoint rowCentre = widgetPointOf(row, CCPoint(60, ImageFiltersNamePanel::kRowHeight / 2));
-    gl([&] { QTest::mouseClick(&window.view(), Qt::LeftButton, Qt::NoModifier, rowCentre); });
-    window.waitFrames(2);
+    const CCPoint rowCentre = onScreen(row, CCPoint(60, ImageFiltersNamePanel::kRowHeight / 2));
+    harness.press(rowCentre);
+    harness.release(rowCentre);
+    harness.pumpFrames(2);
     ASSERT_EQ(ZPD_Layer_GetImageFiltersCount(canvas, layer), 1);
     EXPECT_STREQ(dynamic_cast<CCLabelTTF*>(bar->getChildByTag(ImageFiltersBar::kTagFilterName))->getString(),
                  name.c_str());
-    QTest::qWait(450);
-    window.waitFrames(2);
+    harness.waitUntil([] { return false; }, 450);
+    harness.pumpFrames(2);
     EXPECT_EQ(panel->getParent(), nullptr) << "the list closes after a choice";
 
     // the first parameter's slider dragged: previews while moving, one record on release
@@ -363,26 +329,23 @@ TEST_F(Workspace, FilterChosenByNameWithADraggedParameterPreviewsRecordsOnceAndN
     ASSERT_NE(slider, nullptr);
     const float before = ZPD_Layer_GetFilterParam(canvas, layer, 0, parameter).fValue;
     CCNode* thumb = slider->getThumbSprite();
-    const QPoint start = widgetPointOf(slider, thumb->getPosition());
-    const QPoint end = start + QPoint(30, 0);
-    gl([&] { QTest::mousePress(&window.view(), Qt::LeftButton, Qt::NoModifier, start); });
-    gl([&] { QTest::mouseMove(&window.view(), end); });
-    window.waitFrames(2);
+    const CCPoint start = onScreen(slider, thumb->getPosition());
+    const CCPoint end(start.x + 30, start.y);
+    harness.press(start);
+    harness.move(end);
+    harness.pumpFrames(2);
     const float previewed = ZPD_Layer_GetFilterParam(canvas, layer, 0, parameter).fValue;
     EXPECT_NE(previewed, before);
-    gl([&] { QTest::mouseRelease(&window.view(), Qt::LeftButton, Qt::NoModifier, end); });
+    harness.release(end);
     settle();
     EXPECT_EQ(ZPD_Layer_GetFilterParam(canvas, layer, 0, parameter).fValue, slider->getValue());
-    const QImage filtered = layerOnScreen(window);
+    const QImage filtered = layerOnScreen();
     EXPECT_NE(filtered, plain);
     // one undo takes the whole drag back: it was recorded once
     undo();
     EXPECT_EQ(ZPD_Layer_GetFilterParam(canvas, layer, 0, parameter).fValue, before);
     EXPECT_EQ(ZPD_Layer_GetImageFiltersCount(canvas, layer), 1);
-    {
-        ViewContextLock context(window.view());
-        view->onRedo();
-    }
+    gl([&] { view->onRedo(); });
 
     // "Null" removes the filter: the layer looks as before
     gl([&] { view->layerChangeFilter("Null"); });
@@ -390,7 +353,7 @@ TEST_F(Workspace, FilterChosenByNameWithADraggedParameterPreviewsRecordsOnceAndN
     EXPECT_EQ(ZPD_Layer_GetImageFiltersCount(canvas, layer), 0);
     EXPECT_STREQ(dynamic_cast<CCLabelTTF*>(bar->getChildByTag(ImageFiltersBar::kTagFilterName))->getString(), "Null");
     EXPECT_EQ(bar->getParameters()->getChildrenCount(), 0u);
-    EXPECT_EQ(layerOnScreen(window), plain);
+    EXPECT_EQ(layerOnScreen(), plain);
 }
 
 TEST_F(Workspace, ColourPickedAfterTheFilterChangedIsRefusedAndOnlyAColourButtonTakesOne) {
@@ -457,14 +420,14 @@ TEST_F(Workspace, FilterListClosedByACanvasTouchDropsItsPendingClose) {
             ->getString(),
         "Null");
     post("notificationOpenImageFiltersPanel");
-    window.waitFrames(1);
+    harness.pumpFrames(1);
     gl([&] { panel->tableCellTouched(panel->getTable(), panel->getTable()->cellAtIndex(1)); });
     // the canvas is touched at once: the panel goes, then it is opened again
     post("notificationPopUpPanelDisappear");
     EXPECT_EQ(panel->getParent(), nullptr);
     post("notificationOpenImageFiltersPanel");
-    QTest::qWait(600);
-    window.waitFrames(2);
+    harness.waitUntil([] { return false; }, 600);
+    harness.pumpFrames(2);
     EXPECT_EQ(panel->getParent(), main) << "the earlier choice's close must not hide it";
 }
 
@@ -475,7 +438,7 @@ TEST_F(Workspace, EveryOpacityGoesThroughTheLayerPositionBarExactly) {
     LayerPosBar* bar = main->getLayerPosBar();
     CCMyControlSlider* slider = bar->getAlphaSlider();
     ASSERT_NE(slider, nullptr);
-    ViewContextLock context(window.view());
+    GLContextScope context;
     for (int alpha = 0; alpha <= 255; ++alpha) {
         ZPD_Layer_SetAlpha(canvas, layer, alpha, true);
         bar->refreshLayerAlpha(nullptr);
