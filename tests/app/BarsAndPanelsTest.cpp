@@ -11,6 +11,7 @@
 
 #include "AddBrushPanel.h"
 #include "BackgroundPanel.h"
+#include "BrushConfig.h"
 #include "BrushesBar.h"
 #include "CCDirector.h"
 #include "ColorPanel.h"
@@ -131,10 +132,18 @@ TEST(BarsAndPanelsInTheWindow, EachControlChangesTheCanvasView) {
     main->getBackgroundPanel()->getRatioSlider()->setValue(1.5f);
     EXPECT_FLOAT_EQ(view->getBackgroundRatio(), 1.5f);
 
-    // eraser bar: entering the eraser mode with whatever eraser list there is stays safe
+    // eraser bar: the eraser becomes the canvas view's brush and its sliders show its record
     main->getEraserBar()->setCurrentEraser();
+    if (!main->getEraserBar()->getNames().empty()) {
+        EXPECT_TRUE(BrushConfig::sharedBrushConfig()->doesHaveRecord(main->getEraserBar()->getNames()[0].c_str()));
+    }
 
-    // brushes bar: the radius slider changes the width the canvas view paints with
+    // brushes bar: back to the selected favourite, whose radius slider changes the width the
+    // canvas view paints with
+    main->getBrushesBar()->setCurrentBrush();
+    if (!main->getBrushesBar()->getNames().empty()) {
+        EXPECT_TRUE(BrushConfig::sharedBrushConfig()->doesHaveRecord(main->getBrushesBar()->getNames()[0].c_str()));
+    }
     const float midY = static_cast<float>(harness.viewHeight()) / 2;
     main->getBrushesBar()->getSlider(kBrushSettingRadius)->setValue(0.0f);
     harness.drag(CCPoint(200, midY - 100), CCPoint(500, midY - 100), 20);
