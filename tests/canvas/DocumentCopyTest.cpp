@@ -120,16 +120,18 @@ TEST_F(DocumentCopyTest, ADocumentThatCanNoLongerBeWrittenIsCopiedIntoOneThatCan
         f.put(char(0x8c));
     }
     Open();
-    const std::vector<unsigned char> stored = Shown();
     b = Brush();
     testing::internal::CaptureStderr();
     Stroke(b, 0x00FF00, 30, 200, 220, 120);
     canvas()->GetDatabase()->WaitFinfishSaving();
-    testing::internal::GetCapturedStderr();
     ASSERT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITE_FAILED);
 
     const std::string copy = dir.file("saved-as.qvdb");
     ASSERT_EQ(ZPD_SaveCopyTo(handle, copy.c_str()), ZPD_COPY_OK);
+    // The copy holds what the damaged file holds (the stroke as far as it went in).
+    Reopen();
+    const std::vector<unsigned char> stored = Shown();
+    testing::internal::GetCapturedStderr();
     OpenInstead(copy);
     EXPECT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITABLE);
     EXPECT_TRUE(Shown() == stored);
@@ -137,7 +139,7 @@ TEST_F(DocumentCopyTest, ADocumentThatCanNoLongerBeWrittenIsCopiedIntoOneThatCan
     EXPECT_GT(Stroke(b, 0xFF0000, 10, 128, 240, 140), 0);
     canvas()->GetDatabase()->WaitFinfishSaving();
     EXPECT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITABLE);
-    EXPECT_NE(Shown(), stored);
+    EXPECT_FALSE(Shown() == stored);
     Close();
     EXPECT_EQ(RawDb(copy).one("PRAGMA integrity_check"), "ok");
 }
