@@ -219,7 +219,6 @@ bool DecodeCellChain(const CellKey& key, const void* blob, size_t bytes, const C
 // damaged blob.
 bool DecodeChain(const CellBlobRef* chain, size_t links, const CellKey& key, unsigned char* out,
                  CellChainState* state = nullptr);
-bool DecodeChain(const CellChainBlobs& chain, const CellKey& key, unsigned char* out,
-                 CellChainState* state = nullptr);
+bool DecodeChain(const CellChainBlobs& chain, const CellKey& key, unsigned char* out, CellChainState* state = nullptr);
 
 }  // namespace kestrum_store

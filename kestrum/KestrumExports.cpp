@@ -55,9 +55,7 @@ KESTRUM_API void ZPD_CloseDatabase(CanvasHandle handle) { kestrum_exports::Close
 
 KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle) { return C(handle)->GetStoreState(); }
 
-KESTRUM_API int ZPD_SaveCopyTo(CanvasHandle handle, const char* path) {
-    return C(handle)->GetDatabase()->CopyTo(path);
-}
+KESTRUM_API int ZPD_SaveCopyTo(CanvasHandle handle, const char* path) { return C(handle)->GetDatabase()->CopyTo(path); }
 
 KESTRUM_API int ZPD_GetCanvasSize(CanvasHandle handle, int* width, int* height) {
     return C(handle)->GetCanvasSize(width, height);
@@ -230,7 +228,9 @@ KESTRUM_API int ZPD_Layer_Add2(CanvasHandle handle, int order, int type) {
     return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_Add(order, type, -1, -1, -1); });
 }
 
-KESTRUM_API int ZPD_Layer_Copy(CanvasHandle handle, int layer) { return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_Copy(layer, -1, -1); }); }
+KESTRUM_API int ZPD_Layer_Copy(CanvasHandle handle, int layer) {
+    return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_Copy(layer, -1, -1); });
+}
 
 KESTRUM_API int ZPD_Layer_Convert(CanvasHandle handle, int layer, int type) {
     return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_Convert(layer, type, -1, -1); });
@@ -246,7 +246,9 @@ KESTRUM_API int ZPD_Layer_ChangeOrder(CanvasHandle handle, int layer, int order)
 
 KESTRUM_API int ZPD_Layer_GetActive(CanvasHandle handle) { return C(handle)->Layer_GetActive(); }
 
-KESTRUM_API int ZPD_Layer_SetActive(CanvasHandle handle, int layer) { return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_SetActive(layer); }); }
+KESTRUM_API int ZPD_Layer_SetActive(CanvasHandle handle, int layer) {
+    return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_SetActive(layer); });
+}
 
 KESTRUM_API int ZPD_Layer_GetOrder(CanvasHandle handle, int layer) { return C(handle)->Layer_GetOrder(layer); }
 
@@ -287,7 +289,9 @@ KESTRUM_API int ZPD_Layer_GetThumbData(CanvasHandle handle, int layer, unsigned 
     return C(handle)->Layer_GetThumbData(layer, rgba);
 }
 
-KESTRUM_API int ZPD_Layer_Clear(CanvasHandle handle, int layer) { return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_Clear(layer); }); }
+KESTRUM_API int ZPD_Layer_Clear(CanvasHandle handle, int layer) {
+    return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_Clear(layer); });
+}
 
 KESTRUM_API int ZPD_EnableSeletionLayerOperation(CanvasHandle handle, bool on) {
     return Edit(handle, [&](CPaintCanvas* c) { return c->EnableSeletionLayerOperation(on); });

@@ -88,7 +88,8 @@ KESTRUM_API int ZPD_Layer_GetFilterName(CanvasHandle handle, int layer, int inde
 KESTRUM_API int ZPD_Layer_SetFilterParam(CanvasHandle handle, int layer, int index, int param, VARIABLE_VALUE value,
                                          bool commit) {
     if (param < 0) return ZPD_ERR_BAD_ARGUMENT;  // index 0 is the first parameter after "opacity"
-    return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_SetFilterParam(layer, index, param + 1, value, commit); });
+    return Edit(handle,
+                [&](CPaintCanvas* c) { return c->Layer_SetFilterParam(layer, index, param + 1, value, commit); });
 }
 
 KESTRUM_API VARIABLE_VALUE ZPD_Layer_GetFilterParam(CanvasHandle handle, int layer, int index, int param) {

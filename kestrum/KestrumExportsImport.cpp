@@ -14,7 +14,8 @@ KESTRUM_API int ZPD_LayerPaint_ImportImageData(CanvasHandle handle, int layer, c
                                                int height, int x, int y) {
     // A refused picture changes nothing, not even a redo branch waiting after an undo.
     if (!CPaintCanvas::ImportPictureAcceptable(rgba, width, height, x, y)) return ZPD_ERR_BAD_ARGUMENT;
-    return Edit(handle, [&](CPaintCanvas* c) { return c->LayerPaint_ImportImageData(layer, rgba, width, height, x, y); });
+    return Edit(handle,
+                [&](CPaintCanvas* c) { return c->LayerPaint_ImportImageData(layer, rgba, width, height, x, y); });
 }
 
 KESTRUM_API int ZPD_Layer_CopyToImageBuf(CanvasHandle handle, int layer, unsigned char* rgba, int* width, int* height) {

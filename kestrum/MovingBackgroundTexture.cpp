@@ -170,7 +170,8 @@ void CMovingBackgroundTexture::RenderStretched() {
     const int dw = TruncToInt(W * (w * r) / v.width);
     const int dh = TruncToInt(W * (h * r) / v.width);
     m_pPicture->SetImageFilter(nullptr, 1.0f);
-    m_pRenderTarget->UpdateTextureToFBOInRect(m_pPicture.get(), float(x), float(y), float(dw), float(dh), 1.0f, 1.0f, false);
+    m_pRenderTarget->UpdateTextureToFBOInRect(m_pPicture.get(), float(x), float(y), float(dw), float(dh), 1.0f, 1.0f,
+                                              false);
 }
 
 void CMovingBackgroundTexture::RenderTiled() {
@@ -197,8 +198,8 @@ void CMovingBackgroundTexture::RenderTiled() {
     const double x = W * double(cx * tw - v.x) / v.width;
     const double y = H * double((cy + ch - 1) * th - v.y) / v.height;
     m_pPicture->SetImageFilter(nullptr, 1.0f);
-    m_pRenderTarget->UpdateTextureToFBOInRect(m_pPicture.get(), float(x), float(y), float(tileW), float(tileH), float(cw),
-                                              float(ch), false);
+    m_pRenderTarget->UpdateTextureToFBOInRect(m_pPicture.get(), float(x), float(y), float(tileW), float(tileH),
+                                              float(cw), float(ch), false);
 }
 
 void CMovingBackgroundTexture::Display(int x, int y, int w, int h) {
@@ -217,6 +218,6 @@ void CMovingBackgroundTexture::Display2(qvpoint p0, qvpoint p1, qvpoint p2, qvpo
 void CMovingBackgroundTexture::DisplayToFBOTexture(CDisplayTexture* target) {
     if (!target) return;
     m_pRenderTarget->SetImageFilter(nullptr, 1.0f);
-    target->UpdateTextureToFBOInRect(m_pRenderTarget.get(), 0.0f, 0.0f, float(m_nDisplayWidth), float(m_nDisplayHeight), 1.0f,
-                                     1.0f, true, nullptr);
+    target->UpdateTextureToFBOInRect(m_pRenderTarget.get(), 0.0f, 0.0f, float(m_nDisplayWidth), float(m_nDisplayHeight),
+                                     1.0f, 1.0f, true, nullptr);
 }

@@ -207,8 +207,8 @@ void CMovingDisplayTexture::UpdateCellsToTexture() {
                 if (m_nPrevStatus == STATUS_IDLE) SaveDisplay();
                 m_pDisplay->ClearFBO(0, 0, 0, 0, nullptr);
                 const ZP_RECT r = MovedRect(0, 0, m_nWidth, m_nHeight);
-                m_pDisplay->UpdateTextureToFBOInRect(m_pSaved.get(), float(r.x), float(r.y), float(r.width), float(r.height),
-                                                     1.0f, 1.0f, true, nullptr);
+                m_pDisplay->UpdateTextureToFBOInRect(m_pSaved.get(), float(r.x), float(r.y), float(r.width),
+                                                     float(r.height), 1.0f, 1.0f, true, nullptr);
                 SaveDisplay();
             }
             break;
@@ -222,8 +222,8 @@ void CMovingDisplayTexture::UpdateCellsToTexture() {
 
 void CMovingDisplayTexture::SaveDisplay() {
     m_pSaved->ClearFBO(0, 0, 0, 0, nullptr);
-    m_pSaved->UpdateTextureToFBOInRect(m_pDisplay.get(), 0.0f, 0.0f, float(m_nWidth), float(m_nHeight), 1.0f, 1.0f, true,
-                                       nullptr);
+    m_pSaved->UpdateTextureToFBOInRect(m_pDisplay.get(), 0.0f, 0.0f, float(m_nWidth), float(m_nHeight), 1.0f, 1.0f,
+                                       true, nullptr);
 }
 
 int CMovingDisplayTexture::UpdateCell(int cellX, int cellY, unsigned char* data) {

@@ -173,8 +173,8 @@ int CPaintLayer::UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsi
         std::memcpy(flipped + (CELL_SIZE - 1 - row) * kRowBytes, cell + row * kRowBytes, kRowBytes);
     m_pCellTexture->UpdateData(flipped, CELL_SIZE, CELL_SIZE);
     m_pCellTexture->SetImageFilter(FirstFilter(), m_nAlpha / 255.0f);
-    m_pThumbnail->UpdateTextureToFBOInRect(m_pCellTexture.get(), thumbRect.x, thumbRect.y, thumbRect.width, thumbRect.height,
-                                           1.0f, 1.0f, over);
+    m_pThumbnail->UpdateTextureToFBOInRect(m_pCellTexture.get(), thumbRect.x, thumbRect.y, thumbRect.width,
+                                           thumbRect.height, 1.0f, 1.0f, over);
     if (m_bVisible)
         texture->UpdateTextureToFBOInRect(m_pCellTexture.get(), targetRect.x, targetRect.y, targetRect.width,
                                           targetRect.height, 1.0f, 1.0f, over);

@@ -37,9 +37,7 @@ int CopyTextToBuffer(const std::string& text, char* dst, int max) {
 
 CTextLayer::CTextLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LAYER_REFRESH_CALLBACK callback, void* user,
                        int stroke)
-    : CVirtualLayer(row, view, db, callback, user, stroke),
-      m_rectBound{0, 0, 0, 0},
-      m_bShowBezier(false) {
+    : CVirtualLayer(row, view, db, callback, user, stroke), m_rectBound{0, 0, 0, 0}, m_bShowBezier(false) {
     InitTextFormat(&m_format);
     m_nStatus = LAYER_STATUS_IDLE;
     m_nPreviousStatus = LAYER_STATUS_IDLE;
@@ -111,7 +109,8 @@ int CTextLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
     placed.BPy3 += dy;
     if (texture) {
         if (m_bVisible)
-            texture->UpdateTextToFBO(m_strText, &placed, m_rectShownView, m_pFont.get(), m_rectBound, false, m_bShowBezier);
+            texture->UpdateTextToFBO(m_strText, &placed, m_rectShownView, m_pFont.get(), m_rectBound, false,
+                                     m_bShowBezier);
         texture->SetImageFilter(FirstFilter(), float(m_nAlpha) / 255.0f);
     }
     m_nStatus = LAYER_STATUS_IDLE;

@@ -98,11 +98,11 @@ KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle);
 // What ZPD_SaveCopyTo returns.
 enum {
     ZPD_COPY_OK = 0,
-    ZPD_COPY_BAD_PATH = -1,         // no path, a path without a file name, or the document itself
-    ZPD_COPY_CANNOT_CREATE = -2,    // no temporary file could be made in the target's folder
-    ZPD_COPY_READ_FAILED = -3,      // the document could not be read whole
-    ZPD_COPY_WRITE_FAILED = -4,     // the copy could not be written or synced (a full disk)
-    ZPD_COPY_REPLACE_FAILED = -5    // the copy could not take the target's place
+    ZPD_COPY_BAD_PATH = -1,       // no path, a path without a file name, or the document itself
+    ZPD_COPY_CANNOT_CREATE = -2,  // no temporary file could be made in the target's folder
+    ZPD_COPY_READ_FAILED = -3,    // the document could not be read whole
+    ZPD_COPY_WRITE_FAILED = -4,   // the copy could not be written or synced (a full disk)
+    ZPD_COPY_REPLACE_FAILED = -5  // the copy could not take the target's place
 };
 // Writes everything pending for the canvas (waits until its save thread has written it), then
 // copies its document (a playback canvas's: its scratch document) to path as one consistent

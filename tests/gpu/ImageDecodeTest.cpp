@@ -336,9 +336,8 @@ namespace {
 // A binary PNM of w x h pixels, grey (P5) or colour (P6), with the maximum value given; the
 // samples count up from `first` (two bytes each, big-endian, above 255).
 std::vector<uint8_t> Pnm(char kind, int w, int h, int maxValue, int first = 0) {
-    const std::string header =
-        std::string("P") + kind + "\n# made by the test\n" + std::to_string(w) + " " + std::to_string(h) + "\n" +
-        std::to_string(maxValue) + "\n";
+    const std::string header = std::string("P") + kind + "\n# made by the test\n" + std::to_string(w) + " " +
+                               std::to_string(h) + "\n" + std::to_string(maxValue) + "\n";
     std::vector<uint8_t> b(header.begin(), header.end());
     const int samples = w * h * (kind == '6' ? 3 : 1);
     for (int i = 0; i < samples; ++i) {
@@ -367,7 +366,7 @@ TEST(ImageDecode, StbFormatsAreRefusedWhenTheirDataEndsBeforeTheLastSample) {
         return ReadBytes(path);
     };
     // A 1 x 1 GIF (a red pixel), and a raw 2 x 2 RGB PSD.
-    const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0,
+    const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0,  0,
                                       0,   ',', 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 1, 0, ';'};
     std::vector<uint8_t> psd = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 2, 0, 8, 0, 3};
     psd.insert(psd.end(), 14, 0);  // three empty sections, raw data

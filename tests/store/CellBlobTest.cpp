@@ -506,8 +506,8 @@ TEST(CellBlob, MovedAndSwappedBlobsInADocumentReadAsDamaged) {
         // on (6, 5) of stroke 2, and the raw one of (2, 0) on (5, 5) of stroke 2 (another version).
         ASSERT_TRUE(raw.exec("CREATE TEMP TABLE Saved AS SELECT StrokeID, posX, posY, getData FROM StrokesDataInfo"));
         auto saved = [](int s, int x, int y) {
-            return "(SELECT getData FROM Saved WHERE StrokeID = " + std::to_string(s) + " AND posX = " +
-                   std::to_string(x) + " AND posY = " + std::to_string(y) + ")";
+            return "(SELECT getData FROM Saved WHERE StrokeID = " + std::to_string(s) +
+                   " AND posX = " + std::to_string(x) + " AND posY = " + std::to_string(y) + ")";
         };
         ASSERT_TRUE(raw.exec("UPDATE StrokesDataInfo SET getData = " + saved(1, 1, 0) +
                              " WHERE StrokeID = 1 AND posX = 0 AND posY = 0"));
