@@ -113,8 +113,11 @@ TEST_F(UnwritableDocumentTest, AWriteOfTheSaveThreadThatFailsIsToldOnceAndStopsE
     EXPECT_LE(StoreFailedCalls(), 1);
     ASSERT_TRUE(PumpUntilIdle());
     EXPECT_EQ(StoreFailedCalls(), 1);
-    for (const HostCalls::Call& call : Calls().Snapshot())
-        if (call.kind == ZPD_NOTIFY_STORE_FAILED) EXPECT_EQ(call.thread, std::this_thread::get_id());
+    for (const HostCalls::Call& call : Calls().Snapshot()) {
+        if (call.kind == ZPD_NOTIFY_STORE_FAILED) {
+            EXPECT_EQ(call.thread, std::this_thread::get_id());
+        }
+    }
     ExpectEditsRefused();
 
     Close();
