@@ -57,8 +57,8 @@ PlayBar::PlayBar()
       m_pTrack(nullptr),
       m_fGap(kMinGap) {
     CCNotificationCenter* centre = CCNotificationCenter::sharedNotificationCenter();
-    centre->addObserver(this, callfuncO_selector(PlayBar::setProgress), kProgressValue, nullptr);
-    centre->addObserver(this, callfuncO_selector(PlayBar::setPlayPauseState), kPlayPauseState, nullptr);
+    centre->addObserver(this, notificationSelector(PlayBar::setProgress), kProgressValue, nullptr);
+    centre->addObserver(this, notificationSelector(PlayBar::setPlayPauseState), kPlayPauseState, nullptr);
 }
 
 PlayBar::~PlayBar() {

@@ -142,9 +142,9 @@ PlayView* PlayView::create(CanvasHandle document, int x, int y, int w, int h,
 
 void PlayView::addObservers() {
     CCNotificationCenter* centre = CCNotificationCenter::sharedNotificationCenter();
-    centre->addObserver(this, callfuncO_selector(PlayView::playAgain), kPlayAgain, nullptr);
-    centre->addObserver(this, callfuncO_selector(PlayView::playOrPause), kPlayOrPause, nullptr);
-    centre->addObserver(this, callfuncO_selector(PlayView::setSpeed), kPlaySpeedValue, nullptr);
+    centre->addObserver(this, notificationSelector(PlayView::playAgain), kPlayAgain, nullptr);
+    centre->addObserver(this, notificationSelector(PlayView::playOrPause), kPlayOrPause, nullptr);
+    centre->addObserver(this, notificationSelector(PlayView::setSpeed), kPlaySpeedValue, nullptr);
     m_bObserving = true;
 }
 
@@ -196,8 +196,9 @@ bool PlayView::openImageFromFile() {
     ZP_RECT view;
     if (fitView(visible.width, visible.height, m_nX, m_nY, m_nWidth, m_nHeight, &view)) {
         ZPD_MoivingToPos(m_hPlayback, view);
-        ZPD_StartRefreshing(m_hPlayback);
     }
+    // A canvas shows its layers once a first refresh has run, also when the view stays.
+    ZPD_StartRefreshing(m_hPlayback);
     m_bPaused = false;
     m_fProgress = 0;
     m_nCurrentEvent = 0;

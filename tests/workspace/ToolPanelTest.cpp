@@ -34,7 +34,7 @@ const char* const kNames[] = {
 class NamedObserver : public CCObject {
 public:
     NamedObserver(const char* name, std::vector<std::string>* log) : m_name(name), m_log(log) {
-        CCNotificationCenter::sharedNotificationCenter()->addObserver(this, callfuncO_selector(NamedObserver::record),
+        CCNotificationCenter::sharedNotificationCenter()->addObserver(this, notificationSelector(NamedObserver::record),
                                                                       name, nullptr);
     }
     ~NamedObserver() override { CCNotificationCenter::sharedNotificationCenter()->removeObserver(this, m_name); }
@@ -50,11 +50,15 @@ protected:
     void SetUp() override {
         WorkspaceTest::SetUp();
         for (const char* name : kNames) observers.emplace_back(new NamedObserver(name, &log));
+        // as the workspace builds it
+        workspace = CCLayer::create();
+        scene->addChild(workspace);
         palette = ToolPanel::create();
         palette->setTag(103);
+        palette->setParentLayer(workspace);
         palette->setPosition(CCPoint(10, 129));
         palette->setContentSize(CCSize(40, 460));
-        scene->addChild(palette, 1);
+        palette->setParentLayer(workspace);
     }
     void TearDown() override {
         observers.clear();
@@ -79,6 +83,7 @@ protected:
         touchUp(at.x, at.y);
     }
 
+    CCLayer* workspace = nullptr;
     ToolPanel* palette = nullptr;
     std::vector<std::unique_ptr<NamedObserver>> observers;
     std::vector<std::string> log;
