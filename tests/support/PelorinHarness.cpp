@@ -71,7 +71,7 @@ AppController::StartStatus PelorinHarness::start(const HarnessOptions& options) 
     stop();
     refusals_.clear();
     AppControllerOptions app;
-    app.resourceFolder = PELORIN_RESOURCE_DIR;
+    app.resourceFolder = options.resourceFolder.empty() ? std::string(PELORIN_RESOURCE_DIR) : options.resourceFolder;
     app.pluginFolder = options.pluginFolder.empty() ? std::string(PELORIN_PLUGIN_DIR) : options.pluginFolder;
     app.visibleFrame = QRect(QPoint(0, 0), options.screen);
     app.files = options.files;

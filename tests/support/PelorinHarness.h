@@ -44,7 +44,8 @@ namespace pelorin_test {
 struct HarnessOptions {
     /// The visible screen frame the application lays its window out in.
     QSize screen{1280, 900};
-    /// The plug-ins folder; "" for the build's own.
+    /// The resources and plug-ins folders; "" for the build's own.
+    std::string resourceFolder;
     std::string pluginFolder;
     /// Files handed to the application as on its command line.
     QStringList files;
