@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QDropEvent>
 #include <QHelpEvent>
 #include <QImage>
@@ -353,4 +356,25 @@ TEST_F(AppInput, DropsResizingAndTheBridgeReachTheWindowSide) {
     EXPECT_FALSE(controller.fileMenu()->actions().first()->isEnabled());
     ::exitFromPlayState();
     EXPECT_TRUE(controller.fileMenu()->actions().first()->isEnabled());
+
+    // the engine side's questions: the apply-transform sheet (Escape is "Don't Apply") and a
+    // drawing that can no longer be written, which offers Save As
+    ::alertApplyTransform();
+    QMessageBox* sheet = harness->waitForSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->informativeText(), "Do you want to apply the transform to the current layer?");
+    EXPECT_EQ(sheet->escapeButton()->text(), "Don't Apply");
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(harness->waitUntil([] { return harness->sheet() == nullptr; }));
+    ::documentCannotBeSaved("the disk is full");
+    sheet = harness->waitForSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->informativeText().contains("the disk is full"));
+    ASSERT_TRUE(PelorinHarness::answer(sheet, "Save As..."));
+    QFileDialog* panel = nullptr;
+    EXPECT_TRUE(harness->waitUntil([&] {
+        panel = harness->window().findChild<QFileDialog*>("SavePanel");
+        return panel != nullptr && panel->isVisible();
+    }));
+    if (panel != nullptr) panel->reject();
 }

@@ -272,3 +272,22 @@ TEST(AppStart, AnEngineThatCannotStartIsSaidAndTheStartFails) {
     EXPECT_NE(AppController::exitCode(AppController::StartStatus::EngineFailed), 0);
     harness.stop();
 }
+
+TEST(AppStart, ADrawingNamedOnTheCommandLineOpensUntitledByItsName) {
+    PelorinHarness harness;
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    paintAStroke(harness);
+    harness.stop();
+    const fs::path sketch = harness.documentsFolder() / "sketch.v2.qvdb";
+    fs::copy_file(harness.workingFile(), sketch);
+
+    HarnessOptions options;
+    options.files = {QString::fromStdString(sketch.string()), "/no/such/drawing.qvdb"};
+    ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
+    EXPECT_EQ(harness.window().windowTitle(), "sketch");
+    // opened from outside the application: the next Save asks where
+    EXPECT_EQ(harness.drawView()->getSaveFilePath(), "");
+    harness.stop();
+    EXPECT_EQ(strokeCount(harness.workingFile()), 1);
+    EXPECT_EQ(strokeCount(sketch), 1);
+}
