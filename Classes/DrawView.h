@@ -280,6 +280,7 @@ protected:
     bool m_bStrokeOpen;                 // a stroke began on the canvas and has not ended
     bool m_bPanning;                    // a pan (canvas-zoom drag or right button) is under way
     bool m_bPlayEditPending;            // dealPlayEdit is scheduled
+    bool m_bTransformTouch = false;     // a press on the transform handles began a drag
 };
 
 #endif  // PELORIN_CLASSES_DRAWVIEW_H
