@@ -234,24 +234,41 @@ TEST(AppStart, ARecoveryCopyThatCannotBeMadeIsSaidAndTheLastDrawingOpensAsItIs) 
     EXPECT_EQ(kept, 1);
 }
 
-TEST(AppStart, AWorkingFileThatIsNoDrawingIsKeptAsideAndANewDrawingBegins) {
+struct BadWorkingFile {
+    const char* name;
+    std::string bytes;
+};
+
+void PrintTo(const BadWorkingFile& c, std::ostream* os) { *os << c.name; }
+
+class BadWorkingFiles : public ::testing::TestWithParam<BadWorkingFile> {};
+
+TEST_P(BadWorkingFiles, AreKeptAsideAndANewDrawingBegins) {
     PelorinHarness harness;
     fs::create_directories(harness.cachesFolder());
-    { std::ofstream(harness.workingFile()) << "not a drawing"; }
+    { std::ofstream(harness.workingFile(), std::ios::binary) << GetParam().bytes; }
     ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
     QMessageBox* notice = harness.waitForSheet(2000);
     ASSERT_NE(notice, nullptr);
-    EXPECT_TRUE(notice->text().contains("no drawing")) << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().contains("no sound drawing")) << notice->text().toStdString();
     ASSERT_NE(harness.drawView()->getCanvas(), nullptr);
     harness.stop();
     int kept = 0;
     for (const auto& entry : fs::directory_iterator(harness.cachesFolder())) {
-        if (entry.path().filename().string().rfind("damaged-", 0) == 0 && contents(entry.path()) == "not a drawing") {
+        if (entry.path().filename().string().rfind("damaged-", 0) == 0 && contents(entry.path()) == GetParam().bytes) {
             ++kept;
         }
     }
     EXPECT_EQ(kept, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(WorkingFiles, BadWorkingFiles,
+                         ::testing::Values(BadWorkingFile{"NotADrawing", "not a drawing"},
+                                           BadWorkingFile{"DamagedDrawing", std::string("SQLite format 3\0", 16) +
+                                                                                std::string(4080, '\x5a')}),
+                         [](const ::testing::TestParamInfo<BadWorkingFile>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(AppStart, AnEngineThatCannotStartIsSaidAndTheStartFails) {
     // a resources folder without the brush package
