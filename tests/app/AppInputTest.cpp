@@ -236,6 +236,23 @@ TEST_F(AppInput, NamedAreasCursorsAndTooltips) {
     EXPECT_EQ(updated.count(), 3);
     EXPECT_EQ(view().trackingAreaRects().count(QVariant(area)), 1);
 
+    // the drawn cursors of the modes over the free canvas, with their hot spots
+    struct ModeCursor {
+        const char* mode;
+        QSize size;
+        QPoint hotSpot;
+    };
+    for (const ModeCursor& c : {ModeCursor{"kPelorStateDraw", QSize(27, 27), QPoint(13, 13)},
+                                ModeCursor{"kPelorStatePickColor", QSize(26, 26), QPoint(0, 25)},
+                                ModeCursor{"kPelorStateCanvasZoom", QSize(26, 26), QPoint(0, 0)}}) {
+        ::setPelorState(c.mode);
+        harness->move(CCPoint(650, 350), Qt::NoButton);
+        harness->move(CCPoint(400, 350), Qt::NoButton);
+        EXPECT_EQ(view().cursor().shape(), Qt::BitmapCursor) << c.mode;
+        EXPECT_EQ(view().cursor().pixmap().size(), c.size) << c.mode;
+        EXPECT_EQ(view().cursor().hotSpot(), c.hotSpot) << c.mode;
+    }
+
     // text mode: the I-beam over the free canvas, the arrow over the panel
     ::setPelorState("kPelorStateText");
     EXPECT_EQ(view().glViewState(), 7);
