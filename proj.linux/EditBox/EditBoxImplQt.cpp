@@ -2,6 +2,7 @@
 #include "EditBoxImplQt.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFont>
 #include <QFontDatabase>
 #include <QPalette>
@@ -126,6 +127,14 @@ bool EditBoxImplQt::eventFilter(QObject* watched, QEvent* event) {
         BoxHold hold(box);
         if (CCEditBoxDelegate* delegate = m_pEditBox->getDelegate()) {
             delegate->editBoxEditingDidBegin(box);
+        }
+    } else if (watched == m_pTextField.data() && event->type() == QEvent::FocusOut && m_bEditState) {
+        // The line edit reports the end of editing on a focus loss only when the text changed
+        // since its last report; the delegate hears of every one. A pop-up menu over the field or
+        // another window taking the keyboard for a while does not end the editing.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+            editingFinished();
         }
     }
     return QObject::eventFilter(watched, event);
