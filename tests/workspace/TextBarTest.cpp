@@ -209,7 +209,7 @@ TEST_F(TextBarInWorkspace, ABroadcastFormatSetsTheControlsAndKeepsThemFromWritin
 TEST_F(TextBarInWorkspace, ABroadcastAlignmentWithoutAButtonIsIgnored) {
     clickBar(459);
     ASSERT_EQ(format(layer).Align, 1);
-    for (int align : {7, -1, 3}) {
+    for (int align : {7, -1, 3, -99}) {  // 300 - 99 is the edit box's tag
         SCOPED_TRACE(align);
         CCDictionary* broadcast = CCDictionary::create();
         broadcast->setObject(CCInteger::create(align), "aglinment");
