@@ -3,6 +3,7 @@
 
 #include "CCDirector.h"
 #include "CCEGLView.h"
+#include "DrawView.h"
 #include "MainView.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "support/CCNotificationCenter.h"
@@ -46,8 +47,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     m_pMainView = MainView::create();
     if (m_pMainView == nullptr) {
+        m_strLastError = DrawView::lastCreateError();
         return false;
     }
+    m_strLastError.clear();
     CCScene* scene = CCScene::create();
     scene->addChild(m_pMainView);
     director->runWithScene(scene);

@@ -33,6 +33,8 @@ public:
     void shutdown();
 
     MainView* getMainView() const { return m_pMainView; }
+    /// Why applicationDidFinishLaunching failed ("" when it did not).
+    const std::string& lastError() const { return m_strLastError; }
 
     // notifications
     void undo();
@@ -88,6 +90,7 @@ private:
     AppDelegate& operator=(const AppDelegate&) = delete;
 
     MainView* m_pMainView;  // one reference, released by shutdown
+    std::string m_strLastError;
 };
 
 #endif  // PELORIN_CLASSES_APPDELEGATE_H

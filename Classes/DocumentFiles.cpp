@@ -16,6 +16,11 @@
 
 namespace {
 
+// How long a copy waits for a writer of the source (the library's save thread) to finish its
+// transaction before it gives up.
+constexpr int kBusyWaitMs = 10000;
+constexpr int kBusyStepMs = 10;
+
 // The folder part of a path ("." for a bare name).
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -49,9 +54,33 @@ bool syncPath(const std::string& path, std::string* error) {
     return true;
 }
 
+// The permissions the finished copy gets: those of the file it replaces, or those a new file
+// gets under the process's umask (mkstemp makes the temporary file 0600).
+mode_t modeFor(const std::string& destination) {
+    struct stat info {};
+    if (stat(destination.c_str(), &info) == 0) {
+        return info.st_mode & 07777;
+    }
+    // the umask read without changing it (other threads may be making files)
+    mode_t mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        unsigned int value = 0;
+        while (std::fgets(line, sizeof(line), status) != nullptr) {
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
+}
+
 // Renames the finished temporary file over the destination and syncs the folder, so that the
 // rename itself survives a crash.
 bool commitTemporary(const std::string& temporary, const std::string& destination, std::string* error) {
+    chmod(temporary.c_str(), modeFor(destination));
     if (!syncPath(temporary, error)) {
         return false;
     }
@@ -177,10 +206,14 @@ bool CopyDocumentFile(const std::string& source, const std::string& destination,
     if (rc == SQLITE_OK) {
         sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
         if (backup != nullptr) {
+            int waited = 0;
             do {
                 rc = sqlite3_backup_step(backup, -1);
-                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(10);
-            } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+                    sqlite3_sleep(kBusyStepMs);
+                    waited += kBusyStepMs;
+                }
+            } while (rc == SQLITE_OK || ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited < kBusyWaitMs));
             sqlite3_backup_finish(backup);
             ok = rc == SQLITE_DONE && sqlite3_errcode(to) == SQLITE_OK;
         }

@@ -56,6 +56,11 @@ bool fileExists(const std::string& path) { return CCFileUtils::sharedFileUtils()
 std::string asidePath(const std::string& working) { return working + ".previous"; }
 std::string incomingPath(const std::string& working) { return working + ".incoming"; }
 
+std::string& createError() {
+    static std::string error;
+    return error;
+}
+
 bool renameFile(const std::string& from, const std::string& to, std::string* error) {
     if (std::rename(from.c_str(), to.c_str()) == 0) {
         return true;
@@ -110,12 +115,16 @@ DrawView* DrawView::create() {
     if (!view->init()) {
         CCLog("DrawView: %s", view->lastError().c_str());
         std::fprintf(stderr, "Pelorin: the canvas cannot open: %s\n", view->lastError().c_str());
+        createError() = view->lastError();
         delete view;
         return nullptr;
     }
+    createError().clear();
     view->autorelease();
     return view;
 }
+
+const std::string& DrawView::lastCreateError() { return createError(); }
 
 bool DrawView::init() {
     if (!CCLayer::init()) {

@@ -70,6 +70,8 @@ public:
     CanvasHandle getCanvas() const { return m_hCanvas; }
     /// Why the last opening failed ("" when it did not).
     const std::string& lastError() const { return m_strLastError; }
+    /// Why the last create() gave no view ("" when it gave one).
+    static const std::string& lastCreateError();
 
     void draw() override;
     /// The host refresh callback: a completed refresh reloads the layer table.
@@ -284,6 +286,7 @@ protected:
     bool m_bStrokeOpen;                 // a stroke began on the canvas and has not ended
     bool m_bPanning;                    // a pan (canvas-zoom drag or right button) is under way
     bool m_bPlayEditPending;            // dealPlayEdit is scheduled
+    bool m_bTransformTouch = false;     // a press on the transform handles began a drag
 };
 
 #endif  // PELORIN_CLASSES_DRAWVIEW_H

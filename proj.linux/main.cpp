@@ -1,60 +1,71 @@
-// Pelorin's entry point (a bare shell until the application controller exists): the window with
-// the GL view and the engine's application object.
+// Pelorin's entry point: the Qt application, the application controller, and the event loop.
+// `Pelorin FILE...` opens each file once the window runs (a drawing, or an image as a layer).
+//
+// With PELORIN_QUIT_AFTER_FIRST_FRAME set, the program prints "Pelorin: first frame" on standard
+// output as soon as the window shows the workspace with its working document open, and quits;
+// the start-up benchmark measures with it.
 #include <QApplication>
-#include <QMainWindow>
+#include <QMessageBox>
 #include <QSurfaceFormat>
 
-#include "AppDelegate.h"
-#include "CCDirector.h"
-#include "CCEGLView.h"
-#include "EAGLView.h"
-#include "kestrum/kestrum.h"
+#include <cstdio>
+#include <cstdlib>
 
-using namespace pel2d;
+#include "AppController.h"
+#include "CIEAGLView.h"
+#include "DrawView.h"
+#include "EAGLView.h"
+#include "MainView.h"
+#include "AppDelegate.h"
 
 namespace {
 
-class GLView : public EAGLView {
-public:
-    using EAGLView::EAGLView;
-
-protected:
-    void viewGeometryChanged() override {
-        CCEGLView* glView = CCEGLView::existingOpenGLView();
-        if (glView == nullptr) return;
-        glView->setFrameSize(static_cast<float>(width()), static_cast<float>(height()));
-        CCDirector* director = CCDirector::sharedDirector();
-        if (director->getOpenGLView() == glView) {
-            director->setProjection(kCCDirectorProjection2D);
-            glView->setDesignResolutionSize(static_cast<float>(width()), static_cast<float>(height()),
-                                            kResolutionNoBorder);
+// Prints the first frame of the ready workspace and quits.
+void quitAfterFirstFrame(AppController& controller) {
+    CIEAGLView* view = controller.glView();
+    QObject::connect(view, &QOpenGLWidget::frameSwapped, view, [&controller] {
+        AppDelegate* delegate = controller.appDelegate();
+        MainView* main = delegate != nullptr ? delegate->getMainView() : nullptr;
+        static bool done = false;
+        if (done || main == nullptr || !main->isSetUp() || main->getDrawView() == nullptr ||
+            main->getDrawView()->getCanvas() == nullptr) {
+            return;
         }
-    }
-};
+        done = true;
+        std::printf("Pelorin: first frame\n");
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+}
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QSurfaceFormat::setDefaultFormat(EAGLView::engineSurfaceFormat());
+    QSurfaceFormat::setDefaultFormat(pel2d::EAGLView::engineSurfaceFormat());
+    // every pointer move and pen sample reaches the engine
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, false);
     QApplication app(argc, argv);
-    const std::string resources = QCoreApplication::applicationDirPath().toStdString() + "/Resources";
-    KSSetResourceDirectory(resources.c_str());
-    AppDelegate delegate;
-    QMainWindow window;
-    auto* view = new GLView(&window);
-    window.setCentralWidget(view);
-    window.resize(1024, 768);
-    window.setWindowTitle("Untitled");
-    window.show();
-    while (!view->isOpenGLReady()) QCoreApplication::processEvents();
-    delegate.run();
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
-        view->lockOpenGLContext();
-        delegate.shutdown();
-        CCDirector::sharedDirector()->end();
-        CCDirector::sharedDirector()->mainLoop();
-        view->unlockOpenGLContext();
-    });
+    QCoreApplication::setApplicationName("Pelorin");
+    QGuiApplication::setDesktopFileName("pelorin");
+
+    AppControllerOptions options;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (int i = 1; i < arguments.size(); ++i) {
+        options.files << arguments[i];
+    }
+    AppController controller(options);
+    // the shutdown order runs while the window and its GL context still exist
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&controller] { controller.shutdown(); });
+
+    const AppController::StartStatus status = controller.start();
+    if (status != AppController::StartStatus::Running) {
+        // the message box that says why is open: the program ends when it is closed
+        app.exec();
+        return AppController::exitCode(status);
+    }
+    if (std::getenv("PELORIN_QUIT_AFTER_FIRST_FRAME") != nullptr) {
+        quitAfterFirstFrame(controller);
+    }
     return app.exec();
 }

@@ -1,5 +1,6 @@
 // The platform helpers on Linux: the user's folders (XDG through Qt), the application's
-// resources beside the executable, the time, the GL view's context and the favourite-brush list.
+// resources and plug-ins folders, the time, the GL view's context and the favourite-brush list.
+// The colour and font dialogs are in ColorFontPanels.cpp.
 #include "PlatformHelpers.h"
 
 #include <QCoreApplication>
@@ -12,23 +13,56 @@
 #include <chrono>
 #include <cstdio>
 
+#include "ApplicationFolders.h"
 #include "EAGLView.h"
 #include "kestrum/kestrum.h"
 
 namespace {
 
 std::string ensureFolder(const QString& path, bool privateFolder) {
-    QDir().mkpath(path);
-    if (privateFolder) {
+    if (!QDir().mkpath(path)) {
+        std::fprintf(stderr, "Pelorin: the folder %s cannot be made\n", QFile::encodeName(path).constData());
+    } else if (privateFolder) {
         chmod(QFile::encodeName(path).constData(), 0700);
     }
     return path.toStdString();
 }
 
-// The resources folder: "Resources" beside the executable.
-QString resourceFolder() { return QDir(QCoreApplication::applicationDirPath()).filePath("Resources"); }
+std::string& namedResourceFolder() {
+    static std::string folder;
+    return folder;
+}
+
+std::string& namedPluginFolder() {
+    static std::string folder;
+    return folder;
+}
+
+std::string besideExecutable(const char* name) {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromUtf8(name)).toStdString();
+}
+
+std::string withoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
 
 }  // namespace
+
+void setApplicationFolders(const std::string& resources, const std::string& plugins) {
+    namedResourceFolder() = withoutTrailingSlash(resources);
+    namedPluginFolder() = withoutTrailingSlash(plugins);
+}
+
+std::string applicationResourceFolder() {
+    return namedResourceFolder().empty() ? besideExecutable("Resources") : namedResourceFolder();
+}
+
+std::string applicationPluginFolder() {
+    return namedPluginFolder().empty() ? besideExecutable("PlugIns") : namedPluginFolder();
+}
 
 std::string getDocumentPath() {
     return ensureFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), false);
@@ -39,12 +73,17 @@ std::string getCachesPath() {
 }
 
 std::string getTempPath() {
-    char path[4096] = {0};
-    if (KSPrivateTempDirectory(path, sizeof(path)) != 0) {
-        std::fprintf(stderr, "Pelorin: no private temporary folder can be made\n");
-        return "";
+    // Made once: without a private runtime folder the library makes a new folder at every call.
+    static std::string folder;
+    if (folder.empty()) {
+        char path[4096] = {0};
+        if (KSPrivateTempDirectory(path, sizeof(path)) != 0) {
+            std::fprintf(stderr, "Pelorin: no private temporary folder can be made\n");
+            return "";
+        }
+        folder = path;
     }
-    return path;
+    return folder;
 }
 
 double getTimeSince1970() {
@@ -60,7 +99,7 @@ std::string getPathForResource(const char* name, const char* type) {
     if (type != nullptr && *type != '\0') {
         file += '.' + QString::fromUtf8(type);
     }
-    const QString path = QDir(resourceFolder()).filePath(file);
+    const QString path = QDir(QString::fromStdString(applicationResourceFolder())).filePath(file);
     return QFileInfo(path).isFile() ? path.toStdString() : "";
 }
 
@@ -88,17 +127,3 @@ void* GetCGLContextObject(void** pixelFormat) {
     }
     return context;
 }
-
-// ---- the colour and font dialogs (until the shell's dialogs are wired) ---------------------------------
-
-struct MyColorPanelMac::Request {};
-
-MyColorPanelMac::MyColorPanelMac(int senderTag) : m_nSenderTag(senderTag) {}
-MyColorPanelMac::~MyColorPanelMac() = default;
-void MyColorPanelMac::closeColorPanelMac() {}
-
-struct MyFontPanelMac::Request {};
-
-MyFontPanelMac::MyFontPanelMac() = default;
-MyFontPanelMac::~MyFontPanelMac() = default;
-void MyFontPanelMac::closeFontPanelMac() {}
