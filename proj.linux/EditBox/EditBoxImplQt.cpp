@@ -10,6 +10,7 @@
 #include "CCEditBox.h"
 #include "CCEditBoxImplQt.h"
 #include "EAGLView.h"
+#include "GLContextScope.h"
 
 NS_CC_EXT_BEGIN
 
@@ -34,7 +35,9 @@ QValidator::State EditBoxInputModeValidator::validate(QString& input, int& pos) 
 
 namespace {
 
-// The box stays alive while its delegate is told something, whatever the delegate does to it.
+// The box stays alive while its delegate is told something, whatever the delegate does to it;
+// the delegate is engine side, so the GL view's context is current while it is told (an entry
+// from Qt into the engine).
 class BoxHold {
 public:
     explicit BoxHold(CCEditBox* box) : m_box(box) { m_box->retain(); }
@@ -43,6 +46,7 @@ public:
     BoxHold& operator=(const BoxHold&) = delete;
 
 private:
+    GLContextScope m_context;
     CCEditBox* m_box;
 };
 
