@@ -30,6 +30,10 @@
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 
 class MainView;
+class CITableViewCell;
+namespace pel2d {
+class CCSprite;
+}
 
 class DrawView : public pel2d::CCLayer,
                  public CITableViewDataSource,
@@ -219,6 +223,12 @@ protected:
     void scheduleDelayedRefresh();
     /// The shown message of a refused action (engine message box).
     void showMessage(const char* message, const char* title);
+
+    // layer table rows (DrawViewLayers.cpp)
+    /// A new row of the layer table with its eye button, thumbnail frame, text badge and picture.
+    CITableViewCell* makeLayerRow();
+    /// The row's picture: the part of the layer's thumbnail the window shows at 100 %.
+    void showLayerThumbnail(pel2d::CCSprite* thumbnail, int layer);
 
     // stroke, pick, pan and layer-drag phases (DrawViewInput.cpp)
     void strokeBegan(pel2d::CCTouch* touch);

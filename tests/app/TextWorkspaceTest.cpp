@@ -224,14 +224,16 @@ TEST_F(TextWorkspace, TextTypedAfterAClickShowsInItsFontAndColoursAndComesBackFr
     // the font dialog, opened by the font button
     clickBar(354);
     ASSERT_TRUE(sharedFontDialog()->isVisible());
-    sharedFontDialog()->setCurrentFont(QFont("DejaVu Sans Mono", 60));
+    QFont mono("DejaVu Sans Mono", 60);
+    mono.setStyleName("Book");
+    sharedFontDialog()->setCurrentFont(mono);
     char font[ZPD_FONT_PATH_MAX] = {0};
     int size = 0;
     ZPD_LayerText_GetFont(canvas, layer, font, &size, nullptr);
-    EXPECT_NE(std::string(font).find("DejaVuSansMono"), std::string::npos) << font;
+    EXPECT_EQ(std::string(font).substr(std::string(font).rfind('/') + 1), "DejaVuSansMono.ttf");
     EXPECT_EQ(size, 60);
-    const QImage mono = textRegion();
-    EXPECT_GT(differing(red, mono), 500);
+    const QImage monoText = textRegion();
+    EXPECT_GT(differing(red, monoText), 500);
 
     // a touch on the canvas closes both dialogs
     click(CCPoint(700, 150));
@@ -252,8 +254,9 @@ TEST_F(TextWorkspace, TextTypedAfterAClickShowsInItsFontAndColoursAndComesBackFr
     const DRAWING_TEXT_FORMAT back = ZPD_LayerText_GetDrawingTextFormat(canvas, reopened);
     EXPECT_EQ(std::memcmp(&back, &kept, sizeof kept), 0);
     ZPD_LayerText_GetFont(canvas, reopened, font, &size, nullptr);
-    EXPECT_NE(std::string(font).find("DejaVuSansMono"), std::string::npos) << font;
-    EXPECT_LE(differing(mono, textRegion()), 20);
+    EXPECT_EQ(std::string(font).substr(std::string(font).rfind('/') + 1), "DejaVuSansMono.ttf");
+    settle();  // the zoom bar's return to 100 % refreshes the canvas half a second later
+    EXPECT_LE(differing(monoText, textRegion()), 20);
 }
 
 TEST_F(TextWorkspace, TheBarAndThePanelsChangeTheTextsPixels) {

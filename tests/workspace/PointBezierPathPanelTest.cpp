@@ -10,7 +10,7 @@
 #include "CCControlButton.h"
 #include "CCControlSlider.h"
 #include "PointBezierPathPanel.h"
-#include "WorkspaceTestSupport.h"
+#include "MainViewTestSupport.h"
 #include "label_nodes/CCLabelTTF.h"
 
 using namespace pel2d;
@@ -19,10 +19,10 @@ using namespace workspace_test;
 
 namespace {
 
-class BezierPathPanel : public WorkspaceTest {
+class BezierPathPanel : public MainViewTest {
 protected:
     void SetUp() override {
-        WorkspaceTest::SetUp();
+        MainViewTest::SetUp();
         panel = main->getPointBezierPathPanel();
         ASSERT_NE(panel, nullptr);
         chooseTextTool();

@@ -10,7 +10,7 @@
 #include "CCControlSlider.h"
 #include "CCControlSwitch.h"
 #include "TextAdvancedFeaturesPanel.h"
-#include "WorkspaceTestSupport.h"
+#include "MainViewTestSupport.h"
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCFloat.h"
 #include "cocoa/CCInteger.h"
@@ -26,10 +26,10 @@ namespace {
 
 using Panel = TextAdvancedFeaturesPanel;
 
-class AdvancedTextPanel : public WorkspaceTest {
+class AdvancedTextPanel : public MainViewTest {
 protected:
     void SetUp() override {
-        WorkspaceTest::SetUp();
+        MainViewTest::SetUp();
         panel = main->getTextAdvancedFeaturesPanel();
         ASSERT_NE(panel, nullptr);
         chooseTextTool();

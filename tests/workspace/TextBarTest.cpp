@@ -10,7 +10,7 @@
 #include "CCEditBox.h"
 #include "CCMyControlSlider.h"
 #include "PlatformHelpers.h"
-#include "WorkspaceTestSupport.h"
+#include "MainViewTestSupport.h"
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCFloat.h"
 #include "cocoa/CCInteger.h"
@@ -26,10 +26,10 @@ namespace {
 // The bar's strip: y of its controls in the window.
 constexpr float kBarY = 768 - 50 + 26;
 
-class TextBarInWorkspace : public WorkspaceTest {
+class TextBarInWorkspace : public MainViewTest {
 protected:
     void SetUp() override {
-        WorkspaceTest::SetUp();
+        MainViewTest::SetUp();
         chooseTextTool();
         ASSERT_EQ(main->getChildByTag(kTagTextBar), textBar());
         layer = newTextLayer(400, 400, "Text");

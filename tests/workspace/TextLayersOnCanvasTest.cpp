@@ -8,7 +8,7 @@
 #include <string>
 
 #include "TextNotificationLog.h"
-#include "WorkspaceTestSupport.h"
+#include "MainViewTestSupport.h"
 #include "sprite_nodes/CCSprite.h"
 
 using namespace pel2d;
@@ -21,10 +21,10 @@ const char* const kGeneral = "notificationSetTextBarGeneralDrawingFormat";
 const char* const kAdvanced = "notificationSetEdgePanelAdvanceDrawingFormat";
 const char* const kPath = "notificationSetPointBezierPathPanel";
 
-class TextLayersOnCanvas : public WorkspaceTest {
+class TextLayersOnCanvas : public MainViewTest {
 protected:
     void SetUp() override {
-        WorkspaceTest::SetUp();
+        MainViewTest::SetUp();
         chooseTextTool();
         log.clear();
     }
@@ -67,6 +67,8 @@ TEST_F(TextLayersOnCanvas, TypingAtTheCaretMakesATextLayerAboveWhosePathStartsTh
     const int paint = activeLayer();
     ASSERT_GE(ZPD_Layer_Add2(canvas(), ZPD_Layer_GetCount(canvas()), 3), 0) << "a selection mask";
     ZPD_Layer_SetActive(canvas(), paint);
+    frame(0.02);
+    chooseTextTool();  // the layer table's reload chose the brush for the paint layer
     const int layers = ZPD_Layer_GetCount(canvas());
 
     click(612, 484);  // canvas (100, -100) at 100 %
