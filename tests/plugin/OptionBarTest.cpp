@@ -103,11 +103,19 @@ TEST_F(OptionBarTest, EveryPanelStartsWithTheToolsDefaults) {
             if (!label->text().isEmpty()) labels << label->text();
         EXPECT_TRUE(labels.contains("Fill:")) << tool;
         EXPECT_TRUE(labels.contains("Edge:")) << tool;
+        const char* own[] = {"Line Size:", nullptr, nullptr, "Radius:", "Edge Count:"};
+        if (own[tool] != nullptr) EXPECT_TRUE(labels.contains(own[tool])) << tool;
+        EXPECT_EQ(labels.size(), own[tool] != nullptr ? 3 : 2) << tool;
+        const QSlider* edge = panel->edgeSize()->slider();
+        EXPECT_EQ(edge->minimum(), 0);
+        EXPECT_EQ(edge->maximum(), 100 * DrawGraphicSizeSetting::kSliderScale);
     }
     EXPECT_EQ(bar->optionView(0)->ownSetting()->textField()->text(), "5.0 Pixels");
     EXPECT_EQ(bar->optionView(3)->ownSetting()->textField()->text(), "5.0 Pixels");
     EXPECT_EQ(bar->optionView(4)->ownSetting()->textField()->text(), "5");
     EXPECT_EQ(bar->optionView(4)->getPolygonEdgeCount(), 5);
+    EXPECT_EQ(bar->optionView(4)->ownSetting()->slider()->minimum(), 3 * DrawGraphicSizeSetting::kSliderScale);
+    EXPECT_EQ(bar->optionView(4)->ownSetting()->slider()->maximum(), 12 * DrawGraphicSizeSetting::kSliderScale);
     EXPECT_EQ(bar->optionView(1)->ownSetting(), nullptr);
     EXPECT_EQ(bar->optionView(2)->ownSetting(), nullptr);
 

@@ -71,13 +71,15 @@ struct Ink {
     int count = 0;
 };
 
-Ink InkAgainst(const QImage& image, const QImage& before) {
+// Within the area (Qt's coordinates of the picture).
+Ink InkAgainst(const QImage& image, const QImage& before, const QRect& area) {
     Ink ink;
     int left = image.width(), top = image.height(), right = -1, bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
+    const QRect within = area & image.rect();
+    for (int y = within.top(); y <= within.bottom(); ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         const QRgb* old = reinterpret_cast<const QRgb*>(before.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = within.left(); x <= within.right(); ++x) {
             if (!Inked(row[x], old[x])) continue;
             ++ink.count;
             left = std::min(left, x), right = std::max(right, x);
@@ -100,13 +102,14 @@ QImage SettledScreen(PelorinHarness& harness) {
     return last;
 }
 
-// The largest difference of a channel between two pictures.
-int LargestDifference(const QImage& a, const QImage& b) {
+// The largest difference of a channel between two pictures within the area.
+int LargestDifference(const QImage& a, const QImage& b, const QRect& area) {
     int most = 0;
-    for (int y = 0; y < a.height(); ++y) {
+    const QRect within = area & a.rect();
+    for (int y = within.top(); y <= within.bottom(); ++y) {
         const QRgb* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         const QRgb* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x)
+        for (int x = within.left(); x <= within.right(); ++x)
             most = std::max({most, std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
                              std::abs(qBlue(p[x]) - qBlue(q[x]))});
     }
@@ -151,17 +154,22 @@ TEST(DrawGraphicInPelorin, EachShapeLandsWhereItsPreviewShowedUndoesRedoesAndRep
     for (const WindowDrag& d : drags) {
         QTest::mouseClick(ToolButton(main, d.tool), Qt::LeftButton);
         const QImage before = SettledScreen(harness);
+        // the canvas around the drag (the panels' thumbnails follow the layer in their own time)
+        const QRect area = QRect(QPoint(int(d.from.x()), view.height() - int(d.from.y())),
+                                 QPoint(int(d.to.x()), view.height() - int(d.to.y())))
+                               .normalized()
+                               .adjusted(-40, -40, 40, 40);
         QWindow* window = view.window()->windowHandle();
         QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, WindowPoint(&view, d.from));
         for (int i = 1; i <= 6; ++i) QTest::mouseMove(window, WindowPoint(&view, d.from + (d.to - d.from) * (i / 6.0)));
-        const Ink preview = InkAgainst(Screen(harness), before);
+        const Ink preview = InkAgainst(Screen(harness), before, area);
         QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, WindowPoint(&view, d.to));
         ASSERT_GT(preview.count, 50) << d.name << ": no preview";
 
         // the preview leaves a second after the commit; the canvas shows the shape in its place
         QTest::qWait(1200);
         const QImage committed = SettledScreen(harness);
-        const Ink shape = InkAgainst(committed, before);
+        const Ink shape = InkAgainst(committed, before, area);
         ASSERT_GT(shape.count, 50) << d.name << ": nothing was committed";
         EXPECT_LE(std::abs(shape.bounds.left() - preview.bounds.left()), 2) << d.name;
         EXPECT_LE(std::abs(shape.bounds.right() - preview.bounds.right()), 2) << d.name;
@@ -173,12 +181,12 @@ TEST(DrawGraphicInPelorin, EachShapeLandsWhereItsPreviewShowedUndoesRedoesAndRep
             GLContextScope context;
             harness.delegate().undo();
         }
-        EXPECT_LE(LargestDifference(SettledScreen(harness), before), 3) << d.name << ": one undo left something";
+        EXPECT_LE(LargestDifference(SettledScreen(harness), before, area), 3) << d.name << ": one undo left something";
         {
             GLContextScope context;
             harness.delegate().redo();
         }
-        EXPECT_LE(LargestDifference(SettledScreen(harness), committed), 3) << d.name << ": the redo differs";
+        EXPECT_LE(LargestDifference(SettledScreen(harness), committed, area), 3) << d.name << ": the redo differs";
     }
     harness.stop();
 
@@ -194,10 +202,10 @@ TEST(DrawGraphicInPelorin, EachShapeLandsWhereItsPreviewShowedUndoesRedoesAndRep
     ASSERT_GE(markers, 1u);
     KSSetResourceDirectory(PELORIN_RESOURCE_DIR);
     ASSERT_NE(ZPD_Init(PELORIN_RESOURCE_DIR "/brush.dat"), nullptr);
-    const GRAPHIC_BUFFER_PLACE area{-700, -500, 1400, 1000};
+    const GRAPHIC_BUFFER_PLACE canvasArea{-700, -500, 1400, 1000};
     CanvasHandle document = ZPD_OpenDatabaseAndTable2(recorded.c_str(), nullptr, -1024, -1024, 2048, 2048, 2048, 2048);
     ASSERT_NE(document, nullptr);
-    const std::vector<unsigned char> drawn = LayerPixels(document, layer, area);
+    const std::vector<unsigned char> drawn = LayerPixels(document, layer, canvasArea);
     ZPD_CloseDatabase(document);
     EXPECT_GT(InkedPixels(drawn), 1000u);
 
@@ -212,7 +220,7 @@ TEST(DrawGraphicInPelorin, EachShapeLandsWhereItsPreviewShowedUndoesRedoesAndRep
     for (int step = 0; step <= newest; ++step)
         if (ZPD_PB_PlayBackNextEvent(pb, true) < 0) break;
     ZPD_WaitRefreshed2(pb);
-    EXPECT_TRUE(SamePixels(LayerPixels(pb, layer, area), drawn));
+    EXPECT_TRUE(SamePixels(LayerPixels(pb, layer, canvasArea), drawn));
     ZPD_StopPlugin(pb, kDrawGraphicName);
     ZPD_UnregisterPlugin(pb, kDrawGraphicName);
     ZPD_PB_Close_Database(pb);

@@ -2,14 +2,18 @@
 // it was dragged, in canvas units and with the option sizes in canvas pixels, with its shape event;
 // a rectangle's top edge lands where its preview's was at any scale; the size read-out beside the
 // pointer; clicks and flat rectangles make nothing and the preview leaves on time; a layer that
-// takes no shape says so.
+// takes no shape says so; a pen draws as the mouse does.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointingDevice>
 #include <QPushButton>
+#include <QTabletEvent>
 #include <QTest>
+#include <QWindow>
 
 #include "DrawGraphicContentBaseView.h"
 #include "DrawGraphicMainView.h"
@@ -176,11 +180,18 @@ TEST_F(ShapeViewTest, TheSizeReadOutShowsTheCanvasPixelsBesideThePointer) {
     host->doneCurrent();
 }
 
-// The time until the shape view's preview has gone, in milliseconds (-1 when it stays).
-qint64 PreviewGoesAfter(const DrawGraphicContentBaseView* view) {
+// Drags from to to in the window and gives the time from just before the release until the shape
+// view's preview has gone, in milliseconds (-1 when it stays).
+qint64 PreviewTimeAfterDrag(FakeHostWindow* host, const DrawGraphicContentBaseView* view, QPointF from, QPointF to) {
+    QWindow* window = host->windowHandle();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, WindowPoint(host, from));
+    QTest::mouseMove(window, WindowPoint(host, (from + to) / 2));
+    QTest::mouseMove(window, WindowPoint(host, to));
     QElapsedTimer clock;
     clock.start();
-    if (!WaitUntil([&] { return !view->isPreviewShown(); }, 3000)) return -1;
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, WindowPoint(host, to));
+    EXPECT_TRUE(view->isPreviewShown());
+    if (!WaitUntil([&] { return !view->isPreviewShown(); }, 4000)) return -1;
     return clock.elapsed();
 }
 
@@ -195,20 +206,48 @@ TEST_F(ShapeViewTest, ClicksAndFlatRectanglesMakeNothingAndPreviewsLeaveOnTime) 
     }
     // a rectangle dragged only sideways is dropped; its preview goes half a second later
     Choose(1);
-    DragInWindow(host.get(), {300, 300}, {400, 300});
-    EXPECT_TRUE(Shown(1)->isPreviewShown());
+    const qint64 dropped = PreviewTimeAfterDrag(host.get(), Shown(1), {300, 300}, {400, 300});
     EXPECT_FALSE(Shown(1)->sizeView()->isVisibleTo(Shown(1)));
-    const qint64 dropped = PreviewGoesAfter(Shown(1));
-    EXPECT_GE(dropped, 400);
-    EXPECT_LT(dropped, 1500);
+    EXPECT_GE(dropped, 475);
+    EXPECT_LT(dropped, 2000);
     // a committed shape's preview goes a second later
-    DragInWindow(host.get(), {300, 300}, {400, 360});
-    const qint64 committed = PreviewGoesAfter(Shown(1));
-    EXPECT_GE(committed, 900);
-    EXPECT_LT(committed, 2500);
+    const qint64 committed = PreviewTimeAfterDrag(host.get(), Shown(1), {300, 300}, {400, 360});
+    EXPECT_GE(committed, 950);
+    EXPECT_LT(committed, 3000);
 
     host->closeCanvas();
     EXPECT_EQ(ShapeEventsOf(host->document()).size(), 1u);
+}
+
+TEST_F(ShapeViewTest, APenDrawsShapesAsTheMouseDoesAndIsTheHostsOverItsPanels) {
+    Open(kWholeView);
+    Choose(1);
+    host->setAreas({QRectF(700, 200, 200, 300)});
+    DrawGraphicContentBaseView* rectangle = Shown(1);
+    // a pen event at a main view point (y up), sent where the window system sends it; true when taken
+    auto pen = [&](QEvent::Type type, QPointF at) {
+        const QPointF local = rectangle->mapFrom(view, QPointF(at.x(), view->height() - at.y()));
+        const Qt::MouseButton button = type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton;
+        QTabletEvent e(type, QPointingDevice::primaryPointingDevice(), local, rectangle->mapToGlobal(local), 0.5, 0, 0,
+                       0, 0, 0, Qt::NoModifier, button, held);
+        QApplication::sendEvent(rectangle, &e);
+        return e.isAccepted();
+    };
+    EXPECT_TRUE(pen(QEvent::TabletPress, {300, 300}));
+    EXPECT_TRUE(pen(QEvent::TabletMove, {350, 330}));
+    EXPECT_TRUE(rectangle->isPreviewShown());
+    EXPECT_TRUE(pen(QEvent::TabletRelease, {400, 360}));
+    // over the panel the pen is the host's, which takes its pressure itself
+    EXPECT_FALSE(pen(QEvent::TabletPress, {750, 300}));
+    EXPECT_FALSE(pen(QEvent::TabletMove, {760, 310}));
+    EXPECT_FALSE(pen(QEvent::TabletRelease, {760, 310}));
+    host->closeCanvas();
+    const std::vector<myeventinfo> events = ShapeEventsOf(host->document());
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Para3, float(GRAPHIC_RECTANGLE));
+    EXPECT_EQ(events[0].Para6, 100.0f);
+    EXPECT_EQ(events[0].Para7, 60.0f);
 }
 
 TEST_F(ShapeViewTest, OnATextLayerAnAlertSaysSoAndNothingIsDrawn) {
