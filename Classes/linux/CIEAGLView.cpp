@@ -45,12 +45,14 @@ QStringList localFiles(const QMimeData* data) {
 CIEAGLView::CIEAGLView(QWidget* parent)
     : EAGLView(parent),
       m_isEnteringProximity(false),
+      m_bPointerKnown(false),
       m_glViewState(kInitialMode),
       m_nNextToolTipTag(1),
       m_bMouseDown(false) {
     // moves without a button held cross the tracking areas
     setMouseTracking(true);
     setAcceptDrops(true);
+    publishTrackingAreas();
 }
 
 CIEAGLView::~CIEAGLView() = default;

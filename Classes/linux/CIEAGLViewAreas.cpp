@@ -72,13 +72,17 @@ void CIEAGLView::setCursorByState() {
 
 void CIEAGLView::setArrowCursor() { setCursor(Qt::ArrowCursor); }
 
-QPointF CIEAGLView::pointerPosition() const { return viewPointFromQt(mapFromGlobal(QCursor::pos())); }
+QPointF CIEAGLView::pointerPosition() const {
+    return m_bPointerKnown ? m_lastPointer : viewPointFromQt(mapFromGlobal(QCursor::pos()));
+}
 
 bool CIEAGLView::isBounds(const QRectF& rect) const { return rect == QRectF(0, 0, width(), height()); }
 
 // ---- entering and leaving areas -------------------------------------------------------------------
 
 void CIEAGLView::pointerAt(const QPointF& viewPoint) {
+    m_lastPointer = viewPoint;
+    m_bPointerKnown = true;
     QString inside;
     for (const auto& area : m_trackingAreas) {
         if (area.second.contains(viewPoint)) {
@@ -151,6 +155,7 @@ void CIEAGLView::mouseEntered(const pel2d::CCPlatformEvent& event) {
 }
 
 void CIEAGLView::mouseExited(const pel2d::CCPlatformEvent&) {
+    m_bPointerKnown = false;
     // outside the view every named area is left
     if (!m_currentArea.isEmpty()) {
         const QString left = m_currentArea;
@@ -167,6 +172,7 @@ void CIEAGLView::addTrackingArea(const QRectF& rect, const QString& key) {
     if (rect.contains(pointerPosition())) {
         setArrowCursor();
     }
+    publishTrackingAreas();
     emit trackingAreaCursorUpdated();
 }
 
@@ -181,7 +187,15 @@ void CIEAGLView::removeTrackingAreaForKey(const QString& key) {
         m_currentArea.clear();
     }
     setCursorByState();
+    publishTrackingAreas();
     emit trackingAreaCursorUpdated();
+}
+
+void CIEAGLView::publishTrackingAreas() {
+    QVariantList rects;
+    rects << QRectF(0, 0, width(), height());
+    rects << trackingAreaRects();
+    setProperty(kTrackingAreasProperty, rects);
 }
 
 QVariantList CIEAGLView::trackingAreaRects() const {
@@ -211,6 +225,9 @@ QString CIEAGLView::toolTipTextAt(const QPointF& viewPoint) const {
 }
 
 bool CIEAGLView::event(QEvent* e) {
+    if (e->type() == QEvent::Resize) {
+        publishTrackingAreas();  // the bounds area follows the view's size
+    }
     if (e->type() != QEvent::ToolTip) {
         return EAGLView::event(e);
     }

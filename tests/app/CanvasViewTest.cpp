@@ -145,6 +145,20 @@ TEST_F(CanvasView, TheStrokeIsInTheDocumentWhenItIsOpenedAgain) {
     EXPECT_EQ(differing, 0);
 }
 
+TEST_F(CanvasView, TheEraserTakesPaintAway) {
+    const CCPoint middle(450, midY);
+    harness.drag(CCPoint(300, midY), CCPoint(600, midY), 20);
+    ASSERT_TRUE(waitPainted(middle));
+    harness.delegate().toolEraser();
+    ASSERT_EQ(view->getPelorState(), kPelorStateEraser);
+    for (int pass = 0; pass < 3; ++pass) {
+        harness.drag(CCPoint(440, midY - 40), CCPoint(460, midY + 40), 20);
+        harness.drag(CCPoint(460, midY - 40), CCPoint(440, midY + 40), 20);
+    }
+    EXPECT_TRUE(waitPainted(middle, false)) << "paint is left under the eraser";
+    EXPECT_FALSE(isWhite(harness.pixel(CCPoint(320, midY)))) << "the eraser took paint it never touched";
+}
+
 TEST_F(CanvasView, PickingAColourTakesTheMeanOfThePixelsUnderThePointer) {
     const CCPoint middle(450, midY);
     harness.drag(CCPoint(300, midY), CCPoint(600, midY), 20);

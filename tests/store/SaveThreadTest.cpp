@@ -289,7 +289,9 @@ TEST(SaveThread, ARowThatCannotBeWrittenStopsAllWritingAndLeavesTheFileAsItWas) 
     EXPECT_EQ(db.GetStoreError(), STORE_OK);
     EXPECT_TRUE(db.Writable());
     testing::internal::CaptureStderr();
-    for (int x : {1, 999, 2}) db.SaveCellInfo(c.data(), x, 0, 2, 1);
+    // The refused row first: whether the thread takes it alone or with the others, nothing of
+    // stroke 2 reaches the file.
+    for (int x : {999, 1, 2}) db.SaveCellInfo(c.data(), x, 0, 2, 1);
     myeventinfo ev = Event(1, 10, 2);
     db.SaveEventInfo(&ev);
     db.WaitFinfishSaving();
