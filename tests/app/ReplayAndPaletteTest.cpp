@@ -100,13 +100,14 @@ private:
     std::unique_ptr<EnvSetting> setting_;
 };
 
-// The application in a window on a screen big enough to resize the view to 1024 x 768 and more,
-// with its temporary folder private to the test.
+// The application in a window on a screen of the given size, with its temporary folder private
+// to the test program.
 class WindowTest : public ::testing::Test {
 protected:
+    explicit WindowTest(QSize screen) : screen_(screen) {}
     void SetUp() override {
         HarnessOptions options;
-        options.screen = QSize(1600, 1200);
+        options.screen = screen_;
         ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
         main = harness.mainView();
         view = harness.drawView();
@@ -178,6 +179,7 @@ protected:
         return PelorinHarness::answer(found, "OK");
     }
 
+    QSize screen_;
     PrivateRuntimeFolder& runtime = PrivateRuntimeFolder::instance();  // before the harness starts
     PelorinHarness harness;
     MainView* main = nullptr;
@@ -188,13 +190,17 @@ protected:
 
 // ---- the replay ----------------------------------------------------------------------------------
 
-using ReplayInTheWindow = WindowTest;
+// A small window: the fewer pixels each frame, the faster the replay goes in the test.
+class ReplayInTheWindow : public WindowTest {
+protected:
+    ReplayInTheWindow() : WindowTest(QSize(1024, 768)) {}
+};
 
 TEST_F(ReplayInTheWindow, PlaysToTheDocumentsPixelsExitsUnchangedAndEditsFromTheMiddleBackToTheFirstStroke) {
     // strokes dragged in the window with the brush the application starts with
-    for (int i = 0; i < 4; ++i) {
-        harness.drag(CCPoint(W / 2 - 300 + 40 * i, H / 2 - 250 + 140 * i),
-                     CCPoint(W / 2 + 100 + 30 * i, H / 2 - 200 + 140 * i), 12);
+    for (int i = 0; i < 3; ++i) {
+        harness.drag(CCPoint(W / 2 - 300 + 40 * i, H / 2 - 200 + 160 * i),
+                     CCPoint(W / 2 + 100 + 30 * i, H / 2 - 150 + 160 * i), 6);
     }
     settle();
     const QImage document = canvasArea();
@@ -279,8 +285,9 @@ TEST_F(ReplayInTheWindow, PlaysToTheDocumentsPixelsExitsUnchangedAndEditsFromThe
     EXPECT_EQ(runtime.documents().size(), 1u);
     ASSERT_TRUE(harness.waitUntil([&] { return runtime.documents().empty(); }, 5000));
     EXPECT_EQ(view->getPelorState(), kPelorStateDraw);
-    settle();
-    EXPECT_EQ(differingPixels(canvasArea(), middle), 0) << "painting goes on from the replay's frame";
+    // the reopened document's layers show over the next frames
+    EXPECT_TRUE(harness.waitUntil([&] { return differingPixels(canvasArea(), middle) == 0; }, 5000))
+        << "painting goes on from the replay's frame";
 
     // a stroke painted in the window on top; undo takes it back, then every replayed stroke to
     // the first
@@ -311,8 +318,11 @@ TEST_F(ReplayInTheWindow, PlaysToTheDocumentsPixelsExitsUnchangedAndEditsFromThe
 
 // ---- the palette and the layout ------------------------------------------------------------------
 
+// A screen big enough to resize the view to 1024 x 768 and more.
 class WorkspaceInTheWindow : public WindowTest {
 protected:
+    WorkspaceInTheWindow() : WindowTest(QSize(1600, 1200)) {}
+
     // The GL view resized to w x h; true once the workspace has heard of it.
     bool resizeView(int w, int h) {
         const QSize frame = harness.window().size() - harness.view().size();
