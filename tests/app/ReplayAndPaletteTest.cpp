@@ -197,12 +197,17 @@ protected:
 };
 
 TEST_F(ReplayInTheWindow, PlaysToTheDocumentsPixelsExitsUnchangedAndEditsFromTheMiddleBackToTheFirstStroke) {
-    // strokes dragged in the window with the brush the application starts with
+    // strokes dragged in the window: with the brush the application starts with, with another
+    // brush, and with that brush still after a name the brush package lacks
+    const char* const brushes[] = {nullptr, "brush_2", "no such brush"};
     for (int i = 0; i < 3; ++i) {
+        if (brushes[i] != nullptr) gl([&] { view->setBrush(brushes[i]); });
+        const QImage before = canvasArea();
         harness.drag(CCPoint(W / 2 - 300 + 40 * i, H / 2 - 200 + 160 * i),
                      CCPoint(W / 2 + 100 + 30 * i, H / 2 - 150 + 160 * i), 6);
+        settle();
+        ASSERT_NE(differingPixels(canvasArea(), before), 0) << "stroke " << i << " painted nothing";
     }
-    settle();
     const QImage document = canvasArea();
     ASSERT_FALSE(blank(document));
     const int layers = ZPD_Layer_GetCount(canvas());
