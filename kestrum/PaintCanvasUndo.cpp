@@ -86,7 +86,10 @@ int CPaintCanvas::UndoOne(bool& again) {
         Layer_Delete(DecodeEvent<LayerAddEvent>(ev).layerID, false);
         break;
     case LayerCreateSelectionMaskEvent::kClass:
+        // The mask is made by the first edit after an undo, not by the user: its undo goes on
+        // to the action before, as its redo goes on to the edit after it.
         Layer_Delete(DecodeEvent<LayerCreateSelectionMaskEvent>(ev).maskID, false);
+        again = true;
         break;
     case LayerCopyEvent::kClass:
         Layer_Delete(DecodeEvent<LayerCopyEvent>(ev).newID, false);
