@@ -3,7 +3,7 @@
 // the processor time of its own thread (the Time column, MP/s and dabs/s alike), so that the
 // ratio counters are exactly the ratios of the throughputs shown: vs_blend compares a run with
 // the plain blend of the same radius (1.0 = as fast as the loop), vs_kernel the whole engine with
-// the tiled surface alone at the widest kernel the processor has.
+// its own kernel (the tiled surface alone) painting the very same dabs in the same iterations.
 //
 // Also the cost of one input point of a 30-pixel brush through the whole internal interface
 // (smoothing, dab engine, tiles borrowed from a layer cell cache).
@@ -41,13 +41,8 @@ double ThreadSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-// Measured megapixels per second, by radius, for the ratio counters: the plain blend, and the
-// tiled surface at the widest kernel.
+// Measured megapixels per second of the plain blend, by radius, for the ratio counters.
 std::map<int, double>& PlainRate() {
-    static std::map<int, double> rates;
-    return rates;
-}
-std::map<int, double>& KernelRate() {
     static std::map<int, double> rates;
     return rates;
 }
@@ -185,34 +180,43 @@ void BM_SurfaceDabs(benchmark::State& state) {
         surface.ClearStrokeDirty();
     }
     surface.end_atomic();
-    const int widest = TiledSurface::UseKernelWidth(16);
-    const double rate = Report(state, radius, seconds, DabPixels(radius) * dabs, dabs);
-    if (width == widest) KernelRate()[radius] = rate;
+    TiledSurface::UseKernelWidth(16);
+    Report(state, radius, seconds, DabPixels(radius) * dabs, dabs);
 }
 
-// Counts the dabs the engine hands to the tiled surface.
-class CountingSurface : public Surface {
+// One dab as the engine hands it to the surface.
+struct Dab {
+    float x, y, radius, r, g, b, opaque, hardness, alpha, ratio, angle;
+};
+
+// Records the dabs the engine hands to the tiled surface; everything else goes to it as it is.
+class RecordingSurface : public Surface {
 public:
-    explicit CountingSurface(TiledSurface* target) : target_(target) {}
+    explicit RecordingSurface(TiledSurface* target) : target_(target) {}
     bool draw_dab(float x, float y, float radius, float r, float g, float b, float opaque, float hardness, float alpha,
                   float ratio, float angle) override {
-        dabs++;
+        dabs.push_back(Dab{x, y, radius, r, g, b, opaque, hardness, alpha, ratio, angle});
         return target_->draw_dab(x, y, radius, r, g, b, opaque, hardness, alpha, ratio, angle);
     }
     void get_color(float x, float y, float radius, float* r, float* g, float* b, float* a) override {
         target_->get_color(x, y, radius, r, g, b, a);
     }
-    long dabs = 0;
+    bool get_color_unless_costly(float x, float y, float radius, float* r, float* g, float* b, float* a) override {
+        return target_->get_color_unless_costly(x, y, radius, r, g, b, a);
+    }
+    bool is_full() const override { return target_->is_full(); }
+    std::vector<Dab> dabs;
 
 private:
     TiledSurface* target_;
 };
 
-// The whole dab engine: input points along rows, every dab through the update step (with the
-// kernel the processor offers).
+// The whole dab engine: input points along rows, every dab through the update step, with the
+// kernel the processor offers. In the same iterations, the same dabs (recorded from the engine
+// once) go straight into the tiled surface: the engine's own kernel on exactly the engine's
+// work, timed beside it (kernel_MP/s; vs_kernel is the engine's throughput over that).
 void BM_EngineDabs(benchmark::State& state) {
     const int radius = static_cast<int>(state.range(0));
-    const int dabs = DabsFor(radius);
     Layer layer;
     TiledSurface surface;
     surface.SetTileSource(layer.cache.get());
@@ -224,34 +228,45 @@ void BM_EngineDabs(benchmark::State& state) {
     brush.set_base_value(BRUSH_DABS_PER_ACTUAL_RADIUS, 2.0f);
     brush.set_base_value(BRUSH_COLOR_S, 0.5f);
     brush.set_base_value(BRUSH_COLOR_V, 0.8f);
-    auto centres = DabCentres(radius, dabs);
-    surface.begin_atomic();
-    for (auto& c : centres)
-        surface.draw_dab(c.first, c.second, static_cast<float>(radius), 0.8f, 0.4f, 0.2f, 0.7f, 0.8f, 1.0f, 1.0f, 0.0f);
-    CountingSurface counting(&surface);
-    double seconds = 0.0;
-    for (auto _ : state) {
-        const double t0 = ThreadSeconds();
-        // Points every few dabs along the rows; a new row starts a new stroke.
+    auto centres = DabCentres(radius, DabsFor(radius));
+    // Points every few dabs along the rows; a new row starts a new stroke.
+    auto pass = [&](Surface* target) {
         const size_t every = 4;
-        brush.stroke_to(&counting, centres[0].first, centres[0].second, 1.0f, 5.1);
+        brush.stroke_to(target, centres[0].first, centres[0].second, 1.0f, 5.1);
         for (size_t i = every; i < centres.size(); i += every) {
             bool newRow = centres[i].first < centres[i - every].first;
-            brush.stroke_to(&counting, centres[i].first, centres[i].second, 1.0f, newRow ? 5.1 : 0.01);
+            brush.stroke_to(target, centres[i].first, centres[i].second, 1.0f, newRow ? 5.1 : 0.01);
         }
+        surface.ClearDirty();
+        surface.ClearStrokeDirty();
+    };
+    surface.begin_atomic();
+    // A pass that records the dabs, which also loads every cell they reach.
+    RecordingSurface recording(&surface);
+    pass(&recording);
+    const std::vector<Dab> dabs = recording.dabs;
+    double seconds = 0.0, kernelSeconds = 0.0;
+    for (auto _ : state) {
+        double t0 = ThreadSeconds();
+        pass(&surface);
         const double t = ThreadSeconds() - t0;
         state.SetIterationTime(t);
         seconds += t;
+
+        t0 = ThreadSeconds();
+        for (const Dab& d : dabs)
+            surface.draw_dab(d.x, d.y, d.radius, d.r, d.g, d.b, d.opaque, d.hardness, d.alpha, d.ratio, d.angle);
         surface.ClearDirty();
         surface.ClearStrokeDirty();
+        kernelSeconds += ThreadSeconds() - t0;
     }
     surface.end_atomic();
-    // The dabs actually drawn per pass (new rows start without a dab).
-    const double drawn =
-        static_cast<double>(counting.dabs) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
-    const double rate = Report(state, radius, seconds, DabPixels(radius) * drawn, drawn);
-    auto kernel = KernelRate().find(radius);
-    if (kernel != KernelRate().end() && kernel->second > 0.0) state.counters["vs_kernel"] = rate / kernel->second;
+    const double pixels = DabPixels(radius) * static_cast<double>(dabs.size());
+    const double rate = Report(state, radius, seconds, pixels, static_cast<double>(dabs.size()));
+    const double kernelRate =
+        kernelSeconds > 0.0 ? pixels * static_cast<double>(state.iterations()) / kernelSeconds / 1e6 : 0.0;
+    state.counters["kernel_MP/s"] = kernelRate;
+    if (kernelRate > 0.0) state.counters["vs_kernel"] = rate / kernelRate;
 }
 
 // One input point of a 30-pixel package-style brush through ZP_StrokeTo.
