@@ -407,6 +407,18 @@ private:
     void BuildComposite(bool forMove);
     // True when a layer's refresh may draw its cells straight into its target texture.
     bool DrawsStraightIntoTarget(CVirtualLayer* layer) const;
+    // Shows a layer whose cells undo or redo set to another history point: only the cells that
+    // changed are read again (on the layer's thread) and drawn in place of what the layer's
+    // texture shows there, when that gives the pixels of refreshing the whole layer; else the
+    // layer is refreshed as before.
+    void RefreshChangedCells(CPaintLayer* layer);
+    // Whether redrawing some cells of the layer in place gives the pixels of its whole refresh:
+    // a plain paint layer that strokes act on, in its texture at one canvas pixel per display
+    // pixel and in its thumbnail on whole pixels, the canvas idle (or refreshing this layer's
+    // cells) and the textures showing every layer where it is.
+    bool CellsRefreshShowsExactly(CPaintLayer* layer);
+    // The layer whose cells refresh runs (-1: none); ends with the refresh or what replaces it.
+    void ForgetCellsRefresh();
     // The composite of a completed refresh is built when it is first needed: before a layer
     // texture changes or the composite is shown. Builds it now if it is due.
     void BuildDueComposite();
@@ -489,4 +501,10 @@ private:
     std::unique_ptr<CComposedTarget> m_pIdlePicture;
     QVPixelBox m_idlePendingLastFrame;
     bool m_bDrewIdlePicture = false;
+    // The running refresh of some cells of one layer (RefreshChangedCells), and the cells.
+    int m_nCellsRefreshLayerID = -1;
+    std::vector<STROKE_POSXY> m_cellsRefreshing;
+    // A layer was moved since the last refresh completed (the host refreshes after a move): its
+    // texture shows it where it was.
+    bool m_bMovedSinceRefresh = false;
 };

@@ -110,6 +110,7 @@ int CPaintCanvas::Layer_SetOffset(int id, int x, int y) {
     int oldX = 0, oldY = 0;
     layer->GetOffsetPos(oldX, oldY);
     layer->MoveOffsetPos(x, y);
+    m_bMovedSinceRefresh = true;
     Log(LayerSetOffsetEvent{id, x, y, oldX, oldY});
     return 0;
 }

@@ -6,12 +6,14 @@
 
 #include "kestrum/Check.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <thread>
 
 #include "kestrum/MovingBackgroundTexture.h"
+#include "kestrum/PaintLayer.h"
 #include "kestrum/SelectionLayer.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 #include "kestrum/kestrum_gl/TempSignManagerment.h"
@@ -38,6 +40,7 @@ void CPaintCanvas::BlendInto(CDisplayTexture* target, CDisplayTexture* source, Q
 int CPaintCanvas::StartRefreshing(bool activeOnly) {
     if (!activeOnly) {
         if (m_nRefreshStatus == REFRESH_STATUS_REFRESHING) CancelRefreshing();
+        ForgetCellsRefresh();
         m_nRefreshStatus = REFRESH_STATUS_REFRESHING;
         for (CDisplayTexture* t :
              {m_pMaskTexture.get(), m_pActiveTexture.get(), m_pAboveTexture.get(), m_pBelowTexture.get()})
@@ -67,6 +70,7 @@ int CPaintCanvas::StartRefreshing(bool activeOnly) {
         else
             SleepMicroseconds(kRefreshPumpMs * 1000);
     }
+    ForgetCellsRefresh();
     m_nRefreshStatus = REFRESH_STATUS_REFRESHING;
     CVirtualLayer* real = GetRealActiveLayer();
     if (real == nullptr) return 0;
@@ -77,6 +81,50 @@ int CPaintCanvas::StartRefreshing(bool activeOnly) {
     // the next frame shows the whole refresh instead of the old composite first.
     real->WaitForHandOver(kFirstHandOverMs);
     return 0;
+}
+
+void CPaintCanvas::RefreshChangedCells(CPaintLayer* layer) {
+    if (!CellsRefreshShowsExactly(layer)) {
+        StartRefreshing(layer == GetRealActiveLayer());
+        return;
+    }
+    // A refresh of this layer's cells that is still running is taken on: its cells are read
+    // again with the others, as they are now.
+    if (m_nCellsRefreshLayerID != layer->GetLayerID()) m_cellsRefreshing.clear();
+    const std::vector<STROKE_POSXY>& changed = layer->ChangedCells();
+    m_cellsRefreshing.insert(m_cellsRefreshing.end(), changed.begin(), changed.end());
+    std::sort(m_cellsRefreshing.begin(), m_cellsRefreshing.end(), stroke_posxy_cmp());
+    m_cellsRefreshing.erase(std::unique(m_cellsRefreshing.begin(), m_cellsRefreshing.end()), m_cellsRefreshing.end());
+    m_nCellsRefreshLayerID = layer->GetLayerID();
+    m_nRefreshStatus = REFRESH_STATUS_REFRESHING;
+    layer->StartCellsRefresh(m_cellsRefreshing);
+    layer->WaitForHandOver(kFirstHandOverMs);
+}
+
+bool CPaintCanvas::CellsRefreshShowsExactly(CPaintLayer* layer) {
+    if (layer == nullptr || layer != GetRealActiveLayer() || layer->GetLayerType() != PAINT_LAYER) return false;
+    if (m_bMovedSinceRefresh) return false;
+    const bool ownRefresh =
+        m_nRefreshStatus == REFRESH_STATUS_REFRESHING && m_nCellsRefreshLayerID == layer->GetLayerID();
+    if (m_nRefreshStatus != REFRESH_STATUS_IDLE && !ownRefresh) return false;
+    // Cells drawn one to one, on whole pixels, replace exactly what the layer's whole refresh
+    // draws there over a cleared texture.
+    const ZP_RECT v = m_rectView, c = m_rectCommittedView;
+    if (v.x != c.x || v.y != c.y || v.width != c.width || v.height != c.height) return false;
+    if (v.width != m_nDisplayWidth || v.height != m_nDisplayHeight) return false;
+    // The thumbnail takes the cells scaled down by a whole number that divides a cell, at places
+    // that are whole pixels when the layer's offset from the view is a multiple of it.
+    int tw = 0, th = 0, ox = 0, oy = 0;
+    layer->GetThumbSize(tw, th);
+    layer->GetOffsetPos(ox, oy);
+    if (tw <= 0 || th <= 0 || m_nDisplayWidth % tw != 0 || m_nDisplayHeight % th != 0) return false;
+    const int sx = m_nDisplayWidth / tw, sy = m_nDisplayHeight / th;
+    return CELL_SIZE % sx == 0 && CELL_SIZE % sy == 0 && (int64_t(ox) - v.x) % sx == 0 && (int64_t(oy) - v.y) % sy == 0;
+}
+
+void CPaintCanvas::ForgetCellsRefresh() {
+    m_nCellsRefreshLayerID = -1;
+    m_cellsRefreshing.clear();
 }
 
 int CPaintCanvas::ContinueRefresh() {
@@ -106,7 +154,9 @@ int CPaintCanvas::ContinueRefresh() {
             target = m_pActiveTexture.get();
         else if (layer->IsSelectionMask())
             target = m_pMaskTexture.get();
-        if (DrawsStraightIntoTarget(layer)) return layer->UpdateInfoToTexture(target, true);
+        // A refresh of some cells replaces them where they are shown.
+        if (DrawsStraightIntoTarget(layer) || layer->GetLayerID() == m_nCellsRefreshLayerID)
+            return layer->UpdateInfoToTexture(target, true);
         m_pScratchTexture->ClearContent();
         const int r = layer->UpdateInfoToTexture(m_pScratchTexture.get(), true);
         if (r != -1 && r != LAYER_STATUS_NEED_REFRESH) {
@@ -148,7 +198,10 @@ int CPaintCanvas::ContinueRefresh() {
     for (const auto& layer : m_vecLayers)
         if (layer->GetStatus() != LAYER_STATUS_IDLE) return layer->GetStatus();
 
-    // Every layer is done: the layer textures show the current view from now on.
+    // Every layer is done: the layer textures show the current view from now on, and after a
+    // refresh of whole layers every layer where it is.
+    if (m_nCellsRefreshLayerID == -1) m_bMovedSinceRefresh = false;
+    ForgetCellsRefresh();
     m_rectCommittedView = m_rectView;
     KS_TRACE("display prepare :refreshed\n");
     m_nRefreshStatus = REFRESH_STATUS_IDLE;
@@ -208,12 +261,13 @@ bool CPaintCanvas::DrawIdlePicture(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p
     // Composing a box costs about one draw of it per source; drawing directly, one whole draw
     // per texture. While large parts keep changing from frame to frame, draw directly; once the
     // canvas is quiet, compose.
-    const QVPixelBox pending = m_pIdlePicture->Pending(sources);
+    const QVPixelRegion pending = m_pIdlePicture->Pending(sources);
     const long long display = (long long)m_nDisplayWidth * m_nDisplayHeight;
     const bool large = pending.Area() * 4 > display;
-    const bool changing = pending.x0 != m_idlePendingLastFrame.x0 || pending.y0 != m_idlePendingLastFrame.y0 ||
-                          pending.x1 != m_idlePendingLastFrame.x1 || pending.y1 != m_idlePendingLastFrame.y1;
-    m_idlePendingLastFrame = pending;
+    const QVPixelBox& box = pending.Bounds();
+    const QVPixelBox& last = m_idlePendingLastFrame;
+    const bool changing = box.x0 != last.x0 || box.y0 != last.y0 || box.x1 != last.x1 || box.y1 != last.y1;
+    m_idlePendingLastFrame = box;
     if (large && changing) return false;
     m_pBackground->GetRenderTarget()->SetImageFilter(nullptr, 1.0f);
     m_pIdlePicture->Compose(sources);
@@ -354,6 +408,7 @@ int CPaintCanvas::MoivingToPos(ZP_RECT rect) {
     const int old = m_nRefreshStatus;
     m_nRefreshStatus = REFRESH_STATUS_MOVING;
     if (old == REFRESH_STATUS_REFRESHING) CancelRefreshing();
+    ForgetCellsRefresh();
     m_rectView = rect;
     for (const auto& layer : m_vecLayers) layer->SetViewPos(rect);
     m_pBackground->SetRectMovingTo(rect);
@@ -393,6 +448,7 @@ int CPaintCanvas::CancelRefreshing() {
     // Every thread is asked first, so that they stop side by side rather than one after another.
     for (const auto& layer : m_vecLayers) layer->PostCancelRefreshing();
     for (const auto& layer : m_vecLayers) layer->CancelRefreshing();
+    ForgetCellsRefresh();
     return 0;
 }
 

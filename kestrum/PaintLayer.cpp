@@ -467,13 +467,13 @@ int CPaintLayer::EndOneStroke() {
 
 int CPaintLayer::UndoOneStroke(CDisplayTexture*, int stroke) {
     m_nCurrentStroke = stroke;
-    m_pCellCache->SetCache(stroke);
+    m_pCellCache->SetCache(stroke, &m_changedCells);
     return 0;
 }
 
 int CPaintLayer::RedoOneStroke(CDisplayTexture*, int stroke) {
     m_nCurrentStroke = stroke;
-    m_pCellCache->SetCache(stroke);
+    m_pCellCache->SetCache(stroke, &m_changedCells);
     return 0;
 }
 
@@ -506,6 +506,21 @@ void* CPaintLayer::RefreshThread(void* layer) {
 
 int CPaintLayer::StartRefresh(bool) {
     CancelRefreshing();
+    m_bCellsOnly = false;
+    m_refreshCells.clear();
+    LaunchRefresh();
+    return 0;
+}
+
+int CPaintLayer::StartCellsRefresh(std::vector<STROKE_POSXY> cells) {
+    CancelRefreshing();
+    m_bCellsOnly = true;
+    m_refreshCells = std::move(cells);
+    LaunchRefresh();
+    return 0;
+}
+
+void CPaintLayer::LaunchRefresh() {
     m_nPreviousStatus = m_nStatus;
     m_nStatus = LAYER_STATUS_REFRESHING;
     m_nCancel = 0;
@@ -513,51 +528,75 @@ int CPaintLayer::StartRefresh(bool) {
     m_bHandedOver = false;
     m_bRefreshStarted = true;
     m_refreshThread = std::thread(&CPaintLayer::RefreshThread, this);
-    return 0;
 }
 
 int CPaintLayer::RefreshInThread() {
     KS_TRACE("Thread Started %lx\n", ThreadTag());
     const ViewSnapshot snap = TakeViewSnapshot();
     const ZP_RECT cells = CellRectOfView(snap.requested, snap.offsetX, snap.offsetY);
+    const bool cellsOnly = m_bCellsOnly;
 
     CELL_ITEM marker;
     MakeCellItemMarker(marker, CELL_ITEM_START);
     {
         RuleLockGuard lk(m_layerMutex, LockKind::LayerQueue);
         m_queue.clear();
-        m_queue.push_back(marker);
+        // A refresh of some cells leaves the rest shown as it is.
+        if (!cellsOnly) m_queue.push_back(marker);
     }
 
-    // The cells in view are read from the document all at once, decoded side by side.
     const auto cancelled = [this] { return m_nCancel.load() == 1; };
-    m_pCellCache->LoadCells(cells, cancelled);
+    // Queues one cell; at every 256 items, waits until the GL thread has taken them over. False
+    // when the refresh is cancelled.
+    const auto queue = [&](int cx, int cy, const unsigned char* cell) {
+        bool full = false;
+        {
+            RuleLockGuard lk(m_layerMutex, LockKind::LayerQueue);
+            m_queue.emplace_back();
+            MakeCellItem(m_queue.back(), cx, cy, cell);
+            full = m_queue.size() % kQueuePause == 0;
+        }
+        if (!full) return true;
+        CheckFreeToCallHost();
+        if (m_pCallback) m_pCallback(m_nLayerID, ZPD_NOTIFY_PROGRESS, ZPD_PROGRESS_BATCH_QUEUED, m_pUser);
+        {
+            // Until the GL thread has taken the queue over (it says so at once; a look every
+            // 10 ms all the same) or the refresh is cancelled.
+            HeldLock held(LockKind::LayerQueue);
+            std::unique_lock<std::mutex> lk(m_layerMutex);
+            m_bHandedOver = true;
+            m_queueChanged.notify_all();
+            while (!m_queue.empty() && !cancelled()) m_queueChanged.wait_for(lk, kHandOverLook);
+        }
+        return !cancelled();
+    };
 
-    const bool finished = ForEachNewestCell(
-        *m_pCellCache, CellRangeOf(cells),
-        [&](int cx, int cy, const unsigned char* cell) {
-            bool full = false;
-            {
-                RuleLockGuard lk(m_layerMutex, LockKind::LayerQueue);
-                m_queue.emplace_back();
-                MakeCellItem(m_queue.back(), cx, cy, cell);
-                full = m_queue.size() % kQueuePause == 0;
+    bool finished = true;
+    if (cellsOnly) {
+        // The cells listed that are in view, read all at once; one without a version shows
+        // nothing.
+        const CellRange range = CellRangeOf(cells);
+        std::vector<STROKE_POSXY> inView;
+        for (const STROKE_POSXY& c : m_refreshCells)
+            if (range.Contains(c.posX, c.posY)) inView.push_back(c);
+        m_pCellCache->LoadCells(inView, cancelled);
+        unsigned char cell[CELL_BYTES];
+        for (const STROKE_POSXY& c : inView) {
+            if (cancelled()) {
+                finished = false;
+                break;
             }
-            if (!full) return true;
-            CheckFreeToCallHost();
-            if (m_pCallback) m_pCallback(m_nLayerID, ZPD_NOTIFY_PROGRESS, ZPD_PROGRESS_BATCH_QUEUED, m_pUser);
-            {
-                // Until the GL thread has taken the queue over (it says so at once; a look every
-                // 10 ms all the same) or the refresh is cancelled.
-                HeldLock held(LockKind::LayerQueue);
-                std::unique_lock<std::mutex> lk(m_layerMutex);
-                m_bHandedOver = true;
-                m_queueChanged.notify_all();
-                while (!m_queue.empty() && !cancelled()) m_queueChanged.wait_for(lk, kHandOverLook);
+            if (m_pCellCache->GetCellBuffer(c.posX, c.posY, -1, cell) != 0) std::memset(cell, 0, CELL_BYTES);
+            if (!queue(c.posX, c.posY, cell)) {
+                finished = false;
+                break;
             }
-            return !cancelled();
-        },
-        cancelled);
+        }
+    } else {
+        // The cells in view are read from the document all at once, decoded side by side.
+        m_pCellCache->LoadCells(cells, cancelled);
+        finished = ForEachNewestCell(*m_pCellCache, CellRangeOf(cells), queue, cancelled);
+    }
 
     if (!finished) {
         m_nCancel = 0;
@@ -592,9 +631,12 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
     m_bHandedOver = false;  // what was handed over is taken now
     // The cells of one drain are drawn together, in queue order.
     BeginCellDraws();
+    // A refresh of some cells replaces each where it is shown; a whole refresh draws its cells
+    // over what it cleared at its start.
+    const bool over = !m_bCellsOnly;
     for (CELL_ITEM& item : m_queue) {
         if (item.kind == CELL_ITEM_CELL) {
-            UpdateCell(texture, item.x, item.y, item.data, true);
+            UpdateCell(texture, item.x, item.y, item.data, over);
         } else if (item.kind == CELL_ITEM_START) {
             FlushCellDraws();
             m_pThumbnail->ClearFBO(0, 0, 0, 0, nullptr);
