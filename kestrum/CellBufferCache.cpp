@@ -266,6 +266,11 @@ int CCellBufferCache::SetCacheCenter(int centreX, int centreY) {
     return 0;
 }
 
+int CCellBufferCache::CachedCellCount() {
+    RuleLockGuard lk(m_mutex, LockKind::CellCache);
+    return int(m_buffers.size());
+}
+
 int CCellBufferCache::RemoveCache(bool reload, int stroke) {
     RuleLockGuard lk(m_mutex, LockKind::CellCache);
     FreeBuffersLocked();

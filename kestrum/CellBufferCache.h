@@ -70,6 +70,8 @@ public:
     int EndGetCellsInfo(CELLS_CURSOR handle);
 
     int GetLayerID() const { return m_layerID; }
+    // How many cell buffers the cache holds.
+    int CachedCellCount();
     int GetStroke() const { return m_stroke.load(); }
     // The mutex that guards the maps, for callers of AddCellBufferToCache.
     std::mutex& CacheMutex() { return m_mutex; }

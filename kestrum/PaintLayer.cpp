@@ -93,11 +93,6 @@ ZP_RECT CPaintLayer::CellBoundToCanvas(int minX, int minY, int maxX, int maxY, i
     return ZP_RECT{x0, y0, x1 - x0, y1 - y0};
 }
 
-int CPaintLayer::SetActive(bool active) {
-    if (bActived() && !active) m_pCellCache->RemoveCache(false, -1);
-    return CVirtualLayer::SetActive(active);
-}
-
 int CPaintLayer::SetViewPos(ZP_RECT view) {
     SetRequestedView(view);
     SetNeedRefresh();
@@ -159,11 +154,13 @@ int CPaintLayer::UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsi
     // positions is drawn at once, after everything collected before it.
     CImageFilter* filter = m_vecFilters.empty() ? nullptr : m_vecFilters[0];
     const float opacity = m_nAlpha / 255.0f;
+    // Cells of a refresh blended over the layers below them leave the thumbnail as it is.
+    const bool thumbnail = !m_bDrawingCellsOver;
     if (m_nCellDrawDepth > 0 && CCellBatch::CanDrawWithFilter(filter)) {
         // The stroke's thumbnail cells are drawn later with the default filter at full opacity.
-        if (m_bInStrokePoint && !over && filter == nullptr && m_nAlpha == 255) {
+        if (thumbnail && m_bInStrokePoint && !over && filter == nullptr && m_nAlpha == 255) {
             AddStrokeThumbCell(cellX, cellY, cell, thumbRect);
-        } else {
+        } else if (thumbnail) {
             FlushStrokeThumbnail();
             AddPending(m_pendingThumb, m_pThumbnail, over, filter, opacity, cell, thumbRect);
         }
@@ -177,8 +174,9 @@ int CPaintLayer::UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsi
         std::memcpy(flipped + (CELL_SIZE - 1 - row) * kRowBytes, cell + row * kRowBytes, kRowBytes);
     m_pCellTexture->UpdateData(flipped, CELL_SIZE, CELL_SIZE);
     m_pCellTexture->SetImageFilter(m_vecFilters.empty() ? nullptr : m_vecFilters[0], m_nAlpha / 255.0f);
-    m_pThumbnail->UpdateTextureToFBOInRect(m_pCellTexture, thumbRect.x, thumbRect.y, thumbRect.width, thumbRect.height,
-                                           1.0f, 1.0f, over);
+    if (thumbnail)
+        m_pThumbnail->UpdateTextureToFBOInRect(m_pCellTexture, thumbRect.x, thumbRect.y, thumbRect.width,
+                                               thumbRect.height, 1.0f, 1.0f, over);
     if (m_bVisible)
         texture->UpdateTextureToFBOInRect(m_pCellTexture, targetRect.x, targetRect.y, targetRect.width,
                                           targetRect.height, 1.0f, 1.0f, over);
@@ -512,9 +510,10 @@ int CPaintLayer::StartRefresh(bool) {
     return 0;
 }
 
-int CPaintLayer::StartCellsRefresh(std::vector<STROKE_POSXY> cells) {
+int CPaintLayer::StartCellsRefresh(std::vector<STROKE_POSXY> cells, bool over) {
     CancelRefreshing();
     m_bCellsOnly = true;
+    m_bCellsOver = over;
     m_refreshCells = std::move(cells);
     LaunchRefresh();
     return 0;
@@ -535,6 +534,7 @@ int CPaintLayer::RefreshInThread() {
     const ViewSnapshot snap = TakeViewSnapshot();
     const ZP_RECT cells = CellRectOfView(snap.requested, snap.offsetX, snap.offsetY);
     const bool cellsOnly = m_bCellsOnly;
+    const bool cellsOver = m_bCellsOver;
 
     CELL_ITEM marker;
     MakeCellItemMarker(marker, CELL_ITEM_START);
@@ -573,8 +573,8 @@ int CPaintLayer::RefreshInThread() {
 
     bool finished = true;
     if (cellsOnly) {
-        // The cells listed that are in view, read all at once; one without a version shows
-        // nothing.
+        // The cells listed that are in view, read all at once. One without a version shows
+        // nothing: it replaces what was there, or is left out when cells are blended over.
         const CellRange range = CellRangeOf(cells);
         std::vector<STROKE_POSXY> inView;
         for (const STROKE_POSXY& c : m_refreshCells)
@@ -586,7 +586,10 @@ int CPaintLayer::RefreshInThread() {
                 finished = false;
                 break;
             }
-            if (m_pCellCache->GetCellBuffer(c.posX, c.posY, -1, cell) != 0) std::memset(cell, 0, CELL_BYTES);
+            if (m_pCellCache->GetCellBuffer(c.posX, c.posY, -1, cell) != 0) {
+                if (cellsOver) continue;
+                std::memset(cell, 0, CELL_BYTES);
+            }
             if (!queue(c.posX, c.posY, cell)) {
                 finished = false;
                 break;
@@ -617,8 +620,8 @@ int CPaintLayer::RefreshInThread() {
         if (m_pCallback) m_pCallback(m_nLayerID, ZPD_NOTIFY_PROGRESS, ZPD_PROGRESS_ALL_QUEUED, m_pUser);
     }
 
-    // Only the active layer keeps its cells in memory between refreshes.
-    if (!CVirtualLayer::bActived()) m_pCellCache->RemoveCache(false, -1);
+    // The cells read stay in the cache for the next refresh; the canvas frees those of layers
+    // that are not active beyond its budget (CPaintCanvas::TrimKeptCells).
     KS_TRACE("Thread Exited %lx\n", ThreadTag());
     m_nExited = 1;  // the thread's last access to the layer
     return 0;
@@ -631,9 +634,10 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
     m_bHandedOver = false;  // what was handed over is taken now
     // The cells of one drain are drawn together, in queue order.
     BeginCellDraws();
-    // A refresh of some cells replaces each where it is shown; a whole refresh draws its cells
-    // over what it cleared at its start.
-    const bool over = !m_bCellsOnly;
+    // A refresh of some cells replaces each where it is shown (unless asked to blend them over);
+    // a whole refresh draws its cells over what it cleared at its start.
+    const bool over = !m_bCellsOnly || m_bCellsOver;
+    m_bDrawingCellsOver = m_bCellsOnly && m_bCellsOver;
     for (CELL_ITEM& item : m_queue) {
         if (item.kind == CELL_ITEM_CELL) {
             UpdateCell(texture, item.x, item.y, item.data, over);
@@ -643,6 +647,7 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
         } else {
             KS_CHECK(item.kind == CELL_ITEM_END);
             EndCellDraws();
+            m_bDrawingCellsOver = false;
             m_nStatus = LAYER_STATUS_IDLE;
             m_rectShownView = GetRequestedView();
             m_queue.clear();
@@ -655,6 +660,7 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
         }
     }
     EndCellDraws();
+    m_bDrawingCellsOver = false;
     m_queue.clear();
     const int status = m_nStatus;
     lk.unlock();

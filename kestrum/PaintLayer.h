@@ -37,7 +37,6 @@ public:
 
     CPaintLayer* AsPaintLayer() override { return this; }
     ZP_RECT GetBoundRect() override;
-    int SetActive(bool active) override;
     int SetViewPos(ZP_RECT view) override;
     int SetNeedRefresh() override;
     int Clear(CDisplayTexture* texture, int stroke) override;
@@ -45,10 +44,12 @@ public:
     // Refresh protocol.
     int StartRefresh(bool unused) override;
     // A refresh of the cells listed only (those of the requested view): each is read at the
-    // cache's history point (transparent when it has no version there) and UpdateInfoToTexture
-    // draws it in place of what its place shows, in the target and the thumbnail; the rest is
-    // left as it is.
-    int StartCellsRefresh(std::vector<STROKE_POSXY> cells);
+    // cache's history point and UpdateInfoToTexture draws it in place of what its place shows,
+    // in the target and the thumbnail (transparent when it has no version there); the rest is
+    // left as it is. With over, the cells that have a version are blended over the target
+    // instead (the caller cleared their places and draws the layers below them first), and the
+    // thumbnail, whose pixels do not change, is left alone.
+    int StartCellsRefresh(std::vector<STROKE_POSXY> cells, bool over = false);
     int UpdateInfoToTexture(CDisplayTexture* texture, bool unused) override;
     int PostCancelRefreshing() override;
     int CancelRefreshing() override;
@@ -158,7 +159,10 @@ protected:
     // The refresh running refreshes these cells only (StartCellsRefresh); set before its thread
     // starts, left as they are until the next start.
     bool m_bCellsOnly = false;
+    bool m_bCellsOver = false;
     std::vector<STROKE_POSXY> m_refreshCells;
+    // UpdateInfoToTexture is drawing the cells of a cells refresh blended over the target.
+    bool m_bDrawingCellsOver = false;
     std::vector<STROKE_POSXY> m_changedCells;
     // The stroke in progress keeps new paint only where the mask is set.
     bool m_bStrokeMasked;
