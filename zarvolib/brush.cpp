@@ -339,9 +339,10 @@ void Brush::take_due_smudge_sample(Surface* surface) {
     smudge_sample_due_ = false;
     float r, g, b, a;
     surface->get_color(smudge_sample_x_, smudge_sample_y_, smudge_sample_radius_, &r, &g, &b, &a);
-    states.smudge_r = r;
-    states.smudge_g = g;
-    states.smudge_b = b;
+    // premultiplied, as at the stroke's first point
+    states.smudge_r = r * a;
+    states.smudge_g = g * a;
+    states.smudge_b = b * a;
     states.smudge_alpha = a;
 }
 
@@ -677,9 +678,10 @@ void Brush::stroke_to_point(Surface* surface, float x, float y, float pressure, 
             smudge_sample_radius_ = radius;
             return;
         }
-        s.smudge_r = r;
-        s.smudge_g = g;
-        s.smudge_b = b;
+        // premultiplied, as every later pick-up stores it: a sample of nothing carries no colour
+        s.smudge_r = r * a;
+        s.smudge_g = g * a;
+        s.smudge_b = b * a;
         s.smudge_alpha = a;
         return;
     }
