@@ -75,7 +75,7 @@ int CPaintCanvas::UndoOne(bool& again) {
         KS_CHECK(pLayer->GetLayerType() != TEXT_LAYER);  // a stroke never names a text layer
         CPaintLayer* paint = pLayer->AsPaintLayer();
         paint->UndoOneStroke(TextureFor(paint), ev.StrokeID - 1);
-        StartRefreshing(pLayer == GetRealActiveLayer());
+        RefreshChangedCells(paint);
         break;
     }
     case EnableSelectionOperationEvent::kClass:
@@ -183,7 +183,7 @@ int CPaintCanvas::RedoOne(bool& again) {
         KS_CHECK(pLayer->GetLayerType() != TEXT_LAYER);  // a stroke never names a text layer
         CPaintLayer* paint = pLayer->AsPaintLayer();
         ShowLayerAtStroke(paint, ev.StrokeID);
-        StartRefreshing(pLayer == GetRealActiveLayer());
+        RefreshChangedCells(paint);
         break;
     }
     case SetBackgroundEvent::kClass:
