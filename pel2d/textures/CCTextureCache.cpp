@@ -14,6 +14,7 @@
 #include "CCScheduler.h"
 #include "cocoa/CCString.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCThread.h"
 #include "textures/CCTexture2D.h"
 
 #include "platform/CCImage.h"
@@ -126,7 +127,12 @@ struct CCTextureAsyncLoader {
                     continue;
                 }
             }
-            decode(request);
+            {
+                // whatever decoding autoreleases is released here, on this thread
+                CCThread pass;
+                pass.createAutoreleasePool();
+                decode(request);
+            }
             std::lock_guard<std::mutex> lock(resultMutex);
             results.push_back(request);
         }

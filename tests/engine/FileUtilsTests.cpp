@@ -275,3 +275,11 @@ TEST(PlatformLog, PrefixesAndCutsLongMessages) {
     pel2d::CCSetMessageBoxHandler(nullptr);
     EXPECT_EQ(shown, "|Edit the playing Layer!");
 }
+
+TEST(PlatformLog, ScriptLinesAreWrittenAsTheyAre) {
+    testing::internal::CaptureStdout();
+    pel2d::CCLuaLog("100% %s");
+    pel2d::CCLuaLog(nullptr);
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "100% %s\n\n");
+}
