@@ -1,0 +1,243 @@
+// Whole-file copies that never leave a half-written destination: plain files copied into a
+// temporary file beside the destination, synced and renamed over it; documents (SQLite
+// databases) copied the same way through SQLite's online backup API, so that a document whose
+// last writer crashed is rolled back to its last complete state before it is copied.
+#include "PlatformHelpers.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// How long a copy waits for a writer of the source (the library's save thread) to finish its
+// transaction before it gives up.
+constexpr int kBusyWaitMs = 10000;
+constexpr int kBusyStepMs = 10;
+
+// The folder part of a path ("." for a bare name).
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new, empty temporary file beside the destination, created exclusively; its path, or "" with
+// the reason in error.
+std::string makeTemporaryBeside(const std::string& destination, std::string* error) {
+    std::string pattern = destination + ".tmp-XXXXXX";
+    const int fd = mkstemp(&pattern[0]);
+    if (fd < 0) {
+        if (error != nullptr) *error = "cannot create a file in " + folderOf(destination) + ": " + std::strerror(errno);
+        return "";
+    }
+    close(fd);
+    return pattern;
+}
+
+bool syncPath(const std::string& path, std::string* error) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0 || fsync(fd) != 0) {
+        if (error != nullptr) *error = "cannot sync " + path + ": " + std::strerror(errno);
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
+// The permissions the finished copy gets: those of the file it replaces, or those a new file
+// gets under the process's umask (mkstemp makes the temporary file 0600).
+mode_t modeFor(const std::string& destination) {
+    struct stat info {};
+    if (stat(destination.c_str(), &info) == 0) {
+        return info.st_mode & 07777;
+    }
+    // the umask read without changing it (other threads may be making files)
+    mode_t mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        unsigned int value = 0;
+        while (std::fgets(line, sizeof(line), status) != nullptr) {
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
+}
+
+// Renames the finished temporary file over the destination and syncs the folder, so that the
+// rename itself survives a crash.
+bool commitTemporary(const std::string& temporary, const std::string& destination, std::string* error) {
+    chmod(temporary.c_str(), modeFor(destination));
+    if (!syncPath(temporary, error)) {
+        return false;
+    }
+    if (std::rename(temporary.c_str(), destination.c_str()) != 0) {
+        if (error != nullptr) *error = "cannot replace " + destination + ": " + std::strerror(errno);
+        return false;
+    }
+    const int dir = open(folderOf(destination).c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
+bool copyBytes(const char* source, const std::string& destination, std::string* error) {
+    const int in = open(source, O_RDONLY);
+    if (in < 0) {
+        if (error != nullptr) *error = std::string("cannot read ") + source + ": " + std::strerror(errno);
+        return false;
+    }
+    const int out = open(destination.c_str(), O_WRONLY | O_TRUNC);
+    if (out < 0) {
+        if (error != nullptr) *error = "cannot write " + destination + ": " + std::strerror(errno);
+        close(in);
+        return false;
+    }
+    char buffer[1 << 16];
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = read(in, buffer, sizeof(buffer));
+        if (got == 0) {
+            break;
+        }
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                ok = false;
+                break;
+            }
+            done += put;
+        }
+        if (!ok) break;
+    }
+    if (!ok && error != nullptr) *error = "cannot copy " + std::string(source) + ": " + std::strerror(errno);
+    close(in);
+    if (close(out) != 0) ok = false;
+    return ok;
+}
+
+}  // namespace
+
+bool CopyFile(const char* source, const char* destination) {
+    if (source == nullptr || destination == nullptr) {
+        return false;
+    }
+    std::string error;
+    const std::string temporary = makeTemporaryBeside(destination, &error);
+    if (temporary.empty()) {
+        std::fprintf(stderr, "Pelorin: %s\n", error.c_str());
+        return false;
+    }
+    if (!copyBytes(source, temporary, &error) || !commitTemporary(temporary, destination, &error)) {
+        std::fprintf(stderr, "Pelorin: %s\n", error.c_str());
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+void RemoveFile(const char* path) {
+    if (path != nullptr) {
+        unlink(path);
+    }
+}
+
+bool IsDocumentFile(const std::string& path) {
+    static const char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) {
+        return false;
+    }
+    char header[sizeof(kHeader)] = {0};
+    const ssize_t got = read(fd, header, sizeof(header));
+    close(fd);
+    return got == static_cast<ssize_t>(sizeof(header)) && std::memcmp(header, kHeader, sizeof(header)) == 0;
+}
+
+bool CopyDocumentFile(const std::string& source, const std::string& destination, std::string* error) {
+    struct stat info {};
+    if (stat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (error != nullptr) *error = source + " is not a file";
+        return false;
+    }
+    if (!IsDocumentFile(source)) {
+        if (error != nullptr) *error = source + " is not a Pelorin document";
+        return false;
+    }
+    const std::string temporary = makeTemporaryBeside(destination, error);
+    if (temporary.empty()) {
+        return false;
+    }
+    sqlite3* from = nullptr;
+    sqlite3* to = nullptr;
+    bool ok = false;
+    std::string reason;
+    // Opened for writing, so that SQLite rolls back a journal that a crash left behind.
+    int rc = sqlite3_open_v2(source.c_str(), &from, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(from);
+        from = nullptr;
+        rc = sqlite3_open_v2(source.c_str(), &from, SQLITE_OPEN_READONLY, nullptr);
+    }
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_open_v2(temporary.c_str(), &to, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+        if (backup != nullptr) {
+            int waited = 0;
+            do {
+                rc = sqlite3_backup_step(backup, -1);
+                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+                    sqlite3_sleep(kBusyStepMs);
+                    waited += kBusyStepMs;
+                }
+            } while (rc == SQLITE_OK || ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited < kBusyWaitMs));
+            sqlite3_backup_finish(backup);
+            ok = rc == SQLITE_DONE && sqlite3_errcode(to) == SQLITE_OK;
+        }
+        if (!ok) reason = sqlite3_errmsg(to);
+    } else {
+        reason = from != nullptr ? sqlite3_errmsg(from) : "out of memory";
+    }
+    // The copy must itself be a sound database.
+    if (ok) {
+        sqlite3_stmt* check = nullptr;
+        ok = sqlite3_prepare_v2(to, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK &&
+             sqlite3_step(check) == SQLITE_ROW &&
+             std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok") == 0;
+        sqlite3_finalize(check);
+        if (!ok) reason = "the document is damaged";
+    }
+    sqlite3_close(to);
+    sqlite3_close(from);
+    if (ok) {
+        ok = commitTemporary(temporary, destination, &reason);
+    }
+    if (!ok) {
+        unlink(temporary.c_str());
+        if (error != nullptr) *error = "cannot copy " + source + ": " + reason;
+    }
+    return ok;
+}

@@ -1,0 +1,455 @@
+// The canvas view's life cycle, its working document, the per-frame display, zoom with its
+// delayed refresh and the conversions between view and canvas coordinates.
+//
+// The library always works on the fixed working file in the caches folder. Opening another
+// document copies it over the working file; a new document replaces the working file with an
+// empty one. Both keep the previous working file aside until the new canvas is open, so that a
+// document that cannot be copied or opened leaves the current one as it was.
+#include "DrawView.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "CCDirector.h"
+#include "MainView.h"
+#include "PlatformHelpers.h"
+#include "ShellBridge.h"
+#include "cocoa/CCCLocale.h"
+#include "cocoa/CCInteger.h"
+#include "cocoa/CCString.h"
+#include "GL/matrix.h"
+#include "mat4.h"
+#include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
+#include "support/CCNotificationCenter.h"
+
+using namespace pel2d;
+
+namespace {
+
+// The fixed names of the working file and of the recovery copy in the caches folder: seconds
+// since 1970 printed with six decimals.
+constexpr double kWorkingFileSeconds = 1374142160.06411;
+constexpr double kRecoveryFileSeconds = 1374142160.0;
+// The view rectangle of a new document, in canvas units.
+constexpr int kViewOrigin = -1024;
+// Seconds between the last zoom or resize step and the refresh of all layers.
+constexpr float kDelayedRefresh = 0.5f;
+// The GL matrix stacks.
+constexpr unsigned int kModelViewStack = 0x1700;
+constexpr unsigned int kProjectionStack = 0x1701;
+
+std::string cachesFile(double seconds) {
+    char name[64];
+    cc_snprintf(name, sizeof(name), "/%f.qvdb", seconds);
+    return getCachesPath() + name;
+}
+
+void post(const char* name, CCObject* object = nullptr) {
+    CCNotificationCenter::sharedNotificationCenter()->postNotification(name, object);
+}
+
+bool fileExists(const std::string& path) { return CCFileUtils::sharedFileUtils()->isFileExist(path); }
+
+// The working file's neighbours while a document changes.
+std::string asidePath(const std::string& working) { return working + ".previous"; }
+std::string incomingPath(const std::string& working) { return working + ".incoming"; }
+
+std::string& createError() {
+    static std::string error;
+    return error;
+}
+
+bool renameFile(const std::string& from, const std::string& to, std::string* error) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) {
+        return true;
+    }
+    if (error != nullptr) {
+        *error = "cannot rename " + from + ": " + std::strerror(errno);
+    }
+    return false;
+}
+
+}  // namespace
+
+DrawView::DrawView()
+    : m_hCanvas(nullptr),
+      m_bMovingLayer(false),
+      m_pointTouchBegan(CCPointZero),
+      m_bAutoSelectLayer(false),
+      m_nSelectedControlPoint(-1),
+      m_bShowTransformController(false),
+      m_fPreviewAngle(0),
+      m_bTransformPreview(false),
+      m_bTransformChanged(false),
+      m_pBrush(nullptr),
+      m_fPressure(0.5f),
+      m_dLastStrokeTime(0),
+      m_pointCurrent(CCPointZero),
+      m_pointLast(CCPointZero),
+      m_rectView(CCRectZero),
+      m_sizeTableCell(CCSizeZero),
+      m_nLayerCount(0),
+      m_nActiveLayerOrder(0),
+      m_nActiveLayerID(-1),
+      m_nColor(0),
+      m_bNeedSave(false),
+      m_nViewWidth100(kDisplaySize),
+      m_nViewHeight100(kDisplaySize),
+      m_strTempFilePath(cachesFile(kWorkingFileSeconds)),
+      m_strSourceFilePath(cachesFile(kRecoveryFileSeconds)),
+      m_eState(kPelorStateDraw),
+      m_nCurrentFilterIndex(0),
+      m_bStrokeOpen(false),
+      m_bPanning(false),
+      m_bPlayEditPending(false) {}
+
+DrawView::~DrawView() {
+    unscheduleAllSelectors();
+    releaseData();
+}
+
+DrawView* DrawView::create() {
+    DrawView* view = new DrawView();
+    if (!view->init()) {
+        CCLog("DrawView: %s", view->lastError().c_str());
+        std::fprintf(stderr, "Pelorin: the canvas cannot open: %s\n", view->lastError().c_str());
+        createError() = view->lastError();
+        delete view;
+        return nullptr;
+    }
+    createError().clear();
+    view->autorelease();
+    return view;
+}
+
+const std::string& DrawView::lastCreateError() { return createError(); }
+
+bool DrawView::init() {
+    if (!CCLayer::init()) {
+        return false;
+    }
+    setTouchEnabled(true);
+    // At start-up the shell has copied a working file a previous run left into the recovery copy;
+    // when that copy failed the working file is opened as it is rather than discarded.
+    const bool keepWorkingFile = fileExists(m_strTempFilePath) && !fileExists(m_strSourceFilePath);
+    if (keepWorkingFile) {
+        std::fprintf(stderr, "Pelorin: no recovery copy of %s: it is opened as it is\n", m_strTempFilePath.c_str());
+        return openWorkingFile();
+    }
+    return initData(nullptr);
+}
+
+// ---- the working document ---------------------------------------------------------------------------
+
+bool DrawView::initData(const char* source) {
+    m_bNeedSave = false;
+    m_strSaveFilePath.clear();
+    m_strLastError.clear();
+    std::printf("%s\n", m_strSourceFilePath.c_str());
+    std::fflush(stdout);
+
+    // The incoming document is copied first, beside the working file, so that a copy that
+    // fails changes nothing; the working file itself is set aside until the new canvas is open.
+    const std::string incoming = incomingPath(m_strTempFilePath);
+    if (source != nullptr) {
+        RemoveFile(incoming.c_str());
+        if (!CopyDocumentFile(source, incoming, &m_strLastError)) {
+            RemoveFile(incoming.c_str());
+            return false;
+        }
+    }
+    const std::string aside = asidePath(m_strTempFilePath);
+    RemoveFile(aside.c_str());
+    const bool hadWorkingFile = fileExists(m_strTempFilePath);
+    if (hadWorkingFile && !renameFile(m_strTempFilePath, aside, &m_strLastError)) {
+        RemoveFile(incoming.c_str());
+        return false;
+    }
+    if (source != nullptr && !renameFile(incoming, m_strTempFilePath, &m_strLastError)) {
+        RemoveFile(incoming.c_str());
+        if (hadWorkingFile) renameFile(aside, m_strTempFilePath, nullptr);
+        return false;
+    }
+    if (!openWorkingFile()) {
+        // back to the document that was there
+        RemoveFile(m_strTempFilePath.c_str());
+        if (hadWorkingFile) renameFile(aside, m_strTempFilePath, nullptr);
+        return false;
+    }
+    RemoveFile(aside.c_str());
+    if (source != nullptr && m_strSourceFilePath == source) {
+        RemoveFile(source);
+    }
+    return true;
+}
+
+bool DrawView::openWorkingFile() {
+    const std::string package = getPathForResource("brush", "dat");
+    if (ZPD_Init(package.c_str()) == nullptr) {
+        m_strLastError =
+            "the brush package " + (package.empty() ? std::string("brush.dat") : package) + " cannot be opened";
+        return false;
+    }
+    m_hCanvas = ZPD_OpenDatabaseAndTable2(m_strTempFilePath.c_str(), &DrawView::NotifyRefreshCallback, kViewOrigin,
+                                          kViewOrigin, kDisplaySize, kDisplaySize, kDisplaySize, kDisplaySize);
+    if (m_hCanvas == nullptr) {
+        m_strLastError = "the document cannot be opened (it is damaged or not a Pelorin document)";
+        ZPD_Exit();
+        return false;
+    }
+    handOverContext();
+    m_pBrush = ZPD_CreateBrushFromPackage(m_hCanvas, kDefaultBrush);
+    if (m_pBrush == nullptr) {
+        m_strLastError = std::string("the brush package has no brush ") + kDefaultBrush;
+        ZPD_CloseDatabase(m_hCanvas);
+        m_hCanvas = nullptr;
+        ZPD_Exit();
+        return false;
+    }
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    ZPD_GetPos(m_hCanvas, &x, &y, &w, &h);
+    m_nViewWidth100 = w;
+    m_nViewHeight100 = h;
+    m_rectView = CCRect(x, y, w, h);
+    m_strBackground = "null";
+    Transform_EnableShowController(false);
+    m_strPluginName.clear();
+    m_strRunningPluginName.clear();
+    refreshLayerCache();
+    registPlugin();
+    return true;
+}
+
+void DrawView::handOverContext() {
+    void* objects[2] = {nullptr, nullptr};
+    objects[0] = GetCGLContextObject(&objects[1]);
+    ZPD_Set_CGLContextObject(m_hCanvas, objects);
+}
+
+void DrawView::releaseData() {
+    if (m_hCanvas == nullptr) {
+        return;
+    }
+    if (m_bStrokeOpen) {
+        ZPD_EndOneStroke(m_hCanvas);
+        m_bStrokeOpen = false;
+    }
+    if (m_pBrush != nullptr) {
+        ZPD_DestroyBursh(m_hCanvas, m_pBrush);
+        m_pBrush = nullptr;
+    }
+    unRegistPlugin();
+    ZPD_CloseDatabase(m_hCanvas);
+    m_hCanvas = nullptr;
+    ZPD_Exit();
+}
+
+bool DrawView::reopen(const char* source) {
+    releaseData();
+    if (initData(source)) {
+        return true;
+    }
+    const std::string reason = m_strLastError;
+    // initData put the previous working file back: open it again
+    if (!openWorkingFile()) {
+        std::fprintf(stderr, "Pelorin: the previous document cannot be opened again: %s\n", m_strLastError.c_str());
+    }
+    m_strLastError = reason;
+    return false;
+}
+
+void DrawView::afterReopen() {
+    if (m_hCanvas == nullptr) {
+        return;
+    }
+    ZPD_StartRefreshing(m_hCanvas);
+    if (MainView* main = mainView()) {
+        main->toolBrush();
+    }
+    syncBackgroundName(true);
+    post("notificationSetZoomBar");
+}
+
+bool DrawView::openImage(const char* path) {
+    cancelPendingPlayEdit();
+    const bool opened = reopen(path);
+    afterReopen();
+    return opened;
+}
+
+void DrawView::newImage() {
+    cancelPendingPlayEdit();
+    reopen(nullptr);
+    afterReopen();
+}
+
+void DrawView::cancelPendingPlayEdit() {
+    if (m_bPlayEditPending) {
+        m_bPlayEditPending = false;
+        unschedule(schedule_selector(DrawView::dealPlayEdit));
+        // the replay's scratch document will not be opened: the source goes back to what it was
+        m_strSourceFilePath = m_strSourceBeforeEdit;
+    }
+}
+
+void DrawView::getPos(int* x, int* y, int* w, int* h) {
+    if (m_hCanvas == nullptr) {
+        *x = *y = *w = *h = 0;
+        return;
+    }
+    ZPD_GetPos(m_hCanvas, x, y, w, h);
+}
+
+MainView* DrawView::mainView() { return dynamic_cast<MainView*>(getParent()); }
+
+void DrawView::refreshLayerCache() {
+    if (m_hCanvas == nullptr) {
+        m_nLayerCount = 0;
+        m_nActiveLayerID = -1;
+        m_nActiveLayerOrder = 0;
+        return;
+    }
+    m_nActiveLayerID = ZPD_Layer_GetActive(m_hCanvas);
+    m_nActiveLayerOrder = ZPD_Layer_GetOrder(m_hCanvas, m_nActiveLayerID);
+    m_nLayerCount = ZPD_Layer_GetCount(m_hCanvas);
+}
+
+void DrawView::syncBackgroundName(bool force) {
+    if (m_hCanvas == nullptr) {
+        return;
+    }
+    char name[ZPD_BACKGROUND_NAME_MAX] = {0};
+    ZPD_GetBackground(m_hCanvas, name);
+    if (force || m_strBackground != name) {
+        m_strBackground = name;
+        post("notificationSetBackgroundCell", CCString::create(m_strBackground));
+    }
+}
+
+void DrawView::showMessage(const char* message, const char* title) { CCMessageBox(message, title); }
+
+// ---- display ---------------------------------------------------------------------------------------------
+
+int DrawView::NotifyRefreshCallback(int code, int value) {
+    // Layer threads report progress with other codes; those return at once and touch nothing.
+    if (code == ZPD_NOTIFY_REFRESHED) {
+        post("notificationTableViewReload");
+    }
+    return 0;
+}
+
+void DrawView::draw() {
+    CCNode::draw();
+    const CCSize visible = CCDirector::sharedDirector()->getVisibleSize();
+    const float W = visible.width;
+    const float H = visible.height;
+    setContentSize(visible);
+    const CCSize content = getContentSize();
+    if (m_hCanvas == nullptr) {
+        return;
+    }
+    ZPD_CanvasDisplayPrepare(m_hCanvas);
+    kmMat4 projection;
+    kmMat4 modelView;
+    kmMat4 product;
+    kmGLGetMatrix(kProjectionStack, &projection);
+    kmGLGetMatrix(kModelViewStack, &modelView);
+    kmMat4Multiply(&product, &projection, &modelView);
+    ZPD_Set_GLShaderMatrix(m_hCanvas, 0, projection.mat);
+    ZPD_Set_GLShaderMatrix(m_hCanvas, 1, modelView.mat);
+    ZPD_Set_GLShaderMatrix(m_hCanvas, 2, product.mat);
+    ZPD_Set_ViewWindowSize(m_hCanvas, static_cast<int>(static_cast<double>(W) + 0.0001),
+                           static_cast<int>(static_cast<double>(H) + 0.0001));
+    handOverContext();
+    const float display = kDisplaySize;
+    if (m_bShowTransformController) {
+        // the whole display texture 1:1, centred, so that parts of a layer moved out of the
+        // window stay visible under the handles
+        const float left = (W - display) / 2;
+        const float bottom = (H - display) / 2;
+        ZPD_CanvasDisplay2(m_hCanvas, qvpoint{0, 0}, qvpoint{display, display}, qvpoint{left, bottom},
+                           qvpoint{left + display, bottom + display});
+    } else {
+        const float texX = (display - W) / 2;
+        const float texY = (display - H) / 2;
+        ZPD_CanvasDisplay2(m_hCanvas, qvpoint{texX, texY}, qvpoint{texX + W, texY + H}, qvpoint{0, H - content.height},
+                           qvpoint{content.width, H});
+    }
+}
+
+void DrawView::zoom(CCObject* percent) {
+    auto* value = dynamic_cast<CCInteger*>(percent);
+    if (value == nullptr || m_hCanvas == nullptr || value->getValue() <= 0) {
+        return;
+    }
+    const float r = static_cast<float>(value->getValue() / 100.0);
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    ZPD_GetPos(m_hCanvas, &x, &y, &w, &h);
+    const float w1 = m_nViewWidth100 / r;
+    const float h1 = m_nViewHeight100 / r;
+    const int x1 = static_cast<int>(x + (w - w1) * 0.5f);
+    const int y1 = static_cast<int>(y + (h - h1) * 0.5f);
+    m_rectView = CCRect(x1, y1, w1, h1);
+    ZPD_MoivingToPos(m_hCanvas, ZP_RECT{x1, y1, static_cast<int>(w1), static_cast<int>(h1)});
+    scheduleDelayedRefresh();
+    if (m_bShowTransformController) {
+        Transform_ShowController(true);
+    }
+}
+
+void DrawView::scheduleDelayedRefresh() {
+    unschedule(schedule_selector(DrawView::startRefreshing));
+    scheduleOnce(schedule_selector(DrawView::startRefreshing), kDelayedRefresh);
+}
+
+void DrawView::startRefreshing(float) {
+    if (m_hCanvas != nullptr) {
+        ZPD_StartRefreshing(m_hCanvas);
+    }
+}
+
+void DrawView::resizeWindow() {
+    scheduleDelayedRefresh();
+    if (m_bShowTransformController) {
+        Transform_ShowController(true);
+    }
+}
+
+// ---- coordinates -----------------------------------------------------------------------------------------
+
+CCPoint DrawView::ConvertPel2dToCanvas(CCPoint p) {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    getPos(&x, &y, &w, &h);
+    const CCSize visible = CCDirector::sharedDirector()->getVisibleSize();
+    const float W = visible.width;
+    const float H = visible.height;
+    return CCPoint((p.x - W / 2) * w / kDisplaySize + x + w / 2.0f,
+                   ((H - p.y) - H / 2) * h / kDisplaySize + y + h / 2.0f);
+}
+
+CCPoint DrawView::ConvertCanvasToPel2d(CCPoint p) {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    getPos(&x, &y, &w, &h);
+    const CCSize visible = CCDirector::sharedDirector()->getVisibleSize();
+    const float W = visible.width;
+    const float H = visible.height;
+    const int cx = static_cast<int>(x + w / 2.0f);
+    const int cy = static_cast<int>(y + h / 2.0f);
+    const float w1 = m_rectView.size.width > 0 ? m_rectView.size.width : static_cast<float>(w);
+    const float h1 = m_rectView.size.height > 0 ? m_rectView.size.height : static_cast<float>(h);
+    return CCPoint(W / 2 + (p.x - cx) * kDisplaySize / w1, H - (H / 2 + (p.y - cy) * kDisplaySize / h1));
+}

@@ -1,0 +1,285 @@
+// The canvas view: the workspace's layer that shows the painting and turns the user's input into
+// calls of libkestrum. It owns the open working document's canvas handle and the current brush,
+// composites the canvas into the window every frame, keeps the view rectangle (the part of the
+// canvas shown), is the data source and delegate of the layer table, and receives brush choices
+// from the brush and eraser bars.
+//
+// One class, its behaviour split by concern over several files:
+//   DrawView.cpp           life cycle, the working document, the per-frame display, zoom,
+//                          the view <-> canvas conversions
+//   DrawViewInput.cpp      the application modes and pointer input (strokes, pick, pan, layer drag)
+//   DrawViewLayers.cpp     the layer table and layer commands
+//   DrawViewText.cpp       text layers
+//   DrawViewTransform.cpp  layer transforms and image filters
+//   DrawViewHistory.cpp    undo and redo, copy, paste, import, background, brushes, plug-ins,
+//                          continuing from a replay
+//
+// Every library call is made on the GL thread (the main thread) with the view's context current.
+#ifndef PELORIN_CLASSES_DRAWVIEW_H
+#define PELORIN_CLASSES_DRAWVIEW_H
+
+#include <string>
+#include <vector>
+
+#include "BrushDelegate.h"
+#include "CITableView.h"
+#include "cocoa/CCString.h"
+#include "PelorState.h"
+#include "keypad_dispatcher/CCKeypadDelegate.h"
+#include "kestrum/kestrum.h"
+#include "layers_scenes_transitions_nodes/CCLayer.h"
+
+class MainView;
+
+class DrawView : public pel2d::CCLayer,
+                 public CITableViewDataSource,
+                 public CITableViewDelegate,
+                 public BrushDelegate,
+                 public pel2d::CCKeypadDelegate {
+public:
+    /// Width and height of the display window through which the canvas is shown.
+    static constexpr int kDisplaySize = 2048;
+    /// The brush a new document starts with.
+    static constexpr const char* kDefaultBrush = "brush_1.bru";
+
+    DrawView();
+    virtual ~DrawView();
+
+    /// A view with a working document open (a new, empty one), autoreleased; null when the
+    /// document or the brush package cannot be opened (the reason is in lastError()).
+    static DrawView* create();
+
+    // ---- life cycle and document (DrawView.cpp) ---------------------------------------------
+    bool init() override;
+    /// Opens a working document: a copy of source, or a new empty one with source null. False,
+    /// with the reason in lastError(), when the brush package, the copy or the document failed;
+    /// the view then has no canvas.
+    bool initData(const char* source);
+    /// Destroys the brush, unregisters the plug-ins, closes the canvas and the brush package.
+    void releaseData();
+    /// Opens the document at path (copied into the working file) or a new one. When the copy or
+    /// the document cannot be opened the previous document is opened again and false returned.
+    bool openImage(const char* path);
+    void newImage();
+    bool doesNeedSave() const { return m_bNeedSave; }
+    void setNeedSave(bool needSave) { m_bNeedSave = needSave; }
+    const std::string& getTempFilePath() const { return m_strTempFilePath; }
+    void setSaveFilePath(const char* path) { m_strSaveFilePath = path != nullptr ? path : ""; }
+    const std::string& getSaveFilePath() const { return m_strSaveFilePath; }
+    void getPos(int* x, int* y, int* w, int* h);
+    CanvasHandle getCanvas() const { return m_hCanvas; }
+    /// Why the last opening failed ("" when it did not).
+    const std::string& lastError() const { return m_strLastError; }
+    /// Why the last create() gave no view ("" when it gave one).
+    static const std::string& lastCreateError();
+
+    void draw() override;
+    /// The host refresh callback: a completed refresh reloads the layer table.
+    static int NotifyRefreshCallback(int code, int value);
+    /// Observer of "notificationZoomValue" (a CCInteger percentage).
+    void zoom(pel2d::CCObject* percent);
+    void startRefreshing(float dt);
+    /// The window changed size: delayed refresh, handles redrawn.
+    void resizeWindow();
+
+    /// View point (engine coordinates, y up) to canvas point, and back.
+    pel2d::CCPoint ConvertPel2dToCanvas(pel2d::CCPoint p);
+    pel2d::CCPoint ConvertCanvasToPel2d(pel2d::CCPoint p);
+
+    // ---- modes and pointer input (DrawViewInput.cpp) -----------------------------------------
+    void setPelorState(tagPelorState mode);
+    /// What entering a mode does (handles off; the plug-in run, the text controls, the filter
+    /// bar ...). setPelorState runs it, or applyTransform once the user answered the question
+    /// about a pending transform.
+    void runModeSetUp(tagPelorState mode);
+    tagPelorState getPelorState() const { return m_eState; }
+    void cbLayerswitched();
+    void ccTouchesBegan(pel2d::CCSet* touches, pel2d::CCEvent* event) override;
+    void ccTouchesMoved(pel2d::CCSet* touches, pel2d::CCEvent* event) override;
+    void ccTouchesEnded(pel2d::CCSet* touches, pel2d::CCEvent* event) override;
+    void ccTouchesCancelled(pel2d::CCSet* touches, pel2d::CCEvent* event) override;
+    void pushPressure(pel2d::CCObject* pressure);
+    void setCurrentColor(int r, int g, int b);
+    unsigned int getCurrentColor() const { return m_nColor; }
+    void rightMouseDown(pel2d::CCObject* touches);
+    void rightMouseMove(pel2d::CCObject* touches);
+    void rightMouseUp(pel2d::CCObject* touches);
+    void dragInMousePosition(pel2d::CCObject* touches);
+    void canvasZoomLeft();
+    void canvasZoomRight();
+    void canvasZoomUp();
+    void canvasZoomDown();
+    void layerZoomLeft() {}
+    void layerZoomRight() {}
+    void layerZoomUp() {}
+    void layerZoomDown() {}
+
+    // ---- layer table and layer commands (DrawViewLayers.cpp) ---------------------------------
+    pel2d::CCSize cellSizeForTable(pel2d::extension::CCTableView* table) override;
+    pel2d::extension::CCTableViewCell* tableCellAtIndex(pel2d::extension::CCTableView* table,
+                                                        unsigned int idx) override;
+    unsigned int numberOfCellsInTableView(pel2d::extension::CCTableView* table) override;
+    void scrollViewDidScroll(pel2d::extension::CCScrollView* view) override {}
+    void scrollViewDidZoom(pel2d::extension::CCScrollView* view) override {}
+    void tableCellTouched(pel2d::extension::CCTableView* table, pel2d::extension::CCTableViewCell* cell) override;
+    void tableCellMoved(int from, int to) override;
+    void onLayerVisible(pel2d::CCObject* sender, unsigned int controlEvent);
+    void addLayer();
+    void addLayer2();
+    void deleteLayer();
+    void clearLayer();
+    void cancelSeletion();
+    int getLayerCount();
+    void getBoundsRect(int* x, int* y, int* w, int* h);
+    void setTableViewCellSize(pel2d::CCSize size) { m_sizeTableCell = size; }
+    void LayerPos_EnableAutoSlectLayer(bool enable) { m_bAutoSelectLayer = enable; }
+    void LayerPos_SetAlpha(int alpha, bool commit);
+    int LayerPos_GetAlpha();
+    void LayerPos_refreshBarInfo(int layer);
+
+    // ---- text layers (DrawViewText.cpp) ------------------------------------------------------
+    void setLayerText(pel2d::CCString* text);
+    void setLayerTextFont(pel2d::CCObject* dictionary);
+    void setLayerTextDrawingFormat(DRAWING_TEXT_FORMAT* format, bool commit);
+    /// The layer's format (-1: the active layer); a value-initialised record for a layer that is
+    /// not a text layer.
+    DRAWING_TEXT_FORMAT getLayerTextDrawingFormat(int layer);
+    void setLayerTextShowBezier(bool show);
+    void editBoxLostFocus();
+    void getAndSetTextUIInfo(int layer);
+    void getAndSetTextBPathUI(int layer);
+    void setTextBarInitialDrawingFormat();
+
+    // ---- transform and image filters (DrawViewTransform.cpp) ----------------------------------
+    void Transform_EnableShowController(bool on);
+    void Transform_ShowController(bool on);
+    void Transform_PointsInit();
+    void Transform_Rotate(float degrees, bool apply);
+    void Transform_Apply();
+    void applyTransform(bool apply);
+    int Transform_WhichControlPointSelected(pel2d::CCPoint p);
+    bool isTransformControllerShown() const { return m_bShowTransformController; }
+    bool isTransformChanged() const { return m_bTransformChanged; }
+    void refreshImageFiltersBar();
+    void layerChangeFilter(std::string name);
+    void layerGetFilterParam(std::string name, int filterIndex);
+    void layerSetFilterParam(int param, VARIABLE_VALUE value, bool commit);
+
+    // ---- history, import, brushes, plug-ins, replay (DrawViewHistory.cpp) ---------------------
+    void onUndo();
+    void onRedo();
+    int onCopy(unsigned char* buffer, int* w, int* h);
+    int onPaste(const char* imagePath);
+    void importImage(const char* path, bool fromBundle, bool atDropPoint);
+    void saveImage(unsigned char* buffer, int* w, int* h, const char** path);
+    void setBackgroundImage(const char* name, bool fromBundle, bool tile);
+    void setBackgroundRatio(float ratio, bool commit);
+    float getBackgroundRatio();
+    const std::string& getBackgroundName() const { return m_strBackground; }
+    void setBrush(const char* name) override;
+    void setBrushProperty(int index, float value) override;
+    void registPlugin();
+    void unRegistPlugin();
+    void setCurPluginName(std::string name) { m_strPluginName = std::move(name); }
+    void playEdit(const char* path, ZP_RECT* rect);
+    void dealPlayEdit(float dt);
+
+protected:
+    // ---- helpers shared by the files above ----------------------------------------------------
+    /// Opens the working file as it is, with the brush package and the default brush; false with
+    /// the reason in m_strLastError (nothing stays open then).
+    bool openWorkingFile();
+    /// Hands the GL view's context objects to the library.
+    void handOverContext();
+    /// releaseData, then initData(source); when that fails the previous document is opened
+    /// again and false returned.
+    bool reopen(const char* source);
+    /// After a document changed: refresh, brush tool, background row, zoom bar at 100 %.
+    void afterReopen();
+    /// After undo or redo: handles reframed, caches and the background row brought up to date.
+    void afterHistoryStep();
+    /// A New or Open cancels the reopening a replay's Edit scheduled.
+    void cancelPendingPlayEdit();
+    /// The workspace layer this view belongs to, or null.
+    MainView* mainView();
+    /// Re-reads the cached active layer id, its order and the layer count.
+    void refreshLayerCache();
+    /// The stroke mapping of a view point (y already flipped to grow downwards) through the
+    /// recorded view rectangle.
+    void mapStrokePoint(const pel2d::CCPoint& p, int* x, int* y);
+    /// The touch point in view coordinates with y measured down from the top.
+    pel2d::CCPoint flippedTouchPoint(pel2d::CCTouch* touch);
+    /// Reads the document's background name back and tells the layer panel when it changed
+    /// (always with force).
+    void syncBackgroundName(bool force);
+    /// Makes the top-most paint or image layer active when the active layer is a text layer;
+    /// false when it stayed.
+    bool activateTopPaintLayer();
+    /// Restarts the refresh 0.5 s after the last call.
+    void scheduleDelayedRefresh();
+    /// The shown message of a refused action (engine message box).
+    void showMessage(const char* message, const char* title);
+
+    // stroke, pick, pan and layer-drag phases (DrawViewInput.cpp)
+    void strokeBegan(pel2d::CCTouch* touch);
+    void strokeMoved(pel2d::CCTouch* touch);
+    void strokeEnded(pel2d::CCTouch* touch);
+    void pickColor(pel2d::CCTouch* touch);
+    void panBegan(pel2d::CCTouch* touch);
+    void panMoved(pel2d::CCTouch* touch, bool release);
+    void layerDragBegan(pel2d::CCTouch* touch);
+    void layerDragMoved(pel2d::CCTouch* touch, bool release);
+    // text input (DrawViewText.cpp)
+    void textBegan(pel2d::CCTouch* touch);
+    void textMoved(pel2d::CCTouch* touch);
+    void textEnded(pel2d::CCTouch* touch);
+    // transform handles (DrawViewTransform.cpp)
+    void transformBegan(pel2d::CCTouch* touch);
+    void transformMoved(pel2d::CCTouch* touch, bool release);
+
+    // ---- members --------------------------------------------------------------------------------
+    CanvasHandle m_hCanvas;
+    bool m_bMovingLayer;
+    pel2d::CCPoint m_pointTouchBegan;
+    bool m_bAutoSelectLayer;
+    pel2d::CCPoint m_pointsTransform[5];
+    pel2d::CCPoint m_pointsTransformOrigin[5];
+    pel2d::CCPoint m_pointsTransformPreview[5];
+    int m_nSelectedControlPoint;
+    bool m_bShowTransformController;
+    float m_fPreviewAngle;
+    bool m_bTransformPreview;
+    bool m_bTransformChanged;
+    void* m_pBrush;
+    float m_fPressure;
+    double m_dLastStrokeTime;
+    pel2d::CCPoint m_pointCurrent;
+    pel2d::CCPoint m_pointLast;
+    pel2d::CCRect m_rectView;
+    pel2d::CCSize m_sizeTableCell;
+    int m_nLayerCount;
+    int m_nActiveLayerOrder;
+    int m_nActiveLayerID;
+    unsigned int m_nColor;
+    bool m_bNeedSave;
+    int m_nViewWidth100;
+    int m_nViewHeight100;
+    std::string m_strTempFilePath;
+    std::string m_strSaveFilePath;
+    std::string m_strSourceFilePath;
+    tagPelorState m_eState;
+    std::vector<float> m_vecPressure;
+    int m_nCurrentFilterIndex;
+    std::string m_strBackground;
+    std::string m_strPluginName;
+    std::string m_strRunningPluginName;
+
+    // beyond the classic members
+    std::string m_strLastError;         // why the last opening failed
+    std::string m_strSourceBeforeEdit;  // m_strSourceFilePath before playEdit replaced it
+    bool m_bStrokeOpen;                 // a stroke began on the canvas and has not ended
+    bool m_bPanning;                    // a pan (canvas-zoom drag or right button) is under way
+    bool m_bPlayEditPending;            // dealPlayEdit is scheduled
+};
+
+#endif  // PELORIN_CLASSES_DRAWVIEW_H

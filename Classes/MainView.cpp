@@ -1,0 +1,551 @@
+// The workspace layer: creation and destruction, the shell's commands, mode changes, the scroll
+// wheel, the replay view and the text caret on the canvas.
+#include "MainView.h"
+
+#include <cstdio>
+
+#include "BackgroundPanel.h"
+#include "BrushesBar.h"
+#include "CCDirector.h"
+#include "ColorPanel.h"
+#include "DrawView.h"
+#include "EraserBar.h"
+#include "LayerPanel.h"
+#include "PlatformHelpers.h"
+#include "PlayView.h"
+#include "ShellBridge.h"
+#include "TextBar.h"
+#include "ToolPanel.h"
+#include "ZoomBar.h"
+#include "CCEditBox.h"
+#include "cocoa/CCCLocale.h"
+#include "actions/CCActionInstant.h"
+#include "actions/CCActionAppearance.h"
+#include "actions/CCActionInterval.h"
+#include "actions/CCActionTransform.h"
+#include "cocoa/CCDictionary.h"
+#include "cocoa/CCFloat.h"
+#include "cocoa/CCInteger.h"
+#include "cocoa/CCString.h"
+#include "platform/CCFileUtils.h"
+#include "sprite_nodes/CCSprite.h"
+#include "support/CCNotificationCenter.h"
+#include "touch_dispatcher/CCTouch.h"
+
+using namespace pel2d;
+
+namespace {
+
+// The Command (Ctrl) key alone in a key event's modifier flags.
+constexpr unsigned int kCommandKeyMask = 0x100000;
+// The workspace's delayed set-up runs one scheduler pass after init.
+constexpr float kSetUpDelay = 0.0001f;
+
+void post(const char* name, CCObject* object = nullptr) {
+    CCNotificationCenter::sharedNotificationCenter()->postNotification(name, object);
+}
+
+float floatValue(CCDictionary* dictionary, const char* key) {
+    auto* value = dynamic_cast<CCFloat*>(dictionary->objectForKey(key));
+    return value != nullptr ? value->getValue() : 0.0f;
+}
+
+// The rectangle a node covers in its parent: its position and content size (the panels keep
+// their anchor at the lower-left corner).
+bool nodeContains(CCNode* node, const CCPoint& point) {
+    if (node == nullptr) {
+        return false;
+    }
+    const CCPoint& origin = node->getPosition();
+    const CCSize& size = node->getContentSize();
+    return CCRect(origin.x, origin.y, size.width, size.height).containsPoint(point);
+}
+
+}  // namespace
+
+MainView::MainView()
+    : m_pDrawView(nullptr),
+      m_pToolPanel(nullptr),
+      m_pColorPanel(nullptr),
+      m_pLayerPanel(nullptr),
+      m_pBackgroundPanel(nullptr),
+      m_pAddBrushPanel(nullptr),
+      m_pPointBezierPathPanel(nullptr),
+      m_pTextAdvancedFeaturesPanel(nullptr),
+      m_pImageFiltersNamePanel(nullptr),
+      m_pBrushesBar(nullptr),
+      m_pZoomBar(nullptr),
+      m_pTextBar(nullptr),
+      m_pEraserBar(nullptr),
+      m_pPlayBar(nullptr),
+      m_pImageFiltersBar(nullptr),
+      m_pTransformBar(nullptr),
+      m_pLayerPosBar(nullptr),
+      m_pPlayView(nullptr),
+      m_bToolPanelShow(true),
+      m_bColorPanelShow(true),
+      m_bLayerPanelShow(true),
+      m_bPropertyPanelShow(true),
+      m_pPluginMainWindow(nullptr),
+      m_pFocusSprite(nullptr),
+      m_bSetUp(false),
+      m_bObserving(false) {}
+
+MainView::~MainView() {
+    removeObservers();
+    unscheduleAllSelectors();
+    removeAllChildrenWithCleanup(true);
+    m_pFocusSprite = nullptr;
+    if (m_pDrawView != nullptr) {
+        m_pDrawView->unRegistPlugin();
+    }
+    if (m_pPlayView != nullptr) {
+        m_pPlayView->unRegistPlugin();
+        m_pPlayView->release();
+        m_pPlayView = nullptr;
+    }
+    if (m_pDrawView != nullptr) {
+        m_pDrawView->release();
+        m_pDrawView = nullptr;
+    }
+    releaseBarsAndPanels();
+    // The shell reads the plug-in list to hand each module back, so it is still whole here.
+    unloadPlugins();
+    m_vecPlugins.clear();
+    m_mapWheelPanels.clear();
+}
+
+MainView* MainView::create() {
+    MainView* view = new MainView();
+    if (!view->init()) {
+        delete view;
+        return nullptr;
+    }
+    return view;
+}
+
+bool MainView::init() {
+    if (!CCLayer::init()) {
+        return false;
+    }
+    m_pDrawView = DrawView::create();
+    if (m_pDrawView == nullptr) {
+        return false;
+    }
+    m_pDrawView->retain();
+    CCDirector* director = CCDirector::sharedDirector();
+    m_pDrawView->setPosition(director->getVisibleOrigin());
+    m_pDrawView->setContentSize(director->getVisibleSize());
+    m_pDrawView->setTableViewCellSize(CCSize(200, 50));
+    addChild(m_pDrawView, 0);
+    scheduleOnce(schedule_selector(MainView::delayedSetUp), kSetUpDelay);
+    return true;
+}
+
+void MainView::delayedSetUp(float) {
+    loadPlugins();
+    if (m_pDrawView != nullptr) {
+        m_pDrawView->registPlugin();
+    }
+    createBarsAndPanels();
+    addObservers();
+    addPropertyBarTrackingArea();
+    m_bSetUp = true;
+}
+
+// ---- shell commands ------------------------------------------------------------------------------
+
+int MainView::onCopy(unsigned char* buffer, int* w, int* h) {
+    return m_pDrawView != nullptr ? m_pDrawView->onCopy(buffer, w, h) : -1;
+}
+
+int MainView::onPaste(const char* path) { return m_pDrawView != nullptr ? m_pDrawView->onPaste(path) : -1; }
+
+void MainView::saveImage(unsigned char* buffer, int* w, int* h, const char** path) {
+    if (m_pDrawView != nullptr) m_pDrawView->saveImage(buffer, w, h, path);
+}
+
+void MainView::newImage() {
+    if (m_pPlayView != nullptr) {
+        post("notificationPlayExit");
+    }
+    if (m_pDrawView == nullptr) {
+        return;
+    }
+    m_pDrawView->newImage();
+    if (m_pBrushesBar != nullptr) {
+        m_pBrushesBar->setCurrentBrush();
+    }
+}
+
+void MainView::openImage(const char* path) {
+    if (m_pDrawView == nullptr) {
+        return;
+    }
+    m_pDrawView->openImage(path);
+    if (m_pBrushesBar != nullptr) {
+        m_pBrushesBar->setCurrentBrush();
+    }
+    if (m_pBackgroundPanel != nullptr) {
+        m_pBackgroundPanel->setZoomRatio(-1);
+    }
+}
+
+namespace {
+
+// The copy of an imported file in the user's documents folder: "<Documents>/<seconds>.<ext>",
+// the seconds since 1970 with six decimals in the C locale; "" when it could not be made.
+std::string copyIntoDocuments(const char* source) {
+    if (source == nullptr) {
+        return "";
+    }
+    const std::string path(source);
+    std::string extension;
+    const size_t dot = path.rfind('.');
+    if (dot != std::string::npos && path.find('/', dot) == std::string::npos) {
+        extension = path.substr(dot);
+    }
+    char seconds[64];
+    cc_snprintf(seconds, sizeof(seconds), "%f", getTimeSince1970());
+    const std::string copy = getDocumentPath() + "/" + seconds + extension;
+    if (!CopyFile(source, copy.c_str()) || !CCFileUtils::sharedFileUtils()->isFileExist(copy)) {
+        std::fprintf(stderr, "Pelorin: could not copy %s into the documents folder\n", source);
+        return "";
+    }
+    return copy;
+}
+
+}  // namespace
+
+void MainView::importImage(const char* path, bool atDropPoint) {
+    if (m_pDrawView == nullptr) {
+        return;
+    }
+    const std::string copy = copyIntoDocuments(path);
+    if (!copy.empty()) {
+        m_pDrawView->importImage(copy.c_str(), false, atDropPoint);
+    }
+}
+
+void MainView::importBackgroundImage(const char* path) {
+    if (m_pDrawView == nullptr) {
+        return;
+    }
+    const std::string copy = copyIntoDocuments(path);
+    if (!copy.empty()) {
+        m_pDrawView->setBackgroundImage(copy.c_str(), false, false);
+    }
+}
+
+void MainView::clearLayer() {
+    if (m_pDrawView != nullptr) m_pDrawView->clearLayer();
+}
+
+void MainView::applyTransform(bool apply) {
+    if (m_pDrawView != nullptr) m_pDrawView->applyTransform(apply);
+}
+
+void MainView::cancelSelection() {
+    if (m_pDrawView != nullptr) m_pDrawView->cancelSeletion();
+}
+
+bool MainView::doesNeedSave() { return m_pDrawView != nullptr && m_pDrawView->doesNeedSave(); }
+
+void MainView::setNeedSave(bool needSave) {
+    if (m_pDrawView != nullptr) m_pDrawView->setNeedSave(needSave);
+}
+
+std::string MainView::getTempFilePath() { return m_pDrawView != nullptr ? m_pDrawView->getTempFilePath() : ""; }
+
+void MainView::setSaveFilePath(const char* path) {
+    if (m_pDrawView != nullptr) m_pDrawView->setSaveFilePath(path);
+}
+
+std::string MainView::getSaveFilePath() { return m_pDrawView != nullptr ? m_pDrawView->getSaveFilePath() : ""; }
+
+void MainView::canvasZoomLeft() {
+    if (m_pDrawView != nullptr) m_pDrawView->canvasZoomLeft();
+}
+
+void MainView::canvasZoomRight() {
+    if (m_pDrawView != nullptr) m_pDrawView->canvasZoomRight();
+}
+
+void MainView::canvasZoomUp() {
+    if (m_pDrawView != nullptr) m_pDrawView->canvasZoomUp();
+}
+
+void MainView::canvasZoomDown() {
+    if (m_pDrawView != nullptr) m_pDrawView->canvasZoomDown();
+}
+
+void MainView::layerZoomLeft() {
+    if (m_pDrawView != nullptr) m_pDrawView->layerZoomLeft();
+}
+
+void MainView::layerZoomRight() {
+    if (m_pDrawView != nullptr) m_pDrawView->layerZoomRight();
+}
+
+void MainView::layerZoomUp() {
+    if (m_pDrawView != nullptr) m_pDrawView->layerZoomUp();
+}
+
+void MainView::layerZoomDown() {
+    if (m_pDrawView != nullptr) m_pDrawView->layerZoomDown();
+}
+
+void MainView::toolBrush() {
+    if (m_pToolPanel != nullptr) m_pToolPanel->toolBrush();
+}
+
+void MainView::toolEraser() {
+    if (m_pToolPanel != nullptr) m_pToolPanel->toolEraser();
+}
+
+void MainView::toolText() {
+    if (m_pToolPanel != nullptr) m_pToolPanel->toolText();
+}
+
+void MainView::toolImage() {
+    if (m_pToolPanel != nullptr) m_pToolPanel->toolImage();
+}
+
+void MainView::toolPlay() {
+    if (m_pToolPanel != nullptr) m_pToolPanel->toolPlay();
+}
+
+void MainView::toolPickColor() {
+    if (m_pToolPanel != nullptr) m_pToolPanel->toolPickColor();
+}
+
+void MainView::toolCanvasZoom() {
+    if (m_pToolPanel != nullptr) m_pToolPanel->toolCanvasZoom();
+}
+
+void MainView::windowDidResize(float, float, float, float) {
+    addPropertyBarTrackingArea();
+    placeBarsAndPanels();
+    if (m_pPlayView != nullptr) {
+        m_pPlayView->setPosition(CCPointZero);
+        m_pPlayView->setContentSize(CCDirector::sharedDirector()->getVisibleSize());
+    }
+    if (m_pDrawView != nullptr) {
+        m_pDrawView->resizeWindow();
+    }
+}
+
+void MainView::dealKeyDown(unsigned int modifierFlags, const char* characters) {
+    if (modifierFlags == kCommandKeyMask && characters != nullptr && characters[0] == 'D') {
+        cancelSelection();
+    }
+}
+
+void MainView::loadPlugin(QV_PLUGIN_MODULE* module, void* window) {
+    if (module == nullptr) {
+        return;
+    }
+    m_vecPlugins.push_back(module);
+    m_pPluginMainWindow = window;
+}
+
+QV_PLUGIN_MODULE* MainView::getPluginAtIndex(int index) const {
+    if (index < 0 || index >= getPluginCount()) {
+        return nullptr;
+    }
+    return m_vecPlugins[static_cast<size_t>(index)];
+}
+
+void MainView::setColor(int r, int g, int b) {
+    if (m_pColorPanel != nullptr) {
+        m_pColorPanel->setRGBColor(r, g, b);
+    } else if (m_pDrawView != nullptr) {
+        m_pDrawView->setCurrentColor(r, g, b);
+    }
+}
+
+// ---- the text caret on the canvas -----------------------------------------------------------------
+
+void MainView::addFocusOnCanvas(CCPoint point) {
+    removeFocusOnCanvas();
+    m_pFocusSprite = CCSprite::create("text_spacing.png");
+    if (m_pFocusSprite != nullptr) {
+        m_pFocusSprite->setAnchorPoint(CCPointZero);
+        m_pFocusSprite->setTag(kTagCanvasFocus);
+        m_pFocusSprite->setPosition(point);
+        addChild(m_pFocusSprite);
+        m_pFocusSprite->runAction(CCRepeatForever::create(CCBlink::create(1.0f, 1)));
+    }
+    if (m_pTextBar != nullptr) {
+        // a touch-down on the bar's edit box starts editing
+        auto* editBox = dynamic_cast<extension::CCEditBox*>(m_pTextBar->getChildByTag(201));
+        if (editBox != nullptr) {
+            editBox->touchDownAction(editBox, extension::CCControlEventTouchDown);
+        }
+    }
+}
+
+void MainView::removeFocusOnCanvas() {
+    removeChildByTag(kTagCanvasFocus, true);
+    m_pFocusSprite = nullptr;
+}
+
+// ---- modes ------------------------------------------------------------------------------------------
+
+void MainView::changeMode(tagPelorState mode) {
+    if (m_pDrawView == nullptr) {
+        return;
+    }
+    m_pDrawView->setPelorState(mode);
+    ::setPelorState(pelorStateName(mode));
+}
+
+void MainView::setStatePlugin(CCObject* name) {
+    if (m_pDrawView == nullptr) {
+        return;
+    }
+    allBarDisappear();
+    auto* string = dynamic_cast<CCString*>(name);
+    m_pDrawView->setCurPluginName(string != nullptr ? string->getCString() : "");
+    changeMode(kPelorStatePlugin);
+}
+
+void MainView::setStateLayerPos(CCObject*) { changeMode(kPelorStateLayerPos); }
+
+void MainView::setStateTransform(CCObject*) { changeMode(kPelorStateTransform); }
+
+void MainView::setStateDraw(CCObject*) {
+    if (m_pDrawView == nullptr) {
+        return;
+    }
+    m_pDrawView->setPelorState(kPelorStateDraw);
+    if (m_pBrushesBar != nullptr) {
+        m_pBrushesBar->setCurrentBrush();
+    }
+    ::setPelorState(pelorStateName(kPelorStateDraw));
+}
+
+void MainView::setStateEraser(CCObject*) {
+    if (m_pDrawView == nullptr) {
+        return;
+    }
+    m_pDrawView->setPelorState(kPelorStateEraser);
+    if (m_pEraserBar != nullptr) {
+        m_pEraserBar->setCurrentEraser();
+    }
+    ::setPelorState(pelorStateName(kPelorStateEraser));
+}
+
+void MainView::setStateText(CCObject*) { changeMode(kPelorStateText); }
+
+void MainView::setStateCanvasZoom(CCObject*) { changeMode(kPelorStateCanvasZoom); }
+
+void MainView::setStateLayerZoom(CCObject*) { changeMode(kPelorStateLayerZoom); }
+
+void MainView::setStatePickColor(CCObject*) {
+    if (m_pDrawView == nullptr) {
+        return;
+    }
+    allBarDisappear();
+    changeMode(kPelorStatePickColor);
+}
+
+void MainView::setStateImage(CCObject*) { changeMode(kPelorStateImage); }
+
+void MainView::setStatePlay(CCObject*) { changeMode(kPelorStatePlay); }
+
+// ---- wheel, colour, history ---------------------------------------------------------------------------
+
+void MainView::scrollWheel(CCObject* object) {
+    auto* dictionary = dynamic_cast<CCDictionary*>(object);
+    if (dictionary == nullptr) {
+        return;
+    }
+    const CCPoint point(floatValue(dictionary, "MousePositionX"), floatValue(dictionary, "MousePositionY"));
+    const float dx = floatValue(dictionary, "WheelDeltaX");
+    const float dy = floatValue(dictionary, "WheelDeltaY");
+    if (isWheelPanel("LayerPanel") && nodeContains(m_pLayerPanel, point)) {
+        m_pLayerPanel->scrollWheel(dx, dy);
+        return;
+    }
+    if (isWheelPanel("BackgroundPanel") && nodeContains(m_pBackgroundPanel, point)) {
+        m_pBackgroundPanel->scrollWheel(dx, dy);
+        return;
+    }
+    if (m_pZoomBar != nullptr) {
+        m_pZoomBar->setZoomRatio(m_pZoomBar->getZoomRatio() + dy / 100);
+    }
+}
+
+void MainView::colorPickerValueChanged(CCObject*) {
+    if (m_pColorPanel == nullptr || m_pDrawView == nullptr) {
+        return;
+    }
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    m_pColorPanel->getRGBColor(&r, &g, &b);
+    m_pDrawView->setCurrentColor(r, g, b);
+}
+
+void MainView::onUndo(CCObject*) {
+    if (m_pDrawView != nullptr) m_pDrawView->onUndo();
+}
+
+void MainView::onRedo(CCObject*) {
+    if (m_pDrawView != nullptr) m_pDrawView->onRedo();
+}
+
+void MainView::onToolBrush(CCObject*) { toolBrush(); }
+
+// ---- replay -------------------------------------------------------------------------------------------
+
+void MainView::openPlayPanel(CCObject*) {
+    if (m_pPlayView != nullptr) {
+        post("notificationPlayAgain");
+        return;
+    }
+    if (m_pDrawView == nullptr) {
+        return;
+    }
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    m_pDrawView->getBoundsRect(&x, &y, &w, &h);
+    m_pPlayView = new PlayView(m_pDrawView->getTempFilePath().c_str(), x, y, w, h);
+    m_pPlayView->setPosition(CCPointZero);
+    m_pPlayView->setContentSize(CCDirector::sharedDirector()->getVisibleSize());
+    addChild(m_pPlayView, 2);
+    post("notificationSetPlayPauseState", CCInteger::create(1));
+}
+
+void MainView::playEdit(CCObject*) {
+    if (m_pPlayView == nullptr) {
+        return;
+    }
+    std::string path;
+    ZP_RECT rect = {0, 0, 0, 0};
+    const bool ready = m_pPlayView->playEdit(&path, &rect);
+    if (ready && m_pDrawView != nullptr) {
+        m_pDrawView->playEdit(path.c_str(), &rect);
+    }
+    m_pPlayView->unRegistPlugin();
+    m_pPlayView->removeFromParentAndCleanup(true);
+    m_pPlayView->release();
+    m_pPlayView = nullptr;
+    toolBrush();
+    ::setWindowTitle("Untitled");
+    exitFromPlayState();
+}
+
+void MainView::playExit(CCObject*) {
+    if (m_pPlayView == nullptr) {
+        return;
+    }
+    m_pPlayView->unRegistPlugin();
+    m_pPlayView->removeFromParentAndCleanup(true);
+    m_pPlayView->release();
+    m_pPlayView = nullptr;
+    exitFromPlayState();
+}

@@ -1,0 +1,20 @@
+// The GL context rule of the window side: every entry from Qt into the engine side (an input
+// event, a timer or single shot, a dialog's answer) first makes the GL view's context current,
+// since the engine and the library draw and make GL objects with whatever context is current.
+// A scope does nothing when the view's context is current already (inside a frame, or while Qt
+// paints or resizes the view) or when there is no view with a context.
+#ifndef PELORIN_CLASSES_LINUX_GLCONTEXTSCOPE_H
+#define PELORIN_CLASSES_LINUX_GLCONTEXTSCOPE_H
+
+class GLContextScope {
+public:
+    GLContextScope();
+    ~GLContextScope();
+    GLContextScope(const GLContextScope&) = delete;
+    GLContextScope& operator=(const GLContextScope&) = delete;
+
+private:
+    bool m_bLocked;
+};
+
+#endif  // PELORIN_CLASSES_LINUX_GLCONTEXTSCOPE_H

@@ -1,0 +1,339 @@
+// The application controller: construction, the start-up order, the working file's recovery
+// copy, the bridges, and the shutdown order.
+#include "AppController.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "AppDelegate.h"
+#include "ApplicationFolders.h"
+#include "BridgeFunctions.h"
+#include "CCDirector.h"
+#include "CCEventDispatcher.h"
+#include "CIEAGLView.h"
+#include "ColorFontPanels.h"
+#include "MainWindow.h"
+#include "PlatformHelpers.h"
+#include "ShellBridge.h"
+#include "ShellBridgeQt.h"
+#include "cocoa/CCCLocale.h"
+#include "kestrum/kestrum.h"
+#include "platform/CCEGLViewProtocol.h"
+
+using namespace pel2d;
+
+namespace {
+
+AppController* s_appControllerInstance = nullptr;
+
+// The fixed names of the working file and of its recovery copy in the caches folder: seconds
+// since 1970 printed with six decimals.
+constexpr double kWorkingFileSeconds = 1374142160.06411;
+constexpr double kRecoveryFileSeconds = 1374142160.0;
+// How long start-up waits for the window system to give the GL view its context.
+constexpr int kOpenGLWaitMs = 20000;
+
+std::string cachesFile(double seconds) {
+    char name[64];
+    cc_snprintf(name, sizeof(name), "/%f.qvdb", seconds);
+    return getCachesPath() + name;
+}
+
+// A name in the caches folder for a file set aside: "<what>-<date>-<time>.qvdb", made unique.
+QString asideName(const QString& what) {
+    const QDir caches(QString::fromStdString(getCachesPath()));
+    const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+    QString name = caches.filePath(what + "-" + stamp + ".qvdb");
+    for (int n = 2; QFileInfo::exists(name); ++n) {
+        name = caches.filePath(what + "-" + stamp + "-" + QString::number(n) + ".qvdb");
+    }
+    return name;
+}
+
+}  // namespace
+
+AppController::AppController(AppControllerOptions options)
+    : m_options(std::move(options)),
+      m_pGLView(nullptr),
+      m_pToolBar(nullptr),
+      m_fileMenu(nullptr),
+      m_editMenu(nullptr),
+      m_toolMenu(nullptr),
+      m_panelSegments{},
+      m_bCloseWindow(false),
+      m_bCloseConfirmed(false),
+      m_bRunning(false),
+      m_bEngineStarted(false) {}
+
+AppController::~AppController() { shutdown(); }
+
+AppController* AppController::sharedAppController() { return s_appControllerInstance; }
+
+int AppController::exitCode(StartStatus status) {
+    switch (status) {
+    case StartStatus::Running:
+        return 0;
+    case StartStatus::AnotherInstance:
+        return 3;
+    case StartStatus::NoFolders:
+        return 4;
+    case StartStatus::NoOpenGL:
+        return 5;
+    case StartStatus::EngineFailed:
+        return 6;
+    }
+    return 1;
+}
+
+std::string AppController::workingFilePath() const { return cachesFile(kWorkingFileSeconds); }
+
+std::string AppController::recoveryFilePath() const { return cachesFile(kRecoveryFileSeconds); }
+
+// ---- start-up ----------------------------------------------------------------------------------
+
+AppController::StartStatus AppController::start() {
+    setApplicationFolders(m_options.resourceFolder, m_options.pluginFolder);
+
+    if (!makeFolders()) {
+        failStart(StartStatus::NoFolders,
+                  QString("Pelorin cannot make its folders (%1, %2).")
+                      .arg(QString::fromStdString(getCachesPath()), QString::fromStdString(getDocumentPath())));
+        return StartStatus::NoFolders;
+    }
+    if (!takeInstanceLock()) {
+        if (m_pLock == nullptr) {
+            failStart(StartStatus::AnotherInstance,
+                      "Pelorin is already open. Only one Pelorin can run at a time for a user, since both would "
+                      "work on the same drawing in " +
+                          QString::fromStdString(getCachesPath()) + ".");
+            return StartStatus::AnotherInstance;
+        }
+        m_pLock.reset();
+        failStart(StartStatus::NoFolders,
+                  "Pelorin cannot write in its caches folder " + QString::fromStdString(getCachesPath()) + ".");
+        return StartStatus::NoFolders;
+    }
+    s_appControllerInstance = this;
+    const std::string resources = applicationResourceFolder();
+    KSSetResourceDirectory(resources.c_str());
+    bool favouritesCopied = true;
+    configFavouriteBrushFile(&favouritesCopied);
+    if (!favouritesCopied) {
+        m_strPendingNotice =
+            "The favourite brushes could not be copied into " + QString::fromStdString(getDocumentPath()) + ".";
+    }
+
+    // the controller answers the engine side from now on
+    installBridges();
+    m_bCloseWindow = false;
+    m_bCloseConfirmed = false;
+    m_strSourcePath.clear();
+
+    // The working file a previous run left is copied aside before the engine starts, since the
+    // canvas view discards it when it opens its first, empty document.
+    makeRecoveryCopy();
+    if (!m_strStartFailure.isEmpty()) {
+        uninstallBridges();
+        return StartStatus::NoFolders;
+    }
+
+    createWindow();
+    if (!waitForOpenGL()) {
+        failStart(StartStatus::NoOpenGL, "Pelorin cannot start: the window has no OpenGL 2.1 context.");
+        shutdown();
+        return StartStatus::NoOpenGL;
+    }
+
+    m_pAppDelegate = std::make_unique<AppDelegate>();
+    m_pAppDelegate->setResourceRootPath(resources);
+    m_bEngineStarted = true;
+    m_pAppDelegate->run();
+    if (m_pAppDelegate->getMainView() == nullptr) {
+        const std::string reason = m_pAppDelegate->lastError();
+        shutdown();
+        failStart(StartStatus::EngineFailed,
+                  "Pelorin cannot start: " +
+                      QString::fromStdString(reason.empty() ? "the workspace cannot be made" : reason) + ".");
+        return StartStatus::EngineFailed;
+    }
+    m_bRunning = true;
+
+    if (!m_strPendingNotice.isEmpty()) {
+        showNotice(m_strPendingNotice, QString());
+        m_strPendingNotice.clear();
+    }
+    if (!m_strSourcePath.empty()) {
+        QTimer::singleShot(kLastFileQuestionDelayMs, this, [this] {
+            if (m_bRunning) alerDoYouWantToOpenTheLastFile();
+        });
+    }
+    for (const QString& file : m_options.files) {
+        if (!openFile(file)) {
+            std::fprintf(stderr, "Pelorin: %s cannot be opened\n", QFile::encodeName(file).constData());
+        }
+    }
+    return StartStatus::Running;
+}
+
+bool AppController::makeFolders() {
+    const QString caches = QString::fromStdString(getCachesPath());
+    const QString documents = QString::fromStdString(getDocumentPath());
+    const bool made = QFileInfo(caches).isDir() && QFileInfo(caches).isWritable() && QFileInfo(documents).isDir();
+    return made && !getTempPath().empty();
+}
+
+bool AppController::takeInstanceLock() {
+    // One instance per user: the lock beside the working file. A lock held by a live process
+    // (this one included) is another instance's; one whose process is gone is taken over, however
+    // old. On failure m_pLock stays only when the lock could not even be tried (the folder).
+    m_pLock = std::make_unique<QLockFile>(QDir(QString::fromStdString(getCachesPath())).filePath(kLockFileName));
+    m_pLock->setStaleLockTime(0);
+    if (m_pLock->tryLock(0)) {
+        return true;
+    }
+    if (m_pLock->error() == QLockFile::LockFailedError) {
+        m_pLock.reset();
+    }
+    return false;
+}
+
+void AppController::makeRecoveryCopy() {
+    const std::string working = workingFilePath();
+    const std::string recovery = recoveryFilePath();
+    if (!QFileInfo(QString::fromStdString(working)).isFile()) {
+        return;  // a first run: nothing to recover, nothing to ask
+    }
+    std::string error;
+    if (CopyDocumentFile(working, recovery, &error)) {
+        m_strSourcePath = recovery;
+        return;
+    }
+    // The working file stays where it is. An older recovery copy is set aside (not deleted), so
+    // that the canvas view opens the working file as it is instead of discarding it; a working
+    // file that is no document at all is set aside too, and the drawing starts anew.
+    QString notice = "The last drawing could not be copied for recovery: " + QString::fromStdString(error) + ".";
+    const QString recoveryName = QString::fromStdString(recovery);
+    if (QFileInfo::exists(recoveryName)) {
+        const QString aside = asideName("recovery-kept");
+        if (!QFile::rename(recoveryName, aside)) {
+            m_strStartFailure = notice + " Pelorin stops so that nothing is lost; nothing was deleted in " +
+                                QString::fromStdString(getCachesPath()) + ".";
+            failStart(StartStatus::NoFolders, m_strStartFailure);
+            return;
+        }
+        notice += " The older recovery copy is kept as " + aside + ".";
+    }
+    if (QFileInfo(QString::fromStdString(working)).isReadable() && !IsDocumentFile(working)) {
+        const QString aside = asideName("damaged");
+        if (QFile::rename(QString::fromStdString(working), aside)) {
+            notice += " The working file is no drawing; it is kept as " + aside + " and a new drawing begins.";
+        }
+    } else {
+        notice += " It is opened as it is.";
+    }
+    std::fprintf(stderr, "Pelorin: %s\n", notice.toUtf8().constData());
+    m_strPendingNotice = m_strPendingNotice.isEmpty() ? notice : m_strPendingNotice + "\n" + notice;
+}
+
+bool AppController::waitForOpenGL() {
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_pGLView->isOpenGLReady()) {
+        if (clock.elapsed() > kOpenGLWaitMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void AppController::failStart(StartStatus status, const QString& message) {
+    std::fprintf(stderr, "Pelorin: %s\n", message.toUtf8().constData());
+    m_strStartFailure = message;
+    auto* box = new QMessageBox(QMessageBox::Critical, "Pelorin", message, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setProperty("pelorinExitCode", exitCode(status));
+    box->open();
+    if (s_appControllerInstance == this && !m_bRunning) {
+        s_appControllerInstance = nullptr;
+    }
+}
+
+void AppController::installBridges() {
+    setShellHandlers(makeShellHandlers(*this));
+    setBridgeHandlers(makeBridgeHandlers(*this));
+}
+
+void AppController::uninstallBridges() {
+    setShellHandlers(ShellHandlers());
+    setBridgeHandlers(BridgeHandlers());
+}
+
+// ---- shutdown ----------------------------------------------------------------------------------
+
+void AppController::shutdown() {
+    const bool wasActive = m_bEngineStarted || m_pWindow != nullptr || m_pLock != nullptr;
+    if (!wasActive) {
+        return;
+    }
+    m_bRunning = false;
+    // no answer reaches the engine side from now on
+    for (QMessageBox* sheet :
+         {m_pAlertNewImage.data(), m_pAlertCloseWindow.data(), m_pAlertOpenLastFile.data(), m_pAlertRate.data(),
+          m_pAlertApplyTransform.data(), m_pAlertCannotSave.data(), m_pNotice.data()}) {
+        if (sheet != nullptr) {
+            sheet->disconnect(this);
+            delete sheet;
+        }
+    }
+    if (m_bEngineStarted) {
+        m_bEngineStarted = false;
+        const bool locked = m_pGLView != nullptr && !m_pGLView->isContextLocked() && m_pGLView->lockOpenGLContext();
+        // the workspace leaves: the document closes and the plug-in modules go back (through
+        // the unloadPlugins bridge, still installed)
+        m_pAppDelegate->shutdown();
+        uninstallBridges();
+        CCDirector::sharedDirector()->end();
+        CCDirector::sharedDirector()->mainLoop();  // purges the director, the frame driver, the view object
+        if (locked) {
+            m_pGLView->unlockOpenGLContext();
+        }
+        CCEGLViewProtocol::resetTouches();
+        CCEventDispatcher* dispatcher = CCEventDispatcher::sharedDispatcher();
+        dispatcher->removeAllMouseDelegates();
+        dispatcher->removeAllKeyboardDelegates();
+        dispatcher->removeAllTouchDelegates();
+        dispatcher->dispatchQueuedEvents();
+    } else {
+        uninstallBridges();
+    }
+    destroyColorFontPanels();
+    m_pAppDelegate.reset();
+    if (m_pPluginLoader != nullptr) {
+        m_pPluginLoader->deleteModules();  // none left unless the workspace never went
+    }
+    // objects of the plug-ins that were deleted later go before their code does
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (m_pPluginLoader != nullptr) {
+        m_pPluginLoader->closeLibraries();
+    }
+    m_pGLView = nullptr;
+    m_pToolBar = nullptr;
+    m_fileMenu = m_editMenu = m_toolMenu = nullptr;
+    m_panelSegments = {};
+    m_pWindow.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_pLock.reset();  // unlocks
+    if (s_appControllerInstance == this) {
+        s_appControllerInstance = nullptr;
+    }
+}

@@ -1,0 +1,216 @@
+// The application controller: the window side of Pelorin. It starts the application (one
+// instance per user, the folders, the recovery copy of the working file a previous run left,
+// the window with its toolbar, menu and GL view, the engine's application object), carries out
+// what the engine side asks through the bridge functions, shows the questions as window-modal
+// sheets and acts on their answers, loads and unloads the tool plug-ins, and shuts the
+// application down in order while the GL context still exists.
+//
+// One controller runs at a time; several may run one after the other in one process (the
+// in-process test harness does).
+//
+//   AppController.cpp           construction, start-up, shutdown
+//   AppControllerWindow.cpp     the window's frame, toolbar and menus, resizing, title, closing
+//   AppControllerSheets.cpp     the questions and what their answers do
+//   AppControllerDocuments.cpp  files from the command line and drops, New, Save and Save As
+//   AppControllerPlugins.cpp    loading and unloading the plug-ins
+#ifndef PELORIN_PROJ_LINUX_APPCONTROLLER_H
+#define PELORIN_PROJ_LINUX_APPCONTROLLER_H
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "PluginLoader.h"
+
+class AppDelegate;
+class CIEAGLView;
+class MainWindow;
+class QAction;
+class QLockFile;
+class QMenu;
+class QMessageBox;
+class QToolBar;
+
+namespace pel2d {
+struct CCPlatformEvent;
+}
+
+struct AppControllerOptions {
+    /// The resources and plug-ins folders; "" for those beside the executable.
+    std::string resourceFolder;
+    std::string pluginFolder;
+    /// The visible part of the screen the window is laid out in; unset: the primary screen's
+    /// available geometry.
+    std::optional<QRect> visibleFrame;
+    /// Files to open once the window runs (documents, or images to import).
+    QStringList files;
+};
+
+class AppController : public QObject {
+    Q_OBJECT
+
+public:
+    /// How start() ended. Anything but Running was shown to the user in a message box.
+    enum class StartStatus { Running, AnotherInstance, NoFolders, NoOpenGL, EngineFailed };
+
+    /// Window frame limits and the delay of the last-file question.
+    static constexpr int kMinWidth = 800;
+    static constexpr int kMinHeight = 700;
+    static constexpr int kMaxWidth = 2048;
+    static constexpr int kMaxHeight = 2048;
+    static constexpr int kLastFileQuestionDelayMs = 2000;
+    static constexpr const char* kToolbarIdentifier = "Pelorin Toolbar Identifier";
+    static constexpr const char* kLockFileName = "pelorin.lock";
+
+    explicit AppController(AppControllerOptions options = AppControllerOptions());
+    ~AppController() override;
+
+    /// The controller that is running, or null.
+    static AppController* sharedAppController();
+
+    // ---- start-up and shutdown (AppController.cpp) --------------------------------------------
+    /// Starts the application. Running: the window shows the workspace and the frames run.
+    /// Otherwise a message box (application-modal, opened without a loop) says why; main waits
+    /// for it and exits with exitCode().
+    StartStatus start();
+    /// The message shown when start() failed, "" otherwise.
+    const QString& startFailure() const { return m_strStartFailure; }
+    /// The process's exit status for a start status.
+    static int exitCode(StartStatus status);
+    /// The shutdown order, with the GL context current: the engine side's teardown (the
+    /// workspace leaves, the document closes, the plug-in modules go back), the bridges
+    /// uninstalled, the director ended, the plug-in libraries closed, the window and the lock
+    /// released. Run from aboutToQuit; safe to call twice.
+    void shutdown();
+    bool isRunning() const { return m_bRunning; }
+
+    // ---- what the window is made of ------------------------------------------------------------
+    MainWindow* window() const;
+    CIEAGLView* glView() const { return m_pGLView; }
+    QToolBar* toolBar() const { return m_pToolBar; }
+    QMenu* fileMenu() const { return m_fileMenu; }
+    AppDelegate* appDelegate() const { return m_pAppDelegate.get(); }
+    /// The toolbar's panel segments (tool palette, colour, layer, property bars): checked while
+    /// the panel shows. The toolbar places them with its other items.
+    QAction* panelSegment(int index) const { return m_panelSegments[static_cast<size_t>(index)]; }
+
+    /// The window frame for a visible screen frame: width and height kept within 800-2048 and
+    /// 700-2048, the origin that of the visible frame.
+    static QRect windowFrameFor(const QRect& visibleFrame);
+
+    // ---- the working file (AppController.cpp) --------------------------------------------------
+    std::string workingFilePath() const;
+    std::string recoveryFilePath() const;
+    /// The recovery copy while the last-file question is pending, "" otherwise.
+    const std::string& sourcePath() const { return m_strSourcePath; }
+
+    // ---- sheets (AppControllerSheets.cpp) ------------------------------------------------------
+    /// The sheet that is open, or null.
+    QMessageBox* openSheet() const;
+    void alerDoYouWantToOpenTheLastFile();
+    void alertIsApplyTransform();
+    void rateApp();
+    /// The window asks to close: true when it may (nothing unsaved, or the user said so).
+    bool windowShouldClose();
+
+    // ---- documents (AppControllerDocuments.cpp) ------------------------------------------------
+    /// A file handed to the application (command line, drop): an image becomes a layer, a
+    /// document is opened. False, changing nothing, for anything else or a missing file.
+    bool openFile(const QString& path);
+    void newButtonPressed();
+    void saveButtonPressed();
+    void saveAsButtonPressed();
+
+    // ---- bridge handlers -----------------------------------------------------------------------
+    void closeToolPanel();
+    void closeColorPanel();
+    void closeLayerPanel();
+    void setPelorState(const char* modeName);
+    void importBackgroundImage();
+    void clearLayer();
+    void setWindowTitle(const char* title);
+    void loadPlugins();
+    void unloadPlugins();
+    void exitFromPlayState();
+    void documentCannotBeSaved(const char* reason);
+    void dealKeyDown(const pel2d::CCPlatformEvent& event);
+    /// Enables or disables the toolbar and the menus (a replay from the toolbar disables them).
+    void makeToolbarAndMenuEnable(bool enable);
+
+    /// The plug-ins loaded (null before the workspace asked for them).
+    const PluginLoader* pluginLoader() const { return m_pPluginLoader.get(); }
+    /// Refusals of plug-ins go here (standard error unless replaced); set before start.
+    void setPluginLog(PluginLoader::Log log) { m_pluginLog = std::move(log); }
+
+signals:
+    /// A sheet was opened (tests and the shell's own flow follow it).
+    void sheetOpened(QMessageBox* sheet);
+
+private:
+    enum class Sheet { NewImage, CloseWindow, OpenLastFile, Rate, ApplyTransform, CannotSave, Notice };
+
+    // AppController.cpp
+    bool takeInstanceLock();
+    bool makeFolders();
+    void makeRecoveryCopy();
+    bool waitForOpenGL();
+    void failStart(StartStatus status, const QString& message);
+    void installBridges();
+    void uninstallBridges();
+    // AppControllerWindow.cpp
+    void createWindow();
+    void createMenus();
+    void centreWindow(const QRect& visibleFrame);
+    void windowDidResize();
+    void updatePanelSegment(int index, bool shown);
+    /// Closes the window without asking again.
+    void closeWindowNow();
+    // AppControllerSheets.cpp
+    QMessageBox* beginSheet(Sheet kind, const QString& message, const QString& defaultButton,
+                            const QString& alternateButton, const QString& otherButton, const QString& informative);
+    void alertDidEnd(QMessageBox* sheet, int returnCode);
+    void endOpenLastFile(int returnCode);
+    void showNotice(const QString& message, const QString& informative);
+    // AppControllerDocuments.cpp
+    /// Copies the working file over path; false, with a notice, when the copy failed.
+    bool saveWorkingFileTo(const QString& path);
+    /// After a Save or Save As ended: a pending close goes on only when the document was saved.
+    void endPendingClose(bool saved);
+    static QString titleOfPath(const QString& path);
+
+    AppControllerOptions m_options;
+    std::unique_ptr<AppDelegate> m_pAppDelegate;
+    std::unique_ptr<QLockFile> m_pLock;
+    std::unique_ptr<MainWindow> m_pWindow;
+    CIEAGLView* m_pGLView;  // owned by the window
+    QToolBar* m_pToolBar;   // owned by the window
+    QMenu* m_fileMenu;      // owned by the window's menu bar
+    QMenu* m_editMenu;
+    QMenu* m_toolMenu;
+    std::array<QAction*, 4> m_panelSegments;  // owned by the controller's window
+    QPointer<QMessageBox> m_pAlertNewImage;
+    QPointer<QMessageBox> m_pAlertCloseWindow;
+    QPointer<QMessageBox> m_pAlertOpenLastFile;
+    QPointer<QMessageBox> m_pAlertRate;
+    QPointer<QMessageBox> m_pAlertApplyTransform;
+    QPointer<QMessageBox> m_pAlertCannotSave;
+    QPointer<QMessageBox> m_pNotice;
+    bool m_bCloseWindow;     // a close waits for a save to end
+    bool m_bCloseConfirmed;  // the next close of the window goes through
+    std::string m_strSourcePath;
+    std::unique_ptr<PluginLoader> m_pPluginLoader;
+    PluginLoader::Log m_pluginLog;
+    QString m_strStartFailure;
+    QString m_strPendingNotice;  // a notice from before the window existed
+    bool m_bRunning;
+    bool m_bEngineStarted;
+};
+
+#endif  // PELORIN_PROJ_LINUX_APPCONTROLLER_H

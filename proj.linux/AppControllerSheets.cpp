@@ -1,0 +1,207 @@
+// The application controller: the questions it asks as window-modal sheets, and what each
+// answer does. A sheet's buttons answer with the codes of the question's table: 1 the default
+// button, 0 the alternate one, -1 the other one, which Escape presses too.
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+
+#include "AppController.h"
+#include "AppDelegate.h"
+#include "DrawView.h"
+#include "GLContextScope.h"
+#include "MainView.h"
+#include "MainWindow.h"
+#include "PlatformHelpers.h"
+
+namespace {
+
+constexpr int kDefaultButton = 1;
+constexpr int kAlternateButton = 0;
+constexpr int kOtherButton = -1;
+// The pause between the close question's "Save" and the save itself.
+constexpr int kSaveDelayMs = 500;
+// The side of the question's icon.
+constexpr int kIconSide = 64;
+const char* const kCodeProperty = "pelorinReturnCode";
+
+QSettings userDefaults() { return QSettings(QSettings::UserScope, "Pelorin", "Pelorin"); }
+
+}  // namespace
+
+QMessageBox* AppController::openSheet() const {
+    for (QMessageBox* sheet :
+         {m_pAlertNewImage.data(), m_pAlertCloseWindow.data(), m_pAlertOpenLastFile.data(), m_pAlertRate.data(),
+          m_pAlertApplyTransform.data(), m_pAlertCannotSave.data(), m_pNotice.data()}) {
+        if (sheet != nullptr && sheet->isVisible()) {
+            return sheet;
+        }
+    }
+    return nullptr;
+}
+
+QMessageBox* AppController::beginSheet(Sheet kind, const QString& message, const QString& defaultButton,
+                                       const QString& alternateButton, const QString& otherButton,
+                                       const QString& informative) {
+    auto* sheet = new QMessageBox(m_pWindow.get());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setText(message);
+    sheet->setInformativeText(informative);
+    const QPixmap icon(QString::fromStdString(getPathForResource("Icon", "png")));
+    if (!icon.isNull()) {
+        sheet->setIconPixmap(icon.scaled(kIconSide, kIconSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    auto add = [sheet](const QString& title, QMessageBox::ButtonRole role, int code) -> QPushButton* {
+        if (title.isEmpty()) return nullptr;
+        QPushButton* button = sheet->addButton(title, role);
+        button->setProperty(kCodeProperty, code);
+        return button;
+    };
+    QPushButton* first = add(defaultButton, QMessageBox::AcceptRole, kDefaultButton);
+    add(alternateButton, QMessageBox::DestructiveRole, kAlternateButton);
+    QPushButton* other = add(otherButton, QMessageBox::RejectRole, kOtherButton);
+    if (first != nullptr) sheet->setDefaultButton(first);
+    // Escape (and closing the sheet) answers with the other button; a sheet without one with its
+    // default button
+    sheet->setEscapeButton(other != nullptr ? other : first);
+    if (kind != Sheet::Notice) {
+        connect(sheet, &QMessageBox::buttonClicked, this, [this, sheet](QAbstractButton* button) {
+            alertDidEnd(sheet, button->property(kCodeProperty).toInt());
+        });
+    }
+    switch (kind) {
+    case Sheet::NewImage:
+        m_pAlertNewImage = sheet;
+        break;
+    case Sheet::CloseWindow:
+        m_pAlertCloseWindow = sheet;
+        break;
+    case Sheet::OpenLastFile:
+        m_pAlertOpenLastFile = sheet;
+        break;
+    case Sheet::Rate:
+        m_pAlertRate = sheet;
+        break;
+    case Sheet::ApplyTransform:
+        m_pAlertApplyTransform = sheet;
+        break;
+    case Sheet::CannotSave:
+        m_pAlertCannotSave = sheet;
+        break;
+    case Sheet::Notice:
+        m_pNotice = sheet;
+        break;
+    }
+    sheet->open();
+    emit sheetOpened(sheet);
+    return sheet;
+}
+
+void AppController::alertDidEnd(QMessageBox* sheet, int returnCode) {
+    if (!m_bRunning || m_pAppDelegate == nullptr) {
+        return;
+    }
+    GLContextScope context;
+    if (sheet == m_pAlertNewImage) {
+        if (returnCode == kDefaultButton) {
+            QTimer::singleShot(kSaveDelayMs, this, [this] { saveButtonPressed(); });
+        } else if (returnCode == kAlternateButton) {
+            m_pAppDelegate->newImage();
+            setWindowTitle("Untitled");
+        }
+    } else if (sheet == m_pAlertCloseWindow) {
+        if (returnCode == kDefaultButton) {
+            m_bCloseWindow = true;
+            QTimer::singleShot(kSaveDelayMs, this, [this] { saveButtonPressed(); });
+        } else if (returnCode == kAlternateButton) {
+            // the sheet goes first: a window-modal sheet keeps its window from closing
+            QTimer::singleShot(0, this, [this] { closeWindowNow(); });
+        }
+    } else if (sheet == m_pAlertOpenLastFile) {
+        endOpenLastFile(returnCode);
+    } else if (sheet == m_pAlertRate) {
+        if (returnCode == kDefaultButton || returnCode == kAlternateButton) {
+            userDefaults().setValue("NoRate", true);
+        }
+        const QString store = userDefaults().value("StorePageAddress").toString();
+        if (returnCode == kDefaultButton && !store.isEmpty()) {
+            QDesktopServices::openUrl(QUrl(store));
+        }
+    } else if (sheet == m_pAlertApplyTransform) {
+        m_pAppDelegate->applyTransform(returnCode == kDefaultButton);
+    } else if (sheet == m_pAlertCannotSave) {
+        if (returnCode == kDefaultButton) {
+            QTimer::singleShot(0, this, [this] { saveAsButtonPressed(); });
+        }
+    }
+}
+
+void AppController::showNotice(const QString& message, const QString& informative) {
+    beginSheet(Sheet::Notice, message, "OK", QString(), QString(), informative);
+}
+
+// ---- the questions -------------------------------------------------------------------------------
+
+void AppController::alerDoYouWantToOpenTheLastFile() {
+    beginSheet(Sheet::OpenLastFile, "Alert", "Open", QString(), "Cancel", "Do you want to open the last file?");
+}
+
+void AppController::endOpenLastFile(int returnCode) {
+    const std::string source = m_strSourcePath;
+    m_strSourcePath.clear();
+    if (source.empty()) {
+        return;
+    }
+    if (returnCode == kDefaultButton) {
+        // the canvas view copies the recovery copy over the working file and removes it; the
+        // title and the save path stay: the drawing counts as never saved
+        m_pAppDelegate->openImage(source.c_str());
+        MainView* main = m_pAppDelegate->getMainView();
+        DrawView* draw = main != nullptr ? main->getDrawView() : nullptr;
+        if (draw != nullptr && !draw->lastError().empty()) {
+            showNotice("The last drawing cannot be opened.", QString::fromStdString(draw->lastError()) + ".");
+        }
+    } else if (QFileInfo::exists(QString::fromStdString(source))) {
+        RemoveFile(source.c_str());
+    }
+}
+
+void AppController::alertIsApplyTransform() {
+    beginSheet(Sheet::ApplyTransform, "Alert", "Apply", QString(), "Don't Apply",
+               "Do you want to apply the transform to the current layer?");
+}
+
+void AppController::rateApp() {
+    if (userDefaults().value("NoRate", false).toBool()) {
+        return;
+    }
+    beginSheet(Sheet::Rate, "Rate the app please", "Rate it now", "No,thanks", "Remind me later",
+               "If you enjoy using Pelorin,would you mind taking a moment to rate it?Thanks for your support!");
+}
+
+void AppController::documentCannotBeSaved(const char* reason) {
+    beginSheet(Sheet::CannotSave, "The drawing cannot be saved", "Save As...", QString(), "Cancel",
+               QString::fromUtf8(reason) + "\nSave As keeps it in another place.");
+}
+
+bool AppController::windowShouldClose() {
+    if (m_bCloseConfirmed || !m_bRunning || m_pAppDelegate == nullptr) {
+        return true;
+    }
+    bool unsaved = false;
+    {
+        GLContextScope context;
+        unsaved = m_pAppDelegate->doesNeedSave();
+    }
+    if (!unsaved) {
+        return true;
+    }
+    if (m_pAlertCloseWindow == nullptr) {
+        beginSheet(Sheet::CloseWindow, "Alert", "Save", "Don't save", "Cancel", "Do you want to save?");
+    }
+    return false;
+}

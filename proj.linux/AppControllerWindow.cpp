@@ -1,0 +1,197 @@
+// The application controller: the window (its frame on the screen, toolbar, menus and GL view),
+// resizing, the title, the panel segments, the mode's cursor and closing.
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QToolBar>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "AppController.h"
+#include "AppDelegate.h"
+#include "CIEAGLView.h"
+#include "GLContextScope.h"
+#include "MainWindow.h"
+#include "PelorState.h"
+#include "platform/linux/CCPlatformEvent.h"
+
+namespace {
+
+// The toolbar's panel segments, in the order of their indexes.
+constexpr const char* kPanelSegmentNames[4] = {"Tool", "Color", "Layer", "Property"};
+
+}  // namespace
+
+MainWindow* AppController::window() const { return m_pWindow.get(); }
+
+QRect AppController::windowFrameFor(const QRect& visibleFrame) {
+    const int width = std::max(std::min(visibleFrame.width(), kMaxWidth), kMinWidth);
+    const int height = std::max(std::min(visibleFrame.height(), kMaxHeight), kMinHeight);
+    return QRect(visibleFrame.topLeft(), QSize(width, height));
+}
+
+void AppController::createWindow() {
+    QRect visible;
+    if (m_options.visibleFrame) {
+        visible = *m_options.visibleFrame;
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        visible = screen->availableGeometry();
+    }
+    const QRect frame = windowFrameFor(visible);
+
+    m_pWindow = std::make_unique<MainWindow>();
+    m_pWindow->setShouldClose([this] { return windowShouldClose(); });
+    m_pWindow->setMinimumSize(kMinWidth, kMinHeight);
+    m_pWindow->setMaximumSize(kMaxWidth, kMaxHeight);
+    m_pWindow->setWindowTitle("Untitled");
+
+    // the toolbar's items come with the toolbar's own actions; the panel segments exist already
+    m_pToolBar = new QToolBar(m_pWindow.get());
+    m_pToolBar->setObjectName(kToolbarIdentifier);
+    m_pToolBar->setWindowTitle("Toolbar");
+    m_pWindow->addToolBar(m_pToolBar);
+    for (int i = 0; i < 4; ++i) {
+        QAction* segment = new QAction(kPanelSegmentNames[i], m_pWindow.get());
+        segment->setCheckable(true);
+        segment->setChecked(true);
+        m_panelSegments[static_cast<size_t>(i)] = segment;
+    }
+    createMenus();
+
+    m_pGLView = new CIEAGLView(m_pWindow.get());
+    m_pWindow->setCentralWidget(m_pGLView);
+    m_pGLView->setOpenFileHandler([this](const QString& path) { return openFile(path); });
+    connect(m_pGLView, &CIEAGLView::geometryChanged, this, [this] { windowDidResize(); });
+    connect(m_pGLView, &CIEAGLView::shellKeyDown, this,
+            [this](const pel2d::CCPlatformEvent& event) { dealKeyDown(event); });
+    connect(m_pWindow.get(), &MainWindow::closed, this, [] { QCoreApplication::quit(); });
+
+    m_pWindow->resize(frame.size());
+    centreWindow(visible.isEmpty() ? frame : visible);
+    m_pWindow->show();
+    m_pWindow->raise();
+    m_pWindow->activateWindow();
+    m_pGLView->setFocus();
+}
+
+void AppController::createMenus() {
+    QMenuBar* bar = m_pWindow->menuBar();
+    m_fileMenu = bar->addMenu("&File");
+    QAction* quit = m_fileMenu->addAction("Quit Pelorin");
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    // quitting closes the window, which asks about unsaved changes first
+    connect(quit, &QAction::triggered, this, [this] {
+        if (m_pWindow != nullptr) m_pWindow->close();
+    });
+    m_editMenu = bar->addMenu("&Edit");
+    m_toolMenu = bar->addMenu("&Tool");
+    m_editMenu->menuAction()->setVisible(false);  // their items come with the toolbar's actions
+    m_toolMenu->menuAction()->setVisible(false);
+}
+
+void AppController::centreWindow(const QRect& visibleFrame) {
+    const QSize size = m_pWindow->size();
+    const QPoint centre = visibleFrame.center();
+    m_pWindow->move(centre.x() - size.width() / 2 + 1, centre.y() - size.height() / 2 + 1);
+}
+
+void AppController::windowDidResize() {
+    if (m_pWindow == nullptr || m_pAppDelegate == nullptr) {
+        return;
+    }
+    const QRect frame = m_pWindow->geometry();
+    GLContextScope context;
+    m_pAppDelegate->windowDidResize(static_cast<float>(frame.x()), static_cast<float>(frame.y()),
+                                    static_cast<float>(frame.width()), static_cast<float>(frame.height()));
+    std::printf("windowDidResize\n");
+    std::fflush(stdout);
+}
+
+void AppController::setWindowTitle(const char* title) {
+    if (m_pWindow != nullptr) {
+        m_pWindow->setWindowTitle(QString::fromUtf8(title));
+    }
+}
+
+void AppController::closeWindowNow() {
+    if (m_pWindow == nullptr) {
+        return;
+    }
+    m_bCloseConfirmed = true;
+    m_pWindow->close();
+}
+
+// ---- panels, mode, keys, replay ------------------------------------------------------------------
+
+void AppController::updatePanelSegment(int index, bool shown) {
+    if (QAction* segment = m_panelSegments[static_cast<size_t>(index)]) {
+        segment->setChecked(shown);
+    }
+}
+
+void AppController::closeToolPanel() {
+    updatePanelSegment(0, m_pAppDelegate != nullptr && m_pAppDelegate->isToolPanelShow());
+}
+
+void AppController::closeColorPanel() {
+    updatePanelSegment(1, m_pAppDelegate != nullptr && m_pAppDelegate->isColorPanelShow());
+}
+
+void AppController::closeLayerPanel() {
+    updatePanelSegment(2, m_pAppDelegate != nullptr && m_pAppDelegate->isLayerPanelShow());
+}
+
+void AppController::setPelorState(const char* modeName) {
+    const int mode = pelorStateFromName(modeName);
+    if (mode < 0) {
+        std::printf("no match state\n");
+        std::fflush(stdout);
+        return;
+    }
+    if (m_pGLView != nullptr) {
+        m_pGLView->setGLViewState(mode);
+    }
+}
+
+void AppController::clearLayer() {
+    if (m_pAppDelegate != nullptr) {
+        GLContextScope context;
+        m_pAppDelegate->clearLayer();
+    }
+}
+
+void AppController::dealKeyDown(const pel2d::CCPlatformEvent& event) {
+    // The workspace knows one key: Command (here Ctrl) with D cancels the selection. It gets the
+    // key's modifier flags and its characters; Ctrl turns a letter's text into a control
+    // character, so the letter itself is given then.
+    if (m_pAppDelegate == nullptr) {
+        return;
+    }
+    const unsigned int kDeviceIndependentFlags = 0xFFFF0000u & ~pel2d::kCCEventModifierNumericPad;
+    std::string characters = event.characters;
+    if ((event.modifierFlags & pel2d::kCCEventModifierCommand) != 0 && characters.size() == 1 && characters[0] > 0 &&
+        characters[0] < 0x20) {
+        characters[0] = static_cast<char>(characters[0] + '@');
+    }
+    GLContextScope context;
+    m_pAppDelegate->dealKeyDown(event.modifierFlags & kDeviceIndependentFlags, characters.c_str());
+}
+
+void AppController::makeToolbarAndMenuEnable(bool enable) {
+    if (m_pToolBar != nullptr) {
+        for (QAction* action : m_pToolBar->actions()) {
+            action->setEnabled(enable);
+        }
+    }
+    for (QMenu* menu : {m_fileMenu, m_editMenu, m_toolMenu}) {
+        if (menu == nullptr) continue;
+        for (QAction* action : menu->actions()) {
+            action->setEnabled(enable);
+        }
+    }
+}
+
+void AppController::exitFromPlayState() { makeToolbarAndMenuEnable(true); }

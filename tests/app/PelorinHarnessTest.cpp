@@ -1,0 +1,76 @@
+// The in-process harness itself: the whole application starts in fresh folders, a synthetic
+// drag paints where the pointer went and is recorded in the working document, and the
+// application stops and starts again in the same process.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <QColor>
+
+#include "DrawView.h"
+#include "MainView.h"
+#include "PelorinHarness.h"
+
+using pel2d::CCPoint;
+using pelorin_test::PelorinHarness;
+
+namespace {
+
+// Rows of the document's event log with the class (10: a stroke began).
+int eventCount(const std::filesystem::path& document, int eventClass) {
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(document.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM EventDataInfo WHERE EventClass = ?", -1, &statement,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_int(statement, 1, eventClass);
+            if (sqlite3_step(statement) == SQLITE_ROW) count = sqlite3_column_int(statement, 0);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+constexpr int kStrokeBegan = 10;
+
+bool isWhite(const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
+
+}  // namespace
+
+TEST(PelorinHarness, StartsTheApplicationPaintsADragWhereThePointerWentAndStopsCleanly) {
+    PelorinHarness harness;
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    ASSERT_NE(harness.drawView(), nullptr);
+    ASSERT_NE(harness.drawView()->getCanvas(), nullptr);
+
+    // a horizontal stroke through the middle of the view, clear of the bars along the top
+    const float midY = static_cast<float>(harness.viewHeight()) / 2;
+    const CCPoint from(300, midY);
+    const CCPoint to(600, midY);
+    const CCPoint middle(450, midY);
+    ASSERT_TRUE(isWhite(harness.pixel(middle))) << "the new drawing is not blank where the stroke goes";
+    harness.drag(from, to, 20);
+    EXPECT_TRUE(harness.waitUntil([&] { return !isWhite(harness.pixel(middle)); }, 10000))
+        << "no paint where the pointer went";
+    // above and below the stroke the canvas stays blank
+    EXPECT_TRUE(isWhite(harness.pixel(CCPoint(450, midY + 120))));
+    EXPECT_TRUE(harness.drawView()->doesNeedSave());
+
+    harness.stop();
+    EXPECT_EQ(eventCount(harness.workingFile(), kStrokeBegan), 1);
+}
+
+TEST(PelorinHarness, RunsTheApplicationAgainInTheSameProcess) {
+    PelorinHarness harness;
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(harness.start(), AppController::StartStatus::Running) << "run " << run;
+        EXPECT_TRUE(harness.pumpFrames(3)) << "run " << run;
+        harness.drag(CCPoint(300, 300), CCPoint(500, 320));
+        harness.stop();
+    }
+    // the second run kept the first one's drawing as the recovery copy and began a new one
+    EXPECT_EQ(eventCount(harness.recoveryFile(), kStrokeBegan), 1);
+    EXPECT_EQ(eventCount(harness.workingFile(), kStrokeBegan), 1);
+}

@@ -1,0 +1,248 @@
+// The in-process application harness: folders, start and stop, input, pixels.
+#include "PelorinHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QPushButton>
+#include <QTabletEvent>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+
+#include "AppDelegate.h"
+#include "CCDirector.h"
+#include "CIEAGLView.h"
+#include "DrawView.h"
+#include "EngineWindow.h"
+#include "EnvSetting.h"
+#include "MainView.h"
+#include "MainWindow.h"
+
+using pel2d::CCPoint;
+
+namespace pelorin_test {
+
+struct PelorinHarness::Environment {
+    std::vector<std::unique_ptr<EnvSetting>> settings;
+};
+
+PelorinHarness::PelorinHarness() : environment_(std::make_unique<Environment>()) {
+    qtApplication();
+    // Mesa keeps compiled shaders under the cache folder it finds first: the user's, not a
+    // harness's folder that goes with the harness
+    if (std::getenv("MESA_SHADER_CACHE_DIR") == nullptr) {
+        const char* cache = std::getenv("XDG_CACHE_HOME");
+        const char* home = std::getenv("HOME");
+        const std::string base = cache != nullptr ? cache : std::string(home != nullptr ? home : "/tmp") + "/.cache";
+        setenv("MESA_SHADER_CACHE_DIR", (base + "/mesa_shader_cache").c_str(), 0);
+    }
+    std::filesystem::create_directories(documentsFolder());
+    std::filesystem::create_directories(root() / "config");
+    std::filesystem::create_directories(root() / "data");
+    std::filesystem::create_directories(root() / "cache");
+    const struct {
+        const char* name;
+        std::filesystem::path value;
+    } variables[] = {
+        {"HOME", home()},
+        {"XDG_CONFIG_HOME", root() / "config"},
+        {"XDG_CACHE_HOME", root() / "cache"},
+        {"XDG_DATA_HOME", root() / "data"},
+    };
+    for (const auto& variable : variables) {
+        environment_->settings.push_back(std::make_unique<EnvSetting>(variable.name, variable.value.c_str()));
+    }
+}
+
+PelorinHarness::~PelorinHarness() {
+    stop();
+    environment_.reset();
+}
+
+AppController::StartStatus PelorinHarness::start(const HarnessOptions& options) {
+    stop();
+    refusals_.clear();
+    AppControllerOptions app;
+    app.resourceFolder = PELORIN_RESOURCE_DIR;
+    app.pluginFolder = options.pluginFolder.empty() ? std::string(PELORIN_PLUGIN_DIR) : options.pluginFolder;
+    app.visibleFrame = QRect(QPoint(0, 0), options.screen);
+    app.files = options.files;
+    controller_ = std::make_unique<AppController>(app);
+    controller_->setPluginLog([this](const std::string& line) {
+        refusals_.push_back(line);
+        std::cerr << line << std::endl;
+    });
+    const AppController::StartStatus status = controller_->start();
+    if (status != AppController::StartStatus::Running) {
+        return status;
+    }
+    if (!QTest::qWaitForWindowExposed(controller_->window())) {
+        ADD_FAILURE() << "the window never showed";
+    }
+    if (!waitUntil([this] { return mainView() != nullptr && mainView()->isSetUp(); })) {
+        ADD_FAILURE() << "the workspace was never set up";
+    }
+    pumpFrames(options.firstFrames);
+    return status;
+}
+
+void PelorinHarness::stop() {
+    if (controller_ != nullptr) {
+        controller_->shutdown();
+        controller_.reset();
+    }
+    // what a failed start or a test left open: message boxes and panels
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QDialog*>(widget) != nullptr) {
+            delete widget;
+        }
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+MainWindow& PelorinHarness::window() { return *controller_->window(); }
+
+CIEAGLView& PelorinHarness::view() { return *controller_->glView(); }
+
+AppDelegate& PelorinHarness::delegate() { return *controller_->appDelegate(); }
+
+MainView* PelorinHarness::mainView() {
+    AppDelegate* app = controller_ != nullptr ? controller_->appDelegate() : nullptr;
+    return app != nullptr ? app->getMainView() : nullptr;
+}
+
+DrawView* PelorinHarness::drawView() {
+    MainView* main = mainView();
+    return main != nullptr ? main->getDrawView() : nullptr;
+}
+
+bool PelorinHarness::pumpFrames(unsigned n, int timeoutMs) {
+    pel2d::CCDirector* director = pel2d::CCDirector::sharedDirector();
+    const unsigned target = director->getTotalFrames() + n;
+    return waitUntil([&] { return pel2d::CCDirector::sharedDirector()->getTotalFrames() >= target; }, timeoutMs);
+}
+
+bool PelorinHarness::waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs) {
+            return false;
+        }
+        QTest::qWait(2);
+    }
+    return true;
+}
+
+QMessageBox* PelorinHarness::sheet() { return controller_ != nullptr ? controller_->openSheet() : nullptr; }
+
+QMessageBox* PelorinHarness::waitForSheet(int timeoutMs) {
+    waitUntil([this] { return sheet() != nullptr; }, timeoutMs);
+    return sheet();
+}
+
+bool PelorinHarness::answer(QMessageBox* sheet, const QString& buttonTitle) {
+    if (sheet == nullptr) {
+        return false;
+    }
+    for (QAbstractButton* button : sheet->buttons()) {
+        if (button->text() == buttonTitle) {
+            button->click();
+            QCoreApplication::processEvents();
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- coordinates -------------------------------------------------------------------------------
+
+int PelorinHarness::viewHeight() { return view().getHeight(); }
+
+QPoint PelorinHarness::toQt(const CCPoint& viewPoint) {
+    return QPoint(static_cast<int>(viewPoint.x), viewHeight() - static_cast<int>(viewPoint.y));
+}
+
+CCPoint PelorinHarness::toView(const QPoint& qtPoint) {
+    return CCPoint(static_cast<float>(qtPoint.x()), static_cast<float>(viewHeight() - qtPoint.y()));
+}
+
+// ---- input ---------------------------------------------------------------------------------------
+
+namespace {
+
+void sendMouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(at), view->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(view, &e);
+}
+
+}  // namespace
+
+void PelorinHarness::press(const CCPoint& at, Qt::MouseButton button) {
+    sendMouse(&view(), QEvent::MouseButtonPress, toQt(at), button, button);
+}
+
+void PelorinHarness::move(const CCPoint& at, Qt::MouseButtons held) {
+    sendMouse(&view(), QEvent::MouseMove, toQt(at), Qt::NoButton, held);
+}
+
+void PelorinHarness::release(const CCPoint& at, Qt::MouseButton button) {
+    sendMouse(&view(), QEvent::MouseButtonRelease, toQt(at), button, Qt::NoButton);
+}
+
+void PelorinHarness::drag(const CCPoint& from, const CCPoint& to, int steps, Qt::MouseButton button) {
+    press(from, button);
+    for (int i = 1; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(steps);
+        move(CCPoint(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t), button);
+    }
+    release(to, button);
+}
+
+void PelorinHarness::penProximity(bool entering) {
+    QTabletEvent e(entering ? QEvent::TabletEnterProximity : QEvent::TabletLeaveProximity,
+                   QPointingDevice::primaryPointingDevice(), QPointF(), QPointF(), 0.0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                   Qt::NoModifier, Qt::NoButton, Qt::NoButton);
+    QApplication::sendEvent(qApp, &e);
+}
+
+void PelorinHarness::pen(QEvent::Type type, const CCPoint& at, double pressure) {
+    const QPointF point(toQt(at));
+    const Qt::MouseButton button = type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton;
+    QTabletEvent e(type, QPointingDevice::primaryPointingDevice(), point, view().mapToGlobal(point), pressure, 0.0f,
+                   0.0f, 0.0f, 0.0f, 0.0f, Qt::NoModifier, button, held);
+    QApplication::sendEvent(&view(), &e);
+}
+
+void PelorinHarness::wheel(const CCPoint& at, QPoint angleDelta, QPoint pixelDelta) {
+    const QPointF point(toQt(at));
+    QWheelEvent e(point, view().mapToGlobal(point), pixelDelta, angleDelta, Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view(), &e);
+}
+
+void PelorinHarness::key(Qt::Key key, Qt::KeyboardModifiers modifiers) { QTest::keyClick(&view(), key, modifiers); }
+
+// ---- pixels --------------------------------------------------------------------------------------
+
+QImage PelorinHarness::grab() { return view().grabFramebuffer(); }
+
+QColor PelorinHarness::pixel(const CCPoint& at) {
+    const QImage image = grab();
+    const QPoint p = toQt(at);
+    const int x = std::clamp(p.x(), 0, image.width() - 1);
+    const int y = std::clamp(p.y(), 0, image.height() - 1);
+    return image.pixelColor(x, y);
+}
+
+}  // namespace pelorin_test
