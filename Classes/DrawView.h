@@ -30,6 +30,10 @@
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 
 class MainView;
+class CITableViewCell;
+namespace pel2d {
+class CCSprite;
+}
 
 class DrawView : public pel2d::CCLayer,
                  public CITableViewDataSource,
@@ -220,6 +224,12 @@ protected:
     /// The shown message of a refused action (engine message box).
     void showMessage(const char* message, const char* title);
 
+    // layer table rows (DrawViewLayers.cpp)
+    /// A new row of the layer table with its eye button, thumbnail frame, text badge and picture.
+    CITableViewCell* makeLayerRow();
+    /// The row's picture: the part of the layer's thumbnail the window shows at 100 %.
+    void showLayerThumbnail(pel2d::CCSprite* thumbnail, int layer);
+
     // stroke, pick, pan and layer-drag phases (DrawViewInput.cpp)
     void strokeBegan(pel2d::CCTouch* touch);
     void strokeMoved(pel2d::CCTouch* touch);
@@ -280,6 +290,7 @@ protected:
     bool m_bStrokeOpen;                 // a stroke began on the canvas and has not ended
     bool m_bPanning;                    // a pan (canvas-zoom drag or right button) is under way
     bool m_bPlayEditPending;            // dealPlayEdit is scheduled
+    bool m_bTransformTouch = false;     // a press on the transform handles began a drag
 };
 
 #endif  // PELORIN_CLASSES_DRAWVIEW_H

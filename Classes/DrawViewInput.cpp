@@ -87,6 +87,11 @@ void DrawView::runModeSetUp(tagPelorState mode) {
     case kPelorStateLayerPos:
         cbLayerswitched();
         break;
+    case kPelorStateTransform:
+        // reached after the question about a pending transform was answered in this mode: the
+        // handles frame the active layer as it now is
+        cbLayerswitched();
+        break;
     case kPelorStateDraw:
     case kPelorStateEraser:
         activateTopPaintLayer();

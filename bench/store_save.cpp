@@ -135,7 +135,8 @@ void BM_PlainSqliteLoop(benchmark::State& state) {
                 base.keyBytes = chain.keyBytes;
                 base.deltaBytes = chain.deltaBytes;
             }
-            encoder.Encode(cells[size_t(i)].data(), base, blob, &chain);
+            encoder.Encode(kestrum_store::CellKey{StrokeOf(i), XOf(i), YOf(i)}, cells[size_t(i)].data(), base, blob,
+                           &chain);
             sqlite3_bind_blob(cell, 5, blob.data(), int(blob.size()), SQLITE_STATIC);
             sqlite3_step(cell);
             sqlite3_reset(cell);

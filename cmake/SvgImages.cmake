@@ -24,3 +24,33 @@ function(pelorin_svg_images target)
   endforeach()
   add_custom_target(${target} ALL DEPENDS ${outputs})
 endfunction()
+
+# pelorin_generated_svg_images(<target> GENERATOR <executable target> SVG_DIR <dir> OUTPUT_DIR <dir>
+#                              IMAGES <name>.png ...)
+# For pictures computed from data rather than drawn: the generator, run as `<generator> <SVG_DIR>`,
+# writes <SVG_DIR>/<name>.svg for every image named, and each is rendered to <OUTPUT_DIR>/<name>.png
+# as above. Adds the target <target>, built with ALL. An SVG the generator does not write fails
+# the build.
+function(pelorin_generated_svg_images target)
+  cmake_parse_arguments(ARG "" "GENERATOR;SVG_DIR;OUTPUT_DIR" "IMAGES" ${ARGN})
+  set(sources)
+  set(outputs)
+  foreach(image ${ARG_IMAGES})
+    string(REGEX REPLACE "\\.png$" "" stem "${image}")
+    list(APPEND sources ${ARG_SVG_DIR}/${stem}.svg)
+  endforeach()
+  add_custom_command(OUTPUT ${sources}
+    COMMAND ${ARG_GENERATOR} ${ARG_SVG_DIR}
+    DEPENDS ${ARG_GENERATOR}
+    VERBATIM)
+  foreach(image ${ARG_IMAGES})
+    string(REGEX REPLACE "\\.png$" "" stem "${image}")
+    add_custom_command(OUTPUT ${ARG_OUTPUT_DIR}/${image}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${ARG_OUTPUT_DIR}
+      COMMAND ${RSVG_CONVERT} --format=png --output=${ARG_OUTPUT_DIR}/${image} ${ARG_SVG_DIR}/${stem}.svg
+      DEPENDS ${ARG_SVG_DIR}/${stem}.svg
+      VERBATIM)
+    list(APPEND outputs ${ARG_OUTPUT_DIR}/${image})
+  endforeach()
+  add_custom_target(${target} ALL DEPENDS ${outputs})
+endfunction()

@@ -7,6 +7,7 @@
 // does not know it refuses it, and frames come out as zstd makes them by default.
 #define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,11 +36,24 @@ const unsigned char kZstdDictionaryMagic[4] = {0x37, 0xA4, 0x30, 0xEC};
 // Bit 2 of a zstd frame's header descriptor (the byte after its four-byte magic number) says
 // the frame ends with a checksum of its content (RFC 8878, 3.1.1.1.1).
 const unsigned char kZstdChecksumFlag = 0x04;
+// The header of a blob written now: the four bytes and the check; a delta blob's goes on with its
+// base's stroke number.
+const size_t kHeaderBytes = CELL_BLOB_HEADER_BYTES + CELL_BLOB_CHECK_BYTES;
+const size_t kDeltaHeaderBytes = kHeaderBytes + 4;
+// Depths go down link by link from at most 255: no chain has more links.
+const size_t kMaxChainLinks = 256;
 
+// Appends the header of a checked blob, its check still zero (SealBlob fills it in).
 void AppendHeader(std::vector<unsigned char>& out, CellBlobMethod method, int depth) {
-    const unsigned char header[CELL_BLOB_HEADER_BYTES] = {CELL_BLOB_MAGIC[0], CELL_BLOB_MAGIC[1], method,
-                                                          static_cast<unsigned char>(depth)};
-    out.insert(out.end(), header, header + CELL_BLOB_HEADER_BYTES);
+    const unsigned char header[kHeaderBytes] = {CELL_BLOB_MAGIC[0],
+                                                CELL_BLOB_MAGIC[1],
+                                                static_cast<unsigned char>(method | CELL_BLOB_CHECKED),
+                                                static_cast<unsigned char>(depth),
+                                                0,
+                                                0,
+                                                0,
+                                                0};
+    out.insert(out.end(), header, header + kHeaderBytes);
 }
 
 void PutStroke(unsigned char* p, int stroke) {
@@ -51,6 +65,23 @@ int GetStroke(const unsigned char* p) {
     uint32_t v = 0;
     for (int i = 0; i < 4; ++i) v |= uint32_t(p[i]) << (8 * i);
     return static_cast<int>(v);
+}
+
+// The check of a checked blob of `bytes` bytes stored under key (see CellBlob.h).
+uint32_t BlobCheck(const unsigned char* blob, size_t bytes, const CellKey& key) {
+    unsigned char k[12];
+    PutStroke(k, key.stroke);
+    PutStroke(k + 4, key.x);
+    PutStroke(k + 8, key.y);
+    uLong crc = crc32_z(0, k, sizeof k);
+    crc = crc32_z(crc, blob, CELL_BLOB_HEADER_BYTES);
+    return static_cast<uint32_t>(crc32_z(crc, blob + kHeaderBytes, bytes - kHeaderBytes));
+}
+
+// Fills in the check of the blob that begins at out[start] and ends the buffer.
+void SealBlob(std::vector<unsigned char>& out, size_t start, const CellKey& key) {
+    unsigned char* blob = out.data() + start;
+    PutStroke(blob + CELL_BLOB_HEADER_BYTES, static_cast<int>(BlobCheck(blob, out.size() - start, key)));
 }
 
 // True when every pixel of the cell equals the first.
@@ -101,15 +132,21 @@ bool ReadCellBlobHeader(const void* blob, size_t bytes, CellBlobHeader& header) 
     if (bytes == CELL_BYTES) return true;
     const unsigned char* b = static_cast<const unsigned char*>(blob);
     if (bytes < CELL_BLOB_HEADER_BYTES || b[0] != CELL_BLOB_MAGIC[0] || b[1] != CELL_BLOB_MAGIC[1]) return false;
-    header.method = static_cast<CellBlobMethod>(b[2]);
+    header.checked = (b[2] & CELL_BLOB_CHECKED) != 0;
+    header.method = static_cast<CellBlobMethod>(b[2] & ~CELL_BLOB_CHECKED);
     header.depth = b[3];
-    switch (b[2]) {
+    header.payload = header.checked ? kHeaderBytes : CELL_BLOB_HEADER_BYTES;
+    if (bytes < header.payload) return false;
+    switch (header.method) {
+    case CELL_BLOB_RAW:
+        return header.checked && header.depth == 0 && bytes == header.payload + CELL_BYTES;
     case CELL_BLOB_FILL:
     case CELL_BLOB_ZSTD:
         return header.depth == 0;
     case CELL_BLOB_DELTA:
-        if (header.depth == 0 || bytes < CELL_BLOB_DELTA_HEADER_BYTES) return false;
-        header.baseStroke = GetStroke(b + CELL_BLOB_HEADER_BYTES);
+        if (header.depth == 0 || bytes < header.payload + 4) return false;
+        header.baseStroke = GetStroke(b + header.payload);
+        header.payload += 4;
         return true;
     default:
         return false;
@@ -138,7 +175,7 @@ CellEncoder::CellEncoder() : m_context(ZSTD_createCCtx()) {
 
 CellEncoder::~CellEncoder() = default;
 
-size_t CellEncoder::Encode(const unsigned char* cell, std::vector<unsigned char>& out) {
+size_t CellEncoder::EncodeAlone(const unsigned char* cell, std::vector<unsigned char>& out) {
     const size_t start = out.size();
     if (Uniform(cell)) {
         AppendHeader(out, CELL_BLOB_FILL, 0);
@@ -148,57 +185,68 @@ size_t CellEncoder::Encode(const unsigned char* cell, std::vector<unsigned char>
     AppendHeader(out, CELL_BLOB_ZSTD, 0);
     // Anything that would come out as large as the cell itself is kept raw.
     out.resize(start + CELL_BYTES - 1);
-    const size_t n = ZSTD_compress2(m_context.get(), out.data() + start + CELL_BLOB_HEADER_BYTES,
-                                    CELL_BYTES - 1 - CELL_BLOB_HEADER_BYTES, cell, CELL_BYTES);
+    const size_t n = ZSTD_compress2(m_context.get(), out.data() + start + kHeaderBytes, CELL_BYTES - 1 - kHeaderBytes,
+                                    cell, CELL_BYTES);
     if (ZSTD_isError(n)) {
         out.resize(start);
+        AppendHeader(out, CELL_BLOB_RAW, 0);
         out.insert(out.end(), cell, cell + CELL_BYTES);
-        return CELL_BYTES;
+        return out.size() - start;
     }
-    out.resize(start + CELL_BLOB_HEADER_BYTES + n);
-    return CELL_BLOB_HEADER_BYTES + n;
+    out.resize(start + kHeaderBytes + n);
+    return kHeaderBytes + n;
+}
+
+size_t CellEncoder::Encode(const CellKey& key, const unsigned char* cell, std::vector<unsigned char>& out) {
+    const size_t start = out.size();
+    const size_t n = EncodeAlone(cell, out);
+    SealBlob(out, start, key);
+    return n;
 }
 
 size_t CellEncoder::EncodeDelta(const unsigned char* cell, const CellChainLink& base, size_t limit,
                                 std::vector<unsigned char>& out) {
     // Never a raw cell's length, and worth its header.
     limit = std::min(limit, size_t(CELL_BYTES) - 1);
-    if (limit <= CELL_BLOB_DELTA_HEADER_BYTES) return 0;
+    if (limit <= kDeltaHeaderBytes) return 0;
     const size_t start = out.size();
     AppendHeader(out, CELL_BLOB_DELTA, base.depth + 1);
     out.resize(start + limit);
-    PutStroke(out.data() + start + CELL_BLOB_HEADER_BYTES, base.stroke);
+    PutStroke(out.data() + start + kHeaderBytes, base.stroke);
     ZSTD_CCtx_refPrefix(m_context.get(), base.cell, CELL_BYTES);
-    const size_t n = ZSTD_compress2(m_context.get(), out.data() + start + CELL_BLOB_DELTA_HEADER_BYTES,
-                                    limit - CELL_BLOB_DELTA_HEADER_BYTES, cell, CELL_BYTES);
+    const size_t n = ZSTD_compress2(m_context.get(), out.data() + start + kDeltaHeaderBytes, limit - kDeltaHeaderBytes,
+                                    cell, CELL_BYTES);
     if (ZSTD_isError(n)) {
         // Too large for the limit: the prefix is dropped with the unfinished frame.
         ZSTD_CCtx_reset(m_context.get(), ZSTD_reset_session_only);
         out.resize(start);
         return 0;
     }
-    out.resize(start + CELL_BLOB_DELTA_HEADER_BYTES + n);
-    return CELL_BLOB_DELTA_HEADER_BYTES + n;
+    out.resize(start + kDeltaHeaderBytes + n);
+    return kDeltaHeaderBytes + n;
 }
 
-size_t CellEncoder::Encode(const unsigned char* cell, const CellChainLink& base, std::vector<unsigned char>& out,
-                           CellChainState* state) {
+size_t CellEncoder::Encode(const CellKey& key, const unsigned char* cell, const CellChainLink& base,
+                           std::vector<unsigned char>& out, CellChainState* state) {
+    const size_t start = out.size();
     CellChainState next;
+    size_t n = 0;
     // A one-colour cell costs less standing alone than any delta. (On a base that begins with
     // zstd's dictionary magic number, see DecodeFrame.)
     if (base.cell != nullptr && base.depth + 1 < CELL_CHAIN_LIMIT && base.deltaBytes < base.keyBytes &&
         std::memcmp(base.cell, kZstdDictionaryMagic, 4) != 0 && !Uniform(cell)) {
-        const size_t n = EncodeDelta(cell, base, base.keyBytes - base.deltaBytes, out);
+        n = EncodeDelta(cell, base, base.keyBytes - base.deltaBytes, out);
         if (n > 0) {
             next.depth = base.depth + 1;
             next.keyBytes = base.keyBytes;
             next.deltaBytes = base.deltaBytes + n;
-            if (state != nullptr) *state = next;
-            return n;
         }
     }
-    const size_t n = Encode(cell, out);
-    next.keyBytes = n;
+    if (n == 0) {
+        n = EncodeAlone(cell, out);
+        next.keyBytes = n;
+    }
+    SealBlob(out, start, key);
     if (state != nullptr) *state = next;
     return n;
 }
@@ -225,7 +273,8 @@ struct CellBatchEncoder::Slice {
                 // A base that cannot be read leaves the version standing alone.
                 CellChainState state;
                 job.decodedBase.resize(CELL_BYTES);
-                if (DecodeChain(job.baseChain, job.decodedBase.data(), &state)) {
+                if (DecodeChain(job.baseChain, CellKey{job.base.stroke, job.x, job.y}, job.decodedBase.data(),
+                                &state)) {
                     job.base.cell = job.decodedBase.data();
                     job.base.depth = state.depth;
                     job.base.keyBytes = state.keyBytes;
@@ -235,7 +284,7 @@ struct CellBatchEncoder::Slice {
             Place& place = places[size_t(i)];
             place.slice = index;
             place.begin = bytes.size();
-            encoder.Encode(job.cell, job.base, bytes, &job.state);
+            encoder.Encode(CellKey{job.stroke, job.x, job.y}, job.cell, job.base, bytes, &job.state);
             place.end = bytes.size();
         }
     }
@@ -284,33 +333,41 @@ const unsigned char* CellBatchEncoder::Blob(size_t i, size_t& bytes) const {
 
 // ---- decoder -------------------------------------------------------------------------------
 
-bool DecodeCell(const void* blob, size_t bytes, const unsigned char* base, unsigned char* out) {
+bool DecodeCell(const void* blob, size_t bytes, const CellKey& key, const unsigned char* base, unsigned char* out) {
     CellBlobHeader header;
     if (!ReadCellBlobHeader(blob, bytes, header)) return false;
     const unsigned char* b = static_cast<const unsigned char*>(blob);
+    if (header.checked && GetStroke(b + CELL_BLOB_HEADER_BYTES) != static_cast<int>(BlobCheck(b, bytes, key)))
+        return false;
+    const unsigned char* payload = b + header.payload;
+    const size_t payloadBytes = bytes - header.payload;
     switch (header.method) {
     case CELL_BLOB_RAW:
-        std::memcpy(out, b, CELL_BYTES);
+        std::memcpy(out, payload, CELL_BYTES);
         return true;
     case CELL_BLOB_FILL:
-        if (bytes != CELL_BLOB_HEADER_BYTES + 4) return false;
-        for (size_t i = 0; i < CELL_BYTES; i += 4) std::memcpy(out + i, b + CELL_BLOB_HEADER_BYTES, 4);
+        if (payloadBytes != 4) return false;
+        for (size_t i = 0; i < CELL_BYTES; i += 4) std::memcpy(out + i, payload, 4);
         return true;
     case CELL_BLOB_ZSTD:
-        return DecodeFrame(b + CELL_BLOB_HEADER_BYTES, bytes - CELL_BLOB_HEADER_BYTES, nullptr, out);
+        return DecodeFrame(payload, payloadBytes, nullptr, out);
     case CELL_BLOB_DELTA:
         if (base == nullptr || base == out) return false;
-        return DecodeFrame(b + CELL_BLOB_DELTA_HEADER_BYTES, bytes - CELL_BLOB_DELTA_HEADER_BYTES, base, out);
+        return DecodeFrame(payload, payloadBytes, base, out);
     }
     return false;
 }
 
-bool DecodeChain(const CellBlobRef* chain, size_t links, unsigned char* out, CellChainState* state) {
+bool DecodeChain(const CellBlobRef* chain, size_t links, const CellKey& key, unsigned char* out,
+                 CellChainState* state) {
     // A version made to stand alone under a chain leaves the depths above it as they were, so
     // depths only go down; the depth of the first link bounds the chain.
-    if (links == 0) return false;
+    if (links == 0 || links > kMaxChainLinks) return false;
     size_t deltaBytes = 0;
     int headDepth = 0, depth = 0, baseStroke = 0;
+    // The stroke number of each link: the key's, then the base each link names.
+    int strokes[kMaxChainLinks];
+    strokes[0] = key.stroke;
     for (size_t i = 0; i < links; ++i) {
         CellBlobHeader h;
         if (!ReadCellBlobHeader(chain[i].data, chain[i].size, h)) return false;
@@ -321,6 +378,7 @@ bool DecodeChain(const CellBlobRef* chain, size_t links, unsigned char* out, Cel
         if (h.method == CELL_BLOB_DELTA) {
             deltaBytes += chain[i].size;
             baseStroke = h.baseStroke;
+            strokes[i + 1] = baseStroke;
         }
     }
     // Decoded from the oldest up, in two buffers taking turns, the last in out.
@@ -329,7 +387,7 @@ bool DecodeChain(const CellBlobRef* chain, size_t links, unsigned char* out, Cel
     const unsigned char* base = nullptr;
     for (size_t k = links; k-- > 0;) {
         unsigned char* target = bufs[k % 2];
-        if (!DecodeCell(chain[k].data, chain[k].size, base, target)) return false;
+        if (!DecodeCell(chain[k].data, chain[k].size, CellKey{strokes[k], key.x, key.y}, base, target)) return false;
         base = target;
     }
     if (state != nullptr) {
@@ -340,11 +398,11 @@ bool DecodeChain(const CellBlobRef* chain, size_t links, unsigned char* out, Cel
     return true;
 }
 
-bool DecodeChain(const CellChainBlobs& chain, unsigned char* out, CellChainState* state) {
+bool DecodeChain(const CellChainBlobs& chain, const CellKey& key, unsigned char* out, CellChainState* state) {
     std::vector<CellBlobRef> refs;
     refs.reserve(chain.size());
     for (const std::vector<unsigned char>& blob : chain) refs.push_back(CellBlobRef{blob.data(), blob.size()});
-    return DecodeChain(refs.data(), refs.size(), out, state);
+    return DecodeChain(refs.data(), refs.size(), key, out, state);
 }
 
 namespace {
@@ -370,12 +428,13 @@ bool GatherCellChain(int stroke, const void* blob, size_t bytes, const CellBlobF
 
 }  // namespace
 
-bool DecodeCellChain(int stroke, const void* blob, size_t bytes, const CellBlobFetch& fetch, unsigned char* out) {
+bool DecodeCellChain(const CellKey& key, const void* blob, size_t bytes, const CellBlobFetch& fetch,
+                     unsigned char* out) {
     CellBlobHeader header;
     if (!ReadCellBlobHeader(blob, bytes, header)) return false;
-    if (header.method != CELL_BLOB_DELTA) return DecodeCell(blob, bytes, nullptr, out);
+    if (header.method != CELL_BLOB_DELTA) return DecodeCell(blob, bytes, key, nullptr, out);
     CellChainBlobs chain;
-    return GatherCellChain(stroke, blob, bytes, fetch, chain) && DecodeChain(chain, out);
+    return GatherCellChain(key.stroke, blob, bytes, fetch, chain) && DecodeChain(chain, key, out);
 }
 
 }  // namespace kestrum_store

@@ -187,7 +187,7 @@ CellBlobArena::~CellBlobArena() {
 }
 
 CellBlobRef CellBlobArena::Put(const void* data, size_t size) {
-    if (size > size_t(CELL_BYTES)) size = 0;
+    if (size > kestrum_store::CELL_BLOB_MAX_BYTES) size = 0;
     if (m_blocks.empty() || m_used + size > kArenaBlockBytes) {
         unsigned char* block = nullptr;
         {
@@ -483,12 +483,14 @@ int CDatabase::QueryInt(const char* sql, std::initializer_list<long long> params
 
 int CDatabase::ExecWrite(const char* sql, std::initializer_list<long long> params) {
     DirectWriteLock lk(*this);
+    if (!Writable()) return -1;
     Statement st(m_db, sql);
     if (!st.ok()) return -1;
     st.bindInts(params);
     int rc = st.step();
     if (rc != SQLITE_DONE) {
         std::fprintf(stderr, "kestrum: document write failed: %s\n", sqlite3_errmsg(m_db));
+        NoteWriteFailure();
         return -1;
     }
     return 0;
@@ -565,7 +567,7 @@ int CDatabase::GetVersion() {
 // ---- pending writes ------------------------------------------------------------------------
 
 int CDatabase::SaveCellInfo(unsigned char* data, int posX, int posY, int StrokeID, int layerID) {
-    if (data == nullptr || !IsOpen()) return -1;
+    if (data == nullptr || !IsOpen() || !Writable()) return -1;
     STROKE_POS key = {StrokeID, posX, posY};
     {
         std::lock_guard<std::mutex> lk(m_queueMutex);
@@ -583,7 +585,7 @@ int CDatabase::SaveCellInfo(unsigned char* data, int posX, int posY, int StrokeI
 }
 
 int CDatabase::SaveEventInfo(myeventinfo* event) {
-    if (event == nullptr || !IsOpen()) return -1;
+    if (event == nullptr || !IsOpen() || !Writable()) return -1;
     {
         std::lock_guard<std::mutex> lk(m_queueMutex);
         m_pendingEvents.push_back(*event);
@@ -634,10 +636,15 @@ void* CDatabase::SaveThread(void* store) {
     return nullptr;
 }
 
-void CDatabase::ReportWriteError(const char* what) {
+void CDatabase::NoteWriteFailure() {
     int none = STORE_OK;
-    m_storeError.compare_exchange_strong(none, STORE_ERROR_WRITE);
+    if (m_storeError.compare_exchange_strong(none, STORE_ERROR_WRITE))
+        std::fprintf(stderr, "kestrum: \"%s\" can no longer be written; nothing more is written to it\n", m_fileName);
+}
+
+void CDatabase::ReportWriteError(const char* what) {
     std::fprintf(stderr, "kestrum: could not write %s to \"%s\": %s\n", what, m_fileName, sqlite3_errmsg(m_db));
+    NoteWriteFailure();
 }
 
 bool CDatabase::StepWithRetry(sqlite3_stmt* stmt, const char* what) {
@@ -700,11 +707,14 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<myeventinfo>& events) 
         stale = stale || !committed || m_cutGeneration.load() != planned;
     };
 
+    // Once a row has failed, the rest of the batch is not written and what it wrote is rolled
+    // back: the file keeps a state it had.
     for (BatchRow row : rewrites) {
+        if (!Writable()) break;
         WriteRewriteLocked(row->first, row->second);
         yieldToDirectWriters();
     }
-    for (size_t i = 0; i < chained.size(); ++i) {
+    for (size_t i = 0; i < chained.size() && Writable(); ++i) {
         const STROKE_POS& key = chained[i]->first;
         const CELL_INFO& info = chained[i]->second;
         if (stale) {
@@ -735,6 +745,7 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<myeventinfo>& events) 
     }
     m_recent->Trim();
     for (myeventinfo& ev : events) {
+        if (!Writable()) break;
         if (m_insertEvent == nullptr) {
             ReportWriteError("an event");
             break;
@@ -742,7 +753,12 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<myeventinfo>& events) 
         SaveEventInfoInThread(&ev);
         yieldToDirectWriters();
     }
-    commit();
+    if (Writable()) {
+        commit();
+    } else if (inTransaction) {
+        Exec("ROLLBACK");
+        committed = false;
+    }
     // What the thread knows of the file is read again before the next batch.
     if (stale || !committed) m_knownGeneration = ~0u;
 }
@@ -812,8 +828,8 @@ int CDatabase::SaveInThread() {
 
         if (beforeWrite) beforeWrite();
         // Only this thread changes m_writingCells, so it may read it unlocked while readers
-        // search it under the queue mutex.
-        WriteBatch(m_writingCells, events);
+        // search it under the queue mutex. A store that can no longer write drops the rows.
+        if (Writable()) WriteBatch(m_writingCells, events);
         {
             std::lock_guard<std::mutex> lk(m_queueMutex);
             for (auto& e : m_writingCells) m_cellPool->Release(e.second.data);

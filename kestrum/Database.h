@@ -162,8 +162,17 @@ public:
     bool IsOpen() const { return m_db != nullptr; }
     // STORE_OK, or the first error met (an open failure, a row that could not be written).
     int GetStoreError() const { return m_storeError.load(); }
+    // False once a write of the document has failed: from then on the store writes nothing more
+    // (rows handed to it are dropped, direct writes refused), so that what the file holds stays
+    // as it was and readable.
+    bool Writable() const { return m_storeError.load() == STORE_OK; }
     // SQLite's text for the open failure, empty when the store is open.
     const std::string& GetOpenError() const { return m_openError; }
+
+    // Writes what is pending, then copies the file to path as one consistent state, through a
+    // synced temporary file in path's folder renamed over it (see ZPD_SaveCopyTo in kestrum.h,
+    // whose status codes it returns). DatabaseCopy.cpp.
+    int CopyTo(const char* path);
 
     // ---- pending writes and the save thread ------------------------------------------
     int SaveCellInfo(unsigned char* data, int posX, int posY, int StrokeID, int layerID);
@@ -214,6 +223,10 @@ public:
                          std::mutex* cancelMutex);
     int EndGetCellsInfo(CELLS_CURSOR handle);
     int DeleteAboveStrokes(int StrokeID);
+    // Drops the redo branch: the cell versions above StrokeID and the events above EventIndex
+    // (but for those DeleteAboveEvents keeps), together or not at all. 0, or -1 with nothing
+    // changed (the store is then no longer writable).
+    int CutHistoryAbove(int StrokeID, int EventIndex);
     int DeleteBelowStrokes(int StrokeID, int layerID);
     int PasteImageDataToLayer(int x, int y, int layerID, unsigned char* image, int width, int height, int StrokeID);
     int CopyLayer(int fromLayerID, int toLayerID);
@@ -298,6 +311,8 @@ private:
     void WriteBatch(PendingCells& cells, std::list<myeventinfo>& events);
     bool StepWithRetry(sqlite3_stmt* stmt, const char* what);
     void ReportWriteError(const char* what);
+    // Marks the store as no longer writable (the first failed write of any kind).
+    void NoteWriteFailure();
     // Pending or being-written copy of a version, under the queue mutex; null if none.
     const CELL_INFO* FindQueuedLocked(const STROKE_POS& key) const;
     // Nothing pending and nothing being written; under the queue mutex.

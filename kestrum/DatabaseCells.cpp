@@ -141,8 +141,9 @@ bool CDatabase::DecodeStoredCell(int stroke, int x, int y, const void* blob, int
     kestrum_store::CellBlobHeader header;
     const bool readable =
         blob != nullptr && bytes > 0 && kestrum_store::ReadCellBlobHeader(blob, size_t(bytes), header);
+    const kestrum_store::CellKey key{stroke, x, y};
     if (readable && header.method != kestrum_store::CELL_BLOB_DELTA &&
-        kestrum_store::DecodeCell(blob, size_t(bytes), nullptr, out))
+        kestrum_store::DecodeCell(blob, size_t(bytes), key, nullptr, out))
         return true;
     if (readable && header.method == kestrum_store::CELL_BLOB_DELTA) {
         // The chain is read in one walk down the layer's versions of the cell; a second walk
@@ -154,7 +155,7 @@ bool CDatabase::DecodeStoredCell(int stroke, int x, int y, const void* blob, int
             int head = 0;
             if (layerID < 0 && !FetchCellBlob(stroke, x, y, row, &layerID)) break;
             if (FetchChain(layerID, x, y, stroke, true, head, arena, chain) &&
-                kestrum_store::DecodeChain(chain.data(), chain.size(), out))
+                kestrum_store::DecodeChain(chain.data(), chain.size(), key, out))
                 return true;
         }
     }
@@ -209,7 +210,10 @@ int CDatabase::GetLayerCellsDirect(int layerID, const std::vector<STROKE_POS>& k
         // A version read only to be checked is decoded into a scratch cell of the thread.
         thread_local std::vector<unsigned char> scratch(CELL_BYTES);
         unsigned char* out = outs[item.index] != nullptr ? outs[item.index] : scratch.data();
-        if (!item.chain.empty() && kestrum_store::DecodeChain(item.chain.data(), item.chain.size(), out))
+        const STROKE_POS& key = keys[item.index];
+        if (!item.chain.empty() &&
+            kestrum_store::DecodeChain(item.chain.data(), item.chain.size(),
+                                       kestrum_store::CellKey{key.StrokeID, key.posX, key.posY}, out))
             found[item.index] = 1;
     };
     // The batch is read in one read transaction of the connection, held by a statement left
@@ -342,7 +346,7 @@ int CDatabase::GetCellInfo(unsigned char* out, int posX, int posY, int StrokeID,
         std::vector<kestrum_store::CellBlobRef> chain;
         int head = 0;
         if (FetchChain(layerID, posX, posY, StrokeID, false, head, arena, chain) && head > queuedStroke &&
-            (kestrum_store::DecodeChain(chain.data(), chain.size(), out) ||
+            (kestrum_store::DecodeChain(chain.data(), chain.size(), kestrum_store::CellKey{head, posX, posY}, out) ||
              DecodeStoredCell(head, posX, posY, chain[0].data, int(chain[0].size), out, layerID)))
             fileStroke = head;
     }
@@ -591,15 +595,30 @@ int CDatabase::EndGetCellsInfo(CELLS_CURSOR handle) {
 
 // ---- cutting the history -------------------------------------------------------------------
 
-int CDatabase::DeleteAboveStrokes(int StrokeID) {
+int CDatabase::DeleteAboveStrokes(int StrokeID) { return CutHistoryAbove(StrokeID, INT_MAX); }
+
+int CDatabase::CutHistoryAbove(int StrokeID, int EventIndex) {
     WaitFinfishSaving();
     // Versions are stored only against older ones: every version kept stays readable.
     DirectWriteLock lk(*this);
-    Statement st(m_db, "DELETE FROM StrokesDataInfo WHERE StrokeID > ?");
-    const bool ok = st.ok() && (st.bindInt(1, StrokeID), st.step() == SQLITE_DONE);
+    if (!Writable()) return -1;
+    bool ok = Exec("SAVEPOINT cut_history;") == SQLITE_OK;
+    if (ok) {
+        Statement st(m_db, "DELETE FROM StrokesDataInfo WHERE StrokeID > ?");
+        ok = st.ok() && (st.bindInt(1, StrokeID), st.step() == SQLITE_DONE);
+    }
+    if (ok && EventIndex != INT_MAX) {
+        Statement st(m_db, kestrum_store::kDeleteAboveEvents);
+        ok = st.ok() && (st.bindInts({EventIndex, 3, 4, 7, 8}), st.step() == SQLITE_DONE);
+    }
+    ok = ok && Exec("RELEASE cut_history;") == SQLITE_OK;
     ++m_cutGeneration;
     if (ok) return 0;
     std::fprintf(stderr, "kestrum: document write failed: %s\n", sqlite3_errmsg(m_db));
+    Exec("ROLLBACK TO cut_history;");
+    Exec("RELEASE cut_history;");
+    if (sqlite3_get_autocommit(m_db) == 0) Exec("ROLLBACK;");
+    NoteWriteFailure();
     return -1;
 }
 

@@ -84,6 +84,8 @@ void CDatabase::PlanBatch(const PendingCells& cells, std::vector<BatchRow>& chai
         CellEncodeJob job;
         job.cell = e.second.data;
         job.stroke = k.StrokeID;
+        job.x = k.posX;
+        job.y = k.posY;
         const auto key = std::make_tuple(layer, k.posX, k.posY);
         auto last = lastJob.find(key);
         if (last != lastJob.end()) {
@@ -116,7 +118,7 @@ bool CDatabase::FetchPreviousVersion(int layerID, int x, int y, int below, CellE
 bool CDatabase::StandAloneLocked(int stroke, int x, int y, const unsigned char* cell,
                                  kestrum_store::CellEncoder& encoder) {
     std::vector<unsigned char> blob;
-    encoder.Encode(cell, blob);
+    encoder.Encode(kestrum_store::CellKey{stroke, x, y}, cell, blob);
     Statement st(m_db, "UPDATE StrokesDataInfo SET getData = ? WHERE StrokeID = ? AND posX = ? AND posY = ?");
     if (!st.ok()) return false;
     sqlite3_bind_blob(st.get(), 1, blob.data(), int(blob.size()), SQLITE_STATIC);
@@ -137,7 +139,9 @@ bool CDatabase::WriteRewriteLocked(const STROKE_POS& key, const CELL_INFO& info)
     std::unique_ptr<unsigned char[]> oldCell;
     if (FetchCellBlob(stroke, x, y, old)) {
         oldCell.reset(new unsigned char[CELL_BYTES]);
-        if (!kestrum_store::DecodeCellChain(stroke, old.data(), old.size(), fetch, oldCell.get())) oldCell.reset();
+        if (!kestrum_store::DecodeCellChain(kestrum_store::CellKey{stroke, x, y}, old.data(), old.size(), fetch,
+                                            oldCell.get()))
+            oldCell.reset();
     }
     if (oldCell != nullptr) {
         std::vector<std::pair<int, std::vector<unsigned char>>> dependants;
@@ -158,12 +162,14 @@ bool CDatabase::WriteRewriteLocked(const STROKE_POS& key, const CELL_INFO& info)
         }
         std::vector<unsigned char> cell(CELL_BYTES);
         for (const auto& d : dependants) {
-            if (!kestrum_store::DecodeCell(d.second.data(), d.second.size(), oldCell.get(), cell.data())) continue;
+            if (!kestrum_store::DecodeCell(d.second.data(), d.second.size(), kestrum_store::CellKey{d.first, x, y},
+                                           oldCell.get(), cell.data()))
+                continue;
             if (!StandAloneLocked(d.first, x, y, cell.data(), *m_soloEncoder)) ReportWriteError("a cell");
         }
     }
     std::vector<unsigned char> blob;
-    m_soloEncoder->Encode(info.data, blob);
+    m_soloEncoder->Encode(kestrum_store::CellKey{stroke, x, y}, info.data, blob);
     sqlite3_stmt* st = m_insertCell;
     bool ok = st != nullptr;
     if (ok) {

@@ -152,10 +152,7 @@ int CDatabase::GetMaxLoggedStroke() {
 }
 
 int CDatabase::DeleteAboveEvents(int EventIndex) {
-    return ExecWrite(
-        "DELETE FROM EventDataInfo WHERE EventIndex > ? AND EventClass != ? AND "
-        "EventClass != ? AND EventClass != ? AND EventClass != ?",
-        {EventIndex, 3, 4, 7, 8});
+    return ExecWrite(kestrum_store::kDeleteAboveEvents, {EventIndex, 3, 4, 7, 8});
 }
 
 int CDatabase::DeleteAboveAllEvents(int EventIndex) {
@@ -233,9 +230,12 @@ int CDatabase::UpdateOrCreateLayer(qv_layer_info* row) {
     if (row == nullptr) return 0;
     if (HoldLayerWrite(HeldLayerWrite{false, *row})) return 0;
     DirectWriteLock lk(*this);
-    if (WriteLayerRowLocked(*row) != 0)
+    if (!Writable()) return 0;
+    if (WriteLayerRowLocked(*row) != 0) {
         std::fprintf(stderr, "kestrum: cannot write layer %d: %s\n", row->layerID,
                      m_db ? sqlite3_errmsg(m_db) : "no document");
+        NoteWriteFailure();
+    }
     return 0;
 }
 
@@ -245,8 +245,10 @@ int CDatabase::UpdateDeleteLayer(int bDelete, int layerID) {
     flag.bDelete = bDelete;
     if (HoldLayerWrite(HeldLayerWrite{true, flag})) return 0;
     DirectWriteLock lk(*this);
+    if (!Writable()) return -1;
     if (WriteDeleteFlagLocked(bDelete, layerID) != 0) {
         std::fprintf(stderr, "kestrum: document write failed: %s\n", m_db ? sqlite3_errmsg(m_db) : "no document");
+        NoteWriteFailure();
         return -1;
     }
     return 0;
@@ -275,6 +277,7 @@ void CDatabase::WriteHeldLayerRows() {
     }
     if (writes.empty() || m_db == nullptr) return;
     DirectWriteLock lk(*this);
+    if (!Writable()) return;
     bool ok = Exec("BEGIN IMMEDIATE") == SQLITE_OK;
     int written = 0;
     for (const HeldLayerWrite& w : writes) {
@@ -286,6 +289,7 @@ void CDatabase::WriteHeldLayerRows() {
     if (!ok) {
         std::fprintf(stderr, "kestrum: cannot write the layer table of \"%s\": %s\n", m_fileName, sqlite3_errmsg(m_db));
         Exec("ROLLBACK");
+        NoteWriteFailure();
     }
 }
 

@@ -7,6 +7,12 @@
 
 namespace kestrum_store {
 
+// The events above an index but for the classes of brushes (3, 4, 7, 8), which every later
+// stroke relies on; bound with the index and the four classes.
+constexpr const char* kDeleteAboveEvents =
+    "DELETE FROM EventDataInfo WHERE EventIndex > ? AND EventClass != ? AND "
+    "EventClass != ? AND EventClass != ? AND EventClass != ?";
+
 // A prepared statement finalised when it goes out of scope.
 class Statement {
 public:
@@ -80,7 +86,7 @@ struct CellBlobRef;
 // Copies of blobs read together (the chains of a batch of versions), in blocks that never
 // move: a blob stays where it was put while others are added. Blocks are kept for the next
 // batch of any thread, up to a few megabytes: memory already touched costs nothing to write,
-// fresh memory costs a page fault a page. No blob is larger than a cell.
+// fresh memory costs a page fault a page. No blob is larger than CELL_BLOB_MAX_BYTES.
 class CellBlobArena {
 public:
     CellBlobArena() = default;
@@ -88,7 +94,7 @@ public:
     CellBlobArena(const CellBlobArena&) = delete;
     CellBlobArena& operator=(const CellBlobArena&) = delete;
 
-    // A blob longer than a cell is put empty (it reads as a damaged cell).
+    // A blob longer than CELL_BLOB_MAX_BYTES is put empty (it reads as a damaged cell).
     CellBlobRef Put(const void* data, size_t size);
 
 private:

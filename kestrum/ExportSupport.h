@@ -1,6 +1,6 @@
 // What the export files share: the canvas behind a handle (with the debug-build check that the
 // export runs on the canvas's GL thread), the switch to painting made by the exports that change
-// a document, and the making and freeing of handles.
+// a document (refused once it can no longer be written), and the making and freeing of handles.
 #pragma once
 
 #include <memory>
@@ -19,11 +19,18 @@ inline CPaintCanvas* C(CanvasHandle handle) {
     return canvas;
 }
 
-// The canvas after switching it to painting (recording on, a pending redo branch dropped).
-inline CPaintCanvas* Painting(CanvasHandle handle) {
+// Runs an export that changes the document on the canvas switched to painting (recording on, a
+// pending redo branch dropped): change(canvas) gives the result. ZPD_ERR_STORE_FAILED, with
+// nothing done, when the document can no longer be written or the redo branch could not be
+// dropped; the host hears of a failed write through its callback.
+template <class Change>
+int Edit(CanvasHandle handle, Change change) {
     CPaintCanvas* canvas = C(handle);
-    canvas->setPaintingStatus(PAINTING_STATUS_PAINTING);
-    return canvas;
+    const int refused = canvas->BeginEdit();
+    if (refused != ZPD_OK) return refused;
+    const int result = change(canvas);
+    canvas->CheckStoreWritable();
+    return result;
 }
 
 // A new handle that owns the canvas from here on; null for no canvas.

@@ -18,12 +18,12 @@
 
 // ---- CZPImage -----------------------------------------------------------------------------------
 
-CZPImage::CZPImage() : m_pData(nullptr), m_nWidth(0), m_nHeight(0), m_pTexture(nullptr) {}
+CZPImage::CZPImage() : m_nWidth(0), m_nHeight(0) {}
 
 CZPImage::CZPImage(int w, int h, const unsigned char* rgba) : CZPImage() { Init(w, h, rgba); }
 
 CZPImage::CZPImage(const CZPImage& other) : CZPImage() {
-    if (other.m_pData) Init(other.m_nWidth, other.m_nHeight, other.m_pData);
+    if (other.m_pData) Init(other.m_nWidth, other.m_nHeight, other.m_pData.get());
 }
 
 CZPImage::~CZPImage() { Free(); }
@@ -44,23 +44,21 @@ int CZPImage::Init(int w, int h, const unsigned char* rgba) {
         return -1;
     }
     const size_t bytes = size_t(w) * size_t(h) * 4;
-    m_pData = new unsigned char[bytes];
+    m_pData.reset(new unsigned char[bytes]);
     if (rgba)
-        std::memcpy(m_pData, rgba, bytes);
+        std::memcpy(m_pData.get(), rgba, bytes);
     else
-        std::memset(m_pData, 0, bytes);
+        std::memset(m_pData.get(), 0, bytes);
     m_nWidth = w;
     m_nHeight = h;
-    m_pTexture = new CTexture2D(w, h);
+    m_pTexture = std::make_unique<CTexture2D>(w, h);
     if (rgba) UpdateDataToTexture();
     return 0;
 }
 
 int CZPImage::Free() {
-    delete[] m_pData;
-    m_pData = nullptr;
-    delete m_pTexture;
-    m_pTexture = nullptr;
+    m_pData.reset();
+    m_pTexture.reset();
     m_nWidth = 0;
     m_nHeight = 0;
     return 0;
@@ -68,18 +66,16 @@ int CZPImage::Free() {
 
 int CZPImage::UpdateDataToTexture() {
     if (!m_pTexture || !m_pData) return -1;
-    return m_pTexture->UpdateData(m_pData, m_nWidth, m_nHeight);
+    return m_pTexture->UpdateData(m_pData.get(), m_nWidth, m_nHeight);
 }
 
 int CZPImage::TransferTo(CZPImage& other) {
     if (&other == this) return 0;
     other.Free();
-    other.m_pData = m_pData;
+    other.m_pData = std::move(m_pData);
     other.m_nWidth = m_nWidth;
     other.m_nHeight = m_nHeight;
-    other.m_pTexture = m_pTexture;
-    m_pData = nullptr;
-    m_pTexture = nullptr;
+    other.m_pTexture = std::move(m_pTexture);
     m_nWidth = 0;
     m_nHeight = 0;
     return 0;
@@ -138,7 +134,7 @@ int CImageLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool blendThumbna
         const float h = float(int64_t(l.height) * H) / float(v.height);
         const float opacity = m_nAlpha / 255.0f;
 
-        picture->SetImageFilter(m_vecFilters.empty() ? nullptr : m_vecFilters[0], opacity);
+        picture->SetImageFilter(FirstFilter(), opacity);
         if (m_bVisible) texture->UpdateTextureToFBOInRect(picture, x, y, w, h, 1.0f, 1.0f, true);
 
         picture->SetImageFilter(nullptr, opacity);

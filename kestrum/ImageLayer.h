@@ -7,6 +7,8 @@
 // GL thread only.
 #pragma once
 
+#include <memory>
+
 #include "kestrum/PaintLayer.h"
 
 class CTexture2D;
@@ -37,19 +39,19 @@ public:
 
     int GetWidth() const { return m_nWidth; }
     int GetHeight() const { return m_nHeight; }
-    unsigned char* GetData() { return m_pData; }
-    const unsigned char* GetData() const { return m_pData; }
-    CTexture2D* GetTexture() const { return m_pTexture; }
+    unsigned char* GetData() { return m_pData.get(); }
+    const unsigned char* GetData() const { return m_pData.get(); }
+    CTexture2D* GetTexture() const { return m_pTexture.get(); }
 
     // True when a w x h picture can be held: both sides positive, within one texture, and the
     // buffer within the library's image limits.
     static bool SizeAcceptable(int w, int h);
 
 private:
-    unsigned char* m_pData;
+    std::unique_ptr<unsigned char[]> m_pData;
     int m_nWidth;
     int m_nHeight;
-    CTexture2D* m_pTexture;
+    std::unique_ptr<CTexture2D> m_pTexture;
 };
 
 class CImageLayer : public CPaintLayer {

@@ -9,7 +9,7 @@
 #include "kestrum/kestrum_gl/ContextInfo.h"
 
 using kestrum_exports::C;
-using kestrum_exports::Painting;
+using kestrum_exports::Edit;
 
 namespace kestrum_exports {
 
@@ -53,6 +53,10 @@ KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable(const char* path, NOTIFY_REFRE
 
 KESTRUM_API void ZPD_CloseDatabase(CanvasHandle handle) { kestrum_exports::CloseHandle(handle); }
 
+KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle) { return C(handle)->GetStoreState(); }
+
+KESTRUM_API int ZPD_SaveCopyTo(CanvasHandle handle, const char* path) { return C(handle)->GetDatabase()->CopyTo(path); }
+
 KESTRUM_API int ZPD_GetCanvasSize(CanvasHandle handle, int* width, int* height) {
     return C(handle)->GetCanvasSize(width, height);
 }
@@ -75,7 +79,12 @@ KESTRUM_API int ZPD_Set_CGLContextObject(CanvasHandle, void* objects[2]) {
 
 // ---- display, refresh and view -------------------------------------------------------------
 
-KESTRUM_API int ZPD_CanvasDisplayPrepare(CanvasHandle handle) { return C(handle)->ContinueRefresh(); }
+// Each frame also tells the host, once, of a write the save thread could not make.
+KESTRUM_API int ZPD_CanvasDisplayPrepare(CanvasHandle handle) {
+    CPaintCanvas* canvas = C(handle);
+    canvas->CheckStoreWritable();
+    return canvas->ContinueRefresh();
+}
 
 KESTRUM_API void ZPD_CanvasDisplay(CanvasHandle handle, int x, int y, int w, int h) { C(handle)->Display(x, y, w, h); }
 
@@ -156,55 +165,90 @@ KESTRUM_API float ZPD_GetBrushParam(CanvasHandle handle, void* brush, int settin
     return C(handle)->GetBrushParam(brush, setting);
 }
 
+// A refused stroke is refused whole: its points and its end do nothing. A stroke under way when
+// a write fails is finished as it was begun.
 KESTRUM_API int ZPD_BeginOneStroke(CanvasHandle handle) {
-    Painting(handle)->BeginOneStroke();
-    return ZPD_OK;
+    CPaintCanvas* canvas = C(handle);
+    const int result = Edit(handle, [](CPaintCanvas* c) { return c->BeginOneStroke(); });
+    canvas->SetStrokeRefused(result == ZPD_ERR_STORE_FAILED);
+    return result;
 }
 
 KESTRUM_API void ZPD_StrokeTo(CanvasHandle handle, void* brush, unsigned colour, int x, int y, float pressure,
                               float interval) {
+    CPaintCanvas* canvas = C(handle);
+    if (canvas->StrokeRefused()) return;
     STROKE_TOUCHED_MAP touched;
-    C(handle)->StrokeTo(brush, colour, x, y, pressure, interval, touched);
+    canvas->StrokeTo(brush, colour, x, y, pressure, interval, touched);
 }
 
-KESTRUM_API int ZPD_EndOneStroke(CanvasHandle handle) { return C(handle)->EndOneStroke(); }
+KESTRUM_API int ZPD_EndOneStroke(CanvasHandle handle) {
+    CPaintCanvas* canvas = C(handle);
+    if (canvas->StrokeRefused()) {
+        canvas->SetStrokeRefused(false);
+        return ZPD_ERR_STORE_FAILED;
+    }
+    const int result = canvas->EndOneStroke();
+    canvas->CheckStoreWritable();
+    return result;
+}
 
-KESTRUM_API int ZPD_UndoStroke(CanvasHandle handle) { return C(handle)->UndoStroke(); }
+// Undo and redo write layer rows and the painting that follows them cuts the history: neither
+// once the document can no longer be written.
+KESTRUM_API int ZPD_UndoStroke(CanvasHandle handle) {
+    CPaintCanvas* canvas = C(handle);
+    if (!canvas->CheckStoreWritable()) return ZPD_ERR_STORE_FAILED;
+    const int result = canvas->UndoStroke();
+    canvas->CheckStoreWritable();
+    return result;
+}
 
-KESTRUM_API int ZPD_RedoStroke(CanvasHandle handle) { return C(handle)->RedoStroke(); }
+KESTRUM_API int ZPD_RedoStroke(CanvasHandle handle) {
+    CPaintCanvas* canvas = C(handle);
+    if (!canvas->CheckStoreWritable()) return ZPD_ERR_STORE_FAILED;
+    const int result = canvas->RedoStroke();
+    canvas->CheckStoreWritable();
+    return result;
+}
 
 KESTRUM_API int ZPD_RecordEvent(CanvasHandle handle, myeventinfo* event) {
-    C(handle)->RecordEvent(event);
+    CPaintCanvas* canvas = C(handle);
+    if (!canvas->CheckStoreWritable()) return ZPD_ERR_STORE_FAILED;
+    canvas->RecordEvent(event);
     return ZPD_OK;
 }
 
 // ---- layers --------------------------------------------------------------------------------
 
 KESTRUM_API int ZPD_Layer_Add(CanvasHandle handle, int order) {
-    return Painting(handle)->Layer_Add(order, 0, -1, -1, -1);
+    return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_Add(order, 0, -1, -1, -1); });
 }
 
 KESTRUM_API int ZPD_Layer_Add2(CanvasHandle handle, int order, int type) {
-    return Painting(handle)->Layer_Add(order, type, -1, -1, -1);
+    return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_Add(order, type, -1, -1, -1); });
 }
 
-KESTRUM_API int ZPD_Layer_Copy(CanvasHandle handle, int layer) { return Painting(handle)->Layer_Copy(layer, -1, -1); }
+KESTRUM_API int ZPD_Layer_Copy(CanvasHandle handle, int layer) {
+    return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_Copy(layer, -1, -1); });
+}
 
 KESTRUM_API int ZPD_Layer_Convert(CanvasHandle handle, int layer, int type) {
-    return Painting(handle)->Layer_Convert(layer, type, -1, -1);
+    return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_Convert(layer, type, -1, -1); });
 }
 
 KESTRUM_API int ZPD_Layer_Delete(CanvasHandle handle, int layer, bool flag) {
-    return Painting(handle)->Layer_Delete(layer, flag);
+    return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_Delete(layer, flag); });
 }
 
 KESTRUM_API int ZPD_Layer_ChangeOrder(CanvasHandle handle, int layer, int order) {
-    return Painting(handle)->Layer_ChangeOrder(layer, order);
+    return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_ChangeOrder(layer, order); });
 }
 
 KESTRUM_API int ZPD_Layer_GetActive(CanvasHandle handle) { return C(handle)->Layer_GetActive(); }
 
-KESTRUM_API int ZPD_Layer_SetActive(CanvasHandle handle, int layer) { return Painting(handle)->Layer_SetActive(layer); }
+KESTRUM_API int ZPD_Layer_SetActive(CanvasHandle handle, int layer) {
+    return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_SetActive(layer); });
+}
 
 KESTRUM_API int ZPD_Layer_GetOrder(CanvasHandle handle, int layer) { return C(handle)->Layer_GetOrder(layer); }
 
@@ -217,13 +261,13 @@ KESTRUM_API int ZPD_Layer_GetType(CanvasHandle handle, int layer) { return C(han
 KESTRUM_API int ZPD_Layer_GetCount(CanvasHandle handle) { return C(handle)->Layer_GetCountNoMask(); }
 
 KESTRUM_API int ZPD_Layer_SetVisible(CanvasHandle handle, int layer, bool visible) {
-    return Painting(handle)->Layer_SetVisible(layer, visible);
+    return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_SetVisible(layer, visible); });
 }
 
 KESTRUM_API bool ZPD_Layer_IsVisible(CanvasHandle handle, int layer) { return C(handle)->Layer_IsVisible(layer); }
 
 KESTRUM_API int ZPD_Layer_SetAlpha(CanvasHandle handle, int layer, int alpha, bool commit) {
-    return Painting(handle)->Layer_SetAlpha(layer, alpha, commit);
+    return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_SetAlpha(layer, alpha, commit); });
 }
 
 // A read: it leaves the painting status, the log and a redo branch alone.
@@ -234,7 +278,7 @@ KESTRUM_API int ZPD_Layer_GetOffset(CanvasHandle handle, int layer, int* x, int*
 }
 
 KESTRUM_API int ZPD_Layer_SetOffset(CanvasHandle handle, int layer, int x, int y) {
-    return Painting(handle)->Layer_SetOffset(layer, x, y);
+    return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_SetOffset(layer, x, y); });
 }
 
 KESTRUM_API int ZPD_Layer_GetThumbSize(CanvasHandle handle, int layer, int* width, int* height) {
@@ -245,17 +289,19 @@ KESTRUM_API int ZPD_Layer_GetThumbData(CanvasHandle handle, int layer, unsigned 
     return C(handle)->Layer_GetThumbData(layer, rgba);
 }
 
-KESTRUM_API int ZPD_Layer_Clear(CanvasHandle handle, int layer) { return Painting(handle)->Layer_Clear(layer); }
+KESTRUM_API int ZPD_Layer_Clear(CanvasHandle handle, int layer) {
+    return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_Clear(layer); });
+}
 
 KESTRUM_API int ZPD_EnableSeletionLayerOperation(CanvasHandle handle, bool on) {
-    return Painting(handle)->EnableSeletionLayerOperation(on);
+    return Edit(handle, [&](CPaintCanvas* c) { return c->EnableSeletionLayerOperation(on); });
 }
 
 // A read as well: no mask is made and no redo branch dropped.
 KESTRUM_API int ZPD_GetSelectionMaskID(CanvasHandle handle) { return C(handle)->Layer_GetSelectionMaskID(); }
 
 KESTRUM_API int ZPD_Layer_Combine(CanvasHandle handle, int a, int b, int c) {
-    return Painting(handle)->Layer_Combine(a, b, c);
+    return Edit(handle, [&](CPaintCanvas* canvas) { return canvas->Layer_Combine(a, b, c); });
 }
 
 KESTRUM_API int ZPD_Layer_AddPaintingFromText(void) { return ZPD_OK; }

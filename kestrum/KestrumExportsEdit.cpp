@@ -10,7 +10,7 @@
 #include "kestrum/TextLayer.h"
 
 using kestrum_exports::C;
-using kestrum_exports::Painting;
+using kestrum_exports::Edit;
 
 namespace {
 
@@ -29,7 +29,7 @@ extern "C" {
 // ---- background ----------------------------------------------------------------------------
 
 KESTRUM_API int ZPD_SetBackground(CanvasHandle handle, const char* name, bool fromBundle, bool tile) {
-    return Painting(handle)->SetBackground(name, fromBundle, tile, true);
+    return Edit(handle, [&](CPaintCanvas* c) { return c->SetBackground(name, fromBundle, tile, true); });
 }
 
 KESTRUM_API int ZPD_GetBackground(CanvasHandle handle, char* dst) {
@@ -38,7 +38,7 @@ KESTRUM_API int ZPD_GetBackground(CanvasHandle handle, char* dst) {
 }
 
 KESTRUM_API int ZPD_SetBackgroundRatio(CanvasHandle handle, float ratio, bool commit) {
-    return Painting(handle)->SetBackgroundRatio(ratio, commit);
+    return Edit(handle, [&](CPaintCanvas* c) { return c->SetBackgroundRatio(ratio, commit); });
 }
 
 KESTRUM_API float ZPD_GetBackgroundRatio(CanvasHandle handle) { return C(handle)->GetBackgroundRatio(); }
@@ -46,7 +46,7 @@ KESTRUM_API float ZPD_GetBackgroundRatio(CanvasHandle handle) { return C(handle)
 // ---- previews and transforms ---------------------------------------------------------------
 
 KESTRUM_API int ZPD_Layer_PreviewMovingOffset(CanvasHandle handle, int layer, int dx, int dy) {
-    return Painting(handle)->Layer_PreviewMovingOffset(layer, dx, dy);
+    return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_PreviewMovingOffset(layer, dx, dy); });
 }
 
 KESTRUM_API int ZPD_Layer_PreviewMovingTransform(CanvasHandle handle, int layer, float a, float b, float c, float d,
@@ -62,7 +62,7 @@ KESTRUM_API int ZPD_Layer_CancelPreviewTransform(CanvasHandle handle, int layer)
 KESTRUM_API int ZPD_Layer_ApplyTransform(CanvasHandle handle, int layer, float a, float b, float c, float d, float tx,
                                          float ty) {
     QVAffineTransform t = QVAffineTransformMake(a, b, c, d, tx, ty);
-    return Painting(handle)->Layer_ApplyTransform(layer, t);
+    return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_ApplyTransform(layer, t); });
 }
 
 // ---- image filters -------------------------------------------------------------------------
@@ -73,11 +73,11 @@ KESTRUM_API int ZPD_Layer_GetImageFiltersCount(CanvasHandle handle, int layer) {
 
 KESTRUM_API int ZPD_Layer_AddImageFilter(CanvasHandle handle, int layer, const char* name) {
     if (name == nullptr) return ZPD_ERR_BAD_ARGUMENT;
-    return Painting(handle)->Layer_AddImageFilter(layer, name);
+    return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_AddImageFilter(layer, name); });
 }
 
 KESTRUM_API int ZPD_Layer_RemoveImageFilter(CanvasHandle handle, int layer, int index) {
-    return Painting(handle)->Layer_RemoveImageFilter(layer, index);
+    return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_RemoveImageFilter(layer, index); });
 }
 
 KESTRUM_API int ZPD_Layer_GetFilterName(CanvasHandle handle, int layer, int index, char* dst) {
@@ -88,7 +88,8 @@ KESTRUM_API int ZPD_Layer_GetFilterName(CanvasHandle handle, int layer, int inde
 KESTRUM_API int ZPD_Layer_SetFilterParam(CanvasHandle handle, int layer, int index, int param, VARIABLE_VALUE value,
                                          bool commit) {
     if (param < 0) return ZPD_ERR_BAD_ARGUMENT;  // index 0 is the first parameter after "opacity"
-    return Painting(handle)->Layer_SetFilterParam(layer, index, param + 1, value, commit);
+    return Edit(handle,
+                [&](CPaintCanvas* c) { return c->Layer_SetFilterParam(layer, index, param + 1, value, commit); });
 }
 
 KESTRUM_API VARIABLE_VALUE ZPD_Layer_GetFilterParam(CanvasHandle handle, int layer, int index, int param) {
@@ -104,16 +105,16 @@ KESTRUM_API VARIABLE_VALUE ZPD_Layer_GetFilterParam(CanvasHandle handle, int lay
 // ---- text layers ---------------------------------------------------------------------------
 
 KESTRUM_API int ZPD_LayerText_SetFont(CanvasHandle handle, int layer, const char* path, int size, int encoding) {
-    return Painting(handle)->LayerText_SetFont(layer, path ? path : "", size, encoding);
+    return Edit(handle, [&](CPaintCanvas* c) { return c->LayerText_SetFont(layer, path ? path : "", size, encoding); });
 }
 
 KESTRUM_API int ZPD_LayerText_SetText(CanvasHandle handle, int layer, const char* text) {
-    return Painting(handle)->LayerText_SetText(layer, text ? text : "");
+    return Edit(handle, [&](CPaintCanvas* c) { return c->LayerText_SetText(layer, text ? text : ""); });
 }
 
 KESTRUM_API int ZPD_LayerText_SetDrawingTextFormat(CanvasHandle handle, int layer, DRAWING_TEXT_FORMAT* format,
                                                    bool commit) {
-    return Painting(handle)->LayerText_SetDrawingTextFormat(layer, format, commit);
+    return Edit(handle, [&](CPaintCanvas* c) { return c->LayerText_SetDrawingTextFormat(layer, format, commit); });
 }
 
 KESTRUM_API int ZPD_LayerText_SetShowBezier(CanvasHandle handle, int layer, bool show) {

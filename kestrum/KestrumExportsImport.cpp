@@ -6,7 +6,7 @@
 #include "kestrum/ExportSupport.h"
 
 using kestrum_exports::C;
-using kestrum_exports::Painting;
+using kestrum_exports::Edit;
 
 extern "C" {
 
@@ -14,7 +14,8 @@ KESTRUM_API int ZPD_LayerPaint_ImportImageData(CanvasHandle handle, int layer, c
                                                int height, int x, int y) {
     // A refused picture changes nothing, not even a redo branch waiting after an undo.
     if (!CPaintCanvas::ImportPictureAcceptable(rgba, width, height, x, y)) return ZPD_ERR_BAD_ARGUMENT;
-    return Painting(handle)->LayerPaint_ImportImageData(layer, rgba, width, height, x, y);
+    return Edit(handle,
+                [&](CPaintCanvas* c) { return c->LayerPaint_ImportImageData(layer, rgba, width, height, x, y); });
 }
 
 KESTRUM_API int ZPD_Layer_CopyToImageBuf(CanvasHandle handle, int layer, unsigned char* rgba, int* width, int* height) {
@@ -60,17 +61,21 @@ KESTRUM_API unsigned char* ZPD_Layer_GetCellBuffer(CanvasHandle handle, int laye
 }
 
 KESTRUM_API int ZPD_Layer_UpdateCell(CanvasHandle handle, int layer, int cellX, int cellY, bool over) {
-    return Painting(handle)->Layer_UpdateCell(layer, cellX, cellY, over);
+    return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_UpdateCell(layer, cellX, cellY, over); });
 }
 
 KESTRUM_API int ZPD_Layer_SaveCellInfo(CanvasHandle handle, int layer, int cellX, int cellY) {
-    return Painting(handle)->Layer_SaveCellInfo(layer, cellX, cellY);
+    return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_SaveCellInfo(layer, cellX, cellY); });
 }
 
 KESTRUM_API int ZPD_Layer_Add_ImageData(CanvasHandle handle, int order, const unsigned char* rgba, int width,
                                         int height, int x, int y) {
     // Switches to painting itself, before adding the layer and again before the import.
-    return C(handle)->Layer_Add_ImageData(order, rgba, width, height, x, y);
+    CPaintCanvas* canvas = C(handle);
+    if (!canvas->CheckStoreWritable()) return ZPD_ERR_STORE_FAILED;
+    const int result = canvas->Layer_Add_ImageData(order, rgba, width, height, x, y);
+    canvas->CheckStoreWritable();
+    return result;
 }
 
 // Not exported: a rectangle of a layer (layer coordinates) into one buffer; 0.

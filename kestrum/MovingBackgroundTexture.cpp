@@ -46,11 +46,9 @@ CMovingBackgroundTexture::CMovingBackgroundTexture(CDatabase* db, int displayWid
       m_rectView(view),
       m_nDisplayWidth(displayWidth),
       m_nDisplayHeight(displayHeight),
-      m_pRenderTarget(nullptr),
-      m_pPicture(nullptr),
+      m_pRenderTarget(std::make_unique<CDisplayTexture>(displayWidth, displayHeight)),
       m_fRatio(1.0f),
       m_fSavedRatio(1.0f) {
-    m_pRenderTarget = new CDisplayTexture(displayWidth, displayHeight);
     m_pRenderTarget->ClearFBO(m_colour[0], m_colour[1], m_colour[2], m_colour[3], nullptr);
 
     if (m_pDatabase) {
@@ -73,10 +71,7 @@ CMovingBackgroundTexture::CMovingBackgroundTexture(CDatabase* db, int displayWid
     m_fSavedRatio = m_fRatio;
 }
 
-CMovingBackgroundTexture::~CMovingBackgroundTexture() {
-    delete m_pPicture;
-    delete m_pRenderTarget;
-}
+CMovingBackgroundTexture::~CMovingBackgroundTexture() = default;
 
 bool CMovingBackgroundTexture::FitPictureSize(int& w, int& h) {
     if (w <= 0 || h <= 0) return false;
@@ -115,8 +110,7 @@ int CMovingBackgroundTexture::SetBackground(const char* name, bool fromBundle, b
 
 int CMovingBackgroundTexture::SetBackground(const unsigned char* rgba, int width, int height, bool tile, float ratio) {
     if (!rgba) {
-        delete m_pPicture;
-        m_pPicture = nullptr;
+        m_pPicture.reset();
         m_nPictureWidth = 0;
         m_nPictureHeight = 0;
         m_pRenderTarget->ClearFBO(m_colour[0], m_colour[1], m_colour[2], m_colour[3], nullptr);
@@ -130,8 +124,7 @@ int CMovingBackgroundTexture::SetBackground(const unsigned char* rgba, int width
     m_bPictureOpaque = true;
     const size_t pixels = size_t(width) * size_t(height);
     for (size_t i = 0; i < pixels && m_bPictureOpaque; ++i) m_bPictureOpaque = rgba[i * 4 + 3] == 255;
-    delete m_pPicture;
-    m_pPicture = new CTexture2D(const_cast<unsigned char*>(rgba), width, height);
+    m_pPicture = std::make_unique<CTexture2D>(const_cast<unsigned char*>(rgba), width, height);
     Render();
     return 0;
 }
@@ -177,7 +170,8 @@ void CMovingBackgroundTexture::RenderStretched() {
     const int dw = TruncToInt(W * (w * r) / v.width);
     const int dh = TruncToInt(W * (h * r) / v.width);
     m_pPicture->SetImageFilter(nullptr, 1.0f);
-    m_pRenderTarget->UpdateTextureToFBOInRect(m_pPicture, float(x), float(y), float(dw), float(dh), 1.0f, 1.0f, false);
+    m_pRenderTarget->UpdateTextureToFBOInRect(m_pPicture.get(), float(x), float(y), float(dw), float(dh), 1.0f, 1.0f,
+                                              false);
 }
 
 void CMovingBackgroundTexture::RenderTiled() {
@@ -204,8 +198,8 @@ void CMovingBackgroundTexture::RenderTiled() {
     const double x = W * double(cx * tw - v.x) / v.width;
     const double y = H * double((cy + ch - 1) * th - v.y) / v.height;
     m_pPicture->SetImageFilter(nullptr, 1.0f);
-    m_pRenderTarget->UpdateTextureToFBOInRect(m_pPicture, float(x), float(y), float(tileW), float(tileH), float(cw),
-                                              float(ch), false);
+    m_pRenderTarget->UpdateTextureToFBOInRect(m_pPicture.get(), float(x), float(y), float(tileW), float(tileH),
+                                              float(cw), float(ch), false);
 }
 
 void CMovingBackgroundTexture::Display(int x, int y, int w, int h) {
@@ -224,6 +218,6 @@ void CMovingBackgroundTexture::Display2(qvpoint p0, qvpoint p1, qvpoint p2, qvpo
 void CMovingBackgroundTexture::DisplayToFBOTexture(CDisplayTexture* target) {
     if (!target) return;
     m_pRenderTarget->SetImageFilter(nullptr, 1.0f);
-    target->UpdateTextureToFBOInRect(m_pRenderTarget, 0.0f, 0.0f, float(m_nDisplayWidth), float(m_nDisplayHeight), 1.0f,
-                                     1.0f, true, nullptr);
+    target->UpdateTextureToFBOInRect(m_pRenderTarget.get(), 0.0f, 0.0f, float(m_nDisplayWidth), float(m_nDisplayHeight),
+                                     1.0f, 1.0f, true, nullptr);
 }

@@ -12,6 +12,7 @@
 
 #include "kestrum/Geometry.h"
 
+#include <memory>
 #include <string>
 
 class CDatabase;
@@ -67,7 +68,7 @@ public:
     int GetPictureWidth() const { return m_nPictureWidth; }
     int GetPictureHeight() const { return m_nPictureHeight; }
     ZP_RECT GetView() const { return m_rectView; }
-    CDisplayTexture* GetRenderTarget() const { return m_pRenderTarget; }
+    CDisplayTexture* GetRenderTarget() const { return m_pRenderTarget.get(); }
     // True when every pixel of the render target is opaque: an opaque colour and, when there is
     // a picture, a picture without transparent pixels.
     bool IsOpaque() const { return m_colour[3] == 255 && (m_pPicture == nullptr || m_bPictureOpaque); }
@@ -91,8 +92,8 @@ private:
     ZP_RECT m_rectView;
     int m_nDisplayWidth;
     int m_nDisplayHeight;
-    CDisplayTexture* m_pRenderTarget;
-    CTexture2D* m_pPicture;
+    std::unique_ptr<CDisplayTexture> m_pRenderTarget;
+    std::unique_ptr<CTexture2D> m_pPicture;
     bool m_bPictureOpaque = true;
     float m_fRatio;
     float m_fSavedRatio;

@@ -34,26 +34,20 @@ CMovingDisplayTexture::CMovingDisplayTexture(CCellBufferCache* cache, int width,
       m_committedView(view),
       m_currentView(view),
       m_callback(callback),
-      m_pCellTexture(nullptr),
-      m_pBatch(nullptr),
+      m_pCellTexture(std::make_unique<CTexture2D>(CELL_SIZE, CELL_SIZE)),
+      m_pBatch(std::make_unique<CCellBatch>()),
       m_nWidth(width),
       m_nHeight(height) {
     m_pDisplay->ClearFBO(0, 0, 0, 0, nullptr);
     // The saved picture is drawn before anything was saved into it when the view moves during a
     // refresh: start it transparent rather than with whatever the GPU memory held.
     m_pSaved->ClearFBO(0, 0, 0, 0, nullptr);
-    m_pCellTexture = new CTexture2D(CELL_SIZE, CELL_SIZE);
-    m_pBatch = new CCellBatch();
     Refresh();
 }
 
 CMovingDisplayTexture::~CMovingDisplayTexture() {
+    // The thread ends before the members it uses go.
     CancelRefreshing();
-    delete m_pCellTexture;
-    delete m_pBatch;
-    delete m_pDisplay;
-    delete m_pSaved;
-    delete m_pCache;
 }
 
 int CMovingDisplayTexture::Refresh() { return StartThread(STATUS_REFRESHING); }
@@ -199,7 +193,7 @@ void CMovingDisplayTexture::UpdateCellsToTexture() {
             m_pBatch->Add(item.data, rect);
             continue;
         }
-        m_pBatch->Flush(m_pDisplay, false);
+        m_pBatch->Flush(m_pDisplay.get(), false);
         switch (item.kind) {
         case CELL_ITEM_END:
             m_nStatus = STATUS_IDLE;
@@ -213,8 +207,8 @@ void CMovingDisplayTexture::UpdateCellsToTexture() {
                 if (m_nPrevStatus == STATUS_IDLE) SaveDisplay();
                 m_pDisplay->ClearFBO(0, 0, 0, 0, nullptr);
                 const ZP_RECT r = MovedRect(0, 0, m_nWidth, m_nHeight);
-                m_pDisplay->UpdateTextureToFBOInRect(m_pSaved, float(r.x), float(r.y), float(r.width), float(r.height),
-                                                     1.0f, 1.0f, true, nullptr);
+                m_pDisplay->UpdateTextureToFBOInRect(m_pSaved.get(), float(r.x), float(r.y), float(r.width),
+                                                     float(r.height), 1.0f, 1.0f, true, nullptr);
                 SaveDisplay();
             }
             break;
@@ -222,14 +216,14 @@ void CMovingDisplayTexture::UpdateCellsToTexture() {
             break;  // only the refresh thread queues items, and it queues no other kind
         }
     }
-    m_pBatch->Flush(m_pDisplay, false);
+    m_pBatch->Flush(m_pDisplay.get(), false);
     m_queue.clear();
 }
 
 void CMovingDisplayTexture::SaveDisplay() {
     m_pSaved->ClearFBO(0, 0, 0, 0, nullptr);
-    m_pSaved->UpdateTextureToFBOInRect(m_pDisplay, 0.0f, 0.0f, float(m_nWidth), float(m_nHeight), 1.0f, 1.0f, true,
-                                       nullptr);
+    m_pSaved->UpdateTextureToFBOInRect(m_pDisplay.get(), 0.0f, 0.0f, float(m_nWidth), float(m_nHeight), 1.0f, 1.0f,
+                                       true, nullptr);
 }
 
 int CMovingDisplayTexture::UpdateCell(int cellX, int cellY, unsigned char* data) {
@@ -252,7 +246,7 @@ int CMovingDisplayTexture::UpdateCellToFBOLocked(int cellX, int cellY, unsigned 
     m_pCellTexture->UpdateData(flipped, CELL_SIZE, CELL_SIZE);
     float x, y, w, h;
     GetCellPos(cellX, cellY, view, x, y, w, h);
-    m_pDisplay->UpdateTextureToFBOInRect(m_pCellTexture, x, y, w, h, 1.0f, 1.0f, false);
+    m_pDisplay->UpdateTextureToFBOInRect(m_pCellTexture.get(), x, y, w, h, 1.0f, 1.0f, false);
     return 0;
 }
 
@@ -300,6 +294,6 @@ void CMovingDisplayTexture::Display(int x, int y, int w, int h) {
 
 void CMovingDisplayTexture::DisplayToFBOTexture(CDisplayTexture* target) {
     if (!target) return;
-    target->UpdateTextureToFBOInRect(m_pDisplay, 0.0f, 0.0f, float(m_nWidth), float(m_nHeight), 1.0f, 1.0f, true,
+    target->UpdateTextureToFBOInRect(m_pDisplay.get(), 0.0f, 0.0f, float(m_nWidth), float(m_nHeight), 1.0f, 1.0f, true,
                                      nullptr);
 }

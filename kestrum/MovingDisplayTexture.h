@@ -11,6 +11,7 @@
 #include "kestrum/Database.h"
 #include "kestrum/Geometry.h"
 
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -55,7 +56,7 @@ public:
     void Display(int x, int y, int w, int h);
     void DisplayToFBOTexture(CDisplayTexture* target);
 
-    CDisplayTexture* GetDisplayTexture() const { return m_pDisplay; }
+    CDisplayTexture* GetDisplayTexture() const { return m_pDisplay.get(); }
 
 private:
     CMovingDisplayTexture(const CMovingDisplayTexture&) = delete;
@@ -74,9 +75,9 @@ private:
 
     int m_nStatus;
     int m_nPrevStatus;
-    CDisplayTexture* m_pDisplay;
-    CDisplayTexture* m_pSaved;
-    CCellBufferCache* m_pCache;
+    std::unique_ptr<CDisplayTexture> m_pDisplay;
+    std::unique_ptr<CDisplayTexture> m_pSaved;
+    std::unique_ptr<CCellBufferCache> m_pCache;
     ZP_RECT m_committedView;
     ZP_RECT m_currentView;
     std::mutex m_mutexSignalExit;
@@ -84,8 +85,8 @@ private:
     std::mutex m_mutexQueue;  // guards the queue, the status and both views
     std::vector<CELL_ITEM> m_queue;
     REFRESH_CALLBACK m_callback;
-    CTexture2D* m_pCellTexture;
-    CCellBatch* m_pBatch;  // the queued cells of one drain, drawn together
+    std::unique_ptr<CTexture2D> m_pCellTexture;
+    std::unique_ptr<CCellBatch> m_pBatch;  // the queued cells of one drain, drawn together
     int m_nWidth;
     int m_nHeight;
 };

@@ -181,35 +181,63 @@ void CPaintCanvas::SetRecordFlag(bool record) {
     for (const auto& layer : m_vecLayers) layer->SetRecord(record);
 }
 
-void CPaintCanvas::setPaintingStatus(int status) {
+bool CPaintCanvas::setPaintingStatus(int status) {
     if (status == PAINTING_STATUS_UNDOING || status == PAINTING_STATUS_REDOING) {
         SetRecordFlag(false);
         m_nPaintingStatus = status;
-        return;
+        return true;
     }
     if (status != PAINTING_STATUS_PAINTING) {
         m_nPaintingStatus = status;
-        return;
+        return true;
     }
-    SetRecordFlag(true);
-    if (m_nPaintingStatus == PAINTING_STATUS_PAINTING) return;
+    if (m_nPaintingStatus == PAINTING_STATUS_PAINTING) {
+        SetRecordFlag(true);
+        return true;
+    }
 
-    // Painting resumes after undo or redo: what lies above the cursor is dropped.
+    // Painting resumes after undo or redo: what lies above the cursor is dropped, cells and
+    // events together. A cut that fails changes nothing: painting on would record strokes under
+    // numbers whose old cells are still there.
     if (m_nEventIndex < m_nMaxEventIndex) {
         m_pDatabase->WaitFinfishSaving();
-        m_nStrokeID = m_pDatabase->GetStrokeFromEventIndex(m_nEventIndex);
+        const int stroke = m_pDatabase->GetStrokeFromEventIndex(m_nEventIndex);
         const int kept = m_pDatabase->GetMaxStrokeClassFromEventIndex(m_nEventIndex);
-        m_pDatabase->DeleteAboveStrokes(kept);
-        m_pDatabase->DeleteAboveEvents(m_nEventIndex);
+        if (kept < 0 || m_pDatabase->CutHistoryAbove(kept, m_nEventIndex) != 0) return false;
+        m_nStrokeID = stroke;
         int newest = m_pDatabase->GetMaxEventIndex();
         if (newest < 0) newest = 0;
         m_nEventIndex = m_nMaxEventIndex = newest;
     }
+    SetRecordFlag(true);
     // Painting status is 1 from here, so the mask operation's own events are recorded.
     m_nPaintingStatus = PAINTING_STATUS_PAINTING;
     EnableSeletionLayerOperation(false);
     m_nStrokeID += 1;
     m_nPaintingStatus = PAINTING_STATUS_PAINTING;
+    return true;
+}
+
+int CPaintCanvas::GetStoreState() const {
+    return m_pDatabase != nullptr && m_pDatabase->Writable() ? ZPD_STORE_WRITABLE : ZPD_STORE_WRITE_FAILED;
+}
+
+bool CPaintCanvas::CheckStoreWritable() {
+    if (GetStoreState() == ZPD_STORE_WRITABLE) return true;
+    if (!m_bToldStoreFailed) {
+        m_bToldStoreFailed = true;
+        NotifyHost(ZPD_NOTIFY_STORE_FAILED, ZPD_STORE_WRITE_FAILED);
+    }
+    return false;
+}
+
+int CPaintCanvas::BeginEdit() {
+    if (!CheckStoreWritable()) return ZPD_ERR_STORE_FAILED;
+    if (!setPaintingStatus(PAINTING_STATUS_PAINTING)) {
+        CheckStoreWritable();
+        return ZPD_ERR_STORE_FAILED;
+    }
+    return ZPD_OK;
 }
 
 void CPaintCanvas::CloseStrokeCutShort() {

@@ -62,6 +62,18 @@ public:
     bool OnGLThread() const { return m_glRegistration.OnGLThread(); }
     // STORE_OK, or the store's first error (see CDatabase::GetStoreError).
     int GetStoreError() const { return m_pDatabase ? m_pDatabase->GetStoreError() : STORE_ERROR_OPEN; }
+    // ZPD_STORE_WRITABLE, or ZPD_STORE_WRITE_FAILED once a write of the document has failed.
+    int GetStoreState() const;
+    // Whether the document can still be written; once it cannot, the host is told, once, through
+    // its callback (ZPD_NOTIFY_STORE_FAILED).
+    bool CheckStoreWritable();
+    // Readies the canvas for an edit of the host: switched to painting (recording on, a pending
+    // redo branch dropped). ZPD_OK, or ZPD_ERR_STORE_FAILED with nothing changed when the document
+    // can no longer be written or the redo branch could not be dropped.
+    int BeginEdit();
+    // Set while the host's stroke is refused: its points and its end do nothing.
+    bool StrokeRefused() const { return m_bStrokeRefused; }
+    void SetStrokeRefused(bool refused) { m_bStrokeRefused = refused; }
 
     int GetCanvasSize(int* width, int* height) const;
     CDatabase* GetDatabase() const { return m_pDatabase.get(); }
@@ -94,8 +106,9 @@ public:
 
     // ---- history state and layer lookups ------------------------------------------------------
     // 1 painting (recording on; after undo or redo the redo branch is dropped first), 2 undoing,
-    // 3 redoing (recording off).
-    void setPaintingStatus(int status);
+    // 3 redoing (recording off). False, with nothing changed, when the redo branch could not be
+    // dropped (the document can no longer be written).
+    bool setPaintingStatus(int status);
     // Appends a caller's event (class 90 of plug-ins) when recording. 0.
     int RecordEvent(void* event);
     CVirtualLayer* GetLayerFromLayerID(int id);
@@ -469,6 +482,9 @@ private:
     bool m_bRecord = false;
     // Set when the opened document had no layer to paint on and none could be added.
     bool m_bNoLayer = false;
+    // Set once the host has been told that the document can no longer be written.
+    bool m_bToldStoreFailed = false;
+    bool m_bStrokeRefused = false;
 
     std::unique_ptr<CMovingBackgroundTexture> m_pBackground;
     std::unique_ptr<CDisplayTexture> m_pActiveTexture;

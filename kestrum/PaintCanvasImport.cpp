@@ -292,7 +292,7 @@ int CPaintCanvas::Layer_Add_ImageData(int order, const unsigned char* rgba, int 
     // The picture must fit one texture, or the layer could never show it.
     if (!ImportPictureAcceptable(rgba, width, height, x, y) || !CZPImage::SizeAcceptable(width, height))
         return ZPD_ERR_NO_LAYER;
-    setPaintingStatus(PAINTING_STATUS_PAINTING);
+    if (!setPaintingStatus(PAINTING_STATUS_PAINTING)) return ZPD_ERR_STORE_FAILED;
     const int id = Layer_Add(order, IMAGE_LAYER, -1, -1, -1);
     if (id < 0) return ZPD_ERR_NO_LAYER;
     Layer_SetLimited(id, ZP_RECT{x, y, width, height});

@@ -42,9 +42,7 @@ CPaintLayer::CPaintLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LAYER_
     : CVirtualLayer(row, view, db, callback, user, stroke),
       m_pBrushCanvas(nullptr),
       m_nCurrentStroke(0),
-      m_pCellCache(nullptr),
       m_bRefreshStarted(false),
-      m_pCellTexture(nullptr),
       m_nExited(1),
       m_nCancel(0),
       m_bStrokeMasked(false),
@@ -57,16 +55,14 @@ CPaintLayer::CPaintLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LAYER_
     m_pBrushCanvas = ZP_CreateCanvas();
     if (stroke == -1 && m_pDatabase != nullptr) stroke = m_pDatabase->GetMaxStroke(m_nLayerID);
     m_nCurrentStroke = stroke;
-    m_pCellCache = new CCellBufferCache(m_pDatabase, m_nLayerID, stroke, 256, 0, 0);
-    ZP_SetContext(m_pBrushCanvas, m_pCellCache);
-    m_pCellTexture = new CTexture2D(CELL_SIZE, CELL_SIZE);
+    m_pCellCache = std::make_unique<CCellBufferCache>(m_pDatabase, m_nLayerID, stroke, 256, 0, 0);
+    ZP_SetContext(m_pBrushCanvas, m_pCellCache.get());
+    m_pCellTexture = std::make_unique<CTexture2D>(CELL_SIZE, CELL_SIZE);
 }
 
 CPaintLayer::~CPaintLayer() {
     CPaintLayer::CancelRefreshing();
     ZP_DestroyCanvas(m_pBrushCanvas);
-    delete m_pCellCache;
-    delete m_pCellTexture;
     ReleaseCellBatch();
     m_queue.clear();
 }
@@ -127,7 +123,7 @@ bool CPaintLayer::ReadCell(int cellX, int cellY, unsigned char* out) {
 
 unsigned char* CPaintLayer::GetCellBuffer(int cellX, int cellY, int readOnly) {
     if (readOnly && m_pCellCache->GetCellMaxStroke(cellX, cellY) == -1) return nullptr;
-    return ZPD_GetTileMemory(m_pCellCache, cellX, cellY, readOnly);
+    return ZPD_GetTileMemory(m_pCellCache.get(), cellX, cellY, readOnly);
 }
 
 void CPaintLayer::QueueCell(int cellX, int cellY, unsigned char* cell) {
@@ -157,7 +153,7 @@ int CPaintLayer::UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsi
 
     // The batch draws through the same filter at the same opacity; a filter that reads texture
     // positions is drawn at once, after everything collected before it.
-    CImageFilter* filter = m_vecFilters.empty() ? nullptr : m_vecFilters[0];
+    CImageFilter* filter = FirstFilter();
     const float opacity = m_nAlpha / 255.0f;
     if (m_nCellDrawDepth > 0 && CCellBatch::CanDrawWithFilter(filter)) {
         // The stroke's thumbnail cells are drawn later with the default filter at full opacity.
@@ -165,7 +161,7 @@ int CPaintLayer::UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsi
             AddStrokeThumbCell(cellX, cellY, cell, thumbRect);
         } else {
             FlushStrokeThumbnail();
-            AddPending(m_pendingThumb, m_pThumbnail, over, filter, opacity, cell, thumbRect);
+            AddPending(m_pendingThumb, m_pThumbnail.get(), over, filter, opacity, cell, thumbRect);
         }
         if (m_bVisible) AddPending(m_pendingTarget, texture, over, filter, opacity, cell, targetRect);
         return 0;
@@ -176,11 +172,11 @@ int CPaintLayer::UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsi
     for (int row = 0; row < CELL_SIZE; ++row)
         std::memcpy(flipped + (CELL_SIZE - 1 - row) * kRowBytes, cell + row * kRowBytes, kRowBytes);
     m_pCellTexture->UpdateData(flipped, CELL_SIZE, CELL_SIZE);
-    m_pCellTexture->SetImageFilter(m_vecFilters.empty() ? nullptr : m_vecFilters[0], m_nAlpha / 255.0f);
-    m_pThumbnail->UpdateTextureToFBOInRect(m_pCellTexture, thumbRect.x, thumbRect.y, thumbRect.width, thumbRect.height,
-                                           1.0f, 1.0f, over);
+    m_pCellTexture->SetImageFilter(FirstFilter(), m_nAlpha / 255.0f);
+    m_pThumbnail->UpdateTextureToFBOInRect(m_pCellTexture.get(), thumbRect.x, thumbRect.y, thumbRect.width,
+                                           thumbRect.height, 1.0f, 1.0f, over);
     if (m_bVisible)
-        texture->UpdateTextureToFBOInRect(m_pCellTexture, targetRect.x, targetRect.y, targetRect.width,
+        texture->UpdateTextureToFBOInRect(m_pCellTexture.get(), targetRect.x, targetRect.y, targetRect.width,
                                           targetRect.height, 1.0f, 1.0f, over);
     m_pCellTexture->SetImageFilter(nullptr, 1.0f);
     return 0;
@@ -200,13 +196,15 @@ namespace {
 // One atlas per canvas serves every paint layer of it: it is large, and the GL thread draws
 // one layer's cells at a time.
 struct SharedCellBatch {
-    CCellBatch* batch = nullptr;
+    std::unique_ptr<CCellBatch> batch;
     int users = 0;
 };
 
 std::map<void*, SharedCellBatch>& SharedCellBatches() {
-    static std::map<void*, SharedCellBatch> batches;
-    return batches;
+    // Lives as long as the process: an atlas still in use when the process ends is GL memory of a
+    // context that is gone by then, and is left alone.
+    static std::map<void*, SharedCellBatch>* batches = new std::map<void*, SharedCellBatch>;
+    return *batches;
 }
 
 }  // namespace
@@ -215,9 +213,9 @@ CCellBatch* CPaintLayer::CellBatch() {
     if (m_pCellBatch != nullptr) return m_pCellBatch;
     void* canvas = CQVContextInfo::GetCQVContextInfo()->GetCurrentContext();
     SharedCellBatch& shared = SharedCellBatches()[canvas];
-    if (shared.batch == nullptr) shared.batch = new CCellBatch();
+    if (shared.batch == nullptr) shared.batch = std::make_unique<CCellBatch>();
     ++shared.users;
-    m_pCellBatch = shared.batch;
+    m_pCellBatch = shared.batch.get();
     m_pCellBatchOwner = canvas;
     return m_pCellBatch;
 }
@@ -226,10 +224,7 @@ void CPaintLayer::ReleaseCellBatch() {
     if (m_pCellBatch == nullptr) return;
     auto& batches = SharedCellBatches();
     auto it = batches.find(m_pCellBatchOwner);
-    if (it != batches.end() && --it->second.users == 0) {
-        delete it->second.batch;
-        batches.erase(it);
-    }
+    if (it != batches.end() && --it->second.users == 0) batches.erase(it);
     m_pCellBatch = nullptr;
     m_pCellBatchOwner = nullptr;
 }
@@ -286,7 +281,7 @@ void CPaintLayer::FlushStrokeThumbnail() {
     for (const StrokeThumbCell& c : m_strokeThumbCells) batch->Add(&m_strokeThumbPixels[c.slot * CELL_BYTES], c.rect);
     m_strokeThumbCells.clear();
     m_strokeThumbPixels.clear();
-    batch->Flush(m_pThumbnail, false);
+    batch->Flush(m_pThumbnail.get(), false);
 }
 
 void CPaintLayer::FlushCellDraws() {
@@ -311,7 +306,7 @@ int CPaintLayer::UpdateCellToDisplay(CDisplayTexture* texture, int cellX, int ce
 int CPaintLayer::UpdateCellFromCellBuf(CDisplayTexture* texture, int cellX, int cellY, unsigned char* cell, bool over) {
     if (cell == nullptr) return -1;
     StopRefreshBeforeWriting();
-    unsigned char* buffer = ZPD_GetTileMemory(m_pCellCache, cellX, cellY, 0);
+    unsigned char* buffer = ZPD_GetTileMemory(m_pCellCache.get(), cellX, cellY, 0);
     std::memcpy(buffer, cell, CELL_BYTES);
     return UpdateCell(texture, cellX, cellY, buffer, over);
 }
@@ -323,7 +318,7 @@ int CPaintLayer::SetCellsColor(CDisplayTexture* texture, int cellX, int cellY, u
     CellDrawScope draws(*this);
     for (int j = 0; j < ny; ++j) {
         for (int i = 0; i < nx; ++i) {
-            unsigned char* buffer = ZPD_GetTileMemory(m_pCellCache, cellX + i, cellY + j, 0);
+            unsigned char* buffer = ZPD_GetTileMemory(m_pCellCache.get(), cellX + i, cellY + j, 0);
             for (int k = 0; k < CELL_BYTES; k += 4) std::memcpy(buffer + k, px, 4);
             UpdateCell(texture, cellX + i, cellY + j, buffer, false);
         }
@@ -340,7 +335,7 @@ int CPaintLayer::FillRect(CDisplayTexture* texture, ZP_RECT r, unsigned colour, 
     CellDrawScope draws(*this);
     for (int cy = int(cells.y0); cy <= cells.y1; ++cy) {
         for (int cx = int(cells.x0); cx <= cells.x1; ++cx) {
-            unsigned char* buffer = ZPD_GetTileMemory(m_pCellCache, cx, cy, 0);
+            unsigned char* buffer = ZPD_GetTileMemory(m_pCellCache.get(), cx, cy, 0);
             const int ix0 = std::max(r.x, cx * CELL_SIZE) - cx * CELL_SIZE;
             const int ix1 = std::min(r.x + r.width, cx * CELL_SIZE + CELL_SIZE) - cx * CELL_SIZE;
             const int iy0 = std::max(r.y, cy * CELL_SIZE) - cy * CELL_SIZE;
@@ -373,7 +368,7 @@ int CPaintLayer::Clear(CDisplayTexture* texture, int stroke) {
     m_nCurrentStroke = stroke;
     CellDrawScope draws(*this);
     for (const auto& e : history) {
-        unsigned char* buffer = ZPD_GetTileMemory(m_pCellCache, e.first.posX, e.first.posY, 0);
+        unsigned char* buffer = ZPD_GetTileMemory(m_pCellCache.get(), e.first.posX, e.first.posY, 0);
         std::memset(buffer, 0, CELL_BYTES);
         UpdateCell(texture, e.first.posX, e.first.posY, buffer, false);
         QueueCell(e.first.posX, e.first.posY, buffer);

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -112,7 +113,7 @@ public:
     int GetThumbBuffer(unsigned char* out) override;
 
     int GetCurrentStroke() const { return m_nCurrentStroke; }
-    CCellBufferCache* GetCellCache() const { return m_pCellCache; }
+    CCellBufferCache* GetCellCache() const { return m_pCellCache.get(); }
 
     // Largest width or height of an image this layer takes or gives in one buffer.
     static constexpr int kMaxImageSide = 65536;
@@ -135,12 +136,12 @@ protected:
 
     PAINT_CANVAS* m_pBrushCanvas;
     int m_nCurrentStroke;
-    CCellBufferCache* m_pCellCache;
+    std::unique_ptr<CCellBufferCache> m_pCellCache;
     std::thread m_refreshThread;
     bool m_bRefreshStarted;
     std::vector<CELL_ITEM> m_queue;
     std::mutex m_layerMutex;
-    CTexture2D* m_pCellTexture;
+    std::unique_ptr<CTexture2D> m_pCellTexture;
     std::atomic<int> m_nExited;
     std::atomic<int> m_nCancel;
     // Under the layer mutex: the queue changed (drained by the GL thread, or handed over by the

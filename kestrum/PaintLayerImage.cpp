@@ -180,7 +180,7 @@ int CPaintLayer::ImportImageData(CDisplayTexture* texture, unsigned char* rgba, 
     CellDrawScope draws(*this);
     for (int cy = int(cells.y0); cy <= cells.y1; ++cy) {
         for (int cx = int(cells.x0); cx <= cells.x1; ++cx) {
-            unsigned char* pCellBuf = ZPD_GetTileMemory(m_pCellCache, cx, cy, 0);
+            unsigned char* pCellBuf = ZPD_GetTileMemory(m_pCellCache.get(), cx, cy, 0);
             KS_CHECK(pCellBuf);
             const bool exists = history.count(STROKE_POSXY{cx, cy}) != 0;
             for (int j = 0; j < CELL_SIZE; ++j) {
@@ -332,7 +332,7 @@ int CPaintLayer::ApplyTransform(CDisplayTexture* texture, QVAffineTransform& t, 
     }
 
     std::set<STROKE_POSXY, stroke_posxy_cmp> written;
-    SourceCells sources(m_pCellCache, old);
+    SourceCells sources(m_pCellCache.get(), old);
     const ZP_RECT cells = CellRectOfView(target, 0, 0);
     unsigned char cell[CELL_BYTES];
     CellDrawScope draws(*this);

@@ -474,16 +474,9 @@ bool CPlayBackPaintCanvas::IsRequireMoving(STROKE_TOUCHED_MAP& cells) {
 
 CStrokePlayBack::CStrokePlayBack(const char*) {}
 
-CStrokePlayBack::~CStrokePlayBack() {
-    delete m_pCanvas;
-    m_pCanvas = nullptr;
-}
+CStrokePlayBack::~CStrokePlayBack() = default;
 
-void CStrokePlayBack::SetCanvas(CPlayBackPaintCanvas* canvas) {
-    if (canvas == m_pCanvas) return;
-    delete m_pCanvas;
-    m_pCanvas = canvas;
-}
+void CStrokePlayBack::SetCanvas(std::unique_ptr<CPlayBackPaintCanvas> canvas) { m_pCanvas = std::move(canvas); }
 
 void CStrokePlayBack::SetPlayingSpeed(bool faster) {
     if (faster)

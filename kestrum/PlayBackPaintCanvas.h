@@ -91,7 +91,7 @@ public:
     CStrokePlayBack& operator=(const CStrokePlayBack&) = delete;
 
     // Takes the canvas over; it is deleted with the player.
-    void SetCanvas(CPlayBackPaintCanvas* canvas);
+    void SetCanvas(std::unique_ptr<CPlayBackPaintCanvas> canvas);
     // Doubles or halves the speed, never below 1.
     void SetPlayingSpeed(bool faster);
     // 1 playing <-> 2 paused; from 3 (finished) playing again from position 0. The new state.
@@ -107,7 +107,7 @@ public:
 protected:
     int m_nState = 1;
     int m_nSpeed = 1;
-    CPlayBackPaintCanvas* m_pCanvas = nullptr;
+    std::unique_ptr<CPlayBackPaintCanvas> m_pCanvas;
     int m_nPosition = 0;
 };
 

@@ -446,13 +446,13 @@ bool CRenderFont::Init(std::string path, int size, int encoding) {
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
 
-    m_pTextureFont = new QVTextureFont(path.c_str());
+    m_pTextureFont = std::make_unique<QVTextureFont>(path.c_str());
     if (m_pTextureFont->Error()) {
         ClearFontInfo();
         return false;
     }
-    m_pPolygonFont = new QVPolygonFont(path.c_str());
-    m_pOutlineFont = new QVOutlineFont(path.c_str());
+    m_pPolygonFont = std::make_unique<QVPolygonFont>(path.c_str());
+    m_pOutlineFont = std::make_unique<QVOutlineFont>(path.c_str());
     if (m_pPolygonFont->Error() || m_pOutlineFont->Error()) {
         ClearFontInfo();
         return false;
@@ -479,12 +479,9 @@ bool CRenderFont::Init(std::string path, int size, int encoding) {
 }
 
 void CRenderFont::ClearFontInfo() {
-    delete m_pTextureFont;
-    delete m_pPolygonFont;
-    delete m_pOutlineFont;
-    m_pTextureFont = nullptr;
-    m_pPolygonFont = nullptr;
-    m_pOutlineFont = nullptr;
+    m_pTextureFont.reset();
+    m_pPolygonFont.reset();
+    m_pOutlineFont.reset();
     m_strPath.clear();
     m_nEncoding = 0;
 }

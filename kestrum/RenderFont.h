@@ -12,6 +12,7 @@
 
 #include <FTGL/ftgl.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,9 +113,9 @@ public:
     // Hands ctx to all three fonts.
     void SetRenderContext(void* ctx);
 
-    QVTextureFont* GetTextureFont() const { return m_pTextureFont; }
-    QVPolygonFont* GetPolygonFont() const { return m_pPolygonFont; }
-    QVOutlineFont* GetOutlineFont() const { return m_pOutlineFont; }
+    QVTextureFont* GetTextureFont() const { return m_pTextureFont.get(); }
+    QVPolygonFont* GetPolygonFont() const { return m_pPolygonFont.get(); }
+    QVOutlineFont* GetOutlineFont() const { return m_pOutlineFont.get(); }
 
 private:
     // Face size (size, 72 dpi) on all three fonts; false when FreeType refuses it.
@@ -123,9 +124,9 @@ private:
     std::string m_strPath;
     int m_nEncoding = 0;
     float m_fOutset = 1.0f;
-    QVTextureFont* m_pTextureFont = nullptr;
-    QVPolygonFont* m_pPolygonFont = nullptr;
-    QVOutlineFont* m_pOutlineFont = nullptr;
+    std::unique_ptr<QVTextureFont> m_pTextureFont;
+    std::unique_ptr<QVPolygonFont> m_pPolygonFont;
+    std::unique_ptr<QVOutlineFont> m_pOutlineFont;
 };
 
 // One character placed along a path: its origin on the baseline (canvas coordinates), the

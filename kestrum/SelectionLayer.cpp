@@ -33,12 +33,12 @@ const unsigned char* CSelectionLayer::FullCell() { return Constants().full; }
 
 CSelectionLayer::CSelectionLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LAYER_REFRESH_CALLBACK callback,
                                  void* user, int stroke)
-    : CPaintLayer(row, view, db, callback, user, stroke), m_pRidgeFilter(new CImageFilter(0, IMAGE_ALGORITHM_RIDGE)) {}
+    : CPaintLayer(row, view, db, callback, user, stroke),
+      m_pRidgeFilter(std::make_unique<CImageFilter>(0, IMAGE_ALGORITHM_RIDGE)) {}
 
 CSelectionLayer::~CSelectionLayer() {
     // The refresh thread draws nothing itself, but it must be gone before the maps are.
     CancelRefreshing();
-    delete m_pRidgeFilter;
 }
 
 void CSelectionLayer::Classify(int cellX, int cellY, const unsigned char* cell) {

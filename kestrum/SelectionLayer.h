@@ -21,7 +21,7 @@ public:
     // Draws a 64 x 64 texture at the cell's place, faintly, with the default filter.
     int UpdateCellToFBO(CDisplayTexture* texture, int cellX, int cellY, CTexture2D* tex64, ZP_RECT view, bool over);
 
-    CImageFilter* GetRidgeFilter() const { return m_pRidgeFilter; }
+    CImageFilter* GetRidgeFilter() const { return m_pRidgeFilter.get(); }
     // Where a cell currently stands: 0 clear, 1 partial, 2 set, -1 not drawn since construction.
     int GetCellClass(int cellX, int cellY) const;
 
@@ -35,7 +35,7 @@ public:
 private:
     void Classify(int cellX, int cellY, const unsigned char* cell);
 
-    CImageFilter* m_pRidgeFilter;
+    std::unique_ptr<CImageFilter> m_pRidgeFilter;
     STROKE_POSXY_MAP m_clearCells;
     STROKE_POSXY_MAP m_partialCells;
     STROKE_POSXY_MAP m_setCells;

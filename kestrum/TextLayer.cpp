@@ -37,10 +37,7 @@ int CopyTextToBuffer(const std::string& text, char* dst, int max) {
 
 CTextLayer::CTextLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LAYER_REFRESH_CALLBACK callback, void* user,
                        int stroke)
-    : CVirtualLayer(row, view, db, callback, user, stroke),
-      m_pFont(nullptr),
-      m_rectBound{0, 0, 0, 0},
-      m_bShowBezier(false) {
+    : CVirtualLayer(row, view, db, callback, user, stroke), m_rectBound{0, 0, 0, 0}, m_bShowBezier(false) {
     InitTextFormat(&m_format);
     m_nStatus = LAYER_STATUS_IDLE;
     m_nPreviousStatus = LAYER_STATUS_IDLE;
@@ -58,7 +55,7 @@ CTextLayer::CTextLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LAYER_RE
         size = kDefaultFontSize;
     }
     if (size > 0) {
-        m_pFont = new CRenderFont();
+        m_pFont = std::make_unique<CRenderFont>();
         if (!m_pFont->Init(path, size, encoding)) m_pFont->Init(GetTextLayerFallbackFont(), size, encoding);
     }
     if (m_pDatabase) m_pDatabase->TEXT_GetFormat(&m_format, m_nLayerID, stroke);
@@ -81,10 +78,7 @@ CTextLayer::CTextLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LAYER_RE
     m_rectBound.height = CellFloorTowardZero(maxY) - CellFloorTowardZero(minY) + 256;
 }
 
-CTextLayer::~CTextLayer() {
-    delete m_pFont;
-    m_pFont = nullptr;
-}
+CTextLayer::~CTextLayer() = default;
 
 ZP_RECT CTextLayer::GetBoundRect() {
     if (m_rectLimit.width != 0 && m_rectLimit.height != 0) {
@@ -115,8 +109,9 @@ int CTextLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
     placed.BPy3 += dy;
     if (texture) {
         if (m_bVisible)
-            texture->UpdateTextToFBO(m_strText, &placed, m_rectShownView, m_pFont, m_rectBound, false, m_bShowBezier);
-        texture->SetImageFilter(m_vecFilters.empty() ? nullptr : m_vecFilters[0], float(m_nAlpha) / 255.0f);
+            texture->UpdateTextToFBO(m_strText, &placed, m_rectShownView, m_pFont.get(), m_rectBound, false,
+                                     m_bShowBezier);
+        texture->SetImageFilter(FirstFilter(), float(m_nAlpha) / 255.0f);
     }
     m_nStatus = LAYER_STATUS_IDLE;
     return LAYER_STATUS_JUST_FINISHED;
@@ -128,7 +123,7 @@ int CTextLayer::WaitForRefreshed(CDisplayTexture* texture) {
 }
 
 int CTextLayer::SetFont(std::string path, int size, int encoding) {
-    if (!m_pFont) m_pFont = new CRenderFont();
+    if (!m_pFont) m_pFont = std::make_unique<CRenderFont>();
     if (!m_pFont->Init(path, size, encoding)) m_pFont->Init(GetTextLayerFallbackFont(), size, encoding);
     return 0;
 }

@@ -6,6 +6,7 @@
 // GL thread only: text layers have no refresh thread.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "kestrum/DrawingTextFormat.h"
@@ -58,7 +59,7 @@ private:
     DRAWING_TEXT_FORMAT m_format;
     DRAWING_TEXT_FORMAT m_savedFormat;
     std::string m_strText;
-    CRenderFont* m_pFont;
+    std::unique_ptr<CRenderFont> m_pFont;
     ZP_RECT m_rectBound;
     bool m_bShowBezier;
 };

@@ -15,10 +15,10 @@ namespace {
 
 const int kThumbSize = 256;
 
-std::vector<_structAlgorithmItem> CollectAlgorithms(const std::vector<CImageFilter*>& filters) {
+std::vector<_structAlgorithmItem> CollectAlgorithms(const std::vector<std::unique_ptr<CImageFilter>>& filters) {
     std::vector<_structAlgorithmItem> items;
     items.reserve(filters.size());
-    for (CImageFilter* f : filters) {
+    for (const std::unique_ptr<CImageFilter>& f : filters) {
         _structAlgorithmItem item;
         f->GetAlgorithm(item);
         items.push_back(std::move(item));
@@ -28,12 +28,9 @@ std::vector<_structAlgorithmItem> CollectAlgorithms(const std::vector<CImageFilt
 
 // A new filter of the item's algorithm with the item's values, or null when the algorithm
 // cannot be built.
-CImageFilter* MakeFilter(const _structAlgorithmItem& item) {
-    CImageFilter* filter = new CImageFilter(0, item.nAlgorithm);
-    if (!filter->IsValid()) {
-        delete filter;
-        return nullptr;
-    }
+std::unique_ptr<CImageFilter> MakeFilter(const _structAlgorithmItem& item) {
+    auto filter = std::make_unique<CImageFilter>(0, item.nAlgorithm);
+    if (!filter->IsValid()) return nullptr;
     const int n = std::min(filter->GetParamCount(), static_cast<int>(item.vectorParam.size()));
     for (int j = 0; j < n; ++j) filter->SetValue(j, item.vectorParam[j].value);
     return filter;
@@ -58,7 +55,6 @@ CVirtualLayer::CVirtualLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LA
       m_rectLimit{ClampCanvasCoordinate(row->nLeft), ClampCanvasCoordinate(row->nTop),
                   ClampCanvasCoordinate(row->nWidth), ClampCanvasCoordinate(row->nHeight)},
       m_bRecord(true),
-      m_pThumbnail(nullptr),
       m_rectShownView(view),
       m_rectRequestedView(view),
       m_pCallback(callback),
@@ -71,7 +67,7 @@ CVirtualLayer::CVirtualLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LA
       m_bPreviewTransform(false),
       m_previewTransform(QVAffineTransformMakeIdentity()),
       m_pMask(nullptr) {
-    m_pThumbnail = new CDisplayTexture(kThumbSize, kThumbSize);
+    m_pThumbnail = std::make_unique<CDisplayTexture>(kThumbSize, kThumbSize);
     m_pThumbnail->ClearFBO(0, 0, 0, 0, nullptr);
 
     if (m_pDatabase != nullptr) {
@@ -84,18 +80,14 @@ CVirtualLayer::CVirtualLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LA
             std::vector<_structAlgorithmItem> items;
             m_pDatabase->DecodeStringToAlgorithms(filters, items);
             for (const _structAlgorithmItem& item : items) {
-                if (CImageFilter* filter = MakeFilter(item)) m_vecFilters.push_back(filter);
+                if (std::unique_ptr<CImageFilter> filter = MakeFilter(item)) m_vecFilters.push_back(std::move(filter));
             }
             m_strSavedFilters = filters;
         }
     }
 }
 
-CVirtualLayer::~CVirtualLayer() {
-    delete m_pThumbnail;
-    for (CImageFilter* f : m_vecFilters) delete f;
-    m_vecFilters.clear();
-}
+CVirtualLayer::~CVirtualLayer() = default;
 
 int CVirtualLayer::SetRecord(bool record) {
     m_bRecord = record;
@@ -257,20 +249,16 @@ int CVirtualLayer::SaveLayerInfo() {
 int CVirtualLayer::GetImageFiltersCount() { return static_cast<int>(m_vecFilters.size()); }
 
 int CVirtualLayer::AddImageFilter(std::string name) {
-    CImageFilter* filter = new CImageFilter(0, name);
-    if (!filter->IsValid()) {
-        delete filter;
-        return -1;
-    }
-    m_vecFilters.push_back(filter);
+    auto filter = std::make_unique<CImageFilter>(0, name);
+    if (!filter->IsValid()) return -1;
     filter->Use();
+    m_vecFilters.push_back(std::move(filter));
     m_strSavedFilters = GetImgFiltersSerialString();
     return 0;
 }
 
 int CVirtualLayer::RemoveImageFilter(int index) {
     if (index < 0 || index >= GetImageFiltersCount()) return -1;
-    delete m_vecFilters[index];
     m_vecFilters.erase(m_vecFilters.begin() + index);
     return 0;
 }
@@ -318,11 +306,11 @@ int CVirtualLayer::SetImageFiltersFromSerialString(std::string text) {
     } else if (k > c) {
         int i = 0;
         while (i < c && IsAlgorithmEqual(current[i], wanted[i])) ++i;
-        if (CImageFilter* filter = MakeFilter(wanted[i])) m_vecFilters.insert(m_vecFilters.begin() + i, filter);
+        if (std::unique_ptr<CImageFilter> filter = MakeFilter(wanted[i]))
+            m_vecFilters.insert(m_vecFilters.begin() + i, std::move(filter));
     } else {
         int i = 0;
         while (i < k && IsAlgorithmEqual(current[i], wanted[i])) ++i;
-        delete m_vecFilters[i];
         m_vecFilters.erase(m_vecFilters.begin() + i);
     }
     m_strSavedFilters = GetImgFiltersSerialString();

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -151,14 +152,16 @@ protected:
     int m_nOffsetY;
     ZP_RECT m_rectLimit;
     bool m_bRecord;
-    CDisplayTexture* m_pThumbnail;
+    std::unique_ptr<CDisplayTexture> m_pThumbnail;
     ZP_RECT m_rectShownView;
     ZP_RECT m_rectRequestedView;  // under m_viewMutex
     LAYER_REFRESH_CALLBACK m_pCallback;
     void* m_pUser;
     std::atomic<int> m_nStatus;
     int m_nPreviousStatus;
-    std::vector<CImageFilter*> m_vecFilters;
+    std::vector<std::unique_ptr<CImageFilter>> m_vecFilters;
+    // The first filter of the list, which every drawing of the layer goes through; null for none.
+    CImageFilter* FirstFilter() const { return m_vecFilters.empty() ? nullptr : m_vecFilters[0].get(); }
     std::string m_strSavedFilters;
     bool m_bPreviewOffset;
     float m_fPreviewOffsetX;

@@ -31,15 +31,17 @@ typedef struct CANVAS_HANDLE_BLOCK {
 typedef CANVAS_HANDLE_BLOCK* CanvasHandle;
 
 // Host refresh callback (kind, value); its result is ignored. Kind 1 (value 0) when a refresh
-// has completed, kind 2 (value 2) when a layer's refresh has reached the display, both on the
-// thread that called the library; kind 0 (value 2 or 100) from a layer's refresh thread, where
-// the host must return promptly and must not call the library.
+// has completed, kind 2 (value 2) when a layer's refresh has reached the display, kind 3 (value
+// ZPD_STORE_WRITE_FAILED) once when the document can no longer be written, all on the thread
+// that called the library; kind 0 (value 2 or 100) from a layer's refresh thread, where the host
+// must return promptly and must not call the library.
 typedef int (*NOTIFY_REFRESH_CB)(int kind, int value);
 // The kinds and values of the host refresh callback.
 enum {
     ZPD_NOTIFY_PROGRESS = 0,         // a layer's refresh thread: value 2 or 100 below
     ZPD_NOTIFY_REFRESHED = 1,        // a refresh completed (value 0)
     ZPD_NOTIFY_LAYER_DISPLAYED = 2,  // a layer's refresh reached the display (value 2)
+    ZPD_NOTIFY_STORE_FAILED = 3,     // the document can no longer be written (see ZPD_GetStoreState)
     ZPD_PROGRESS_BATCH_QUEUED = 2,   // another 256 cells queued; the thread waits for them to be taken
     ZPD_PROGRESS_ALL_QUEUED = 100,   // the thread queued its last cell
     ZPD_REFRESHED_VALUE = 0,         // the value that goes with ZPD_NOTIFY_REFRESHED
@@ -60,7 +62,8 @@ enum {
     ZPD_ERR_NO_LAYER_ID = -1000,       // the document gave no new layer id
     ZPD_ERR_BAD_ARGUMENT = -1,         // (the same code) a null buffer, or a size or place out of range
     ZPD_ERR_NOT_PLAYBACK = -1,         // (the same code) the handle is not a playback canvas's
-    ZPD_ERR_SYSTEM = -1                // (the same code) the system refused a file or folder operation
+    ZPD_ERR_SYSTEM = -1,               // (the same code) the system refused a file or folder operation
+    ZPD_ERR_STORE_FAILED = -20         // the document can no longer be written: the edit was refused
 };
 // What the playback step exports return at the end of the recorded log.
 enum { ZPD_PB_END_OF_LOG = -1 };
@@ -75,6 +78,42 @@ KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable(const char* path, NOTIFY_REFRE
                                                   int height);
 // Writes what is pending, ends the canvas's threads, closes the document, frees the handle.
 KESTRUM_API void ZPD_CloseDatabase(CanvasHandle handle);
+
+// What the document file of a canvas can still take.
+enum {
+    ZPD_STORE_WRITABLE = 0,     // writes go on as usual
+    ZPD_STORE_WRITE_FAILED = 1  // a write failed (a damaged file, a full disk, the file taken away)
+};
+// The state of the canvas's document (a playback canvas's: of its scratch document). Once a
+// write has failed the state stays ZPD_STORE_WRITE_FAILED: the library writes nothing more to
+// the file, which keeps what it held and stays readable; every export that would change the
+// document (strokes, undo and redo, layer, background, filter, text and import changes, cell
+// saves, recorded events) does nothing and returns ZPD_ERR_STORE_FAILED (ZPD_StrokeTo ignores
+// the points of a refused stroke); displaying, reading, exporting and ZPD_SaveCopyTo go on. The
+// host hears of it once through its callback (ZPD_NOTIFY_STORE_FAILED), at the latest on the
+// next ZPD_CanvasDisplayPrepare after the failed write; the document can be saved elsewhere
+// with ZPD_SaveCopyTo and opened from there.
+KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle);
+
+// What ZPD_SaveCopyTo returns.
+enum {
+    ZPD_COPY_OK = 0,
+    ZPD_COPY_BAD_PATH = -1,       // no path, a path without a file name, or the document itself
+    ZPD_COPY_CANNOT_CREATE = -2,  // no temporary file could be made in the target's folder
+    ZPD_COPY_READ_FAILED = -3,    // the document could not be read whole
+    ZPD_COPY_WRITE_FAILED = -4,   // the copy could not be written or synced (a full disk)
+    ZPD_COPY_REPLACE_FAILED = -5  // the copy could not take the target's place
+};
+// Writes everything pending for the canvas (waits until its save thread has written it), then
+// copies its document (a playback canvas's: its scratch document) to path as one consistent
+// state: through SQLite's online backup into a new temporary file in path's folder (made with
+// O_EXCL, never an existing file), synced to the disk, then renamed over path; the folder is
+// synced after. The target is never removed first: on any failure it is left as it was, the
+// temporary file is removed, and the result says which step failed. A document that can no
+// longer be written (ZPD_STORE_WRITE_FAILED) is copied by rebuilding it from what it holds, so
+// that the copy can be written again. Strokes and edits go on as usual afterwards; the copy takes
+// what was recorded when it was called. On the canvas's GL thread; ZPD_COPY_OK or a code above.
+KESTRUM_API int ZPD_SaveCopyTo(CanvasHandle handle, const char* path);
 // The display size given at opening; 0.
 KESTRUM_API int ZPD_GetCanvasSize(CanvasHandle handle, int* width, int* height);
 
@@ -114,9 +153,10 @@ KESTRUM_API void ZPD_ConvertViewToLogical(CanvasHandle handle, qvpoint* p);
 KESTRUM_API int ZPD_SetTransformContorllerPoints(CanvasHandle handle, bool show, qvpoint* a, qvpoint* b, int n);
 
 // Brushes (made from a settings file or an entry of the brush package; null when they cannot
-// be made) and strokes: ZPD_BeginOneStroke, ZPD_StrokeTo per point (colour 0x00BBGGRR, canvas
-// pixels, pressure 0-1, seconds since the previous point, negative for the last point),
-// ZPD_EndOneStroke (the new stroke number; 0 when a refresh was started; 1 on a text layer).
+// be made) and strokes: ZPD_BeginOneStroke (0, or ZPD_ERR_STORE_FAILED), ZPD_StrokeTo per point
+// (colour 0x00BBGGRR, canvas pixels, pressure 0-1, seconds since the previous point, negative
+// for the last point), ZPD_EndOneStroke (the new stroke number; 0 when a refresh was started; 1
+// on a text layer; ZPD_ERR_STORE_FAILED for a refused stroke).
 KESTRUM_API void* ZPD_CreateBrush(CanvasHandle handle, const char* path);
 KESTRUM_API void* ZPD_CreateBrushFromPackage(CanvasHandle handle, const char* entry);
 KESTRUM_API int ZPD_DestroyBursh(CanvasHandle handle, void* brush);

@@ -29,6 +29,12 @@ bool DecodeTiff(const unsigned char* data, size_t size, const ImageLimits& limit
 // Straight alpha out; what stb_image reads (BMP, GIF, TGA, PSD, HDR, PNM).
 bool DecodeWithStb(const unsigned char* data, size_t size, const ImageLimits& limits, DecodedImage& out);
 
+// The sample depth of a binary PNM, which stb_image reads differently at 16 bits.
+enum class PnmDepth { NotPnm, Eight, Sixteen };
+// True when data is one of the formats DecodeWithStb takes and holds every sample its header
+// declares (StbSamples.cpp); pnmDepth (if given) receives the depth of a PNM.
+bool StbSamplesPresent(const unsigned char* data, size_t size, PnmDepth* pnmDepth);
+
 }  // namespace detail
 }  // namespace media
 

@@ -11,7 +11,10 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <sqlite3.h>
+
 #include <cstdio>
+#include <cstring>
 
 #include "AppDelegate.h"
 #include "ApplicationFolders.h"
@@ -56,6 +59,24 @@ QString asideName(const QString& what) {
         name = caches.filePath(what + "-" + stamp + "-" + QString::number(n) + ".qvdb");
     }
     return name;
+}
+
+// The file is a SQLite database that SQLite's quick check finds sound.
+bool isSoundDocument(const std::string& path) {
+    if (!IsDocumentFile(path)) {
+        return false;
+    }
+    sqlite3* db = nullptr;
+    bool sound = false;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* check = nullptr;
+        sound = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK &&
+                sqlite3_step(check) == SQLITE_ROW &&
+                std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok") == 0;
+        sqlite3_finalize(check);
+    }
+    sqlite3_close(db);
+    return sound;
 }
 
 }  // namespace
@@ -218,7 +239,8 @@ void AppController::makeRecoveryCopy() {
     }
     // The working file stays where it is. An older recovery copy is set aside (not deleted), so
     // that the canvas view opens the working file as it is instead of discarding it; a working
-    // file that is no document at all is set aside too, and the drawing starts anew.
+    // file that is no document, or a damaged one, is set aside too (the canvas view could not
+    // open it, and Pelorin would never start again), and the drawing starts anew.
     QString notice = "The last drawing could not be copied for recovery: " + QString::fromStdString(error) + ".";
     const QString recoveryName = QString::fromStdString(recovery);
     if (QFileInfo::exists(recoveryName)) {
@@ -231,10 +253,10 @@ void AppController::makeRecoveryCopy() {
         }
         notice += " The older recovery copy is kept as " + aside + ".";
     }
-    if (QFileInfo(QString::fromStdString(working)).isReadable() && !IsDocumentFile(working)) {
+    if (QFileInfo(QString::fromStdString(working)).isReadable() && !isSoundDocument(working)) {
         const QString aside = asideName("damaged");
         if (QFile::rename(QString::fromStdString(working), aside)) {
-            notice += " The working file is no drawing; it is kept as " + aside + " and a new drawing begins.";
+            notice += " The working file is no sound drawing; it is kept as " + aside + " and a new drawing begins.";
         }
     } else {
         notice += " It is opened as it is.";

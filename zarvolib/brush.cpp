@@ -578,9 +578,10 @@ void Brush::stroke_to_point(Surface* surface, float x, float y, float pressure, 
         float r, g, b, a;
         surface->get_color(static_cast<float>(trunc_to_int(x + 0.5f)), static_cast<float>(trunc_to_int(y + 0.5f)),
                            radius, &r, &g, &b, &a);
-        s.smudge_r = r;
-        s.smudge_g = g;
-        s.smudge_b = b;
+        // premultiplied, as every later pick-up stores it: a sample of nothing carries no colour
+        s.smudge_r = r * a;
+        s.smudge_g = g * a;
+        s.smudge_b = b * a;
         s.smudge_alpha = a;
         return;
     }

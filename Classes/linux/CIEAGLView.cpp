@@ -45,6 +45,7 @@ QStringList localFiles(const QMimeData* data) {
 CIEAGLView::CIEAGLView(QWidget* parent)
     : EAGLView(parent),
       m_isEnteringProximity(false),
+      m_bPointerKnown(false),
       m_glViewState(kInitialMode),
       m_nNextToolTipTag(1),
       m_bMouseDown(false) {

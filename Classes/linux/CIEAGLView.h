@@ -131,12 +131,15 @@ private:
     void areaExited(const QString& key);
     void cursorUpdate(const QPointF& viewPoint);
     void setArrowCursor();
-    // the pointer's present place (y up)
+    // the pointer's present place (y up): where the last pointer event over the view was, or
+    // where the window system has it when none came
     QPointF pointerPosition() const;
 
     bool m_isEnteringProximity;
     std::vector<std::pair<QString, QRectF>> m_trackingAreas;  // in the order added
     QString m_currentArea;                                    // the area the pointer is in, or ""
+    QPointF m_lastPointer;                                    // y up
+    bool m_bPointerKnown;                                     // m_lastPointer holds a place
     int m_glViewState;
     std::map<int, TOOL_TIP_INFO> m_mapTooltip;
     int m_nNextToolTipTag;

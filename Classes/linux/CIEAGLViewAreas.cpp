@@ -72,13 +72,17 @@ void CIEAGLView::setCursorByState() {
 
 void CIEAGLView::setArrowCursor() { setCursor(Qt::ArrowCursor); }
 
-QPointF CIEAGLView::pointerPosition() const { return viewPointFromQt(mapFromGlobal(QCursor::pos())); }
+QPointF CIEAGLView::pointerPosition() const {
+    return m_bPointerKnown ? m_lastPointer : viewPointFromQt(mapFromGlobal(QCursor::pos()));
+}
 
 bool CIEAGLView::isBounds(const QRectF& rect) const { return rect == QRectF(0, 0, width(), height()); }
 
 // ---- entering and leaving areas -------------------------------------------------------------------
 
 void CIEAGLView::pointerAt(const QPointF& viewPoint) {
+    m_lastPointer = viewPoint;
+    m_bPointerKnown = true;
     QString inside;
     for (const auto& area : m_trackingAreas) {
         if (area.second.contains(viewPoint)) {
@@ -151,6 +155,7 @@ void CIEAGLView::mouseEntered(const pel2d::CCPlatformEvent& event) {
 }
 
 void CIEAGLView::mouseExited(const pel2d::CCPlatformEvent&) {
+    m_bPointerKnown = false;
     // outside the view every named area is left
     if (!m_currentArea.isEmpty()) {
         const QString left = m_currentArea;

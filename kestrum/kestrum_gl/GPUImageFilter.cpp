@@ -57,7 +57,7 @@ const SHADER_FILE_ROW* FindShaderFile(int id) {
     return nullptr;
 }
 
-CGLProgram* CreateProgramFromResources(const char* vertexResource, const char* fragmentResource) {
+std::unique_ptr<CGLProgram> CreateProgramFromResources(const char* vertexResource, const char* fragmentResource) {
     const std::string vertexPath = getFullPathForResource(vertexResource);
     const std::string fragmentPath = getFullPathForResource(fragmentResource);
     if (vertexPath.empty() || fragmentPath.empty()) {
@@ -65,7 +65,7 @@ CGLProgram* CreateProgramFromResources(const char* vertexResource, const char* f
         fflush(stdout);
         return nullptr;
     }
-    CGLProgram* program = new CGLProgram();
+    auto program = std::make_unique<CGLProgram>();
     bool ok = program->initWithFile(vertexPath.c_str(), fragmentPath.c_str());
     if (ok) {
         program->addAttribute("a_position", 0);
@@ -76,7 +76,6 @@ CGLProgram* CreateProgramFromResources(const char* vertexResource, const char* f
         // The program wrapper has printed the compiler's or linker's log.
         KS_TRACE("cannot build the program of %s and %s\n", vertexResource, fragmentResource);
         fflush(stdout);
-        delete program;
         return nullptr;
     }
     program->updateUniforms();
@@ -95,11 +94,10 @@ CGPUImageFilter::CGPUImageFilter(const std::string& name) {
     if (id >= 0) InitImageFilter(static_cast<ENUM_IMAGE_ALGORITHM>(id));
 }
 
-CGPUImageFilter::~CGPUImageFilter() { delete m_pProgram; }
+CGPUImageFilter::~CGPUImageFilter() = default;
 
 int CGPUImageFilter::InitImageFilter(ENUM_IMAGE_ALGORITHM id) {
-    delete m_pProgram;
-    m_pProgram = nullptr;
+    m_pProgram.reset();
     ClearRecord(m_Algorithm);
 
     // An id from a document or a host that the table does not know gives an invalid filter.
@@ -162,12 +160,13 @@ void CGPUImageFilter::Use() {
 
 // ---- CImageFilter -------------------------------------------------------------------------
 
-CImageFilter::CImageFilter(int, ENUM_IMAGE_ALGORITHM id) : m_pFilter(new CGPUImageFilter(id)) {}
-CImageFilter::CImageFilter(int, int id) : m_pFilter(new CGPUImageFilter(id)) {}
-CImageFilter::CImageFilter(int, const std::string& name) : m_pFilter(new CGPUImageFilter(name)) {}
-CImageFilter::CImageFilter(int, const char* name) : m_pFilter(new CGPUImageFilter(std::string(name ? name : ""))) {}
+CImageFilter::CImageFilter(int, ENUM_IMAGE_ALGORITHM id) : m_pFilter(std::make_unique<CGPUImageFilter>(id)) {}
+CImageFilter::CImageFilter(int, int id) : m_pFilter(std::make_unique<CGPUImageFilter>(id)) {}
+CImageFilter::CImageFilter(int, const std::string& name) : m_pFilter(std::make_unique<CGPUImageFilter>(name)) {}
+CImageFilter::CImageFilter(int, const char* name)
+    : m_pFilter(std::make_unique<CGPUImageFilter>(std::string(name ? name : ""))) {}
 
-CImageFilter::~CImageFilter() { delete m_pFilter; }
+CImageFilter::~CImageFilter() = default;
 
 bool CImageFilter::IsValid() const { return m_pFilter->GetProgram() != nullptr; }
 VARIABLE_VALUE CImageFilter::GetValue(int index) const { return m_pFilter->GetValue(index); }
@@ -200,10 +199,10 @@ void EnsureProgram(GLOABL_OBJECT_ID id, const char* name) {
     if (CQVContextInfo::GetCQVContextInfo()->GetObject(id)) return;
     const std::string vertex = std::string(name) + ".vsh";
     const std::string fragment = std::string(name) + ".fsh";
-    CGLProgram* program = CreateProgramFromResources(vertex.c_str(), fragment.c_str());
+    std::unique_ptr<CGLProgram> program = CreateProgramFromResources(vertex.c_str(), fragment.c_str());
     // A program that could not be built is not registered, so that the next call tries again
-    // and nothing draws through half a program.
-    if (program) SaveObject(id, program, FreeCCGLProgram);
+    // and nothing draws through half a program. The registry owns it from here.
+    if (program) SaveObject(id, program.release(), FreeCCGLProgram);
 }
 
 }  // namespace
@@ -211,12 +210,8 @@ void EnsureProgram(GLOABL_OBJECT_ID id, const char* name) {
 void InitMyProgram() {
     CQVContextInfo* registry = CQVContextInfo::GetCQVContextInfo();
     if (!registry->GetObject(OBJECT_DEFAULT_IMAGE_FILTER)) {
-        CImageFilter* filter = new CImageFilter(0, IMAGE_ALGORITHM_OPACITY);
-        if (filter->IsValid()) {
-            SaveObject(OBJECT_DEFAULT_IMAGE_FILTER, filter, FreeImageFilter);
-        } else {
-            delete filter;
-        }
+        auto filter = std::make_unique<CImageFilter>(0, IMAGE_ALGORITHM_OPACITY);
+        if (filter->IsValid()) SaveObject(OBJECT_DEFAULT_IMAGE_FILTER, filter.release(), FreeImageFilter);
     }
     EnsureProgram(OBJECT_UCOLOR_PROGRAM, "ucolor");
     EnsureProgram(OBJECT_TEXTSTYLE0_PROGRAM, "textstyle0");

@@ -14,6 +14,7 @@
 #ifndef KESTRUM_KESTRUM_GL_GPUIMAGEFILTER_H
 #define KESTRUM_KESTRUM_GL_GPUIMAGEFILTER_H
 
+#include <memory>
 #include <string>
 
 #include "kestrum/kestrum_gl/ImageFilter.h"
@@ -51,14 +52,14 @@ public:
     // Makes the program current and loads the built-in uniforms and every parameter.
     void Use();
 
-    CGLProgram* GetProgram() const { return m_pProgram; }
+    CGLProgram* GetProgram() const { return m_pProgram.get(); }
     const _structAlgorithmItem& GetAlgorithmItem() const { return m_Algorithm; }
 
 private:
     CGPUImageFilter(const CGPUImageFilter&) = delete;
     CGPUImageFilter& operator=(const CGPUImageFilter&) = delete;
 
-    CGLProgram* m_pProgram = nullptr;
+    std::unique_ptr<CGLProgram> m_pProgram;
     _structAlgorithmItem m_Algorithm;
 };
 
@@ -88,7 +89,7 @@ private:
     CImageFilter(const CImageFilter&) = delete;
     CImageFilter& operator=(const CImageFilter&) = delete;
 
-    CGPUImageFilter* m_pFilter;
+    std::unique_ptr<CGPUImageFilter> m_pFilter;
 };
 
 // Makes the shared objects of the current canvas that do not exist yet: the default filter
@@ -101,6 +102,6 @@ void FreeCCGLProgram(void* program);
 
 // Builds a program from two resources with the library's creation sequence; null (after the
 // reason is printed) when a resource is missing or does not compile or link.
-CGLProgram* CreateProgramFromResources(const char* vertexResource, const char* fragmentResource);
+std::unique_ptr<CGLProgram> CreateProgramFromResources(const char* vertexResource, const char* fragmentResource);
 
 #endif  // KESTRUM_KESTRUM_GL_GPUIMAGEFILTER_H

@@ -1,6 +1,7 @@
 // The in-process harness itself: the whole application starts in fresh folders, a synthetic
 // drag paints where the pointer went and is recorded in the working document, and the
-// application stops and starts again in the same process.
+// application stops cleanly. (Starting it again in the same process is what the start-up
+// tests do.)
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -59,18 +60,5 @@ TEST(PelorinHarness, StartsTheApplicationPaintsADragWhereThePointerWentAndStopsC
     EXPECT_TRUE(harness.drawView()->doesNeedSave());
 
     harness.stop();
-    EXPECT_EQ(eventCount(harness.workingFile(), kStrokeBegan), 1);
-}
-
-TEST(PelorinHarness, RunsTheApplicationAgainInTheSameProcess) {
-    PelorinHarness harness;
-    for (int run = 0; run < 2; ++run) {
-        ASSERT_EQ(harness.start(), AppController::StartStatus::Running) << "run " << run;
-        EXPECT_TRUE(harness.pumpFrames(3)) << "run " << run;
-        harness.drag(CCPoint(300, 300), CCPoint(500, 320));
-        harness.stop();
-    }
-    // the second run kept the first one's drawing as the recovery copy and began a new one
-    EXPECT_EQ(eventCount(harness.recoveryFile(), kStrokeBegan), 1);
     EXPECT_EQ(eventCount(harness.workingFile(), kStrokeBegan), 1);
 }

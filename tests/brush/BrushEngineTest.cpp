@@ -364,6 +364,22 @@ TEST(DabEngine, EraserAndSmudgeSetTheAlphaTarget) {
     }
 }
 
+TEST(DabEngine, APartialSmudgeStrokeStartingOverNothingPaintsItsOwnColour) {
+    // An empty surface answers a sample with no colour (alpha 0); the smudge colour a stroke
+    // starts with must carry nothing of that sample into the paint.
+    Brush b;
+    MakeRound(b, 1.0f, {{BRUSH_SMUDGE, 0.5f}, {BRUSH_SMUDGE_LENGTH, 0.5f}, {BRUSH_COLOR_V, 0.0f}});
+    RecordingSurface s;
+    b.stroke_to(&s, 0.0f, 0.0f, 0.5f, 5.1);
+    b.stroke_to(&s, 10.0f, 0.0f, 0.5f, 0.05);
+    ASSERT_FALSE(s.dabs.empty());
+    for (const Dab& dab : s.dabs) {
+        EXPECT_FLOAT_EQ(dab.r, 0.0f);
+        EXPECT_FLOAT_EQ(dab.g, 0.0f) << "the empty surface's sample tinted the paint";
+        EXPECT_FLOAT_EQ(dab.b, 0.0f);
+    }
+}
+
 TEST(Smoothing, ControlPointsAndCurve) {
     double c1x, c1y, c2x, c2y;
     GetControlPoint(0, 0, 10, 0, 20, 0, 30, 0, &c1x, &c1y, &c2x, &c2y);

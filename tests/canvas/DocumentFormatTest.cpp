@@ -66,11 +66,11 @@ void RewriteInOlderForm(const std::string& file, Bytes (*form)(const Bytes&)) {
         sqlite3_reset(update);
     }
     sqlite3_finalize(update);
-    EXPECT_EQ(raw.one("SELECT count(*) FROM StrokesDataInfo WHERE substr(getData, 3, 1) = x'03'"), "0");
+    EXPECT_EQ(raw.one("SELECT count(*) FROM StrokesDataInfo WHERE substr(getData, 3, 1) IN (x'03', x'83')"), "0");
 }
 
 const char* const kChainedVersions =
-    "SELECT count(*) FROM StrokesDataInfo WHERE length(getData) <> 16384 AND substr(getData, 3, 1) = x'03'";
+    "SELECT count(*) FROM StrokesDataInfo WHERE length(getData) <> 16384 AND substr(getData, 3, 1) IN (x'03', x'83')";
 
 }  // namespace
 

@@ -159,7 +159,7 @@ TEST_F(PlaybackTest, ReplayShowsWhatTheOriginalShowedAtEveryPointAndEndsWithItsP
     // The recorded document stores versions against their cells' previous versions: replay
     // reads them through their chains.
     EXPECT_NE(store_test::RawDb(path).one("SELECT count(*) FROM StrokesDataInfo WHERE length(getData) <> 16384 "
-                                          "AND substr(getData, 3, 1) = x'03'"),
+                                          "AND substr(getData, 3, 1) IN (x'03', x'83')"),
               "0");
     OpenPlayback();
     // Closing the canvas logged the destruction of its brush after the last point.
@@ -545,4 +545,21 @@ TEST_F(PlaybackTest, ADamagedLogIsReplayedToItsEndWithoutHarm) {
         ClosePlayback();
         std::filesystem::remove(scratch);
     }
+}
+
+// The scratch document a replay writes is copied whole (the host's way to keep a replay or go on
+// from it), also halfway through the replay.
+TEST_F(PlaybackTest, TheScratchDocumentIsCopiedWithWhatWasReplayedSoFar) {
+    RecordTypical();
+    Close();
+    OpenPlayback();
+    ASSERT_TRUE(PlayTo(points[4].eventIndex));
+    const std::vector<unsigned char> halfway = ShownPB();
+    const std::string copy = dir.file("replayed.qvdb");
+    ASSERT_EQ(ZPD_SaveCopyTo(pb, copy.c_str()), ZPD_COPY_OK);
+    PlayToEnd();
+    ClosePlayback();
+    path = copy;
+    Open();
+    EXPECT_TRUE(Shown() == halfway);
 }

@@ -185,6 +185,12 @@ TEST_F(CCImageDecodeTest, WhatCannotBeDecodedFailsAndLeavesTheImageAsItWas) {
         {"truncated TIFF", std::vector<uint8_t>(tiff.begin(), tiff.begin() + tiff.size() / 2), CCImage::kFmtTiff},
         {"truncated WebP", std::vector<uint8_t>(webp.begin(), webp.begin() + webp.size() / 2), CCImage::kFmtWebp},
         {"PNG announced as WebP", png, CCImage::kFmtWebp},
+        {"16-bit PNM header without samples",
+         {'P', '6', '\n', '8', '\n', '2', '5', '6', '7', '\n', '2', '5', '5', '5', '\n'},
+         CCImage::kFmtUnKnown},
+        {"PNM header without samples",
+         {'P', '6', '\n', '8', '\n', '2', '5', '6', '7', '\n', '2', '5', '5', '\n'},
+         CCImage::kFmtUnKnown},
     };
     CCImage image;
     ASSERT_TRUE(Decode(image, png, CCImage::kFmtPng));

@@ -331,6 +331,100 @@ TEST(ImageDecode, DamagedImagesNeverCrashTheDecoder) {
     }
 }
 
+namespace {
+
+// A binary PNM of w x h pixels, grey (P5) or colour (P6), with the maximum value given; the
+// samples count up from `first` (two bytes each, big-endian, above 255).
+std::vector<uint8_t> Pnm(char kind, int w, int h, int maxValue, int first = 0) {
+    const std::string header = std::string("P") + kind + "\n# made by the test\n" + std::to_string(w) + " " +
+                               std::to_string(h) + "\n" + std::to_string(maxValue) + "\n";
+    std::vector<uint8_t> b(header.begin(), header.end());
+    const int samples = w * h * (kind == '6' ? 3 : 1);
+    for (int i = 0; i < samples; ++i) {
+        const int v = (first + i * 37) % (maxValue + 1);
+        if (maxValue > 255) b.push_back(uint8_t(v >> 8));
+        b.push_back(uint8_t(v));
+    }
+    return b;
+}
+
+std::vector<uint8_t> Text(const char* text) { return std::vector<uint8_t>(text, text + std::strlen(text)); }
+
+// The whole bytes but the last n.
+std::vector<uint8_t> Cut(const std::vector<uint8_t>& b, size_t n) { return {b.begin(), b.end() - long(n)}; }
+
+}  // namespace
+
+// stb_image reads samples a file lacks as zeros, and a 16-bit PNM header alone made it read past
+// its buffer: every format it reads is decoded only when the data holds every sample declared.
+TEST(ImageDecode, StbFormatsAreRefusedWhenTheirDataEndsBeforeTheLastSample) {
+    TempDir dir;
+    const std::vector<uint8_t> picture = Picture(true);
+    auto written = [&](bool (*write)(const std::string&, const std::vector<uint8_t>&, int, int)) {
+        const std::string path = dir.file("written");
+        EXPECT_TRUE(write(path, picture, kW, kH));
+        return ReadBytes(path);
+    };
+    // A 1 x 1 GIF (a red pixel), and a raw 2 x 2 RGB PSD.
+    const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0,  0,
+                                      0,   ',', 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 1, 0, ';'};
+    std::vector<uint8_t> psd = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 2, 0, 8, 0, 3};
+    psd.insert(psd.end(), 14, 0);  // three empty sections, raw data
+    for (int i = 0; i < 12; ++i) psd.push_back(uint8_t(20 * i));
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int width, height;
+        size_t cut;  // bytes at the end that hold samples (a GIF ends with its trailer)
+    };
+    const Case cases[] = {
+        {"PNM grey", Pnm('5', 7, 3, 255), 7, 3, 1},
+        {"PNM colour", Pnm('6', 7, 3, 255), 7, 3, 1},
+        {"PNM 16-bit colour", Pnm('6', 7, 3, 2555), 7, 3, 1},
+        {"PNM 16-bit grey", Pnm('5', 7, 3, 65535), 7, 3, 2},
+        {"BMP", written(WriteBmp), kW, kH, 1},
+        {"TGA run-length coded", written(pelorin_test::WriteTgaRle), kW, kH, 1},
+        {"HDR run-length coded", written(pelorin_test::WriteHdr), kW, kH, 1},
+        {"GIF", gif, 1, 1, 2},
+        {"PSD", psd, 2, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodedImage image;
+        ASSERT_TRUE(DecodeImageMemory(c.bytes.data(), c.bytes.size(), image));
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        DecodedImage untouched;
+        for (size_t cut : {c.cut, c.bytes.size() / 2}) {
+            const std::vector<uint8_t> shorter = Cut(c.bytes, cut);
+            EXPECT_FALSE(DecodeImageMemory(shorter.data(), shorter.size(), untouched)) << "without " << cut;
+        }
+        EXPECT_TRUE(untouched.pixels.empty());
+    }
+
+    // 16-bit samples come out as their high bytes, in their channels.
+    const std::vector<uint8_t> deep = Pnm('6', 2, 1, 65535, 0x1234);
+    DecodedImage image;
+    ASSERT_TRUE(DecodeImageMemory(deep.data(), deep.size(), image));
+    const size_t samples = deep.size() - 6 * 2;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(image.pixels[size_t(c)], deep[samples + 2 * size_t(c)]) << c;
+    EXPECT_EQ(image.pixels[3], 255);
+
+    // Headers that declare 8 x 2567 pixels and hold none, through the exported decoder.
+    for (const char* text : {"P6\n8\n2567\n2555\n", "P6\n8\n2567\n255\n"}) {
+        SCOPED_TRACE(text);
+        const std::string path = dir.file("header.pnm");
+        WriteBytes(path, Text(text));
+        int w = -5, h = -6;
+        EXPECT_EQ(ZPD_GetImageInfo(path.c_str(), false, &w, &h, nullptr, 1), -1);
+        EXPECT_EQ(w, -5);
+        std::vector<uint8_t> px(8 * 2567 * 4);
+        w = 8;
+        h = 2567;
+        EXPECT_EQ(ZPD_GetImageInfo(path.c_str(), false, &w, &h, px.data(), 1), -1);
+    }
+}
+
 TEST(ImageDecode, ImagesFromTheResourceFolder) {
     ResourceDirGuard guard;
     TempDir dir;

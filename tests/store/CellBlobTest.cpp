@@ -1,6 +1,7 @@
 // How cell versions are stored: every kind of cell comes back exactly, through the codec and
 // through a document written, closed and opened again; flat cells take a few bytes; raw cells of
-// older documents read as before; damaged blobs, compressed or not, read as damaged cells.
+// older documents read as before; damaged blobs, compressed or not, and blobs read under another
+// key (moved to another cell, or another version's) read as damaged cells.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "kestrum/Database.h"
 
 using kestrum_store::CellEncoder;
+using kestrum_store::CellKey;
 using kestrum_store::DecodeCell;
 using pelorin_test::TempDir;
 using store_test::RawDb;
@@ -57,12 +59,37 @@ Bytes FlatButOne() {
     return c;
 }
 
+// The key the single blobs below are written under.
+const CellKey kKey{7, 3, -2};
+
 Bytes Encode(const Bytes& cell) {
     CellEncoder encoder;
     Bytes blob;
-    const size_t n = encoder.Encode(cell.data(), blob);
+    const size_t n = encoder.Encode(kKey, cell.data(), blob);
     EXPECT_EQ(n, blob.size());
     return blob;
+}
+
+// The size of a checked blob's header, and of a checked delta blob's.
+const size_t kHeader = kestrum_store::CELL_BLOB_HEADER_BYTES + kestrum_store::CELL_BLOB_CHECK_BYTES;
+const size_t kDeltaHeader = kHeader + 4;
+
+// A soft edge with a band of another colour across rows row to row + 3: a little change to it.
+Bytes WithBand(int row, unsigned char shade) {
+    Bytes c = SoftEdge();
+    for (size_t p = size_t(row) * CELL_SIZE * 4; p < size_t(row + 4) * CELL_SIZE * 4; p += 4)
+        c[p] = shade, c[p + 1] = 10, c[p + 2] = 200, c[p + 3] = 255;
+    return c;
+}
+
+kestrum_store::CellChainLink LinkTo(const Bytes& cell, int stroke, const kestrum_store::CellChainState& state) {
+    kestrum_store::CellChainLink link;
+    link.cell = cell.data();
+    link.stroke = stroke;
+    link.depth = state.depth;
+    link.keyBytes = state.keyBytes;
+    link.deltaBytes = state.deltaBytes;
+    return link;
 }
 
 struct CellCase {
@@ -77,30 +104,68 @@ TEST_P(CellKinds, ComeBackExactlyAndSmall) {
     const Bytes cell = GetParam().make();
     const Bytes blob = Encode(cell);
     EXPECT_LE(blob.size(), GetParam().maxBlob);
-    // Only a cell kept raw has a raw cell's size.
-    EXPECT_TRUE(blob.size() < size_t(CELL_BYTES) || blob == cell);
+    // No blob written has the size of an unchecked raw cell.
+    EXPECT_NE(blob.size(), size_t(CELL_BYTES));
     Bytes out(CELL_BYTES, 0xEE);
-    ASSERT_TRUE(DecodeCell(blob.data(), blob.size(), nullptr, out.data()));
+    ASSERT_TRUE(DecodeCell(blob.data(), blob.size(), kKey, nullptr, out.data()));
     EXPECT_EQ(out, cell);
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, CellKinds,
-                         testing::Values(CellCase{"Transparent", Transparent, 8}, CellCase{"Flat", Flat, 8},
-                                         CellCase{"FlatButOne", FlatButOne, 64},
+                         testing::Values(CellCase{"Transparent", Transparent, 12}, CellCase{"Flat", Flat, 12},
+                                         CellCase{"FlatButOne", FlatButOne, 68},
                                          CellCase{"SoftEdge", SoftEdge, CELL_BYTES / 4},
-                                         // Nothing to gain: kept raw, as older documents hold it.
-                                         CellCase{"Noise", Noise, CELL_BYTES}),
+                                         // Nothing to gain: kept raw, behind its header.
+                                         CellCase{"Noise", Noise, kHeader + CELL_BYTES}),
                          [](const testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
 
 TEST(CellBlob, IncompressibleCellIsStoredRawAndRawCellsReadAsTheyAre) {
     const Bytes noise = Noise();
-    EXPECT_EQ(Encode(noise), noise);
-    // Any 16,384-byte blob is a raw cell, whatever its first bytes say.
+    const Bytes blob = Encode(noise);
+    ASSERT_EQ(blob.size(), kHeader + CELL_BYTES);
+    EXPECT_EQ(Bytes(blob.begin() + long(kHeader), blob.end()), noise);
+    // Any 16,384-byte blob is a raw cell of an older document, whatever its first bytes say and
+    // under whatever key it is read.
     Bytes raw = SoftEdge();
     std::memcpy(raw.data(), "Kc\x02\x00", 4);
     Bytes out(CELL_BYTES);
-    ASSERT_TRUE(DecodeCell(raw.data(), raw.size(), nullptr, out.data()));
+    ASSERT_TRUE(DecodeCell(raw.data(), raw.size(), CellKey{1, 0, 0}, nullptr, out.data()));
     EXPECT_EQ(out, raw);
+}
+
+// Every byte of a blob written now, and its key, are covered: a flipped byte anywhere, the blob
+// read at another cell position or as another version, all read as damaged cells.
+TEST(CellBlob, AnyFlippedByteAndAnyOtherKeyReadAsDamaged) {
+    CellEncoder encoder;
+    const Bytes base = SoftEdge(), banded = WithBand(20, 90);
+    Bytes baseBlob, delta;
+    kestrum_store::CellChainState state;
+    encoder.Encode(CellKey{6, kKey.x, kKey.y}, base.data(), kestrum_store::CellChainLink(), baseBlob, &state);
+    encoder.Encode(kKey, banded.data(), LinkTo(base, 6, state), delta, &state);
+    ASSERT_EQ(state.depth, 1);
+    struct Case {
+        const char* name;
+        Bytes blob;
+        size_t step;  // flip every step-th byte
+    } cases[] = {{"one colour", Encode(Flat()), 1},
+                 {"compressed", Encode(SoftEdge()), 1},
+                 {"raw", Encode(Noise()), 61},
+                 {"delta", delta, 1}};
+    Bytes out(CELL_BYTES);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(DecodeCell(c.blob.data(), c.blob.size(), kKey, base.data(), out.data()));
+        for (size_t i = 0; i < c.blob.size(); i += c.step) {
+            for (unsigned char bit : {0x01, 0x80}) {
+                Bytes b = c.blob;
+                b[i] ^= bit;
+                EXPECT_FALSE(DecodeCell(b.data(), b.size(), kKey, base.data(), out.data())) << "byte " << i;
+            }
+        }
+        for (const CellKey& other : {CellKey{kKey.stroke + 1, kKey.x, kKey.y}, CellKey{kKey.stroke, kKey.x + 1, kKey.y},
+                                     CellKey{kKey.stroke, kKey.x, kKey.y - 1}, CellKey{kKey.y, kKey.x, kKey.stroke}})
+            EXPECT_FALSE(DecodeCell(c.blob.data(), c.blob.size(), other, base.data(), out.data()));
+    }
 }
 
 // Blobs that must read as damaged, each made from a good one.
@@ -134,7 +199,11 @@ Bytes ReservedByteSet(Bytes b) {
     return b;
 }
 Bytes HeaderOnly(Bytes b) {
-    b.resize(kestrum_store::CELL_BLOB_HEADER_BYTES);
+    b.resize(kHeader);
+    return b;
+}
+Bytes CheckedFlagCleared(Bytes b) {
+    b[2] &= static_cast<unsigned char>(~kestrum_store::CELL_BLOB_CHECKED);
     return b;
 }
 Bytes Empty(Bytes) { return Bytes(); }
@@ -155,7 +224,7 @@ class DamagedBlobs : public testing::TestWithParam<DamageCase> {};
 TEST_P(DamagedBlobs, ReadAsDamagedCells) {
     const Bytes blob = GetParam().damage(Encode(SoftEdge()));
     Bytes out(CELL_BYTES);
-    EXPECT_FALSE(DecodeCell(blob.data(), blob.size(), nullptr, out.data()));
+    EXPECT_FALSE(DecodeCell(blob.data(), blob.size(), kKey, nullptr, out.data()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,40 +234,24 @@ INSTANTIATE_TEST_SUITE_P(
                     DamageCase{"UnknownMethod", UnknownMethod}, DamageCase{"ReservedByteSet", ReservedByteSet},
                     DamageCase{"HeaderOnly", HeaderOnly}, DamageCase{"Empty", Empty},
                     DamageCase{"OneByteShortOfACell", OneByteShortOfACell},
-                    DamageCase{"FrameOfWrongSize", FrameOfWrongSize}, DamageCase{"FillOfFiveBytes", FillOfFiveBytes}),
+                    DamageCase{"FrameOfWrongSize", FrameOfWrongSize}, DamageCase{"FillOfFiveBytes", FillOfFiveBytes},
+                    DamageCase{"CheckedFlagCleared", CheckedFlagCleared}),
     [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 // ---- versions stored against a base -----------------------------------------------------------------
-
-// A soft edge with a band of another colour across rows row to row + 3: a little change to it.
-Bytes WithBand(int row, unsigned char shade) {
-    Bytes c = SoftEdge();
-    for (size_t p = size_t(row) * CELL_SIZE * 4; p < size_t(row + 4) * CELL_SIZE * 4; p += 4)
-        c[p] = shade, c[p + 1] = 10, c[p + 2] = 200, c[p + 3] = 255;
-    return c;
-}
-
-kestrum_store::CellChainLink LinkTo(const Bytes& cell, int stroke, const kestrum_store::CellChainState& state) {
-    kestrum_store::CellChainLink link;
-    link.cell = cell.data();
-    link.stroke = stroke;
-    link.depth = state.depth;
-    link.keyBytes = state.keyBytes;
-    link.deltaBytes = state.deltaBytes;
-    return link;
-}
 
 TEST(CellBlob, AVersionStoredAgainstItsBaseDecodesOnlyWithThatBase) {
     CellEncoder encoder;
     const Bytes base = SoftEdge(), cell = WithBand(20, 90);
     Bytes keyBlob;
     kestrum_store::CellChainState keyState;
-    encoder.Encode(base.data(), kestrum_store::CellChainLink(), keyBlob, &keyState);
+    encoder.Encode(CellKey{41, 0, 0}, base.data(), kestrum_store::CellChainLink(), keyBlob, &keyState);
     EXPECT_EQ(keyState.depth, 0);
     EXPECT_EQ(keyState.keyBytes, keyBlob.size());
     Bytes blob;
     kestrum_store::CellChainState state;
-    encoder.Encode(cell.data(), LinkTo(base, 41, keyState), blob, &state);
+    const CellKey key{42, 0, 0};
+    encoder.Encode(key, cell.data(), LinkTo(base, 41, keyState), blob, &state);
     kestrum_store::CellBlobHeader h;
     ASSERT_TRUE(kestrum_store::ReadCellBlobHeader(blob.data(), blob.size(), h));
     EXPECT_EQ(h.method, kestrum_store::CELL_BLOB_DELTA);
@@ -208,23 +261,23 @@ TEST(CellBlob, AVersionStoredAgainstItsBaseDecodesOnlyWithThatBase) {
     EXPECT_EQ(state.deltaBytes, blob.size());
     EXPECT_LT(blob.size(), keyBlob.size() / 2);
     Bytes out(CELL_BYTES);
-    ASSERT_TRUE(DecodeCell(blob.data(), blob.size(), base.data(), out.data()));
+    ASSERT_TRUE(DecodeCell(blob.data(), blob.size(), key, base.data(), out.data()));
     EXPECT_EQ(out, cell);
     // Without its base, or against another version, it is a damaged cell.
-    EXPECT_FALSE(DecodeCell(blob.data(), blob.size(), nullptr, out.data()));
+    EXPECT_FALSE(DecodeCell(blob.data(), blob.size(), key, nullptr, out.data()));
     const Bytes other = WithBand(40, 90);
-    EXPECT_FALSE(DecodeCell(blob.data(), blob.size(), other.data(), out.data()));
+    EXPECT_FALSE(DecodeCell(blob.data(), blob.size(), key, other.data(), out.data()));
     // Through a chain whose fetch finds the base under its stroke number, and one that does not.
     auto fetch = [&](int stroke, Bytes& b) {
         if (stroke != 41) return false;
         b = keyBlob;
         return true;
     };
-    ASSERT_TRUE(kestrum_store::DecodeCellChain(42, blob.data(), blob.size(), fetch, out.data()));
+    ASSERT_TRUE(kestrum_store::DecodeCellChain(key, blob.data(), blob.size(), fetch, out.data()));
     EXPECT_EQ(out, cell);
-    EXPECT_FALSE(kestrum_store::DecodeCellChain(42, blob.data(), blob.size(), nullptr, out.data()));
+    EXPECT_FALSE(kestrum_store::DecodeCellChain(key, blob.data(), blob.size(), nullptr, out.data()));
     // A base is older than its version.
-    EXPECT_FALSE(kestrum_store::DecodeCellChain(41, blob.data(), blob.size(), fetch, out.data()));
+    EXPECT_FALSE(kestrum_store::DecodeCellChain(CellKey{41, 0, 0}, blob.data(), blob.size(), fetch, out.data()));
 }
 
 TEST(CellBlob, ChainsStandAloneAgainAtTheirLimitAndWhenTheirDeltasOutweighTheirStart) {
@@ -232,14 +285,14 @@ TEST(CellBlob, ChainsStandAloneAgainAtTheirLimitAndWhenTheirDeltasOutweighTheirS
     // Small changes: the chain runs to its limit.
     Bytes prev = SoftEdge(), blob;
     kestrum_store::CellChainState state;
-    encoder.Encode(prev.data(), kestrum_store::CellChainLink(), blob, &state);
+    encoder.Encode(CellKey{0, 0, 0}, prev.data(), kestrum_store::CellChainLink(), blob, &state);
     std::vector<int> depths;
     for (int v = 1; v <= kestrum_store::CELL_CHAIN_LIMIT + 2; ++v) {
         Bytes cell = prev;
         cell[size_t(v) * 64] = static_cast<unsigned char>(v);
         Bytes b;
         const kestrum_store::CellChainLink base = LinkTo(prev, v, state);
-        encoder.Encode(cell.data(), base, b, &state);
+        encoder.Encode(CellKey{v + 1, 0, 0}, cell.data(), base, b, &state);
         depths.push_back(state.depth);
         prev = cell;
     }
@@ -251,10 +304,10 @@ TEST(CellBlob, ChainsStandAloneAgainAtTheirLimitAndWhenTheirDeltasOutweighTheirS
     for (unsigned char& x : b) x = static_cast<unsigned char>(x ^ 0x5A);
     Bytes first, second;
     kestrum_store::CellChainState s1, s2;
-    encoder.Encode(a.data(), kestrum_store::CellChainLink(), first, &s1);
-    encoder.Encode(b.data(), LinkTo(a, 1, s1), second, &s2);
+    encoder.Encode(CellKey{1, 0, 0}, a.data(), kestrum_store::CellChainLink(), first, &s1);
+    encoder.Encode(CellKey{2, 0, 0}, b.data(), LinkTo(a, 1, s1), second, &s2);
     EXPECT_EQ(s2.depth, 0);
-    EXPECT_EQ(second, b);  // kept raw
+    EXPECT_EQ(Bytes(second.begin() + long(kHeader), second.end()), b);  // kept raw
 }
 
 TEST(CellBlob, ABaseThatBeginsLikeAZstdDictionaryGetsNoDeltas) {
@@ -267,11 +320,11 @@ TEST(CellBlob, ABaseThatBeginsLikeAZstdDictionaryGetsNoDeltas) {
     CellEncoder encoder;
     Bytes key, blob;
     kestrum_store::CellChainState state;
-    encoder.Encode(base.data(), kestrum_store::CellChainLink(), key, &state);
-    encoder.Encode(cell.data(), LinkTo(base, 1, state), blob, &state);
+    encoder.Encode(CellKey{1, 0, 0}, base.data(), kestrum_store::CellChainLink(), key, &state);
+    encoder.Encode(CellKey{2, 0, 0}, cell.data(), LinkTo(base, 1, state), blob, &state);
     EXPECT_EQ(state.depth, 0);
     Bytes out(CELL_BYTES);
-    ASSERT_TRUE(DecodeCell(blob.data(), blob.size(), nullptr, out.data()));
+    ASSERT_TRUE(DecodeCell(blob.data(), blob.size(), CellKey{2, 0, 0}, nullptr, out.data()));
     EXPECT_EQ(out, cell);
 }
 
@@ -288,14 +341,14 @@ TEST_P(DamagedChains, ReadAsDamagedCells) {
     const Bytes v1 = SoftEdge(), v2 = WithBand(10, 50), v3 = WithBand(30, 60);
     kestrum_store::CellChainBlobs chain(3);
     kestrum_store::CellChainState s1, s2, s3;
-    encoder.Encode(v1.data(), kestrum_store::CellChainLink(), chain[2], &s1);
-    encoder.Encode(v2.data(), LinkTo(v1, 1, s1), chain[1], &s2);
-    encoder.Encode(v3.data(), LinkTo(v2, 2, s2), chain[0], &s3);
+    encoder.Encode(CellKey{1, 0, 0}, v1.data(), kestrum_store::CellChainLink(), chain[2], &s1);
+    encoder.Encode(CellKey{2, 0, 0}, v2.data(), LinkTo(v1, 1, s1), chain[1], &s2);
+    encoder.Encode(CellKey{3, 0, 0}, v3.data(), LinkTo(v2, 2, s2), chain[0], &s3);
     Bytes out(CELL_BYTES);
-    ASSERT_TRUE(kestrum_store::DecodeChain(chain, out.data()));
+    ASSERT_TRUE(kestrum_store::DecodeChain(chain, CellKey{3, 0, 0}, out.data()));
     ASSERT_EQ(out, v3);
     GetParam().damage(chain);
-    EXPECT_FALSE(kestrum_store::DecodeChain(chain, out.data()));
+    EXPECT_FALSE(kestrum_store::DecodeChain(chain, CellKey{3, 0, 0}, out.data()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -307,10 +360,18 @@ INSTANTIATE_TEST_SUITE_P(
                                   CellEncoder encoder;
                                   const Bytes other = Flat();
                                   c[2].clear();
-                                  encoder.Encode(other.data(), c[2]);
+                                  encoder.Encode(CellKey{1, 0, 0}, other.data(), c[2]);
                               }},
                     ChainCase{"DepthNotGoingDown", [](kestrum_store::CellChainBlobs& c) { c[1][3] = c[0][3]; }},
-                    ChainCase{"BaseStrokeNotGoingDown", [](kestrum_store::CellChainBlobs& c) { c[1][4] = 9; }},
+                    ChainCase{"BaseStrokeNotGoingDown", [](kestrum_store::CellChainBlobs& c) { c[1][kHeader] = 9; }},
+                    ChainCase{"BaseOfAnotherCellPosition",
+                              [](kestrum_store::CellChainBlobs& c) {
+                                  // The same pixels, written as the base of the cell beside it.
+                                  CellEncoder encoder;
+                                  const Bytes v1 = SoftEdge();
+                                  c[2].clear();
+                                  encoder.Encode(CellKey{1, 1, 0}, v1.data(), c[2]);
+                              }},
                     ChainCase{"DeltaWithoutAHeaderOfItsOwn", [](kestrum_store::CellChainBlobs& c) { c[0].resize(6); }},
                     ChainCase{"DeltaWithDepthZero", [](kestrum_store::CellChainBlobs& c) { c[0][3] = 0; }},
                     ChainCase{"ByteOfTheBaseFlipped",
@@ -324,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   Bytes frame(ZSTD_compressBound(CELL_BYTES));
                                   frame.resize(ZSTD_compress2(cctx, frame.data(), frame.size(), v3.data(), CELL_BYTES));
                                   ZSTD_freeCCtx(cctx);
-                                  c[0].resize(kestrum_store::CELL_BLOB_DELTA_HEADER_BYTES);
+                                  c[0].resize(kDeltaHeader);
                                   c[0].insert(c[0].end(), frame.begin(), frame.end());
                               }}),
     [](const testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
@@ -355,8 +416,9 @@ TEST(CellBlob, DocumentRoundTripsEveryCellAndStoresThemSmall) {
         EXPECT_EQ(out, cells[i]) << "cell " << i;
     }
     RawDb raw(path);
-    EXPECT_EQ(raw.one("SELECT length(getData) FROM StrokesDataInfo WHERE posX = 0"), "8");
-    EXPECT_EQ(raw.one("SELECT length(getData) FROM StrokesDataInfo WHERE posX = 4"), std::to_string(CELL_BYTES));
+    EXPECT_EQ(raw.one("SELECT length(getData) FROM StrokesDataInfo WHERE posX = 0"), "12");
+    EXPECT_EQ(raw.one("SELECT length(getData) FROM StrokesDataInfo WHERE posX = 4"),
+              std::to_string(kHeader + CELL_BYTES));
     EXPECT_LT(std::stoi(raw.one("SELECT sum(length(getData)) FROM StrokesDataInfo")),
               int(cells.size()) * CELL_BYTES / 3);
 }
@@ -421,6 +483,51 @@ TEST(CellBlob, DamagedCompressedVersionsReadAsMissing) {
     EXPECT_EQ(db.GetCellInfo(out.data(), 0, 0, 2, 1, nullptr), -1);
     EXPECT_EQ(db.GetCellInfoDirect(out.data(), 0, 0, 1), 0);
     EXPECT_EQ(out, SoftEdge());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("damaged"), std::string::npos);
+}
+
+// A row whose blob was moved to another cell position, swapped with another row's, or replaced
+// by another version's blob standing alone, reads as damaged: never as the other cell's pixels.
+TEST(CellBlob, MovedAndSwappedBlobsInADocumentReadAsDamaged) {
+    TempDir dir;
+    const std::string path = dir.file("d.pel");
+    const Bytes soft = SoftEdge(), flat = Flat(), banded = WithBand(20, 90), noise = Noise();
+    {
+        CDatabase db(path.c_str(), 8000);
+        db.SaveCellInfo(const_cast<unsigned char*>(soft.data()), 0, 0, 1, 1);
+        db.SaveCellInfo(const_cast<unsigned char*>(flat.data()), 1, 0, 1, 1);
+        db.SaveCellInfo(const_cast<unsigned char*>(noise.data()), 2, 0, 1, 1);
+        db.SaveCellInfo(const_cast<unsigned char*>(banded.data()), 5, 5, 2, 1);
+        db.SaveCellInfo(const_cast<unsigned char*>(flat.data()), 6, 5, 2, 1);
+    }
+    {
+        RawDb raw(path);
+        // Swapped: (0, 0) and (1, 0) of stroke 1. Moved: the one-colour blob of (1, 0) also lands
+        // on (6, 5) of stroke 2, and the raw one of (2, 0) on (5, 5) of stroke 2 (another version).
+        ASSERT_TRUE(raw.exec("CREATE TEMP TABLE Saved AS SELECT StrokeID, posX, posY, getData FROM StrokesDataInfo"));
+        auto saved = [](int s, int x, int y) {
+            return "(SELECT getData FROM Saved WHERE StrokeID = " + std::to_string(s) +
+                   " AND posX = " + std::to_string(x) + " AND posY = " + std::to_string(y) + ")";
+        };
+        ASSERT_TRUE(raw.exec("UPDATE StrokesDataInfo SET getData = " + saved(1, 1, 0) +
+                             " WHERE StrokeID = 1 AND posX = 0 AND posY = 0"));
+        ASSERT_TRUE(raw.exec("UPDATE StrokesDataInfo SET getData = " + saved(1, 0, 0) +
+                             " WHERE StrokeID = 1 AND posX = 1 AND posY = 0"));
+        ASSERT_TRUE(raw.exec("UPDATE StrokesDataInfo SET getData = " + saved(1, 1, 0) +
+                             " WHERE StrokeID = 2 AND posX = 6 AND posY = 5"));
+        ASSERT_TRUE(raw.exec("UPDATE StrokesDataInfo SET getData = " + saved(1, 2, 0) +
+                             " WHERE StrokeID = 2 AND posX = 5 AND posY = 5"));
+    }
+    CDatabase db(path.c_str(), 8000);
+    testing::internal::CaptureStderr();
+    Bytes out(CELL_BYTES);
+    const STROKE_POS damaged[] = {{1, 0, 0}, {1, 1, 0}, {2, 6, 5}, {2, 5, 5}};
+    for (const STROKE_POS& k : damaged)
+        EXPECT_EQ(db.GetCellInfoDirect(out.data(), k.posX, k.posY, k.StrokeID), -1)
+            << k.StrokeID << " " << k.posX << "," << k.posY;
+    // The row left alone still reads.
+    ASSERT_EQ(db.GetCellInfoDirect(out.data(), 2, 0, 1), 0);
+    EXPECT_EQ(out, noise);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("damaged"), std::string::npos);
 }
 

@@ -269,11 +269,16 @@ TEST(SaveThread, EventFieldsRoundTripExactly) {
     EXPECT_EQ(out.FileNameFrom, "older");
 }
 
-TEST(SaveThread, RowThatCannotBeWrittenIsReportedAndTheOthersAreKept) {
+// A row the file refuses is reported, and from then on the store writes nothing more: the batch
+// it was in is rolled back, later rows are refused, and the file keeps the state it had.
+TEST(SaveThread, ARowThatCannotBeWrittenStopsAllWritingAndLeavesTheFileAsItWas) {
     TempDir dir;
     const std::string path = dir.file("d.pel");
     CDatabase db(path.c_str(), 8000);
     ASSERT_TRUE(db.IsOpen());
+    auto c = Cell(5);
+    db.SaveCellInfo(c.data(), 7, 0, 1, 1);
+    db.WaitFinfishSaving();
     {
         // Another program refuses one cell of the document.
         RawDb raw(path);
@@ -282,18 +287,31 @@ TEST(SaveThread, RowThatCannotBeWrittenIsReportedAndTheOthersAreKept) {
                      "NEW.posX = 999 BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     }
     EXPECT_EQ(db.GetStoreError(), STORE_OK);
+    EXPECT_TRUE(db.Writable());
     testing::internal::CaptureStderr();
-    for (int x : {1, 999, 2}) {
-        auto c = Cell(5);
-        db.SaveCellInfo(c.data(), x, 0, 1, 1);
-    }
+    // The refused row first: whether the thread takes it alone or with the others, nothing of
+    // stroke 2 reaches the file.
+    for (int x : {999, 1, 2}) db.SaveCellInfo(c.data(), x, 0, 2, 1);
+    myeventinfo ev = Event(1, 10, 2);
+    db.SaveEventInfo(&ev);
     db.WaitFinfishSaving();
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(db.GetStoreError(), STORE_ERROR_WRITE);
+    EXPECT_FALSE(db.Writable());
     EXPECT_NE(err.find("could not write a cell"), std::string::npos) << err;
+    EXPECT_NE(err.find("can no longer be written"), std::string::npos) << err;
+    // Later rows and direct writes are refused.
+    EXPECT_EQ(db.SaveCellInfo(c.data(), 3, 0, 3, 1), -1);
+    EXPECT_EQ(db.SaveEventInfo(&ev), -1);
+    EXPECT_EQ(db.DeleteAboveStrokes(0), -1);
+    db.WaitFinfishSaving();
     STROKE_POSXY_MAP cells;
-    db.GetMaxStrokesInfo(1, cells, 1);
-    EXPECT_EQ(cells, (STROKE_POSXY_MAP{{{1, 0}, 1}, {{2, 0}, 1}}));
+    db.GetMaxStrokesInfo(10, cells, 1);
+    EXPECT_EQ(cells, (STROKE_POSXY_MAP{{{7, 0}, 1}}));
+    EXPECT_EQ(db.GetMaxEventIndex(), 0);
+    std::vector<unsigned char> out(CELL_BYTES);
+    ASSERT_EQ(db.GetCellInfoDirect(out.data(), 7, 0, 1), 0);
+    EXPECT_EQ(out, c);
 }
 
 TEST(SaveThread, BusyDocumentIsWaitedForNotDropped) {

@@ -72,8 +72,8 @@ public:
     std::vector<unsigned char> cell(int stroke, int x, int y) {
         std::vector<unsigned char> out(CELL_BYTES), head;
         auto fetch = [this, x, y](int s, std::vector<unsigned char>& b) { return blob(s, x, y, b); };
-        if (!blob(stroke, x, y, head) ||
-            !kestrum_store::DecodeCellChain(stroke, head.data(), head.size(), fetch, out.data()))
+        if (!blob(stroke, x, y, head) || !kestrum_store::DecodeCellChain(kestrum_store::CellKey{stroke, x, y},
+                                                                         head.data(), head.size(), fetch, out.data()))
             out.clear();
         return out;
     }

@@ -91,6 +91,17 @@ bool WriteBmp(const std::string& path, const std::vector<uint8_t>& rgba, int w, 
     return stbi_write_bmp(path.c_str(), w, h, 4, rgba.data()) != 0;
 }
 
+bool WriteTgaRle(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h) {
+    stbi_write_tga_with_rle = 1;
+    return stbi_write_tga(path.c_str(), w, h, 4, rgba.data()) != 0;
+}
+
+bool WriteHdr(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h) {
+    std::vector<float> rgb(size_t(w) * size_t(h) * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = float(rgba[i / 3 * 4 + i % 3]) / 255.0f;
+    return stbi_write_hdr(path.c_str(), w, h, 3, rgb.data()) != 0;
+}
+
 bool WriteTiff(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (!tif) return false;

@@ -17,6 +17,8 @@ bool WriteJpeg(const std::string& path, const std::vector<uint8_t>& rgba, int w,
 bool WriteWebp(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h);  // lossless
 bool WriteBmp(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h);
 bool WriteTiff(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h);  // LZW, unassociated alpha
+bool WriteTgaRle(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h);  // run-length coded
+bool WriteHdr(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h);     // colour / 255, no alpha
 
 // A PNG of 16 bits a channel: rgba16 holds w x h x 4 16-bit values, straight alpha.
 bool WritePng16(const std::string& path, const std::vector<uint16_t>& rgba16, int w, int h);

@@ -71,7 +71,7 @@ AppController::StartStatus PelorinHarness::start(const HarnessOptions& options) 
     stop();
     refusals_.clear();
     AppControllerOptions app;
-    app.resourceFolder = PELORIN_RESOURCE_DIR;
+    app.resourceFolder = options.resourceFolder.empty() ? std::string(PELORIN_RESOURCE_DIR) : options.resourceFolder;
     app.pluginFolder = options.pluginFolder.empty() ? std::string(PELORIN_PLUGIN_DIR) : options.pluginFolder;
     app.visibleFrame = QRect(QPoint(0, 0), options.screen);
     app.files = options.files;
@@ -187,16 +187,22 @@ void sendMouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButton butt
 
 }  // namespace
 
-void PelorinHarness::press(const CCPoint& at, Qt::MouseButton button) {
-    sendMouse(&view(), QEvent::MouseButtonPress, toQt(at), button, button);
+void PelorinHarness::press(const CCPoint& at, Qt::MouseButton button) { press(toQt(at), button); }
+
+void PelorinHarness::move(const CCPoint& at, Qt::MouseButtons held) { move(toQt(at), held); }
+
+void PelorinHarness::release(const CCPoint& at, Qt::MouseButton button) { release(toQt(at), button); }
+
+void PelorinHarness::press(const QPoint& at, Qt::MouseButton button) {
+    sendMouse(&view(), QEvent::MouseButtonPress, at, button, button);
 }
 
-void PelorinHarness::move(const CCPoint& at, Qt::MouseButtons held) {
-    sendMouse(&view(), QEvent::MouseMove, toQt(at), Qt::NoButton, held);
+void PelorinHarness::move(const QPoint& at, Qt::MouseButtons held) {
+    sendMouse(&view(), QEvent::MouseMove, at, Qt::NoButton, held);
 }
 
-void PelorinHarness::release(const CCPoint& at, Qt::MouseButton button) {
-    sendMouse(&view(), QEvent::MouseButtonRelease, toQt(at), button, Qt::NoButton);
+void PelorinHarness::release(const QPoint& at, Qt::MouseButton button) {
+    sendMouse(&view(), QEvent::MouseButtonRelease, at, button, Qt::NoButton);
 }
 
 void PelorinHarness::drag(const CCPoint& from, const CCPoint& to, int steps, Qt::MouseButton button) {

@@ -44,7 +44,8 @@ namespace pelorin_test {
 struct HarnessOptions {
     /// The visible screen frame the application lays its window out in.
     QSize screen{1280, 900};
-    /// The plug-ins folder; "" for the build's own.
+    /// The resources and plug-ins folders; "" for the build's own.
+    std::string resourceFolder;
     std::string pluginFolder;
     /// Files handed to the application as on its command line.
     QStringList files;
@@ -106,6 +107,10 @@ public:
     void press(const pel2d::CCPoint& at, Qt::MouseButton button = Qt::LeftButton);
     void move(const pel2d::CCPoint& at, Qt::MouseButtons held = Qt::LeftButton);
     void release(const pel2d::CCPoint& at, Qt::MouseButton button = Qt::LeftButton);
+    /// The same at a point of Qt's (origin top left, y down).
+    void press(const QPoint& at, Qt::MouseButton button = Qt::LeftButton);
+    void move(const QPoint& at, Qt::MouseButtons held = Qt::LeftButton);
+    void release(const QPoint& at, Qt::MouseButton button = Qt::LeftButton);
     /// Press at from, steps moves along the line to to, release at to.
     void drag(const pel2d::CCPoint& from, const pel2d::CCPoint& to, int steps = 10,
               Qt::MouseButton button = Qt::LeftButton);

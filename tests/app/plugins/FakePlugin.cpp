@@ -34,7 +34,7 @@ static QV_PLUGIN_MODULE s_module = {create,  destroy,
 #if FAKE_VARIANT == 4
                                     nullptr,
 #else
-                                     run,
+                                    run,
 #endif
                                     stop,    undo,    undo, undo, isActive, name, version, icon, icon, name, location};
 

@@ -1,0 +1,45 @@
+// The pieces the tool bars and panels are built from: sprites, whole-image nine-slice buttons,
+// the bars' sliders and labels. An interface image that is missing is reported once on standard
+// error and replaced by an empty picture of a small fixed size, so that a bar or panel is always
+// built whole (its controls work, they only show nothing) instead of losing the control.
+#ifndef PELORIN_CLASSES_BARCONTROLS_H
+#define PELORIN_CLASSES_BARCONTROLS_H
+
+#include "CCControlButton.h"
+#include "CCControlSlider.h"
+#include "CCScale9Sprite.h"
+#include "CISliderFactory.h"
+#include "label_nodes/CCLabelTTF.h"
+#include "sprite_nodes/CCSprite.h"
+
+namespace BarControls {
+
+/// Font of the bars' and panels' labels.
+extern const char* const kLabelFont;
+constexpr float kLabelFontSize = 12;
+/// The sliders' images.
+extern const char* const kSliderTrackImage;
+extern const char* const kSliderThumbImage;
+
+/// The image as a sprite; an empty sprite of `fallback` size when the image is missing.
+pel2d::CCSprite* sprite(const char* file, const pel2d::CCSize& fallback = pel2d::CCSize(20, 20));
+/// A nine-slice of the whole image (cap insets the whole image); an empty one when it is missing.
+pel2d::extension::CCScale9Sprite* nineSlice(const char* file);
+/// A button over a whole-image nine-slice of the file with the preferred size (the image's own
+/// size when `preferred` is zero).
+pel2d::extension::CCControlButton* imageButton(const char* file, const pel2d::CCSize& preferred);
+/// A black label in the bars' font.
+pel2d::CCLabelTTF* label(const char* text, float fontSize = kLabelFontSize);
+
+/// The bars' slider over the track (background and progress) and thumb images.
+template <class Slider>
+Slider* slider() {
+    pel2d::CCSprite* background = sprite(kSliderTrackImage, pel2d::CCSize(100, 10));
+    pel2d::CCSprite* progress = sprite(kSliderTrackImage, pel2d::CCSize(100, 10));
+    pel2d::CCSprite* thumb = sprite(kSliderThumbImage, pel2d::CCSize(10, 10));
+    return ciSliderFromSprites<Slider>(background, progress, thumb);
+}
+
+}  // namespace BarControls
+
+#endif  // PELORIN_CLASSES_BARCONTROLS_H

@@ -1,0 +1,116 @@
+// The brush sliders of the brushes and eraser bars.
+#include "BrushSliders.h"
+
+#include <locale>
+#include <sstream>
+
+#include "BarControls.h"
+#include "BrushConfig.h"
+
+using namespace pel2d;
+using pel2d::extension::CCControlSlider;
+
+const BrushSliders::Spec BrushSliders::kSpecs[kCount] = {
+    {"Radius:xxxx", "Radius:", kBrushSettingRadius, -2.0f, 5.0f},
+    {"Opaque:xxxx", "Opaque:", kBrushSettingOpacity, 0.0f, 2.0f},
+    {"Pressure:xxxx", "Pressure:", kBrushSettingPressure, 0.0f, 1.0f},
+    {"Hardness:xxxx", "Hardness:", kBrushSettingHardness, 0.0f, 1.0f},
+};
+
+std::string BrushSliders::labelText(const char* prefix, float value) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << prefix << static_cast<double>(value);
+    return text.str();
+}
+
+int BrushSliders::indexOfTag(int tag) {
+    for (int i = 0; i < kCount; ++i) {
+        if (kSpecs[i].tag == tag) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void BrushSliders::create(CCNode* bar, CCObject* target, extension::SEL_CCControlHandler action, int touchPriority) {
+    if (created()) {
+        return;
+    }
+    for (int i = 0; i < kCount; ++i) {
+        const Spec& spec = kSpecs[i];
+        CCLabelTTF* label = BarControls::label(spec.initialText);
+        bar->addChild(label, 1);
+        m_labels[i] = label;
+
+        CCControlSlider* slider = BarControls::slider<CCControlSlider>();
+        slider->setMinimumValue(spec.minimum);
+        slider->setMaximumValue(spec.maximum);
+        slider->setTag(spec.tag);
+        slider->setTouchPriority(touchPriority);
+        slider->addTargetWithActionForControlEvents(target, action, extension::CCControlEventValueChanged);
+        bar->addChild(slider, 1);
+        m_sliders[i] = slider;
+    }
+}
+
+void BrushSliders::layout(float separatorX, float y) {
+    if (!created()) {
+        return;
+    }
+    float right = separatorX;
+    for (int i = 0; i < kCount; ++i) {
+        const float labelWidth = m_labels[i]->getContentSize().width;
+        m_labels[i]->setPosition(CCPoint(right + kGap + labelWidth / 2, y));
+        const float labelRight = right + kGap + labelWidth;
+        const float trackWidth = m_sliders[i]->getContentSize().width;
+        m_sliders[i]->setPosition(CCPoint(labelRight + kGap + trackWidth / 2, y));
+        right = labelRight + kGap + trackWidth;
+    }
+}
+
+void BrushSliders::valueChanged(CCControlSlider* slider, BrushDelegate* delegate, const std::string& brushName) {
+    if (slider == nullptr) {
+        return;
+    }
+    const int tag = slider->getTag();
+    const float value = slider->getValue();
+    const int index = indexOfTag(tag);
+    if (index >= 0) {
+        m_labels[index]->setString(labelText(kSpecs[index].prefix, value).c_str());
+    }
+    if (delegate != nullptr) {
+        delegate->setBrushProperty(tag, value);
+    }
+    BrushConfig* memory = BrushConfig::sharedBrushConfig();
+    if (!brushName.empty() && memory->doesHaveRecord(brushName.c_str())) {
+        memory->modifyBrushParam(brushName.c_str(), tag, value);
+    }
+}
+
+void BrushSliders::setFromRecord(const std::string& brushName) {
+    BrushConfig* memory = BrushConfig::sharedBrushConfig();
+    if (!created() || brushName.empty() || !memory->doesHaveRecord(brushName.c_str())) {
+        return;
+    }
+    float radius = 0;
+    float opacity = 0;
+    float pressure = 0;
+    float hardness = 0;
+    memory->readBrushParam(brushName.c_str(), &radius, &opacity, &pressure, &hardness);
+    // Each set reports ValueChanged, which writes the memory back: read all four first.
+    slider(kBrushSettingRadius)->setValue(radius);
+    slider(kBrushSettingOpacity)->setValue(opacity);
+    slider(kBrushSettingPressure)->setValue(pressure);
+    slider(kBrushSettingHardness)->setValue(hardness);
+}
+
+CCControlSlider* BrushSliders::slider(int tag) const {
+    const int index = indexOfTag(tag);
+    return index >= 0 ? m_sliders[index] : nullptr;
+}
+
+CCLabelTTF* BrushSliders::label(int tag) const {
+    const int index = indexOfTag(tag);
+    return index >= 0 ? m_labels[index] : nullptr;
+}

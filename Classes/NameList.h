@@ -1,0 +1,56 @@
+// Name list files: the brush, eraser and background lists the bars and panels read, and the
+// favourite-brush list they write. A name list is a plain text file of names separated by white
+// space (spaces, tabs, line ends); blank lines and extra spaces mean nothing, and a file that
+// cannot be opened reads as an empty list. Written lists hold one name a line.
+//
+// Every name read is checked before it is taken; a name that fails is skipped with a line on
+// standard error that names the file, the entry and the reason, so that one bad entry never hides
+// the rest of the list nor reaches the code that sizes buffers or looks images up by it.
+#ifndef PELORIN_CLASSES_NAMELIST_H
+#define PELORIN_CLASSES_NAMELIST_H
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace NameList {
+
+/// Longest brush or eraser name in bytes (the canvas view's limit on brush names).
+constexpr size_t kMaxBrushNameBytes = 59;
+/// Longest background name in bytes: the name and ".png" fit the background panel's 512-byte
+/// buffer with its terminating NUL.
+constexpr size_t kBackgroundNameBufferSize = 512;
+constexpr size_t kMaxBackgroundNameBytes = kBackgroundNameBufferSize - 5;
+/// Suffix of a brush's preview image, and of a background image.
+extern const char* const kPreviewSuffix;
+extern const char* const kImageSuffix;
+
+/// Why a name is refused, or null when it is taken.
+using Check = std::function<const char*(const std::string& name)>;
+
+/// The names of the file in order, each passed through check (null takes every word). The words
+/// refused are appended to `refused` when given, so that a list written back loses none of them.
+std::vector<std::string> read(const std::string& path, const Check& check, std::vector<std::string>* refused = nullptr);
+/// Writes the names, one a line, into a temporary file beside path that is synced and renamed
+/// over it: the file is either the old list or the whole new one. False (with a line on standard
+/// error) when the list could not be written; the old file is then untouched.
+bool write(const std::string& path, const std::vector<std::string>& names);
+
+/// The full path of a resource of the application, or "" when it has none of that name.
+std::string resourcePath(const std::string& name);
+
+/// A brush or eraser name: at most kMaxBrushNameBytes bytes, no control characters, and a
+/// brush of the application (its preview image "<name>_prev.png" is among the resources; the
+/// build ships a preview for every brush of the package and for nothing else).
+const char* checkBrushName(const std::string& name);
+/// A background name: at most kMaxBackgroundNameBytes bytes, no control characters, and its
+/// image "<name>.png" among the resources.
+const char* checkBackgroundName(const std::string& name);
+
+/// The name's preview image: name + "_prev.png".
+std::string previewImage(const std::string& name);
+
+}  // namespace NameList
+
+#endif  // PELORIN_CLASSES_NAMELIST_H

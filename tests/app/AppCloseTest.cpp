@@ -1,0 +1,128 @@
+// Closing and quitting: the question about unsaved changes, a save panel that is cancelled (the
+// window stays), a save that goes through (the window closes once the drawing is written), and
+// "Don't save".
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include "AppController.h"
+#include "DrawView.h"
+#include "MainWindow.h"
+#include "PelorinHarness.h"
+
+using pel2d::CCPoint;
+using pelorin_test::PelorinHarness;
+namespace fs = std::filesystem;
+
+namespace {
+
+QAction* quitAction(AppController& controller) {
+    for (QAction* action : controller.fileMenu()->actions()) {
+        if (action->shortcut() == QKeySequence(QKeySequence::Quit)) return action;
+    }
+    return nullptr;
+}
+
+QFileDialog* waitForSavePanel(PelorinHarness& harness) {
+    QFileDialog* panel = nullptr;
+    harness.waitUntil([&] {
+        panel = harness.window().findChild<QFileDialog*>("SavePanel");
+        return panel != nullptr && panel->isVisible();
+    });
+    return panel;
+}
+
+int strokeCount(const fs::path& document) {
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(document.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM EventDataInfo WHERE EventClass = 10", -1, &statement,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            count = sqlite3_column_int(statement, 0);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+}  // namespace
+
+TEST(AppClose, QuitAsksFirstACancelledSavePanelKeepsTheWindowAndASaveClosesIt) {
+    PelorinHarness harness;
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    harness.drag(CCPoint(300, 400), CCPoint(500, 420));
+    ASSERT_TRUE(harness.drawView()->doesNeedSave());
+
+    // Quit (Ctrl+Q) closes the window, which asks first
+    QAction* quit = quitAction(harness.controller());
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->shortcut(), QKeySequence("Ctrl+Q"));
+    quit->trigger();
+    QMessageBox* sheet = harness.waitForSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->text(), "Alert");
+    EXPECT_EQ(sheet->informativeText(), "Do you want to save?");
+    EXPECT_TRUE(harness.window().isVisible());
+
+    // "Save", then the save panel is cancelled: the close is cancelled with it
+    ASSERT_TRUE(PelorinHarness::answer(sheet, "Save"));
+    QFileDialog* panel = waitForSavePanel(harness);
+    ASSERT_NE(panel, nullptr);
+    panel->reject();
+    harness.pumpFrames(15);  // longer than the pause before the save
+    EXPECT_TRUE(harness.window().isVisible());
+    EXPECT_TRUE(harness.drawView()->doesNeedSave());
+
+    // Escape answers Cancel: nothing happens
+    harness.window().close();
+    sheet = harness.waitForSheet();
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    harness.pumpFrames(15);
+    EXPECT_TRUE(harness.window().isVisible());
+    EXPECT_EQ(harness.sheet(), nullptr);
+
+    // "Save" and a name: the drawing is written, then the window closes
+    harness.window().close();
+    ASSERT_TRUE(PelorinHarness::answer(harness.waitForSheet(), "Save"));
+    panel = waitForSavePanel(harness);
+    ASSERT_NE(panel, nullptr);
+    const fs::path saved = harness.documentsFolder() / "a.b.qvdb";
+    // the panel opens in the documents folder; the name is typed
+    EXPECT_EQ(panel->directory().absolutePath().toStdString(), harness.documentsFolder().string());
+    auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText("a.b.qvdb");
+    static_cast<QDialog*>(panel)->accept();
+    EXPECT_TRUE(harness.waitUntil([&] { return !harness.window().isVisible(); }));
+    EXPECT_EQ(harness.window().windowTitle(), "a");
+    EXPECT_EQ(harness.drawView()->getSaveFilePath(), saved.string());
+    EXPECT_FALSE(harness.drawView()->doesNeedSave());
+    harness.stop();
+    EXPECT_EQ(strokeCount(saved), 1);
+}
+
+TEST(AppClose, DontSaveClosesTheWindowAndAnUnchangedDrawingClosesWithoutAsking) {
+    PelorinHarness harness;
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    harness.window().close();
+    EXPECT_FALSE(harness.window().isVisible());
+    EXPECT_EQ(harness.sheet(), nullptr);
+    harness.stop();
+
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    harness.drag(CCPoint(300, 400), CCPoint(500, 420));
+    harness.window().close();
+    ASSERT_TRUE(PelorinHarness::answer(harness.waitForSheet(), "Don't save"));
+    EXPECT_TRUE(harness.waitUntil([&] { return !harness.window().isVisible(); }));
+}

@@ -1,0 +1,310 @@
+// Starting Pelorin: the window's frame on the screen, a first and a later launch on one account
+// (the working file, the favourites, the recovery copy and the question about the last file), a
+// second instance, and a recovery copy that cannot be made.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+
+#include <sqlite3.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "AppController.h"
+#include "CCDirector.h"
+#include "CCEGLView.h"
+#include "CIEAGLView.h"
+#include "DrawView.h"
+#include "MainView.h"
+#include "MainWindow.h"
+#include "PelorinHarness.h"
+
+using pel2d::CCPoint;
+using pelorin_test::HarnessOptions;
+using pelorin_test::PelorinHarness;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kStrokeBegan = 10;
+
+int strokeCount(const fs::path& document) {
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(document.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM EventDataInfo WHERE EventClass = ?", -1, &statement,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_int(statement, 1, kStrokeBegan);
+            if (sqlite3_step(statement) == SQLITE_ROW) count = sqlite3_column_int(statement, 0);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A stroke across the middle of the view.
+void paintAStroke(PelorinHarness& harness, float dy = 0) {
+    const float y = static_cast<float>(harness.viewHeight()) / 2 + dy;
+    harness.drag(CCPoint(320, y), CCPoint(560, y), 12);
+    harness.pumpFrames(2);
+}
+
+QStringList buttonTitles(QMessageBox* box) {
+    QStringList titles;
+    for (QAbstractButton* button : box->buttons()) titles << button->text();
+    titles.sort();
+    return titles;
+}
+
+// The application-modal box a failed start opened, or null.
+QMessageBox* startFailureBox() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) return box;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+struct FrameCase {
+    QRect visible;
+    QRect frame;
+};
+
+class WindowFrame : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(WindowFrame, KeepsWithinTheLimitsAtTheVisibleFramesOrigin) {
+    EXPECT_EQ(AppController::windowFrameFor(GetParam().visible), GetParam().frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowFrame,
+                         ::testing::Values(FrameCase{QRect(0, 0, 2560, 1400), QRect(0, 0, 2048, 1400)},
+                                           FrameCase{QRect(0, 0, 700, 600), QRect(0, 0, 800, 700)},
+                                           FrameCase{QRect(0, 25, 1280, 875), QRect(0, 25, 1280, 875)},
+                                           FrameCase{QRect(100, 0, 3000, 3000), QRect(100, 0, 2048, 2048)},
+                                           FrameCase{QRect(), QRect(0, 0, 800, 700)}));
+
+TEST(AppStart, FirstRunOnAWideScreenMakesItsWindowAndFilesAndAsksNothing) {
+    PelorinHarness harness;
+    HarnessOptions options;
+    options.screen = QSize(2560, 1400);
+    ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
+
+    MainWindow& window = harness.window();
+    EXPECT_EQ(window.size(), QSize(2048, 1400));
+    EXPECT_EQ(window.minimumSize(), QSize(800, 700));
+    EXPECT_EQ(window.maximumSize(), QSize(2048, 2048));
+    EXPECT_EQ(window.windowTitle(), "Untitled");
+    ASSERT_NE(harness.controller().toolBar(), nullptr);
+    EXPECT_EQ(harness.controller().toolBar()->objectName(), "Pelorin Toolbar Identifier");
+    EXPECT_EQ(harness.window().centralWidget(), &harness.view());
+
+    // the engine draws at 30 frames a second into a design the size of the view
+    pel2d::CCDirector* director = pel2d::CCDirector::sharedDirector();
+    EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 30);
+    const pel2d::CCSize design = pel2d::CCEGLView::sharedOpenGLView()->getDesignResolutionSize();
+    EXPECT_EQ(design.width, harness.view().width());
+    EXPECT_EQ(design.height, harness.view().height());
+
+    EXPECT_TRUE(fs::is_regular_file(harness.workingFile()));
+    EXPECT_FALSE(fs::exists(harness.recoveryFile()));
+    EXPECT_TRUE(fs::is_regular_file(harness.favouritesFile()));
+    EXPECT_EQ(contents(harness.favouritesFile()),
+              contents(fs::path(PELORIN_RESOURCE_DIR) / "favouritebrushconfig.txt"));
+    EXPECT_EQ(fs::status(harness.cachesFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    // nothing is asked, not even after the last-file question's delay
+    QTest::qWait(AppController::kLastFileQuestionDelayMs + 500);
+    EXPECT_EQ(harness.sheet(), nullptr);
+}
+
+TEST(AppStart, LaterRunsAskAboutTheLastFileAfterTwoSecondsAndActOnTheAnswer) {
+    PelorinHarness harness;
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    paintAStroke(harness);
+    harness.stop();
+
+    // second run: the first run's drawing is the recovery copy; Escape answers Cancel
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    EXPECT_EQ(strokeCount(harness.recoveryFile()), 1);
+    QMessageBox* sheet = harness.waitForSheet(AppController::kLastFileQuestionDelayMs + 3000);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_GE(clock.elapsed(), AppController::kLastFileQuestionDelayMs);
+    EXPECT_EQ(sheet->text(), "Alert");
+    EXPECT_EQ(sheet->informativeText(), "Do you want to open the last file?");
+    EXPECT_EQ(buttonTitles(sheet), QStringList({"Cancel", "Open"}));
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(harness.waitUntil([&] { return harness.sheet() == nullptr; }));
+    EXPECT_FALSE(fs::exists(harness.recoveryFile()));
+    EXPECT_TRUE(harness.controller().sourcePath().empty());
+    paintAStroke(harness);
+    paintAStroke(harness, 60);
+    harness.stop();
+
+    // third run: "Open" brings the second run's drawing (two strokes) back, untitled
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    sheet = harness.waitForSheet(AppController::kLastFileQuestionDelayMs + 3000);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(PelorinHarness::answer(sheet, "Open"));
+    EXPECT_TRUE(harness.drawView()->lastError().empty()) << harness.drawView()->lastError();
+    EXPECT_FALSE(fs::exists(harness.recoveryFile()));
+    EXPECT_EQ(harness.window().windowTitle(), "Untitled");
+    EXPECT_EQ(harness.drawView()->getSaveFilePath(), "");
+    harness.stop();
+    EXPECT_EQ(strokeCount(harness.workingFile()), 2);
+}
+
+TEST(AppStart, ASecondInstanceSaysSoAndLeavesTheFirstOnesFilesAlone) {
+    PelorinHarness harness;
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    paintAStroke(harness);
+    harness.stop();
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);  // keeps a recovery copy
+    paintAStroke(harness);
+    harness.pumpFrames(3);
+    const std::string working = contents(harness.workingFile());
+    const std::string recovery = contents(harness.recoveryFile());
+    ASSERT_FALSE(recovery.empty());
+
+    AppControllerOptions options;
+    options.resourceFolder = PELORIN_RESOURCE_DIR;
+    options.pluginFolder = PELORIN_PLUGIN_DIR;
+    AppController second(options);
+    EXPECT_EQ(second.start(), AppController::StartStatus::AnotherInstance);
+    EXPECT_NE(AppController::exitCode(AppController::StartStatus::AnotherInstance), 0);
+    QMessageBox* box = startFailureBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().contains("already open")) << box->text().toStdString();
+    delete box;
+    second.shutdown();
+
+    EXPECT_EQ(contents(harness.workingFile()), working);
+    EXPECT_EQ(contents(harness.recoveryFile()), recovery);
+    EXPECT_EQ(AppController::sharedAppController(), &harness.controller());
+    // the first instance goes on painting
+    EXPECT_TRUE(harness.running());
+    paintAStroke(harness, 80);
+    harness.stop();
+    EXPECT_EQ(strokeCount(harness.workingFile()), 2);
+}
+
+TEST(AppStart, ARecoveryCopyThatCannotBeMadeIsSaidAndTheLastDrawingOpensAsItIs) {
+    PelorinHarness harness;
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    paintAStroke(harness);
+    harness.stop();
+    // the recovery copy's name is taken by a folder: the copy cannot be renamed into place
+    fs::create_directories(harness.recoveryFile() / "inside");
+
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    QMessageBox* notice = harness.waitForSheet(2000);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->text().contains("could not be copied for recovery")) << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().contains("opened as it is")) << notice->text().toStdString();
+    PelorinHarness::answer(notice, "OK");
+    // no question about the last file: it is open already
+    QTest::qWait(AppController::kLastFileQuestionDelayMs + 300);
+    EXPECT_EQ(harness.sheet(), nullptr);
+    EXPECT_TRUE(harness.controller().sourcePath().empty());
+    harness.stop();
+    // nothing was deleted: the last drawing is still the working file, the folder was set aside
+    EXPECT_EQ(strokeCount(harness.workingFile()), 1);
+    int kept = 0;
+    for (const auto& entry : fs::directory_iterator(harness.cachesFolder())) {
+        if (entry.path().filename().string().rfind("recovery-kept-", 0) == 0 && fs::exists(entry.path() / "inside")) {
+            ++kept;
+        }
+    }
+    EXPECT_EQ(kept, 1);
+}
+
+struct BadWorkingFile {
+    const char* name;
+    std::string bytes;
+};
+
+void PrintTo(const BadWorkingFile& c, std::ostream* os) { *os << c.name; }
+
+class BadWorkingFiles : public ::testing::TestWithParam<BadWorkingFile> {};
+
+TEST_P(BadWorkingFiles, AreKeptAsideAndANewDrawingBegins) {
+    PelorinHarness harness;
+    fs::create_directories(harness.cachesFolder());
+    { std::ofstream(harness.workingFile(), std::ios::binary) << GetParam().bytes; }
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    QMessageBox* notice = harness.waitForSheet(2000);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->text().contains("no sound drawing")) << notice->text().toStdString();
+    ASSERT_NE(harness.drawView()->getCanvas(), nullptr);
+    harness.stop();
+    int kept = 0;
+    for (const auto& entry : fs::directory_iterator(harness.cachesFolder())) {
+        if (entry.path().filename().string().rfind("damaged-", 0) == 0 && contents(entry.path()) == GetParam().bytes) {
+            ++kept;
+        }
+    }
+    EXPECT_EQ(kept, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkingFiles, BadWorkingFiles,
+                         ::testing::Values(BadWorkingFile{"NotADrawing", "not a drawing"},
+                                           BadWorkingFile{"DamagedDrawing", std::string("SQLite format 3\0", 16) +
+                                                                                std::string(4080, '\x5a')}),
+                         [](const ::testing::TestParamInfo<BadWorkingFile>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(AppStart, AnEngineThatCannotStartIsSaidAndTheStartFails) {
+    // a resources folder without the brush package
+    PelorinHarness harness;
+    const fs::path resources = harness.root() / "resources";
+    fs::create_directories(resources);
+    for (const auto& entry : fs::directory_iterator(PELORIN_RESOURCE_DIR)) {
+        if (entry.path().filename() != "brush.dat") {
+            fs::copy(entry.path(), resources / entry.path().filename(), fs::copy_options::recursive);
+        }
+    }
+    HarnessOptions options;
+    options.resourceFolder = resources.string();
+    EXPECT_EQ(harness.start(options), AppController::StartStatus::EngineFailed);
+    const QString failure = harness.controller().startFailure();
+    EXPECT_TRUE(failure.contains("brush")) << failure.toStdString();
+    EXPECT_NE(startFailureBox(), nullptr);
+    EXPECT_NE(AppController::exitCode(AppController::StartStatus::EngineFailed), 0);
+    harness.stop();
+}
+
+TEST(AppStart, ADrawingNamedOnTheCommandLineOpensUntitledByItsName) {
+    PelorinHarness harness;
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    paintAStroke(harness);
+    harness.stop();
+    const fs::path sketch = harness.documentsFolder() / "sketch.v2.qvdb";
+    fs::copy_file(harness.workingFile(), sketch);
+
+    HarnessOptions options;
+    options.files = {QString::fromStdString(sketch.string()), "/no/such/drawing.qvdb"};
+    ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
+    EXPECT_EQ(harness.window().windowTitle(), "sketch");
+    // opened from outside the application: the next Save asks where
+    EXPECT_EQ(harness.drawView()->getSaveFilePath(), "");
+    harness.stop();
+    EXPECT_EQ(strokeCount(harness.workingFile()), 1);
+    EXPECT_EQ(strokeCount(sketch), 1);
+}

@@ -1,0 +1,161 @@
+// The brushes, eraser and zoom bars and the colour, layer, background and favourite-brush panels
+// in the real window: where the workspace puts them at two screen sizes (their nodes and the
+// pixels the window shows there), and what their controls change in the canvas view, with the
+// inputs that used to break them (an empty eraser list, a background copy that was deleted).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QColor>
+#include <QImage>
+
+#include "AddBrushPanel.h"
+#include "BackgroundPanel.h"
+#include "BrushConfig.h"
+#include "BrushesBar.h"
+#include "CCDirector.h"
+#include "ColorPanel.h"
+#include "DrawView.h"
+#include "EraserBar.h"
+#include "ImageFiles.h"
+#include "LayerPanel.h"
+#include "MainView.h"
+#include "PelorinHarness.h"
+#include "ZoomBar.h"
+#include "cocoa/CCString.h"
+#include "support/CCNotificationCenter.h"
+
+using pel2d::CCPoint;
+using pelorin_test::HarnessOptions;
+using pelorin_test::PelorinHarness;
+
+namespace {
+
+bool isWhite(const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
+
+pel2d::CCSize visibleSize() { return pel2d::CCDirector::sharedDirector()->getVisibleSize(); }
+
+// Rows of the painted column x (view coordinates) between y0 and y1 that are not white.
+int paintedRows(PelorinHarness& harness, float x, float y0, float y1) {
+    const QImage shot = harness.grab();
+    int rows = 0;
+    for (float y = y0; y <= y1; y += 1) {
+        const QPoint p = harness.toQt(CCPoint(x, y));
+        rows += isWhite(shot.pixelColor(p)) ? 0 : 1;
+    }
+    return rows;
+}
+
+class BarsAndPanelsTest : public ::testing::TestWithParam<QSize> {};
+
+TEST_P(BarsAndPanelsTest, StandWhereTheWorkspacePutsThem) {
+    PelorinHarness harness;
+    HarnessOptions options;
+    options.screen = GetParam();
+    ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
+    MainView* main = harness.mainView();
+    const float W = visibleSize().width;
+    const float H = visibleSize().height;
+    const float t = (H - 640) / 3;
+
+    EXPECT_EQ(main->getChildByTag(201), main->getBrushesBar());
+    EXPECT_FLOAT_EQ(main->getBrushesBar()->getPositionY(), H - 50);
+    EXPECT_FLOAT_EQ(main->getColorPanel()->getPositionX(), W - 200);
+    EXPECT_NEAR(main->getColorPanel()->getPositionY(), 2 * t + 320, 1e-3);
+    EXPECT_FLOAT_EQ(main->getLayerPanel()->getPositionX(), W - 200);
+    EXPECT_NEAR(main->getLayerPanel()->getPositionY(), t, 1e-3);
+    ASSERT_TRUE(harness.pumpFrames(2));
+    // the layer panel covers the canvas from its left edge; the canvas shows just left of it
+    const QImage shot = harness.grab();
+    EXPECT_TRUE(isWhite(shot.pixelColor(harness.toQt(CCPoint(W - 210, t + 150)))));
+    EXPECT_FALSE(isWhite(shot.pixelColor(harness.toQt(CCPoint(W - 100, t + 320 - 10)))))
+        << "no title bar where the layer panel's should be";
+    EXPECT_FALSE(isWhite(shot.pixelColor(harness.toQt(CCPoint(W / 2, H - 25))))) << "no bar along the top";
+
+    // the background row opens the background panel
+    harness.press(CCPoint(W - 100, t + 50));
+    harness.release(CCPoint(W - 100, t + 50));
+    ASSERT_TRUE(harness.waitUntil([&] { return main->getChildByTag(101) != nullptr; }));
+    EXPECT_FLOAT_EQ(main->getBackgroundPanel()->getPositionX(), W / 2 - 237);
+    EXPECT_FLOAT_EQ(main->getBackgroundPanel()->getPositionY(), H / 2 - 200);
+
+    // the replace button's notification slides the favourite-brush panel in under the bars
+    pel2d::CCNotificationCenter::sharedNotificationCenter()->postNotification("notificationActiveAddBrushPanel");
+    ASSERT_NE(main->getAddBrushPanel(), nullptr);
+    EXPECT_TRUE(
+        harness.waitUntil([&] { return main->getAddBrushPanel()->getPosition().equals(CCPoint(400, H - 530)); }));
+    harness.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, BarsAndPanelsTest, ::testing::Values(QSize(1024, 768), QSize(2048, 1400)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
+
+TEST(BarsAndPanelsInTheWindow, EachControlChangesTheCanvasView) {
+    PelorinHarness harness;
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    MainView* main = harness.mainView();
+    DrawView* view = harness.drawView();
+
+    // zoom bar: one step in is 150 %, the view shows two thirds of the canvas
+    int x = 0, y = 0, w100 = 0, h100 = 0, w = 0, h = 0;
+    view->getPos(&x, &y, &w100, &h100);
+    main->getZoomBar()->onZoomIn(nullptr, pel2d::extension::CCControlEventTouchUpInside);
+    view->getPos(&x, &y, &w, &h);
+    EXPECT_NEAR(static_cast<double>(w100) / w, 1.5, 0.01);
+    main->getZoomBar()->setUIValue();
+
+    // colour panel: the canvas view paints with exactly the colour set
+    main->getColorPanel()->setRGBColor(200, 100, 51);
+    EXPECT_EQ(view->getCurrentColor(), 200u | 100u << 8 | 51u << 16);
+
+    // layer panel: the add button adds a layer, and the table shows it once the canvas refreshed
+    const int layers = view->getLayerCount();
+    main->getLayerPanel()->onAddLayer(nullptr, pel2d::extension::CCControlEventTouchUpInside);
+    EXPECT_EQ(view->getLayerCount(), layers + 1);
+    EXPECT_TRUE(harness.waitUntil([&] {
+        CITableView* table = main->getLayerPanel()->getTable();
+        return table->cellAtIndex(static_cast<unsigned>(layers)) != nullptr;
+    }));
+
+    // background: an imported image shows in the background row; once its copy is deleted the
+    // row shows the empty picture instead of garbage
+    const std::string copy = (harness.root() / "imported.png").string();
+    std::vector<uint8_t> pixels(64 * 32 * 4, 0x80);
+    ASSERT_TRUE(pelorin_test::WritePng(copy, pixels, 64, 32));
+    view->setBackgroundImage(copy.c_str(), false, true);
+    EXPECT_EQ(main->getLayerPanel()->getBackgroundThumbnailSource(), copy);
+    std::filesystem::remove(copy);
+    view->setBackgroundImage(copy.c_str(), false, true);
+    EXPECT_EQ(main->getLayerPanel()->getBackgroundThumbnailSource(), LayerPanel::kNoBackgroundImage);
+    main->getBackgroundPanel()->getRatioSlider()->setValue(1.5f);
+    EXPECT_FLOAT_EQ(view->getBackgroundRatio(), 1.5f);
+
+    // eraser bar: the eraser becomes the canvas view's brush and its sliders show its record
+    main->getEraserBar()->setCurrentEraser();
+    if (!main->getEraserBar()->getNames().empty()) {
+        EXPECT_TRUE(BrushConfig::sharedBrushConfig()->doesHaveRecord(main->getEraserBar()->getNames()[0].c_str()));
+    }
+
+    // brushes bar: back to the selected favourite, whose radius slider changes the width the
+    // canvas view paints with
+    main->getBrushesBar()->setCurrentBrush();
+    if (!main->getBrushesBar()->getNames().empty()) {
+        EXPECT_TRUE(BrushConfig::sharedBrushConfig()->doesHaveRecord(main->getBrushesBar()->getNames()[0].c_str()));
+    }
+    const float midY = static_cast<float>(harness.viewHeight()) / 2;
+    main->getBrushesBar()->getSlider(kBrushSettingRadius)->setValue(0.0f);
+    harness.drag(CCPoint(200, midY - 100), CCPoint(500, midY - 100), 20);
+    main->getBrushesBar()->getSlider(kBrushSettingRadius)->setValue(3.0f);
+    harness.drag(CCPoint(200, midY + 100), CCPoint(500, midY + 100), 20);
+    ASSERT_TRUE(harness.waitUntil([&] { return paintedRows(harness, 350, midY + 50, midY + 150) > 0; }));
+    harness.pumpFrames(5);
+    const int thin = paintedRows(harness, 350, midY - 150, midY - 50);
+    const int thick = paintedRows(harness, 350, midY + 50, midY + 150);
+    EXPECT_GT(thin, 0);
+    EXPECT_GT(thick, thin + 10) << thin << " rows against " << thick;
+    harness.stop();
+}
+
+}  // namespace

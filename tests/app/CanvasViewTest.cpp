@@ -1,0 +1,224 @@
+// The canvas view in the real window: a drag paints where the pointer went and lands in the
+// document at the canvas point the view shows there; pen pressure sets the stroke's width; undo
+// and redo; the eraser, the colour pick, panning with the right button, zooming with the wheel;
+// a stroke on a hidden layer is refused with its message and paints nothing.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QMessageBox>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AppDelegate.h"
+#include "CIEAGLView.h"
+#include "DrawView.h"
+#include "MainView.h"
+#include "PelorinHarness.h"
+#include "platform/CCCommon.h"
+
+using pel2d::CCPoint;
+using pelorin_test::PelorinHarness;
+
+namespace {
+
+bool isWhite(const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
+
+// The messages the engine side showed since the recorder was installed.
+std::vector<std::pair<std::string, std::string>>& shownMessages() {
+    static std::vector<std::pair<std::string, std::string>> messages;
+    return messages;
+}
+
+void recordMessage(const char* message, const char* title) { shownMessages().emplace_back(message, title); }
+
+// Painted pixels in the view's column x between rows y0 and y1 (engine coordinates).
+int paintedInColumn(PelorinHarness& harness, float x, float y0, float y1) {
+    const QImage image = harness.grab();
+    int painted = 0;
+    for (float y = y0; y <= y1; y += 1) {
+        const QPoint at = harness.toQt(CCPoint(x, y));
+        if (!isWhite(image.pixelColor(at))) ++painted;
+    }
+    return painted;
+}
+
+class CanvasView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+        view = harness.drawView();
+        ASSERT_NE(view, nullptr);
+        canvas = view->getCanvas();
+        ASSERT_NE(canvas, nullptr);
+        shownMessages().clear();
+        pel2d::CCSetMessageBoxHandler(recordMessage);
+        midY = static_cast<float>(harness.viewHeight()) / 2;
+    }
+    void TearDown() override { harness.stop(); }
+
+    // Waits until the point shows paint (or does not); false after the timeout.
+    bool waitPainted(const CCPoint& at, bool painted = true) {
+        return harness.waitUntil([&] { return isWhite(harness.pixel(at)) != painted; }, 10000);
+    }
+
+    PelorinHarness harness;
+    DrawView* view = nullptr;
+    CanvasHandle canvas = nullptr;
+    float midY = 0;
+};
+
+}  // namespace
+
+TEST_F(CanvasView, ADragPaintsWhereThePointerWentAtTheCanvasPointsTheViewShows) {
+    const float cx = harness.view().width() / 2.0f;
+    const CCPoint from(cx - 200, midY), to(cx + 200, midY);
+    harness.drag(from, to, 40);
+    ASSERT_TRUE(waitPainted(CCPoint(cx, midY)));
+    EXPECT_TRUE(isWhite(harness.pixel(CCPoint(cx, midY + 60))));
+    EXPECT_TRUE(isWhite(harness.pixel(CCPoint(cx - 260, midY))));
+
+    // At 100 % the view's centre is the canvas origin and one view unit one canvas unit: the
+    // stroke's cells lie around canvas (-200, 0) .. (200, 0).
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(ZPD_GetBoundRect(canvas, ZPD_Layer_GetActive(canvas), &x, &y, &w, &h), 0);
+    EXPECT_LE(x, -200);
+    EXPECT_GE(x + w, 200);
+    EXPECT_LE(y, 0);
+    EXPECT_GE(y + h, 0);
+    EXPECT_LT(w, 400 + 2 * 128);  // within a cell or two of the stroke's ends
+    EXPECT_TRUE(view->doesNeedSave());
+}
+
+TEST_F(CanvasView, PenPressureMakesTheStrokeThinnerOrThicker) {
+    harness.penProximity(true);
+    auto penStroke = [&](float y, double pressure) {
+        harness.pen(QEvent::TabletPress, CCPoint(300, y), pressure);
+        for (int i = 1; i <= 20; ++i) harness.pen(QEvent::TabletMove, CCPoint(300 + 15 * i, y), pressure);
+        harness.pen(QEvent::TabletRelease, CCPoint(600, y), pressure);
+    };
+    penStroke(midY + 100, 0.1);
+    penStroke(midY - 100, 1.0);
+    harness.penProximity(false);
+    ASSERT_TRUE(waitPainted(CCPoint(450, midY - 100)));
+    harness.pumpFrames(3);
+    const int light = paintedInColumn(harness, 450, midY + 70, midY + 130);
+    const int firm = paintedInColumn(harness, 450, midY - 130, midY - 70);
+    EXPECT_GT(firm, light) << "pressure 1.0 paints " << firm << " rows, 0.1 paints " << light;
+}
+
+TEST_F(CanvasView, UndoRemovesTheStrokeAndRedoBringsItBack) {
+    const CCPoint middle(450, midY);
+    harness.drag(CCPoint(300, midY), CCPoint(600, midY), 20);
+    ASSERT_TRUE(waitPainted(middle));
+    harness.delegate().undo();
+    EXPECT_TRUE(waitPainted(middle, false)) << "the stroke is still shown after undo";
+    harness.delegate().redo();
+    EXPECT_TRUE(waitPainted(middle)) << "the stroke is not shown again after redo";
+}
+
+TEST_F(CanvasView, TheStrokeIsInTheDocumentWhenItIsOpenedAgain) {
+    const CCPoint middle(450, midY);
+    harness.drag(CCPoint(300, midY), CCPoint(600, midY), 20);
+    ASSERT_TRUE(waitPainted(middle));
+    harness.pumpFrames(3);
+    const QImage before = harness.grab();
+    harness.stop();
+
+    // the next launch offers the last file; opening it shows the same pixels
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    QMessageBox* sheet = harness.waitForSheet(5000);
+    ASSERT_NE(sheet, nullptr) << "no question about the last file";
+    ASSERT_TRUE(PelorinHarness::answer(sheet, "Open"));
+    ASSERT_TRUE(harness.waitUntil([&] { return !isWhite(harness.pixel(middle)); }, 10000));
+    harness.pumpFrames(3);
+    const QImage after = harness.grab();
+    ASSERT_EQ(before.size(), after.size());
+    int differing = 0;
+    for (int x = 250; x <= 650; ++x) {
+        for (int y = -20; y <= 20; ++y) {
+            const QPoint at = harness.toQt(CCPoint(static_cast<float>(x), midY + static_cast<float>(y)));
+            if (before.pixel(at) != after.pixel(at)) ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(CanvasView, TheEraserTakesPaintAway) {
+    const CCPoint middle(450, midY);
+    harness.drag(CCPoint(300, midY), CCPoint(600, midY), 20);
+    ASSERT_TRUE(waitPainted(middle));
+    harness.delegate().toolEraser();
+    ASSERT_EQ(view->getPelorState(), kPelorStateEraser);
+    for (int pass = 0; pass < 3; ++pass) {
+        harness.drag(CCPoint(440, midY - 40), CCPoint(460, midY + 40), 20);
+        harness.drag(CCPoint(460, midY - 40), CCPoint(440, midY + 40), 20);
+    }
+    EXPECT_TRUE(waitPainted(middle, false)) << "paint is left under the eraser";
+    EXPECT_FALSE(isWhite(harness.pixel(CCPoint(320, midY)))) << "the eraser took paint it never touched";
+}
+
+TEST_F(CanvasView, PickingAColourTakesTheMeanOfThePixelsUnderThePointer) {
+    const CCPoint middle(450, midY);
+    harness.drag(CCPoint(300, midY), CCPoint(600, midY), 20);
+    ASSERT_TRUE(waitPainted(middle));
+    harness.pumpFrames(3);
+    const QColor under = harness.pixel(middle);
+    harness.delegate().toolPickColor();
+    ASSERT_EQ(view->getPelorState(), kPelorStatePickColor);
+    harness.press(middle);
+    harness.release(middle);
+    const unsigned int colour = view->getCurrentColor();
+    // the mean of the 3 x 3 block around the point: close to the pixel under it
+    EXPECT_NEAR(static_cast<int>(colour & 0xFF), under.red(), 24);
+    EXPECT_NEAR(static_cast<int>((colour >> 8) & 0xFF), under.green(), 24);
+    EXPECT_NEAR(static_cast<int>((colour >> 16) & 0xFF), under.blue(), 24);
+    EXPECT_LT(static_cast<int>(colour & 0xFF), 200) << "the pick read white, not the stroke";
+
+    // a pick at the view's corner reads inside the framebuffer
+    harness.press(CCPoint(0, 0));
+    harness.release(CCPoint(0, 0));
+    EXPECT_EQ(view->getCurrentColor(), 0xFFFFFFu);
+}
+
+TEST_F(CanvasView, TheRightButtonPansTheViewAndRefreshesOnceAtTheRelease) {
+    int x0 = 0, y0 = 0, w0 = 0, h0 = 0;
+    ZPD_GetPos(canvas, &x0, &y0, &w0, &h0);
+    harness.drag(CCPoint(500, midY), CCPoint(600, midY - 50), 10, Qt::RightButton);
+    int x = 0, y = 0, w = 0, h = 0;
+    ZPD_GetPos(canvas, &x, &y, &w, &h);
+    // dragging right and down moves the shown rectangle left and up on the canvas
+    EXPECT_EQ(x, x0 - 100);
+    EXPECT_EQ(y, y0 - 50);
+    EXPECT_EQ(w, w0);
+    EXPECT_EQ(h, h0);
+}
+
+TEST_F(CanvasView, AWheelTurnOverTheFreeCanvasZoomsAboutTheViewsCentre) {
+    int x0 = 0, y0 = 0, w0 = 0, h0 = 0;
+    ZPD_GetPos(canvas, &x0, &y0, &w0, &h0);
+    ASSERT_EQ(w0, 2048);
+    for (int i = 0; i < 10; ++i) harness.wheel(CCPoint(450, midY), QPoint(0, 120));
+    harness.pumpFrames(2);
+    int x = 0, y = 0, w = 0, h = 0;
+    ZPD_GetPos(canvas, &x, &y, &w, &h);
+    EXPECT_LT(w, w0) << "turning the wheel up zooms in";
+    // each step keeps the centre to within the unit its rounding drops
+    EXPECT_NEAR(x + w / 2.0, x0 + w0 / 2.0, 10.0) << "zoom keeps the centre";
+    EXPECT_NEAR(y + h / 2.0, y0 + h0 / 2.0, 10.0);
+}
+
+TEST_F(CanvasView, AStrokeOnAHiddenLayerIsRefusedWithItsMessageAndPaintsNothing) {
+    const int layer = ZPD_Layer_GetActive(canvas);
+    ASSERT_EQ(ZPD_Layer_SetVisible(canvas, layer, false), 0);
+    harness.drag(CCPoint(300, midY), CCPoint(600, midY), 20);
+    harness.pumpFrames(3);
+    ASSERT_EQ(shownMessages().size(), 1u);
+    EXPECT_EQ(shownMessages()[0].first, "The current layer is hidden");
+    EXPECT_EQ(shownMessages()[0].second, "Please set the layer visible!");
+    EXPECT_FALSE(view->doesNeedSave());
+    ASSERT_EQ(ZPD_Layer_SetVisible(canvas, layer, true), 0);
+    harness.pumpFrames(3);
+    EXPECT_TRUE(isWhite(harness.pixel(CCPoint(450, midY))));
+}

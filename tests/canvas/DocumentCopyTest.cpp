@@ -1,0 +1,145 @@
+// ZPD_SaveCopyTo: a copy of a canvas's document taken while strokes are still being written holds
+// every stroke recorded so far and opens with the same picture and history; a copy that cannot
+// be made leaves the target as it was and no temporary file behind; a document that can no
+// longer be written is copied into one that can.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "../store/StoreTestUtil.h"
+#include "CanvasTestUtil.h"
+
+using namespace canvas_test;
+using store_test::RawDb;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The files of a folder but the open document's own journal, which comes and goes as the save
+// thread writes.
+std::vector<std::string> Listing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename() != "doc.qvdb-journal") names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class DocumentCopyTest : public CanvasTest {
+protected:
+    // The document at `from` opened in place of the canvas's own.
+    void OpenInstead(const std::string& from) {
+        Close();
+        path = from;
+        Open();
+    }
+};
+
+}  // namespace
+
+TEST_F(DocumentCopyTest, ACopyTakenWhileStrokesAreWrittenHoldsThemAllAndItsHistory) {
+    void* b = Brush();
+    ASSERT_TRUE(PumpUntilIdle());
+    Stroke(b, 0x0000FF, 20, 20, 200, 60);
+    const std::vector<unsigned char> first = Shown();
+    // Strokes whose rows the save thread has not written yet.
+    Stroke(b, 0x00FF00, 30, 200, 220, 120);
+    Stroke(b, 0xFF0000, 10, 128, 240, 140);
+    const std::string copy = dir.file("copy.qvdb");
+    {
+        std::ofstream old(copy);
+        old << "an earlier version of the target";
+    }
+    ASSERT_EQ(ZPD_SaveCopyTo(handle, copy.c_str()), ZPD_COPY_OK);
+    const std::vector<unsigned char> all = Shown();
+    // Painting goes on in the document itself, not in the copy.
+    Stroke(b, 0xFF00FF, 60, 10, 60, 240);
+    EXPECT_EQ(RawDb(copy).one("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(Listing(dir.path().string()), (std::vector<std::string>{"copy.qvdb", "doc.qvdb"}));
+
+    OpenInstead(copy);
+    EXPECT_TRUE(Shown() == all);
+    EXPECT_EQ(ZPD_UndoStroke(handle), 0);
+    EXPECT_EQ(ZPD_UndoStroke(handle), 0);
+    EXPECT_TRUE(Shown() == first);
+    EXPECT_EQ(ZPD_UndoStroke(handle), 0);
+    EXPECT_EQ(ZPD_UndoStroke(handle), ZPD_ERR_NOTHING_TO_DO);
+}
+
+TEST_F(DocumentCopyTest, ACopyThatCannotBeMadeLeavesTheTargetAndNoTemporaryFile) {
+    void* b = Brush();
+    ASSERT_TRUE(PumpUntilIdle());
+    Stroke(b, 0x0000FF, 20, 20, 200, 60);
+    const std::string folder = dir.file("folder.qvdb");
+    fs::create_directory(folder);
+    { std::ofstream(folder + "/inside") << "kept"; }
+    struct Case {
+        const char* name;
+        std::string target;
+        int status;
+    } cases[] = {
+        {"no file name", dir.path().string() + "/", ZPD_COPY_BAD_PATH},
+        {"empty", "", ZPD_COPY_BAD_PATH},
+        {"the document itself", path, ZPD_COPY_BAD_PATH},
+        {"the document through another name", dir.path().string() + "/./doc.qvdb", ZPD_COPY_BAD_PATH},
+        {"a folder that does not exist", dir.file("missing/copy.qvdb"), ZPD_COPY_CANNOT_CREATE},
+        {"a folder in the target's place", folder, ZPD_COPY_REPLACE_FAILED},
+    };
+    const std::vector<std::string> before = Listing(dir.path().string());
+    const std::string document = (canvas()->GetDatabase()->WaitFinfishSaving(), FileBytes(path));
+    testing::internal::CaptureStderr();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ZPD_SaveCopyTo(handle, c.target.c_str()), c.status);
+        EXPECT_EQ(Listing(dir.path().string()), before);
+    }
+    EXPECT_EQ(ZPD_SaveCopyTo(handle, nullptr), ZPD_COPY_BAD_PATH);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(FileBytes(folder + "/inside"), "kept");
+    EXPECT_TRUE(FileBytes(path) == document);
+    // The canvas goes on as before.
+    EXPECT_GT(Stroke(b, 0x00FF00, 30, 200, 220, 120), 0);
+}
+
+TEST_F(DocumentCopyTest, ADocumentThatCanNoLongerBeWrittenIsCopiedIntoOneThatCan) {
+    void* b = Brush();
+    ASSERT_TRUE(PumpUntilIdle());
+    Stroke(b, 0x0000FF, 20, 20, 200, 60);
+    Close();
+    // Header bytes 54 and 83 changed: the file reads, and its writes fail.
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(54);
+        f.put(char(0x78));
+        f.seekp(83);
+        f.put(char(0x8c));
+    }
+    Open();
+    b = Brush();
+    testing::internal::CaptureStderr();
+    Stroke(b, 0x00FF00, 30, 200, 220, 120);
+    canvas()->GetDatabase()->WaitFinfishSaving();
+    ASSERT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITE_FAILED);
+
+    const std::string copy = dir.file("saved-as.qvdb");
+    ASSERT_EQ(ZPD_SaveCopyTo(handle, copy.c_str()), ZPD_COPY_OK);
+    // The copy holds what the damaged file holds (the stroke as far as it went in).
+    Reopen();
+    const std::vector<unsigned char> stored = Shown();
+    testing::internal::GetCapturedStderr();
+    OpenInstead(copy);
+    EXPECT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITABLE);
+    EXPECT_TRUE(Shown() == stored);
+    b = Brush();
+    EXPECT_GT(Stroke(b, 0xFF0000, 10, 128, 240, 140), 0);
+    canvas()->GetDatabase()->WaitFinfishSaving();
+    EXPECT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITABLE);
+    EXPECT_FALSE(Shown() == stored);
+    Close();
+    EXPECT_EQ(RawDb(copy).one("PRAGMA integrity_check"), "ok");
+}

@@ -1,0 +1,138 @@
+// A document that opens and reads but can no longer be written (a damaged file header makes every
+// write fail with "database disk image is malformed"): a failed cut of the history changes
+// nothing and refuses the stroke, the host is told once, every edit is refused, and the file
+// keeps what it held.
+#include <fstream>
+#include <iterator>
+
+#include "../store/StoreTestUtil.h"
+#include "CanvasTestUtil.h"
+
+using namespace canvas_test;
+using store_test::RawDb;
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class UnwritableDocumentTest : public CanvasTest {
+protected:
+    // Header bytes 54 and 83 (zero in every file SQLite writes here) changed: the file still
+    // opens and reads, and every write fails.
+    void DamageHeader() {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        const std::pair<std::streamoff, char> bytes[] = {{54, char(0x78)}, {83, char(0x8c)}};
+        for (const auto& b : bytes) {
+            f.seekp(b.first);
+            f.put(b.second);
+        }
+    }
+
+    // Two strokes of two colours on a closed document, then the damage, then the document open
+    // again.
+    void OpenDamagedDocumentOfTwoStrokes() {
+        void* b = Brush();
+        ASSERT_TRUE(PumpUntilIdle());
+        Stroke(b, 0x0000FF, 20, 20, 200, 60);
+        Stroke(b, 0x00FF00, 30, 200, 220, 120);
+        Close();
+        DamageHeader();
+        damaged = FileBytes(path);
+        Open();
+    }
+
+    int StoreFailedCalls() { return Calls().Count(ZPD_NOTIFY_STORE_FAILED, ZPD_STORE_WRITE_FAILED); }
+
+    // Every kind of edit is refused and changes nothing that is shown.
+    void ExpectEditsRefused() {
+        const std::vector<unsigned char> before = Shown();
+        const int layers = ZPD_Layer_GetCount(handle);
+        void* b = Brush();
+        EXPECT_EQ(Stroke(b, 0xFF00FF, 60, 10, 60, 240), ZPD_ERR_STORE_FAILED);
+        EXPECT_EQ(ZPD_UndoStroke(handle), ZPD_ERR_STORE_FAILED);
+        EXPECT_EQ(ZPD_RedoStroke(handle), ZPD_ERR_STORE_FAILED);
+        EXPECT_EQ(ZPD_Layer_Add(handle, 1), ZPD_ERR_STORE_FAILED);
+        EXPECT_EQ(ZPD_Layer_SetVisible(handle, ZPD_Layer_GetActive(handle), false), ZPD_ERR_STORE_FAILED);
+        EXPECT_EQ(ZPD_SetBackground(handle, "null", false, false), ZPD_ERR_STORE_FAILED);
+        const std::vector<unsigned char> red(64 * 64 * 4, 0xFF);
+        EXPECT_EQ(ZPD_LayerPaint_ImportImageData(handle, ZPD_Layer_GetActive(handle), red.data(), 64, 64, 0, 0),
+                  ZPD_ERR_STORE_FAILED);
+        EXPECT_EQ(ZPD_Layer_Add_ImageData(handle, 1, red.data(), 64, 64, 0, 0), ZPD_ERR_STORE_FAILED);
+        EXPECT_EQ(ZPD_Layer_GetCount(handle), layers);
+        EXPECT_TRUE(Shown() == before);
+        EXPECT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITE_FAILED);
+        EXPECT_EQ(StoreFailedCalls(), 1);
+    }
+
+    std::string damaged;
+};
+
+}  // namespace
+
+TEST_F(UnwritableDocumentTest, AFailedCutOfTheHistoryChangesNothingAndRefusesTheStroke) {
+    OpenDamagedDocumentOfTwoStrokes();
+    EXPECT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITABLE);
+    const std::vector<unsigned char> both = Shown();
+    ASSERT_EQ(ZPD_UndoStroke(handle), 0);
+    const std::vector<unsigned char> first = Shown();
+    ASSERT_NE(first, both);
+    const int cursor = canvas()->GetEventIndex(), stroke = canvas()->GetStrokeID();
+
+    // Painting after the undo must drop the redo branch, and the file refuses it.
+    void* b = Brush();
+    EXPECT_EQ(Stroke(b, 0xFF00FF, 60, 10, 60, 240), ZPD_ERR_STORE_FAILED);
+    EXPECT_EQ(canvas()->GetEventIndex(), cursor);
+    EXPECT_EQ(canvas()->GetStrokeID(), stroke);
+    EXPECT_EQ(canvas()->GetPaintingStatus(), PAINTING_STATUS_UNDOING);
+    EXPECT_TRUE(Shown() == first);
+    EXPECT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITE_FAILED);
+    EXPECT_EQ(StoreFailedCalls(), 1);
+    ExpectEditsRefused();
+
+    // Nothing was written: the file is the one opened, and it still reads whole.
+    Close();
+    EXPECT_TRUE(FileBytes(path) == damaged);
+    Open();
+    EXPECT_TRUE(Shown() == both);
+}
+
+TEST_F(UnwritableDocumentTest, AWriteOfTheSaveThreadThatFailsIsToldOnceAndStopsEditing) {
+    OpenDamagedDocumentOfTwoStrokes();
+    // The stroke is taken: nothing has failed yet. Its cells fail on the save thread (they need
+    // new pages of the file); the end of the stroke, or at the latest the next frame, tells the
+    // host.
+    void* b = Brush();
+    EXPECT_GT(Stroke(b, 0xFF00FF, 60, 10, 60, 240), 0);
+    canvas()->GetDatabase()->WaitFinfishSaving();
+    EXPECT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITE_FAILED);
+    // Rows that went in before the failure (its first event) stay; nothing is written after it.
+    damaged = FileBytes(path);
+    EXPECT_LE(StoreFailedCalls(), 1);
+    ASSERT_TRUE(PumpUntilIdle());
+    EXPECT_EQ(StoreFailedCalls(), 1);
+    for (const HostCalls::Call& call : Calls().Snapshot()) {
+        if (call.kind == ZPD_NOTIFY_STORE_FAILED) {
+            EXPECT_EQ(call.thread, std::this_thread::get_id());
+        }
+    }
+    ExpectEditsRefused();
+
+    Close();
+    EXPECT_TRUE(FileBytes(path) == damaged);
+    // It opens again (with as much of the stroke as went in before the failure, like a stroke
+    // cut short by a crash).
+    Open();
+    RefreshAll();
+    // Once its header is mended the file is whole.
+    Close();
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    for (std::streamoff at : {54, 83}) {
+        f.seekp(at);
+        f.put('\0');
+    }
+    f.close();
+    EXPECT_EQ(RawDb(path).one("PRAGMA integrity_check"), "ok");
+}

@@ -1,0 +1,105 @@
+// Name list files: reading words, refusing entries that would overflow a buffer or name nothing,
+// and writing through a temporary file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "NameList.h"
+#include "WorkspaceTestSupport.h"
+
+using workspace_test::WorkspaceTest;
+
+namespace {
+
+class NameListTest : public WorkspaceTest {};
+
+TEST_F(NameListTest, ReadsWhiteSpaceSeparatedWordsAndAMissingFileAsEmpty) {
+    const std::string path = files.file("list.txt");
+    writeText(path, "\n  alpha\tbeta\r\n\n   gamma  ");
+    EXPECT_EQ(NameList::read(path, nullptr), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+    EXPECT_TRUE(NameList::read(files.file("missing.txt"), nullptr).empty());
+}
+
+struct RefusedEntry {
+    const char* name;
+    std::string entry;
+    bool brush;     // checked as a brush name, else as a background name
+    bool hasImage;  // its preview or background image is among the resources
+    bool taken;
+};
+
+class NameListCheckTest : public NameListTest, public ::testing::WithParamInterface<RefusedEntry> {};
+
+TEST_P(NameListCheckTest, TakesOnlyNamesThatFitAndExist) {
+    const RefusedEntry& c = GetParam();
+    if (c.hasImage) {
+        image(c.entry + (c.brush ? "_prev.png" : ".png"), 4, 4);
+    }
+    const std::string path = files.file("list.txt");
+    writeText(path, "first " + c.entry + " last\n");
+    image("first_prev.png", 4, 4);
+    image("last_prev.png", 4, 4);
+    image("first.png", 4, 4);
+    image("last.png", 4, 4);
+    std::vector<std::string> refused;
+    ::testing::internal::CaptureStderr();
+    const auto names =
+        NameList::read(path, c.brush ? NameList::checkBrushName : NameList::checkBackgroundName, &refused);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    if (c.taken) {
+        EXPECT_EQ(names, (std::vector<std::string>{"first", c.entry, "last"}));
+        EXPECT_TRUE(refused.empty());
+    } else {
+        EXPECT_EQ(names, (std::vector<std::string>{"first", "last"}));
+        EXPECT_EQ(refused, std::vector<std::string>{c.entry});
+        EXPECT_NE(log.find("is skipped"), std::string::npos) << log;
+    }
+}
+
+// Names too long for a file name of their own are refused for their length before any image is
+// looked for; the file system could not hold their images anyway.
+INSTANTIATE_TEST_SUITE_P(
+    Entries, NameListCheckTest,
+    ::testing::Values(RefusedEntry{"BrushOf59Bytes", std::string(59, 'b'), true, true, true},
+                      RefusedEntry{"BrushOf60Bytes", std::string(60, 'b'), true, true, false},
+                      RefusedEntry{"BrushWithoutPreview", "nosuchbrush", true, false, false},
+                      RefusedEntry{"BackgroundOf600Characters", std::string(600, 'p'), false, false, false},
+                      RefusedEntry{"BackgroundOf508Bytes", std::string(508, 'p'), false, false, false},
+                      RefusedEntry{"BackgroundWithoutImage", "nosuchpaper", false, false, false}),
+    [](const ::testing::TestParamInfo<RefusedEntry>& info) { return info.param.name; });
+
+TEST_F(NameListTest, NameOfLongestBackgroundFitsTheBufferWithItsSuffix) {
+    EXPECT_EQ(NameList::kMaxBackgroundNameBytes + std::string(NameList::kImageSuffix).size() + 1,
+              NameList::kBackgroundNameBufferSize);
+}
+
+TEST_F(NameListTest, WritingReplacesTheFileWholeAndLeavesNoTemporaryFile) {
+    const std::string path = files.file("favourites.txt");
+    writeText(path, "old list\n");
+    ASSERT_TRUE(NameList::write(path, {"b", "c", "a"}));
+    EXPECT_EQ(readText(path), "b\nc\na\n");
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(files.path())) {
+        entries += entry.path().filename().string().rfind("favourites.txt", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(NameListTest, AWriteThatCannotReplaceTheFileFailsAndLeavesNothingBehind) {
+    // a folder where the list should be: the rename over it fails
+    const std::string path = files.file("favourites.txt");
+    std::filesystem::create_directories(path);
+    ::testing::internal::CaptureStderr();
+    const bool written = NameList::write(path, {"x"});
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(written);
+    EXPECT_NE(log.find("cannot be written"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(files.path())) {
+        entries += entry.path().filename().string().rfind("favourites.txt", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+}  // namespace
