@@ -243,6 +243,12 @@ protected:
     void textBegan(pel2d::CCTouch* touch);
     void textMoved(pel2d::CCTouch* touch);
     void textEnded(pel2d::CCTouch* touch);
+    /// The layer (-1: the active one) when it is a text layer, else -1.
+    int textLayerId(int layer);
+    /// The caret of new text blinks on the canvas.
+    bool caretShown();
+    /// m_rectView := the shown part of the canvas, and its mapping for the text path controls.
+    struct TextPathMapping readTextPathMapping();
     // transform handles (DrawViewTransform.cpp)
     void transformBegan(pel2d::CCTouch* touch);
     void transformMoved(pel2d::CCTouch* touch, bool release);
