@@ -10,6 +10,7 @@
 
 #include "BrushConfig.h"
 #include "MainView.h"
+#include "NameList.h"
 #include "PlatformHelpers.h"
 #include "cocoa/CCString.h"
 #include "support/CCNotificationCenter.h"
@@ -20,8 +21,6 @@ namespace {
 
 // Seconds between Edit in a replay and the reopening of its document.
 constexpr float kPlayEditDelay = 1.0f;
-// Longest brush name: the package entry "<name>.bru" fits a 64-byte name.
-constexpr size_t kMaxBrushName = 59;
 
 void post(const char* name, CCObject* object = nullptr) {
     CCNotificationCenter::sharedNotificationCenter()->postNotification(name, object);
@@ -104,7 +103,13 @@ int DrawView::onPaste(const char* imagePath) {
     if (layer < 0) {
         return -1;
     }
-    ZPD_LayerPaint_ImportImageData(m_hCanvas, layer, pixels.get(), w, h, vw / 2 + x - w / 2, vh / 2 + y - h / 2);
+    if (ZPD_LayerPaint_ImportImageData(m_hCanvas, layer, pixels.get(), w, h, vw / 2 + x - w / 2, vh / 2 + y - h / 2) !=
+        0) {
+        // no empty layer stays behind a paste that did not go in
+        ZPD_Layer_Delete(m_hCanvas, layer, false);
+        refreshLayerCache();
+        return -1;
+    }
     refreshLayerCache();
     post("notificationTableViewAddLayer");
     return 0;
@@ -134,7 +139,10 @@ void DrawView::importImage(const char* path, bool fromBundle, bool atDropPoint) 
     }
     // directly above the active layer, as a paste goes
     const int order = ZPD_Layer_GetOrder(m_hCanvas, ZPD_Layer_GetActive(m_hCanvas)) + 1;
-    ZPD_Layer_Add_ImageData(m_hCanvas, order, pixels.get(), w, h, left, top);
+    if (ZPD_Layer_Add_ImageData(m_hCanvas, order, pixels.get(), w, h, left, top) < 0) {
+        std::fprintf(stderr, "Pelorin: %s could not be added as a layer\n", path);
+        return;
+    }
     refreshLayerCache();
     post("notificationTableViewAddLayer");
 }
@@ -155,9 +163,11 @@ void DrawView::setBackgroundImage(const char* name, bool fromBundle, bool tile) 
     if (m_hCanvas == nullptr || name == nullptr) {
         return;
     }
-    ZPD_SetBackground(m_hCanvas, name, fromBundle, tile);
-    m_strBackground = name;
-    post("notificationSetBackgroundCell", CCString::create(m_strBackground));
+    if (ZPD_SetBackground(m_hCanvas, name, fromBundle, tile) < 0) {
+        return;
+    }
+    // the name the document took: a picture that cannot be read leaves the previous background
+    syncBackgroundName(true);
 }
 
 void DrawView::setBackgroundRatio(float ratio, bool commit) {
@@ -175,7 +185,7 @@ void DrawView::setBrush(const char* name) {
         return;
     }
     const std::string brushName(name);
-    if (brushName.empty() || brushName.size() > kMaxBrushName) {
+    if (brushName.empty() || brushName.size() > NameList::kMaxBrushNameBytes) {
         std::fprintf(stderr, "Pelorin: no brush is named \"%s\"\n", name);
         return;
     }
