@@ -25,7 +25,6 @@
 #include "CITableView.h"
 #include "cocoa/CCString.h"
 #include "PelorState.h"
-#include "keypad_dispatcher/CCKeypadDelegate.h"
 #include "kestrum/kestrum.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 
@@ -38,8 +37,7 @@ class CCSprite;
 class DrawView : public pel2d::CCLayer,
                  public CITableViewDataSource,
                  public CITableViewDelegate,
-                 public BrushDelegate,
-                 public pel2d::CCKeypadDelegate {
+                 public BrushDelegate {
 public:
     /// Width and height of the display window through which the canvas is shown.
     static constexpr int kDisplaySize = 2048;
@@ -243,6 +241,12 @@ protected:
     void textBegan(pel2d::CCTouch* touch);
     void textMoved(pel2d::CCTouch* touch);
     void textEnded(pel2d::CCTouch* touch);
+    /// The layer (-1: the active one) when it is a text layer, else -1.
+    int textLayerId(int layer);
+    /// The caret of new text blinks on the canvas.
+    bool caretShown();
+    /// m_rectView := the shown part of the canvas, and its mapping for the text path controls.
+    struct TextPathMapping readTextPathMapping();
     // transform handles (DrawViewTransform.cpp)
     void transformBegan(pel2d::CCTouch* touch);
     void transformMoved(pel2d::CCTouch* touch, bool release);

@@ -94,11 +94,12 @@ MainView::MainView()
 MainView::~MainView() {
     removeObservers();
     unscheduleAllSelectors();
-    removeAllChildrenWithCleanup(true);
-    m_pFocusSprite = nullptr;
+    // (the canvas view finds the plug-in list through its parent: it unregisters them while a child)
     if (m_pDrawView != nullptr) {
         m_pDrawView->unRegistPlugin();
     }
+    removeAllChildrenWithCleanup(true);
+    m_pFocusSprite = nullptr;
     if (m_pPlayView != nullptr) {
         m_pPlayView->unRegistPlugin();
         m_pPlayView->release();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -43,6 +44,66 @@ bool SameFamilyName(const char* a, const char* b) {
     }
 }
 
+// A face of a family: its fontconfig weight and slant.
+struct FaceStyle {
+    int weight = FC_WEIGHT_REGULAR;
+    int slant = FC_SLANT_ROMAN;
+};
+
+// The style words of PostScript names, lower case, longest first where one contains another.
+struct StyleWord {
+    const char* word;
+    int weight;  // -1: the word leaves the weight alone
+    int slant;   // -1: the word leaves the slant alone
+};
+const StyleWord kStyleWords[] = {
+    {"extrabold", FC_WEIGHT_EXTRABOLD, -1}, {"ultrabold", FC_WEIGHT_EXTRABOLD, -1},
+    {"semibold", FC_WEIGHT_DEMIBOLD, -1},   {"demibold", FC_WEIGHT_DEMIBOLD, -1},
+    {"bold", FC_WEIGHT_BOLD, -1},           {"black", FC_WEIGHT_BLACK, -1},
+    {"heavy", FC_WEIGHT_HEAVY, -1},         {"extralight", FC_WEIGHT_EXTRALIGHT, -1},
+    {"light", FC_WEIGHT_LIGHT, -1},         {"thin", FC_WEIGHT_THIN, -1},
+    {"medium", FC_WEIGHT_MEDIUM, -1},       {"regular", FC_WEIGHT_REGULAR, -1},
+    {"roman", -1, FC_SLANT_ROMAN},          {"italic", -1, FC_SLANT_ITALIC},
+    {"oblique", -1, FC_SLANT_OBLIQUE},
+};
+// Foundry marks written after a PostScript family or style ("Arial-BoldMT", "TimesNewRomanPS-BoldMT").
+const char* const kFoundrySuffixes[] = {"PSMT", "MT", "PS"};
+
+std::string WithoutFoundrySuffix(std::string text) {
+    for (const char* suffix : kFoundrySuffixes) {
+        const size_t n = std::char_traits<char>::length(suffix);
+        if (text.size() > n && text.compare(text.size() - n, n, suffix) == 0) return text.substr(0, text.size() - n);
+    }
+    return text;
+}
+
+// "Arial-BoldMT" -> "Arial", bold upright. False when the name has no style part made of style
+// words only (then it is a family name).
+bool ParsePostScriptName(const std::string& name, std::string* family, FaceStyle* style) {
+    const size_t hyphen = name.find('-');
+    if (hyphen == std::string::npos || hyphen == 0 || hyphen + 1 == name.size()) return false;
+    std::string rest;
+    for (char c : WithoutFoundrySuffix(name.substr(hyphen + 1)))
+        rest.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    FaceStyle parsed;
+    while (!rest.empty()) {
+        bool matched = false;
+        for (const StyleWord& w : kStyleWords) {
+            const size_t n = std::char_traits<char>::length(w.word);
+            if (rest.compare(0, n, w.word) != 0) continue;
+            if (w.weight >= 0) parsed.weight = w.weight;
+            if (w.slant >= 0) parsed.slant = w.slant;
+            rest.erase(0, n);
+            matched = true;
+            break;
+        }
+        if (!matched) return false;
+    }
+    *family = WithoutFoundrySuffix(name.substr(0, hyphen));
+    *style = parsed;
+    return true;
+}
+
 // The configuration, read on first use, and the answers it gave.
 class FontConfiguration {
 public:
@@ -51,13 +112,14 @@ public:
         return shared;
     }
 
-    std::string FamilyFile(const std::string& family) {
+    std::string FamilyFile(const std::string& family, const FaceStyle& style = FaceStyle()) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        const auto known = m_answers.find(family);
+        const std::string key = family + '\n' + std::to_string(style.weight) + '\n' + std::to_string(style.slant);
+        const auto known = m_answers.find(key);
         if (known != m_answers.end()) return known->second;
         if (!m_config) m_config = FcInitLoadConfigAndFonts();
-        const std::string file = m_config ? Lookup(family) : std::string();
-        m_answers.emplace(family, file);
+        const std::string file = m_config ? Lookup(family, style) : std::string();
+        m_answers.emplace(key, file);
         return file;
     }
 
@@ -103,13 +165,13 @@ private:
         return false;
     }
 
-    std::string Lookup(const std::string& family) {
+    std::string Lookup(const std::string& family, const FaceStyle& style) {
         if (family.empty()) return std::string();
         FcPattern* pattern = FcPatternCreate();
         if (!pattern) return std::string();
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-        FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+        FcPatternAddInteger(pattern, FC_WEIGHT, style.weight);
+        FcPatternAddInteger(pattern, FC_SLANT, style.slant);
         FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
         FcConfigSubstitute(m_config, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
@@ -152,6 +214,16 @@ std::string FallbackFontFile() {
 std::string FontFileForFamily(const std::string& family) {
     std::string file = FindFamilyFontFile(family);
     if (file.empty()) file = FindFamilyFontFile(kSecondChoiceFamily);
+    if (file.empty()) file = FallbackFontFile();
+    return file;
+}
+
+std::string FontFileForName(const std::string& name) {
+    std::string family;
+    FaceStyle style;
+    if (!ParsePostScriptName(name, &family, &style)) return FontFileForFamily(name);
+    std::string file = FontConfiguration::Shared().FamilyFile(family, style);
+    if (file.empty()) file = FontConfiguration::Shared().FamilyFile(kSecondChoiceFamily, style);
     if (file.empty()) file = FallbackFontFile();
     return file;
 }

@@ -29,6 +29,13 @@ std::string FallbackFontFile();
 // The family's file, else the file for "Arial", else FallbackFontFile().
 std::string FontFileForFamily(const std::string& family);
 
+// A font as the application names it: a family ("Arial") or a PostScript name, the family
+// followed by a hyphen and the style ("Arial-BoldMT", "Helvetica-BoldOblique"; a foundry's "MT" or
+// "PS" after it is ignored). For a PostScript name the file of the family's face in that weight and
+// slant (the nearest the family has), else that face of "Arial", else FallbackFontFile(); a name
+// whose part after the hyphen is no style is a family name (FontFileForFamily).
+std::string FontFileForName(const std::string& name);
+
 // Drops the configuration and the answers given so far: the next lookup reads the system's
 // configuration again (FONTCONFIG_FILE included), and sees fonts installed since.
 void ReloadFontConfiguration();

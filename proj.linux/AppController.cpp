@@ -20,6 +20,8 @@
 #include "ApplicationFolders.h"
 #include "BridgeFunctions.h"
 #include "CCDirector.h"
+#include "CCEditBox.h"
+#include "CCEditBoxImplQt.h"
 #include "CCEventDispatcher.h"
 #include "CIEAGLView.h"
 #include "ColorFontPanels.h"
@@ -180,6 +182,8 @@ AppController::StartStatus AppController::start() {
         return StartStatus::NoOpenGL;
     }
 
+    // the edit boxes of the bars edit in line edits over the GL view
+    pel2d::extension::CCEditBoxImplQt::install();
     m_pAppDelegate = std::make_unique<AppDelegate>();
     m_pAppDelegate->setResourceRootPath(resources);
     m_bEngineStarted = true;

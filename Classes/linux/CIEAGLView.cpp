@@ -52,6 +52,7 @@ CIEAGLView::CIEAGLView(QWidget* parent)
     // moves without a button held cross the tracking areas
     setMouseTracking(true);
     setAcceptDrops(true);
+    publishTrackingAreas();
 }
 
 CIEAGLView::~CIEAGLView() = default;

@@ -63,6 +63,12 @@ public:
     /// The named areas in the order they were added (view points, y up), for other views over the
     /// window (the shape plug-in's view reads them when trackingAreaCursorUpdated arrives).
     Q_INVOKABLE QVariantList trackingAreaRects() const;
+    /// The dynamic property under which the view publishes its areas to views of other modules
+    /// (tool plug-ins, which include no header of the host): a QVariantList of QRectF (view points,
+    /// y up), the area over the view's bounds first, then the named areas in the order they were
+    /// added. It is set again whenever a named area comes or goes and when the view is resized;
+    /// an event filter on the view sees each change as a QEvent::DynamicPropertyChange.
+    static constexpr const char* kTrackingAreasProperty = "pelorinTrackingAreas";
     const std::vector<std::pair<QString, QRectF>>& trackingAreas() const { return m_trackingAreas; }
 
     // ---- tooltips ------------------------------------------------------------------------------
@@ -125,6 +131,8 @@ private:
 
     // CIEAGLViewAreas.cpp
     bool isBounds(const QRectF& rect) const;
+    // sets kTrackingAreasProperty to the bounds and the named areas
+    void publishTrackingAreas();
     // the pointer is at the point (y up): areas entered and left
     void pointerAt(const QPointF& viewPoint);
     void areaEntered(const QString& key);

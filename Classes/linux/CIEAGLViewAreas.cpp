@@ -172,6 +172,7 @@ void CIEAGLView::addTrackingArea(const QRectF& rect, const QString& key) {
     if (rect.contains(pointerPosition())) {
         setArrowCursor();
     }
+    publishTrackingAreas();
     emit trackingAreaCursorUpdated();
 }
 
@@ -186,7 +187,15 @@ void CIEAGLView::removeTrackingAreaForKey(const QString& key) {
         m_currentArea.clear();
     }
     setCursorByState();
+    publishTrackingAreas();
     emit trackingAreaCursorUpdated();
+}
+
+void CIEAGLView::publishTrackingAreas() {
+    QVariantList rects;
+    rects << QRectF(0, 0, width(), height());
+    rects << trackingAreaRects();
+    setProperty(kTrackingAreasProperty, rects);
 }
 
 QVariantList CIEAGLView::trackingAreaRects() const {
@@ -216,6 +225,9 @@ QString CIEAGLView::toolTipTextAt(const QPointF& viewPoint) const {
 }
 
 bool CIEAGLView::event(QEvent* e) {
+    if (e->type() == QEvent::Resize) {
+        publishTrackingAreas();  // the bounds area follows the view's size
+    }
     if (e->type() != QEvent::ToolTip) {
         return EAGLView::event(e);
     }

@@ -13,9 +13,10 @@
 #include "ccUTF8.h"
 #include "media/FontLookup.h"
 
-// Text rendered into an image: the font the shared lookup gives for the family name, set with
-// FreeType at the size in pixels, the text wrapped at character boundaries to the box width,
-// laid out in lines of the font's line height and aligned inside the box, drawn anti-aliased in
+// Text rendered into an image: the font the shared lookup gives for the font name (a family, or a
+// PostScript name such as "Arial-BoldMT" for the family's face in that weight and slant), set with
+// FreeType at the size in pixels, the text wrapped at character boundaries to the box width, laid
+// out in lines of the font's line height and aligned inside the box, drawn anti-aliased in
 // premultiplied white.
 //
 // Layout, in pixels with y down from the top of the bitmap:
@@ -162,7 +163,7 @@ bool CCImage::initWithString(const char* pText, int nWidth, int nHeight, ETextAl
         return false;
     }
     TextFace face;
-    if (!face.open(media::FontFileForFamily(pFontName ? pFontName : ""), nSize)) {
+    if (!face.open(media::FontFileForName(pFontName ? pFontName : ""), nSize)) {
         return false;
     }
 

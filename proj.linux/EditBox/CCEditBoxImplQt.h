@@ -5,9 +5,9 @@
 // box's rectangle. CCEditBoxImplQt is the engine side one edit box owns; EditBoxImplQt (the
 // controller) owns the line edit and turns its signals into the box delegate's calls:
 // textEdited (the user's edits only, never text set from code) is the text-did-change
-// notification, editingFinished (Return, or focus going back to the GL view on a click on the
-// canvas) the end of editing. The length limit and the input mode hold for typed and pasted text
-// alike. The application calls install() once at start.
+// notification, editingFinished (Return) and the field's loss of the focus (a click on the
+// canvas, changed text or not) the end of editing. The length limit and the input mode hold for
+// typed and pasted text alike. The application calls install() once at start.
 
 #include <memory>
 #include <string>

@@ -2,6 +2,7 @@
 #include "EditBoxImplQt.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFont>
 #include <QFontDatabase>
 #include <QPalette>
@@ -9,6 +10,7 @@
 #include "CCEditBox.h"
 #include "CCEditBoxImplQt.h"
 #include "EAGLView.h"
+#include "GLContextScope.h"
 
 NS_CC_EXT_BEGIN
 
@@ -33,7 +35,9 @@ QValidator::State EditBoxInputModeValidator::validate(QString& input, int& pos) 
 
 namespace {
 
-// The box stays alive while its delegate is told something, whatever the delegate does to it.
+// The box stays alive while its delegate is told something, whatever the delegate does to it;
+// the delegate is engine side, so the GL view's context is current while it is told (an entry
+// from Qt into the engine).
 class BoxHold {
 public:
     explicit BoxHold(CCEditBox* box) : m_box(box) { m_box->retain(); }
@@ -42,6 +46,7 @@ public:
     BoxHold& operator=(const BoxHold&) = delete;
 
 private:
+    GLContextScope m_context;
     CCEditBox* m_box;
 };
 
@@ -126,6 +131,14 @@ bool EditBoxImplQt::eventFilter(QObject* watched, QEvent* event) {
         BoxHold hold(box);
         if (CCEditBoxDelegate* delegate = m_pEditBox->getDelegate()) {
             delegate->editBoxEditingDidBegin(box);
+        }
+    } else if (watched == m_pTextField.data() && event->type() == QEvent::FocusOut && m_bEditState) {
+        // The line edit reports the end of editing on a focus loss only when the text changed
+        // since its last report; the delegate hears of every one. A pop-up menu over the field or
+        // another window taking the keyboard for a while does not end the editing.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+            editingFinished();
         }
     }
     return QObject::eventFilter(watched, event);

@@ -1,6 +1,6 @@
 // The edit box's desktop back end in the real window: the line edit over the box, what typing,
-// Return and a click on the canvas tell the delegate, text set from code, placeholder, font,
-// colour, and the length limit and input mode for typed and pasted text alike.
+// Return and a click on the canvas (after typing or not) tell the delegate, text set from code,
+// placeholder, font, colour, and the length limit and input mode for typed and pasted text alike.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -126,6 +126,24 @@ TEST_F(EditBoxBackEnd, AClickOnTheCanvasEndsTheEditing) {
     std::vector<std::string> expected = {"changed h", "changed hi", "end hi", "return"};
     EXPECT_EQ(listener.log, expected);
     EXPECT_FALSE(field->hasFocus());
+}
+
+TEST_F(EditBoxBackEnd, AClickOnTheCanvasWithoutTypingEndsTheEditingToo) {
+    startEditing();
+    QTest::mouseClick(&window.view(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QApplication::processEvents();
+    std::vector<std::string> expected = {"end ", "return"};
+    EXPECT_EQ(listener.log, expected);
+    EXPECT_FALSE(box->getEditBoxImpl()->isEditing());
+
+    // typed, then Return, then the focus leaving: one end
+    startEditing();
+    QTest::keyClicks(field, "x");
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::mouseClick(&window.view(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QApplication::processEvents();
+    expected = {"changed x", "end x", "return"};
+    EXPECT_EQ(listener.log, expected);
 }
 
 TEST_F(EditBoxBackEnd, TextFromCodeIsNoUserChange) {

@@ -117,6 +117,29 @@ TEST(FontLookup, AMissingFamilyFallsBackToArialThenToTheFallbackFont) {
     }
 }
 
+TEST(FontLookup, PostScriptNamesResolveToTheFamilysFaceOfThatWeightAndSlant) {
+    EnvSetting noSetting("PELORIN_FALLBACK_FONT", nullptr);
+    const std::string dir = "/usr/share/fonts/truetype/liberation2/";
+    PrivateFontConfiguration config({DejaVuSansFile(), LiberationSansFile(), dir + "LiberationSans-Bold.ttf",
+                                     dir + "LiberationSans-Italic.ttf", dir + "LiberationSans-BoldItalic.ttf"},
+                                    true);
+    const struct {
+        const char* name;
+        size_t expected;  // the private copy of the font given
+    } cases[] = {
+        {"Arial-BoldMT", 2},        {"Arial-ItalicMT", 3}, {"Arial-BoldItalicMT", 4},
+        {"LiberationSans-Bold", 2}, {"Arial", 1},          {"Arial-Regular", 1},
+        {"No Such Family-Bold", 2},  // Arial's face of that weight stands in
+        {"DejaVu Sans-Oblique", 0},  // the family has no oblique face: its nearest
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(media::FontFileForName(c.name), config.file(c.expected));
+    }
+    // A part after the hyphen that is no style leaves the whole name a family name.
+    EXPECT_EQ(media::FontFileForName("Arial-Narrowish"), config.file(1));
+}
+
 TEST(FontLookup, TheFallbackSettingNamesTheLastResort) {
     PrivateFontConfiguration config({DejaVuSansFile()}, false);
     {

@@ -1,5 +1,6 @@
 // Texts rendered into CCImage bitmaps: character wrapping, box and bitmap sizes, the nine
-// alignments, premultiplied white pixels, the fallback of a missing family, and refusals.
+// alignments, premultiplied white pixels, the fallback of a missing family, PostScript names, and
+// refusals.
 //
 // Layout tests use DejaVu Sans Mono (installed by scripts/deps, and served as itself whatever
 // else is installed), where every character has one advance, and compare bitmaps with each
@@ -192,6 +193,20 @@ TEST_F(CCImageTextTest, AFamilyTheSystemLacksIsSetInArialsFace) {
     EXPECT_TRUE(Render("Hello", 0, 0, CCImage::kAlignCenter, "No Such Family", 24) == arial);
     EXPECT_TRUE(Render("Hello", 0, 0, CCImage::kAlignCenter, nullptr, 24) == arial);
     EXPECT_FALSE(Render("Hello", 0, 0, CCImage::kAlignCenter, kMono, 24) == arial);
+}
+
+TEST_F(CCImageTextTest, APostScriptNameIsSetInItsFamilysFaceOfThatWeight) {
+    auto ink = [](const Bitmap& b) {
+        long sum = 0;
+        for (size_t i = 3; i < b.pixels.size(); i += 4) sum += b.pixels[i];
+        return sum;
+    };
+    const Bitmap regular = Render("Hello", 0, 0, CCImage::kAlignCenter, "Arial", 24);
+    const Bitmap bold = Render("Hello", 0, 0, CCImage::kAlignCenter, "Arial-BoldMT", 24);
+    ASSERT_TRUE(regular.ok);
+    ASSERT_TRUE(bold.ok);
+    EXPECT_GT(ink(bold), ink(regular) * 6 / 5) << "bold strokes";
+    EXPECT_EQ(bold.height, regular.height) << "the same family's line";
 }
 
 TEST_F(CCImageTextTest, TextsThatCannotBeRenderedLeaveTheImageAsItWas) {

@@ -1,5 +1,6 @@
 // The per-canvas instance and its main view: built on the first run only, hidden by stop and
-// shown again by run, destroyed with the instance; the tool's state as isActive reports it.
+// shown again by run, destroyed with the instance, handed the shape events a playback meets; the
+// tool's state as isActive reports it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "DrawGraphicModule.h"
 #include "PelorinPluginDrawGraphic.h"
+#include "kestrum/EventInfo.h"
 
 namespace {
 
@@ -15,6 +17,7 @@ struct ViewLog {
     int built = 0;
     int destroyed = 0;
     std::vector<bool> hidden;  // every setHidden
+    int played = 0;            // shape events handed to the view
     void* context = nullptr;
     void* window = nullptr;
 };
@@ -28,6 +31,7 @@ class FakeMainView : public DrawGraphicMainViewBase {
 public:
     ~FakeMainView() override { Log().destroyed++; }
     void setHidden(bool hidden) override { Log().hidden.push_back(hidden); }
+    void dealPlay(myeventinfo*) override { Log().played++; }
 };
 
 std::unique_ptr<DrawGraphicMainViewBase> MakeFakeView(void* context, void* window) {
@@ -77,6 +81,10 @@ TEST_F(InstanceTest, TheFirstRunBuildsTheMainViewAndLaterRunsShowItAgain) {
     EXPECT_EQ(static_cast<PelorinPluginDrawGraphic*>(instance)->getMainView(), view);
     EXPECT_EQ(Log().hidden, (std::vector<bool>{true, false}));
     EXPECT_EQ(record->isActive(instance), 1);
+    // a shape event met in a playback goes to the view, which replays it by its kind
+    myeventinfo event;
+    EXPECT_EQ(record->play(instance, &event), 0);
+    EXPECT_EQ(Log().played, 1);
 
     EXPECT_EQ(record->destroy(instance), 0);
     EXPECT_EQ(Log().destroyed, 1);

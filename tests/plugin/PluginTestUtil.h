@@ -178,6 +178,17 @@ inline size_t InkedPixels(const std::vector<unsigned char>& rgba) {
     return n;
 }
 
+// The pixels a shape rasterises to, with its place.
+inline std::vector<unsigned char> RasterisedPixels(const DrawGraphicShape& shape, GRAPHIC_BUFFER_PLACE* place) {
+    IMAGE_BUFFER buffer;
+    CGPoint origin{};
+    EXPECT_EQ(DrawGraphicRasterise(shape, buffer, origin), GRAPHIC_BUFFER_OK);
+    *place = GRAPHIC_BUFFER_PLACE{int(origin.x), int(origin.y), buffer.width, buffer.height};
+    if (!buffer.pixels) return {};
+    return std::vector<unsigned char>(buffer.pixels.get(),
+                                      buffer.pixels.get() + size_t(buffer.width) * size_t(buffer.height) * 4);
+}
+
 // A GL test with a canvas on a new document (one paint layer, the view 0, 0, 256 x 256) and
 // the shipped module registered on it, as the application's canvas view registers its plug-ins
 // (not run: the shape tool has not been chosen).
@@ -234,15 +245,8 @@ protected:
         ZPD_WaitRefreshed2(h);
     }
 
-    // The pixels a shape rasterises to, with its place.
     static std::vector<unsigned char> Rasterised(const DrawGraphicShape& shape, GRAPHIC_BUFFER_PLACE* place) {
-        IMAGE_BUFFER buffer;
-        CGPoint origin{};
-        EXPECT_EQ(DrawGraphicRasterise(shape, buffer, origin), GRAPHIC_BUFFER_OK);
-        *place = GRAPHIC_BUFFER_PLACE{int(origin.x), int(origin.y), buffer.width, buffer.height};
-        if (!buffer.pixels) return {};
-        return std::vector<unsigned char>(buffer.pixels.get(),
-                                          buffer.pixels.get() + size_t(buffer.width) * size_t(buffer.height) * 4);
+        return RasterisedPixels(shape, place);
     }
 
     pelorin_test::TempDir dir;

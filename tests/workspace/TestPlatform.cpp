@@ -1,16 +1,23 @@
 // The platform helpers of the engine side, answered from folders the tests choose: the documents,
 // caches and temporary folders of a test, and resources from a test folder first, then from the
-// application's built resources. No window, no dialogs. (File copies and removal are the
+// application's built resources. No window; the colour and font dialogs are a record of the
+// requests, answered by the tests as the shell's dialogs answer. (File copies and removal are the
 // engine side's own, Classes/DocumentFiles.cpp.)
 #include "TestPlatform.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
 #include "PlatformHelpers.h"
+#include "cocoa/CCDictionary.h"
+#include "cocoa/CCFloat.h"
+#include "cocoa/CCInteger.h"
+#include "cocoa/CCString.h"
+#include "support/CCNotificationCenter.h"
 
 namespace {
 
@@ -87,12 +94,87 @@ void* GetCGLContextObject(void** pixelFormat) {
     return nullptr;
 }
 
+// ---- the dialogs ----------------------------------------------------------------------------------
+
+namespace {
+
+// The live colour requests; the one made last answers.
+std::vector<MyColorPanelMac*>& liveColourRequests() {
+    static std::vector<MyColorPanelMac*> live;
+    return live;
+}
+
+void post(const char* name, pel2d::CCObject* object) {
+    pel2d::CCNotificationCenter::sharedNotificationCenter()->postNotification(name, object);
+}
+
+}  // namespace
+
+namespace workspace_test {
+
+DialogRecord& dialogs() {
+    static DialogRecord record;
+    return record;
+}
+
+bool chooseColour(double red, double green, double blue, double alpha) {
+    if (liveColourRequests().empty()) {
+        return false;
+    }
+    const int tag = liveColourRequests().back()->getSenderTag();
+    pel2d::CCDictionary* colour = pel2d::CCDictionary::create();
+    colour->setObject(pel2d::CCInteger::create(static_cast<int>(red * 255)), "red");
+    colour->setObject(pel2d::CCInteger::create(static_cast<int>(green * 255)), "green");
+    colour->setObject(pel2d::CCInteger::create(static_cast<int>(blue * 255)), "blue");
+    colour->setObject(pel2d::CCInteger::create(static_cast<int>(alpha * 255)), "alpha");
+    if (tag == 552) {
+        post("notificationTextEdgeColorChanged", colour);
+    } else if (tag == 551) {
+        post("notificationTextFontColorChanged", colour);
+    } else {
+        colour->setObject(pel2d::CCInteger::create(tag - 500), "paramIndex");
+        colour->setObject(pel2d::CCInteger::create(4), "type");
+        post("notificationSetImageFilterBarColorBtn", colour);
+    }
+    return true;
+}
+
+bool chooseFont(const std::string& fontFile, float size) {
+    if (dialogs().liveFontRequests == 0) {
+        return false;
+    }
+    pel2d::CCDictionary* font = pel2d::CCDictionary::create();
+    font->setObject(pel2d::CCString::create(fontFile), "fontName");
+    font->setObject(pel2d::CCFloat::create(size), "fontSize");
+    post("notificationTextFontChanged", font);
+    return true;
+}
+
+}  // namespace workspace_test
+
 struct MyColorPanelMac::Request {};
-MyColorPanelMac::MyColorPanelMac(int senderTag) : m_nSenderTag(senderTag) {}
-MyColorPanelMac::~MyColorPanelMac() = default;
-void MyColorPanelMac::closeColorPanelMac() {}
+
+MyColorPanelMac::MyColorPanelMac(int senderTag) : m_nSenderTag(senderTag) {
+    workspace_test::dialogs().colourRequests.push_back(senderTag);
+    ++workspace_test::dialogs().liveColourRequests;
+    liveColourRequests().push_back(this);
+}
+
+MyColorPanelMac::~MyColorPanelMac() {
+    --workspace_test::dialogs().liveColourRequests;
+    std::vector<MyColorPanelMac*>& live = liveColourRequests();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+void MyColorPanelMac::closeColorPanelMac() { ++workspace_test::dialogs().colourCloses; }
 
 struct MyFontPanelMac::Request {};
-MyFontPanelMac::MyFontPanelMac() = default;
-MyFontPanelMac::~MyFontPanelMac() = default;
-void MyFontPanelMac::closeFontPanelMac() {}
+
+MyFontPanelMac::MyFontPanelMac() {
+    ++workspace_test::dialogs().fontRequests;
+    ++workspace_test::dialogs().liveFontRequests;
+}
+
+MyFontPanelMac::~MyFontPanelMac() { --workspace_test::dialogs().liveFontRequests; }
+
+void MyFontPanelMac::closeFontPanelMac() { ++workspace_test::dialogs().fontCloses; }

@@ -53,5 +53,8 @@ void PelorinPluginDrawGraphic::redo(myeventinfo*) {
 
 void PelorinPluginDrawGraphic::play(myeventinfo* event) {
     CheckThread();
-    DrawGraphicReplayEvent(static_cast<CanvasHandle>(m_QVContext), event);
+    if (m_pluginMainView)
+        m_pluginMainView->dealPlay(event);
+    else
+        DrawGraphicReplayEvent(static_cast<CanvasHandle>(m_QVContext), event);
 }

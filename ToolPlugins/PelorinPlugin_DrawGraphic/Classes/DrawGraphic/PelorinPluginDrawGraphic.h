@@ -36,7 +36,8 @@ public:
     // carries on to the neighbouring action (ZPD_UndoStroke, ZPD_RedoStroke on the canvas).
     void undo(myeventinfo* event);
     void redo(myeventinfo* event);
-    // A shape event met by a playback canvas.
+    // A shape event met by a playback canvas: replayed through the main view when it is built
+    // (its shape view of the event's kind), directly otherwise.
     void play(myeventinfo* event);
 
     DrawGraphicMainViewBase* getMainView() const { return m_pluginMainView.get(); }

@@ -92,6 +92,14 @@ myeventinfo DrawGraphicMakeEvent(int layer, const DrawGraphicShape& shape) {
     return ev;
 }
 
+bool DrawGraphicEventKind(const myeventinfo& event, int* kind) {
+    if (!std::isfinite(event.Para3)) return false;
+    const float whole = std::trunc(event.Para3);
+    if (whole < float(GRAPHIC_LINE) || whole > float(GRAPHIC_REGULAR_POLYGON)) return false;
+    if (kind != nullptr) *kind = int(whole);
+    return true;
+}
+
 bool DrawGraphicShapeFromEvent(const myeventinfo& event, int* layer, DrawGraphicShape* shape) {
     if (event.EventClass != PLUGIN_EVENT || event.FileNameFrom != kDrawGraphicName) return false;
     if (!IntRange(event.Para1) || !IntRange(event.Para3)) return false;

@@ -43,6 +43,10 @@ int DrawGraphicRasterise(const DrawGraphicShape& shape, IMAGE_BUFFER& buffer, CG
 // The shape event of a shape put into the layer.
 myeventinfo DrawGraphicMakeEvent(int layer, const DrawGraphicShape& shape);
 
+// The kind a shape event names in Para3, which picks the shape view that replays it: false when
+// Para3 is not finite or its integer part is not a kind from 0 to 4.
+bool DrawGraphicEventKind(const myeventinfo& event, int* kind);
+
 // Reads a shape event back: false for an event that is not a whole, valid shape event of this
 // plug-in (a kind outside 0-4, a layer or geometry that is not finite, a damaged parameter
 // string, a shape that fails DrawGraphicShapeValid or whose pixels would exceed the library's
