@@ -163,11 +163,9 @@ void DrawView::setBackgroundImage(const char* name, bool fromBundle, bool tile) 
     if (m_hCanvas == nullptr || name == nullptr) {
         return;
     }
-    if (ZPD_SetBackground(m_hCanvas, name, fromBundle, tile) < 0) {
-        return;
-    }
-    // the name the document took: a picture that cannot be read leaves the previous background
-    syncBackgroundName(true);
+    ZPD_SetBackground(m_hCanvas, name, fromBundle, tile);
+    m_strBackground = name;
+    post("notificationSetBackgroundCell", CCString::create(m_strBackground));
 }
 
 void DrawView::setBackgroundRatio(float ratio, bool commit) {

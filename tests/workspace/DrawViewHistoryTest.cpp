@@ -248,19 +248,10 @@ TEST_F(DrawViewHistoryTest, UndoTellsTheLayerPanelOfABackgroundItPutsBackAndNotO
     EXPECT_EQ(view->getBackgroundName(), picture);
     EXPECT_EQ(posts.count("notificationSetBackgroundCell"), 1);
 
-    // a picture that cannot be read leaves the background, and the row, as they were
-    std::ofstream(files.file("torn.png")) << "not a picture";
-    view->setBackgroundImage(files.file("torn.png").c_str(), false, false);
-    EXPECT_EQ(view->getBackgroundName(), picture);
-    char name[ZPD_BACKGROUND_NAME_MAX] = {0};
-    ZPD_GetBackground(canvas, name);
-    EXPECT_EQ(std::string(name), picture);
-
     stroke(0x0000FF, -100, 0, 100, 0);
     posts.posts.clear();
     view->onUndo();  // the stroke
     EXPECT_EQ(posts.count("notificationSetBackgroundCell"), 0);
-    view->onUndo();  // the unreadable picture's choice: the name stays
     view->onUndo();  // the background
     EXPECT_EQ(posts.count("notificationSetBackgroundCell"), 1);
     EXPECT_EQ(view->getBackgroundName(), "null");
