@@ -21,6 +21,8 @@ namespace {
 
 // Seconds between Edit in a replay and the reopening of its document.
 constexpr float kPlayEditDelay = 1.0f;
+// Brush settings 0-4 (opacity to hardness), which a brush made again takes back.
+constexpr int kBrushSettingCount = 5;
 
 void post(const char* name, CCObject* object = nullptr) {
     CCNotificationCenter::sharedNotificationCenter()->postNotification(name, object);
@@ -190,15 +192,27 @@ void DrawView::setBrush(const char* name) {
     if (m_bStrokeOpen) {
         return;  // the brush of a stroke under way stays until it ends
     }
-    void* brush = ZPD_CreateBrushFromPackage(m_hCanvas, (brushName + ".bru").c_str());
-    if (brush == nullptr) {
+    // The current brush goes before the new one is made: the document's replay keeps one brush,
+    // the one made last, and drops it at the next destruction it replays.
+    const std::string previous = m_strBrushEntry.empty() ? std::string(kDefaultBrush) : m_strBrushEntry;
+    float settings[kBrushSettingCount] = {};
+    if (m_pBrush != nullptr) {
+        for (int i = 0; i < kBrushSettingCount; ++i) settings[i] = ZPD_GetBrushParam(m_hCanvas, m_pBrush, i);
+        ZPD_DestroyBursh(m_hCanvas, m_pBrush);
+        m_pBrush = nullptr;
+    }
+    const std::string entry = brushName + ".bru";
+    m_pBrush = ZPD_CreateBrushFromPackage(m_hCanvas, entry.c_str());
+    if (m_pBrush == nullptr) {
         std::fprintf(stderr, "Pelorin: the brush package has no brush \"%s\"; the brush stays\n", name);
+        m_pBrush = ZPD_CreateBrushFromPackage(m_hCanvas, previous.c_str());
+        if (m_pBrush != nullptr) {
+            m_strBrushEntry = previous;
+            for (int i = 0; i < kBrushSettingCount; ++i) ZPD_SetBrushParam(m_hCanvas, m_pBrush, i, settings[i]);
+        }
         return;
     }
-    if (m_pBrush != nullptr) {
-        ZPD_DestroyBursh(m_hCanvas, m_pBrush);
-    }
-    m_pBrush = brush;
+    m_strBrushEntry = entry;
     BrushConfig* config = BrushConfig::sharedBrushConfig();
     if (!config->doesHaveRecord(name)) {
         config->recordBrushParam(name, ZPD_GetBrushParam(m_hCanvas, m_pBrush, kBrushSettingRadius),
