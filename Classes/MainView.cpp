@@ -210,7 +210,7 @@ std::string copyIntoDocuments(const char* source) {
     char seconds[64];
     cc_snprintf(seconds, sizeof(seconds), "%f", getTimeSince1970());
     const std::string copy = getDocumentPath() + "/" + seconds + extension;
-    if (!CopyFile(source, copy.c_str()) || !CCFileUtils::sharedFileUtils()->isFileExist(copy)) {
+    if (!CopyFileExclusive(source, copy.c_str()) || !CCFileUtils::sharedFileUtils()->isFileExist(copy)) {
         std::fprintf(stderr, "Pelorin: could not copy %s into the documents folder\n", source);
         return "";
     }
