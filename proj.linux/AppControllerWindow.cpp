@@ -3,6 +3,7 @@
 // AppControllerToolbar.cpp.
 #include <QAction>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QToolBar>
 
@@ -15,6 +16,7 @@
 #include "GLContextScope.h"
 #include "MainWindow.h"
 #include "PelorState.h"
+#include "PlatformHelpers.h"
 #include "platform/linux/CCPlatformEvent.h"
 
 namespace {
@@ -46,6 +48,11 @@ void AppController::createWindow() {
     m_pWindow->setMinimumSize(kMinWidth, kMinHeight);
     m_pWindow->setMaximumSize(kMaxWidth, kMaxHeight);
     m_pWindow->setWindowTitle("Untitled");
+    // the application's icon, from the resources (a missing file leaves the desktop's default)
+    const std::string icon = getPathForResource("Icon", "png");
+    if (!icon.empty()) {
+        m_pWindow->setWindowIcon(QIcon(QString::fromStdString(icon)));
+    }
 
     // the toolbar and the menus (AppControllerToolbar.cpp); the panel segments start checked,
     // as every panel starts shown

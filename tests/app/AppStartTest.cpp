@@ -108,6 +108,7 @@ TEST(AppStart, FirstRunOnAWideScreenMakesItsWindowAndFilesAndAsksNothing) {
     EXPECT_EQ(window.minimumSize(), QSize(800, 700));
     EXPECT_EQ(window.maximumSize(), QSize(2048, 2048));
     EXPECT_EQ(window.windowTitle(), "Untitled");
+    EXPECT_FALSE(window.windowIcon().isNull()) << "the window has no icon";
     ASSERT_NE(harness.controller().toolBar(), nullptr);
     EXPECT_EQ(harness.controller().toolBar()->objectName(), "Pelorin Toolbar Identifier");
     EXPECT_EQ(harness.window().centralWidget(), &harness.view());
