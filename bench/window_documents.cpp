@@ -23,6 +23,7 @@
 #include "DrawView.h"
 #include "GLContextScope.h"
 #include "PelorinHarness.h"
+#include "zarvolib/brushsettings.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -86,7 +87,8 @@ void BM_SaveAndOpenDocument(benchmark::State& state) {
             GLContextScope context;
             CanvasHandle canvas = harness.drawView()->getCanvas();
             void* brush = ZPD_CreateBrushFromPackage(canvas, "brush_1.bru");
-            ZPD_SetBrushParam(canvas, brush, 3, 15.0f);  // radius: a 30-pixel brush
+            // the radius is stored as its logarithm: a 30-pixel brush
+            ZPD_SetBrushParam(canvas, brush, BRUSH_RADIUS_LOGARITHMIC, std::log(15.0f));
             paintStrokes(canvas, brush, rng, kStrokes);
             if (ZPD_SaveCopyTo(canvas, target.c_str()) != ZPD_COPY_OK) {
                 state.SkipWithError("the first save failed");
