@@ -297,6 +297,15 @@ void DrawView::cancelPendingPlayEdit() {
     }
 }
 
+void DrawView::readViewRect() {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    ZPD_GetPos(m_hCanvas, &x, &y, &w, &h);
+    m_rectView = CCRect(x, y, w, h);
+}
+
 void DrawView::getPos(int* x, int* y, int* w, int* h) {
     if (m_hCanvas == nullptr) {
         *x = *y = *w = *h = 0;

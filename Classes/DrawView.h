@@ -206,6 +206,8 @@ protected:
     MainView* mainView();
     /// Re-reads the cached active layer id, its order and the layer count.
     void refreshLayerCache();
+    /// Records the canvas rectangle the view shows now (m_rectView), which drags map through.
+    void readViewRect();
     /// The stroke mapping of a view point (y already flipped to grow downwards) through the
     /// recorded view rectangle.
     void mapStrokePoint(const pel2d::CCPoint& p, int* x, int* y);

@@ -326,12 +326,7 @@ void DrawView::strokeBegan(CCTouch* touch) {
     m_bStrokeOpen = true;
     m_pointCurrent = flippedTouchPoint(touch);
     m_pointLast = m_pointCurrent;
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-    ZPD_GetPos(m_hCanvas, &x, &y, &w, &h);
-    m_rectView = CCRect(x, y, w, h);
+    readViewRect();
     int X = 0;
     int Y = 0;
     mapStrokePoint(m_pointCurrent, &X, &Y);
@@ -409,12 +404,7 @@ void DrawView::panBegan(CCTouch* touch) {
     }
     m_pointCurrent = flippedTouchPoint(touch);
     m_pointLast = m_pointCurrent;
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-    ZPD_GetPos(m_hCanvas, &x, &y, &w, &h);
-    m_rectView = CCRect(x, y, w, h);
+    readViewRect();
     m_bPanning = true;
 }
 
@@ -502,12 +492,7 @@ void DrawView::layerDragBegan(CCTouch* touch) {
         showMessage("The curent Layer is hidden", "Please set the layer visible!");
         return;
     }
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-    ZPD_GetPos(m_hCanvas, &x, &y, &w, &h);
-    m_rectView = CCRect(x, y, w, h);
+    readViewRect();
     m_bMovingLayer = true;
     m_pointTouchBegan = convertTouchToNodeSpace(touch);
     if (!m_bAutoSelectLayer) {

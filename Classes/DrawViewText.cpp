@@ -247,12 +247,7 @@ void DrawView::textBegan(CCTouch* touch) {
     }
     m_pointCurrent = flippedTouchPoint(touch);
     m_pointLast = m_pointCurrent;
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-    ZPD_GetPos(m_hCanvas, &x, &y, &w, &h);
-    m_rectView = CCRect(x, y, w, h);
+    readViewRect();
     int X = 0;
     int Y = 0;
     mapStrokePoint(m_pointCurrent, &X, &Y);
@@ -295,12 +290,7 @@ void DrawView::textMoved(CCTouch* touch) {
     m_pointCurrent = flippedTouchPoint(touch);
     const float dx = (m_pointCurrent.x - m_pointLast.x) * m_rectView.size.width / kDisplaySize;
     const float dy = (m_pointCurrent.y - m_pointLast.y) * m_rectView.size.height / kDisplaySize;
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-    ZPD_GetPos(m_hCanvas, &x, &y, &w, &h);
-    m_rectView = CCRect(x, y, w, h);
+    readViewRect();
     const int layer = textLayerId(kActiveLayer);
     if (layer >= 0) {
         DRAWING_TEXT_FORMAT format = ZPD_LayerText_GetDrawingTextFormat(m_hCanvas, layer);

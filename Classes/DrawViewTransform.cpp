@@ -169,12 +169,7 @@ void DrawView::transformBegan(CCTouch* touch) {
         showMessage("The curent Layer is hidden", "Please set the layer visible!");
         return;
     }
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-    ZPD_GetPos(m_hCanvas, &x, &y, &w, &h);
-    m_rectView = CCRect(x, y, w, h);
+    readViewRect();
     if (IsPendingTransformAngle(m_fPreviewAngle)) {
         Transform_Rotate(m_fPreviewAngle, true);
     }
