@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <climits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -171,8 +172,11 @@ public:
 
     // Writes what is pending, then copies the file to path as one consistent state, through a
     // synced temporary file in path's folder renamed over it (see ZPD_SaveCopyTo in kestrum.h,
-    // whose status codes it returns). DatabaseCopy.cpp.
-    int CopyTo(const char* path);
+    // whose status codes it returns). With keptEvent below INT_MAX the copy holds the history
+    // up to that event alone: cell versions above keptStroke and events after keptEvent (but
+    // the brush events) are left out of it, as painting on after an undo drops them from the
+    // document. DatabaseCopy.cpp.
+    int CopyTo(const char* path, int keptStroke = INT_MAX, int keptEvent = INT_MAX);
 
     // ---- pending writes and the save thread ------------------------------------------
     int SaveCellInfo(unsigned char* data, int posX, int posY, int StrokeID, int layerID);

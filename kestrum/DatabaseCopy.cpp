@@ -3,6 +3,8 @@
 // renamed over the target, so that the target is always either what it was or the whole copy.
 #include "kestrum/Database.h"
 
+#include "kestrum/DatabaseInternal.h"
+
 #include "kestrum/kestrum.h"
 
 #include <fcntl.h>
@@ -81,9 +83,30 @@ int CopyFailure(int rc) {
     }
 }
 
+// Leaves the history above keptStroke / keptEvent out of a copy (the brush events stay, as when
+// painting on after an undo drops a redo branch). An SQLite result code.
+int CutCopyHistory(sqlite3* copy, int keptStroke, int keptEvent) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(copy, "DELETE FROM StrokesDataInfo WHERE StrokeID > ?", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_int(st, 1, keptStroke);
+        rc = sqlite3_step(st) == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(copy);
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_prepare_v2(copy, kestrum_store::kDeleteAboveEvents, -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        const int values[] = {keptEvent, 3, 4, 7, 8};
+        for (int i = 0; i < 5; ++i) sqlite3_bind_int(st, i + 1, values[i]);
+        rc = sqlite3_step(st) == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(copy);
+    }
+    sqlite3_finalize(st);
+    return rc;
+}
+
 }  // namespace
 
-int CDatabase::CopyTo(const char* path) {
+int CDatabase::CopyTo(const char* path, int keptStroke, int keptEvent) {
     std::string folder, name;
     if (path == nullptr || !SplitPath(path, folder, name) || m_db == nullptr) return ZPD_COPY_BAD_PATH;
     // Renamed over the document itself, the copy would take its place under the open connection.
@@ -117,6 +140,7 @@ int CDatabase::CopyTo(const char* path) {
                         rc = sqlite3_extended_errcode(copy);
                 }
             }
+            if (rc == SQLITE_OK && keptEvent != INT_MAX) rc = CutCopyHistory(copy, keptStroke, keptEvent);
             if (rc != SQLITE_OK) {
                 std::fprintf(stderr, "kestrum: copying \"%s\" to \"%s\" failed: %s\n", m_fileName, path,
                              sqlite3_errstr(rc));
@@ -132,6 +156,12 @@ int CDatabase::CopyTo(const char* path) {
                 sqlite3_bind_text(st, 1, temp.c_str(), -1, SQLITE_TRANSIENT);
                 rc = sqlite3_step(st) == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(m_db);
                 sqlite3_finalize(st);
+            }
+            if (rc == SQLITE_OK && keptEvent != INT_MAX) {
+                sqlite3* copy = nullptr;
+                rc = sqlite3_open_v2(temp.c_str(), &copy, SQLITE_OPEN_READWRITE, nullptr);
+                if (rc == SQLITE_OK) rc = CutCopyHistory(copy, keptStroke, keptEvent);
+                if (sqlite3_close(copy) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_IOERR_WRITE;
             }
             if (rc != SQLITE_OK) {
                 std::fprintf(stderr, "kestrum: rebuilding \"%s\" into \"%s\" failed: %s\n", m_fileName, path,

@@ -55,7 +55,7 @@ KESTRUM_API void ZPD_CloseDatabase(CanvasHandle handle) { kestrum_exports::Close
 
 KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle) { return C(handle)->GetStoreState(); }
 
-KESTRUM_API int ZPD_SaveCopyTo(CanvasHandle handle, const char* path) { return C(handle)->GetDatabase()->CopyTo(path); }
+KESTRUM_API int ZPD_SaveCopyTo(CanvasHandle handle, const char* path) { return C(handle)->SaveCopyTo(path); }
 
 KESTRUM_API int ZPD_GetCanvasSize(CanvasHandle handle, int* width, int* height) {
     return C(handle)->GetCanvasSize(width, height);

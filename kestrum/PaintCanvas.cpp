@@ -10,6 +10,7 @@
 #include "kestrum/LockRules.h"
 #include "kestrum/MovingBackgroundTexture.h"
 #include "kestrum/PaintLayer.h"
+#include "kestrum/PlayBackPaintCanvas.h"
 #include "kestrum/SelectionLayer.h"
 #include "kestrum/TextLayer.h"
 #include "kestrum/kestrum_gl/ContextInfo.h"
@@ -216,6 +217,19 @@ bool CPaintCanvas::setPaintingStatus(int status) {
     m_nStrokeID += 1;
     m_nPaintingStatus = PAINTING_STATUS_PAINTING;
     return true;
+}
+
+int CPaintCanvas::SaveCopyTo(const char* path) {
+    if (m_pDatabase == nullptr) return ZPD_COPY_BAD_PATH;
+    // After an undo the document still holds the undone strokes and events, which a document
+    // opened again would show: the copy is cut where the painter stands, as painting on would
+    // cut the document itself. A playback canvas records only what it has replayed.
+    if (m_nEventIndex < m_nMaxEventIndex && dynamic_cast<CPlayBackPaintCanvas*>(this) == nullptr) {
+        m_pDatabase->WaitFinfishSaving();
+        const int kept = m_pDatabase->GetMaxStrokeClassFromEventIndex(m_nEventIndex);
+        if (kept >= 0) return m_pDatabase->CopyTo(path, kept, m_nEventIndex);
+    }
+    return m_pDatabase->CopyTo(path);
 }
 
 int CPaintCanvas::GetStoreState() const {

@@ -77,6 +77,9 @@ public:
 
     int GetCanvasSize(int* width, int* height) const;
     CDatabase* GetDatabase() const { return m_pDatabase.get(); }
+    // A consistent copy of the document as it stands: after an undo, without the redo branch
+    // (ZPD_SaveCopyTo).
+    int SaveCopyTo(const char* path);
     int GetStrokeID() const { return m_nStrokeID; }
     int GetEventIndex() const { return m_nEventIndex; }
     int GetMaxEventIndex() const { return m_nMaxEventIndex; }

@@ -112,7 +112,9 @@ enum {
 // temporary file is removed, and the result says which step failed. A document that can no
 // longer be written (ZPD_STORE_WRITE_FAILED) is copied by rebuilding it from what it holds, so
 // that the copy can be written again. Strokes and edits go on as usual afterwards; the copy takes
-// what was recorded when it was called. On the canvas's GL thread; ZPD_COPY_OK or a code above.
+// what was recorded when it was called. After an undo the copy holds the document as it stands:
+// the undone strokes and events (the redo branch, which the document itself keeps until painting
+// goes on) are left out of it, so that it opens showing what was shown. On the canvas's GL thread; ZPD_COPY_OK or a code above.
 KESTRUM_API int ZPD_SaveCopyTo(CanvasHandle handle, const char* path);
 // The display size given at opening; 0.
 KESTRUM_API int ZPD_GetCanvasSize(CanvasHandle handle, int* width, int* height);

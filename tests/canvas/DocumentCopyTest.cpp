@@ -143,3 +143,33 @@ TEST_F(DocumentCopyTest, ADocumentThatCanNoLongerBeWrittenIsCopiedIntoOneThatCan
     Close();
     EXPECT_EQ(RawDb(copy).one("PRAGMA integrity_check"), "ok");
 }
+
+TEST_F(DocumentCopyTest, ACopyTakenAfterAnUndoHoldsTheDocumentAsShownWithoutTheUndoneStrokes) {
+    void* b = Brush();
+    ASSERT_TRUE(PumpUntilIdle());
+    Stroke(b, 0x0000FF, 20, 20, 200, 60);
+    const std::vector<unsigned char> first = Shown();
+    Stroke(b, 0x00FF00, 30, 200, 220, 120);
+    Stroke(b, 0xFF0000, 10, 128, 240, 140);
+    ASSERT_EQ(ZPD_UndoStroke(handle), 0);
+    ASSERT_EQ(ZPD_UndoStroke(handle), 0);
+    ASSERT_TRUE(PumpUntilIdle());
+    ASSERT_TRUE(Shown() == first);
+    const std::string copy = dir.file("copy.qvdb");
+    ASSERT_EQ(ZPD_SaveCopyTo(handle, copy.c_str()), ZPD_COPY_OK);
+    EXPECT_EQ(RawDb(copy).one("PRAGMA integrity_check"), "ok");
+    // the document itself keeps its redo branch
+    ASSERT_EQ(ZPD_RedoStroke(handle), 0);
+    EXPECT_FALSE(Shown() == first);
+
+    OpenInstead(copy);
+    ASSERT_TRUE(PumpUntilIdle());
+    EXPECT_TRUE(Shown() == first) << "the copy shows strokes that were undone when it was taken";
+    EXPECT_EQ(ZPD_RedoStroke(handle), ZPD_ERR_NOTHING_TO_DO);
+    // painting goes on in the copy, and undo walks back to the first stroke and no further
+    Stroke(b = Brush(), 0xFF00FF, 60, 10, 60, 240);
+    EXPECT_EQ(ZPD_UndoStroke(handle), 0);
+    EXPECT_TRUE(Shown() == first);
+    EXPECT_EQ(ZPD_UndoStroke(handle), 0);
+    EXPECT_EQ(ZPD_UndoStroke(handle), ZPD_ERR_NOTHING_TO_DO);
+}
