@@ -4,12 +4,13 @@
 # from a synthetic drag to the frame that shows it. bench/peers.sh runs it for Pelorin and for
 # the desktop painters that are installed; it is not part of the test suite.
 #
-# X is reached through ctypes (libX11, libXtst): XTEST moves the pointer, XGetImage reads a few
-# pixels at the drag's end as fast as the server answers.
+# X is reached through ctypes (libX11, libXtst): XTEST moves the pointer, XGetImage reads the
+# window (is it at rest?) and a few pixels at the drag's end as fast as the server answers.
 #
 #   peers.py NAME READY_KIND -- COMMAND...
 #     READY_KIND  "line:TEXT"   ready when the program prints a line holding TEXT (then it quits)
-#                 "window"      ready when its largest window is mapped and its pixels rest
+#                 "window"      ready when its largest window is mapped and its pixels rest for 2 s
+#                               (the figure is the time of the last change)
 # Environment: PEERS_RUNS (5), PEERS_STROKES (200), PEERS_MODE ("start" or "session").
 # Prints one line of figures per call: "NAME start_s=..." or "NAME rss_rest_mb=... ...".
 import ctypes
@@ -31,8 +32,6 @@ X11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
 X11.XGetImage.restype = ctypes.c_void_p
 X11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                           ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-X11.XGetPixel.restype = ctypes.c_ulong
-X11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
 X11.XDestroyImage.argtypes = [ctypes.c_void_p]
 X11.XFlush.argtypes = [ctypes.c_void_p]
 X11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
@@ -40,6 +39,14 @@ X11.XDisplayWidth.argtypes = [ctypes.c_void_p, ctypes.c_int]
 X11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
 XTST.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
 XTST.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+
+class XImage(ctypes.Structure):
+    # the leading fields of Xlib's XImage
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
 
 ALL_PLANES = 0xFFFFFFFF
 Z_PIXMAP = 2
@@ -56,10 +63,12 @@ class Screen:
         self.height = X11.XDisplayHeight(self.display, 0)
 
     def pixels(self, x, y, w, h):
+        """The raw pixels of the rectangle, as bytes."""
         image = X11.XGetImage(self.display, self.root, x, y, w, h, ALL_PLANES, Z_PIXMAP)
-        values = [X11.XGetPixel(image, i, j) for j in range(h) for i in range(w)]
+        header = ctypes.cast(image, ctypes.POINTER(XImage)).contents
+        data = ctypes.string_at(header.data, header.bytes_per_line * header.height)
         X11.XDestroyImage(image)
-        return values
+        return data
 
     def move(self, x, y):
         XTST.XTestFakeMotionEvent(self.display, -1, x, y, 0)
@@ -140,21 +149,21 @@ def start_to_line(command, marker, env):
 
 
 def start_to_rest(screen, command, env):
-    """Starts the program; seconds until its window is mapped and its pixels rest for 1 s."""
+    """Starts the program; seconds until its window is mapped and its pixels rest for 2 s."""
     t0 = time.monotonic()
     proc = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
     if not wait_until(lambda: windows_of(proc.pid), 120, 0.05):
         proc.kill()
         sys.exit("peers.py: no window")
     x, y, w, h = windows_of(proc.pid)[0]
-    sample = lambda: screen.pixels(x + w // 2 - 40, y + h // 2 - 40, 80, 80)
+    sample = lambda: screen.pixels(x, y, w, h)
     last, last_change, end = sample(), time.monotonic(), time.monotonic() + 120
     while time.monotonic() < end:
-        time.sleep(0.05)
+        time.sleep(0.1)
         now = sample()
         if now != last:
             last, last_change = now, time.monotonic()
-        elif time.monotonic() - last_change >= 1.0:
+        elif time.monotonic() - last_change >= 2.0:
             break
     return proc, last_change - t0, (x, y, w, h)
 

@@ -70,7 +70,8 @@ constexpr int kStrokeY[] = {200, 260, 320};
 constexpr int kLayerStrokeY = 400;
 constexpr int kContinuedStrokeY = 660;
 const Rect kRectangleDrag{300, 470, 150, 100};
-const Rect kPolygonDrag{520, 470, 150, 100};
+// a regular polygon is dragged from its centre out to a corner
+const Rect kPolygonDrag{640, 520, 60, 40};
 constexpr int kTextX = 820;
 constexpr int kTextY = 210;
 constexpr const char* kText = "Pelorin";
@@ -85,6 +86,12 @@ int blueScore(const Rgb& c) { return c.b - (c.r + c.g) / 2; }
 
 enum class StepState { NotRun, Passed, Failed, Skipped };
 
+// The build installed: this tree's, unless PELORIN_E2E_BUILD_DIR names another build of it.
+fs::path buildFolder() {
+    const char* other = std::getenv("PELORIN_E2E_BUILD_DIR");
+    return other != nullptr && *other != '\0' ? fs::path(other) : fs::path(PELORIN_E2E_BUILD_DIR);
+}
+
 // The session the steps share.
 class Journey {
 public:
@@ -95,7 +102,7 @@ public:
 
     XSession x;
     pelorin_test::TempDir scratch;
-    InstalledPelorin app{PELORIN_E2E_BUILD_DIR, scratch.path()};
+    InstalledPelorin app{buildFolder(), scratch.path()};
     fs::path shots{PELORIN_E2E_SHOTS_DIR};
     std::string installError;
     StepState states[8] = {};
@@ -536,13 +543,18 @@ TEST_F(PainterJourney, Step3_DrawsShapesAndText) {
 
     // text: a click on an empty spot places the caret, the typed text becomes a text layer
     j.x.click(*textButton);
+    E2E_CHECK(j.waitToFind(j.image("tool_text.png"), j.barStrip()).has_value(), "the text bar did not show");
     const ScreenImage beforeText = j.x.capture();
-    j.x.click(j.at(kTextX, kTextY));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Point caret = j.at(kTextX, kTextY);
+    j.x.click(caret);
+    // the caret blinks at the click: the text bar's box has the keys from then on
+    const Rect caretArea{caret.x - 10, caret.y - 30, 20, 60};
+    E2E_CHECK(j.waitForScreen([&](const ScreenImage& s) { return s.countDifferences(beforeText, caretArea, 60) > 4; }),
+              "no caret at the click on the canvas");
     j.x.type(kText);
     j.x.key("Return");
-    const Rect textArea{j.at(kTextX, kTextY).x - 20, j.at(kTextX, kTextY).y - 60, 260, 120};
-    E2E_CHECK(j.waitForScreen([&](const ScreenImage& s) { return s.countDifferences(beforeText, textArea, 60) > 80; }),
+    const Rect textArea{caret.x - 20, caret.y - 60, 260, 120};
+    E2E_CHECK(j.waitForScreen([&](const ScreenImage& s) { return s.countDifferences(beforeText, textArea, 60) > 200; }),
               "the typed text did not show on the canvas");
     // back to the brush
     const auto brushButton = j.find(j.image("tool_brush.png"), palette);
