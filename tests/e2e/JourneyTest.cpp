@@ -400,10 +400,11 @@ protected:
             return;
         }
         J().installError = J().app.install(PELORIN_E2E_CMAKE_COMMAND);
+        // the screens of an earlier run go
         std::error_code ec;
+        fs::remove_all(J().shots, ec);
         fs::create_directories(J().shots, ec);
         J().app.setLogFile(J().shots / "pelorin.log");
-        fs::remove(J().app.logFile(), ec);
     }
     static void TearDownTestSuite() {
         J().app.kill();
