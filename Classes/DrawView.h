@@ -25,7 +25,6 @@
 #include "CITableView.h"
 #include "cocoa/CCString.h"
 #include "PelorState.h"
-#include "keypad_dispatcher/CCKeypadDelegate.h"
 #include "kestrum/kestrum.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 
@@ -38,8 +37,7 @@ class CCSprite;
 class DrawView : public pel2d::CCLayer,
                  public CITableViewDataSource,
                  public CITableViewDelegate,
-                 public BrushDelegate,
-                 public pel2d::CCKeypadDelegate {
+                 public BrushDelegate {
 public:
     /// Width and height of the display window through which the canvas is shown.
     static constexpr int kDisplaySize = 2048;

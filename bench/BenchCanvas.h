@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include "BenchSupport.h"
@@ -68,17 +69,17 @@ struct Canvas {
         }
     }
     // Frames at the application's pace (one every 1/30 s, or at once when a frame took longer)
-    // until the canvas is idle; the last frame shows the settled canvas.
-    void SettleAtFrameRate() {
+    // until the canvas is idle; the last frame shows the settled canvas. The number of frames.
+    int SettleAtFrameRate() {
         using Clock = std::chrono::steady_clock;
         const auto period = std::chrono::microseconds(33333);
         auto next = Clock::now();
-        for (;;) {
+        for (int frames = 1;; ++frames) {
             std::this_thread::sleep_until(next);
             next += period;
             Frame();
             glFinish();
-            if (c()->GetRefreshStatus() == REFRESH_STATUS_IDLE) return;
+            if (c()->GetRefreshStatus() == REFRESH_STATUS_IDLE) return frames;
             if (Clock::now() > next) next = Clock::now();
         }
     }
@@ -92,5 +93,20 @@ struct Canvas {
         ZPD_EndOneStroke(h);
     }
 };
+
+// The document strokes: straight strokes of 300 to 1,100 pixels in random directions, every one
+// starting inside the view, the same sequence every run. mixed: random colours at a mouse's
+// pressure (translucent strokes laid over each other); otherwise one colour at full pressure.
+inline void PaintDocumentStrokes(Canvas& canvas, int count, bool mixed) {
+    std::mt19937 rng(2024);
+    for (int i = 0; i < count; ++i) {
+        const int x0 = -1000 + int(rng() % 2000), y0 = -1000 + int(rng() % 2000);
+        const double angle = double(rng() % 6283) / 1000.0;
+        const double length = 300.0 + double(rng() % 800);
+        const int x1 = x0 + int(length * std::cos(angle)), y1 = y0 + int(length * std::sin(angle));
+        const unsigned colour = unsigned(rng() & 0xFFFFFF);
+        canvas.Stroke(x0, y0, x1, y1, 2 + int(length / 20.0), mixed ? colour : 0x3060C0u, mixed ? 0.5f : 1.0f);
+    }
+}
 
 }  // namespace bench

@@ -1,12 +1,16 @@
 // Dab throughput of the brush engine at radius 2, 20 and 400, against what the bytes alone cost:
-// a plain blend loop over the same number of pixels and a memcpy of them. The ratio counters
-// compare each engine run with the plain blend of the same radius (1.0 = as fast as the loop).
+// a plain blend loop over the same number of pixels and a memcpy of them. Every loop is timed by
+// the processor time of its own thread (the Time column, MP/s and dabs/s alike), so that the
+// ratio counters are exactly the ratios of the throughputs shown: vs_blend compares a run with
+// the plain blend of the same radius (1.0 = as fast as the loop), vs_kernel the whole engine with
+// its own kernel (the tiled surface alone) painting the very same dabs in the same iterations.
 //
 // Also the cost of one input point of a 30-pixel brush through the whole internal interface
 // (smoothing, dab engine, tiles borrowed from a layer cell cache).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -30,10 +34,37 @@ int DabsFor(int radius) { return radius <= 2 ? 100000 : radius <= 20 ? 10000 : 1
 
 double DabPixels(int radius) { return kPi * radius * radius; }
 
+// Processor seconds the calling thread has used.
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 // Measured megapixels per second of the plain blend, by radius, for the ratio counters.
 std::map<int, double>& PlainRate() {
     static std::map<int, double> rates;
     return rates;
+}
+
+// Sets the counters of a run whose passes took `seconds` in all, each pass `pixels` pixels in
+// `dabs` dabs (none for the loops without dabs), and its ratio to the plain blend of the same
+// radius; the megapixels per second.
+double Report(benchmark::State& state, int radius, double seconds, double pixels, double dabs) {
+    const double passes = static_cast<double>(state.iterations());
+    const double rate = seconds > 0.0 ? pixels * passes / seconds / 1e6 : 0.0;
+    state.counters["MP/s"] = rate;
+    if (dabs > 0.0) state.counters["dabs/s"] = seconds > 0.0 ? dabs * passes / seconds : 0.0;
+    auto plain = PlainRate().find(radius);
+    if (plain != PlainRate().end() && plain->second > 0.0) state.counters["vs_blend"] = rate / plain->second;
+    return rate;
+}
+
+// The counters of the plain blend itself, the baseline of vs_blend.
+double ReportPlain(benchmark::State& state, double seconds, double pixels) {
+    const double rate = seconds > 0.0 ? pixels * static_cast<double>(state.iterations()) / seconds / 1e6 : 0.0;
+    state.counters["MP/s"] = rate;
+    return rate;
 }
 
 // A layer cell cache in a private document; cells stay cached once touched.
@@ -85,7 +116,7 @@ void BM_PlainBlend(benchmark::State& state) {
     const uint32_t col[3] = {200, 100, 50};
     double seconds = 0.0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        const double t0 = ThreadSeconds();
         double left = pixels;
         size_t offset = 0;
         while (left > 0) {
@@ -95,30 +126,27 @@ void BM_PlainBlend(benchmark::State& state) {
             left -= TILE_SIZE;
         }
         benchmark::ClobberMemory();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double t = ThreadSeconds() - t0;
+        state.SetIterationTime(t);
+        seconds += t;
     }
-    PlainRate()[radius] = pixels * static_cast<double>(state.iterations()) / seconds / 1e6;
-    state.counters["MP/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    PlainRate()[radius] = ReportPlain(state, seconds, pixels);
 }
 
 void BM_Memcpy(benchmark::State& state) {
     const int radius = static_cast<int>(state.range(0));
     const size_t bytes = static_cast<size_t>(DabPixels(radius) * DabsFor(radius)) * 4;
     std::vector<unsigned char> from(bytes, 1), to(bytes, 2);
+    double seconds = 0.0;
     for (auto _ : state) {
+        const double t0 = ThreadSeconds();
         memcpy(to.data(), from.data(), bytes);
         benchmark::ClobberMemory();
+        const double t = ThreadSeconds() - t0;
+        state.SetIterationTime(t);
+        seconds += t;
     }
-    state.counters["MP/s"] = benchmark::Counter(bytes / 4 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-void Report(benchmark::State& state, int radius, double seconds, int dabs) {
-    const double pixels = DabPixels(radius) * dabs;
-    state.counters["dabs/s"] = benchmark::Counter(dabs, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["MP/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-    auto it = PlainRate().find(radius);
-    if (it != PlainRate().end() && seconds > 0)
-        state.counters["vs_blend"] = pixels * static_cast<double>(state.iterations()) / seconds / 1e6 / it->second;
+    Report(state, radius, seconds, static_cast<double>(bytes / 4), 0.0);
 }
 
 // The tiled surface alone: TiledSurface::draw_dab with tiles from the cell cache, with the
@@ -141,42 +169,54 @@ void BM_SurfaceDabs(benchmark::State& state) {
         surface.draw_dab(c.first, c.second, static_cast<float>(radius), 0.8f, 0.4f, 0.2f, 0.7f, 0.8f, 1.0f, 1.0f, 0.0f);
     double seconds = 0.0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        const double t0 = ThreadSeconds();
         for (auto& c : centres)
             surface.draw_dab(c.first, c.second, static_cast<float>(radius), 0.8f, 0.4f, 0.2f, 0.7f, 0.8f, 1.0f, 1.0f,
                              0.0f);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double t = ThreadSeconds() - t0;
+        state.SetIterationTime(t);
+        seconds += t;
         surface.ClearDirty();
         surface.ClearStrokeDirty();
     }
     surface.end_atomic();
     TiledSurface::UseKernelWidth(16);
-    Report(state, radius, seconds, dabs);
+    Report(state, radius, seconds, DabPixels(radius) * dabs, dabs);
 }
 
-// Counts the dabs the engine hands to the tiled surface.
-class CountingSurface : public Surface {
+// One dab as the engine hands it to the surface.
+struct Dab {
+    float x, y, radius, r, g, b, opaque, hardness, alpha, ratio, angle;
+};
+
+// Records the dabs the engine hands to the tiled surface; everything else goes to it as it is.
+class RecordingSurface : public Surface {
 public:
-    explicit CountingSurface(TiledSurface* target) : target_(target) {}
+    explicit RecordingSurface(TiledSurface* target) : target_(target) {}
     bool draw_dab(float x, float y, float radius, float r, float g, float b, float opaque, float hardness, float alpha,
                   float ratio, float angle) override {
-        dabs++;
+        dabs.push_back(Dab{x, y, radius, r, g, b, opaque, hardness, alpha, ratio, angle});
         return target_->draw_dab(x, y, radius, r, g, b, opaque, hardness, alpha, ratio, angle);
     }
     void get_color(float x, float y, float radius, float* r, float* g, float* b, float* a) override {
         target_->get_color(x, y, radius, r, g, b, a);
     }
-    long dabs = 0;
+    bool get_color_unless_costly(float x, float y, float radius, float* r, float* g, float* b, float* a) override {
+        return target_->get_color_unless_costly(x, y, radius, r, g, b, a);
+    }
+    bool is_full() const override { return target_->is_full(); }
+    std::vector<Dab> dabs;
 
 private:
     TiledSurface* target_;
 };
 
-// The whole dab engine: input points along rows, every dab through the update step (with the
-// kernel the processor offers).
+// The whole dab engine: input points along rows, every dab through the update step, with the
+// kernel the processor offers. In the same iterations, the same dabs (recorded from the engine
+// once) go straight into the tiled surface: the engine's own kernel on exactly the engine's
+// work, timed beside it (kernel_MP/s; vs_kernel is the engine's throughput over that).
 void BM_EngineDabs(benchmark::State& state) {
     const int radius = static_cast<int>(state.range(0));
-    const int dabs = DabsFor(radius);
     Layer layer;
     TiledSurface surface;
     surface.SetTileSource(layer.cache.get());
@@ -188,29 +228,45 @@ void BM_EngineDabs(benchmark::State& state) {
     brush.set_base_value(BRUSH_DABS_PER_ACTUAL_RADIUS, 2.0f);
     brush.set_base_value(BRUSH_COLOR_S, 0.5f);
     brush.set_base_value(BRUSH_COLOR_V, 0.8f);
-    auto centres = DabCentres(radius, dabs);
-    surface.begin_atomic();
-    for (auto& c : centres)
-        surface.draw_dab(c.first, c.second, static_cast<float>(radius), 0.8f, 0.4f, 0.2f, 0.7f, 0.8f, 1.0f, 1.0f, 0.0f);
-    CountingSurface counting(&surface);
-    double seconds = 0.0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        // Points every few dabs along the rows; a new row starts a new stroke.
+    auto centres = DabCentres(radius, DabsFor(radius));
+    // Points every few dabs along the rows; a new row starts a new stroke.
+    auto pass = [&](Surface* target) {
         const size_t every = 4;
-        brush.stroke_to(&counting, centres[0].first, centres[0].second, 1.0f, 5.1);
+        brush.stroke_to(target, centres[0].first, centres[0].second, 1.0f, 5.1);
         for (size_t i = every; i < centres.size(); i += every) {
             bool newRow = centres[i].first < centres[i - every].first;
-            brush.stroke_to(&counting, centres[i].first, centres[i].second, 1.0f, newRow ? 5.1 : 0.01);
+            brush.stroke_to(target, centres[i].first, centres[i].second, 1.0f, newRow ? 5.1 : 0.01);
         }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         surface.ClearDirty();
         surface.ClearStrokeDirty();
+    };
+    surface.begin_atomic();
+    // A pass that records the dabs, which also loads every cell they reach.
+    RecordingSurface recording(&surface);
+    pass(&recording);
+    const std::vector<Dab> dabs = recording.dabs;
+    double seconds = 0.0, kernelSeconds = 0.0;
+    for (auto _ : state) {
+        double t0 = ThreadSeconds();
+        pass(&surface);
+        const double t = ThreadSeconds() - t0;
+        state.SetIterationTime(t);
+        seconds += t;
+
+        t0 = ThreadSeconds();
+        for (const Dab& d : dabs)
+            surface.draw_dab(d.x, d.y, d.radius, d.r, d.g, d.b, d.opaque, d.hardness, d.alpha, d.ratio, d.angle);
+        surface.ClearDirty();
+        surface.ClearStrokeDirty();
+        kernelSeconds += ThreadSeconds() - t0;
     }
     surface.end_atomic();
-    // The dabs actually drawn per pass (new rows start without a dab).
-    const int drawn = static_cast<int>(counting.dabs / std::max<int64_t>(1, state.iterations()));
-    Report(state, radius, seconds, drawn);
+    const double pixels = DabPixels(radius) * static_cast<double>(dabs.size());
+    const double rate = Report(state, radius, seconds, pixels, static_cast<double>(dabs.size()));
+    const double kernelRate =
+        kernelSeconds > 0.0 ? pixels * static_cast<double>(state.iterations()) / kernelSeconds / 1e6 : 0.0;
+    state.counters["kernel_MP/s"] = kernelRate;
+    if (kernelRate > 0.0) state.counters["vs_kernel"] = rate / kernelRate;
 }
 
 // One input point of a 30-pixel package-style brush through ZP_StrokeTo.
@@ -241,10 +297,10 @@ void BM_StrokePoint30(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PlainBlend)->Arg(2)->Arg(20)->Arg(400)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Memcpy)->Arg(2)->Arg(20)->Arg(400)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SurfaceDabs)->ArgsProduct({{2, 20, 400}, {4, 8, 16}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineDabs)->Arg(2)->Arg(20)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainBlend)->Arg(2)->Arg(20)->Arg(400)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Memcpy)->Arg(2)->Arg(20)->Arg(400)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SurfaceDabs)->ArgsProduct({{2, 20, 400}, {4, 8, 16}})->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_EngineDabs)->Arg(2)->Arg(20)->Arg(400)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_StrokePoint30)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

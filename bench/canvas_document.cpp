@@ -19,7 +19,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "BenchCanvas.h"
@@ -30,20 +29,6 @@
 namespace {
 
 const int kStrokes = 1000;
-
-// Straight strokes of 300 to 1,100 pixels in random directions with random colours, every one
-// starting inside the view; the same sequence every run.
-void PaintStrokes(bench::Canvas& canvas, bool mixed) {
-    std::mt19937 rng(2024);
-    for (int i = 0; i < kStrokes; ++i) {
-        const int x0 = -1000 + int(rng() % 2000), y0 = -1000 + int(rng() % 2000);
-        const double angle = double(rng() % 6283) / 1000.0;
-        const double length = 300.0 + double(rng() % 800);
-        const int x1 = x0 + int(length * std::cos(angle)), y1 = y0 + int(length * std::sin(angle));
-        const unsigned colour = unsigned(rng() & 0xFFFFFF);
-        canvas.Stroke(x0, y0, x1, y1, 2 + int(length / 20.0), mixed ? colour : 0x3060C0u, mixed ? 0.5f : 1.0f);
-    }
-}
 
 // Writes every cell version of the document at `from`, read back through the store, as plain
 // 16,384-byte rows into a new file at `to`. The number of versions.
@@ -141,7 +126,7 @@ void BM_DocumentOf1000Strokes(benchmark::State& state) {
     if (!bench::LibraryReady(state)) return;
     for (auto _ : state) {
         bench::Canvas canvas("strokes.qvdb");
-        PaintStrokes(canvas, state.range(0) != 0);
+        bench::PaintDocumentStrokes(canvas, kStrokes, state.range(0) != 0);
         canvas.Close();
         state.PauseTiming();
         const std::string plain = canvas.dir.file("plain.qvdb");

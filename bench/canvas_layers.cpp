@@ -1,7 +1,9 @@
 // Many layers on the software rasteriser, through the exports as the application calls them, on
 // a document of range(0) painted layers at a 2048 x 2048 display:
 //  - adding, activating, hiding and reordering a layer, each until the canvas has settled, with
-//    frames at the application's pace of 30 a second (ms_to_settle, frames);
+//    frames at the application's pace of 30 a second (ms_to_settle, and the frames it took), next
+//    to an idle frame timed in the same iterations (idle_frame_ms) and the first frame after the
+//    canvas settled (next_frame_ms), all medians;
 //  - strokes on the active layer, 40 points with a frame after every fourth, until settled (the
 //    time of the stroke's own calls in ms_in_stroke_calls).
 // Compare the 20-layer figures with the 1-layer ones of the same run.
@@ -43,9 +45,17 @@ void BM_LayerOp(benchmark::State& state) {
     const int bottom = ZPD_Layer_GetIDWithOrder(canvas.h, 0);
     const int middle = ZPD_Layer_GetIDWithOrder(canvas.h, layers / 2);
     const int top = ZPD_Layer_GetIDWithOrder(canvas.h, layers - 1);
-    std::vector<double> ms;
+    std::vector<double> ms, frames, idle, next;
     int n = 0;
+    auto timedFrame = [&] {
+        const auto t0 = Clock::now();
+        canvas.Frame();
+        glFinish();
+        return Ms(Clock::now() - t0);
+    };
     for (auto _ : state) {
+        timedFrame();
+        idle.push_back(timedFrame());
         const auto t0 = Clock::now();
         switch (op) {
         case kAdd:
@@ -61,8 +71,9 @@ void BM_LayerOp(benchmark::State& state) {
             ZPD_Layer_ChangeOrder(canvas.h, bottom, n % 2 ? 0 : std::max(0, layers - 2));
             break;
         }
-        canvas.SettleAtFrameRate();
+        frames.push_back(canvas.SettleAtFrameRate());
         ms.push_back(Ms(Clock::now() - t0));
+        next.push_back(timedFrame());
         ++n;
         if (op == kAdd) {
             state.PauseTiming();
@@ -72,8 +83,14 @@ void BM_LayerOp(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    std::sort(ms.begin(), ms.end());
-    state.counters["ms_to_settle"] = ms[ms.size() / 2];
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["ms_to_settle"] = median(ms);
+    state.counters["frames"] = median(frames);
+    state.counters["idle_frame_ms"] = median(idle);
+    state.counters["next_frame_ms"] = median(next);
 }
 BENCHMARK(BM_LayerOp)
     ->ArgsProduct({{1, 20}, {kAdd, kActivate, kHide, kReorder}})

@@ -117,14 +117,12 @@ int CCellBufferCache::GetCellBuffer(int posX, int posY, int stroke, unsigned cha
     return 0;
 }
 
-int CCellBufferCache::LoadCells(ZP_RECT cells, const std::function<bool()>& cancelled) {
+template <class Want>
+int CCellBufferCache::LoadCellsLocked(Want&& want, const std::function<bool()>& cancelled) {
     // In slices, so that a cancel is heard between them.
     const size_t kSliceCells = 256;
     int loaded = 0;
-    RuleLockGuard lk(m_mutex, LockKind::CellCache);
     if (m_pDatabase == nullptr || m_bPainting.load()) return 0;
-    const long long x1 = static_cast<long long>(cells.x) + cells.width;
-    const long long y1 = static_cast<long long>(cells.y) + cells.height;
     std::vector<STROKE_POS> keys;
     std::vector<unsigned char*> outs;
     std::vector<char> found;
@@ -143,7 +141,7 @@ int CCellBufferCache::LoadCells(ZP_RECT cells, const std::function<bool()>& canc
     };
     for (const auto& e : m_history) {
         const int cx = e.first.posX, cy = e.first.posY;
-        if (cx < cells.x || cx > x1 || cy < cells.y || cy > y1) continue;
+        if (!want(e.first)) continue;
         if (m_buffers.count(Key(cx, cy)) != 0) continue;
         keys.push_back(STROKE_POS{e.second, cx, cy});
         outs.push_back(AcquireSharedCell());
@@ -153,6 +151,23 @@ int CCellBufferCache::LoadCells(ZP_RECT cells, const std::function<bool()>& canc
     }
     if (!keys.empty()) load();
     return loaded;
+}
+
+int CCellBufferCache::LoadCells(ZP_RECT cells, const std::function<bool()>& cancelled) {
+    RuleLockGuard lk(m_mutex, LockKind::CellCache);
+    const long long x1 = static_cast<long long>(cells.x) + cells.width;
+    const long long y1 = static_cast<long long>(cells.y) + cells.height;
+    return LoadCellsLocked(
+        [&](const STROKE_POSXY& c) { return c.posX >= cells.x && c.posX <= x1 && c.posY >= cells.y && c.posY <= y1; },
+        cancelled);
+}
+
+int CCellBufferCache::LoadCells(const std::vector<STROKE_POSXY>& cells, const std::function<bool()>& cancelled) {
+    if (cells.empty()) return 0;
+    STROKE_POSXY_MAP listed;
+    for (const STROKE_POSXY& c : cells) listed[c] = 0;
+    RuleLockGuard lk(m_mutex, LockKind::CellCache);
+    return LoadCellsLocked([&](const STROKE_POSXY& c) { return listed.count(c) != 0; }, cancelled);
 }
 
 int CCellBufferCache::GetCellMaxStroke(int posX, int posY) {
@@ -204,8 +219,9 @@ int CCellBufferCache::SetCacheForPainting(int stroke) {
     return 0;
 }
 
-int CCellBufferCache::SetCache(int stroke) {
+int CCellBufferCache::SetCache(int stroke, std::vector<STROKE_POSXY>* changed) {
     m_bPainting = false;
+    if (changed != nullptr) changed->clear();
     const int current = m_stroke.load();
     if (stroke == current) return 0;
     RuleLockGuard lk(m_mutex, LockKind::CellCache);
@@ -220,12 +236,16 @@ int CCellBufferCache::SetCache(int stroke) {
     for (const auto& e : m_history) {
         auto n = next.find(e.first);
         if (n != next.end() && n->second == e.second) continue;
+        if (changed != nullptr) changed->push_back(e.first);
         auto b = m_buffers.find(Key(e.first.posX, e.first.posY));
         if (b != m_buffers.end()) {
             ReleaseSharedCell(b->second);
             m_buffers.erase(b);
         }
     }
+    if (changed != nullptr)
+        for (const auto& e : next)
+            if (m_history.count(e.first) == 0) changed->push_back(e.first);
     m_history = std::move(next);
     return 0;
 }
@@ -244,6 +264,11 @@ int CCellBufferCache::SetCacheCenter(int centreX, int centreY) {
     m_buffers.insert(buffers.begin(), buffers.end());
     m_backups.insert(backups.begin(), backups.end());
     return 0;
+}
+
+int CCellBufferCache::CachedCellCount() {
+    RuleLockGuard lk(m_mutex, LockKind::CellCache);
+    return int(m_buffers.size());
 }
 
 int CCellBufferCache::RemoveCache(bool reload, int stroke) {

@@ -43,13 +43,17 @@ public:
     // buffer yet, all at once, and keeps them as GetCellBuffer keeps what it reads; nothing
     // while a stroke paints. Stops early when cancelled() says so. The number loaded.
     int LoadCells(ZP_RECT cells, const std::function<bool()>& cancelled = nullptr);
+    // The same for the cells listed.
+    int LoadCells(const std::vector<STROKE_POSXY>& cells, const std::function<bool()>& cancelled = nullptr);
     int GetCellMaxStroke(int posX, int posY);
     int GetPixelValue(int x, int y, int stroke, unsigned int& out);
     // The caller holds the cache mutex (LockCache) and has checked the cell has no buffer.
     int AddCellBufferToCache(int posX, int posY, unsigned char* buffer);
     int GetMaxStrokesInfo(STROKE_POSXY_MAP& out);
     int SetCacheForPainting(int stroke);
-    int SetCache(int stroke);
+    // Moves the cache to another history point. With changed, also gives the cells whose
+    // newest version there differs from the one at the point before (gained, lost or another).
+    int SetCache(int stroke, std::vector<STROKE_POSXY>* changed = nullptr);
     int SetCacheCenter(int centreX, int centreY);
     int RemoveCache(bool reload, int stroke);
     int ResetCacheCenter(int centreX, int centreY, int stroke);
@@ -66,6 +70,8 @@ public:
     int EndGetCellsInfo(CELLS_CURSOR handle);
 
     int GetLayerID() const { return m_layerID; }
+    // How many cell buffers the cache holds.
+    int CachedCellCount();
     int GetStroke() const { return m_stroke.load(); }
     // The mutex that guards the maps, for callers of AddCellBufferToCache.
     std::mutex& CacheMutex() { return m_mutex; }
@@ -75,6 +81,10 @@ private:
 
     STROKE_POSXY_CLASS Key(int posX, int posY) { return STROKE_POSXY_CLASS{posX, posY, this}; }
     void FreeBuffersLocked();
+    // Loads the versions of the cells whose keys want() accepts, in the history map's order, in
+    // slices; the caller holds the mutex.
+    template <class Want>
+    int LoadCellsLocked(Want&& want, const std::function<bool()>& cancelled);
 
     int m_layerID;
     std::atomic<int> m_stroke;

@@ -413,10 +413,12 @@ int CDatabase::GetStrokesInfoFrom(int fromStroke, STROKE_POSXY_MAP* fromMap, int
         return 0;
     }
     bool forward = fromStroke < toStroke;
+    // The stroke range picks the rows (+layerID keeps the planner off the layer's index, which
+    // would read every version of the layer to find the few of these strokes).
     Statement st(m_db, forward ? "SELECT StrokeID, posX, posY FROM StrokesDataInfo WHERE "
-                                 "StrokeID > ? AND StrokeID < ? AND layerID = ? order by StrokeID"
+                                 "StrokeID > ? AND StrokeID < ? AND +layerID = ? order by StrokeID"
                                : "SELECT StrokeID, posX, posY FROM StrokesDataInfo WHERE "
-                                 "StrokeID > ? AND StrokeID <= ? AND layerID = ? order by StrokeID");
+                                 "StrokeID > ? AND StrokeID <= ? AND +layerID = ? order by StrokeID");
     if (!st.ok()) return -1;
     if (forward)
         st.bindInts({fromStroke, static_cast<long long>(toStroke) + 1, layerID});
@@ -434,10 +436,11 @@ int CDatabase::GetStrokesInfoFrom(int fromStroke, STROKE_POSXY_MAP* fromMap, int
             changed.insert(pos);
     }
     // Each changed cell falls back to its newest version at or below toStroke. For many cells
-    // one grouped query over the layer answers faster than one query per cell.
-    const size_t kPerCellLimit = 32;
+    // one grouped query over the layer answers faster than one query per cell; it reads every
+    // version of the layer, so a few cells of a large layer are asked for one by one.
+    const size_t perCellLimit = std::max<size_t>(32, fromMap->size() / 8);
     STROKE_POSXY_MAP at;
-    bool grouped = changed.size() > kPerCellLimit && GetMaxStrokesInfo(toStroke, at, layerID) == 0;
+    bool grouped = changed.size() > perCellLimit && GetMaxStrokesInfo(toStroke, at, layerID) == 0;
     for (const STROKE_POSXY& pos : changed) {
         auto it = result.find(pos);
         if (it == result.end()) continue;

@@ -420,11 +420,48 @@ private:
     void BuildComposite(bool forMove);
     // True when a layer's refresh may draw its cells straight into its target texture.
     bool DrawsStraightIntoTarget(CVirtualLayer* layer) const;
+    // Shows a layer whose cells undo or redo set to another history point: only the cells that
+    // changed are read again (on the layer's thread) and drawn in place of what the layer's
+    // texture shows there, when that gives the pixels of refreshing the whole layer; else the
+    // layer is refreshed as before.
+    void RefreshChangedCells(CPaintLayer* layer);
+    // Whether redrawing some cells of the layer in place gives the pixels of its whole refresh:
+    // a plain paint layer that strokes act on, in its texture at one canvas pixel per display
+    // pixel and in its thumbnail on whole pixels, the canvas idle (or refreshing this layer's
+    // cells) and the textures showing every layer where it is.
+    bool CellsRefreshShowsExactly(CPaintLayer* layer);
+    // The layer whose cells refresh runs (-1: none); ends with the refresh or what replaces it.
+    void ForgetCellsRefresh();
+    // Called as a refresh starts on an idle canvas: while it runs, frames show the idle picture
+    // of the last idle frame when it shows the canvas as it is (nothing changed since it was
+    // composed), one draw instead of the background and the composite.
+    void KeepIdlePictureForRefresh();
+    // Whether the display rectangle takes the idle picture one to one on whole pixels.
+    bool IdlePictureFits(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3) const;
+    // What one layer shows changed (it was shown or hidden, or moved among the layers of its
+    // texture) and it is not the active layer: the layers of its texture (below or above) are
+    // refreshed where it has cells in view and nowhere else, when that gives the pixels of
+    // refreshing them all (plain paint layers on one cell grid, one canvas pixel per display
+    // pixel, the canvas idle, nothing moved). False when the layers must be refreshed instead.
+    bool RefreshWhereLayerIs(CVirtualLayer* changed);
+    // Layers that are not active keep the cells their refreshes read, so that the next refresh
+    // of every layer (an activation, a reordering) does not read them from the document again,
+    // as long as together they keep at most kKeptCells; beyond, the layers farthest from the
+    // active one free theirs. Called when a refresh completes.
+    void TrimKeptCells();
+    static constexpr int kKeptCells = 4096;  // 64 MB
+    // A new layer made active just above the active one (an ordinary active layer that is a
+    // plain paint layer, the canvas idle and nothing moved): the old active layer's texture is
+    // blended into the below texture (what refreshing the layers below the new one gives), the
+    // active texture cleared for the new layer (refreshed alone when it has cells), and the
+    // refresh completes at the next frame. False when the layers must be refreshed instead.
+    bool FoldActiveIntoBelow(CVirtualLayer* previous, CVirtualLayer* added);
     // The composite of a completed refresh is built when it is first needed: before a layer
     // texture changes or the composite is shown. Builds it now if it is due.
     void BuildDueComposite();
-    // The sources of the composite (and, after the background, of the idle picture).
+    // The sources of the composite, and those of the idle picture (the background first).
     std::vector<CComposedTarget::Source> LayerSources();
+    std::vector<CComposedTarget::Source> IdlePictureSources();
     // Idle frames draw the ready-made idle picture when it gives the pixels drawing the
     // background and the layer textures one by one gives: false (nothing drawn) otherwise.
     bool DrawIdlePicture(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3);
@@ -505,4 +542,14 @@ private:
     std::unique_ptr<CComposedTarget> m_pIdlePicture;
     QVPixelBox m_idlePendingLastFrame;
     bool m_bDrewIdlePicture = false;
+    // The running refresh shows the idle picture (KeepIdlePictureForRefresh); a refresh has
+    // completed since the last idle frame.
+    bool m_bIdlePictureShowsRefresh = false;
+    bool m_bRefreshJustCompleted = false;
+    // The running refresh of some cells of one layer (RefreshChangedCells), and the cells.
+    int m_nCellsRefreshLayerID = -1;
+    std::vector<STROKE_POSXY> m_cellsRefreshing;
+    // A layer was moved since the last refresh completed (the host refreshes after a move): its
+    // texture shows it where it was.
+    bool m_bMovedSinceRefresh = false;
 };

@@ -44,6 +44,7 @@ int CPaintCanvas::Layer_Add(int order, int type, int id, int stroke, int mode) {
     // The old active layer's row and the new one are written together: a crash in between
     // must not leave a document without an active layer.
     CDatabase::LayerRowsTransaction rows(m_pDatabase.get());
+    CVirtualLayer* previous = row.bActive ? GetLayerFromLayerID(Layer_GetActive()) : nullptr;
     if (row.bActive) DeactivateActiveLayer();
 
     std::unique_ptr<CVirtualLayer> made = MakeLayer(&row, stroke);
@@ -57,7 +58,7 @@ int CPaintCanvas::Layer_Add(int order, int type, int id, int stroke, int mode) {
     Log(LayerAddEvent{id, order, type});
 
     m_pDatabase->UpdateOrCreateLayer(&row);
-    StartRefreshing(false);
+    if (!FoldActiveIntoBelow(previous, layer)) StartRefreshing(false);
     return id;
 }
 
@@ -88,7 +89,7 @@ int CPaintCanvas::Layer_SetVisible(int id, bool visible) {
     if (layer == nullptr) return ZPD_ERR_NO_LAYER;
     if (layer->bVisible() == visible) return 0;
     layer->SetVisible(visible);
-    StartRefreshing(false);
+    if (!RefreshWhereLayerIs(layer)) StartRefreshing(false);
     Log(LayerSetVisibleEvent{id, visible});
     return 0;
 }
@@ -110,6 +111,7 @@ int CPaintCanvas::Layer_SetOffset(int id, int x, int y) {
     int oldX = 0, oldY = 0;
     layer->GetOffsetPos(oldX, oldY);
     layer->MoveOffsetPos(x, y);
+    m_bMovedSinceRefresh = true;
     Log(LayerSetOffsetEvent{id, x, y, oldX, oldY});
     return 0;
 }
@@ -133,6 +135,8 @@ int CPaintCanvas::Layer_ChangeOrder(int id, int order) {
     // A mask is never reordered among the ordinary layers.
     if (layer->IsSelectionMask()) return ZPD_ERR_NO_LAYER;
 
+    CVirtualLayer* active = GetActiveLayer();
+    const int activeBefore = active != nullptr ? Layer_GetOrder(active->GetLayerID()) : -1;
     std::unique_ptr<CVirtualLayer> moved = std::move(m_vecLayers[nLayerOrderCurrent]);
     m_vecLayers.erase(m_vecLayers.begin() + nLayerOrderCurrent);
     if (order <= 0) {
@@ -146,7 +150,10 @@ int CPaintCanvas::Layer_ChangeOrder(int id, int order) {
         layer->SetOrderPara((m_vecLayers[order]->GetOrderPara() + m_vecLayers[order - 1]->GetOrderPara()) * 0.5);
         m_vecLayers.insert(m_vecLayers.begin() + order, std::move(moved));
     }
-    StartRefreshing(false);
+    // A layer that stays on its side of the active one changes only where it has cells.
+    const int activeAfter = active != nullptr ? Layer_GetOrder(active->GetLayerID()) : -1;
+    const bool sameSide = layer != active && (nLayerOrderCurrent < activeBefore) == (Layer_GetOrder(id) < activeAfter);
+    if (!sameSide || !RefreshWhereLayerIs(layer)) StartRefreshing(false);
 
     Log(LayerChangeOrderEvent{id, order, nLayerOrderCurrent});
     return 0;

@@ -6,12 +6,16 @@
 
 #include "kestrum/Check.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <thread>
 
+#include "kestrum/CellBufferCache.h"
+#include "kestrum/CellGeometry.h"
 #include "kestrum/MovingBackgroundTexture.h"
+#include "kestrum/PaintLayer.h"
 #include "kestrum/SelectionLayer.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 #include "kestrum/kestrum_gl/TempSignManagerment.h"
@@ -36,8 +40,10 @@ void CPaintCanvas::BlendInto(CDisplayTexture* target, CDisplayTexture* source, Q
 }
 
 int CPaintCanvas::StartRefreshing(bool activeOnly) {
+    KeepIdlePictureForRefresh();
     if (!activeOnly) {
         if (m_nRefreshStatus == REFRESH_STATUS_REFRESHING) CancelRefreshing();
+        ForgetCellsRefresh();
         m_nRefreshStatus = REFRESH_STATUS_REFRESHING;
         for (CDisplayTexture* t :
              {m_pMaskTexture.get(), m_pActiveTexture.get(), m_pAboveTexture.get(), m_pBelowTexture.get()})
@@ -67,6 +73,7 @@ int CPaintCanvas::StartRefreshing(bool activeOnly) {
         else
             SleepMicroseconds(kRefreshPumpMs * 1000);
     }
+    ForgetCellsRefresh();
     m_nRefreshStatus = REFRESH_STATUS_REFRESHING;
     CVirtualLayer* real = GetRealActiveLayer();
     if (real == nullptr) return 0;
@@ -77,6 +84,176 @@ int CPaintCanvas::StartRefreshing(bool activeOnly) {
     // the next frame shows the whole refresh instead of the old composite first.
     real->WaitForHandOver(kFirstHandOverMs);
     return 0;
+}
+
+void CPaintCanvas::RefreshChangedCells(CPaintLayer* layer) {
+    if (!CellsRefreshShowsExactly(layer)) {
+        StartRefreshing(layer == GetRealActiveLayer());
+        return;
+    }
+    // A refresh of this layer's cells that is still running is taken on: its cells are read
+    // again with the others, as they are now.
+    if (m_nCellsRefreshLayerID != layer->GetLayerID()) m_cellsRefreshing.clear();
+    const std::vector<STROKE_POSXY>& changed = layer->ChangedCells();
+    m_cellsRefreshing.insert(m_cellsRefreshing.end(), changed.begin(), changed.end());
+    std::sort(m_cellsRefreshing.begin(), m_cellsRefreshing.end(), stroke_posxy_cmp());
+    m_cellsRefreshing.erase(std::unique(m_cellsRefreshing.begin(), m_cellsRefreshing.end()), m_cellsRefreshing.end());
+    m_nCellsRefreshLayerID = layer->GetLayerID();
+    KeepIdlePictureForRefresh();
+    m_nRefreshStatus = REFRESH_STATUS_REFRESHING;
+    layer->StartCellsRefresh(m_cellsRefreshing);
+    layer->WaitForHandOver(kFirstHandOverMs);
+}
+
+bool CPaintCanvas::CellsRefreshShowsExactly(CPaintLayer* layer) {
+    if (layer == nullptr || layer != GetRealActiveLayer() || layer->GetLayerType() != PAINT_LAYER) return false;
+    if (m_bMovedSinceRefresh) return false;
+    const bool ownRefresh =
+        m_nRefreshStatus == REFRESH_STATUS_REFRESHING && m_nCellsRefreshLayerID == layer->GetLayerID();
+    if (m_nRefreshStatus != REFRESH_STATUS_IDLE && !ownRefresh) return false;
+    // Cells drawn one to one, on whole pixels, replace exactly what the layer's whole refresh
+    // draws there over a cleared texture.
+    const ZP_RECT v = m_rectView, c = m_rectCommittedView;
+    if (v.x != c.x || v.y != c.y || v.width != c.width || v.height != c.height) return false;
+    if (v.width != m_nDisplayWidth || v.height != m_nDisplayHeight) return false;
+    // The thumbnail takes the cells scaled down by a whole number that divides a cell, at places
+    // that are whole pixels when the layer's offset from the view is a multiple of it.
+    int tw = 0, th = 0, ox = 0, oy = 0;
+    layer->GetThumbSize(tw, th);
+    layer->GetOffsetPos(ox, oy);
+    if (tw <= 0 || th <= 0 || m_nDisplayWidth % tw != 0 || m_nDisplayHeight % th != 0) return false;
+    const int sx = m_nDisplayWidth / tw, sy = m_nDisplayHeight / th;
+    return CELL_SIZE % sx == 0 && CELL_SIZE % sy == 0 && (int64_t(ox) - v.x) % sx == 0 && (int64_t(oy) - v.y) % sy == 0;
+}
+
+void CPaintCanvas::ForgetCellsRefresh() {
+    m_nCellsRefreshLayerID = -1;
+    m_cellsRefreshing.clear();
+}
+
+void CPaintCanvas::TrimKeptCells() {
+    CVirtualLayer* active = GetActiveLayer();
+    const int activeOrder = active != nullptr ? Layer_GetOrder(active->GetLayerID()) : 0;
+    std::vector<std::pair<int, CPaintLayer*>> kept;  // distance from the active layer, layer
+    for (size_t i = 0; i < m_vecLayers.size(); ++i) {
+        CVirtualLayer* layer = m_vecLayers[i].get();
+        CPaintLayer* paint = layer->AsPaintLayer();
+        if (paint == nullptr || layer->bActived()) continue;
+        kept.push_back({std::abs(int(i) - activeOrder), paint});
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    int cells = 0;
+    for (const auto& k : kept) {
+        const int held = k.second->GetCellCache()->CachedCellCount();
+        if (cells + held <= kKeptCells)
+            cells += held;
+        else if (held > 0)
+            k.second->GetCellCache()->RemoveCache(false, -1);
+    }
+}
+
+void CPaintCanvas::KeepIdlePictureForRefresh() {
+    // A refresh started while another runs shows what the first one decided.
+    if (m_nRefreshStatus != REFRESH_STATUS_IDLE) return;
+    m_bIdlePictureShowsRefresh = m_pIdlePicture && m_bDrewIdlePicture && m_pBackground->IsOpaque() &&
+                                 m_pIdlePicture->Pending(IdlePictureSources()).Empty();
+}
+
+bool CPaintCanvas::FoldActiveIntoBelow(CVirtualLayer* previous, CVirtualLayer* added) {
+    if (previous == nullptr || added == nullptr || previous->GetLayerType() != PAINT_LAYER) return false;
+    if (m_nRefreshStatus != REFRESH_STATUS_IDLE || m_bMovedSinceRefresh || m_pActiveTexture->HasOwnFilter())
+        return false;
+    const ZP_RECT v = m_rectView, c = m_rectCommittedView;
+    if (v.x != c.x || v.y != c.y || v.width != c.width || v.height != c.height) return false;
+    if (GetActiveLayer() != added || Layer_GetOrder(added->GetLayerID()) != Layer_GetOrder(previous->GetLayerID()) + 1)
+        return false;
+    // The active texture holds the old active layer drawn over nothing, which is what its
+    // refresh blends over the layers below it.
+    KeepIdlePictureForRefresh();
+    m_pBelowTexture->BlendBox(m_pActiveTexture.get(), m_pActiveTexture->Content());
+    m_pActiveTexture->ClearContent();
+    m_nRefreshStatus = REFRESH_STATUS_REFRESHING;
+    added->SetNeedRefresh();
+    added->StartRefresh(true);
+    return true;
+}
+
+bool CPaintCanvas::RefreshWhereLayerIs(CVirtualLayer* changed) {
+    if (changed == nullptr || m_nRefreshStatus != REFRESH_STATUS_IDLE || m_bMovedSinceRefresh) return false;
+    const ZP_RECT v = m_rectView, c = m_rectCommittedView;
+    if (v.x != c.x || v.y != c.y || v.width != c.width || v.height != c.height) return false;
+    if (v.width != m_nDisplayWidth || v.height != m_nDisplayHeight) return false;
+    CVirtualLayer* active = GetActiveLayer();
+    if (active == nullptr || changed == active || changed->IsSelectionMask()) return false;
+    const int activeOrder = Layer_GetOrder(active->GetLayerID());
+    const bool below = Layer_GetOrder(changed->GetLayerID()) < activeOrder;
+
+    // The layers of the changed one's texture, every one a plain paint layer whose cells land on
+    // the same grid of the texture as the changed layer's.
+    auto gridOf = [&v](CVirtualLayer* layer) {
+        int ox = 0, oy = 0;
+        layer->GetOffsetPos(ox, oy);
+        return std::make_pair(((int64_t(ox) - v.x) % CELL_SIZE + CELL_SIZE) % CELL_SIZE,
+                              ((int64_t(oy) - v.y) % CELL_SIZE + CELL_SIZE) % CELL_SIZE);
+    };
+    const auto grid = gridOf(changed);
+    std::vector<CPaintLayer*> group;
+    for (size_t i = 0; i < m_vecLayers.size(); ++i) {
+        CVirtualLayer* layer = m_vecLayers[i].get();
+        if (below ? int(i) >= activeOrder : (int(i) <= activeOrder || layer->IsSelectionMask())) continue;
+        if (layer->GetLayerType() != PAINT_LAYER || gridOf(layer) != grid) return false;
+        group.push_back(layer->AsPaintLayer());
+    }
+
+    // The places of the changed layer's stored cells in view, in texture pixels (y from the top).
+    CPaintLayer* paint = changed->AsPaintLayer();
+    int ox = 0, oy = 0;
+    changed->GetOffsetPos(ox, oy);
+    STROKE_POSXY_MAP stored;
+    paint->GetCellCache()->GetMaxStrokesInfo(stored);
+    const CellRange inView = CellRangeOf(CellRectOfView(v, ox, oy));
+    std::vector<std::pair<int64_t, int64_t>> places;
+    QVPixelRegion region;
+    for (const auto& e : stored) {
+        if (!inView.Contains(e.first.posX, e.first.posY)) continue;
+        const int64_t x = int64_t(CELL_SIZE) * e.first.posX + ox - v.x;
+        const int64_t y = int64_t(CELL_SIZE) * e.first.posY + oy - v.y;
+        if (x + CELL_SIZE <= 0 || y + CELL_SIZE <= 0 || x >= m_nDisplayWidth || y >= m_nDisplayHeight) continue;
+        places.push_back({x, y});
+        region.Add(QVPixelBox{int(std::max<int64_t>(x, 0)), int(std::max<int64_t>(m_nDisplayHeight - y - CELL_SIZE, 0)),
+                              int(std::min<int64_t>(x + CELL_SIZE, m_nDisplayWidth)),
+                              int(std::min<int64_t>(m_nDisplayHeight - y, m_nDisplayHeight))});
+    }
+
+    KeepIdlePictureForRefresh();
+    CDisplayTexture* target = below ? m_pBelowTexture.get() : m_pAboveTexture.get();
+    for (const QVPixelBox& box : region.Boxes(m_nDisplayWidth, m_nDisplayHeight)) target->ClearBox(box);
+    // Each layer draws its cells of those places over the ones below it, bottom first.
+    for (CPaintLayer* layer : group) {
+        if (!layer->bVisible() || places.empty()) continue;
+        int lx = 0, ly = 0;
+        layer->GetOffsetPos(lx, ly);
+        std::vector<STROKE_POSXY> cells;
+        for (const auto& p : places)
+            cells.push_back(
+                STROKE_POSXY{int((p.first - lx + v.x) / CELL_SIZE), int((p.second - ly + v.y) / CELL_SIZE)});
+        layer->SetNeedRefresh();
+        layer->StartCellsRefresh(std::move(cells), true);
+    }
+    // Completes at the next frame, which tells the host.
+    m_nRefreshStatus = REFRESH_STATUS_REFRESHING;
+    return true;
+}
+
+bool CPaintCanvas::IdlePictureFits(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3) const {
+    // Drawn one to one on whole pixels, every screen pixel samples one texel of each texture
+    // exactly, so the ready-made picture gives the pixels of drawing them one by one: the
+    // background is opaque, and composing the rest over it in the picture blends the same
+    // values in the same order.
+    auto whole = [](float v) { return std::isfinite(v) && v == std::floor(v); };
+    for (float v : {p0.x, p0.y, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y})
+        if (!whole(v)) return false;
+    return p1.x - p0.x == p3.x - p2.x && p1.y - p0.y == p3.y - p2.y;
 }
 
 int CPaintCanvas::ContinueRefresh() {
@@ -106,7 +283,9 @@ int CPaintCanvas::ContinueRefresh() {
             target = m_pActiveTexture.get();
         else if (layer->IsSelectionMask())
             target = m_pMaskTexture.get();
-        if (DrawsStraightIntoTarget(layer)) return layer->UpdateInfoToTexture(target, true);
+        // A refresh of some cells replaces them where they are shown.
+        if (DrawsStraightIntoTarget(layer) || layer->GetLayerID() == m_nCellsRefreshLayerID)
+            return layer->UpdateInfoToTexture(target, true);
         m_pScratchTexture->ClearContent();
         const int r = layer->UpdateInfoToTexture(m_pScratchTexture.get(), true);
         if (r != -1 && r != LAYER_STATUS_NEED_REFRESH) {
@@ -148,7 +327,13 @@ int CPaintCanvas::ContinueRefresh() {
     for (const auto& layer : m_vecLayers)
         if (layer->GetStatus() != LAYER_STATUS_IDLE) return layer->GetStatus();
 
-    // Every layer is done: the layer textures show the current view from now on.
+    // Every layer is done: the layer textures show the current view from now on, and after a
+    // refresh of whole layers every layer where it is.
+    if (m_nCellsRefreshLayerID == -1) m_bMovedSinceRefresh = false;
+    ForgetCellsRefresh();
+    m_bIdlePictureShowsRefresh = false;
+    m_bRefreshJustCompleted = true;
+    TrimKeptCells();
     m_rectCommittedView = m_rectView;
     KS_TRACE("display prepare :refreshed\n");
     m_nRefreshStatus = REFRESH_STATUS_IDLE;
@@ -186,16 +371,14 @@ CDisplayTexture* CPaintCanvas::GetCompositeTexture() {
     return m_pCompositeTexture.get();
 }
 
+std::vector<CComposedTarget::Source> CPaintCanvas::IdlePictureSources() {
+    std::vector<CComposedTarget::Source> sources = LayerSources();
+    sources.insert(sources.begin(), CComposedTarget::Source{m_pBackground->GetRenderTarget(), nullptr});
+    return sources;
+}
+
 bool CPaintCanvas::DrawIdlePicture(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3) {
-    if (!m_pIdlePicture || !m_pBackground->IsOpaque()) return false;
-    // Drawn one to one on whole pixels, every screen pixel samples one texel of each texture
-    // exactly, so the ready-made picture gives the pixels of drawing them one by one: the
-    // background is opaque, and composing the rest over it in the picture blends the same
-    // values in the same order.
-    auto whole = [](float v) { return std::isfinite(v) && v == std::floor(v); };
-    for (float v : {p0.x, p0.y, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y})
-        if (!whole(v)) return false;
-    if (p1.x - p0.x != p3.x - p2.x || p1.y - p0.y != p3.y - p2.y) return false;
+    if (!m_pIdlePicture || !m_pBackground->IsOpaque() || !IdlePictureFits(p0, p1, p2, p3)) return false;
     // A layer previewed at another place is drawn apart from the others.
     CVirtualLayer* real = GetRealActiveLayer();
     int px = 0, py = 0;
@@ -203,17 +386,20 @@ bool CPaintCanvas::DrawIdlePicture(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p
     if (real != nullptr && (real->GetPreviewMovingOffset(px, py) == 0 || real->GetPreviewMovingTransform(preview) == 0))
         return false;
 
-    std::vector<CComposedTarget::Source> sources = LayerSources();
-    sources.insert(sources.begin(), CComposedTarget::Source{m_pBackground->GetRenderTarget(), nullptr});
+    const std::vector<CComposedTarget::Source> sources = IdlePictureSources();
     // Composing a box costs about one draw of it per source; drawing directly, one whole draw
     // per texture. While large parts keep changing from frame to frame, draw directly; once the
-    // canvas is quiet, compose.
-    const QVPixelBox pending = m_pIdlePicture->Pending(sources);
+    // canvas is quiet, compose. A refresh that has just completed leaves the textures as they
+    // stay: composing at once spares drawing them directly first.
+    const QVPixelRegion pending = m_pIdlePicture->Pending(sources);
     const long long display = (long long)m_nDisplayWidth * m_nDisplayHeight;
     const bool large = pending.Area() * 4 > display;
-    const bool changing = pending.x0 != m_idlePendingLastFrame.x0 || pending.y0 != m_idlePendingLastFrame.y0 ||
-                          pending.x1 != m_idlePendingLastFrame.x1 || pending.y1 != m_idlePendingLastFrame.y1;
-    m_idlePendingLastFrame = pending;
+    const QVPixelBox& box = pending.Bounds();
+    const QVPixelBox& last = m_idlePendingLastFrame;
+    const bool changing =
+        !m_bRefreshJustCompleted && (box.x0 != last.x0 || box.y0 != last.y0 || box.x1 != last.x1 || box.y1 != last.y1);
+    m_bRefreshJustCompleted = false;
+    m_idlePendingLastFrame = box;
     if (large && changing) return false;
     m_pBackground->GetRenderTarget()->SetImageFilter(nullptr, 1.0f);
     m_pIdlePicture->Compose(sources);
@@ -278,6 +464,14 @@ void CPaintCanvas::Display2(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3) {
     m_bDrewIdlePicture = m_nRefreshStatus == REFRESH_STATUS_IDLE && DrawIdlePicture(p0, p1, p2, p3);
     if (m_bDrewIdlePicture) {
         m_pSigns->Show(m_rectCommittedView);
+        return;
+    }
+    // While a refresh runs on an unmoved view, the idle picture of the last idle frame shows the
+    // old picture in one draw (see KeepIdlePictureForRefresh).
+    if (m_bIdlePictureShowsRefresh && m_nRefreshStatus != REFRESH_STATUS_IDLE &&
+        m_nRefreshStatus != REFRESH_STATUS_MOVING && m_pBackground->IsOpaque() && IdlePictureFits(p0, p1, p2, p3)) {
+        m_pIdleTexture->Draw(p2.x, p2.y, p3.x - p2.x, p3.y - p2.y, s0, s1, t0, t1, nullptr);
+        m_pSigns->Show(m_rectView);
         return;
     }
     m_pBackground->Display2(p0, p1, p2, p3);
@@ -353,7 +547,9 @@ int CPaintCanvas::MoivingToPos(ZP_RECT rect) {
     if (m_nRefreshStatus == REFRESH_STATUS_IDLE) BuildComposite(true);
     const int old = m_nRefreshStatus;
     m_nRefreshStatus = REFRESH_STATUS_MOVING;
+    m_bIdlePictureShowsRefresh = false;
     if (old == REFRESH_STATUS_REFRESHING) CancelRefreshing();
+    ForgetCellsRefresh();
     m_rectView = rect;
     for (const auto& layer : m_vecLayers) layer->SetViewPos(rect);
     m_pBackground->SetRectMovingTo(rect);
@@ -393,6 +589,7 @@ int CPaintCanvas::CancelRefreshing() {
     // Every thread is asked first, so that they stop side by side rather than one after another.
     for (const auto& layer : m_vecLayers) layer->PostCancelRefreshing();
     for (const auto& layer : m_vecLayers) layer->CancelRefreshing();
+    ForgetCellsRefresh();
     return 0;
 }
 

@@ -75,7 +75,7 @@ int CPaintCanvas::UndoOne(bool& again) {
         KS_CHECK(pLayer->GetLayerType() != TEXT_LAYER);  // a stroke never names a text layer
         CPaintLayer* paint = pLayer->AsPaintLayer();
         paint->UndoOneStroke(TextureFor(paint), ev.StrokeID - 1);
-        StartRefreshing(pLayer == GetRealActiveLayer());
+        RefreshChangedCells(paint);
         break;
     }
     case EnableSelectionOperationEvent::kClass:
@@ -86,7 +86,10 @@ int CPaintCanvas::UndoOne(bool& again) {
         Layer_Delete(DecodeEvent<LayerAddEvent>(ev).layerID, false);
         break;
     case LayerCreateSelectionMaskEvent::kClass:
+        // The mask is made by the first edit after an undo, not by the user: its undo goes on
+        // to the action before, as its redo goes on to the edit after it.
         Layer_Delete(DecodeEvent<LayerCreateSelectionMaskEvent>(ev).maskID, false);
+        again = true;
         break;
     case LayerCopyEvent::kClass:
         Layer_Delete(DecodeEvent<LayerCopyEvent>(ev).newID, false);
@@ -180,7 +183,7 @@ int CPaintCanvas::RedoOne(bool& again) {
         KS_CHECK(pLayer->GetLayerType() != TEXT_LAYER);  // a stroke never names a text layer
         CPaintLayer* paint = pLayer->AsPaintLayer();
         ShowLayerAtStroke(paint, ev.StrokeID);
-        StartRefreshing(pLayer == GetRealActiveLayer());
+        RefreshChangedCells(paint);
         break;
     }
     case SetBackgroundEvent::kClass:

@@ -89,11 +89,6 @@ ZP_RECT CPaintLayer::CellBoundToCanvas(int minX, int minY, int maxX, int maxY, i
     return ZP_RECT{x0, y0, x1 - x0, y1 - y0};
 }
 
-int CPaintLayer::SetActive(bool active) {
-    if (bActived() && !active) m_pCellCache->RemoveCache(false, -1);
-    return CVirtualLayer::SetActive(active);
-}
-
 int CPaintLayer::SetViewPos(ZP_RECT view) {
     SetRequestedView(view);
     SetNeedRefresh();
@@ -155,11 +150,13 @@ int CPaintLayer::UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsi
     // positions is drawn at once, after everything collected before it.
     CImageFilter* filter = FirstFilter();
     const float opacity = m_nAlpha / 255.0f;
+    // Cells of a refresh blended over the layers below them leave the thumbnail as it is.
+    const bool thumbnail = !m_bDrawingCellsOver;
     if (m_nCellDrawDepth > 0 && CCellBatch::CanDrawWithFilter(filter)) {
         // The stroke's thumbnail cells are drawn later with the default filter at full opacity.
-        if (m_bInStrokePoint && !over && filter == nullptr && m_nAlpha == 255) {
+        if (thumbnail && m_bInStrokePoint && !over && filter == nullptr && m_nAlpha == 255) {
             AddStrokeThumbCell(cellX, cellY, cell, thumbRect);
-        } else {
+        } else if (thumbnail) {
             FlushStrokeThumbnail();
             AddPending(m_pendingThumb, m_pThumbnail.get(), over, filter, opacity, cell, thumbRect);
         }
@@ -173,8 +170,9 @@ int CPaintLayer::UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsi
         std::memcpy(flipped + (CELL_SIZE - 1 - row) * kRowBytes, cell + row * kRowBytes, kRowBytes);
     m_pCellTexture->UpdateData(flipped, CELL_SIZE, CELL_SIZE);
     m_pCellTexture->SetImageFilter(FirstFilter(), m_nAlpha / 255.0f);
-    m_pThumbnail->UpdateTextureToFBOInRect(m_pCellTexture.get(), thumbRect.x, thumbRect.y, thumbRect.width,
-                                           thumbRect.height, 1.0f, 1.0f, over);
+    if (thumbnail)
+        m_pThumbnail->UpdateTextureToFBOInRect(m_pCellTexture.get(), thumbRect.x, thumbRect.y, thumbRect.width,
+                                               thumbRect.height, 1.0f, 1.0f, over);
     if (m_bVisible)
         texture->UpdateTextureToFBOInRect(m_pCellTexture.get(), targetRect.x, targetRect.y, targetRect.width,
                                           targetRect.height, 1.0f, 1.0f, over);
@@ -462,13 +460,13 @@ int CPaintLayer::EndOneStroke() {
 
 int CPaintLayer::UndoOneStroke(CDisplayTexture*, int stroke) {
     m_nCurrentStroke = stroke;
-    m_pCellCache->SetCache(stroke);
+    m_pCellCache->SetCache(stroke, &m_changedCells);
     return 0;
 }
 
 int CPaintLayer::RedoOneStroke(CDisplayTexture*, int stroke) {
     m_nCurrentStroke = stroke;
-    m_pCellCache->SetCache(stroke);
+    m_pCellCache->SetCache(stroke, &m_changedCells);
     return 0;
 }
 
@@ -501,6 +499,22 @@ void* CPaintLayer::RefreshThread(void* layer) {
 
 int CPaintLayer::StartRefresh(bool) {
     CancelRefreshing();
+    m_bCellsOnly = false;
+    m_refreshCells.clear();
+    LaunchRefresh();
+    return 0;
+}
+
+int CPaintLayer::StartCellsRefresh(std::vector<STROKE_POSXY> cells, bool over) {
+    CancelRefreshing();
+    m_bCellsOnly = true;
+    m_bCellsOver = over;
+    m_refreshCells = std::move(cells);
+    LaunchRefresh();
+    return 0;
+}
+
+void CPaintLayer::LaunchRefresh() {
     m_nPreviousStatus = m_nStatus;
     m_nStatus = LAYER_STATUS_REFRESHING;
     m_nCancel = 0;
@@ -508,51 +522,79 @@ int CPaintLayer::StartRefresh(bool) {
     m_bHandedOver = false;
     m_bRefreshStarted = true;
     m_refreshThread = std::thread(&CPaintLayer::RefreshThread, this);
-    return 0;
 }
 
 int CPaintLayer::RefreshInThread() {
     KS_TRACE("Thread Started %lx\n", ThreadTag());
     const ViewSnapshot snap = TakeViewSnapshot();
     const ZP_RECT cells = CellRectOfView(snap.requested, snap.offsetX, snap.offsetY);
+    const bool cellsOnly = m_bCellsOnly;
+    const bool cellsOver = m_bCellsOver;
 
     CELL_ITEM marker;
     MakeCellItemMarker(marker, CELL_ITEM_START);
     {
         RuleLockGuard lk(m_layerMutex, LockKind::LayerQueue);
         m_queue.clear();
-        m_queue.push_back(marker);
+        // A refresh of some cells leaves the rest shown as it is.
+        if (!cellsOnly) m_queue.push_back(marker);
     }
 
-    // The cells in view are read from the document all at once, decoded side by side.
     const auto cancelled = [this] { return m_nCancel.load() == 1; };
-    m_pCellCache->LoadCells(cells, cancelled);
+    // Queues one cell; at every 256 items, waits until the GL thread has taken them over. False
+    // when the refresh is cancelled.
+    const auto queue = [&](int cx, int cy, const unsigned char* cell) {
+        bool full = false;
+        {
+            RuleLockGuard lk(m_layerMutex, LockKind::LayerQueue);
+            m_queue.emplace_back();
+            MakeCellItem(m_queue.back(), cx, cy, cell);
+            full = m_queue.size() % kQueuePause == 0;
+        }
+        if (!full) return true;
+        CheckFreeToCallHost();
+        if (m_pCallback) m_pCallback(m_nLayerID, ZPD_NOTIFY_PROGRESS, ZPD_PROGRESS_BATCH_QUEUED, m_pUser);
+        {
+            // Until the GL thread has taken the queue over (it says so at once; a look every
+            // 10 ms all the same) or the refresh is cancelled.
+            HeldLock held(LockKind::LayerQueue);
+            std::unique_lock<std::mutex> lk(m_layerMutex);
+            m_bHandedOver = true;
+            m_queueChanged.notify_all();
+            while (!m_queue.empty() && !cancelled()) m_queueChanged.wait_for(lk, kHandOverLook);
+        }
+        return !cancelled();
+    };
 
-    const bool finished = ForEachNewestCell(
-        *m_pCellCache, CellRangeOf(cells),
-        [&](int cx, int cy, const unsigned char* cell) {
-            bool full = false;
-            {
-                RuleLockGuard lk(m_layerMutex, LockKind::LayerQueue);
-                m_queue.emplace_back();
-                MakeCellItem(m_queue.back(), cx, cy, cell);
-                full = m_queue.size() % kQueuePause == 0;
+    bool finished = true;
+    if (cellsOnly) {
+        // The cells listed that are in view, read all at once. One without a version shows
+        // nothing: it replaces what was there, or is left out when cells are blended over.
+        const CellRange range = CellRangeOf(cells);
+        std::vector<STROKE_POSXY> inView;
+        for (const STROKE_POSXY& c : m_refreshCells)
+            if (range.Contains(c.posX, c.posY)) inView.push_back(c);
+        m_pCellCache->LoadCells(inView, cancelled);
+        unsigned char cell[CELL_BYTES];
+        for (const STROKE_POSXY& c : inView) {
+            if (cancelled()) {
+                finished = false;
+                break;
             }
-            if (!full) return true;
-            CheckFreeToCallHost();
-            if (m_pCallback) m_pCallback(m_nLayerID, ZPD_NOTIFY_PROGRESS, ZPD_PROGRESS_BATCH_QUEUED, m_pUser);
-            {
-                // Until the GL thread has taken the queue over (it says so at once; a look every
-                // 10 ms all the same) or the refresh is cancelled.
-                HeldLock held(LockKind::LayerQueue);
-                std::unique_lock<std::mutex> lk(m_layerMutex);
-                m_bHandedOver = true;
-                m_queueChanged.notify_all();
-                while (!m_queue.empty() && !cancelled()) m_queueChanged.wait_for(lk, kHandOverLook);
+            if (m_pCellCache->GetCellBuffer(c.posX, c.posY, -1, cell) != 0) {
+                if (cellsOver) continue;
+                std::memset(cell, 0, CELL_BYTES);
             }
-            return !cancelled();
-        },
-        cancelled);
+            if (!queue(c.posX, c.posY, cell)) {
+                finished = false;
+                break;
+            }
+        }
+    } else {
+        // The cells in view are read from the document all at once, decoded side by side.
+        m_pCellCache->LoadCells(cells, cancelled);
+        finished = ForEachNewestCell(*m_pCellCache, CellRangeOf(cells), queue, cancelled);
+    }
 
     if (!finished) {
         m_nCancel = 0;
@@ -573,8 +615,8 @@ int CPaintLayer::RefreshInThread() {
         if (m_pCallback) m_pCallback(m_nLayerID, ZPD_NOTIFY_PROGRESS, ZPD_PROGRESS_ALL_QUEUED, m_pUser);
     }
 
-    // Only the active layer keeps its cells in memory between refreshes.
-    if (!CVirtualLayer::bActived()) m_pCellCache->RemoveCache(false, -1);
+    // The cells read stay in the cache for the next refresh; the canvas frees those of layers
+    // that are not active beyond its budget (CPaintCanvas::TrimKeptCells).
     KS_TRACE("Thread Exited %lx\n", ThreadTag());
     m_nExited = 1;  // the thread's last access to the layer
     return 0;
@@ -587,15 +629,20 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
     m_bHandedOver = false;  // what was handed over is taken now
     // The cells of one drain are drawn together, in queue order.
     BeginCellDraws();
+    // A refresh of some cells replaces each where it is shown (unless asked to blend them over);
+    // a whole refresh draws its cells over what it cleared at its start.
+    const bool over = !m_bCellsOnly || m_bCellsOver;
+    m_bDrawingCellsOver = m_bCellsOnly && m_bCellsOver;
     for (CELL_ITEM& item : m_queue) {
         if (item.kind == CELL_ITEM_CELL) {
-            UpdateCell(texture, item.x, item.y, item.data, true);
+            UpdateCell(texture, item.x, item.y, item.data, over);
         } else if (item.kind == CELL_ITEM_START) {
             FlushCellDraws();
             m_pThumbnail->ClearFBO(0, 0, 0, 0, nullptr);
         } else {
             KS_CHECK(item.kind == CELL_ITEM_END);
             EndCellDraws();
+            m_bDrawingCellsOver = false;
             m_nStatus = LAYER_STATUS_IDLE;
             m_rectShownView = GetRequestedView();
             m_queue.clear();
@@ -608,6 +655,7 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
         }
     }
     EndCellDraws();
+    m_bDrawingCellsOver = false;
     m_queue.clear();
     const int status = m_nStatus;
     lk.unlock();

@@ -38,13 +38,19 @@ public:
 
     CPaintLayer* AsPaintLayer() override { return this; }
     ZP_RECT GetBoundRect() override;
-    int SetActive(bool active) override;
     int SetViewPos(ZP_RECT view) override;
     int SetNeedRefresh() override;
     int Clear(CDisplayTexture* texture, int stroke) override;
 
     // Refresh protocol.
     int StartRefresh(bool unused) override;
+    // A refresh of the cells listed only (those of the requested view): each is read at the
+    // cache's history point and UpdateInfoToTexture draws it in place of what its place shows,
+    // in the target and the thumbnail (transparent when it has no version there); the rest is
+    // left as it is. With over, the cells that have a version are blended over the target
+    // instead (the caller cleared their places and draws the layers below them first), and the
+    // thumbnail, whose pixels do not change, is left alone.
+    int StartCellsRefresh(std::vector<STROKE_POSXY> cells, bool over = false);
     int UpdateInfoToTexture(CDisplayTexture* texture, bool unused) override;
     int PostCancelRefreshing() override;
     int CancelRefreshing() override;
@@ -61,6 +67,8 @@ public:
     virtual int EndOneStroke();
     virtual int UndoOneStroke(CDisplayTexture* texture, int stroke);
     virtual int RedoOneStroke(CDisplayTexture* texture, int stroke);
+    // The cells whose version shown changed with the last UndoOneStroke or RedoOneStroke.
+    const std::vector<STROKE_POSXY>& ChangedCells() const { return m_changedCells; }
     virtual int ImportImageData(CDisplayTexture* texture, unsigned char* rgba, int w, int h, int x, int y, int stroke);
     virtual int UpdateCellToDisplay(CDisplayTexture* texture, int cellX, int cellY, bool over);
     virtual int CopyCellFromPositon(int x, int y, unsigned char* out);
@@ -149,6 +157,14 @@ protected:
     // at a multiple of 256, queued its end marker, or stopped).
     std::condition_variable m_queueChanged;
     bool m_bHandedOver = false;
+    // The refresh running refreshes these cells only (StartCellsRefresh); set before its thread
+    // starts, left as they are until the next start.
+    bool m_bCellsOnly = false;
+    bool m_bCellsOver = false;
+    std::vector<STROKE_POSXY> m_refreshCells;
+    // UpdateInfoToTexture is drawing the cells of a cells refresh blended over the target.
+    bool m_bDrawingCellsOver = false;
+    std::vector<STROKE_POSXY> m_changedCells;
     // The stroke in progress keeps new paint only where the mask is set.
     bool m_bStrokeMasked;
     // A stroke has begun and its brush has not painted yet: its first point starts the brush
@@ -156,6 +172,8 @@ protected:
     bool m_bBrushToStart = false;
 
 private:
+    // Starts the refresh thread on what StartRefresh or StartCellsRefresh set up.
+    void LaunchRefresh();
     void JoinRefreshThread();
     // Sets the cancel flag and wakes a producer waiting at a hand-over.
     void AskThreadToStop();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "zarvolib/tiledsurface.h"
@@ -38,6 +39,13 @@ inline int trunc_to_int(float v) {
     if (!(v > -2.0e9f)) return v != v ? 0 : -2000000000;
     if (v > 2.0e9f) return 2000000000;
     return static_cast<int>(v);
+}
+
+// hypotf(x, y): the C library computes it as the square root of x * x + y * y in double
+// precision, rounded to single; done here inline, the same operations give the same result.
+inline float hypot_of(float x, float y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return hypotf(x, y);
+    return static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y));
 }
 
 }  // namespace
@@ -227,6 +235,7 @@ Brush::~Brush() {
 void Brush::set_base_value(int id, float value) {
     if (id < 0 || id >= BRUSH_SETTINGS_COUNT) return;
     settings[id]->base_value = value;
+    plan_due_ = true;
     settings_base_values_have_changed();
 }
 
@@ -237,12 +246,22 @@ float Brush::get_base_value(int id) const {
 
 bool Brush::set_mapping_n(int id, int input, int n) {
     if (id < 0 || id >= BRUSH_SETTINGS_COUNT) return false;
+    plan_due_ = true;
     return settings[id]->set_n(input, n);
 }
 
 bool Brush::set_mapping_point(int id, int input, int index, float x, float y) {
     if (id < 0 || id >= BRUSH_SETTINGS_COUNT) return false;
     return settings[id]->set_point(input, index, x, y);
+}
+
+void Brush::make_setting_plan() {
+    curve_setting_count_ = 0;
+    for (int i = 0; i < BRUSH_SETTINGS_COUNT; i++) {
+        plain_values_[i] = settings[i]->base_value;
+        if (settings[i]->inputs_used > 0) curve_settings_[curve_setting_count_++] = i;
+    }
+    plan_due_ = false;
 }
 
 const Mapping* Brush::get_mapping(int id) const {
@@ -270,6 +289,63 @@ void Brush::settings_base_values_have_changed() {
     }
 }
 
+float Brush::ExpMemo::operator()(float x) {
+    unsigned b;
+    std::memcpy(&b, &x, sizeof b);
+    if (b != bits) {
+        bits = b;
+        result = expf(x);
+    }
+    return result;
+}
+
+template <class F>
+float Brush::Memo::operator()(float a, float b, F f) {
+    unsigned in[2];
+    std::memcpy(&in[0], &a, sizeof in[0]);
+    std::memcpy(&in[1], &b, sizeof in[1]);
+    if (!known || in[0] != bits[0] || in[1] != bits[1]) {
+        known = true;
+        bits[0] = in[0];
+        bits[1] = in[1];
+        result = f(a, b);
+    }
+    return result;
+}
+
+void Brush::HsvToRgbMemo::operator()(float* h, float* s, float* v) {
+    unsigned b[3];
+    std::memcpy(&b[0], h, sizeof b[0]);
+    std::memcpy(&b[1], s, sizeof b[1]);
+    std::memcpy(&b[2], v, sizeof b[2]);
+    if (!known || b[0] != bits[0] || b[1] != bits[1] || b[2] != bits[2]) {
+        known = true;
+        std::memcpy(bits, b, sizeof bits);
+        rgb[0] = *h;
+        rgb[1] = *s;
+        rgb[2] = *v;
+        hsv_to_rgb_float(&rgb[0], &rgb[1], &rgb[2]);
+    }
+    *h = rgb[0];
+    *s = rgb[1];
+    *v = rgb[2];
+}
+
+bool Brush::smudge_in_use() const {
+    return settings[BRUSH_SMUDGE]->base_value != 0.0f || settings[BRUSH_SMUDGE]->inputs_used > 0;
+}
+
+void Brush::take_due_smudge_sample(Surface* surface) {
+    smudge_sample_due_ = false;
+    float r, g, b, a;
+    surface->get_color(smudge_sample_x_, smudge_sample_y_, smudge_sample_radius_, &r, &g, &b, &a);
+    // premultiplied, as at the stroke's first point
+    states.smudge_r = r * a;
+    states.smudge_g = g * a;
+    states.smudge_b = b * a;
+    states.smudge_alpha = a;
+}
+
 void Brush::update_states_and_setting_values(float step_dx, float step_dy, float step_dpressure, float step_dtime) {
     if (step_dtime < 0.0f) {
         KS_TRACE("Time is running backwards!\n");
@@ -282,7 +358,7 @@ void Brush::update_states_and_setting_values(float step_dx, float step_dy, float
     s.track_x += step_dx;
     s.track_y += step_dy;
     s.track_pressure = clampf(s.track_pressure + step_dpressure, 0.0f, 1.0f);
-    float base_radius = expf(settings[BRUSH_RADIUS_LOGARITHMIC]->base_value);
+    float base_radius = this->base_radius();
 
     float threshold = settings[BRUSH_STROKE_THRESHOLD]->base_value;
     if (s.stroke_active == 0.0f) {
@@ -296,47 +372,59 @@ void Brush::update_states_and_setting_values(float step_dx, float step_dy, float
 
     float inputs[INPUT_COUNT];
     inputs[INPUT_PRESSURE] = s.track_pressure;
-    inputs[INPUT_SPEED1] = logf(speed_mapping_gamma[0] + s.slow_speed1) * speed_mapping_m[0] + speed_mapping_q[0];
-    inputs[INPUT_SPEED2] = logf(speed_mapping_gamma[1] + s.slow_speed2) * speed_mapping_m[1] + speed_mapping_q[1];
+    auto log = [](float v, float) { return logf(v); };
+    inputs[INPUT_SPEED1] =
+        log_speed1_(speed_mapping_gamma[0] + s.slow_speed1, 0.0f, log) * speed_mapping_m[0] + speed_mapping_q[0];
+    inputs[INPUT_SPEED2] =
+        log_speed2_(speed_mapping_gamma[1] + s.slow_speed2, 0.0f, log) * speed_mapping_m[1] + speed_mapping_q[1];
     inputs[INPUT_RANDOM] = static_cast<float>(g_rand_double(rng));
     inputs[INPUT_STROKE] = std::min(s.stroke_phase, 1.0f);
-    inputs[INPUT_DIRECTION] = fmodf(atan2f(s.heading_dy, s.heading_dx) / (2.0f * kPi) * 360.0f + 180.0f, 180.0f);
+    inputs[INPUT_DIRECTION] = direction_(s.heading_dy, s.heading_dx, [](float dy, float dx) {
+        return fmodf(atan2f(dy, dx) / (2.0f * kPi) * 360.0f + 180.0f, 180.0f);
+    });
     inputs[INPUT_CUSTOM] = s.custom_value;
 
     float norm_dx = step_dx / step_dtime / base_radius;
     float norm_dy = step_dy / step_dtime / base_radius;
     float norm_speed = sqrtf(norm_dx * norm_dx + norm_dy * norm_dy);
 
-    for (int i = 0; i < BRUSH_SETTINGS_COUNT; i++) settings_value[i] = settings[i]->calculate(inputs);
+    // Every setting's value: its base value, shifted by its curves when it has any.
+    if (plan_due_) make_setting_plan();
+    std::memcpy(settings_value, plain_values_, sizeof settings_value);
+    for (int k = 0; k < curve_setting_count_; k++) {
+        const int i = curve_settings_[k];
+        settings_value[i] = settings[i]->calculate(inputs);
+    }
 
-    auto decay = [](float u, float c) {
-        float h = c > 0.001f ? expf(-u / c) : 0.0f;
+    auto decay = [](float u, float c, Memo& e) {
+        float h = c > 0.001f ? e(u, c, [](float u, float c) { return expf(-u / c); }) : 0.0f;
         return 1.0f - h;
     };
 
     {
-        float fac = decay(1.0f, settings_value[BRUSH_SLOW_TRACKING_PER_DAB]);
+        float fac = decay(1.0f, settings_value[BRUSH_SLOW_TRACKING_PER_DAB], decay_slow_tracking_);
         s.dab_x += (s.track_x - s.dab_x) * fac;
         s.dab_y += (s.track_y - s.dab_y) * fac;
     }
     {
-        float fac = decay(step_dtime, settings_value[BRUSH_SPEED1_SLOWNESS]);
+        float fac = decay(step_dtime, settings_value[BRUSH_SPEED1_SLOWNESS], decay_speed1_);
         s.slow_speed1 += (norm_speed - s.slow_speed1) * fac;
-        fac = decay(step_dtime, settings_value[BRUSH_SPEED2_SLOWNESS]);
+        fac = decay(step_dtime, settings_value[BRUSH_SPEED2_SLOWNESS], decay_speed2_);
         s.slow_speed2 += (norm_speed - s.slow_speed2) * fac;
     }
     {
-        float time_constant = expf(settings_value[BRUSH_OFFSET_BY_SPEED_SLOWNESS] * 0.01f) - 1.0f;
+        float time_constant = exp_offset_slowness_(settings_value[BRUSH_OFFSET_BY_SPEED_SLOWNESS] * 0.01f) - 1.0f;
         if (time_constant < 0.002f) time_constant = 0.002f;
-        float fac = decay(step_dtime, time_constant);
+        float fac = decay(step_dtime, time_constant, decay_offset_);
         s.slow_dx += (norm_dx - s.slow_dx) * fac;
         s.slow_dy += (norm_dy - s.slow_dy) * fac;
     }
     {
         float dx = step_dx / base_radius;
         float dy = step_dy / base_radius;
-        float step_in_dabtime = hypotf(dx, dy);
-        float fac = decay(step_in_dabtime, expf(settings_value[BRUSH_DIRECTION_FILTER] * 0.5f) - 1.0f);
+        float step_in_dabtime = step_in_dabtime_(dx, dy, hypot_of);
+        float fac = decay(step_in_dabtime, exp_direction_filter_(settings_value[BRUSH_DIRECTION_FILTER] * 0.5f) - 1.0f,
+                          decay_direction_);
         float dx_old = s.heading_dx;
         float dy_old = s.heading_dy;
         // Direction counts modulo 180 degrees: follow whichever sign is closer.
@@ -349,12 +437,12 @@ void Brush::update_states_and_setting_values(float step_dx, float step_dy, float
         s.heading_dy += (dy - s.heading_dy) * fac;
     }
     {
-        float fac = decay(0.1f, settings_value[BRUSH_CUSTOM_INPUT_SLOWNESS]);
+        float fac = decay(0.1f, settings_value[BRUSH_CUSTOM_INPUT_SLOWNESS], decay_custom_);
         s.custom_value += (settings_value[BRUSH_CUSTOM_INPUT] - s.custom_value) * fac;
     }
 
     {
-        float frequency = expf(-settings_value[BRUSH_STROKE_DURATION_LOGARITHMIC]);
+        float frequency = exp_stroke_duration_(-settings_value[BRUSH_STROKE_DURATION_LOGARITHMIC]);
         s.stroke_phase += norm_speed * step_dtime * frequency;
         if (s.stroke_phase < 0.0f) s.stroke_phase = 0.0f;
         float wrap = 1.0f + settings_value[BRUSH_STROKE_HOLDTIME];
@@ -368,7 +456,7 @@ void Brush::update_states_and_setting_values(float step_dx, float step_dy, float
         }
     }
 
-    s.dab_radius = clampf(expf(settings_value[BRUSH_RADIUS_LOGARITHMIC]), 0.2f, 800.0f);
+    s.dab_radius = clampf(exp_dab_radius_(settings_value[BRUSH_RADIUS_LOGARITHMIC]), 0.2f, 800.0f);
     s.dab_ratio = settings_value[BRUSH_ELLIPTICAL_DAB_RATIO];
     s.dab_angle = settings_value[BRUSH_ELLIPTICAL_DAB_ANGLE];
 }
@@ -394,7 +482,7 @@ bool Brush::prepare_and_draw_dab(Surface* surface) {
 
     float x = s.dab_x;
     float y = s.dab_y;
-    float base_radius = expf(settings[BRUSH_RADIUS_LOGARITHMIC]->base_value);
+    float base_radius = this->base_radius();
 
     if (value[BRUSH_OFFSET_BY_SPEED] != 0.0f) {
         x += s.slow_dx * value[BRUSH_OFFSET_BY_SPEED] * 0.1f * base_radius;
@@ -416,6 +504,8 @@ bool Brush::prepare_and_draw_dab(Surface* surface) {
         alpha_correction = alpha_correction * alpha_correction;
         if (alpha_correction <= 1.0f) opaque *= alpha_correction;
     }
+
+    if (smudge_sample_due_ && smudge_in_use()) take_due_smudge_sample(surface);
 
     float color_h = settings[BRUSH_COLOR_H]->base_value;
     float color_s = settings[BRUSH_COLOR_S]->base_value;
@@ -479,17 +569,17 @@ bool Brush::prepare_and_draw_dab(Surface* surface) {
         color_v = v;
     }
 
-    hsv_to_rgb_float(&color_h, &color_s, &color_v);
+    dab_colour_(&color_h, &color_s, &color_v);
     return surface->draw_dab(x, y, radius, color_h, color_s, color_v, opaque, value[BRUSH_HARDNESS],
                              eraser_target_alpha, s.dab_ratio, s.dab_angle);
 }
 
 float Brush::count_dabs_to(float x, float y, float, float dt) {
     DabState& s = states;
-    if (s.dab_radius == 0.0f) s.dab_radius = expf(settings[BRUSH_RADIUS_LOGARITHMIC]->base_value);
+    if (s.dab_radius == 0.0f) s.dab_radius = this->base_radius();
     s.dab_radius = clampf(s.dab_radius, 0.2f, 800.0f);
 
-    float base_radius = clampf(expf(settings[BRUSH_RADIUS_LOGARITHMIC]->base_value), 0.2f, 800.0f);
+    float base_radius = clampf(this->base_radius(), 0.2f, 800.0f);
     float xx = x - s.track_x;
     float yy = y - s.track_y;
     float dist;
@@ -501,7 +591,7 @@ float Brush::count_dabs_to(float x, float y, float, float dt) {
         float xxr = yy * sn + xx * cs;
         dist = sqrtf(yyr * yyr + xxr * xxr);
     } else {
-        dist = hypotf(xx, yy);
+        dist = hypot_of(xx, yy);
     }
 
     float res1 = dist / s.dab_radius * settings[BRUSH_DABS_PER_ACTUAL_RADIUS]->base_value;
@@ -544,7 +634,7 @@ void Brush::stroke_to_point(Surface* surface, float x, float y, float pressure, 
     if (base_tracking_noise != 0.0f) {
         // Bounded like every other radius of the engine, and the amount to the setting's
         // range, so that a settings text cannot throw the followed position kilometres away.
-        float base_radius = clampf(expf(settings[BRUSH_RADIUS_LOGARITHMIC]->base_value), 0.2f, 800.0f);
+        float base_radius = clampf(this->base_radius(), 0.2f, 800.0f);
         float amount = std::min(std::fabs(base_tracking_noise), kMaxTrackingNoise);
         float noise = amount * base_radius;
         x += rand_gauss(rng) * noise;
@@ -573,11 +663,21 @@ void Brush::stroke_to_point(Surface* surface, float x, float y, float pressure, 
         s.track_y = s.dab_y = y;
         s.track_pressure = pressure;
         s.stroke_phase = 1.0f;
-        float radius = expf(settings[BRUSH_RADIUS_LOGARITHMIC]->base_value) *
-                       (1.0f + 2.0f * settings[BRUSH_OFFSET_BY_RANDOM]->base_value);
+        float radius = base_radius() * (1.0f + 2.0f * settings[BRUSH_OFFSET_BY_RANDOM]->base_value);
+        const float px = static_cast<float>(trunc_to_int(x + 0.5f));
+        const float py = static_cast<float>(trunc_to_int(y + 0.5f));
         float r, g, b, a;
-        surface->get_color(static_cast<float>(trunc_to_int(x + 0.5f)), static_cast<float>(trunc_to_int(y + 0.5f)),
-                           radius, &r, &g, &b, &a);
+        smudge_sample_due_ = false;
+        if (smudge_in_use()) {
+            surface->get_color(px, py, radius, &r, &g, &b, &a);
+        } else if (!surface->get_color_unless_costly(px, py, radius, &r, &g, &b, &a)) {
+            // Nothing reads the colour unless the smudge comes into use before the next stroke.
+            smudge_sample_due_ = true;
+            smudge_sample_x_ = px;
+            smudge_sample_y_ = py;
+            smudge_sample_radius_ = radius;
+            return;
+        }
         // premultiplied, as every later pick-up stores it: a sample of nothing carries no colour
         s.smudge_r = r * a;
         s.smudge_g = g * a;
@@ -737,6 +837,7 @@ void Brush::stroketo(Surface* surface, float x, float y, float pressure, double 
 
 void Brush::begin_stroke() {
     states = DabState{};
+    smudge_sample_due_ = false;
     m_OldPoint.clear();
 }
 

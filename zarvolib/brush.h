@@ -113,6 +113,7 @@ public:
 
     DabState states{};
     GRand* rng;
+    // Changed only through the setters above, which keep the update step's plan (below) true.
     Mapping* settings[BRUSH_SETTINGS_COUNT];
     float settings_value[BRUSH_SETTINGS_COUNT];
     float speed_mapping_gamma[2];
@@ -127,4 +128,53 @@ private:
     bool in_smoothing_ = false;
     long dab_budget_ = 0;
     double area_budget_ = 0.0;
+
+    // What the update step computes: the settings whose current value follows input curves, and
+    // the base values that are the current values of the others. Made again when a setter has
+    // changed a setting.
+    void make_setting_plan();
+    bool plan_due_ = true;
+    int curve_settings_[BRUSH_SETTINGS_COUNT] = {};
+    int curve_setting_count_ = 0;
+    float plain_values_[BRUSH_SETTINGS_COUNT] = {};
+
+    // Whether the smudge colour can reach a dab: a smudge setting other than 0 or with input
+    // curves. Without it the colours in the dab state are never read.
+    bool smudge_in_use() const;
+    // A stroke's starting colour that the surface left out (the brush did not smudge, and the
+    // disc was costly to sample): taken when the smudge first comes into use in the stroke.
+    bool smudge_sample_due_ = false;
+    float smudge_sample_x_ = 0.0f;
+    float smudge_sample_y_ = 0.0f;
+    float smudge_sample_radius_ = 0.0f;
+    void take_due_smudge_sample(Surface* surface);
+
+    // The dab loop computes the same exponentials and colours from the same arguments again and
+    // again (base values, and current values of settings without input curves). Each memo keeps
+    // its last argument, compared bit for bit, and result: the results are those of computing
+    // anew.
+    struct ExpMemo {
+        float operator()(float x);
+        unsigned bits = 0;  // of +0.0f, whose exponential is 1
+        float result = 1.0f;
+    };
+    // The same for a function of one or two floats (b is 0 for one).
+    struct Memo {
+        template <class F>
+        float operator()(float a, float b, F f);
+        bool known = false;
+        unsigned bits[2] = {0, 0};
+        float result = 0.0f;
+    };
+    struct HsvToRgbMemo {
+        void operator()(float* h, float* s, float* v);
+        bool known = false;
+        unsigned bits[3] = {0, 0, 0};
+        float rgb[3] = {0.0f, 0.0f, 0.0f};
+    };
+    ExpMemo exp_base_radius_, exp_dab_radius_, exp_offset_slowness_, exp_direction_filter_, exp_stroke_duration_;
+    Memo decay_slow_tracking_, decay_speed1_, decay_speed2_, decay_offset_, decay_direction_, decay_custom_,
+        log_speed1_, log_speed2_, direction_, step_in_dabtime_;
+    HsvToRgbMemo dab_colour_;
+    float base_radius() { return exp_base_radius_(settings[BRUSH_RADIUS_LOGARITHMIC]->base_value); }
 };

@@ -46,9 +46,8 @@ bool Mapping::get_point(int input, int index, float* x, float* y) const {
     return true;
 }
 
-float Mapping::calculate(const float* data) const {
+float Mapping::calculate_curves(const float* data) const {
     float result = base_value;
-    if (inputs_used == 0) return result;
 
     for (int j = 0; j < inputs; j++) {
         const ControlPoints& p = pointsList[j];

@@ -20,13 +20,15 @@ public:
     bool get_point(int input, int index, float* x, float* y) const;
 
     // The setting's current value for the given input values (one per input).
-    float calculate(const float* data) const;
+    float calculate(const float* data) const { return inputs_used == 0 ? base_value : calculate_curves(data); }
 
     float base_value = 0.0f;
     int inputs;
     int inputs_used = 0;
 
 private:
+    float calculate_curves(const float* data) const;
+
     struct ControlPoints {
         float xvalues[MAPPING_MAX_POINTS];
         float yvalues[MAPPING_MAX_POINTS];

@@ -36,7 +36,8 @@ struct BlendColour {
     int32_t c[4];
     alignas(64) int16_t pairs[32];
     BlendColour(int32_t r, int32_t g, int32_t b, int32_t unit) : c{r, g, b, unit} {
-        for (int i = 0; i < 32; i++) pairs[i] = static_cast<int16_t>(c[i % 4]);
+        for (int i = 0; i < 4; i++) pairs[i] = static_cast<int16_t>(c[i]);
+        for (int n = 4; n < 32; n *= 2) std::memcpy(pairs + n, pairs, n * sizeof(pairs[0]));
     }
 };
 
@@ -439,8 +440,8 @@ TiledSurface::TiledSurface() = default;
 TiledSurface::~TiledSurface() = default;
 
 unsigned char* TiledSurface::get_tile_memory(int tx, int ty, bool readonly) {
-    TileMemo& memo = m_Memo[static_cast<unsigned>(tx * 31 + ty) % kTileMemoSize];
-    const bool known = memo.valid && memo.tx == tx && memo.ty == ty;
+    TileMemo& memo = m_Memo[MemoSlot(tx, ty)];
+    const bool known = memo.generation == m_nMemoGeneration && memo.tx == tx && memo.ty == ty;
     if (known && (readonly || memo.written)) return memo.mem;
 
     unsigned char* mem = ZPD_GetTileMemory(m_pTileSource, tx, ty, readonly ? 1 : 0);
@@ -452,12 +453,15 @@ unsigned char* TiledSurface::get_tile_memory(int tx, int ty, bool readonly) {
             entered.first->second = mem;
         m_StrokeDirty[tx][ty] = mem;
     }
-    if (atomic > 0 && mem) memo = TileMemo{tx, ty, mem, true, !readonly};
+    if (atomic > 0 && mem) memo = TileMemo{tx, ty, mem, m_nMemoGeneration, !readonly};
     return mem;
 }
 
 void TiledSurface::ForgetTiles() {
-    for (TileMemo& m : m_Memo) m.valid = false;
+    if (++m_nMemoGeneration != 0) return;
+    // After the counter went round, no entry may look valid by chance.
+    for (TileMemo& m : m_Memo) m.generation = 0;
+    m_nMemoGeneration = 1;
 }
 
 void TiledSurface::begin_atomic() {
@@ -597,6 +601,13 @@ bool TiledSurface::draw_dab(float x, float y, float radius, float color_r, float
             paint(tile, params, xc, yc, px0, px1, py0, py1);
         }
     }
+    return true;
+}
+
+bool TiledSurface::get_color_unless_costly(float x, float y, float radius, float* color_r, float* color_g,
+                                           float* color_b, float* color_a) {
+    if (radius > kCheapSampleRadius) return false;
+    get_color(x, y, radius, color_r, color_g, color_b, color_a);
     return true;
 }
 

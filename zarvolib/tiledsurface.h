@@ -15,6 +15,15 @@ public:
                           float hardness, float alpha_eraser, float aspect_ratio, float angle) = 0;
     virtual void get_color(float x, float y, float radius, float* color_r, float* color_g, float* color_b,
                            float* color_a) = 0;
+    // The colour under a disc for a caller that may never look at it (the starting colour of a
+    // brush that does not smudge): a surface on which that disc costs much to sample may leave
+    // it out and answer false, and the caller samples with get_color if it comes to need the
+    // colour. The default samples at once.
+    virtual bool get_color_unless_costly(float x, float y, float radius, float* color_r, float* color_g, float* color_b,
+                                         float* color_a) {
+        get_color(x, y, radius, color_r, color_g, color_b, color_a);
+        return true;
+    }
     // True once the input point being painted has reached as much of the surface as one point
     // may: the rest of its movement is followed without dabs.
     virtual bool is_full() const { return false; }
@@ -29,6 +38,11 @@ public:
                   float hardness, float alpha_eraser, float aspect_ratio, float angle) override;
     void get_color(float x, float y, float radius, float* color_r, float* color_g, float* color_b,
                    float* color_a) override;
+    // Samples discs up to kCheapSampleRadius at once; larger ones, a serial sum over every pixel
+    // they cover, are left out.
+    bool get_color_unless_costly(float x, float y, float radius, float* color_r, float* color_g, float* color_b,
+                                 float* color_a) override;
+    static constexpr float kCheapSampleRadius = 16.0f;
 
     unsigned char* get_tile_memory(int tx, int ty, bool readonly);
 
@@ -66,18 +80,25 @@ private:
     // Tiles already fetched in the current atomic section. The cell cache keeps its buffers
     // while a stroke paints, so a dab that reaches a tile an earlier dab of the same input point
     // fetched takes the buffer from here instead of asking the cache again; the first fetch of
-    // each tile for writing still goes to the cache and into the dirty maps.
+    // each tile for writing still goes to the cache and into the dirty maps. Direct-mapped by
+    // tile position, large enough that the tiles of the largest dab (radius 800, 26 x 26 tiles)
+    // never evict each other. An entry is valid while its generation is the memo's: forgetting
+    // every tile is one increment.
     struct TileMemo {
         int tx;
         int ty;
         unsigned char* mem;
-        bool valid;
+        unsigned generation;
         bool written;
     };
-    static constexpr int kTileMemoSize = 64;
+    static constexpr int kTileMemoSize = 1024;
+    static unsigned MemoSlot(int tx, int ty) {
+        return (static_cast<unsigned>(tx) * 31u + static_cast<unsigned>(ty)) % kTileMemoSize;
+    }
     void ForgetTiles();
 
     TileMemo m_Memo[kTileMemoSize] = {};
+    unsigned m_nMemoGeneration = 1;
 
     using DirtyMap = std::map<int, std::map<int, unsigned char*>>;
     static int CountTiles(const DirtyMap& map);

@@ -53,11 +53,12 @@ void CCellBatch::UploadAtlas(size_t first, size_t count) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, oldUnpack);
 }
 
-QVPixelBox CCellBatch::RectsBox(int targetHeight) const {
-    QVPixelBox box;
+std::vector<QVPixelBox> CCellBatch::RectsBoxes(int targetHeight) const {
+    std::vector<QVPixelBox> boxes;
+    boxes.reserve(m_rects.size());
     for (const QV_RECT& r : m_rects)
-        box.Add(QVPixelBox::Around(r.x, float(targetHeight) - r.y - r.height, r.width, r.height));
-    return box;
+        boxes.push_back(QVPixelBox::Around(r.x, float(targetHeight) - r.y - r.height, r.width, r.height));
+    return boxes;
 }
 
 bool CCellBatch::WriteAlignedCells(CDisplayTexture* target) {
@@ -78,7 +79,7 @@ bool CCellBatch::WriteAlignedCells(CDisplayTexture* target) {
         return ra.y != rb.y ? ra.y < rb.y : ra.x < rb.x;
     });
 
-    target->NoteWritten(RectsBox(height));
+    for (const QVPixelBox& box : RectsBoxes(height)) target->NoteWritten(box);
     GLint oldUnpack = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &oldUnpack);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -151,7 +152,7 @@ int CCellBatch::Flush(CDisplayTexture* target, bool blend, CImageFilter* filter,
     const float targetH = float(target->GetHeight());
     const float texel = 1.0f / float(kAtlasSide);
 
-    target->Begin(RectsBox(target->GetHeight()));
+    target->Begin(RectsBoxes(target->GetHeight()));
     {
         QVBlendGuard blending(GL_ONE, blend ? GL_ONE_MINUS_SRC_ALPHA : GL_ZERO);
         if (program) {

@@ -59,8 +59,8 @@ private:
     // target's texture, a run of neighbouring cells per upload. False (nothing done) when a cell
     // is scaled, off the pixel grid or not inside the target.
     bool WriteAlignedCells(CDisplayTexture* target);
-    // The pixels of a target of that height the queued cells cover (y up).
-    QVPixelBox RectsBox(int targetHeight) const;
+    // The pixels of a target of that height each queued cell covers (y up).
+    std::vector<QVPixelBox> RectsBoxes(int targetHeight) const;
 
     std::vector<unsigned char> m_cells;  // queued cells, 16384 bytes each
     std::vector<QV_RECT> m_rects;

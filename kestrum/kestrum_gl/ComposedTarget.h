@@ -1,11 +1,15 @@
 // A render target that holds sources composited in order, each blended premultiplied over the
 // ones before it on a transparent start, and is kept up to date box by box.
 //
-// It watches every texture it may compose. Compose draws again only the box that changed in
-// the sources since the last compose: the box is cleared and every source drawn over it with
-// the scissor on, which gives exactly the pixels of composing everything, for it changes only
-// which fragments are written. A source drawn through a filter of its own may read neighbouring
-// texels, so any change of it, and any change of the list, composes everything.
+// It watches every texture it may compose. Compose draws again only the region that changed in
+// the sources since the last compose (the tiles of it, see QVPixelRegion): there the first
+// source replaces what the target holds (which is what it gives blended over a transparent
+// start) and every other source is blended over it, each source in one draw over the region's
+// boxes at the texels the whole draw would sample, which gives exactly the pixels of composing
+// everything. A source drawn through a filter of its own may read neighbouring texels, so any
+// change of it, and any change of the list, composes everything; an unchanged one is drawn
+// whole with the scissor on each box. A source known to be transparent there (and drawn without
+// a filter) is left out: blended over, it changes nothing.
 #ifndef KESTRUM_GL_COMPOSEDTARGET_H
 #define KESTRUM_GL_COMPOSEDTARGET_H
 
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "kestrum/kestrum_gl/PixelBox.h"
+#include "kestrum/kestrum_gl/PixelRegion.h"
 
 class CDisplayTexture;
 class CImageFilter;
@@ -40,18 +45,20 @@ public:
     // The target was drawn into otherwise: the next compose does everything.
     void Forget() { m_bValid = false; }
     // The pixels that changed in the sources since the last compose (everything when the next
-    // compose cannot go by box), for a caller weighing whether to compose now.
-    QVPixelBox Pending(const std::vector<Source>& sources) const;
+    // compose cannot go by region), for a caller weighing whether to compose now.
+    QVPixelRegion Pending(const std::vector<Source>& sources) const;
 
 private:
     struct Watched {
         CDisplayTexture* texture;
-        QVPixelBox changes;
+        QVPixelRegion changes;
     };
-    const QVPixelBox* ChangesOf(const CDisplayTexture* texture) const;
+    const QVPixelRegion* ChangesOf(const CDisplayTexture* texture) const;
     // Whether the next compose of sources must do everything.
     bool NeedsEverything(const std::vector<Source>& sources) const;
-    void Draw(const Source& source, const QVPixelBox* box);
+    // Draws a source over the whole target, or over boxes only (replacing them when first).
+    void Draw(const Source& source);
+    void Draw(const Source& source, const std::vector<QVPixelBox>& boxes, bool first);
 
     CDisplayTexture* m_pTarget;
     std::vector<std::unique_ptr<Watched>> m_watched;

@@ -84,6 +84,11 @@ void CDisplayTexture::Begin(const QVPixelBox& changed) {
     BindFramebuffer();
 }
 
+void CDisplayTexture::Begin(const std::vector<QVPixelBox>& changed) {
+    for (const QVPixelBox& box : changed) NoteChanged(box, true);
+    BindFramebuffer();
+}
+
 void CDisplayTexture::End() {
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(m_nSavedFBO));
     glPopAttrib();
@@ -94,17 +99,17 @@ void CDisplayTexture::NoteChanged(const QVPixelBox& box, bool addsContent) {
     if (inside.Empty()) return;
     if (m_beforeChange) m_beforeChange();
     if (addsContent) m_content.Add(inside);
-    for (QVPixelBox* w : m_watchers) w->Add(inside);
+    for (QVPixelRegion* w : m_watchers) w->Add(inside);
 }
 
 void CDisplayTexture::NoteWritten(const QVPixelBox& box) { NoteChanged(box, true); }
 
-void CDisplayTexture::Watch(QVPixelBox* changes) {
+void CDisplayTexture::Watch(QVPixelRegion* changes) {
     if (changes != nullptr && std::find(m_watchers.begin(), m_watchers.end(), changes) == m_watchers.end())
         m_watchers.push_back(changes);
 }
 
-void CDisplayTexture::Unwatch(QVPixelBox* changes) {
+void CDisplayTexture::Unwatch(QVPixelRegion* changes) {
     m_watchers.erase(std::remove(m_watchers.begin(), m_watchers.end(), changes), m_watchers.end());
 }
 
@@ -178,6 +183,44 @@ void CDisplayTexture::BlendBox(CDisplayTexture* source, const QVPixelBox& box) {
     {
         QVScissorGuard scissor(inside.x0, inside.y0, inside.x1 - inside.x0, inside.y1 - inside.y0);
         DrawTargetQuad(source, 0.0f, 0.0f, float(m_nFBOWidth), float(m_nFBOHeight), 1.0f, 1.0f, nullptr);
+    }
+    End();
+}
+
+void CDisplayTexture::BlendBoxes(CDisplayTexture* source, const std::vector<QVPixelBox>& boxes, bool replace) {
+    if (!source) return;
+    const QVPixelBox whole = QVPixelBox::Whole(m_nFBOWidth, m_nFBOHeight);
+    std::vector<QVPixelBox> inside;
+    for (const QVPixelBox& box : boxes) {
+        const QVPixelBox cut = box.Intersect(whole);
+        if (!cut.Empty()) inside.push_back(cut);
+    }
+    if (inside.empty()) return;
+    // Each box is a quad of its own whose texture coordinates are its corners' places in the
+    // source, so every pixel samples the source where the whole quad would have it sample.
+    const float W = float(m_nFBOWidth), H = float(m_nFBOHeight);
+    std::vector<float> vertices, coords;
+    vertices.reserve(inside.size() * 12);
+    coords.reserve(inside.size() * 12);
+    for (const QVPixelBox& b : inside) {
+        const float x0 = float(b.x0), y0 = float(b.y0), x1 = float(b.x1), y1 = float(b.y1);
+        const float v[12] = {x0, y0, x1, y0, x0, y1, x1, y0, x1, y1, x0, y1};
+        const float c[12] = {x0 / W, y0 / H, x1 / W, y0 / H, x0 / W, y1 / H,
+                             x1 / W, y0 / H, x1 / W, y1 / H, x0 / W, y1 / H};
+        vertices.insert(vertices.end(), v, v + 12);
+        coords.insert(coords.end(), c, c + 12);
+    }
+    Begin(inside);
+    {
+        QVBlendGuard blend(GL_ONE, replace ? GL_ZERO : GL_ONE_MINUS_SRC_ALPHA);
+        OwnMatrixScope own(source->GetCurrentProgram(), m_projection);
+        if (source->PrepareDraw()) {
+            QVClientArrayGuard arrays;
+            cGLEnableVertexAttribs(kQVVertexAttribFlag_PosTex);
+            glVertexAttribPointer(kQVVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, vertices.data());
+            glVertexAttribPointer(kQVVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, 0, coords.data());
+            glDrawArrays(GL_TRIANGLES, 0, GLsizei(inside.size() * 6));
+        }
     }
     End();
 }

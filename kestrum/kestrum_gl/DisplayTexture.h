@@ -16,6 +16,7 @@
 
 #include "kestrum/kestrum_gl/CTexture2d.h"
 #include "kestrum/kestrum_gl/PixelBox.h"
+#include "kestrum/kestrum_gl/PixelRegion.h"
 
 #include <functional>
 #include <string>
@@ -39,10 +40,11 @@ public:
     // The shared 4096 x 4096 target of the current canvas, made on first request.
     static CDisplayTexture* GetTempFBOTexture();
 
-    // Begin notes the whole target as changed; Begin(changed) only that box (y up), which the
-    // draws until End must stay inside.
+    // Begin notes the whole target as changed; Begin(changed) only that box or those boxes
+    // (y up), which the draws until End must stay inside.
     void Begin();
     void Begin(const QVPixelBox& changed);
+    void Begin(const std::vector<QVPixelBox>& changed);
     void End();
 
     // ---- what the target holds ------------------------------------------------------------
@@ -51,9 +53,9 @@ public:
     // Notes pixels written other than by drawing into the framebuffer (texture uploads).
     void NoteWritten(const QVPixelBox& box);
     // Adds every later change (the box of a write, or what a clear to transparent removes) to
-    // *changes, until Unwatch. The watcher owns the box and unwatches before it goes.
-    void Watch(QVPixelBox* changes);
-    void Unwatch(QVPixelBox* changes);
+    // *changes, until Unwatch. The watcher owns the region and unwatches before it goes.
+    void Watch(QVPixelRegion* changes);
+    void Unwatch(QVPixelRegion* changes);
     // Called before every change of the target (before the write reaches GL), so that what is
     // due to be built from the target's present pixels can still be built. Empty: nothing.
     void SetBeforeChange(std::function<void()> beforeChange) { m_beforeChange = std::move(beforeChange); }
@@ -65,6 +67,10 @@ public:
     // Blends a target of the same size, drawn whole at 1:1 through its current program, over
     // box only (y up). The caller knows the draw changes nothing outside the box.
     void BlendBox(CDisplayTexture* source, const QVPixelBox& box);
+    // The same over boxes that do not overlap, in one draw: each box gets the source's pixels
+    // blended over it (the same as BlendBox), or replacing it (those of BlendBox over a cleared
+    // box).
+    void BlendBoxes(CDisplayTexture* source, const std::vector<QVPixelBox>& boxes, bool replace);
     // Replaces the w x h block at (0, 0), noted as written.
     int UpdateData(unsigned char* rgba, int w, int h);
 
@@ -118,7 +124,7 @@ private:
     void NoteChanged(const QVPixelBox& box, bool addsContent);
 
     QVPixelBox m_content;
-    std::vector<QVPixelBox*> m_watchers;
+    std::vector<QVPixelRegion*> m_watchers;
     std::function<void()> m_beforeChange;
 };
 

@@ -22,12 +22,17 @@ struct QVPixelBox {
     static QVPixelBox Whole(int width, int height) { return QVPixelBox{0, 0, width, height}; }
 
     // The pixels whose centres a quad over [x, x + w] x [y, y + h] (y up) can cover, with a
-    // pixel to spare on each side; the whole plane for values that are not finite.
+    // pixel to spare on each side; the whole plane for values that are not finite. A quad on
+    // whole pixels covers exactly the pixels inside it (their centres lie half a pixel within),
+    // and needs none to spare.
     static QVPixelBox Around(float x, float y, float w, float h) {
         const double left = std::min(double(x), double(x) + w), right = std::max(double(x), double(x) + w);
         const double bottom = std::min(double(y), double(y) + h), top = std::max(double(y), double(y) + h);
         if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(bottom) || !std::isfinite(top))
             return QVPixelBox{-kFar, -kFar, kFar, kFar};
+        if (Whole(left) && Whole(right) && Whole(bottom) && Whole(top) && std::fabs(left) < kExact &&
+            std::fabs(right) < kExact && std::fabs(bottom) < kExact && std::fabs(top) < kExact)
+            return QVPixelBox{int(left), int(bottom), int(right), int(top)};
         return QVPixelBox{Clamp(std::floor(left) - 1), Clamp(std::floor(bottom) - 1), Clamp(std::ceil(right) + 1),
                           Clamp(std::ceil(top) + 1)};
     }
@@ -52,6 +57,9 @@ struct QVPixelBox {
 
 private:
     static constexpr int kFar = 1 << 30;
+    // Whole-pixel coordinates below this reach the rasteriser unchanged.
+    static constexpr double kExact = 1 << 20;
+    static bool Whole(double v) { return v == std::floor(v); }
     static int Clamp(double v) { return int(std::max(-double(kFar), std::min(double(kFar), v))); }
 };
 

@@ -364,6 +364,64 @@ TEST(DabEngine, EraserAndSmudgeSetTheAlphaTarget) {
     }
 }
 
+// A surface that leaves out every sample it may: the starting colour of a stroke is only taken
+// when the brush can use it, and then at the stroke's first point whenever it is taken.
+TEST(DabEngine, TheStartingColourIsTakenWhereTheSmudgeCanUseIt) {
+    class DecliningSurface : public RecordingSurface {
+    public:
+        bool get_color_unless_costly(float, float, float, float*, float*, float*, float*) override {
+            declined++;
+            return false;
+        }
+        void get_color(float x, float y, float radius, float* r, float* g, float* b, float* a) override {
+            at.push_back({x, y});
+            RecordingSurface::get_color(x, y, radius, r, g, b, a);
+        }
+        int declined = 0;
+        std::vector<std::pair<float, float>> at;
+    };
+    {
+        // A brush that does not smudge never reads the colour: it is left out.
+        Brush b;
+        MakeRound(b, 3.0f);
+        DecliningSurface s;
+        b.stroke_to(&s, 10.2f, 20.7f, 0.5f, 5.1);
+        b.stroke_to(&s, 60.0f, 20.0f, 0.5f, 0.05);
+        EXPECT_EQ(s.declined, 1);
+        EXPECT_EQ(s.samples, 0);
+        EXPECT_FALSE(s.dabs.empty());
+    }
+    {
+        // A smudging brush samples at the first point, as always.
+        Brush b;
+        MakeRound(b, 3.0f, {{BRUSH_SMUDGE, 0.5f}});
+        DecliningSurface s;
+        s.sample[3] = 0.75f;
+        b.stroke_to(&s, 10.2f, 20.7f, 0.5f, 5.1);
+        EXPECT_EQ(s.declined, 0);
+        ASSERT_EQ(s.at.size(), 1u);
+        EXPECT_EQ(s.at[0], std::make_pair(10.0f, 21.0f));
+        EXPECT_EQ(b.states.smudge_alpha, 0.75f);
+    }
+    {
+        // The smudge turned on in the middle of a stroke takes the colour left out at its first
+        // point, at that point, before the first dab that uses it.
+        Brush b;
+        MakeRound(b, 3.0f);
+        DecliningSurface s;
+        s.sample[3] = 0.75f;
+        b.stroke_to(&s, 10.2f, 20.7f, 0.5f, 5.1);
+        b.stroke_to(&s, 60.0f, 20.0f, 0.5f, 0.05);
+        EXPECT_TRUE(s.at.empty());
+        b.set_base_value(BRUSH_SMUDGE, 0.5f);
+        b.set_base_value(BRUSH_SMUDGE_LENGTH, 1.0f);
+        b.stroke_to(&s, 120.0f, 20.0f, 0.5f, 0.05);
+        ASSERT_EQ(s.at.size(), 1u);
+        EXPECT_EQ(s.at[0], std::make_pair(10.0f, 21.0f));
+        EXPECT_EQ(b.states.smudge_alpha, 0.75f);
+    }
+}
+
 TEST(DabEngine, APartialSmudgeStrokeStartingOverNothingPaintsItsOwnColour) {
     // An empty surface answers a sample with no colour (alpha 0); the smudge colour a stroke
     // starts with must carry nothing of that sample into the paint.

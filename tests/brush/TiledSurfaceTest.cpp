@@ -254,6 +254,17 @@ TEST_F(TiledSurfaceTest, ColourSamplesUndoThePremultiplication) {
     EXPECT_NEAR(r, 0.0, 1e-6);
 }
 
+TEST_F(TiledSurfaceTest, OnlyCheapColourSamplesAreTakenForCallersThatMayNotUseThem) {
+    surface_.draw_dab(0, 0, 100, 0.5f, 0.25f, 0, 1, 1, 1, 1, 0);
+    float r = -1, g = -1, b = -1, a = -1, r2 = -1, g2 = -1, b2 = -1, a2 = -1;
+    ASSERT_TRUE(surface_.get_color_unless_costly(3, 4, TiledSurface::kCheapSampleRadius, &r, &g, &b, &a));
+    surface_.get_color(3, 4, TiledSurface::kCheapSampleRadius, &r2, &g2, &b2, &a2);
+    EXPECT_EQ(std::vector<float>({r, g, b, a}), std::vector<float>({r2, g2, b2, a2}));
+    r = -1;
+    EXPECT_FALSE(surface_.get_color_unless_costly(3, 4, TiledSurface::kCheapSampleRadius + 1, &r, &g, &b, &a));
+    EXPECT_EQ(r, -1.0f);
+}
+
 TEST_F(TiledSurfaceTest, OneInputPointWritesABoundedArea) {
     // Widest dabs far apart within one input point: the tiles stop at the bound, whole dabs are
     // refused beyond it, and the next point starts afresh.

@@ -257,13 +257,11 @@ TEST_F(PlaybackTest, EditingFromAPointOfTheReplayContinuesThatHistory) {
     const std::vector<unsigned char> stopped = Shown();
     EXPECT_NE(stopped, points[at - 1].shown);
 
-    // Going on: a new stroke, then undo walks back through the new stroke, the mask, the cut
-    // stroke and the replayed actions before it.
+    // Going on: a new stroke, then undo walks back through the new stroke, the cut stroke (with
+    // the mask made after it, no step of the user's) and the replayed actions before it.
     void* b = Brush();
     Stroke(b, 0x00FFFF, 200, 20, 20, 240);
     EXPECT_NE(Shown(), stopped);
-    ASSERT_EQ(ZPD_UndoStroke(handle), 0);
-    EXPECT_EQ(Shown(), stopped);
     ASSERT_EQ(ZPD_UndoStroke(handle), 0);
     EXPECT_EQ(Shown(), stopped);
     ASSERT_EQ(ZPD_UndoStroke(handle), 0);

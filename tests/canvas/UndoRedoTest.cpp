@@ -136,19 +136,25 @@ TEST_F(CanvasTest, PaintingAfterAnUndoDropsTheRedoBranch) {
     // What is shown after making the layer visible again is the first stroke alone.
     ZPD_Layer_SetVisible(handle, 1, true);
     EXPECT_EQ(Shown(), one);
-    // Undo goes back over the new actions (two visibility changes, the mask), then the first
-    // stroke, never into the dropped branch.
+    // Undo goes back over the new actions (two visibility changes), then the mask together with
+    // the first stroke (the mask is no step of the user's), never into the dropped branch.
     EXPECT_EQ(ZPD_UndoStroke(handle), 0);
     EXPECT_FALSE(ZPD_Layer_IsVisible(handle, 1));
     EXPECT_EQ(ZPD_UndoStroke(handle), 0);
     EXPECT_TRUE(ZPD_Layer_IsVisible(handle, 1));
     EXPECT_EQ(canvas()->Layer_GetSelectionMaskID(), SELECTION_LAYER_FIRST_ID);
-    EXPECT_EQ(ZPD_UndoStroke(handle), 0);
-    EXPECT_EQ(canvas()->Layer_GetSelectionMaskID(), -1);
     EXPECT_EQ(Shown(), one);
     EXPECT_EQ(ZPD_UndoStroke(handle), 0);
-    EXPECT_EQ(ZPD_UndoStroke(handle), -1);
+    EXPECT_EQ(canvas()->Layer_GetSelectionMaskID(), -1);
     EXPECT_NE(Shown(), one);
+    EXPECT_EQ(ZPD_UndoStroke(handle), -1);
+    // Redo brings the first stroke back, then the mask with the edit after it.
+    ASSERT_EQ(ZPD_RedoStroke(handle), 0);
+    EXPECT_EQ(Shown(), one);
+    EXPECT_EQ(canvas()->Layer_GetSelectionMaskID(), -1);
+    ASSERT_EQ(ZPD_RedoStroke(handle), 0);
+    EXPECT_EQ(canvas()->Layer_GetSelectionMaskID(), SELECTION_LAYER_FIRST_ID);
+    EXPECT_FALSE(ZPD_Layer_IsVisible(handle, 1));
 }
 
 TEST_F(CanvasTest, ReadingAlphaMaskAndPixelsAfterAnUndoKeepsTheRedoBranch) {
