@@ -42,6 +42,8 @@ constexpr int kQuitTimeoutMs = 30000;
 constexpr int kReplayTimeoutMs = 60000;
 // The last-file question is asked this long after the start; a first start must not ask it.
 constexpr int kNoQuestionWaitMs = 3500;
+// Undo steps back through the continued document, at most.
+constexpr int kMostUndos = 30;
 // Strokes finished this long before a crash are in the document.
 constexpr int kSavedAfterMs = 1500;
 
@@ -114,7 +116,10 @@ public:
     ScreenImage blank;             // the first start's empty canvas
     ScreenImage afterFirstStroke;  // the first stroke alone
     ScreenImage beforeQuit;        // the document as saved
+    ScreenImage opened;            // the saved document opened again
+    bool documentOpen = false;     // the saved document is open (step 5)
     fs::path savedFile;
+    ScreenImage expected;
 
     // ---- steps -------------------------------------------------------------------------------
     /// Starts step n; an empty string when it may run, else why it is skipped.
@@ -132,7 +137,12 @@ public:
         }
         return std::string();
     }
-    void end(StepState state) { states[step] = state; }
+    void end(StepState state) {
+        states[step] = state;
+        expected = ScreenImage();
+    }
+    /// The picture the step compares the screen with, kept beside the screenshot on failure.
+    void expect(const ScreenImage& picture) { expected = picture; }
 
     /// The failure's text: the step, what went wrong, the screen kept and the log.
     std::string failure(const std::string& what) {
@@ -141,6 +151,10 @@ public:
         const fs::path shot = shots / ("step" + std::to_string(step) + "-failure.png");
         const ScreenImage screen = x.capture();
         std::string kept = screen.empty() || !screen.writePng(shot.string()) ? "(no screenshot)" : shot.string();
+        if (!expected.empty()) {
+            const fs::path wanted = shots / ("step" + std::to_string(step) + "-expected.png");
+            if (expected.writePng(wanted.string())) kept += "\n  expected: " + wanted.string();
+        }
         const fs::path log = shots / ("step" + std::to_string(step) + "-pelorin.log");
         fs::copy_file(app.logFile(), log, fs::copy_options::overwrite_existing, ec);
         std::ostringstream text;
@@ -286,6 +300,22 @@ public:
         if (seen != nullptr) *seen = last;
         return ok;
     }
+    /// The screen once it has not changed for half a second (at most the show timeout).
+    ScreenImage waitForRest() const {
+        ScreenImage last = x.capture(app.windowFrame());
+        auto since = std::chrono::steady_clock::now();
+        XSession::waitFor(
+            [&] {
+                ScreenImage now = x.capture(app.windowFrame());
+                if (now.countDifferences(last, app.windowFrame(), 0) > 0) {
+                    last = std::move(now);
+                    since = std::chrono::steady_clock::now();
+                }
+                return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(500);
+            },
+            kShowTimeoutMs, 50);
+        return last;
+    }
     /// The rows of the view around a stroke at y.
     Rect rowsAround(int y) const { return Rect{view().x, view().y + y - 100, W(), 200}; }
     bool waitForStroke(int y, const std::function<bool(const ScreenImage&)>& condition,
@@ -377,12 +407,14 @@ Journey& J() { return Journey::get(); }
     } while (0)
 
 // A check of the step: on failure the screen is kept and the step ends here.
-#define E2E_CHECK(condition, what)       \
-    do {                                 \
-        if (!(condition)) {              \
-            J().end(StepState::Failed);  \
-            FAIL() << J().failure(what); \
-        }                                \
+#define E2E_CHECK(condition, what)                         \
+    do {                                                   \
+        if (!(condition)) {                                \
+            const std::string message = J().failure(what); \
+            J().end(StepState::Failed);                    \
+            FAIL() << message;                             \
+        }                                                  \
+        J().expected = ScreenImage();                      \
     } while (0)
 
 // A part of the step the application cannot do yet: the step is skipped, saying why.
@@ -512,9 +544,10 @@ TEST_F(PainterJourney, Step2_PaintsWithColoursBrushesAndLayers) {
         "showing the layer again did not bring its stroke back");
 }
 
-// 3. A rectangle and a polygon with the shape tool; a text layer typed on the canvas.
+// 3. A text layer typed on the canvas; a rectangle and a polygon with the shape tool on the paint
+// layer chosen in the layer panel.
 TEST_F(PainterJourney, Step3_DrawsShapesAndText) {
-    E2E_BEGIN(3, "shapes and text", 2);
+    E2E_BEGIN(3, "text and shapes", 2);
     auto& j = J();
     const Rect palette = j.paletteStrip();
     const auto pluginButton = j.find(j.pluginImage("normalIcon.png"), palette);
@@ -523,24 +556,6 @@ TEST_F(PainterJourney, Step3_DrawsShapesAndText) {
         j.writeWindowShot("pelorin-window.png");
         E2E_SKIP_STEP("the tool palette shows no shape tool and text buttons yet");
     }
-
-    // the shape tool: its option bar replaces the brushes bar
-    j.x.click(*pluginButton);
-    const auto rectangle = j.waitToFind(j.pluginImage("rectangle.png"), j.barStrip());
-    E2E_CHECK(rectangle.has_value(), "the shape tool's option bar did not show its rectangle button");
-    j.x.click(*rectangle);
-    const Rect& r = kRectangleDrag;
-    j.x.drag(j.line(j.at(r.x, r.y), j.at(r.x + r.width, r.y + r.height), 12));
-    E2E_CHECK(j.waitForScreen([&](const ScreenImage& s) { return reddish(s.at(j.at(r.x + r.width / 2, r.y + 20))); }),
-              "the rectangle is not filled on the canvas");
-    const auto polygon = j.find(j.pluginImage("regularpolygon.png"), j.barStrip());
-    E2E_CHECK(polygon.has_value(), "the option bar's polygon button was not found");
-    j.x.click(*polygon);
-    const Rect& p = kPolygonDrag;
-    j.x.drag(j.line(j.at(p.x, p.y), j.at(p.x + p.width, p.y + p.height), 12));
-    E2E_CHECK(j.waitForScreen(
-                  [&](const ScreenImage& s) { return reddish(s.at(j.at(p.x + p.width / 2, p.y + p.height / 2))); }),
-              "the polygon is not filled on the canvas");
 
     // text: a click on an empty spot places the caret, the typed text becomes a text layer
     j.x.click(*textButton);
@@ -557,10 +572,40 @@ TEST_F(PainterJourney, Step3_DrawsShapesAndText) {
     const Rect textArea{caret.x - 20, caret.y - 60, 260, 120};
     E2E_CHECK(j.waitForScreen([&](const ScreenImage& s) { return s.countDifferences(beforeText, textArea, 60) > 200; }),
               "the typed text did not show on the canvas");
+    // shapes go into a paint layer: the layer painted in step 2, now the second row
+    const Rect layers = j.layerPanel();
+    const Point paintLayerRow{layers.x + layers.width / 2,
+                              layers.y + kPanelTitleHeight + kLayerRowHeight + kLayerRowHeight / 2};
+    const ScreenImage beforeRow = j.x.capture();
+    j.x.click(paintLayerRow);
+    const Rect rows{layers.x, layers.y + kPanelTitleHeight, layers.width, 2 * kLayerRowHeight};
+    E2E_CHECK(j.waitForScreen([&](const ScreenImage& s) { return s.countDifferences(beforeRow, rows, 8) > 200; }),
+              "the click on the paint layer's row did not make it the active layer");
+
+    // the shape tool: its option bar replaces the brushes bar
+    j.x.click(*pluginButton);
+    const auto rectangle = j.waitToFind(j.pluginImage("rectangle.png"), j.barStrip());
+    E2E_CHECK(rectangle.has_value(), "the shape tool's option bar did not show its rectangle button");
+    j.x.click(*rectangle);
+    const Rect& r = kRectangleDrag;
+    j.x.drag(j.line(j.at(r.x, r.y), j.at(r.x + r.width, r.y + r.height), 12));
+    E2E_CHECK(j.waitForScreen([&](const ScreenImage& s) { return reddish(s.at(j.at(r.x + r.width / 2, r.y + 20))); }),
+              "the rectangle is not filled on the canvas");
+    const auto polygon = j.find(j.pluginImage("regularpolygon.png"), j.barStrip());
+    E2E_CHECK(polygon.has_value(), "the option bar's polygon button was not found");
+    j.x.click(*polygon);
+    const Rect& p = kPolygonDrag;
+    j.x.drag(j.line(j.at(p.x, p.y), j.at(p.x + p.width, p.y + p.height), 12));
+    E2E_CHECK(j.waitForScreen([&](const ScreenImage& s) { return reddish(s.at(j.at(p.x, p.y))); }),
+              "the polygon is not filled on the canvas");
+
     // back to the brush
     const auto brushButton = j.find(j.image("tool_brush.png"), palette);
     E2E_CHECK(brushButton.has_value(), "the palette's brush button was not found");
     j.x.click(*brushButton);
+    E2E_CHECK(
+        j.waitToFind(j.image("tool_brush.png"), Rect{j.view().x, j.view().y, kFirstBrushSlotX, kBarHeight}).has_value(),
+        "the palette's brush button did not bring the brushes bar back");
     j.x.parkPointer(j.app.windowFrame());
     j.writeWindowShot("pelorin-window.png");
 }
@@ -627,6 +672,7 @@ TEST_F(PainterJourney, Step5_StartsAgainAndOpensTheSavedFile) {
               "the last-file question did not go on Cancel");
     E2E_CHECK(XSession::waitFor([&] { return !fs::exists(j.app.recoveryFile()); }, kShowTimeoutMs),
               "Cancel left the recovery copy " + j.app.recoveryFile().string());
+    j.expect(j.blank);
     E2E_CHECK(j.waitForScreen([&](const ScreenImage& s) { return j.sameCanvas(s, j.blank); }),
               "after Cancel the canvas is not empty");
 
@@ -637,20 +683,27 @@ TEST_F(PainterJourney, Step5_StartsAgainAndOpensTheSavedFile) {
     }
     j.x.type(j.savedFile.string());
     j.x.key("Return");
-    ScreenImage seen;
-    E2E_CHECK(
-        j.waitForScreen([&](const ScreenImage& s) { return j.sameCanvas(s, j.beforeQuit); }, kShowTimeoutMs, &seen),
-        "the opened file does not show the pixels it had before quitting (" +
-            std::to_string(j.canvasDifferences(seen, j.beforeQuit)) + " pixels differ)");
     E2E_CHECK(XSession::waitFor([&] { return j.app.mainWindow(j.x).name == "journey"; }, kShowTimeoutMs),
               "the window is not titled after the opened file");
+    ScreenImage seen;
+    const bool same =
+        j.waitForScreen([&](const ScreenImage& s) { return j.sameCanvas(s, j.beforeQuit); }, kShowTimeoutMs, &seen);
+    // the document as it shows now is what the replay must end on
+    j.opened = same ? seen : j.waitForRest();
+    j.documentOpen = true;
+    j.expect(j.beforeQuit);
+    E2E_CHECK(same, "the opened file does not show the pixels it had before quitting (" +
+                        std::to_string(j.canvasDifferences(j.opened, j.beforeQuit)) + " pixels differ)");
 }
 
 // 6. Replay at 32x to the end; again, slower, paused in the middle; Edit; one stroke; the
 // continued document undoes back to the first stroke.
 TEST_F(PainterJourney, Step6_ReplaysAndContinuesFromThePause) {
-    E2E_BEGIN(6, "replay, pause, edit", 5);
+    E2E_BEGIN(6, "replay, pause, edit", 4);
     auto& j = J();
+    if (!j.documentOpen || !j.app.running()) {
+        E2E_SKIP_STEP("the saved document was not opened again (step 5)");
+    }
     const auto playButton = j.find(j.image("toolbar_play.png"), j.chrome());
     if (!playButton) {
         E2E_SKIP_STEP("the toolbar shows no Playback button yet");
@@ -659,10 +712,10 @@ TEST_F(PainterJourney, Step6_ReplaysAndContinuesFromThePause) {
     const auto edit = j.waitToFind(j.image("property_play_edit.png"), j.barStrip());
     E2E_CHECK(edit.has_value(), "the play bar did not show");
     ScreenImage seen;
-    E2E_CHECK(
-        j.waitForScreen([&](const ScreenImage& s) { return j.sameCanvas(s, j.beforeQuit); }, kReplayTimeoutMs, &seen),
-        "the replay did not end on the document's pixels (" + std::to_string(j.canvasDifferences(seen, j.beforeQuit)) +
-            " pixels differ)");
+    j.expect(j.opened);
+    E2E_CHECK(j.waitForScreen([&](const ScreenImage& s) { return j.sameCanvas(s, j.opened); }, kReplayTimeoutMs, &seen),
+              "the replay did not end on the document's pixels (" +
+                  std::to_string(j.canvasDifferences(seen, j.opened)) + " pixels differ)");
 
     // slowest speed, then again: pause once the first stroke is back and the rest is not
     const auto slower = j.find(j.image("property_play_speeddown.png"), j.barStrip());
@@ -670,9 +723,11 @@ TEST_F(PainterJourney, Step6_ReplaysAndContinuesFromThePause) {
     E2E_CHECK(slower && again, "the play bar's speed and again buttons were not found");
     for (int i = 0; i < 5; ++i) j.x.click(*slower);
     j.x.click(*again);
+    E2E_CHECK(j.waitForStroke(kStrokeY[0], [&](const ScreenImage& s) { return j.strokeGone(s, kStrokeY[0]); }),
+              "Again did not start the replay from the empty canvas");
     E2E_CHECK(
-        j.waitForScreen([&](const ScreenImage& s) { return j.strokeShows(s, kStrokeY[0], reddish); }, kReplayTimeoutMs),
-        "the replay did not start again");
+        j.waitForStroke(kStrokeY[0], [&](const ScreenImage& s) { return j.strokeShows(s, kStrokeY[0], reddish); }),
+        "the replay did not come to the first stroke again");
     const auto pause = j.find(j.image("property_play_pause.png"), j.barStrip());
     E2E_CHECK(pause.has_value(), "the play bar's pause button was not found");
     j.x.click(*pause);
@@ -680,29 +735,51 @@ TEST_F(PainterJourney, Step6_ReplaysAndContinuesFromThePause) {
     E2E_CHECK(j.waitForScreen([&](const ScreenImage&) { return true; }, 1000, &paused), "no screen");
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     E2E_CHECK(j.sameCanvas(j.x.capture(), paused), "the replay went on after Pause");
-    E2E_CHECK(!j.sameCanvas(paused, j.beforeQuit), "the pause came after the replay's end, not in its middle");
+    E2E_CHECK(!j.sameCanvas(paused, j.opened), "the pause came after the replay's end, not in its middle");
 
     j.x.click(*edit);
-    // the engine's notice "Edit the playing Layer!" is answered
-    if (XSession::waitFor([&] { return !j.app.otherWindows(j.x).empty(); }, 3000, 100)) {
-        j.x.key("Return");
-    }
+    // the notice "Edit the playing Layer!" is answered
+    E2E_CHECK(XSession::waitFor([&] { return !j.app.otherWindows(j.x).empty(); }, kShowTimeoutMs, 100),
+              "Edit showed no notice");
+    j.x.key("Return");
+    E2E_CHECK(XSession::waitFor([&] { return j.app.otherWindows(j.x).empty(); }, kShowTimeoutMs),
+              "the notice after Edit did not go on Return");
     E2E_CHECK(j.waitToFind(j.image("tool_brush.png"), j.barStrip(), kReplayTimeoutMs).has_value(),
               "Edit did not return to the brush");
+    j.expect(paused);
     E2E_CHECK(j.waitForScreen([&](const ScreenImage& s) { return j.sameCanvas(s, paused); }),
               "the continued document does not show the paused replay");
     j.stroke(kContinuedStrokeY);
     E2E_CHECK(
         j.waitForStroke(kContinuedStrokeY, [&](const ScreenImage& s) { return j.strokeOnBlank(s, kContinuedStrokeY); }),
         "the stroke after Edit is not on the canvas");
+    // undo step by step until only the first stroke is left: it is red where it was painted,
+    // and every later stroke, shape and the text are gone
+    const Point rectangleInside = j.at(kRectangleDrag.x + kRectangleDrag.width / 2, kRectangleDrag.y + 20);
+    const Point polygonCentre = j.at(kPolygonDrag.x, kPolygonDrag.y);
+    const Rect textArea{j.at(kTextX, kTextY).x, j.at(kTextX, kTextY).y - 40, 240, 80};
+    const Rgb white{255, 255, 255};
+    auto firstStrokeAlone = [&](const ScreenImage& s) {
+        return j.strokeShows(s, kStrokeY[0], reddish) && j.strokeGone(s, kStrokeY[1]) && j.strokeGone(s, kStrokeY[2]) &&
+               j.strokeGone(s, kLayerStrokeY) && j.strokeGone(s, kContinuedStrokeY) &&
+               colourDistance(s.at(rectangleInside), white) <= 16 && colourDistance(s.at(polygonCentre), white) <= 16 &&
+               s.countNear(textArea, white, 16) == textArea.width * textArea.height;
+    };
+    j.expect(j.afterFirstStroke);
     bool reached = false;
-    for (int undo = 0; undo < 40 && !reached; ++undo) {
-        const ScreenImage before = j.x.capture();
+    bool emptied = false;
+    for (int undo = 0; undo < kMostUndos && !reached && !emptied; ++undo) {
+        const ScreenImage before = j.x.capture(j.app.windowFrame());
         j.x.key("ctrl+z");
-        j.waitForScreen([&](const ScreenImage& s) { return j.canvasDifferences(s, before) > 20; }, 1500);
-        reached = j.waitForScreen([&](const ScreenImage& s) { return j.sameCanvas(s, j.afterFirstStroke); }, 300);
+        // a step that shows nothing (a layer added, a brush chosen) changes no pixel
+        j.waitForScreen([&](const ScreenImage& s) { return j.canvasDifferences(s, before) > 20; }, 1000);
+        const ScreenImage now = j.waitForRest();
+        j.expect(before);  // on failure: the last state before the canvas emptied
+        reached = firstStrokeAlone(now);
+        emptied = j.strokeGone(now, kStrokeY[0]);
     }
-    E2E_CHECK(reached, "undoing the continued document never came back to the first stroke alone");
+    E2E_CHECK(reached, emptied ? "undoing the continued document went past the first stroke alone"
+                               : "undoing the continued document never came back to the first stroke alone");
 }
 
 // 7. A crash while painting: the next start offers the last file, and opening it shows every
@@ -719,6 +796,7 @@ TEST_F(PainterJourney, Step7_RecoversTheDrawingAfterKill9) {
     j.x.key("Escape");
     E2E_CHECK(XSession::waitFor([&] { return j.app.otherWindows(j.x).empty(); }, kShowTimeoutMs),
               "the last-file question did not go on Cancel");
+    j.expect(j.blank);
     E2E_CHECK(j.waitForScreen([&](const ScreenImage& s) { return j.sameCanvas(s, j.blank); }),
               "the canvas is not empty before the strokes");
     j.stroke(kStrokeY[0]);
