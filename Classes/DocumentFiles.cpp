@@ -157,6 +157,39 @@ bool CopyFile(const char* source, const char* destination) {
     return true;
 }
 
+bool CopyFileExclusive(const char* source, const char* destination) {
+    if (source == nullptr || destination == nullptr) {
+        return false;
+    }
+    std::string error;
+    const std::string temporary = makeTemporaryBeside(destination, &error);
+    if (temporary.empty()) {
+        std::fprintf(stderr, "Pelorin: %s\n", error.c_str());
+        return false;
+    }
+    bool ok = copyBytes(source, temporary, &error);
+    if (ok) {
+        chmod(temporary.c_str(), modeFor(destination));
+        ok = syncPath(temporary, &error);
+    }
+    // link() never replaces a file: it fails when the name is taken
+    if (ok && link(temporary.c_str(), destination) != 0) {
+        error = std::string("cannot make ") + destination + ": " + std::strerror(errno);
+        ok = false;
+    }
+    unlink(temporary.c_str());
+    if (!ok) {
+        std::fprintf(stderr, "Pelorin: %s\n", error.c_str());
+        return false;
+    }
+    const int dir = open(folderOf(destination).c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
 void RemoveFile(const char* path) {
     if (path != nullptr) {
         unlink(path);

@@ -339,6 +339,11 @@ int DrawView::NotifyRefreshCallback(int code, int value) {
     // Layer threads report progress with other codes; those return at once and touch nothing.
     if (code == ZPD_NOTIFY_REFRESHED) {
         post("notificationTableViewReload");
+    } else if (code == ZPD_NOTIFY_STORE_FAILED) {
+        // told once per document, on the thread that called the library: the library refuses
+        // every edit from now on, and the user hears why at once
+        documentCannotBeSaved("The drawing's working file can no longer be written (the disk may be full, or the "
+                              "file was damaged or taken away).");
     }
     return 0;
 }

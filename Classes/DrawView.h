@@ -295,6 +295,7 @@ protected:
     bool m_bPanning;                    // a pan (canvas-zoom drag or right button) is under way
     bool m_bPlayEditPending;            // dealPlayEdit is scheduled
     bool m_bTransformTouch = false;     // a press on the transform handles began a drag
+    std::string m_strBrushEntry;        // the package entry m_pBrush was made from by setBrush
 };
 
 #endif  // PELORIN_CLASSES_DRAWVIEW_H

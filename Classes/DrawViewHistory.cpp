@@ -10,6 +10,7 @@
 
 #include "BrushConfig.h"
 #include "MainView.h"
+#include "NameList.h"
 #include "PlatformHelpers.h"
 #include "cocoa/CCString.h"
 #include "support/CCNotificationCenter.h"
@@ -20,8 +21,8 @@ namespace {
 
 // Seconds between Edit in a replay and the reopening of its document.
 constexpr float kPlayEditDelay = 1.0f;
-// Longest brush name: the package entry "<name>.bru" fits a 64-byte name.
-constexpr size_t kMaxBrushName = 59;
+// Brush settings 0-4 (opacity to hardness), which a brush made again takes back.
+constexpr int kBrushSettingCount = 5;
 
 void post(const char* name, CCObject* object = nullptr) {
     CCNotificationCenter::sharedNotificationCenter()->postNotification(name, object);
@@ -104,7 +105,13 @@ int DrawView::onPaste(const char* imagePath) {
     if (layer < 0) {
         return -1;
     }
-    ZPD_LayerPaint_ImportImageData(m_hCanvas, layer, pixels.get(), w, h, vw / 2 + x - w / 2, vh / 2 + y - h / 2);
+    if (ZPD_LayerPaint_ImportImageData(m_hCanvas, layer, pixels.get(), w, h, vw / 2 + x - w / 2, vh / 2 + y - h / 2) !=
+        0) {
+        // no empty layer stays behind a paste that did not go in
+        ZPD_Layer_Delete(m_hCanvas, layer, false);
+        refreshLayerCache();
+        return -1;
+    }
     refreshLayerCache();
     post("notificationTableViewAddLayer");
     return 0;
@@ -134,7 +141,10 @@ void DrawView::importImage(const char* path, bool fromBundle, bool atDropPoint) 
     }
     // directly above the active layer, as a paste goes
     const int order = ZPD_Layer_GetOrder(m_hCanvas, ZPD_Layer_GetActive(m_hCanvas)) + 1;
-    ZPD_Layer_Add_ImageData(m_hCanvas, order, pixels.get(), w, h, left, top);
+    if (ZPD_Layer_Add_ImageData(m_hCanvas, order, pixels.get(), w, h, left, top) < 0) {
+        std::fprintf(stderr, "Pelorin: %s could not be added as a layer\n", path);
+        return;
+    }
     refreshLayerCache();
     post("notificationTableViewAddLayer");
 }
@@ -175,22 +185,34 @@ void DrawView::setBrush(const char* name) {
         return;
     }
     const std::string brushName(name);
-    if (brushName.empty() || brushName.size() > kMaxBrushName) {
+    if (brushName.empty() || brushName.size() > NameList::kMaxBrushNameBytes) {
         std::fprintf(stderr, "Pelorin: no brush is named \"%s\"\n", name);
         return;
     }
     if (m_bStrokeOpen) {
         return;  // the brush of a stroke under way stays until it ends
     }
-    void* brush = ZPD_CreateBrushFromPackage(m_hCanvas, (brushName + ".bru").c_str());
-    if (brush == nullptr) {
+    // The current brush goes before the new one is made: the document's replay keeps one brush,
+    // the one made last, and drops it at the next destruction it replays.
+    const std::string previous = m_strBrushEntry.empty() ? std::string(kDefaultBrush) : m_strBrushEntry;
+    float settings[kBrushSettingCount] = {};
+    if (m_pBrush != nullptr) {
+        for (int i = 0; i < kBrushSettingCount; ++i) settings[i] = ZPD_GetBrushParam(m_hCanvas, m_pBrush, i);
+        ZPD_DestroyBursh(m_hCanvas, m_pBrush);
+        m_pBrush = nullptr;
+    }
+    const std::string entry = brushName + ".bru";
+    m_pBrush = ZPD_CreateBrushFromPackage(m_hCanvas, entry.c_str());
+    if (m_pBrush == nullptr) {
         std::fprintf(stderr, "Pelorin: the brush package has no brush \"%s\"; the brush stays\n", name);
+        m_pBrush = ZPD_CreateBrushFromPackage(m_hCanvas, previous.c_str());
+        if (m_pBrush != nullptr) {
+            m_strBrushEntry = previous;
+            for (int i = 0; i < kBrushSettingCount; ++i) ZPD_SetBrushParam(m_hCanvas, m_pBrush, i, settings[i]);
+        }
         return;
     }
-    if (m_pBrush != nullptr) {
-        ZPD_DestroyBursh(m_hCanvas, m_pBrush);
-    }
-    m_pBrush = brush;
+    m_strBrushEntry = entry;
     BrushConfig* config = BrushConfig::sharedBrushConfig();
     if (!config->doesHaveRecord(name)) {
         config->recordBrushParam(name, ZPD_GetBrushParam(m_hCanvas, m_pBrush, kBrushSettingRadius),

@@ -27,6 +27,7 @@
 #include "cocoa/CCFloat.h"
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCString.h"
+#include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/CCNotificationCenter.h"
@@ -209,7 +210,7 @@ std::string copyIntoDocuments(const char* source) {
     char seconds[64];
     cc_snprintf(seconds, sizeof(seconds), "%f", getTimeSince1970());
     const std::string copy = getDocumentPath() + "/" + seconds + extension;
-    if (!CopyFile(source, copy.c_str()) || !CCFileUtils::sharedFileUtils()->isFileExist(copy)) {
+    if (!CopyFileExclusive(source, copy.c_str()) || !CCFileUtils::sharedFileUtils()->isFileExist(copy)) {
         std::fprintf(stderr, "Pelorin: could not copy %s into the documents folder\n", source);
         return "";
     }
@@ -514,7 +515,14 @@ void MainView::openPlayPanel(CCObject*) {
     int w = 0;
     int h = 0;
     m_pDrawView->getBoundsRect(&x, &y, &w, &h);
-    m_pPlayView = new PlayView(m_pDrawView->getTempFilePath().c_str(), x, y, w, h);
+    // the replay copies the document through the canvas view's canvas
+    m_pPlayView = PlayView::create(m_pDrawView->getCanvas(), x, y, w, h, m_vecPlugins);
+    if (m_pPlayView == nullptr) {
+        CCMessageBox("The replay cannot be opened", "The document could not be copied for the replay.");
+        exitFromPlayState();
+        return;
+    }
+    m_pPlayView->retain();
     m_pPlayView->setPosition(CCPointZero);
     m_pPlayView->setContentSize(CCDirector::sharedDirector()->getVisibleSize());
     addChild(m_pPlayView, 2);
@@ -527,16 +535,20 @@ void MainView::playEdit(CCObject*) {
     }
     std::string path;
     ZP_RECT rect = {0, 0, 0, 0};
+    // the replay view stops and unregisters its plug-ins before it closes its canvas
     const bool ready = m_pPlayView->playEdit(&path, &rect);
     if (ready && m_pDrawView != nullptr) {
         m_pDrawView->playEdit(path.c_str(), &rect);
+    } else if (ready) {
+        RemoveFile(path.c_str());
     }
-    m_pPlayView->unRegistPlugin();
     m_pPlayView->removeFromParentAndCleanup(true);
     m_pPlayView->release();
     m_pPlayView = nullptr;
     toolBrush();
-    ::setWindowTitle("Untitled");
+    if (ready) {
+        ::setWindowTitle("Untitled");
+    }
     exitFromPlayState();
 }
 

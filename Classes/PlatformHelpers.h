@@ -27,6 +27,10 @@ std::string configFavouriteBrushFile(bool* ok = nullptr);
 /// Copies source to destination through a temporary file beside the destination, synced and
 /// renamed over it: the destination is either untouched or the whole copy. True on success.
 bool CopyFile(const char* source, const char* destination);
+/// Copies source to a destination that must not exist yet: the copy is made beside it, synced
+/// and linked under the destination's name, so that a file already there is never replaced.
+/// False, with nothing left behind, when a file has that name or the copy failed.
+bool CopyFileExclusive(const char* source, const char* destination);
 /// Deletes the file; an error is ignored.
 void RemoveFile(const char* path);
 /// The GL view's context object; the second object of the pair the library keeps (the pixel

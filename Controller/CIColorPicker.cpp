@@ -138,24 +138,31 @@ bool CIColorPicker::ccTouchBegan(CCTouch* touch, CCEvent*) {
 void CIColorPicker::ccTouchMoved(CCTouch* touch, CCEvent*) { checkSliderPosition(convertTouchToNodeSpace(touch)); }
 
 bool CIColorPicker::checkSliderPosition(const CCPoint& point) {
-    float radius = wheelRadius();
-    if (m_pWheel == nullptr || ccpDistance(point, m_pWheel->getPosition()) > radius) {
+    // One test, in double precision, decides both whether the point is on the disc and which
+    // colour it is: a point on the rim either moves the marker and reports a colour or does
+    // neither.
+    double hue = 0;
+    double saturation = 0;
+    if (!wheelColourAt(point, &hue, &saturation)) {
         return false;
     }
     if (m_pMarker != nullptr) {
         m_pMarker->setPosition(point);
     }
-    updateSliderPosition(point);
+    updateSliderPosition(hue, saturation);
     return true;
 }
 
-void CIColorPicker::updateSliderPosition(const CCPoint& point) {
-    const CCPoint& centre = m_pWheel->getPosition();
-    double hue = 0;
-    double saturation = 0;
-    if (!ciWheelHueSaturation(point.x - centre.x, point.y - centre.y, wheelRadius(), &hue, &saturation)) {
-        return;
+bool CIColorPicker::wheelColourAt(const CCPoint& point, double* hue, double* saturation) {
+    if (m_pWheel == nullptr) {
+        return false;
     }
+    const CCPoint& centre = m_pWheel->getPosition();
+    return ciWheelHueSaturation(double(point.x) - double(centre.x), double(point.y) - double(centre.y), wheelRadius(),
+                                hue, saturation);
+}
+
+void CIColorPicker::updateSliderPosition(double hue, double saturation) {
     m_dHue = hue;
     m_dSaturation = saturation;
     tintSliderWithFullBrightness();

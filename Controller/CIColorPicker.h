@@ -66,7 +66,10 @@ private:
     float wheelRadius();
     /// Places the marker and takes the colour at the point when it lies on the disc.
     bool checkSliderPosition(const pel2d::CCPoint& point);
-    void updateSliderPosition(const pel2d::CCPoint& point);
+    /// Hue and saturation at a point of the picker's space; false off the disc.
+    bool wheelColourAt(const pel2d::CCPoint& point, double* hue, double* saturation);
+    /// Takes the hue and saturation and reports the colour.
+    void updateSliderPosition(double hue, double saturation);
     void updateControlPicker();
     void tintSliderWithFullBrightness();
     void notifyDelegate();

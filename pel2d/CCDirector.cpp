@@ -2,6 +2,7 @@
 // Projection and window metrics are in CCDirectorProjection.cpp.
 #include "CCDirector.h"
 
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <typeinfo>
@@ -20,6 +21,7 @@
 #include "layers_scenes_transitions_nodes/CCTransition.h"
 #include "platform/CCAccelerometer.h"
 #include "platform/CCApplicationProtocol.h"
+#include "platform/CCCommon.h"
 #include "platform/CCEGLViewProtocol.h"
 #include "platform/CCFileUtils.h"
 #include "shaders/CCShaderCache.h"
@@ -570,9 +572,12 @@ void CCDisplayLinkDirector::mainLoop(void) {
 void CCDisplayLinkDirector::stopAnimation(void) { m_bInvalid = true; }
 
 void CCDisplayLinkDirector::setAnimationInterval(double dValue) {
-    // below one sixtieth the frame timer would have a period of 0 and spin
-    if (!(dValue >= kCCMinimumAnimationInterval)) {
-        dValue = kCCMinimumAnimationInterval;
+    // Kept as asked: the frame driver runs the timer no faster than one frame a sixtieth. Only a
+    // value that is no time between frames at all is refused.
+    if (!std::isfinite(dValue) || dValue < 0) {
+        CCLog("CCDirector: the animation interval %f is not a time between frames; it stays %f", dValue,
+              m_dAnimationInterval);
+        return;
     }
     m_dAnimationInterval = dValue;
     if (!m_bInvalid) {

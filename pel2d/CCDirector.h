@@ -55,9 +55,6 @@ protected:
 /// Draw calls issued since the statistics last read it (the drawing code adds to it).
 extern unsigned int CC_DLL g_uNumberOfDraws;
 
-/// Shortest animation interval: one sixtieth of a second.
-#define kCCMinimumAnimationInterval (1.0 / 60.0)
-
 class CC_DLL CCDirector : public CCObject, public TypeInfo {
 public:
     CCDirector(void);
@@ -72,7 +69,9 @@ public:
     CCScene* getRunningScene(void) { return m_pRunningScene; }
 
     double getAnimationInterval(void) { return m_dAnimationInterval; }
-    /// Requested time between frames; values below 1/60 s are raised to 1/60 s.
+    /// Requested time between frames, in seconds, kept as given (getAnimationInterval reports
+    /// it); the frame driver raises periods below 1/60 s to 1/60 s. A negative or non-finite
+    /// value is refused with a message.
     virtual void setAnimationInterval(double dValue) = 0;
 
     bool isDisplayStats(void) { return m_bDisplayStats; }

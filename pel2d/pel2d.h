@@ -41,6 +41,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCEGLViewProtocol.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCThread.h"
 #include "platform/CCTime.h"
 
 // nodes, layers and scenes

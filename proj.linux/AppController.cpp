@@ -90,7 +90,14 @@ AppController::AppController(AppControllerOptions options)
       m_fileMenu(nullptr),
       m_editMenu(nullptr),
       m_toolMenu(nullptr),
+      m_viewMenu(nullptr),
+      m_recentMenu(nullptr),
+      m_canvasZoomMenuItem(nullptr),
+      m_colorPanelMenuItem(nullptr),
+      m_toolPanelMenuItem(nullptr),
+      m_layerPanelMenuItem(nullptr),
       m_panelSegments{},
+      m_bPendingOpenFromPanel(false),
       m_bCloseWindow(false),
       m_bCloseConfirmed(false),
       m_bRunning(false),
@@ -315,12 +322,13 @@ void AppController::shutdown() {
     // no answer reaches the engine side from now on
     for (QMessageBox* sheet :
          {m_pAlertNewImage.data(), m_pAlertCloseWindow.data(), m_pAlertOpenLastFile.data(), m_pAlertRate.data(),
-          m_pAlertApplyTransform.data(), m_pAlertCannotSave.data(), m_pNotice.data()}) {
+          m_pAlertApplyTransform.data(), m_pAlertCannotSave.data(), m_pNotice.data(), m_pAlertOpenImage.data()}) {
         if (sheet != nullptr) {
             sheet->disconnect(this);
             delete sheet;
         }
     }
+    saveToolbarState();
     if (m_bEngineStarted) {
         m_bEngineStarted = false;
         const bool locked = m_pGLView != nullptr && !m_pGLView->isContextLocked() && m_pGLView->lockOpenGLContext();
@@ -354,7 +362,8 @@ void AppController::shutdown() {
     }
     m_pGLView = nullptr;
     m_pToolBar = nullptr;
-    m_fileMenu = m_editMenu = m_toolMenu = nullptr;
+    m_fileMenu = m_editMenu = m_toolMenu = m_viewMenu = m_recentMenu = nullptr;
+    m_canvasZoomMenuItem = m_colorPanelMenuItem = m_toolPanelMenuItem = m_layerPanelMenuItem = nullptr;
     m_panelSegments = {};
     m_pWindow.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

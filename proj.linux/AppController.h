@@ -9,9 +9,11 @@
 // in-process test harness does).
 //
 //   AppController.cpp           construction, start-up, shutdown
-//   AppControllerWindow.cpp     the window's frame, toolbar and menus, resizing, title, closing
+//   AppControllerWindow.cpp     the window's frame, resizing, title, closing
+//   AppControllerToolbar.cpp    the toolbar, the menus and the actions they send
 //   AppControllerSheets.cpp     the questions and what their answers do
-//   AppControllerDocuments.cpp  files from the command line and drops, New, Save and Save As
+//   AppControllerDocuments.cpp  New, Open, Save, Save As, recent documents, files from the command
+//                               line and drops, image import, export, copy and paste
 //   AppControllerPlugins.cpp    loading and unloading the plug-ins
 #ifndef PELORIN_PROJ_LINUX_APPCONTROLLER_H
 #define PELORIN_PROJ_LINUX_APPCONTROLLER_H
@@ -33,10 +35,12 @@ class AppDelegate;
 class CIEAGLView;
 class MainWindow;
 class QAction;
+class QDialog;
 class QLockFile;
 class QMenu;
 class QMessageBox;
 class QToolBar;
+class QWidget;
 
 namespace pel2d {
 struct CCPlatformEvent;
@@ -96,6 +100,17 @@ public:
     CIEAGLView* glView() const { return m_pGLView; }
     QToolBar* toolBar() const { return m_pToolBar; }
     QMenu* fileMenu() const { return m_fileMenu; }
+    QMenu* editMenu() const { return m_editMenu; }
+    QMenu* toolMenu() const { return m_toolMenu; }
+    QMenu* viewMenu() const { return m_viewMenu; }
+    /// The menu items a replay from the toolbar disables besides the File, Edit and Tool menus:
+    /// canvas zoom, colour panel, tool palette, layer panel.
+    QAction* canvasZoomMenuItem() const { return m_canvasZoomMenuItem; }
+    QAction* colorPanelMenuItem() const { return m_colorPanelMenuItem; }
+    QAction* toolPanelMenuItem() const { return m_toolPanelMenuItem; }
+    QAction* layerPanelMenuItem() const { return m_layerPanelMenuItem; }
+    /// The toolbar's group of that identifier ("File Operation Item Identifier" ...), or null.
+    QWidget* toolbarGroup(const QString& identifier) const;
     AppDelegate* appDelegate() const { return m_pAppDelegate.get(); }
     /// The toolbar's panel segments (tool palette, colour, layer, property bars): checked while
     /// the panel shows. The toolbar places them with its other items.
@@ -121,12 +136,58 @@ public:
     bool windowShouldClose();
 
     // ---- documents (AppControllerDocuments.cpp) ------------------------------------------------
-    /// A file handed to the application (command line, drop): an image becomes a layer, a
-    /// document is opened. False, changing nothing, for anything else or a missing file.
+    /// A file handed to the application (command line, drop, recent documents): an image becomes
+    /// a layer at the drop point, a document is opened (without a save path). False, changing
+    /// nothing, for anything else or a missing file.
     bool openFile(const QString& path);
     void newButtonPressed();
+    void openButtonPressed();
     void saveButtonPressed();
     void saveAsButtonPressed();
+    void importImage();
+    void exportImage();
+    /// The active layer into the clipboard file; "Copy Failed!" when it cannot be copied.
+    void copy();
+    /// The clipboard file as a new layer above the active one; nothing before a copy.
+    void paste();
+    /// The clipboard file: "copy.png" in the library's private temporary folder.
+    static QString clipboardFilePath();
+    /// The documents opened or saved lately, the latest first (at most kMaxRecentDocuments).
+    QStringList recentDocuments() const;
+    void clearRecentDocuments();
+    static constexpr int kMaxRecentDocuments = 10;
+    /// The largest layer side a copy takes.
+    static constexpr int kCopyCapacity = 8192;
+    /// The window title of a document path: the name after the last "/" up to the next ".".
+    static QString titleOfPath(const QString& path);
+
+    // ---- toolbar and menu actions (AppControllerToolbar.cpp) -----------------------------------
+    void undo();
+    void redo();
+    /// A replay from the toolbar or the menus: the toolbar and the menus are disabled until it
+    /// ends with Edit or Exit.
+    void play();
+    void showToolPanel();
+    void showColorPanel();
+    void showLayerPanel();
+    void showPropertyPanel();
+    void cancelSelection();
+    void canvasZoomUp();
+    void canvasZoomDown();
+    void canvasZoomLeft();
+    void canvasZoomRight();
+    void brushButtonPressed();
+    void eraserButtonPressed();
+    void textButtonPressed();
+    void imageButtonPressed();
+    void playButtonPressed();
+    void pickColorButtonPressed();
+    void canvasZoomButtonPressed();
+    void toggleFullScreen();
+    void exitFullScreen();
+    void helpMenu();
+    /// The toolbar's arrangement goes to the settings (also done when the application shuts down).
+    void saveToolbarState();
 
     // ---- bridge handlers -----------------------------------------------------------------------
     void closeToolPanel();
@@ -154,7 +215,7 @@ signals:
     void sheetOpened(QMessageBox* sheet);
 
 private:
-    enum class Sheet { NewImage, CloseWindow, OpenLastFile, Rate, ApplyTransform, CannotSave, Notice };
+    enum class Sheet { NewImage, CloseWindow, OpenLastFile, Rate, ApplyTransform, CannotSave, Notice, OpenImage };
 
     // AppController.cpp
     bool takeInstanceLock();
@@ -166,7 +227,10 @@ private:
     void uninstallBridges();
     // AppControllerWindow.cpp
     void createWindow();
+    // AppControllerToolbar.cpp
+    void createToolbar();
     void createMenus();
+    void restoreToolbarState();
     void centreWindow(const QRect& visibleFrame);
     void windowDidResize();
     void updatePanelSegment(int index, bool shown);
@@ -178,12 +242,29 @@ private:
     void alertDidEnd(QMessageBox* sheet, int returnCode);
     void endOpenLastFile(int returnCode);
     void showNotice(const QString& message, const QString& informative);
+    /// Opens a window-modal panel or question; when it closes the window takes the keyboard again.
+    void openPanel(QDialog* panel);
     // AppControllerDocuments.cpp
-    /// Copies the working file over path; false, with a notice, when the copy failed.
+    /// Copies the open document over path consistently; false, with the error sheet, when the
+    /// copy failed (the file at path is then as it was).
     bool saveWorkingFileTo(const QString& path);
+    /// A Save or Save As into path went through: title, need-save, save path, recent documents;
+    /// a document whose working file can no longer be written is reopened from the copy.
+    void didSaveTo(const QString& path);
     /// After a Save or Save As ended: a pending close goes on only when the document was saved.
     void endPendingClose(bool saved);
-    static QString titleOfPath(const QString& path);
+    /// Opens a document file; with fromPanel the path becomes the save path. Unsaved changes are
+    /// asked about first. False when it was refused (the reason shown) or is waiting for the
+    /// answer.
+    bool openDocument(const QString& path, bool fromPanel);
+    /// Opens it without asking; false, with the reason shown, when the document stays as it was.
+    bool openDocumentNow(const QString& path, bool fromPanel);
+    /// Why the path cannot be opened as a document, or "" when it can be tried.
+    QString documentRefusal(const QString& path) const;
+    /// The path names the working file (or its recovery copy).
+    bool isWorkingFile(const QString& path) const;
+    void noteRecentDocument(const QString& path);
+    void rebuildRecentMenu();
 
     AppControllerOptions m_options;
     std::unique_ptr<AppDelegate> m_pAppDelegate;
@@ -194,6 +275,12 @@ private:
     QMenu* m_fileMenu;      // owned by the window's menu bar
     QMenu* m_editMenu;
     QMenu* m_toolMenu;
+    QMenu* m_viewMenu;
+    QMenu* m_recentMenu;
+    QAction* m_canvasZoomMenuItem;  // the four items a replay disables besides the menus
+    QAction* m_colorPanelMenuItem;
+    QAction* m_toolPanelMenuItem;
+    QAction* m_layerPanelMenuItem;
     std::array<QAction*, 4> m_panelSegments;  // owned by the controller's window
     QPointer<QMessageBox> m_pAlertNewImage;
     QPointer<QMessageBox> m_pAlertCloseWindow;
@@ -202,6 +289,9 @@ private:
     QPointer<QMessageBox> m_pAlertApplyTransform;
     QPointer<QMessageBox> m_pAlertCannotSave;
     QPointer<QMessageBox> m_pNotice;
+    QPointer<QMessageBox> m_pAlertOpenImage;
+    QString m_strPendingOpen;  // the document the open question is about
+    bool m_bPendingOpenFromPanel;
     bool m_bCloseWindow;     // a close waits for a save to end
     bool m_bCloseConfirmed;  // the next close of the window goes through
     std::string m_strSourcePath;

@@ -1,11 +1,24 @@
-// The application controller: files handed to the application (command line, drops), New, Save
-// and Save As, and the background image's open panel. Panels are window-modal and opened without
-// a nested loop; their answers make the GL context current before they reach the engine side.
+// The application controller: documents and images. New, Open (panel, recent documents, files
+// handed over on the command line or dropped), Save and Save As, the recent-documents list, image
+// import as a layer or as the background, export of the picture, and copy and paste through the
+// clipboard file. Panels are window-modal and opened without a nested loop; their answers make
+// the GL context current before they reach the engine side.
+//
+// The drawing lives in the working file the canvas view keeps open. Save copies it through the
+// library (everything pending written first, then one consistent state into a synced temporary
+// file beside the target, renamed over it), so that the target is always the old document or the
+// new one; Open copies a document in the same way and leaves the drawing as it was when the file
+// is refused.
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
+#include <QSettings>
 
 #include <cstdio>
+#include <memory>
+#include <new>
 
 #include "AppController.h"
 #include "AppDelegate.h"
@@ -14,14 +27,22 @@
 #include "MainView.h"
 #include "MainWindow.h"
 #include "PlatformHelpers.h"
+#include "PngWriter.h"
+#include "kestrum/kestrum.h"
 
 namespace {
 
-// The image files the engine reads, by extension (it recognises the format by the file's first
-// bytes; the extension only decides that a file handed over is an image).
+// The image files the library decodes, by extension (it recognises the format by the file's
+// first bytes; the extension only decides that a file handed over is an image).
 const char* const kImageTypes[] = {"png", "jpg", "jpeg", "webp", "tif", "tiff", "bmp", "gif",
                                    "tga", "psd", "hdr",  "pnm",  "ppm", "pgm",  "pbm"};
 constexpr const char* kDocumentType = "qvdb";
+constexpr const char* kClipboardFileName = "copy.png";
+constexpr const char* kRecentDocumentsKey = "RecentDocuments";
+// The exported picture: the whole drawing rendered into one display-sized square.
+constexpr int kExportSide = DrawView::kDisplaySize;
+
+QSettings userDefaults() { return QSettings(QSettings::UserScope, "Pelorin", "Pelorin"); }
 
 QString imageFilter() {
     QStringList patterns;
@@ -31,13 +52,41 @@ QString imageFilter() {
     return QString("Images (%1)").arg(patterns.join(' '));
 }
 
-QString documentFilter() { return QString("Pelorin drawings (*.%1)").arg(kDocumentType); }
+QString documentFilter() { return QString("%1 (*.%1)").arg(kDocumentType); }
 
-// The reason the canvas view gave for a document it did not open, or "".
-std::string openingError(AppDelegate& delegate) {
-    MainView* main = delegate.getMainView();
-    DrawView* draw = main != nullptr ? main->getDrawView() : nullptr;
-    return draw != nullptr ? draw->lastError() : std::string();
+DrawView* drawViewOf(AppDelegate* delegate) {
+    MainView* main = delegate != nullptr ? delegate->getMainView() : nullptr;
+    return main != nullptr ? main->getDrawView() : nullptr;
+}
+
+// The path as the file system resolves it: the file's canonical path, or for a file that does
+// not exist yet its folder's canonical path with the name.
+QString resolvedPath(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists()) {
+        return info.canonicalFilePath();
+    }
+    const QString folder = info.absoluteDir().canonicalPath();
+    return folder.isEmpty() ? info.absoluteFilePath() : folder + "/" + info.fileName();
+}
+
+QString saveFailureReason(int code, const QString& path) {
+    const QFileInfo info(path);
+    switch (code) {
+    case ZPD_COPY_BAD_PATH:
+        return QString("\"%1\" cannot take a drawing").arg(path);
+    case ZPD_COPY_CANNOT_CREATE:
+        return QString("no file can be made in the folder %1 (it may be read-only or missing)")
+            .arg(info.absolutePath());
+    case ZPD_COPY_READ_FAILED:
+        return "the drawing could not be read whole";
+    case ZPD_COPY_WRITE_FAILED:
+        return QString("the copy could not be written into %1 (the disk may be full)").arg(info.absolutePath());
+    case ZPD_COPY_REPLACE_FAILED:
+        return QString("the copy could not take the place of %1").arg(path);
+    default:
+        return QString("the copy failed (%1)").arg(code);
+    }
 }
 
 }  // namespace
@@ -49,14 +98,30 @@ QString AppController::titleOfPath(const QString& path) {
     return dot >= 0 ? name.left(dot) : name;
 }
 
+QString AppController::clipboardFilePath() {
+    return QDir(QString::fromStdString(getTempPath())).filePath(kClipboardFileName);
+}
+
+bool AppController::isWorkingFile(const QString& path) const {
+    const QString resolved = resolvedPath(path);
+    for (const std::string& own : {workingFilePath(), recoveryFilePath()}) {
+        if (resolved == resolvedPath(QString::fromStdString(own))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- files handed over -----------------------------------------------------------------------------------
+
 bool AppController::openFile(const QString& path) {
     if (m_pAppDelegate == nullptr || !QFileInfo(path).isFile()) {
         return false;
     }
-    GLContextScope context;
     const QString lower = path.toLower();
     for (const char* type : kImageTypes) {
         if (lower.endsWith(QLatin1String(type))) {
+            GLContextScope context;
             m_pAppDelegate->importImage(QFile::encodeName(path).constData(), true);
             return true;
         }
@@ -64,15 +129,11 @@ bool AppController::openFile(const QString& path) {
     if (!lower.endsWith(QLatin1String(kDocumentType))) {
         return false;
     }
-    m_pAppDelegate->openImage(QFile::encodeName(path).constData());
-    const std::string error = openingError(*m_pAppDelegate);
-    if (!error.empty()) {
-        showNotice("The drawing cannot be opened.", path + ": " + QString::fromStdString(error) + ".");
-        return false;
-    }
-    setWindowTitle(titleOfPath(path).toUtf8().constData());
-    return true;
+    // not from the open panel: the next Save asks for a place
+    return openDocument(path, false);
 }
+
+// ---- New and Open --------------------------------------------------------------------------------------------
 
 void AppController::newButtonPressed() {
     if (m_pAppDelegate == nullptr) {
@@ -87,14 +148,129 @@ void AppController::newButtonPressed() {
     setWindowTitle("Untitled");
 }
 
-bool AppController::saveWorkingFileTo(const QString& path) {
-    std::string error;
-    if (CopyDocumentFile(workingFilePath(), QFile::encodeName(path).toStdString(), &error)) {
+void AppController::openButtonPressed() {
+    if (m_pWindow == nullptr) {
+        return;
+    }
+    auto* panel = new QFileDialog(m_pWindow.get(), "Open", QString::fromStdString(getDocumentPath()), documentFilter());
+    panel->setObjectName("OpenPanel");
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    panel->setFileMode(QFileDialog::ExistingFile);
+    panel->setWindowModality(Qt::WindowModal);
+    connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        if (m_bRunning) openDocument(path, true);
+    });
+    openPanel(panel);
+}
+
+QString AppController::documentRefusal(const QString& path) const {
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        return "there is no such file";
+    }
+    if (isWorkingFile(path)) {
+        return "it is the working file that holds the open drawing; open the drawing you saved instead";
+    }
+    if (!info.isReadable()) {
+        return "it cannot be read";
+    }
+    if (!IsDocumentFile(QFile::encodeName(path).toStdString())) {
+        return "it is not a Pelorin drawing";
+    }
+    return QString();
+}
+
+bool AppController::openDocument(const QString& path, bool fromPanel) {
+    if (m_pAppDelegate == nullptr) {
+        return false;
+    }
+    const QString refusal = documentRefusal(path);
+    if (!refusal.isEmpty()) {
+        showNotice("The drawing cannot be opened.", path + ": " + refusal + ".");
+        return false;
+    }
+    bool unsaved = false;
+    {
+        GLContextScope context;
+        unsaved = m_pAppDelegate->doesNeedSave();
+    }
+    if (unsaved) {
+        // the open document goes when another one opens: its changes are asked about first
+        m_strPendingOpen = path;
+        m_bPendingOpenFromPanel = fromPanel;
+        beginSheet(Sheet::OpenImage, "Alert", "Save", "Don't save", "Cancel", "Do you want to save?");
         return true;
     }
-    std::fprintf(stderr, "Error saving: %s\n", error.c_str());
-    showNotice("The drawing could not be saved.", QString::fromStdString(error) + ".");
+    return openDocumentNow(path, fromPanel);
+}
+
+bool AppController::openDocumentNow(const QString& path, bool fromPanel) {
+    if (m_pAppDelegate == nullptr) {
+        return false;
+    }
+    const QString refusal = documentRefusal(path);
+    if (!refusal.isEmpty()) {
+        showNotice("The drawing cannot be opened.", path + ": " + refusal + ".");
+        return false;
+    }
+    GLContextScope context;
+    // kept for a document that stays: a failed open reopens it as it was
+    const bool unsaved = m_pAppDelegate->doesNeedSave();
+    const std::string savePath = m_pAppDelegate->getSaveFilePath();
+    m_pAppDelegate->openImage(QFile::encodeName(path).constData());
+    DrawView* draw = drawViewOf(m_pAppDelegate.get());
+    const std::string error = draw != nullptr ? draw->lastError() : std::string("the drawing is not open");
+    if (!error.empty()) {
+        m_pAppDelegate->setNeedSave(unsaved);
+        m_pAppDelegate->setSaveFilePath(savePath.c_str());
+        showNotice("The drawing cannot be opened.", path + ": " + QString::fromStdString(error) + ".");
+        return false;
+    }
+    setWindowTitle(titleOfPath(path).toUtf8().constData());
+    if (fromPanel) {
+        m_pAppDelegate->setSaveFilePath(QFile::encodeName(path).constData());
+    }
+    noteRecentDocument(path);
+    return true;
+}
+
+// ---- Save and Save As --------------------------------------------------------------------------------------
+
+bool AppController::saveWorkingFileTo(const QString& path) {
+    QString reason;
+    DrawView* draw = drawViewOf(m_pAppDelegate.get());
+    CanvasHandle canvas = draw != nullptr ? draw->getCanvas() : nullptr;
+    if (isWorkingFile(path)) {
+        reason = "it is the working file that holds the open drawing";
+    } else if (canvas == nullptr) {
+        reason = "no drawing is open";
+    } else {
+        const int code = ZPD_SaveCopyTo(canvas, QFile::encodeName(path).constData());
+        if (code == ZPD_COPY_OK) {
+            return true;
+        }
+        reason = saveFailureReason(code, path);
+    }
+    std::fprintf(stderr, "Error saving: %s: %s\n", QFile::encodeName(path).constData(), reason.toUtf8().constData());
+    // the file at the path is as it was; the title, the save path and need-save stay
+    showNotice("The drawing could not be saved.", path + ": " + reason + ".");
     return false;
+}
+
+void AppController::didSaveTo(const QString& path) {
+    const QByteArray file = QFile::encodeName(path);
+    DrawView* draw = drawViewOf(m_pAppDelegate.get());
+    if (draw != nullptr && draw->getCanvas() != nullptr &&
+        ZPD_GetStoreState(draw->getCanvas()) == ZPD_STORE_WRITE_FAILED) {
+        // the working file takes nothing more: painting goes on in the copy just made
+        m_pAppDelegate->openImage(file.constData());
+    }
+    setWindowTitle(titleOfPath(path).toUtf8().constData());
+    m_pAppDelegate->setNeedSave(false);
+    m_pAppDelegate->setSaveFilePath(file.constData());
+    noteRecentDocument(path);
 }
 
 void AppController::endPendingClose(bool saved) {
@@ -121,7 +297,7 @@ void AppController::saveButtonPressed() {
     }
     const bool saved = saveWorkingFileTo(path);
     if (saved) {
-        m_pAppDelegate->setNeedSave(false);
+        didSaveTo(path);
     }
     endPendingClose(saved);
 }
@@ -137,20 +313,75 @@ void AppController::saveAsButtonPressed() {
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setFileMode(QFileDialog::AnyFile);
     panel->setDefaultSuffix(kDocumentType);
+    panel->selectFile(QString());
     panel->setWindowModality(Qt::WindowModal);
     connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
         if (!m_bRunning || m_pAppDelegate == nullptr) return;
         GLContextScope context;
         const bool saved = saveWorkingFileTo(path);
         if (saved) {
-            setWindowTitle(titleOfPath(path).toUtf8().constData());
-            m_pAppDelegate->setNeedSave(false);
-            m_pAppDelegate->setSaveFilePath(QFile::encodeName(path).constData());
+            didSaveTo(path);
         }
         endPendingClose(saved);
     });
     connect(panel, &QFileDialog::rejected, this, [this] { endPendingClose(false); });
-    panel->open();
+    openPanel(panel);
+}
+
+// ---- recent documents --------------------------------------------------------------------------------------
+
+QStringList AppController::recentDocuments() const { return userDefaults().value(kRecentDocumentsKey).toStringList(); }
+
+void AppController::noteRecentDocument(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QStringList list = recentDocuments();
+    list.removeAll(absolute);
+    list.prepend(absolute);
+    while (list.size() > kMaxRecentDocuments) {
+        list.removeLast();
+    }
+    userDefaults().setValue(kRecentDocumentsKey, list);
+}
+
+void AppController::clearRecentDocuments() { userDefaults().remove(kRecentDocumentsKey); }
+
+void AppController::rebuildRecentMenu() {
+    if (m_recentMenu == nullptr) {
+        return;
+    }
+    m_recentMenu->clear();
+    for (const QString& path : recentDocuments()) {
+        QAction* entry = m_recentMenu->addAction(QFileInfo(path).fileName());
+        entry->setToolTip(path);
+        entry->setData(path);
+        // a document that has gone stays listed, greyed
+        entry->setEnabled(QFileInfo(path).isFile());
+        connect(entry, &QAction::triggered, this, [this, path] { openFile(path); });
+    }
+    m_recentMenu->addSeparator();
+    QAction* clear = m_recentMenu->addAction("Clear Menu");
+    clear->setEnabled(!recentDocuments().isEmpty());
+    connect(clear, &QAction::triggered, this, [this] { clearRecentDocuments(); });
+}
+
+// ---- import and export ------------------------------------------------------------------------------------
+
+void AppController::importImage() {
+    if (m_pWindow == nullptr) {
+        return;
+    }
+    auto* panel = new QFileDialog(m_pWindow.get(), "Import", QString::fromStdString(getDocumentPath()), imageFilter());
+    panel->setObjectName("ImportPanel");
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setFileMode(QFileDialog::ExistingFile);
+    panel->setWindowModality(Qt::WindowModal);
+    connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        if (!m_bRunning || m_pAppDelegate == nullptr) return;
+        GLContextScope context;
+        m_pAppDelegate->importImage(QFile::encodeName(path).constData(), false);
+    });
+    openPanel(panel);
 }
 
 void AppController::importBackgroundImage() {
@@ -169,5 +400,85 @@ void AppController::importBackgroundImage() {
         GLContextScope context;
         m_pAppDelegate->importBackgroundImage(QFile::encodeName(path).constData());
     });
-    panel->open();
+    openPanel(panel);
+}
+
+void AppController::exportImage() {
+    if (m_pWindow == nullptr) {
+        return;
+    }
+    auto* panel =
+        new QFileDialog(m_pWindow.get(), "Export", QString::fromStdString(getDocumentPath()), "PNG image (*.png)");
+    panel->setObjectName("ExportPanel");
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setFileMode(QFileDialog::AnyFile);
+    panel->setDefaultSuffix("png");
+    panel->setWindowModality(Qt::WindowModal);
+    connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        if (!m_bRunning || m_pAppDelegate == nullptr) return;
+        GLContextScope context;
+        const size_t bytes = static_cast<size_t>(kExportSide) * kExportSide * 4;
+        std::unique_ptr<unsigned char[]> pixels(new (std::nothrow) unsigned char[bytes]());
+        int width = kExportSide;
+        int height = kExportSide;
+        const char* working = nullptr;
+        QString error = "there is not enough memory for the picture";
+        if (pixels != nullptr) {
+            m_pAppDelegate->saveImage(pixels.get(), &width, &height, &working);
+            if (writePng(pixels.get(), width, height, RowOrder::TopFirst, path, &error)) return;
+        }
+        showNotice("The picture could not be exported.", path + ": " + error + ".");
+    });
+    openPanel(panel);
+}
+
+// ---- copy and paste ------------------------------------------------------------------------------------------
+
+void AppController::copy() {
+    if (m_pAppDelegate == nullptr) {
+        return;
+    }
+    GLContextScope context;
+    // the buffer fits the active layer's bound rectangle, up to the copy's capacity
+    DrawView* draw = drawViewOf(m_pAppDelegate.get());
+    CanvasHandle canvas = draw != nullptr ? draw->getCanvas() : nullptr;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    if (canvas != nullptr) {
+        ZPD_GetBoundRect(canvas, ZPD_Layer_GetActive(canvas), &x, &y, &width, &height);
+    }
+    bool copied = false;
+    if (width > 0 && height > 0 && width <= kCopyCapacity && height <= kCopyCapacity) {
+        const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+        std::unique_ptr<unsigned char[]> pixels(new (std::nothrow) unsigned char[bytes]());
+        if (pixels != nullptr && m_pAppDelegate->copy(pixels.get(), &width, &height) >= 0) {
+            QString error;
+            copied = writePng(pixels.get(), width, height, RowOrder::BottomFirst, clipboardFilePath(), &error);
+            if (!copied) {
+                std::fprintf(stderr, "Pelorin: %s cannot be written: %s\n",
+                             QFile::encodeName(clipboardFilePath()).constData(), error.toUtf8().constData());
+            }
+        }
+    }
+    if (!copied) {
+        showNotice("Attention", "Copy Failed!");
+    }
+}
+
+void AppController::paste() {
+    if (m_pAppDelegate == nullptr) {
+        return;
+    }
+    const QString clipboard = clipboardFilePath();
+    if (!QFileInfo(clipboard).isFile()) {
+        return;  // nothing was copied
+    }
+    GLContextScope context;
+    if (m_pAppDelegate->paste(QFile::encodeName(clipboard).constData()) < 0) {
+        showNotice("Attention", "Paste Failed!");
+    }
 }

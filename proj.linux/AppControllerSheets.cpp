@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdio>
+
 #include "AppController.h"
 #include "AppDelegate.h"
 #include "DrawView.h"
@@ -32,10 +34,19 @@ QSettings userDefaults() { return QSettings(QSettings::UserScope, "Pelorin", "Pe
 
 }  // namespace
 
+void AppController::openPanel(QDialog* panel) {
+    // When a panel or question closes, the keyboard comes back to the window: without a window
+    // manager nobody else gives it back, and the menus' keys would go nowhere.
+    connect(panel, &QDialog::finished, this, [this] {
+        if (m_pWindow != nullptr && m_pWindow->isVisible()) m_pWindow->activateWindow();
+    });
+    panel->open();
+}
+
 QMessageBox* AppController::openSheet() const {
     for (QMessageBox* sheet :
          {m_pAlertNewImage.data(), m_pAlertCloseWindow.data(), m_pAlertOpenLastFile.data(), m_pAlertRate.data(),
-          m_pAlertApplyTransform.data(), m_pAlertCannotSave.data(), m_pNotice.data()}) {
+          m_pAlertApplyTransform.data(), m_pAlertCannotSave.data(), m_pNotice.data(), m_pAlertOpenImage.data()}) {
         if (sheet != nullptr && sheet->isVisible()) {
             return sheet;
         }
@@ -95,8 +106,11 @@ QMessageBox* AppController::beginSheet(Sheet kind, const QString& message, const
     case Sheet::Notice:
         m_pNotice = sheet;
         break;
+    case Sheet::OpenImage:
+        m_pAlertOpenImage = sheet;
+        break;
     }
-    sheet->open();
+    openPanel(sheet);
     emit sheetOpened(sheet);
     return sheet;
 }
@@ -136,6 +150,16 @@ void AppController::alertDidEnd(QMessageBox* sheet, int returnCode) {
     } else if (sheet == m_pAlertCannotSave) {
         if (returnCode == kDefaultButton) {
             QTimer::singleShot(0, this, [this] { saveAsButtonPressed(); });
+        }
+    } else if (sheet == m_pAlertOpenImage) {
+        // as New: "Save" saves and opens nothing; "Don't save" opens the document
+        const QString path = m_strPendingOpen;
+        const bool fromPanel = m_bPendingOpenFromPanel;
+        m_strPendingOpen.clear();
+        if (returnCode == kDefaultButton) {
+            QTimer::singleShot(kSaveDelayMs, this, [this] { saveButtonPressed(); });
+        } else if (returnCode == kAlternateButton) {
+            openDocumentNow(path, fromPanel);
         }
     }
 }
@@ -184,8 +208,17 @@ void AppController::rateApp() {
 }
 
 void AppController::documentCannotBeSaved(const char* reason) {
-    beginSheet(Sheet::CannotSave, "The drawing cannot be saved", "Save As...", QString(), "Cancel",
-               QString::fromUtf8(reason) + "\nSave As keeps it in another place.");
+    // The library tells it from inside one of its calls, a frame's among them: the sheet opens
+    // as soon as that call is over. One sheet at a time.
+    const QString text = QString::fromUtf8(reason != nullptr ? reason : "");
+    std::fprintf(stderr, "Pelorin: %s\n", text.toUtf8().constData());
+    QTimer::singleShot(0, this, [this, text] {
+        if (!m_bRunning || (m_pAlertCannotSave != nullptr && m_pAlertCannotSave->isVisible())) return;
+        beginSheet(Sheet::CannotSave, "Attention", "Save As...", QString(), "Cancel",
+                   text +
+                       "\nNothing more is recorded in it: save the drawing in another place with Save As to go on "
+                       "painting.");
+    });
 }
 
 bool AppController::windowShouldClose() {

@@ -1,8 +1,8 @@
-// The application controller: the window (its frame on the screen, toolbar, menus and GL view),
-// resizing, the title, the panel segments, the mode's cursor and closing.
+// The application controller: the window (its frame on the screen and GL view), resizing, the
+// title, the panel segments, the mode's cursor and closing. The toolbar and the menus are in
+// AppControllerToolbar.cpp.
 #include <QAction>
 #include <QGuiApplication>
-#include <QMenuBar>
 #include <QScreen>
 #include <QToolBar>
 
@@ -47,7 +47,8 @@ void AppController::createWindow() {
     m_pWindow->setMaximumSize(kMaxWidth, kMaxHeight);
     m_pWindow->setWindowTitle("Untitled");
 
-    // the toolbar's items come with the toolbar's own actions; the panel segments exist already
+    // the toolbar and the menus (AppControllerToolbar.cpp); the panel segments start checked,
+    // as every panel starts shown
     m_pToolBar = new QToolBar(m_pWindow.get());
     m_pToolBar->setObjectName(kToolbarIdentifier);
     m_pToolBar->setWindowTitle("Toolbar");
@@ -58,7 +59,9 @@ void AppController::createWindow() {
         segment->setChecked(true);
         m_panelSegments[static_cast<size_t>(i)] = segment;
     }
+    createToolbar();
     createMenus();
+    restoreToolbarState();
 
     m_pGLView = new CIEAGLView(m_pWindow.get());
     m_pWindow->setCentralWidget(m_pGLView);
@@ -74,22 +77,6 @@ void AppController::createWindow() {
     m_pWindow->raise();
     m_pWindow->activateWindow();
     m_pGLView->setFocus();
-}
-
-void AppController::createMenus() {
-    QMenuBar* bar = m_pWindow->menuBar();
-    m_fileMenu = bar->addMenu("&File");
-    QAction* quit = m_fileMenu->addAction("Quit Pelorin");
-    quit->setShortcut(QKeySequence::Quit);
-    quit->setShortcutContext(Qt::ApplicationShortcut);
-    // quitting closes the window, which asks about unsaved changes first
-    connect(quit, &QAction::triggered, this, [this] {
-        if (m_pWindow != nullptr) m_pWindow->close();
-    });
-    m_editMenu = bar->addMenu("&Edit");
-    m_toolMenu = bar->addMenu("&Tool");
-    m_editMenu->menuAction()->setVisible(false);  // their items come with the toolbar's actions
-    m_toolMenu->menuAction()->setVisible(false);
 }
 
 void AppController::centreWindow(const QRect& visibleFrame) {
@@ -178,20 +165,6 @@ void AppController::dealKeyDown(const pel2d::CCPlatformEvent& event) {
     }
     GLContextScope context;
     m_pAppDelegate->dealKeyDown(event.modifierFlags & kDeviceIndependentFlags, characters.c_str());
-}
-
-void AppController::makeToolbarAndMenuEnable(bool enable) {
-    if (m_pToolBar != nullptr) {
-        for (QAction* action : m_pToolBar->actions()) {
-            action->setEnabled(enable);
-        }
-    }
-    for (QMenu* menu : {m_fileMenu, m_editMenu, m_toolMenu}) {
-        if (menu == nullptr) continue;
-        for (QAction* action : menu->actions()) {
-            action->setEnabled(enable);
-        }
-    }
 }
 
 void AppController::exitFromPlayState() { makeToolbarAndMenuEnable(true); }

@@ -5,6 +5,7 @@
 NS_CC_BEGIN
 
 static CCPoolManager* s_pPoolManager = 0;
+static thread_local CCAutoreleasePool* t_pThreadPool = 0;
 
 CCAutoreleasePool::CCAutoreleasePool() {
     m_pManagedObjectArray = new CCArray();
@@ -53,6 +54,10 @@ CCPoolManager* CCPoolManager::sharedPoolManager() {
 }
 
 void CCPoolManager::purgePoolManager() { CC_SAFE_DELETE(s_pPoolManager); }
+
+CCAutoreleasePool* CCPoolManager::threadPool() { return t_pThreadPool; }
+
+void CCPoolManager::setThreadPool(CCAutoreleasePool* pool) { t_pThreadPool = pool; }
 
 CCPoolManager::CCPoolManager() {
     m_pReleasePoolStack = new CCArray();

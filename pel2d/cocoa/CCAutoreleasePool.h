@@ -58,6 +58,12 @@ public:
     static CCPoolManager* sharedPoolManager();
     static void purgePoolManager();
 
+    /// The calling thread's own pool (a worker thread's, see CCThread), or null on a thread
+    /// without one. Objects autoreleased on a thread that has one go there, not to the shared
+    /// manager, which belongs to the main thread.
+    static CCAutoreleasePool* threadPool();
+    static void setThreadPool(CCAutoreleasePool* pool);
+
     friend class CCAutoreleasePool;
 };
 

@@ -21,7 +21,11 @@ CCObject::~CCObject() {
     // Only reached with entries left in the pool when the object was released more
     // often than retained while it still stood there: take them out unreleased.
     if (m_uAutoReleaseCount > 0) {
-        CCPoolManager::sharedPoolManager()->removeObject(this);
+        if (CCAutoreleasePool* threadPool = CCPoolManager::threadPool()) {
+            threadPool->removeObject(this);
+        } else {
+            CCPoolManager::sharedPoolManager()->removeObject(this);
+        }
     }
 
     CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine();
@@ -47,7 +51,11 @@ void CCObject::release() {
 void CCObject::retain() { ++m_uReference; }
 
 CCObject* CCObject::autorelease() {
-    CCPoolManager::sharedPoolManager()->addObject(this);
+    if (CCAutoreleasePool* threadPool = CCPoolManager::threadPool()) {
+        threadPool->addObject(this);
+    } else {
+        CCPoolManager::sharedPoolManager()->addObject(this);
+    }
     return this;
 }
 

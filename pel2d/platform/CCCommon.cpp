@@ -22,6 +22,8 @@ void CCLog(const char* pszFormat, ...) {
     fflush(stdout);
 }
 
+void CCLuaLog(const char* pszMsg) { puts(pszMsg != nullptr ? pszMsg : ""); }
+
 void CCSetMessageBoxHandler(CCMessageBoxHandler handler) { s_messageBoxHandler = handler; }
 
 void CCMessageBox(const char* pszMsg, const char* pszTitle) {

@@ -12,6 +12,9 @@ static const int kMaxLogLength = 16 * 1024 - 1;
 /// standard output, and flushes it.
 void CC_DLL CCLog(const char* pszFormat, ...) CC_FORMAT_PRINTF(1, 2);
 
+/// Writes the text and a newline to standard output (a null text writes the newline alone).
+void CC_DLL CCLuaLog(const char* pszMsg);
+
 /// Shows a message to the user: the message as the headline, the title as the smaller text
 /// below it. Returns at once, without waiting for the user. A null text shows as empty.
 void CC_DLL CCMessageBox(const char* pszMsg, const char* pszTitle);

@@ -153,7 +153,7 @@ std::string CCFileUtils::fullPathForFilename(const char* pszFileName) {
 
     const std::string newFilename = getNewFilename(pszFileName);
     // Resource names stay inside the folders they are searched in.
-    if (climbsOutOfFolder(newFilename)) return name;
+    if (climbsOutOfFolder(newFilename)) return std::string();
     for (const std::string& searchPath : m_searchPathArray) {
         for (const std::string& resolution : m_searchResolutionsOrderArray) {
             const std::string fullPath = getPathForFilename(newFilename, resolution, searchPath);
@@ -163,7 +163,8 @@ std::string CCFileUtils::fullPathForFilename(const char* pszFileName) {
             }
         }
     }
-    return name;
+    // Not in the resources: never the same name taken from the process's current folder.
+    return std::string();
 }
 
 const char* CCFileUtils::fullPathFromRelativeFile(const char* pszFilename, const char* pszRelativeFile) {

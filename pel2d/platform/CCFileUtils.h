@@ -19,7 +19,9 @@ class CCArray;
 ///
 /// A relative name is looked up under every search path (outer loop) and every resolution order
 /// (inner loop) inside the application's resources; the first hit is cached under the requested
-/// name. An absolute name is used as it is. A name found nowhere comes back unchanged.
+/// name. An absolute name is used as it is. A relative name found nowhere, or one that climbs
+/// out of the folder it is looked up in ("../x"), resolves to the empty string: it is never
+/// opened from the process's current folder.
 class CC_DLL CCFileUtils : public TypeInfo {
 public:
     virtual uint32_t getClassTypeInfo();
@@ -42,6 +44,8 @@ public:
     virtual unsigned char* getFileDataFromZip(const char* pszZipFilePath, const char* pszFileName,
                                               unsigned long* pSize);
 
+    /// The file a resource name stands for: an absolute name as it is, a relative one as found
+    /// in the search paths, or "" when it is not there (a null name too).
     virtual std::string fullPathForFilename(const char* pszFileName);
 
     /// Reads a property list with "metadata" (a dictionary whose "version" is 1) and "filenames"

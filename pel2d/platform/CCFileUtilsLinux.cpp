@@ -219,7 +219,13 @@ CCFileUtilsLinux::CCFileUtilsLinux() {}
 
 CCFileUtilsLinux::~CCFileUtilsLinux() {}
 
-void CCFileUtilsLinux::setResourceRoot(const std::string& path) { s_resourceRoot = path; }
+void CCFileUtilsLinux::setResourceRoot(const std::string& path) {
+    // Fixed to a full path now: the resources found under it are opened by that path later,
+    // whatever the current folder is by then.
+    std::error_code ec;
+    const fs::path full = path.empty() ? fs::path() : fs::absolute(path, ec);
+    s_resourceRoot = ec ? path : full.string();
+}
 
 std::string CCFileUtilsLinux::getResourceRoot() {
     if (!s_resourceRoot.empty()) return s_resourceRoot;

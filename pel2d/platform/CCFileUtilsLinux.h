@@ -34,7 +34,8 @@ public:
     /// Deepest nesting of dictionaries and arrays accepted in a property list.
     static const int kMaxPlistDepth = 64;
 
-    /// The folder relative names are looked up in. Empty: "Resources" next to the executable.
+    /// The folder relative names are looked up in. Empty: "Resources" next to the executable. A
+    /// relative folder is taken from the current folder at the time it is set.
     static void setResourceRoot(const std::string& path);
     static std::string getResourceRoot();
 };

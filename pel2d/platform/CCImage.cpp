@@ -22,6 +22,18 @@ bool isFileExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) != 0;
 }
 
+// The name with "@2x" put before its last ".", or "" for a name that has "@2x" already or has
+// no "." to put it before.
+std::string retinaName(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    if (name.find("@2x") != std::string::npos || dot == std::string::npos) {
+        return std::string();
+    }
+    std::string retina(name);
+    retina.insert(dot, "@2x");
+    return retina;
+}
+
 }  // namespace
 
 CCImage::CCImage() : m_nWidth(0), m_nHeight(0), m_nBitsPerComponent(0), m_bHasAlpha(false), m_bPreMulti(false) {}
@@ -32,11 +44,14 @@ bool CCImage::initWithImageFile(const char* strPath, EImageFormat imageType) {
     if (strPath == 0) {
         return false;
     }
-    std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(strPath);
-    if (!isFileExists(fullPath) && fullPath.find("@2x") == std::string::npos) {
-        const size_t dot = fullPath.rfind('.');
-        if (dot != std::string::npos) {
-            fullPath.insert(dot, "@2x");
+    CCFileUtils* fileUtils = CCFileUtils::sharedFileUtils();
+    std::string fullPath = fileUtils->fullPathForFilename(strPath);
+    if (!isFileExists(fullPath)) {
+        // Nothing there: the "@2x" form is tried, looked up the way the name was (a relative
+        // name that resolves to nothing is retried as given).
+        const std::string retina = retinaName(fullPath.empty() ? std::string(strPath) : fullPath);
+        if (!retina.empty()) {
+            fullPath = fileUtils->fullPathForFilename(retina.c_str());
         }
     }
     return initWithImageFileThreadSafe(fullPath.c_str(), imageType);

@@ -14,6 +14,7 @@
 #include "CCScheduler.h"
 #include "cocoa/CCString.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCThread.h"
 #include "textures/CCTexture2D.h"
 
 #include "platform/CCImage.h"
@@ -52,6 +53,14 @@ std::string lowerCase(const std::string& text) {
 }
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// The key a texture named by the caller is cached under: the file the name resolves to, or the
+// name itself when it is no resource (an image made in memory and cached under a name of its
+// own). Nothing is read under such a key.
+std::string cacheKeyForName(const char* name) {
+    std::string key = CCFileUtils::sharedFileUtils()->fullPathForFilename(name);
+    return key.empty() ? std::string(name) : key;
+}
 
 // The kind by file name for the synchronous path (lower-case, anywhere in the path). PVR files
 // are told apart before this.
@@ -118,7 +127,12 @@ struct CCTextureAsyncLoader {
                     continue;
                 }
             }
-            decode(request);
+            {
+                // whatever decoding autoreleases is released here, on this thread
+                CCThread pass;
+                pass.createAutoreleasePool();
+                decode(request);
+            }
             std::lock_guard<std::mutex> lock(resultMutex);
             results.push_back(request);
         }
@@ -251,7 +265,7 @@ CCTexture2D* CCTextureCache::addPVRImage(const char* path) {
 CCTexture2D* CCTextureCache::addUIImage(CCImage* image, const char* key) {
     std::string fullKey;
     if (key != NULL) {
-        fullKey = CCFileUtils::sharedFileUtils()->fullPathForFilename(key);
+        fullKey = cacheKeyForName(key);
         CCTexture2D* cached = static_cast<CCTexture2D*>(m_pTextures->objectForKey(fullKey));
         if (cached != NULL) {
             return cached;
@@ -272,8 +286,7 @@ CCTexture2D* CCTextureCache::textureForKey(const char* key) {
     if (key == NULL) {
         return NULL;
     }
-    return static_cast<CCTexture2D*>(
-        m_pTextures->objectForKey(CCFileUtils::sharedFileUtils()->fullPathForFilename(key)));
+    return static_cast<CCTexture2D*>(m_pTextures->objectForKey(cacheKeyForName(key)));
 }
 
 void CCTextureCache::removeAllTextures() { m_pTextures->removeAllObjects(); }
@@ -307,7 +320,7 @@ void CCTextureCache::removeTextureForKey(const char* textureKeyName) {
     if (textureKeyName == NULL) {
         return;
     }
-    m_pTextures->removeObjectForKey(CCFileUtils::sharedFileUtils()->fullPathForFilename(textureKeyName));
+    m_pTextures->removeObjectForKey(cacheKeyForName(textureKeyName));
 }
 
 void CCTextureCache::dumpCachedTextureInfo() {
@@ -337,8 +350,10 @@ void CCTextureCache::addImageAsync(const char* path, CCObject* target, CCObjectS
     if (path == NULL) {
         return;
     }
+    // a name that resolves to no file is queued all the same and fails there, as a file that
+    // cannot be read does
     std::string key = CCFileUtils::sharedFileUtils()->fullPathForFilename(path);
-    CCTexture2D* texture = static_cast<CCTexture2D*>(m_pTextures->objectForKey(key));
+    CCTexture2D* texture = key.empty() ? NULL : static_cast<CCTexture2D*>(m_pTextures->objectForKey(key));
     if (texture != NULL) {
         if (target != NULL && selector != NULL) {
             (target->*selector)(texture);

@@ -215,7 +215,7 @@ TEST_F(AppInput, TheWheelPostsItsPlaceAndTurnAndKeysGoToTheShellNotTheEngine) {
     // ---- keys go to the shell and not to the engine
     QSignalSpy down(&view(), &CIEAGLView::shellKeyDown);
     QSignalSpy up(&view(), &CIEAGLView::shellKeyUp);
-    harness->key(Qt::Key_D, Qt::ControlModifier);
+    harness->key(Qt::Key_K, Qt::ControlModifier);  // a key no menu item takes
     EXPECT_EQ(down.count(), 1);
     EXPECT_EQ(up.count(), 1);
     ASSERT_FALSE(down.isEmpty());

@@ -1,5 +1,5 @@
 // The event dispatcher on its own: delegate order, swallowing and masks, changes of the lists
-// during a dispatch, and the queue between frames, full queue included.
+// during a dispatch, and the queue between frames, full and never drained queues included.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -238,4 +238,54 @@ TEST_F(EventDispatcherTest, MergedEventsCarryTheLatestPositionAndTheSummedWheel)
     dispatcher->dispatchQueuedEvents();
     ASSERT_EQ(a.seen.size(), 1u);
     EXPECT_EQ(a.seen[0].scrollingDeltaY, 2.5f);
+}
+
+TEST_F(EventDispatcherTest, AQueueNothingDrainsStaysWithinItsLimitAndKeepsEveryRelease) {
+    const size_t limit = CCEventDispatcher::kQueueLimit;
+    const size_t dropped = dispatcher->droppedEventCount();
+    const size_t presses = 4 * limit;
+    for (size_t i = 0; i < presses; ++i) {
+        dispatcher->queueEvent(eventOf(i % 2 == 0 ? CCEventKind::KeyDown : CCEventKind::RightMouseDown, float(i)));
+        ASSERT_LE(dispatcher->queuedEventCount(), limit);
+    }
+    EXPECT_EQ(dispatcher->queuedEventCount(), limit);
+    EXPECT_EQ(dispatcher->droppedEventCount() - dropped, presses - limit);
+
+    // every release gets in, each in the place of the oldest press
+    const size_t releases = 200;
+    for (size_t i = 0; i < releases; ++i) {
+        CCPlatformEvent release = eventOf(i % 2 == 0 ? CCEventKind::KeyUp : CCEventKind::RightMouseUp, -float(i));
+        release.keyCode = static_cast<unsigned short>(i);
+        dispatcher->queueEvent(release);
+    }
+    EXPECT_EQ(dispatcher->queuedEventCount(), limit);
+    EXPECT_EQ(dispatcher->droppedEventCount() - dropped, presses - limit + releases);
+
+    Named& a = named("a");
+    dispatcher->addMouseDelegate(&a, 0);
+    dispatcher->addKeyboardDelegate(&a, 0);
+    dispatcher->dispatchQueuedEvents();
+    ASSERT_EQ(a.seen.size(), limit);
+    const size_t keptPresses = limit - releases;
+    // presses past the limit were dropped as they came; the releases then took the oldest ones' places
+    for (size_t i = 0; i < keptPresses; ++i) EXPECT_EQ(a.seen[i].x, float(releases + i)) << i;
+    for (size_t i = 0; i < releases; ++i) EXPECT_EQ(a.seen[keptPresses + i].x, -float(i)) << i;
+
+    // a queue of nothing but releases: a further release merges into the last of its key
+    for (size_t i = 0; i < limit; ++i) {
+        CCPlatformEvent release = eventOf(CCEventKind::KeyUp, float(i));
+        release.keyCode = static_cast<unsigned short>(i % 8);
+        dispatcher->queueEvent(release);
+    }
+    CCPlatformEvent late = eventOf(CCEventKind::KeyUp, -1.0f);
+    late.keyCode = 3;
+    const size_t droppedBefore = dispatcher->droppedEventCount();
+    dispatcher->queueEvent(late);
+    EXPECT_EQ(dispatcher->queuedEventCount(), limit);
+    EXPECT_EQ(dispatcher->droppedEventCount(), droppedBefore);
+    a.seen.clear();
+    dispatcher->dispatchQueuedEvents();
+    ASSERT_EQ(a.seen.size(), limit);
+    EXPECT_EQ(a.seen[limit - 8 + 3].x, -1.0f);
+    EXPECT_EQ(a.seen[limit - 8 + 3].keyCode, 3);
 }

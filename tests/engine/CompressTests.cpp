@@ -251,15 +251,19 @@ TEST_F(ZipUtilsTest, CczFiles) {
         {"shorter.ccz", ccz(data, 0, 0, 69999), -1},  // the stream holds more
         {"short.ccz", Bytes{'C', 'C', 'Z', '!', 0, 0, 0, 0, 0, 0}, -1},
         {"empty.ccz", Bytes{}, -1},
+        {"nothing.ccz", ccz(Bytes{}, 0, 0, 0), -1},  // a header declaring no content at all
     };
     Bytes badSig = ccz(data, 0, 0, 70000);
     badSig[3] = '?';
     Bytes corrupt = ccz(data, 0, 0, 70000);
     for (size_t i = 30; i < 80; ++i) corrupt[i] ^= 0x3C;
+    Bytes oneByteStream = ccz(Bytes{}, 0, 0, 0);
+    oneByteStream.resize(17);
 
     for (const Case& c : cases) writeFile(dir_.file(c.name), c.file);
     writeFile(dir_.file("badsig.ccz"), badSig);
     writeFile(dir_.file("corrupt.ccz"), corrupt);
+    writeFile(dir_.file("onebyte.ccz"), oneByteStream);
 
     for (const Case& c : cases) {
         unsigned char* out = nullptr;
@@ -272,7 +276,7 @@ TEST_F(ZipUtilsTest, CczFiles) {
         }
         free(out);
     }
-    for (const char* name : {"badsig.ccz", "corrupt.ccz", "missing.ccz"}) {
+    for (const char* name : {"badsig.ccz", "corrupt.ccz", "onebyte.ccz", "missing.ccz"}) {
         unsigned char* out = nullptr;
         EXPECT_EQ(ZipUtils::ccInflateCCZFile(dir_.file(name).c_str(), &out), -1) << name;
         EXPECT_EQ(out, nullptr);

@@ -2,6 +2,7 @@
 // resume, the scene stack and its deferred switch, and the end of the director.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "CCDirector.h"
@@ -119,17 +120,28 @@ TEST_F(DirectorTest, TheFrameClockIsMonotonicWithSixtyFourBitMicroseconds) {
     FakeClock::install();
 }
 
-TEST_F(DirectorTest, AnimationIntervalsBelowOneSixtiethAreRaisedToIt) {
+TEST_F(DirectorTest, AnimationIntervalsAreKeptAsSetAndTheFrameDriverClampsThem) {
     RecordingApplication app;
     director->startAnimation();
     director->setAnimationInterval(1.0 / 120);
-    EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60);
+    EXPECT_EQ(director->getAnimationInterval(), 1.0 / 120);
     director->setAnimationInterval(0.0);
-    EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60);
+    EXPECT_EQ(director->getAnimationInterval(), 0.0);
     director->setAnimationInterval(1.0 / 30);
     ASSERT_EQ(app.intervals.size(), 4u);
-    EXPECT_DOUBLE_EQ(app.intervals[1], 1.0 / 60);
-    EXPECT_DOUBLE_EQ(app.intervals[3], 1.0 / 30);
+    EXPECT_EQ(app.intervals[1], 1.0 / 120);
+    EXPECT_EQ(app.intervals[2], 0.0);
+    EXPECT_EQ(app.intervals[3], 1.0 / 30);
+    // it is the frame driver that runs no faster than a frame a sixtieth
+    EXPECT_EQ(CCApplicationProtocol::frameTimerSixtieths(app.intervals[1]), 1);
+    EXPECT_EQ(CCApplicationProtocol::frameTimerSixtieths(app.intervals[2]), 1);
+
+    // a negative or non-finite interval is refused and changes nothing
+    for (double bad : {-1.0 / 60, std::nan(""), HUGE_VAL}) {
+        director->setAnimationInterval(bad);
+        EXPECT_EQ(director->getAnimationInterval(), 1.0 / 30) << bad;
+    }
+    EXPECT_EQ(app.intervals.size(), 4u);
 
     // while stopped the value is only stored
     director->stopAnimation();

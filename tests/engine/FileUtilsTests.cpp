@@ -88,8 +88,8 @@ TEST_F(FileUtilsTest, RelativeNamesResolveInResourcesAndAreCached) {
     // The resource root was appended after the given paths.
     EXPECT_EQ(fu_->fullPathForFilename("b.png"), root_ + "/b.png");
 
-    // A miss comes back unchanged and is not cached.
-    EXPECT_EQ(fu_->fullPathForFilename("late.png"), "late.png");
+    // A miss resolves to nothing and is not cached.
+    EXPECT_EQ(fu_->fullPathForFilename("late.png"), "");
     writeText(root_ + "/late.png", "L");
     EXPECT_EQ(fu_->fullPathForFilename("late.png"), root_ + "/late.png");
 
@@ -129,7 +129,7 @@ TEST_F(FileUtilsTest, NamesNeverLeaveTheResourceFolderAndFoldersAreNotFiles) {
 
     const char* escaping[] = {"../outside.txt", "dir/../../outside.txt", "./../outside.txt"};
     for (const char* name : escaping) {
-        EXPECT_EQ(fu_->fullPathForFilename(name), name) << name;
+        EXPECT_EQ(fu_->fullPathForFilename(name), "") << name;
         EXPECT_EQ(readAll(name), "<null>") << name;
         EXPECT_FALSE(fu_->isFileExist(name)) << name;
     }
@@ -141,9 +141,36 @@ TEST_F(FileUtilsTest, NamesNeverLeaveTheResourceFolderAndFoldersAreNotFiles) {
     // Climbing and coming back down stays inside.
     EXPECT_EQ(readAll("dir/../b.png"), "BB");
 
-    EXPECT_EQ(fu_->fullPathForFilename("folder"), "folder");
+    EXPECT_EQ(fu_->fullPathForFilename("folder"), "");
     EXPECT_EQ(readAll((root_ + "/folder").c_str()), "<null>");
     EXPECT_FALSE(fu_->isFileExist(root_ + "/folder"));
+}
+
+TEST_F(FileUtilsTest, NamesMissingFromTheResourcesAreNeverTakenFromTheCurrentFolder) {
+    // The process stands in a folder holding files the resources lack, with one more a level up.
+    const std::string cwd = tmp_.file("cwd/sub");
+    writeText(tmp_.file("cwd/above.txt"), "above");
+    writeText(cwd + "/here.txt", "current folder");
+    writeText(cwd + "/a.png", "not the resource");
+    writeText(cwd + "/lookup.plist",
+              "<plist><dict><key>metadata</key><dict><key>version</key><integer>1</integer></dict>"
+              "<key>filenames</key><dict><key>a.png</key><string>b.png</string></dict></dict></plist>");
+    struct CurrentFolder {
+        explicit CurrentFolder(const std::string& path) : before(fs::current_path()) { fs::current_path(path); }
+        ~CurrentFolder() { fs::current_path(before); }
+        fs::path before;
+    } inside(cwd);
+
+    for (const char* name : {"here.txt", "./here.txt", "../above.txt", "lookup.plist"}) {
+        EXPECT_EQ(fu_->fullPathForFilename(name), "") << name;
+        EXPECT_EQ(readAll(name), "<null>") << name;
+        EXPECT_EQ(pel2d::CCString::createWithContentsOfFile(name), nullptr) << name;
+    }
+    // The resource of the same name is the one found, and a lookup dictionary that is only in
+    // the current folder is not read.
+    EXPECT_EQ(readAll("a.png"), "A");
+    fu_->loadFilenameLookupDictionaryFromFile("lookup.plist");
+    EXPECT_EQ(fu_->getNewFilename("a.png"), "a.png");
 }
 
 TEST_F(FileUtilsTest, ExistenceTestsAndWholeFiles) {
@@ -247,4 +274,12 @@ TEST(PlatformLog, PrefixesAndCutsLongMessages) {
     pel2d::CCMessageBox(nullptr, "Edit the playing Layer!");
     pel2d::CCSetMessageBoxHandler(nullptr);
     EXPECT_EQ(shown, "|Edit the playing Layer!");
+}
+
+TEST(PlatformLog, ScriptLinesAreWrittenAsTheyAre) {
+    testing::internal::CaptureStdout();
+    pel2d::CCLuaLog("100% %s");
+    pel2d::CCLuaLog(nullptr);
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "100% %s\n\n");
 }

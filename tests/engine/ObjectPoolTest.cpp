@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "ObjectTestSupport.h"
 #include "cocoa/CCArray.h"
@@ -10,6 +11,7 @@
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCSet.h"
 #include "cocoa/CCString.h"
+#include "platform/CCThread.h"
 
 using namespace pel2d;
 using pel2d_test::EngineTest;
@@ -174,6 +176,39 @@ TEST_F(ObjectPoolTest, ObjectsAutoreleasedByDestructorsDuringADrainAreReleased) 
     drain();
     EXPECT_EQ(deaths, 2);
     EXPECT_EQ(CCPoolManager::sharedPoolManager()->currentPool()->count(), 0u);
+}
+
+TEST_F(ObjectPoolTest, AWorkerThreadsOwnPoolTakesWhatItAutoreleasesAndReleasesItWhenItGoes) {
+    Probe::create(&deaths);  // the main thread's pool, before and after the worker
+    CCAutoreleasePool* mainPool = CCPoolManager::sharedPoolManager()->currentPool();
+    ASSERT_NE(mainPool, nullptr);
+
+    int deathsWhileHeld = -1;
+    bool poolGoneAfterwards = false;
+    std::thread worker([&] {
+        {
+            CCThread thread;
+            thread.createAutoreleasePool();
+            thread.createAutoreleasePool();  // one pool only
+            Probe* twice = Probe::create(&deaths);
+            twice->retain();
+            twice->autorelease();
+            Probe::create(&deaths);
+            // an object that autoreleases another while the pool drains
+            CCPoolManager::threadPool()->addObject(new AutoreleasingOnDeath(&deaths));
+            deathsWhileHeld = deaths;
+        }
+        poolGoneAfterwards = CCPoolManager::threadPool() == nullptr;
+    });
+    worker.join();
+
+    EXPECT_EQ(deathsWhileHeld, 0);
+    EXPECT_TRUE(poolGoneAfterwards);
+    EXPECT_EQ(deaths, 3);  // the two probes and the one made while the pool drained
+    EXPECT_EQ(mainPool->count(), 1u);
+    EXPECT_EQ(CCPoolManager::threadPool(), nullptr);
+    drain();
+    EXPECT_EQ(deaths, 4);
 }
 
 TEST_F(ObjectPoolTest, CopyOfAClassWithoutCopyIsNullAndEqualityIsIdentity) {

@@ -129,6 +129,18 @@ TEST_P(TableViewFillOrderTest, TheShownRowsAreExactlyThoseInTheWindowAtEveryOffs
     }
 }
 
+TEST_P(TableViewFillOrderTest, AWindowWhoseEdgeLiesOnARowBorderBeginsWithTheRowInside) {
+    Rows rows(30);
+    CCTableView* table = makeTable(&rows, GetParam());
+    table->setContentOffset(ccp(0, -40));  // the window covers container heights 40 .. 140
+    // The window's rows begin with the row inside it; at the other edge the row search decides,
+    // and with the top-down order it meets the row beyond the border first.
+    const std::vector<unsigned int> expected = GetParam() == kCCTableViewFillBottomUp
+                                                   ? std::vector<unsigned int>{2, 3, 4, 5, 6}
+                                                   : std::vector<unsigned int>{23, 24, 25, 26, 27, 28};
+    EXPECT_EQ(shownRows(table, rows.count), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(FillOrders, TableViewFillOrderTest,
                          ::testing::Values(kCCTableViewFillBottomUp, kCCTableViewFillTopDown),
                          [](const ::testing::TestParamInfo<CCTableViewVerticalFillOrder>& info) {
@@ -202,6 +214,27 @@ TEST_F(TableViewTest, ATapTouchesTheCellAndADragOrAReleaseOutsideDoesNot) {
     touchEnd(300, 60);  // released outside the table
     ASSERT_EQ(touches.log.size(), 1u);
     EXPECT_EQ(touches.log[0].rfind("highlight", 0), 0u);
+}
+
+TEST_F(TableViewTest, APointOnARowBorderGoesToTheRowTheSearchMeetsFirst) {
+    // A table that answers the row under a container point.
+    class RowLookup : public CCTableView {
+    public:
+        using CCTableView::_indexFromOffset;
+    };
+    Rows rows(10);
+    RowLookup* table = new RowLookup();
+    table->initWithViewSize(CCSizeMake(100, 100));
+    table->setDataSource(&rows);
+    table->reloadData();
+    // Both borders belong to a row; halving over 10 rows of 20 points meets row 1 first for the
+    // borders at 20 and 40, and row 2 for the one at 60.
+    const struct {
+        float y;
+        unsigned int row;
+    } cases[] = {{40, 1}, {20, 1}, {60, 2}, {30, 1}, {0, 0}, {-5, 0}, {200, 9}, {201, CC_INVALID_INDEX}};
+    for (const auto& c : cases) EXPECT_EQ(table->_indexFromOffset(ccp(10, c.y)), c.row) << c.y;
+    table->release();
 }
 
 TEST_F(TableViewTest, CellsHandedBackWhileStillInUseAreNeverSharedByTwoRows) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,4 +149,30 @@ TEST_F(TextureCacheImageTest, AnImageWithoutAlphaBecomesAnRGBTextureOfItsPixels)
     EXPECT_PIXEL_NEAR(pixel(60, 60), 0x2080C0FFu);
     texture->release();
     image->release();
+}
+
+TEST_F(TextureCacheImageTest, ImagesMadeInMemoryKeepTheirNamesAndNamesOutsideTheResourcesLoadNothing) {
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    const std::string png = solidFile("red.png", 2, 2, 0xFF0000FFu, pelorin_test::WritePng);
+    CCImage* image = new CCImage();
+    ASSERT_TRUE(image->initWithImageFile(png.c_str()));
+
+    // names that are no resource file are keys of their own
+    CCTexture2D* wheel = cache->addUIImage(image, "generated wheel");
+    CCTexture2D* swatch = cache->addUIImage(image, "generated swatch");
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_NE(wheel, swatch);
+    EXPECT_EQ(cache->addUIImage(image, "generated wheel"), wheel);
+    EXPECT_EQ(cache->textureForKey("generated wheel"), wheel);
+    cache->removeTextureForKey("generated wheel");
+    EXPECT_EQ(cache->textureForKey("generated wheel"), nullptr);
+    EXPECT_EQ(cache->textureForKey("generated swatch"), swatch);
+    image->release();
+
+    // a relative name is looked up in the resources only, never in the current folder
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    CCTexture2D* fromCurrentFolder = cache->addImage("red.png");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(fromCurrentFolder, nullptr);
 }

@@ -104,6 +104,23 @@ TEST_F(UserDefaultTest, ValuesRoundTripThroughTheFileAndSurvivePurge) {
     EXPECT_EQ(ud->getIntegerForKey(nullptr, 9), 9);
 }
 
+TEST_F(UserDefaultTest, AnEmptyKeyIsRefusedAndTheFileStaysReadable) {
+    CCUserDefault* ud = CCUserDefault::sharedUserDefault();
+    ud->setIntegerForKey("kept", 7);
+    ud->setStringForKey("", "lost");
+    ud->setBoolForKey("", true);
+    ud->setIntegerForKey("", 3);
+    ud->setFloatForKey("", 1.5f);
+    ud->setDoubleForKey("", 2.5);
+    ud->flush();
+    EXPECT_EQ(ud->getStringForKey("", "none"), "none");
+    EXPECT_EQ(ud->getIntegerForKey("", 9), 9);
+
+    reopen();
+    EXPECT_EQ(CCUserDefault::sharedUserDefault()->getIntegerForKey("kept"), 7);
+    EXPECT_FALSE(fs::exists(defaults_ + ".unreadable"));
+}
+
 TEST_F(UserDefaultTest, OlderFileMovesKeyByKey) {
     writeLegacy("<a>42</a><flag>True</flag><hollow></hollow><text>old</text><pi>3.25</pi>");
     CCUserDefault* ud = CCUserDefault::sharedUserDefault();

@@ -135,6 +135,36 @@ TEST_F(WidgetColorPickerTest, TouchesBesideTheDiscPassOnAndChangeNothing) {
     EXPECT_TRUE(picker->getMarker()->getPosition().equals(ccp(112, 142)));
 }
 
+TEST_F(WidgetColorPickerTest, ATouchOnTheRimEitherTakesItsColourOrChangesNothing) {
+    picker->getSlider()->setValue(1);
+    const CCPoint wheelCentre = picker->convertToWorldSpace(picker->getWheel()->getPosition());
+    const float radius = picker->getWheel()->boundingBox().size.width / 2;
+    // Touches around the whole rim, each a few units in the last place inside or outside it,
+    // where single and double precision disagree about the distance.
+    int claimed = 0;
+    for (int degrees = 0; degrees < 360; degrees += 3) {
+        const float angle = float(degrees) * float(M_PI) / 180.0f;
+        for (int ulps = -3; ulps <= 3; ++ulps) {
+            const float reach = radius + float(ulps) * std::ldexp(1.0f, -18);
+            const float x = wheelCentre.x + reach * std::cos(angle), y = wheelCentre.y + reach * std::sin(angle);
+            const int passedOn = under->began;
+            const size_t reported = log.colours.size();
+            const CCPoint marker = picker->getMarker()->getPosition();
+            tap(x, y);
+            const bool tookIt = under->began == passedOn;
+            const bool coloured = log.colours.size() == reported + 1;
+            claimed += tookIt;
+            EXPECT_EQ(tookIt, coloured) << degrees << " degrees, " << ulps << " ulps";
+            if (!coloured) {
+                EXPECT_TRUE(picker->getMarker()->getPosition().equals(marker))
+                    << degrees << " degrees, " << ulps << " ulps: moved without a colour";
+            }
+        }
+    }
+    EXPECT_GT(claimed, 0);
+    EXPECT_LT(claimed, 120 * 7);
+}
+
 TEST_F(WidgetColorPickerTest, AColourSetByCodeMovesMarkerAndSliderAndReachesTheDelegateTwice) {
     picker->setRGBColor(255, 0, 0);
     EXPECT_LT(ccpDistance(picker->getMarker()->getPosition(), ccp(130, 100)), 1e-3f) << "on the rim, right";

@@ -46,7 +46,7 @@ TEST_P(WidgetImageTest, IsInTheResourcesAtItsSize) {
 // bar plus its overhang, the title bars are 23 and 20 points high, the shadow frame keeps 77
 // points on every side, row backgrounds are 50 points high, the handle is 15 points square.
 INSTANTIATE_TEST_SUITE_P(
-    Parts, WidgetImageTest,
+    EveryImageTheKitLoads, WidgetImageTest,
     ::testing::Values(ImageSize{"property_bg.png", 16, 53}, ImageSize{"property_separator.png", 2, 40},
                       ImageSize{"cipanel_bar.png", 40, 23}, ImageSize{"cipanel_bar2.png", 40, 20},
                       ImageSize{"cipanel_background.png", 164, 164}, ImageSize{"cipanel_background2.png", 164, 164},

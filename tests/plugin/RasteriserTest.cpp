@@ -41,6 +41,14 @@ GRAPHIC_STRUCT Graphic(int kind, bool fill, float edge, float own = 0.0f) {
     return g;
 }
 
+// A filled shape without a visible outline: edge width 0 draws a hairline, here in a
+// transparent colour, so that only the fill shows.
+GRAPHIC_STRUCT FillOnly(int kind, float own = 0.0f) {
+    GRAPHIC_STRUCT g = Graphic(kind, true, 0, own);
+    g.edgeColor = GRAPHIC_COLOR{0, 0, 0, 0};
+    return g;
+}
+
 void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 
 class ShapeBufferTest : public ::testing::TestWithParam<ShapeCase> {};
@@ -106,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{10, 20, kEdge}, {49, 39, kEdge}, {30, 30, 0}}},
         // A bar 6 thick from (10, 10) to (30, 10): y 7..13.
         ShapeCase{"LineFilled",
-                  Shape(Graphic(GRAPHIC_LINE, true, 0, 6), 10, 10, 30, 10),
+                  Shape(FillOnly(GRAPHIC_LINE, 6), 10, 10, 30, 10),
                   {10, 7, 21, 7},
                   {{20, 10, kFill}, {20, 12, kFill}, {20, 7, kFill}, {20, 13, 0}, {10, 10, kFill}}},
         ShapeCase{"LineOutlined",
@@ -125,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Borders at x -40.5 and -20.5, y -30.5 and -20.5 cut the pixels they cross in half; the
         // outward rounding keeps the left and lower ones in the buffer.
         ShapeCase{"RectangleAtNegativeCoordinates",
-                  Shape(Graphic(GRAPHIC_RECTANGLE, true, 0), -40.5f, -30.5f, 20, 10),
+                  Shape(FillOnly(GRAPHIC_RECTANGLE), -40.5f, -30.5f, 20, 10),
                   {-41, -31, 21, 11},
                   {{-30, -26, kFill},
                    {-41, -26, kPartial},
@@ -174,7 +182,7 @@ TEST(ShapeRasteriser, PlacesKeepTheWorkedExamples) {
 }
 
 TEST(ShapeRasteriser, BuffersHoldTheLargestYFirstInRgbaByteOrder) {
-    GRAPHIC_STRUCT g = Graphic(GRAPHIC_RECTANGLE, true, 0);
+    GRAPHIC_STRUCT g = FillOnly(GRAPHIC_RECTANGLE);
     g.fillColor = GRAPHIC_COLOR{10, 20, 200, 255};
     IMAGE_BUFFER buffer;
     CGPoint origin{};
@@ -242,6 +250,32 @@ TEST(ShapeRasteriser, SpecialGeometryDrawsWhatItMeans) {
     EXPECT_EQ(BufferPixel(a, oa, -5, 0), kEdge);
     EXPECT_EQ(BufferPixel(a, oa, 5, -1), kEdge);
     EXPECT_EQ(BufferPixel(a, oa, 5, 2), 0u);
+}
+
+TEST(ShapeRasteriser, EdgeWidthZeroDrawsAHairlineOneDevicePixelWide) {
+    // Borders at x 10.5 and 30.5, y 20.5 and 30.5: a one-pixel pen on them covers whole pixels.
+    GRAPHIC_STRUCT g = Graphic(GRAPHIC_RECTANGLE, false, 0);
+    IMAGE_BUFFER buffer;
+    CGPoint origin{};
+    ASSERT_EQ(CreateImageBufferFromDrawGraphicEllipse(buffer, origin, {{10.5f, 20.5f}, {20, 10}}, g), 0);
+    for (const Probe& p : std::vector<Probe>{
+             {10, 25, kEdge}, {30, 25, kEdge}, {20, 20, kEdge}, {20, 30, kEdge}, {11, 25, 0}, {20, 25, 0}, {29, 29, 0}})
+        EXPECT_EQ(BufferPixel(buffer, origin, p.x, p.y), p.expected) << "(" << p.x << ", " << p.y << ")";
+
+    // Through a context that magnifies four times, as a preview does, the line stays one pixel.
+    std::vector<unsigned char> pixels(40 * 40 * 4, 0);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32, 40, 40, 40 * 4);
+    cairo_t* ctx = cairo_create(surface);
+    cairo_scale(ctx, 4.0, 4.0);
+    CGDrawGraphicEllipseToContext(ctx, {{2.625f, 2.625f}, {5, 5}}, g, CGPoint{0, 0});  // device 10.5 .. 30.5
+    cairo_destroy(ctx);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    auto alphaAt = [&](int x, int y) { return pixels[(size_t(y) * 40 + size_t(x)) * 4 + 3]; };
+    EXPECT_EQ(alphaAt(10, 20), 255);
+    EXPECT_EQ(alphaAt(30, 20), 255);
+    EXPECT_EQ(alphaAt(20, 10), 255);
+    for (int x : {9, 11, 20, 29, 31}) EXPECT_EQ(alphaAt(x, 20), 0) << x;
 }
 
 TEST(ShapeRasteriser, RefusesWhatItCannotDrawAndLeavesTheBufferAlone) {

@@ -167,9 +167,11 @@ TEST_F(ShapeCanvasTest, AShapeTheLibraryWouldRefuseLeavesNoTrace) {
 
 TEST_F(ShapeCanvasTest, ShapesAtNegativeCoordinatesKeepEveryPixel) {
     // Borders through the middle of pixels on the negative side: the half-covered pixels at
-    // x -41 and y -31 are part of the shape.
+    // x -41 and y -31 are part of the shape. Filled only: the hairline of edge width 0 is drawn
+    // in a transparent colour.
     GRAPHIC_STRUCT filled = DefaultGraphic(GRAPHIC_RECTANGLE);
     filled.fEdgeWidth = 0;
+    filled.edgeColor = GRAPHIC_COLOR{0, 0, 0, 0};
     const DrawGraphicShape shape = Shape(filled, -40.5f, -30.5f, 20, 10);
     GRAPHIC_BUFFER_PLACE place{};
     const std::vector<unsigned char> drawn = Rasterised(shape, &place);

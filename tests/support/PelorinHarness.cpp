@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabletEvent>
 #include <QTest>
 #include <QWheelEvent>
@@ -60,6 +61,11 @@ PelorinHarness::PelorinHarness() : environment_(std::make_unique<Environment>())
     for (const auto& variable : variables) {
         environment_->settings.push_back(std::make_unique<EnvSetting>(variable.name, variable.value.c_str()));
     }
+    // Qt takes the settings folder from XDG_CONFIG_HOME once per process: each harness points it
+    // at its own
+    const QString settings = QString::fromStdString((root() / "config").string());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);
 }
 
 PelorinHarness::~PelorinHarness() {
@@ -237,7 +243,14 @@ void PelorinHarness::wheel(const CCPoint& at, QPoint angleDelta, QPoint pixelDel
     QApplication::sendEvent(&view(), &e);
 }
 
-void PelorinHarness::key(Qt::Key key, Qt::KeyboardModifiers modifiers) { QTest::keyClick(&view(), key, modifiers); }
+void PelorinHarness::key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    // a person types into the window that has the keyboard: a panel that just closed gives it back
+    // to the window a moment later
+    if (!window().isActiveWindow()) {
+        QTest::qWaitForWindowActive(&window(), 2000);
+    }
+    QTest::keyClick(&view(), key, modifiers);
+}
 
 // ---- pixels --------------------------------------------------------------------------------------
 

@@ -8,8 +8,9 @@
 // user-dirs file), XDG_CONFIG_HOME (settings; no user-dirs.dirs in it), XDG_CACHE_HOME (the
 // caches folder $XDG_CACHE_HOME/pelorin with the working file) and XDG_DATA_HOME. The variables
 // are put back when the harness goes. Qt reads them at every look-up, so the application sees
-// the harness's folders without Qt's test mode. Several starts of one harness share its folders
-// (a second start is a second launch of the application on the same account).
+// the harness's folders without Qt's test mode; the settings (QSettings) are pointed at the
+// harness's config folder too. Several starts of one harness share its folders (a second start
+// is a second launch of the application on the same account).
 //
 // Coordinates. Points given as pel2d::CCPoint are view points the engine's way: origin at the
 // bottom left of the GL view, y up. Points given as QPoint are Qt's: origin top left, y down.

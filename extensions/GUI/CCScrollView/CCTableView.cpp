@@ -274,21 +274,21 @@ CCPoint CCTableView::_offsetFromIndex(unsigned int index) {
 long CCTableView::__indexFromOffset(CCPoint offset) {
     long low = 0;
     long high = static_cast<long>(numberOfCells()) - 1;
-    const long lastRow = high;
     if (static_cast<long>(m_vCellsPositions.size()) < high + 2) {
         return -1;  // positions not computed for this count
     }
-    float search = getDirection() == kCCScrollViewDirectionHorizontal ? offset.x : offset.y;
+    const float search = getDirection() == kCCScrollViewDirectionHorizontal ? offset.x : offset.y;
+    // Both borders belong to a row: a point on the border of two rows answers whichever row
+    // the search meets first.
     while (high >= low) {
         long index = low + (high - low) / 2;
         float cellStart = m_vCellsPositions[index];
         float cellEnd = m_vCellsPositions[index + 1];
-        // on the border of two rows the later one answers (the last row takes its end too), so
-        // a window whose edges lie on borders holds no row that only touches it from outside
+        if (search >= cellStart && search <= cellEnd) {
+            return index;
+        }
         if (search < cellStart) {
             high = index - 1;
-        } else if (search < cellEnd || (search == cellEnd && index == lastRow)) {
-            return index;
         } else {
             low = index + 1;
         }
@@ -309,6 +309,21 @@ unsigned int CCTableView::_indexFromOffset(CCPoint offset) {
         return CC_INVALID_INDEX;
     }
     return static_cast<unsigned int>(index);
+}
+
+unsigned int CCTableView::_firstIndexInWindow(CCPoint offset) {
+    const unsigned int index = _indexFromOffset(offset);
+    if (index == CC_INVALID_INDEX || index + 1 >= numberOfCells()) {
+        return index;
+    }
+    float search = offset.y;
+    if (getDirection() == kCCScrollViewDirectionHorizontal) {
+        search = offset.x;
+    } else if (m_eVordering == kCCTableViewFillTopDown) {
+        search = getContainer()->getContentSize().height - offset.y;
+    }
+    // on a border the row before it only touches the window from outside
+    return search == m_vCellsPositions[index + 1] ? index + 1 : index;
 }
 
 // the lists --------------------------------------------------------------------------------
@@ -403,7 +418,7 @@ void CCTableView::scrollViewDidScroll(CCScrollView* view) {
     if (m_eVordering == kCCTableViewFillTopDown) {
         offset.y = offset.y + m_tViewSize.height / getContainer()->getScaleY();
     }
-    unsigned int startIdx = _indexFromOffset(offset);
+    unsigned int startIdx = _firstIndexInWindow(offset);
     if (startIdx == CC_INVALID_INDEX) {
         startIdx = maxIdx;
     }

@@ -94,8 +94,14 @@ public:
     bool cellListsAreConsistent() const;
 
 protected:
+    /// The row whose span, borders included, holds the offset, found by halving (on a border,
+    /// whichever of the two rows the search meets first); 0 below the first row, -1 past the
+    /// last.
     long __indexFromOffset(CCPoint offset);
     unsigned int _indexFromOffset(CCPoint offset);
+    /// The first row shown in a window whose rows begin at the offset: the row under it, or the
+    /// next row when the offset lies on the border between them.
+    unsigned int _firstIndexInWindow(CCPoint offset);
     CCPoint __offsetFromIndex(unsigned int index);
     CCPoint _offsetFromIndex(unsigned int index);
     void _moveCellOutOfSight(CCTableViewCell* cell);

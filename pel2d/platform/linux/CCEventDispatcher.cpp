@@ -72,6 +72,28 @@ bool droppable(const CCPlatformEvent& event) {
            (event.type == CCEventKind::KeyDown && event.isARepeat);
 }
 
+// Events that say a button, key or touch is let go. A delegate that saw the press waits for
+// them, so a full queue never drops one.
+bool isRelease(const CCEventKind kind) {
+    switch (kind) {
+    case CCEventKind::LeftMouseUp:
+    case CCEventKind::RightMouseUp:
+    case CCEventKind::OtherMouseUp:
+    case CCEventKind::KeyUp:
+    case CCEventKind::FlagsChanged:  // a modifier key let go comes as one
+    case CCEventKind::TouchesEnded:
+    case CCEventKind::TouchesCancelled:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Two releases of the same button or key: the later one says nothing the earlier does not.
+bool releasesTheSame(const CCPlatformEvent& a, const CCPlatformEvent& b) {
+    return a.type == b.type && a.keyCode == b.keyCode && a.buttonNumber == b.buttonNumber;
+}
+
 }  // namespace
 
 CCEventDispatcher* CCEventDispatcher::sharedDispatcher() {
@@ -143,6 +165,36 @@ bool CCEventDispatcher::mergeIntoLast(const CCPlatformEvent& event) {
     return false;
 }
 
+void CCEventDispatcher::countDropped() {
+    ++m_uDropped;
+    if (!m_bDropLogged) {
+        m_bDropLogged = true;
+        CCLog(
+            "CCEventDispatcher: the event queue is full; input is merged and dropped (never a release) "
+            "until the queue is drained");
+    }
+}
+
+void CCEventDispatcher::makeRoomForRelease(const CCPlatformEvent& release) {
+    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+        if (!isRelease(it->type)) {
+            m_queue.erase(it);
+            countDropped();
+            m_queue.push_back(release);
+            return;
+        }
+    }
+    for (auto it = m_queue.rbegin(); it != m_queue.rend(); ++it) {
+        if (releasesTheSame(*it, release)) {
+            *it = release;
+            return;
+        }
+    }
+    // Releases of as many different buttons and keys as the limit, more than a keyboard and a
+    // mouse have: the release is kept all the same.
+    m_queue.push_back(release);
+}
+
 void CCEventDispatcher::queueEvent(const CCPlatformEvent& event) {
     std::lock_guard<std::recursive_mutex> lock(m_queueMutex);
     // events that delegates queue while the queue is drained are always taken: they are
@@ -152,12 +204,14 @@ void CCEventDispatcher::queueEvent(const CCPlatformEvent& event) {
             return;
         }
         if (droppable(event)) {
-            ++m_uDropped;
-            if (!m_bDropLogged) {
-                m_bDropLogged = true;
-                CCLog(
-                    "CCEventDispatcher: the event queue is full; pointer moves, wheel turns and key repeats "
-                    "that cannot be merged are dropped until the next frame");
+            countDropped();
+            return;
+        }
+        if (m_queue.size() >= kQueueLimit) {
+            if (isRelease(event.type)) {
+                makeRoomForRelease(event);
+            } else {
+                countDropped();
             }
             return;
         }

@@ -6,12 +6,16 @@
 // frame, so events reach the delegates on the main thread between frames, in arrival order.
 // Three delegate lists (mouse, keyboard, touchpad), each by ascending priority.
 //
-// The queue holds kQueueCapacity events between two frames. When it is full it does not lose
-// what matters: a pointer move merges into a move of the same kind at the end of the queue, a
-// wheel turn adds its deltas to a wheel turn at the end, button presses and releases, key
-// presses and releases, modifier changes and enter and leave events are always queued, and only
-// a move or wheel turn that cannot merge, or a repeated key press, is dropped (counted and
-// logged).
+// The queue holds kQueueCapacity events between two frames. Past that it does not lose what
+// matters: a pointer move merges into a move of the same kind at the end of the queue, a wheel
+// turn adds its deltas to a wheel turn at the end, and a move or wheel turn that cannot merge,
+// or a repeated key press, is dropped. Other events are still queued, up to kQueueLimit, which
+// the queue never passes even when nothing drains it (the frame driver is gone): there every
+// event but a release is dropped, and a release (of a button or a key, a modifier change, a
+// touch that ends) takes the place of the oldest queued event that is not one, or, in a queue of
+// nothing but releases, merges into the latest queued release of the same button or key (a
+// keyboard and a mouse have fewer buttons and keys than the limit). Dropped events are counted
+// and logged once until the next drain.
 
 #include <cstddef>
 #include <mutex>
@@ -27,6 +31,8 @@ class CC_DLL CCEventDispatcher {
 public:
     /// Events held between two frames before the queue starts merging and dropping.
     static constexpr size_t kQueueCapacity = 128;
+    /// Most events the queue ever holds.
+    static constexpr size_t kQueueLimit = 512;
 
     /// The one dispatcher, created on first use; it lives as long as the process.
     static CCEventDispatcher* sharedDispatcher();
@@ -55,7 +61,7 @@ public:
     void dispatchQueuedEvents();
 
     size_t queuedEventCount() const;
-    /// Events dropped by a full queue since the process started.
+    /// Events dropped by a full queue since the process started (merged ones are not counted).
     size_t droppedEventCount() const;
 
 private:
@@ -65,6 +71,10 @@ private:
 
     // with the queue full: true when the event merged into the last queued one
     bool mergeIntoLast(const CCPlatformEvent& event);
+    // with the queue at its limit: queues a release in place of an older event or merges it into
+    // an equal one
+    void makeRoomForRelease(const CCPlatformEvent& release);
+    void countDropped();
 
     bool m_bDispatchEvents = true;
     CCEventDelegateList<CCKeyboardEventDelegate> m_keyboardDelegates;

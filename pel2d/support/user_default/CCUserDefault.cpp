@@ -443,6 +443,18 @@ bool takeLegacyText(const char* pKey, std::string* text) {
     return true;
 }
 
+// A key the store can hold and give back: an empty one would be written as a line that no
+// reload reads.
+bool isKey(const char* pKey) { return pKey != nullptr && pKey[0] != '\0'; }
+
+// The same for a value to be stored; an empty key is refused with a message.
+bool acceptsKey(const char* pKey) {
+    if (pKey != nullptr && pKey[0] == '\0') {
+        CCLog("CCUserDefault: a value without a key is not stored");
+    }
+    return isKey(pKey);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -502,6 +514,7 @@ void CCUserDefault::setStorageLocation(const std::string& defaultsFile, const st
 std::string CCUserDefault::getDefaultsFilePath() { return DefaultsStore::instance().path(); }
 
 bool CCUserDefault::getBoolForKey(const char* pKey, bool defaultValue) {
+    if (!isKey(pKey)) return defaultValue;
     std::string text;
     if (takeLegacyText(pKey, &text)) {
         const bool value = text == "true";
@@ -509,12 +522,12 @@ bool CCUserDefault::getBoolForKey(const char* pKey, bool defaultValue) {
         flush();
         return value;
     }
-    if (pKey == nullptr) return defaultValue;
     const Value* v = DefaultsStore::instance().find(pKey);
     return v != nullptr ? storedBool(*v) : defaultValue;
 }
 
 int CCUserDefault::getIntegerForKey(const char* pKey, int defaultValue) {
+    if (!isKey(pKey)) return defaultValue;
     std::string text;
     if (takeLegacyText(pKey, &text)) {
         const int value = saturatedInt(leadingInteger(text));
@@ -522,12 +535,12 @@ int CCUserDefault::getIntegerForKey(const char* pKey, int defaultValue) {
         flush();
         return value;
     }
-    if (pKey == nullptr) return defaultValue;
     const Value* v = DefaultsStore::instance().find(pKey);
     return v != nullptr ? storedInt(*v) : defaultValue;
 }
 
 float CCUserDefault::getFloatForKey(const char* pKey, float defaultValue) {
+    if (!isKey(pKey)) return defaultValue;
     std::string text;
     if (takeLegacyText(pKey, &text)) {
         const float value = static_cast<float>(cc_atof(text.c_str()));
@@ -535,12 +548,12 @@ float CCUserDefault::getFloatForKey(const char* pKey, float defaultValue) {
         flush();
         return value;
     }
-    if (pKey == nullptr) return defaultValue;
     const Value* v = DefaultsStore::instance().find(pKey);
     return v != nullptr ? static_cast<float>(storedDouble(*v)) : defaultValue;
 }
 
 double CCUserDefault::getDoubleForKey(const char* pKey, double defaultValue) {
+    if (!isKey(pKey)) return defaultValue;
     std::string text;
     if (takeLegacyText(pKey, &text)) {
         const double value = cc_atof(text.c_str());
@@ -548,49 +561,48 @@ double CCUserDefault::getDoubleForKey(const char* pKey, double defaultValue) {
         flush();
         return value;
     }
-    if (pKey == nullptr) return defaultValue;
     const Value* v = DefaultsStore::instance().find(pKey);
     return v != nullptr ? storedDouble(*v) : defaultValue;
 }
 
 std::string CCUserDefault::getStringForKey(const char* pKey, const std::string& defaultValue) {
+    if (!isKey(pKey)) return defaultValue;
     std::string text;
     if (takeLegacyText(pKey, &text)) {
         setStringForKey(pKey, text);
         flush();
         return text;
     }
-    if (pKey == nullptr) return defaultValue;
     const Value* v = DefaultsStore::instance().find(pKey);
     return v != nullptr ? v->text : defaultValue;
 }
 
 void CCUserDefault::setBoolForKey(const char* pKey, bool value) {
-    if (pKey == nullptr) return;
+    if (!acceptsKey(pKey)) return;
     deleteNodeByKey(pKey);
     DefaultsStore::instance().set(pKey, Kind::Boolean, value ? "1" : "0");
 }
 
 void CCUserDefault::setIntegerForKey(const char* pKey, int value) {
-    if (pKey == nullptr) return;
+    if (!acceptsKey(pKey)) return;
     deleteNodeByKey(pKey);
     DefaultsStore::instance().set(pKey, Kind::Integer, numberText(value));
 }
 
 void CCUserDefault::setFloatForKey(const char* pKey, float value) {
-    if (pKey == nullptr) return;
+    if (!acceptsKey(pKey)) return;
     deleteNodeByKey(pKey);
     DefaultsStore::instance().set(pKey, Kind::Float, numberText(value));
 }
 
 void CCUserDefault::setDoubleForKey(const char* pKey, double value) {
-    if (pKey == nullptr) return;
+    if (!acceptsKey(pKey)) return;
     deleteNodeByKey(pKey);
     DefaultsStore::instance().set(pKey, Kind::Double, numberText(value));
 }
 
 void CCUserDefault::setStringForKey(const char* pKey, const std::string& value) {
-    if (pKey == nullptr) return;
+    if (!acceptsKey(pKey)) return;
     deleteNodeByKey(pKey);
     DefaultsStore::instance().set(pKey, Kind::String, value);
 }

@@ -17,14 +17,14 @@ class CC_DLL CCUserDefault {
 public:
     ~CCUserDefault();
 
-    /// A missing key (or a null one) gives the default.
+    /// A missing key (or a null or empty one) gives the default.
     bool getBoolForKey(const char* pKey, bool defaultValue = false);
     int getIntegerForKey(const char* pKey, int defaultValue = 0);
     float getFloatForKey(const char* pKey, float defaultValue = 0.0f);
     double getDoubleForKey(const char* pKey, double defaultValue = 0.0);
     std::string getStringForKey(const char* pKey, const std::string& defaultValue = std::string());
 
-    /// A null key is ignored.
+    /// A null key is ignored; an empty one is refused (with a message) and nothing is stored.
     void setBoolForKey(const char* pKey, bool value);
     void setIntegerForKey(const char* pKey, int value);
     void setFloatForKey(const char* pKey, float value);

@@ -208,14 +208,16 @@ int ZipUtils::ccInflateCCZFile(const char* path, unsigned char** out) {
     const unsigned int version = readBigEndian16(header + 6);
     const unsigned int len = readBigEndian32(header + 12);
 
+    // A file without content is damage, not an empty image: zlib would check no stream against
+    // an empty output.
     if (header[0] != 'C' || header[1] != 'C' || header[2] != 'Z' || header[3] != '!' || version > 2 ||
-        compressionType != CCZ_COMPRESSION_ZLIB || len > s_maxInflatedSize ||
+        compressionType != CCZ_COMPRESSION_ZLIB || len == 0 || len > s_maxInflatedSize ||
         len > static_cast<unsigned int>(INT_MAX)) {
         delete[] compressed;
         return -1;
     }
 
-    unsigned char* block = static_cast<unsigned char*>(malloc(len > 0 ? len : 1));
+    unsigned char* block = static_cast<unsigned char*>(malloc(len));
     if (block == nullptr) {
         delete[] compressed;
         return -1;

@@ -47,8 +47,9 @@ public:
     static int ccInflateGZipFile(const char* filename, unsigned char** out);
 
     /// Inflates a CCZ file (the name is resolved by CCFileUtils) into a new malloc block (free);
-    /// returns the header's uncompressed length, or -1 (null output) on a bad header, corrupt
-    /// data or a stream that does not give exactly the declared length.
+    /// returns the header's uncompressed length, or -1 (null output) on a bad header (one that
+    /// declares no content included), corrupt data or a stream that does not give exactly the
+    /// declared length.
     static int ccInflateCCZFile(const char* filename, unsigned char** out);
 
     /// Largest output any function here produces (default 256 MB, at most INT_MAX).

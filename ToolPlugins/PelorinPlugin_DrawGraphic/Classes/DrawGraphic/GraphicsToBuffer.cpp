@@ -2,7 +2,7 @@
 // pixels; a buffer context flips y so that the drawing space is y-up with its largest y in the
 // first row, and the pixels are reordered to RGBA bytes once the drawing is done. Strokes use
 // butt caps, miter joins with a limit of 10 and the non-zero winding rule, except where a
-// routine says otherwise.
+// routine says otherwise; an edge width of 0 draws a hairline one device pixel wide.
 #include "GraphicsToBuffer.h"
 
 #include <algorithm>
@@ -26,8 +26,29 @@ void SetSource(cairo_t* ctx, const GRAPHIC_COLOR& c) {
                           Component(c.byteAlpha));
 }
 
-// A stroke width Cairo accepts: non-finite and negative widths draw no outline.
-double StrokeWidth(float w) { return std::isfinite(w) && w > 0.0f ? double(w) : 0.0; }
+// Width of the hairline an edge width of 0 draws, in device pixels.
+constexpr double kHairlineWidth = 1.0;
+
+// Strokes the current path with the edge width. An edge width of 0 is a hairline, one device
+// pixel wide whatever the context's transform (Cairo would draw nothing at width 0: the pen is
+// set in device space, where the path already is); negative and non-finite widths draw no
+// outline.
+void StrokeEdge(cairo_t* ctx, float edgeWidth) {
+    if (!std::isfinite(edgeWidth) || edgeWidth < 0.0f) {
+        cairo_new_path(ctx);
+        return;
+    }
+    if (edgeWidth > 0.0f) {
+        cairo_set_line_width(ctx, double(edgeWidth));
+        cairo_stroke(ctx);
+        return;
+    }
+    cairo_save(ctx);
+    cairo_identity_matrix(ctx);
+    cairo_set_line_width(ctx, kHairlineWidth);
+    cairo_stroke(ctx);
+    cairo_restore(ctx);
+}
 
 // Fills (when asked) and strokes the context's current path, the outline over the fill.
 void FillAndStroke(cairo_t* ctx, const GRAPHIC_STRUCT& graphic, cairo_line_cap_t cap, cairo_line_join_t join) {
@@ -37,12 +58,11 @@ void FillAndStroke(cairo_t* ctx, const GRAPHIC_STRUCT& graphic, cairo_line_cap_t
         SetSource(ctx, graphic.fillColor);
         cairo_fill_preserve(ctx);
     }
-    cairo_set_line_width(ctx, StrokeWidth(graphic.fEdgeWidth));
     cairo_set_line_cap(ctx, cap);
     cairo_set_line_join(ctx, join);
     cairo_set_miter_limit(ctx, kMiterLimit);
     SetSource(ctx, graphic.edgeColor);
-    cairo_stroke(ctx);
+    StrokeEdge(ctx, graphic.fEdgeWidth);
 }
 
 // Builds a path in the drawing space less the offset; the context's own transform is back in

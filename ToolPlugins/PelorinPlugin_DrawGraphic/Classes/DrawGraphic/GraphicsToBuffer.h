@@ -54,7 +54,8 @@ struct GRAPHIC_STRUCT {
     GRAPHIC_COLOR edgeColor;  // the outline
     GRAPHIC_COLOR fillColor;  // the inside
     bool bFill;               // whether the inside is filled
-    float fEdgeWidth;         // width of the outline, centred on the shape's border
+    float fEdgeWidth;         // width of the outline, centred on the shape's border; 0: a hairline
+                              // one device pixel wide
     float fLineWidth;         // thickness of a line shape
     float fCornerRadius;      // corner radius of a round rectangle
     int nEdgeCount;           // vertices of a regular polygon

@@ -9,7 +9,6 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QTabletEvent>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -247,7 +246,7 @@ void DrawGraphicContentBaseView::dropShape(int redrawDelayMs) {
     if (redrawDelayMs <= 0)
         updateViewAfterDelaySeconds();
     else
-        QTimer::singleShot(redrawDelayMs, this, &DrawGraphicContentBaseView::updateViewAfterDelaySeconds);
+        DrawGraphicCallLater(this, redrawDelayMs, &DrawGraphicContentBaseView::updateViewAfterDelaySeconds);
 }
 
 void DrawGraphicContentBaseView::updateViewAfterDelaySeconds() {

@@ -6,7 +6,6 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
-#include <QTimer>
 
 #include "DrawGraphicColorPanel.h"
 #include "DrawGraphicOptionMainView.h"
@@ -42,7 +41,7 @@ DrawGraphicMainView::DrawGraphicMainView(const QSize& size) : QWidget(nullptr) {
     }
     m_drawGraphicOptionView->raise();
     layOut();
-    QTimer::singleShot(kFirstMirrorMs, this, &DrawGraphicMainView::setTrackingAreaCursor);
+    DrawGraphicCallLater(this, kFirstMirrorMs, &DrawGraphicMainView::setTrackingAreaCursor);
 }
 
 DrawGraphicMainView::~DrawGraphicMainView() {

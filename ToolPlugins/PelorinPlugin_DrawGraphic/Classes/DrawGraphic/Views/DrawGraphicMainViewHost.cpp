@@ -3,7 +3,8 @@
 
 #include <QApplication>
 #include <QMainWindow>
-#include <QTimer>
+
+#include "DrawGraphicViewSupport.h"
 #include <QWidget>
 
 #include "DrawGraphicMainView.h"
@@ -13,7 +14,7 @@ DrawGraphicMainViewHost::DrawGraphicMainViewHost(void* context, QWidget* hostVie
     : m_hostView(hostView), m_context(context) {
     m_view = new DrawGraphicMainView(hostView != nullptr ? hostView->size() : QSize(0, 0));
     m_view->setQVContext(context);
-    if (hostView != nullptr) QTimer::singleShot(kInsertionDelayMs, this, &DrawGraphicMainViewHost::addPluginMainView);
+    if (hostView != nullptr) DrawGraphicCallLater(this, kInsertionDelayMs, &DrawGraphicMainViewHost::addPluginMainView);
 }
 
 DrawGraphicMainViewHost::~DrawGraphicMainViewHost() { delete m_view; }

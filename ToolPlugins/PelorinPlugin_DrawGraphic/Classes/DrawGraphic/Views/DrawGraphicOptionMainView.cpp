@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTimer>
 
 #include "DrawGraphicMainView.h"
 #include "DrawGraphicOptionBaseView.h"
@@ -83,7 +82,7 @@ DrawGraphicOptionMainView::DrawGraphicOptionMainView(DrawGraphicColorPanel* colo
         m_optionViews[size_t(tool)]->setVisible(tool == 0);
     }
     setSelectionToolBtn();
-    QTimer::singleShot(kFirstPanelDelayMs, this, &DrawGraphicOptionMainView::setOptionType);
+    DrawGraphicCallLater(this, kFirstPanelDelayMs, &DrawGraphicOptionMainView::setOptionType);
 }
 
 QRectF DrawGraphicOptionMainView::iconFrame(double height) {

@@ -12,9 +12,22 @@
 #include <QRect>
 #include <QRectF>
 #include <QString>
+#include <QTimer>
 
 class QSurface;
 class QWidget;
+
+// Calls owner's slot once, ms milliseconds from now, through a timer that is owner's child: the
+// timer and its call go with owner, so that none of them is left pending in Qt once the
+// instance is gone and the host closes the module's library.
+template <class Owner>
+void DrawGraphicCallLater(Owner* owner, int ms, void (Owner::*slot)()) {
+    auto* timer = new QTimer(owner);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, owner, slot);
+    QObject::connect(timer, &QTimer::timeout, timer, &QObject::deleteLater);
+    timer->start(ms);
+}
 
 // A frame in a parent parentHeight high, y up, as Qt places it (y down), rounded to whole pixels.
 QRect DrawGraphicQtFrame(const QRectF& yUpFrame, double parentHeight);

@@ -1,0 +1,560 @@
+// Documents in the real window: a drawing saved, replaced by a new one and opened again keeps its
+// pixels and its whole history; Save with the keyboard; a save that cannot be made says so and
+// changes nothing; files that cannot be opened leave the drawing as it was and say why; the
+// recent-documents list; files handed over (images become layers, documents open without a save
+// path); copy and paste through the clipboard file; a working file that can no longer be
+// written is said at once and Save As carries the drawing on.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <linux/capability.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <clocale>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "AppController.h"
+#include "AppDelegate.h"
+#include "DrawView.h"
+#include "GLContextScope.h"
+#include "ImageFiles.h"
+#include "PlatformHelpers.h"
+#include "MainView.h"
+#include "MainWindow.h"
+#include "PelorinHarness.h"
+
+using pel2d::CCPoint;
+using pelorin_test::PelorinHarness;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isWhite(const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
+
+std::string bytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int strokeCount(const fs::path& document) {
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(document.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM EventDataInfo WHERE EventClass = 10", -1, &statement,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            count = sqlite3_column_int(statement, 0);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+// The file system refuses to make files in the folder while this lives: its permissions are taken
+// away, and a root test process also gives up (on this thread) the capability that overrides them.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const fs::path& folder) : m_folder(folder) {
+        chmod(folder.c_str(), 0555);
+        if (geteuid() == 0) {
+            m_header.version = _LINUX_CAPABILITY_VERSION_3;
+            m_header.pid = 0;
+            syscall(SYS_capget, &m_header, m_saved);
+            __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+            reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+            m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
+        }
+    }
+    ~ReadOnlyFolder() {
+        if (m_dropped) syscall(SYS_capset, &m_header, m_saved);
+        chmod(m_folder.c_str(), 0755);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+private:
+    fs::path m_folder;
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_dropped = false;
+};
+
+// While this lives no file of the process can grow (writes past a file's end fail with EFBIG, as
+// on a full disk); lift() or the end of the scope gives the room back.
+class FileSizeLimit {
+public:
+    FileSizeLimit() {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_previousSignal = signal(SIGXFSZ, SIG_IGN);
+        rlimit none = m_saved;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~FileSizeLimit() { lift(); }
+    void lift() {
+        if (m_lifted) return;
+        m_lifted = true;
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        signal(SIGXFSZ, m_previousSignal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_previousSignal)(int) = SIG_DFL;
+    bool m_lifted = false;
+};
+
+class Documents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+        midY = static_cast<float>(harness.viewHeight()) / 2;
+        // the clipboard file lives in the process's private temporary folder: no copy yet
+        QFile::remove(AppController::clipboardFilePath());
+    }
+    void TearDown() override { harness.stop(); }
+
+    AppController& controller() { return harness.controller(); }
+    DrawView* draw() { return harness.drawView(); }
+    CanvasHandle canvas() { return harness.drawView()->getCanvas(); }
+
+    void paint(float x0, float x1, float y) {
+        harness.drag(CCPoint(x0, y), CCPoint(x1, y));
+        ASSERT_TRUE(harness.waitUntil([&] { return !isWhite(harness.pixel(CCPoint((x0 + x1) / 2, y))); }));
+    }
+    bool painted(float x, float y) { return !isWhite(harness.pixel(CCPoint(x, y))); }
+    bool waitPainted(float x, float y, bool wanted = true) {
+        return harness.waitUntil([&] { return painted(x, y) == wanted; });
+    }
+
+    QFileDialog* waitForPanel(const char* name) {
+        QFileDialog* panel = nullptr;
+        harness.waitUntil([&] {
+            panel = harness.window().findChild<QFileDialog*>(name);
+            return panel != nullptr && panel->isVisible();
+        });
+        return panel;
+    }
+    // Types the path into the panel's name field and presses its default button.
+    void choose(QFileDialog* panel, const fs::path& path) {
+        ASSERT_NE(panel, nullptr);
+        auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(path.string()));
+        static_cast<QDialog*>(panel)->accept();
+        QCoreApplication::processEvents();
+    }
+    void saveAs(const fs::path& path) {
+        controller().saveAsButtonPressed();
+        choose(waitForPanel("SavePanel"), path);
+    }
+    void open(const fs::path& path) {
+        controller().openButtonPressed();
+        choose(waitForPanel("OpenPanel"), path);
+    }
+
+    // The active layer's pixels over its bound rectangle; empty for a layer with nothing stored.
+    std::vector<unsigned char> activePixels() {
+        GLContextScope context;
+        const int layer = ZPD_Layer_GetActive(canvas());
+        int lx = 0, ly = 0, w = 0, h = 0;
+        ZPD_GetBoundRect(canvas(), layer, &lx, &ly, &w, &h);
+        std::vector<unsigned char> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+        if (pixels.empty() || ZPD_Layer_CopyToImageBuf(canvas(), layer, pixels.data(), &w, &h) != 0) {
+            return {};
+        }
+        return pixels;
+    }
+
+    // The notice that is open: its headline and its text; empty when none.
+    std::pair<QString, QString> notice() {
+        QMessageBox* sheet = harness.waitForSheet(3000);
+        if (sheet == nullptr) return {};
+        return {sheet->text(), sheet->informativeText()};
+    }
+    void dismiss() {
+        PelorinHarness::answer(harness.sheet(), "OK");
+        harness.waitUntil([&] { return harness.sheet() == nullptr; });
+    }
+
+    PelorinHarness harness;
+    float midY = 0;
+};
+
+}  // namespace
+
+TEST(DocumentTitle, IsTheNameAfterTheLastSlashUpToTheNextDot) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/u/a.b.qvdb", "a"},    {"a.b.qvdb", "a"},       {"/x/y.z/photo", "photo"},
+        {"/x/sketch.qvdb", "sketch"}, {"/x/.hidden.qvdb", ""}, {"noext", "noext"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AppController::titleOfPath(c.first), c.second) << c.first;
+}
+
+TEST_F(Documents, ARoundTripThroughSaveAsNewAndOpenKeepsThePixelsAndTheWholeHistory) {
+    paint(300, 500, midY);
+    paint(300, 500, midY + 60);
+    const std::vector<unsigned char> before = activePixels();
+    ASSERT_FALSE(before.empty());
+
+    const fs::path saved = harness.documentsFolder() / "round.trip.qvdb";
+    saveAs(saved);
+    ASSERT_TRUE(fs::is_regular_file(saved));
+    EXPECT_EQ(harness.window().windowTitle(), "round");
+    EXPECT_EQ(draw()->getSaveFilePath(), saved.string());
+    EXPECT_FALSE(draw()->doesNeedSave());
+    EXPECT_EQ(controller().recentDocuments().value(0).toStdString(), saved.string());
+
+    controller().newButtonPressed();
+    EXPECT_EQ(harness.sheet(), nullptr) << "nothing unsaved: no question";
+    EXPECT_EQ(harness.window().windowTitle(), "Untitled");
+    EXPECT_TRUE(waitPainted(400, midY, false));
+    EXPECT_TRUE(activePixels().empty());
+
+    open(saved);
+    EXPECT_EQ(harness.window().windowTitle(), "round");
+    EXPECT_EQ(draw()->getSaveFilePath(), saved.string()) << "opened with the panel: Save writes it back";
+    EXPECT_TRUE(activePixels() == before);
+    EXPECT_TRUE(waitPainted(400, midY));
+    EXPECT_TRUE(waitPainted(400, midY + 60));
+
+    // the whole history came along: undo back to the first stroke, and no further
+    harness.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(waitPainted(400, midY + 60, false));
+    EXPECT_TRUE(painted(400, midY));
+    harness.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(waitPainted(400, midY, false));
+    harness.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(waitPainted(400, midY));
+    EXPECT_FALSE(painted(400, midY + 60));
+}
+
+TEST_F(Documents, CtrlSSavesOverTheOpenedDocumentAndCtrlQQuitsAfterTheSaveQuestion) {
+    paint(300, 500, midY);
+    const fs::path saved = harness.documentsFolder() / "keys.qvdb";
+    saveAs(saved);
+    ASSERT_EQ(strokeCount(saved), 1);
+    paint(300, 500, midY + 60);
+    ASSERT_TRUE(draw()->doesNeedSave());
+    harness.key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(harness.sheet(), nullptr);
+    EXPECT_FALSE(draw()->doesNeedSave());
+    EXPECT_EQ(strokeCount(saved), 2);
+
+    paint(300, 500, midY - 60);
+    harness.key(Qt::Key_Q, Qt::ControlModifier);
+    QMessageBox* question = harness.waitForSheet();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->informativeText(), "Do you want to save?");
+    EXPECT_TRUE(harness.window().isVisible());
+    ASSERT_TRUE(PelorinHarness::answer(question, "Save"));
+    EXPECT_TRUE(harness.waitUntil([&] { return !harness.window().isVisible(); }));
+    harness.stop();
+    EXPECT_EQ(strokeCount(saved), 3);
+}
+
+TEST_F(Documents, ASaveIntoAReadOnlyFolderSaysSoAndChangesNothing) {
+    const fs::path folder = harness.documentsFolder() / "locked";
+    fs::create_directories(folder);
+    paint(300, 500, midY);
+    const fs::path saved = folder / "kept.qvdb";
+    saveAs(saved);
+    ASSERT_EQ(strokeCount(saved), 1);
+    const std::string old = bytesOf(saved);
+    paint(300, 500, midY + 60);
+    harness.window().setWindowTitle("kept");
+
+    {
+        ReadOnlyFolder locked(folder);
+        harness.key(Qt::Key_S, Qt::ControlModifier);
+        const auto shown = notice();
+        EXPECT_EQ(shown.first, "The drawing could not be saved.");
+        EXPECT_TRUE(shown.second.contains("read-only")) << shown.second.toStdString();
+        // and Save As into it
+        dismiss();
+        saveAs(folder / "other.qvdb");
+        EXPECT_EQ(notice().first, "The drawing could not be saved.");
+        dismiss();
+    }
+    EXPECT_EQ(harness.window().windowTitle(), "kept");
+    EXPECT_TRUE(draw()->doesNeedSave());
+    EXPECT_EQ(draw()->getSaveFilePath(), saved.string());
+    EXPECT_EQ(bytesOf(saved), old);
+    EXPECT_FALSE(fs::exists(folder / "other.qvdb"));
+    std::vector<fs::path> left;
+    for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path());
+    EXPECT_EQ(left.size(), 1u) << "no temporary file stays behind";
+
+    // the same Save goes through once the folder takes files again
+    harness.key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(harness.sheet(), nullptr);
+    EXPECT_FALSE(draw()->doesNeedSave());
+    EXPECT_EQ(strokeCount(saved), 2);
+}
+
+TEST_F(Documents, FilesThatCannotBeOpenedLeaveTheDrawingAsItWasAndSayWhy) {
+    paint(300, 500, midY);
+    const fs::path good = harness.documentsFolder() / "good.qvdb";
+    saveAs(good);
+    paint(300, 500, midY + 60);
+    const std::vector<unsigned char> drawing = activePixels();
+
+    // a document whose pages are damaged, one that is no document, the working file itself
+    const fs::path damaged = harness.documentsFolder() / "damaged.qvdb";
+    std::string bytes = bytesOf(good);
+    ASSERT_GT(bytes.size(), 8192u);
+    for (size_t i = 4096; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(i * 31);
+    std::ofstream(damaged, std::ios::binary) << bytes;
+    const fs::path text = harness.documentsFolder() / "notes.qvdb";
+    std::ofstream(text) << "a shopping list";
+    // the damage shows only when the document is read: the unsaved drawing is asked about first
+    struct Case {
+        fs::path path;
+        const char* why;
+        bool asksFirst;
+    } cases[] = {{damaged, "damaged", true},
+                 {text, "not a Pelorin drawing", false},
+                 {harness.workingFile(), "working file", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        open(c.path);
+        if (c.asksFirst) {
+            QMessageBox* question = harness.waitForSheet();
+            ASSERT_NE(question, nullptr);
+            ASSERT_EQ(question->informativeText(), "Do you want to save?");
+            ASSERT_TRUE(PelorinHarness::answer(question, "Don't save"));
+            harness.waitUntil([&] { return harness.sheet() != question; });
+        }
+        const auto shown = notice();
+        EXPECT_EQ(shown.first, "The drawing cannot be opened.");
+        EXPECT_TRUE(shown.second.contains(c.why)) << shown.second.toStdString();
+        dismiss();
+        EXPECT_EQ(harness.window().windowTitle(), "good");
+        EXPECT_TRUE(draw()->doesNeedSave());
+        EXPECT_EQ(draw()->getSaveFilePath(), good.string());
+        EXPECT_TRUE(activePixels() == drawing);
+        EXPECT_TRUE(waitPainted(400, midY + 60));
+    }
+    // the same through a drop or the command line
+    EXPECT_FALSE(controller().openFile(QString::fromStdString(text.string())));
+    EXPECT_EQ(notice().first, "The drawing cannot be opened.");
+    dismiss();
+    EXPECT_TRUE(activePixels() == drawing);
+}
+
+TEST_F(Documents, OpeningOverUnsavedChangesAsksFirst) {
+    paint(300, 500, midY);
+    const fs::path first = harness.documentsFolder() / "first.qvdb";
+    saveAs(first);
+    paint(300, 500, midY + 60);
+    open(first);
+    QMessageBox* question = harness.waitForSheet();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->informativeText(), "Do you want to save?");
+    ASSERT_TRUE(PelorinHarness::answer(question, "Cancel"));
+    EXPECT_TRUE(painted(400, midY + 60));
+    EXPECT_TRUE(draw()->doesNeedSave());
+
+    open(first);
+    ASSERT_TRUE(PelorinHarness::answer(harness.waitForSheet(), "Don't save"));
+    EXPECT_TRUE(waitPainted(400, midY + 60, false));
+    EXPECT_TRUE(waitPainted(400, midY));
+    EXPECT_FALSE(draw()->doesNeedSave());
+    EXPECT_EQ(draw()->getSaveFilePath(), first.string());
+}
+
+TEST_F(Documents, TheRecentDocumentsMenuListsTheLatestFirstAndOpensWithoutASavePath) {
+    paint(300, 500, midY);
+    const fs::path a = harness.documentsFolder() / "a.qvdb";
+    const fs::path b = harness.documentsFolder() / "b.qvdb";
+    saveAs(a);
+    paint(300, 500, midY + 60);
+    saveAs(b);
+    EXPECT_EQ(controller().recentDocuments(),
+              QStringList({QString::fromStdString(b.string()), QString::fromStdString(a.string())}));
+
+    // kept for the next launch; the menu shows them, a document that went greyed
+    harness.stop();
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    fs::copy_file(b, harness.documentsFolder() / "b-copy.qvdb");
+    fs::remove(b);
+    QMenu* recent = nullptr;
+    for (QAction* item : controller().fileMenu()->actions()) {
+        if (item->menu() != nullptr) recent = item->menu();
+    }
+    ASSERT_NE(recent, nullptr);
+    emit recent->aboutToShow();
+    const QList<QAction*> entries = recent->actions();
+    ASSERT_GE(entries.size(), 4);
+    EXPECT_EQ(entries[0]->text(), "b.qvdb");
+    EXPECT_FALSE(entries[0]->isEnabled());
+    EXPECT_EQ(entries[1]->text(), "a.qvdb");
+    EXPECT_TRUE(entries[1]->isEnabled());
+    entries[1]->trigger();
+    EXPECT_EQ(harness.window().windowTitle(), "a");
+    EXPECT_EQ(draw()->getSaveFilePath(), "") << "opened from the list: the next Save asks where";
+    EXPECT_TRUE(waitPainted(400, midY));
+    EXPECT_EQ(controller().recentDocuments().value(0).toStdString(), a.string());
+    entries.back()->trigger();  // Clear Menu
+    EXPECT_TRUE(controller().recentDocuments().isEmpty());
+}
+
+TEST_F(Documents, FilesHandedOverBecomeLayersOrOpenAndAnythingElseIsRefused) {
+    // an image, named in capitals: a new layer under the drop point, its copy in the documents
+    // folder named by the time in the C locale
+    const fs::path photo = harness.root() / "PHOTO.PNG";
+    ASSERT_TRUE(pelorin_test::WritePng(photo.string(), std::vector<unsigned char>(32 * 16 * 4, 200), 32, 16));
+    const char* locale = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    const int layers = ZPD_Layer_GetCount(canvas());
+    EXPECT_TRUE(controller().openFile(QString::fromStdString(photo.string())));
+    if (locale != nullptr) std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(ZPD_Layer_GetCount(canvas()), layers + 1);
+    const QStringList copies =
+        QDir(QString::fromStdString(harness.documentsFolder().string())).entryList(QStringList("*.PNG"), QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d{6}\\.PNG$").match(copies[0]).hasMatch()) << copies[0].toStdString();
+
+    // a drawing: opened, titled by its name, without a save path
+    paint(300, 500, midY);
+    const fs::path sketch = harness.documentsFolder() / "sketch.v2.qvdb";
+    saveAs(sketch);
+    controller().newButtonPressed();
+    ASSERT_TRUE(controller().openFile(QString::fromStdString(sketch.string())));
+    EXPECT_EQ(harness.window().windowTitle(), "sketch");
+    EXPECT_EQ(draw()->getSaveFilePath(), "");
+
+    const fs::path other = harness.root() / "notes.txt";
+    std::ofstream(other) << "text";
+    EXPECT_FALSE(controller().openFile(QString::fromStdString(other.string())));
+    EXPECT_FALSE(controller().openFile("/no/such/file.png"));
+    EXPECT_EQ(harness.sheet(), nullptr);
+}
+
+TEST_F(Documents, ACopiedLayerPastesDirectlyAboveTheActiveOneWithTheSamePixels) {
+    // paste before any copy does nothing
+    harness.key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(ZPD_Layer_GetCount(canvas()), 1);
+    EXPECT_EQ(harness.sheet(), nullptr);
+    // an empty layer: nothing to copy
+    harness.key(Qt::Key_C, Qt::ControlModifier);
+    auto shown = notice();
+    EXPECT_EQ(shown.first, "Attention");
+    EXPECT_EQ(shown.second, "Copy Failed!");
+    ASSERT_NE(harness.sheet(), nullptr);
+    EXPECT_EQ(harness.sheet()->buttons().size(), 1);
+    EXPECT_EQ(harness.sheet()->buttons()[0]->text(), "OK");
+    dismiss();
+    EXPECT_FALSE(QFileInfo::exists(AppController::clipboardFilePath()));
+
+    paint(300, 500, midY);
+    paint(350, 450, midY + 40);
+    const int copied = ZPD_Layer_GetActive(canvas());
+    const std::vector<unsigned char> pixels = activePixels();
+    // a second layer above, the painted one active again
+    {
+        GLContextScope context;
+        ZPD_Layer_Add2(canvas(), 1, 0);
+        ZPD_Layer_SetActive(canvas(), copied);
+    }
+    harness.key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(harness.sheet(), nullptr);
+    const QFileInfo clipboard(AppController::clipboardFilePath());
+    ASSERT_TRUE(clipboard.isFile());
+    EXPECT_EQ(clipboard.absolutePath().toStdString(), getTempPath());
+    EXPECT_EQ(clipboard.fileName(), "copy.png");
+
+    harness.key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(ZPD_Layer_GetCount(canvas()), 3);
+    const int pasted = ZPD_Layer_GetIDWithOrder(canvas(), ZPD_Layer_GetOrder(canvas(), copied) + 1);
+    EXPECT_EQ(ZPD_Layer_GetActive(canvas()), pasted);
+    EXPECT_EQ(ZPD_Layer_GetOrder(canvas(), pasted), 1) << "directly above the copied layer";
+    const std::vector<unsigned char> again = activePixels();
+    ASSERT_EQ(again.size(), pixels.size());
+    // the same pixels, up to the rounding of partly covered ones through the PNG's plain alpha
+    int off = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) off += std::abs(int(pixels[i]) - int(again[i])) > 2 ? 1 : 0;
+    EXPECT_EQ(off, 0);
+}
+
+TEST_F(Documents, ALayerWiderThanTheCopysCapacityIsNotCopied) {
+    // two dots 8,400 canvas units apart on one layer
+    int x = 0, y = 0, w = 0, h = 0;
+    {
+        GLContextScope context;
+        void* brush = ZPD_CreateBrushFromPackage(canvas(), "brush_1.bru");
+        for (int at : {-4200, 4200}) {
+            ZPD_BeginOneStroke(canvas());
+            ZPD_StrokeTo(canvas(), brush, 0, at, 0, 1.0f, 0.01f);
+            ZPD_StrokeTo(canvas(), brush, 0, at + 4, 0, 1.0f, -1.0f);
+            ZPD_EndOneStroke(canvas());
+        }
+        ZPD_DestroyBursh(canvas(), brush);
+        ZPD_GetBoundRect(canvas(), ZPD_Layer_GetActive(canvas()), &x, &y, &w, &h);
+    }
+    ASSERT_GT(w, AppController::kCopyCapacity);
+    controller().copy();
+    const auto shown = notice();
+    EXPECT_EQ(shown.first, "Attention");
+    EXPECT_EQ(shown.second, "Copy Failed!");
+    dismiss();
+    EXPECT_FALSE(QFileInfo::exists(AppController::clipboardFilePath()));
+}
+
+TEST_F(Documents, AWorkingFileThatCanNoLongerBeWrittenIsSaidAtOnceAndSaveAsCarriesTheDrawingOn) {
+    paint(300, 500, midY);
+    const fs::path rescued = harness.documentsFolder() / "rescued.qvdb";
+    {
+        // no file of this process may grow (a full disk, as the working file sees it)
+        FileSizeLimit full;
+        harness.drag(CCPoint(300, midY + 60), CCPoint(500, midY + 60));
+        harness.drag(CCPoint(300, midY - 60), CCPoint(500, midY - 60));
+        QMessageBox* sheet = harness.waitForSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->text(), "Attention");
+        EXPECT_TRUE(sheet->informativeText().contains("can no longer be written"))
+            << sheet->informativeText().toStdString();
+        EXPECT_EQ(ZPD_GetStoreState(canvas()), ZPD_STORE_WRITE_FAILED);
+        // painting into it is refused from now on
+        const int layers = ZPD_Layer_GetCount(canvas());
+        {
+            GLContextScope context;
+            EXPECT_LT(ZPD_Layer_Add2(canvas(), layers, 0), 0);
+        }
+        EXPECT_EQ(ZPD_Layer_GetCount(canvas()), layers);
+        // the disk has room again; the answer is Save As
+        full.lift();
+        ASSERT_TRUE(PelorinHarness::answer(sheet, "Save As..."));
+        choose(waitForPanel("SavePanel"), rescued);
+    }
+    // the drawing goes on in the copy, which takes strokes again
+    EXPECT_EQ(harness.window().windowTitle(), "rescued");
+    EXPECT_EQ(draw()->getSaveFilePath(), rescued.string());
+    EXPECT_EQ(ZPD_GetStoreState(canvas()), ZPD_STORE_WRITABLE);
+    EXPECT_TRUE(waitPainted(400, midY));
+    const int kept = strokeCount(rescued);
+    EXPECT_GE(kept, 1);
+    paint(300, 500, midY + 120);
+    EXPECT_EQ(harness.sheet(), nullptr);
+    harness.key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(strokeCount(rescued), kept + 1);
+}

@@ -1,0 +1,481 @@
+// The replay, the tool palette and the workspace's layout in the real window:
+// - strokes dragged in the window, played at 32x, end on the document's own pixels; the speed
+//   steps down and up as the bar lists; again restarts on a new scratch document; pause holds;
+//   exit returns to the document unchanged; Edit in the middle of a second replay continues
+//   painting from there, and the new document undoes back to its first stroke; no temporary
+//   file is left at any point;
+// - the palette switches every tool with one highlight at a time (also on a release off the
+//   button), and the loaded shape plug-in has its button;
+// - every bar and panel stands where the layout puts it at 1024 x 768 and again after resizes
+//   during a replay; quitting during a replay leaves no temporary file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QTest>
+
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "BackgroundPanel.h"
+#include "BrushesBar.h"
+#include "CCControlButton.h"
+#include "CCDirector.h"
+#include "CIEAGLView.h"
+#include "ColorPanel.h"
+#include "DrawView.h"
+#include "EnvSetting.h"
+#include "EraserBar.h"
+#include "GLContextScope.h"
+#include "ImageFiltersBar.h"
+#include "ImageFiltersNamePanel.h"
+#include "LayerPanel.h"
+#include "LayerPosBar.h"
+#include "MainWindow.h"
+#include "MainView.h"
+#include "PelorinHarness.h"
+#include "PlatformHelpers.h"
+#include "PlayBar.h"
+#include "PlayView.h"
+#include "PointBezierPathPanel.h"
+#include "TempDir.h"
+#include "TextAdvancedFeaturesPanel.h"
+#include "TextBar.h"
+#include "ToolPanel.h"
+#include "TransformBar.h"
+#include "ZoomBar.h"
+#include "support/CCNotificationCenter.h"
+#include "AppDelegate.h"
+
+using namespace pel2d;
+using pel2d::extension::CCControlButton;
+using namespace pelorin_test;
+
+namespace {
+
+pel2d::CCSize visibleSize() { return CCDirector::sharedDirector()->getVisibleSize(); }
+
+// Engine work a test does itself, with the view's context current as the shell has it.
+template <typename F>
+void gl(F f) {
+    GLContextScope context;
+    f();
+}
+
+// The replay's temporary folder, private to this test program: the library makes it inside the
+// runtime folder given here, and the application keeps the first one it was given for the rest
+// of the process.
+class PrivateRuntimeFolder {
+public:
+    static PrivateRuntimeFolder& instance() {
+        static PrivateRuntimeFolder folder;
+        return folder;
+    }
+    // The documents in the application's temporary folder.
+    std::set<std::string> documents() const {
+        std::set<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(getTempPath(), error)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+
+private:
+    PrivateRuntimeFolder() : runtime_(folder_.file("runtime")) {
+        std::filesystem::create_directories(runtime_);
+        chmod(runtime_.c_str(), 0700);
+        setting_ = std::make_unique<EnvSetting>("XDG_RUNTIME_DIR", runtime_.c_str());
+    }
+
+    TempDir folder_;
+    std::string runtime_;
+    std::unique_ptr<EnvSetting> setting_;
+};
+
+// The application in a window on a screen of the given size, with its temporary folder private
+// to the test program.
+class WindowTest : public ::testing::Test {
+protected:
+    explicit WindowTest(QSize screen) : screen_(screen) {}
+    void SetUp() override {
+        HarnessOptions options;
+        options.screen = screen_;
+        ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
+        main = harness.mainView();
+        view = harness.drawView();
+        W = visibleSize().width;
+        H = visibleSize().height;
+    }
+    void TearDown() override { harness.stop(); }
+
+    CanvasHandle canvas() { return view->getCanvas(); }
+    void settle() {
+        gl([&] { ZPD_WaitRefreshed2(canvas()); });
+        harness.pumpFrames(4);
+    }
+    // The part of the window between the palette and the layer and colour panels, under the bars.
+    QImage canvasArea() {
+        const QPoint topLeft = harness.toQt(CCPoint(80, H - 80));
+        return harness.grab().copy(topLeft.x(), topLeft.y(), static_cast<int>(W - 80 - 240), static_cast<int>(H - 160));
+    }
+    static int differingPixels(const QImage& a, const QImage& b) {
+        if (a.size() != b.size()) return a.width() * a.height() + 1;
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        return n;
+    }
+    static bool blank(const QImage& image) {
+        const QRgb first = image.pixel(0, 0);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != first) return false;
+        return true;
+    }
+    static CCPoint centre(CCControlButton* button) {
+        const CCSize size = button->getContentSize();
+        return button->convertToWorldSpace(CCPoint(size.width / 2, size.height / 2));
+    }
+    void click(CCControlButton* button) {
+        harness.press(centre(button));
+        harness.release(centre(button));
+        harness.pumpFrames(1);
+    }
+
+    void play() {
+        gl([&] { harness.delegate().play(); });
+        ASSERT_NE(main->getPlayView(), nullptr);
+        ASSERT_EQ(main->getChildByTag(kTagPlayBar), main->getPlayBar());
+    }
+    PlayView* replay() { return main->getPlayView(); }
+    std::set<std::string> namesOf(std::initializer_list<std::string> paths) {
+        std::set<std::string> names;
+        for (const std::string& path : paths) names.insert(std::filesystem::path(path).filename().string());
+        return names;
+    }
+    // The engine's message box with that text under its headline, answered.
+    bool answerMessage(const QString& text) {
+        QMessageBox* found = nullptr;
+        harness.waitUntil(
+            [&] {
+                for (QWidget* widget : QApplication::topLevelWidgets()) {
+                    for (QMessageBox* box : widget->findChildren<QMessageBox*>()) {
+                        if (box->isVisible() && box->informativeText() == text) found = box;
+                    }
+                    auto* box = qobject_cast<QMessageBox*>(widget);
+                    if (box != nullptr && box->isVisible() && box->informativeText() == text) found = box;
+                }
+                return found != nullptr;
+            },
+            5000);
+        return PelorinHarness::answer(found, "OK");
+    }
+
+    QSize screen_;
+    PrivateRuntimeFolder& runtime = PrivateRuntimeFolder::instance();  // before the harness starts
+    PelorinHarness harness;
+    MainView* main = nullptr;
+    DrawView* view = nullptr;
+    float W = 0;
+    float H = 0;
+};
+
+// ---- the replay ----------------------------------------------------------------------------------
+
+// A small window: the fewer pixels each frame, the faster the replay goes in the test.
+class ReplayInTheWindow : public WindowTest {
+protected:
+    ReplayInTheWindow() : WindowTest(QSize(1024, 768)) {}
+};
+
+TEST_F(ReplayInTheWindow, PlaysToTheDocumentsPixelsExitsUnchangedAndEditsFromTheMiddleBackToTheFirstStroke) {
+    // strokes dragged in the window: with the brush the application starts with, with another
+    // brush, and with that brush still after a name the brush package lacks
+    const char* const brushes[] = {nullptr, "brush_2", "no such brush"};
+    for (int i = 0; i < 3; ++i) {
+        if (brushes[i] != nullptr) gl([&] { view->setBrush(brushes[i]); });
+        const QImage before = canvasArea();
+        harness.drag(CCPoint(W / 2 - 300 + 40 * i, H / 2 - 200 + 160 * i),
+                     CCPoint(W / 2 + 100 + 30 * i, H / 2 - 150 + 160 * i), 6);
+        settle();
+        ASSERT_NE(differingPixels(canvasArea(), before), 0) << "stroke " << i << " painted nothing";
+    }
+    const QImage document = canvasArea();
+    ASSERT_FALSE(blank(document));
+    const int layers = ZPD_Layer_GetCount(canvas());
+
+    play();
+    PlayBar* bar = main->getPlayBar();
+    EXPECT_FLOAT_EQ(bar->getContentSize().width, W);
+    EXPECT_STREQ(bar->getSpeedLabel()->getString(), "X32");
+    EXPECT_EQ(view->getPelorState(), kPelorStatePlay);
+    const std::string copy = replay()->getCopyPath();
+    const std::string firstScratch = replay()->getScratchPath();
+    EXPECT_EQ(runtime.documents(), namesOf({copy, firstScratch}));
+    ASSERT_TRUE(harness.waitUntil([&] { return replay()->getProgress() == 1.0f; }, 30000));
+    EXPECT_EQ(replay()->getCurrentEvent(), replay()->getLastEvent());
+    EXPECT_EQ(bar->getProgressPercent(), 100);
+    harness.pumpFrames(4);
+    EXPECT_EQ(differingPixels(canvasArea(), document), 0) << "the last replayed frame is the document's";
+
+    // down 16, 8, 4, 2, 1 and 1 again at the bottom, up by doubling to 32 and 32 again at the top;
+    // the view's step follows
+    const struct {
+        bool up;
+        int speed;
+    } steps[] = {{false, 16}, {false, 8}, {false, 4}, {false, 2}, {false, 1}, {false, 1},
+                 {true, 2},   {true, 4},  {true, 8},  {true, 16}, {true, 32}, {true, 32}};
+    for (const auto& step : steps) {
+        click(step.up ? bar->getSpeedUpButton() : bar->getSpeedDownButton());
+        EXPECT_EQ(std::string(bar->getSpeedLabel()->getString()), "X" + std::to_string(step.speed));
+        EXPECT_EQ(replay()->getSpeed(), step.speed);
+        EXPECT_FLOAT_EQ(replay()->getStep(), 0.2f / step.speed);
+    }
+
+    // again: from the first event on a new scratch document, the previous one deleted
+    click(bar->getAgainButton());
+    EXPECT_LE(replay()->getCurrentEvent(), 1);
+    EXPECT_NE(replay()->getScratchPath(), firstScratch);
+    EXPECT_EQ(runtime.documents(), namesOf({copy, replay()->getScratchPath()}));
+    EXPECT_EQ(bar->getProgressPercent(), 0);
+
+    // pause holds in the middle, play goes on
+    ASSERT_TRUE(harness.waitUntil([&] { return replay()->getProgress() >= 0.3f; }, 20000));
+    click(bar->getPlayPauseButton());
+    EXPECT_TRUE(replay()->isPaused());
+    EXPECT_TRUE(bar->showsPlayImage());
+    const int held = replay()->getCurrentEvent();
+    ASSERT_LT(held, replay()->getLastEvent());
+    QTest::qWait(300);
+    EXPECT_EQ(replay()->getCurrentEvent(), held);
+    click(bar->getPlayPauseButton());
+    EXPECT_FALSE(replay()->isPaused());
+    EXPECT_FALSE(bar->showsPlayImage());
+    EXPECT_TRUE(harness.waitUntil([&] { return replay()->getCurrentEvent() > held; }, 2000));
+
+    // exit: back to the document as it was, the brush tool, no temporary file
+    click(bar->getExitButton());
+    EXPECT_EQ(main->getPlayView(), nullptr);
+    EXPECT_EQ(main->getChildByTag(kTagPlayBar), nullptr);
+    EXPECT_EQ(main->getChildByTag(kTagBrushesBar), main->getBrushesBar());
+    EXPECT_EQ(view->getPelorState(), kPelorStateDraw);
+    EXPECT_TRUE(runtime.documents().empty());
+    EXPECT_EQ(ZPD_Layer_GetCount(canvas()), layers);
+    settle();
+    EXPECT_EQ(differingPixels(canvasArea(), document), 0);
+
+    // a second replay, paused in the middle, edited from there
+    play();
+    ASSERT_TRUE(harness.waitUntil([&] { return replay()->getProgress() >= 0.5f; }, 20000));
+    click(main->getPlayBar()->getPlayPauseButton());
+    ASSERT_TRUE(replay()->isPaused());
+    harness.pumpFrames(4);
+    const QImage middle = canvasArea();
+    EXPECT_NE(differingPixels(middle, document), 0) << "the replay stopped before the end";
+    EXPECT_FALSE(blank(middle)) << "the replay stopped after the first stroke";
+
+    click(main->getPlayBar()->getEditButton());
+    EXPECT_TRUE(answerMessage("Edit the playing Layer!"));
+    EXPECT_EQ(main->getPlayView(), nullptr);
+    // the replay's copy went with the view; the canvas view opens the scratch document 1.0 s
+    // later and deletes it once copied in
+    EXPECT_EQ(runtime.documents().size(), 1u);
+    ASSERT_TRUE(harness.waitUntil([&] { return runtime.documents().empty(); }, 5000));
+    EXPECT_EQ(view->getPelorState(), kPelorStateDraw);
+    // the reopened document's layers show over the next frames
+    EXPECT_TRUE(harness.waitUntil([&] { return differingPixels(canvasArea(), middle) == 0; }, 5000))
+        << "painting goes on from the replay's frame";
+
+    // a stroke painted in the window on top; undo takes it back, then every replayed stroke to
+    // the first
+    harness.drag(CCPoint(W / 2 - 200, H / 2 + 250), CCPoint(W / 2 + 100, H / 2 + 200), 12);
+    settle();
+    EXPECT_NE(differingPixels(canvasArea(), middle), 0);
+    gl([&] { view->onUndo(); });
+    settle();
+    EXPECT_EQ(differingPixels(canvasArea(), middle), 0);
+    int undone = 0;
+    QImage last = canvasArea();
+    for (;;) {
+        int result = 0;
+        gl([&] {
+            result = ZPD_UndoStroke(canvas());
+            ZPD_StartRefreshing(canvas());
+        });
+        if (result == -1) break;
+        ++undone;
+        settle();
+        ASSERT_LT(undone, 1000);
+        if (!blank(canvasArea())) last = canvasArea();
+    }
+    EXPECT_GE(undone, 2) << "the replayed strokes are the new document's history";
+    EXPECT_TRUE(blank(canvasArea()));
+    EXPECT_FALSE(blank(last)) << "the last step undone was the first stroke";
+}
+
+// ---- the palette and the layout ------------------------------------------------------------------
+
+// A screen big enough to resize the view to 1024 x 768 and more.
+class WorkspaceInTheWindow : public WindowTest {
+protected:
+    WorkspaceInTheWindow() : WindowTest(QSize(1600, 1200)) {}
+
+    // The GL view resized to w x h; true once the workspace has heard of it.
+    bool resizeView(int w, int h) {
+        const QSize frame = harness.window().size() - harness.view().size();
+        harness.window().resize(frame.width() + w, frame.height() + h);
+        const bool done = harness.waitUntil([&] {
+            const CCSize size = visibleSize();
+            return size.width == w && size.height == h &&
+                   main->getToolPanel()->getPositionY() == (h - 50 - kPaletteHeight) / 2.0f;
+        });
+        W = visibleSize().width;
+        H = visibleSize().height;
+        return done;
+    }
+
+    void expectLaidOut() {
+        const float t = (H - 50 - 270 - 320) / 3;
+        SCOPED_TRACE(std::to_string(W) + " x " + std::to_string(H));
+        CCNode* bars[] = {main->getBrushesBar(),   main->getZoomBar(),    main->getTextBar(),
+                          main->getEraserBar(),    main->getPlayBar(),    main->getImageFiltersBar(),
+                          main->getTransformBar(), main->getLayerPosBar()};
+        for (CCNode* bar : bars) {
+            ASSERT_NE(bar, nullptr);
+            EXPECT_TRUE(bar->getPosition().equals(CCPoint(0, H - 50))) << bar->getTag();
+            EXPECT_FLOAT_EQ(bar->getContentSize().height, 50);
+            EXPECT_FLOAT_EQ(bar->getContentSize().width, bar == main->getPlayBar() ? W : 2048) << bar->getTag();
+        }
+        const struct {
+            CCNode* panel;
+            float x, y, w, h;
+        } panels[] = {
+            {main->getToolPanel(), 10, (H - 50 - kPaletteHeight) / 2, 40, kPaletteHeight},
+            {main->getColorPanel(), W - 200, 2 * t + 320, 200, 270},
+            {main->getLayerPanel(), W - 200, t, 200, 320},
+            {main->getBackgroundPanel(), W / 2 - 237, H / 2 - 200, 475, 400},
+            {main->getPointBezierPathPanel(), W / 2 - 225, H - 50 - 290, 450, 290},
+            {main->getTextAdvancedFeaturesPanel(), W / 2 - 123, H - 50 - 210, 246, 210},
+        };
+        for (const auto& p : panels) {
+            ASSERT_NE(p.panel, nullptr);
+            SCOPED_TRACE(p.panel->getTag());
+            EXPECT_NEAR(p.panel->getPositionX(), p.x, 1e-3);
+            EXPECT_NEAR(p.panel->getPositionY(), p.y, 1e-3);
+            EXPECT_FLOAT_EQ(p.panel->getContentSize().width, p.w);
+            EXPECT_FLOAT_EQ(p.panel->getContentSize().height, p.h);
+        }
+        CCNode* box = main->getImageFiltersBar()->getChildByTag(ImageFiltersBar::kTagFilterNameBox);
+        ASSERT_NE(box, nullptr);
+        EXPECT_FLOAT_EQ(main->getImageFiltersNamePanel()->getPositionX(), box->getPositionX());
+        EXPECT_FLOAT_EQ(main->getImageFiltersNamePanel()->getPositionY(), H - 550 - 50);
+        if (PlayView* playing = main->getPlayView()) {
+            EXPECT_TRUE(playing->getPosition().equals(CCPointZero));
+            EXPECT_TRUE(playing->getContentSize().equals(CCSize(W, H)));
+            CCControlButton* exit = main->getPlayBar()->getExitButton();
+            EXPECT_LE(exit->getPositionX() + exit->getContentSize().width / 2, W) << "the replay bar fits the window";
+        }
+    }
+
+    // 460 + 50 for the shape plug-in of the build's PlugIns folder.
+    static constexpr float kPaletteHeight = 510;
+};
+
+TEST_F(WorkspaceInTheWindow, ThePaletteSwitchesEveryToolAndEveryBarAndPanelIsPlacedAgainAfterAResize) {
+    // only the brushes bar after set-up; the palette, colour and layer panels shown
+    for (int tag = kTagBrushesBar; tag <= kTagLayerPosBar; ++tag) {
+        EXPECT_EQ(main->getChildByTag(tag) != nullptr, tag == kTagBrushesBar) << tag;
+    }
+    for (int tag : {kTagToolPanel, kTagColorPanel, kTagLayerPanel}) EXPECT_NE(main->getChildByTag(tag), nullptr);
+    for (int tag : {kTagBackgroundPanel, kTagBezierPathPanel, kTagAdvancedTextPanel, kTagFiltersNamePanel}) {
+        EXPECT_EQ(main->getChildByTag(tag), nullptr) << tag;
+    }
+
+    // the palette with the loaded plug-in's button above the move button
+    ToolPanel* palette = main->getToolPanel();
+    ASSERT_EQ(main->getPluginCount(), 1) << "the shape plug-in of the build's PlugIns folder";
+    const float g = 215.0f / 11;
+    CCControlButton* plugin = palette->getPluginButton(0);
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_NEAR(plugin->getPositionY(), 4 + 10 * g + 255, 1e-3);
+    EXPECT_NEAR(palette->getMoveButton()->getPositionY(), 4 + 9 * g + 7.5f * 30, 1e-3);
+    const std::vector<CCControlButton*> all = {
+        palette->getCanvasZoomButton(), palette->getImageButton(),  palette->getTextButton(),
+        palette->getPickColorButton(),  palette->getEraserButton(), palette->getBrushButton(),
+        palette->getTransformButton(),  palette->getMoveButton(),   plugin};
+    auto highlighted = [&] {
+        std::vector<CCControlButton*> on;
+        for (CCControlButton* button : all)
+            if (button->isHighlighted()) on.push_back(button);
+        return on;
+    };
+    const struct {
+        CCControlButton* button;
+        tagPelorState mode;
+        int bar;  // the tag of the bar that shows, 0 for none
+    } tools[] = {
+        {palette->getCanvasZoomButton(), kPelorStateCanvasZoom, kTagZoomBar},
+        {palette->getImageButton(), kPelorStateImage, kTagImageFiltersBar},
+        {palette->getTextButton(), kPelorStateText, kTagTextBar},
+        {palette->getPickColorButton(), kPelorStatePickColor, 0},
+        {palette->getEraserButton(), kPelorStateEraser, kTagEraserBar},
+        {palette->getTransformButton(), kPelorStateTransform, kTagTransformBar},
+        {palette->getMoveButton(), kPelorStateLayerPos, kTagLayerPosBar},
+        {plugin, kPelorStatePlugin, 0},
+        {palette->getBrushButton(), kPelorStateDraw, kTagBrushesBar},
+    };
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(static_cast<int>(tool.mode));
+        click(tool.button);
+        harness.pumpFrames(1);
+        EXPECT_EQ(view->getPelorState(), tool.mode);
+        EXPECT_EQ(highlighted(), std::vector<CCControlButton*>{tool.button});
+        for (int tag = kTagBrushesBar; tag <= kTagLayerPosBar; ++tag) {
+            EXPECT_EQ(main->getChildByTag(tag) != nullptr, tag == tool.bar) << "bar " << tag;
+        }
+    }
+    // a press on the eraser released off the button still selects it
+    const CCPoint eraser = centre(palette->getEraserButton());
+    harness.press(eraser);
+    harness.move(CCPoint(eraser.x + 300, eraser.y + 40));
+    harness.release(CCPoint(eraser.x + 300, eraser.y + 40));
+    harness.pumpFrames(2);
+    EXPECT_EQ(view->getPelorState(), kPelorStateEraser);
+    EXPECT_EQ(highlighted(), std::vector<CCControlButton*>{palette->getEraserButton()});
+
+    // at 1024 x 768 the values of the layout; the palette 25 lower for the plug-in's button
+    ASSERT_TRUE(resizeView(1024, 768));
+    EXPECT_TRUE(main->getToolPanel()->getPosition().equals(CCPoint(10, 129 - 25)));
+    EXPECT_NEAR(main->getColorPanel()->getPositionX(), 824, 1e-3);
+    EXPECT_NEAR(main->getColorPanel()->getPositionY(), 405.33, 0.005);
+    EXPECT_NEAR(main->getLayerPanel()->getPositionX(), 824, 1e-3);
+    EXPECT_NEAR(main->getLayerPanel()->getPositionY(), 42.67, 0.005);
+    EXPECT_TRUE(main->getBackgroundPanel()->getPosition().equals(CCPoint(275, 184)));
+    expectLaidOut();
+
+    // during a replay, with the background panel open, at other sizes
+    gl([&] {
+        harness.delegate().play();
+        CCNotificationCenter::sharedNotificationCenter()->postNotification("notificationBackgroundPanelOpen");
+    });
+    ASSERT_NE(main->getPlayView(), nullptr);
+    ASSERT_TRUE(resizeView(1300, 900));
+    expectLaidOut();
+    ASSERT_TRUE(resizeView(1100, 700));
+    expectLaidOut();
+
+    // quitting during the replay leaves no temporary file
+    EXPECT_EQ(runtime.documents().size(), 2u);
+    harness.stop();
+    EXPECT_TRUE(runtime.documents().empty());
+}
+
+}  // namespace
