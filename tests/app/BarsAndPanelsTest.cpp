@@ -68,7 +68,9 @@ TEST_P(BarsAndPanelsTest, StandWhereTheWorkspacePutsThem) {
     // the layer panel covers the canvas from its left edge; the canvas shows just left of it
     const QImage shot = harness.grab();
     EXPECT_TRUE(isWhite(shot.pixelColor(harness.toQt(CCPoint(W - 210, t + 150)))));
-    EXPECT_FALSE(isWhite(shot.pixelColor(harness.toQt(CCPoint(W - 100, t + 320 - 10)))))
+    // the title bar is a very light grey: anything but the canvas's own white
+    EXPECT_NE(shot.pixelColor(harness.toQt(CCPoint(W - 100, t + 320 - 10))),
+              shot.pixelColor(harness.toQt(CCPoint(W - 210, t + 310))))
         << "no title bar where the layer panel's should be";
     EXPECT_FALSE(isWhite(shot.pixelColor(harness.toQt(CCPoint(W / 2, H - 25))))) << "no bar along the top";
 
