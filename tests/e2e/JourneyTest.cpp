@@ -160,7 +160,6 @@ public:
         std::ostringstream text;
         text << "step " << step << " (" << stepName << "): " << what << "\n  screenshot: " << kept
              << "\n  application log: " << (ec ? app.logFile().string() : log.string());
-        std::fprintf(stderr, "%s\n", text.str().c_str());
         return text.str();
     }
 
