@@ -1,0 +1,118 @@
+// A process killed (SIGKILL) while it saves its document over an earlier save with the library's
+// consistent copy, as the application's Save does: the target is afterwards either the earlier
+// save or the whole new copy, never a torn file, and the document itself stays sound. The saving
+// process is this test program again, started as a child that copies the document over the target
+// in a loop until it is killed.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "../store/StoreTestUtil.h"
+#include "CanvasTestUtil.h"
+#include "GLFixture.h"
+
+extern char** environ;
+
+using namespace canvas_test;
+using store_test::RawDb;
+namespace fs = std::filesystem;
+
+namespace {
+
+// "<document>|<target>|<ready file>" in the child's environment.
+constexpr const char* kChildVariable = "PELORIN_TEST_COPY_UNTIL_KILLED";
+
+int NoHost(int, int) { return 0; }
+
+// The child: opens the document and copies it over the target until it is killed.
+[[noreturn]] void CopyUntilKilled(const std::string& job) {
+    const size_t a = job.find('|');
+    const size_t b = job.find('|', a + 1);
+    const std::string document = job.substr(0, a);
+    const std::string target = job.substr(a + 1, b - a - 1);
+    const std::string ready = job.substr(b + 1);
+    pelorin_test::HeadlessGL gl;
+    if (!gl.ok() || !gl.makeCurrent()) std::_Exit(3);
+    SetResourceDirectory(PELORIN_RESOURCE_DIR);
+    if (ZPD_Init((std::string(PELORIN_RESOURCE_DIR) + "/brush.dat").c_str()) == nullptr) std::_Exit(4);
+    CanvasHandle handle = ZPD_OpenDatabaseAndTable2(document.c_str(), NoHost, 0, 0, 256, 256, 256, 256);
+    if (handle == nullptr) std::_Exit(5);
+    std::ofstream(ready) << "copying";
+    for (;;) {
+        if (ZPD_SaveCopyTo(handle, target.c_str()) != ZPD_COPY_OK) std::_Exit(6);
+    }
+}
+
+// Runs before the tests when this program was started as the child.
+const bool kIsChild = [] {
+    if (const char* job = std::getenv(kChildVariable)) CopyUntilKilled(job);
+    return false;
+}();
+
+int Strokes(const std::string& document) {
+    return std::atoi(RawDb(document).one("SELECT COUNT(*) FROM EventDataInfo WHERE EventClass = 10").c_str());
+}
+
+}  // namespace
+
+TEST_F(CanvasTest, AProcessKilledWhileItSavesLeavesTheEarlierSaveOrTheWholeNewOne) {
+    ASSERT_FALSE(kIsChild);
+    void* b = Brush();
+    ASSERT_TRUE(PumpUntilIdle());
+    for (int i = 0; i < 3; ++i) Stroke(b, 0x0000FF, 20, 20 + i * 30, 230, 40 + i * 30);
+    const std::string target = dir.file("saved.qvdb");
+    ASSERT_EQ(ZPD_SaveCopyTo(handle, target.c_str()), ZPD_COPY_OK);
+    const int earlier = Strokes(target);
+    ASSERT_EQ(earlier, 3);
+    // enough strokes more that a copy takes a while
+    for (int i = 0; i < 60; ++i) Stroke(b, 0x10000 * (i * 4) + 0xFF, 10 + i * 3, 10, 250 - i * 3, 250, 24);
+    ASSERT_TRUE(PumpUntilIdle());
+    Close();
+    const int whole = Strokes(path);
+    ASSERT_EQ(whole, 63);
+
+    const char* self = "/proc/self/exe";
+    int newer = 0;
+    for (int delayMs : {0, 2, 5, 10, 20, 40, 80, 160}) {
+        const std::string ready = dir.file("ready");
+        fs::remove(ready);
+        const std::string job = std::string(kChildVariable) + "=" + path + "|" + target + "|" + ready;
+        std::vector<char*> env;
+        for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+        env.push_back(const_cast<char*>(job.c_str()));
+        env.push_back(nullptr);
+        char* argv[] = {const_cast<char*>(self), const_cast<char*>("--gtest_filter=-*"), nullptr};
+        pid_t child = 0;
+        ASSERT_EQ(posix_spawn(&child, self, nullptr, nullptr, argv, env.data()), 0);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!fs::exists(ready) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(fs::exists(ready)) << "the saving process never started copying";
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process stopped by itself with " << WEXITSTATUS(status);
+
+        EXPECT_EQ(RawDb(target).one("PRAGMA integrity_check"), "ok") << "killed after " << delayMs << " ms";
+        const int saved = Strokes(target);
+        EXPECT_TRUE(saved == earlier || saved == whole) << "a save holding " << saved << " strokes";
+        newer += saved == whole ? 1 : 0;
+        EXPECT_EQ(RawDb(path).one("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(Strokes(path), whole);
+    }
+    EXPECT_GT(newer, 0) << "no copy was ever finished before the kill";
+    // a kill inside a copy leaves its temporary file (a hidden name beside the target) behind
+    int cutShort = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) cutShort += e.path().extension() == ".tmp" ? 1 : 0;
+    EXPECT_GT(cutShort, 0) << "no kill ever landed inside a copy";
+    Open();
+}
