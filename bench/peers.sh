@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Pelorin beside the painting programs a Linux user would otherwise pick, measured in one run on
+# the same X screen (medians of 5): start to a window ready to paint, resident memory at rest and
+# after 200 strokes, and input to screen (a synthetic drag to the frame that shows it).
+# Pelorin is measured as installed (`cmake --install` into a scratch prefix) with its working
+# document; GIMP and Krita, when they are installed, with a new 2048 x 2048 image. Not part of
+# the test suite; the figures go into notes.
+#
+# Usage: bench/peers.sh [build-dir]        (default build; needs the build made)
+# Without a display it runs itself under xvfb-run on a 1920 x 1200 screen.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1920x1200x24" "$0" "$@"
+fi
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/pelorin-peers-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+
+# a user account of its own for each program: folders, and Mesa's shader cache kept warm
+account() {
+  local dir="$scratch/$1"
+  mkdir -p "$dir/home" "$dir/config" "$dir/data" "$dir/cache" "$dir/tmp"
+  echo "HOME=$dir/home XDG_CONFIG_HOME=$dir/config XDG_DATA_HOME=$dir/data XDG_CACHE_HOME=$dir/cache" \
+       "TMPDIR=$dir/tmp MESA_SHADER_CACHE_DIR=$scratch/mesa-cache QT_QPA_PLATFORM=xcb"
+}
+probe=bench/peers.py
+
+echo "screen: $(xdpyinfo 2>/dev/null | awk '/dimensions/{print $2}') on $(nproc) cores; $(date -u)"
+
+# Pelorin: the installed program prints its first frame with the working document open and quits
+# (PELORIN_QUIT_AFTER_FIRST_FRAME); a warm-up start first, as on a machine where it ran before.
+env $(account pelorin-start) PELORIN_QUIT_AFTER_FIRST_FRAME=1 PEERS_MODE=start PEERS_RUNS=1 \
+  "$probe" Pelorin-warmup "line:Pelorin: first frame" -- "$scratch/prefix/Pelorin" >/dev/null
+env $(account pelorin-start) PELORIN_QUIT_AFTER_FIRST_FRAME=1 PEERS_MODE=start \
+  "$probe" Pelorin "line:Pelorin: first frame" -- "$scratch/prefix/Pelorin"
+env $(account pelorin-session) PEERS_MODE=session \
+  "$probe" Pelorin window -- "$scratch/prefix/Pelorin"
+
+# The peers, only when they are installed on this machine (never by this script).
+image="$scratch/new-2048.png"
+python3 - "$image" <<'EOF'
+import struct, sys, zlib
+side = 2048
+row = b"\x00" + b"\xff" * (side * 3)
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+with open(sys.argv[1], "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(row * side)) + chunk(b"IEND", b""))
+EOF
+for peer in gimp krita; do
+  if ! command -v "$peer" >/dev/null; then
+    echo "$peer: not installed, not measured"
+    continue
+  fi
+  case "$peer" in
+    gimp) cmd=(gimp --no-splash --new-instance "$image") ;;
+    krita) cmd=(krita --nosplash "$image") ;;
+  esac
+  env $(account "$peer-start") PEERS_MODE=start "$probe" "$peer" window -- "${cmd[@]}"
+  env $(account "$peer-session") PEERS_MODE=session "$probe" "$peer" window -- "${cmd[@]}"
+done
