@@ -10,7 +10,7 @@
 using namespace pel2d;
 using pel2d::extension::CCControlSlider;
 
-const BrushSliders::Spec BrushSliders::kSpecs[kCount] = {
+const BrushSliders::SliderLayout BrushSliders::kSliderLayouts[kCount] = {
     {"Radius:xxxx", "Radius:", kBrushSettingRadius, -2.0f, 5.0f},
     {"Opaque:xxxx", "Opaque:", kBrushSettingOpacity, 0.0f, 2.0f},
     {"Pressure:xxxx", "Pressure:", kBrushSettingPressure, 0.0f, 1.0f},
@@ -26,7 +26,7 @@ std::string BrushSliders::labelText(const char* prefix, float value) {
 
 int BrushSliders::indexOfTag(int tag) {
     for (int i = 0; i < kCount; ++i) {
-        if (kSpecs[i].tag == tag) {
+        if (kSliderLayouts[i].tag == tag) {
             return i;
         }
     }
@@ -38,15 +38,15 @@ void BrushSliders::create(CCNode* bar, CCObject* target, extension::SEL_CCContro
         return;
     }
     for (int i = 0; i < kCount; ++i) {
-        const Spec& spec = kSpecs[i];
-        CCLabelTTF* label = BarControls::label(spec.initialText);
+        const SliderLayout& layout = kSliderLayouts[i];
+        CCLabelTTF* label = BarControls::label(layout.initialText);
         bar->addChild(label, 1);
         m_labels[i] = label;
 
         CCControlSlider* slider = BarControls::slider<CCControlSlider>();
-        slider->setMinimumValue(spec.minimum);
-        slider->setMaximumValue(spec.maximum);
-        slider->setTag(spec.tag);
+        slider->setMinimumValue(layout.minimum);
+        slider->setMaximumValue(layout.maximum);
+        slider->setTag(layout.tag);
         slider->setTouchPriority(touchPriority);
         slider->addTargetWithActionForControlEvents(target, action, extension::CCControlEventValueChanged);
         bar->addChild(slider, 1);
@@ -77,7 +77,7 @@ void BrushSliders::valueChanged(CCControlSlider* slider, BrushDelegate* delegate
     const float value = slider->getValue();
     const int index = indexOfTag(tag);
     if (index >= 0) {
-        m_labels[index]->setString(labelText(kSpecs[index].prefix, value).c_str());
+        m_labels[index]->setString(labelText(kSliderLayouts[index].prefix, value).c_str());
     }
     if (delegate != nullptr) {
         delegate->setBrushProperty(tag, value);

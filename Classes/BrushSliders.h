@@ -13,7 +13,7 @@
 
 class BrushSliders {
 public:
-    struct Spec {
+    struct SliderLayout {
         const char* initialText;
         const char* prefix;
         int tag;
@@ -22,7 +22,7 @@ public:
     };
     static constexpr int kCount = 4;
     /// In layout order: radius, opacity, pressure, hardness.
-    static const Spec kSpecs[kCount];
+    static const SliderLayout kSliderLayouts[kCount];
     /// Space between a label and its slider, and before each label.
     static constexpr float kGap = 10;
 

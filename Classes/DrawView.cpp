@@ -13,13 +13,12 @@
 
 #include "CCDirector.h"
 #include "MainView.h"
+#include "CanvasFrame.h"
 #include "PlatformHelpers.h"
 #include "ShellBridge.h"
 #include "cocoa/CCCLocale.h"
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCString.h"
-#include "GL/matrix.h"
-#include "mat4.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "support/CCNotificationCenter.h"
@@ -37,8 +36,6 @@ constexpr int kViewOrigin = -1024;
 // Seconds between the last zoom or resize step and the refresh of all layers.
 constexpr float kDelayedRefresh = 0.5f;
 // The GL matrix stacks.
-constexpr unsigned int kModelViewStack = 0x1700;
-constexpr unsigned int kProjectionStack = 0x1701;
 
 std::string cachesFile(double seconds) {
     char name[64];
@@ -351,8 +348,9 @@ int DrawView::NotifyRefreshCallback(int code, int value) {
     } else if (code == ZPD_NOTIFY_STORE_FAILED) {
         // told once per document, on the thread that called the library: the library refuses
         // every edit from now on, and the user hears why at once
-        documentCannotBeSaved("The drawing's working file can no longer be written (the disk may be full, or the "
-                              "file was damaged or taken away).");
+        documentCannotBeSaved(
+            "The drawing's working file can no longer be written (the disk may be full, or the "
+            "file was damaged or taken away).");
     }
     return 0;
 }
@@ -367,18 +365,7 @@ void DrawView::draw() {
     if (m_hCanvas == nullptr) {
         return;
     }
-    ZPD_CanvasDisplayPrepare(m_hCanvas);
-    kmMat4 projection;
-    kmMat4 modelView;
-    kmMat4 product;
-    kmGLGetMatrix(kProjectionStack, &projection);
-    kmGLGetMatrix(kModelViewStack, &modelView);
-    kmMat4Multiply(&product, &projection, &modelView);
-    ZPD_Set_GLShaderMatrix(m_hCanvas, 0, projection.mat);
-    ZPD_Set_GLShaderMatrix(m_hCanvas, 1, modelView.mat);
-    ZPD_Set_GLShaderMatrix(m_hCanvas, 2, product.mat);
-    ZPD_Set_ViewWindowSize(m_hCanvas, static_cast<int>(static_cast<double>(W) + 0.0001),
-                           static_cast<int>(static_cast<double>(H) + 0.0001));
+    canvas_frame::PrepareCanvasFrame(m_hCanvas, W, H);
     handOverContext();
     const float display = kDisplaySize;
     if (m_bShowTransformController) {

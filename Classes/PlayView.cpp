@@ -12,11 +12,10 @@
 #include <cstring>
 
 #include "CCDirector.h"
-#include "GL/matrix.h"
+#include "CanvasFrame.h"
 #include "PlatformHelpers.h"
 #include "cocoa/CCCLocale.h"
 #include "cocoa/CCInteger.h"
-#include "mat4.h"
 #include "support/CCNotificationCenter.h"
 #include "touch_dispatcher/CCTouch.h"
 
@@ -27,8 +26,6 @@ namespace {
 // The view rectangle a playback canvas opens with: the display window centred on the origin.
 constexpr int kViewOrigin = -PlayView::kDisplaySize / 2;
 // The GL matrix stacks.
-constexpr unsigned int kModelViewStack = 0x1700;
-constexpr unsigned int kProjectionStack = 0x1701;
 // Names tried for a new temporary document before giving up, one microsecond apart.
 constexpr int kNameAttempts = 100;
 constexpr double kNameStep = 1e-6;
@@ -359,18 +356,7 @@ void PlayView::draw() {
     const float W = visible.width;
     const float H = visible.height;
     const CCSize& content = getContentSize();
-    ZPD_CanvasDisplayPrepare(m_hPlayback);
-    kmMat4 projection;
-    kmMat4 modelView;
-    kmMat4 product;
-    kmGLGetMatrix(kProjectionStack, &projection);
-    kmGLGetMatrix(kModelViewStack, &modelView);
-    kmMat4Multiply(&product, &projection, &modelView);
-    ZPD_Set_GLShaderMatrix(m_hPlayback, 0, projection.mat);
-    ZPD_Set_GLShaderMatrix(m_hPlayback, 1, modelView.mat);
-    ZPD_Set_GLShaderMatrix(m_hPlayback, 2, product.mat);
-    ZPD_Set_ViewWindowSize(m_hPlayback, static_cast<int>(static_cast<double>(W) + 0.0001),
-                           static_cast<int>(static_cast<double>(H) + 0.0001));
+    canvas_frame::PrepareCanvasFrame(m_hPlayback, W, H);
     const float display = kDisplaySize;
     const float texX = (display - W) / 2;
     const float texY = (display - H) / 2;

@@ -8,18 +8,15 @@
 
 #include "CCDirector.h"
 #include "NodeFactory.h"
+#include "CanvasFrame.h"
 #include "PlatformHelpers.h"
 #include "cocoa/CCCLocale.h"
-#include "GL/matrix.h"
-#include "mat4.h"
 
 using namespace pel2d;
 
 namespace {
 
 // The kazmath matrix stacks.
-constexpr unsigned int kModelViewStack = 0x1700;
-constexpr unsigned int kProjectionStack = 0x1701;
 constexpr double kPi = 3.14159265358979323846;
 // The stroke's wave: one period over this many view units, a quarter of the shown height high.
 constexpr double kWavePeriod = 600;
@@ -183,18 +180,7 @@ void ShowBrushView::draw() {
     const float W = visible.width;
     const float H = visible.height;
     const CCSize size = getContentSize();
-    ZPD_CanvasDisplayPrepare(m_hCanvas);
-    kmMat4 projection;
-    kmMat4 modelView;
-    kmMat4 product;
-    kmGLGetMatrix(kProjectionStack, &projection);
-    kmGLGetMatrix(kModelViewStack, &modelView);
-    kmMat4Multiply(&product, &projection, &modelView);
-    ZPD_Set_GLShaderMatrix(m_hCanvas, 0, projection.mat);
-    ZPD_Set_GLShaderMatrix(m_hCanvas, 1, modelView.mat);
-    ZPD_Set_GLShaderMatrix(m_hCanvas, 2, product.mat);
-    ZPD_Set_ViewWindowSize(m_hCanvas, static_cast<int>(static_cast<double>(W) + 0.0001),
-                           static_cast<int>(static_cast<double>(H) + 0.0001));
+    canvas_frame::PrepareCanvasFrame(m_hCanvas, W, H);
     const float left = (kDisplaySize - m_nScale * size.width) / 2;
     const float bottom = (kDisplaySize - m_nScale * size.height) / 2;
     ZPD_CanvasDisplay2(m_hCanvas, qvpoint{left, bottom},

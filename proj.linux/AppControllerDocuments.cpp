@@ -54,6 +54,17 @@ QString imageFilter() {
 
 QString documentFilter() { return QString("%1 (*.%1)").arg(kDocumentType); }
 
+// The window-modal panel in which a drawing is chosen, opened in the documents folder.
+QFileDialog* documentPanel(QWidget* window, const char* title, const char* name, QFileDialog::AcceptMode mode) {
+    auto* panel = new QFileDialog(window, title, QString::fromStdString(getDocumentPath()), documentFilter());
+    panel->setObjectName(name);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setAcceptMode(mode);
+    panel->setWindowModality(Qt::WindowModal);
+    return panel;
+}
+
 DrawView* drawViewOf(AppDelegate* delegate) {
     MainView* main = delegate != nullptr ? delegate->getMainView() : nullptr;
     return main != nullptr ? main->getDrawView() : nullptr;
@@ -152,13 +163,8 @@ void AppController::openButtonPressed() {
     if (m_pWindow == nullptr) {
         return;
     }
-    auto* panel = new QFileDialog(m_pWindow.get(), "Open", QString::fromStdString(getDocumentPath()), documentFilter());
-    panel->setObjectName("OpenPanel");
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    QFileDialog* panel = documentPanel(m_pWindow.get(), "Open", "OpenPanel", QFileDialog::AcceptOpen);
     panel->setFileMode(QFileDialog::ExistingFile);
-    panel->setWindowModality(Qt::WindowModal);
     connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
         if (m_bRunning) openDocument(path, true);
     });
@@ -306,15 +312,10 @@ void AppController::saveAsButtonPressed() {
     if (m_pWindow == nullptr) {
         return;
     }
-    auto* panel = new QFileDialog(m_pWindow.get(), "Save", QString::fromStdString(getDocumentPath()), documentFilter());
-    panel->setObjectName("SavePanel");
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setAcceptMode(QFileDialog::AcceptSave);
+    QFileDialog* panel = documentPanel(m_pWindow.get(), "Save", "SavePanel", QFileDialog::AcceptSave);
     panel->setFileMode(QFileDialog::AnyFile);
     panel->setDefaultSuffix(kDocumentType);
     panel->selectFile(QString());
-    panel->setWindowModality(Qt::WindowModal);
     connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
         if (!m_bRunning || m_pAppDelegate == nullptr) return;
         GLContextScope context;
