@@ -93,9 +93,13 @@ void placePanel(CIPanel* panel, CCNode* parent, const CCPoint& position) {
     }
 }
 
+// A bar off the scene can still hold actions (a button's zoom, a panel's quiet time) and
+// scheduled calls; the director's managers keep their targets until they are stopped, and each
+// node keeps the managers: stopped here, or the bar and its controls would keep each other alive.
 template <typename T>
 void releaseField(T*& field) {
     if (field != nullptr) {
+        field->cleanup();
         field->release();
         field = nullptr;
     }

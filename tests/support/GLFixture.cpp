@@ -1,12 +1,11 @@
 #include "GLFixture.h"
 
+#include "KeepLoaded.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#include <dlfcn.h>
-#include <link.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #if defined(__SANITIZE_THREAD__)
 // Mesa's software rasteriser and the LLVM it compiles shaders with are not built with
@@ -32,19 +31,6 @@ void ChooseSoftwareRasteriser() {
     setenv("LP_NUM_THREADS", "0", 0);
 #endif
 }
-
-// Mesa's driver is unloaded when EGL lets go of it at the end of the process, and the leak
-// sanitizer then reports the 112 bytes the driver never frees, as memory of a module that no
-// longer exists (no suppression can name it). Kept loaded, the driver still holds them: nothing
-// is reported for it, and every leak of ours still is.
-int PinDriver(struct dl_phdr_info* info, size_t, void*) {
-    const char* name = info->dlpi_name;
-    if (name != nullptr && std::strstr(name, "_dri.so") != nullptr)
-        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    return 0;
-}
-
-void KeepDriverLoaded() { dl_iterate_phdr(PinDriver, nullptr); }
 
 }  // namespace
 
@@ -89,7 +75,7 @@ HeadlessGL::HeadlessGL() : impl_(new Impl) {
     }
     ok_ = makeCurrent();
     if (!ok_) error_ = "eglMakeCurrent failed";
-    KeepDriverLoaded();
+    KeepLoaded("_dri.so");  // Mesa's driver, unloaded otherwise when EGL lets go of it
 }
 
 HeadlessGL::~HeadlessGL() {

@@ -24,6 +24,7 @@
 #include "DrawView.h"
 #include "EngineWindow.h"
 #include "EnvSetting.h"
+#include "KeepLoaded.h"
 #include "MainView.h"
 #include "MainWindow.h"
 
@@ -102,6 +103,9 @@ AppController::StartStatus PelorinHarness::start(const HarnessOptions& options) 
 
 void PelorinHarness::stop() {
     if (controller_ != nullptr) {
+        // The shape plug-in brings in the pixel library under Cairo, which goes when the plug-in
+        // is closed; kept loaded, the implementations the library made for itself stay its own.
+        pelorin_test::KeepLoaded("libpixman");
         controller_->shutdown();
         controller_.reset();
     }
@@ -245,9 +249,9 @@ void PelorinHarness::wheel(const CCPoint& at, QPoint angleDelta, QPoint pixelDel
 
 void PelorinHarness::key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     // a person types into the window that has the keyboard: a panel that just closed gives it back
-    // to the window a moment later
+    // to the window a moment later (the key is sent to the view whether it came back or not)
     if (!window().isActiveWindow()) {
-        QTest::qWaitForWindowActive(&window(), 2000);
+        static_cast<void>(QTest::qWaitForWindowActive(&window(), 2000));
     }
     QTest::keyClick(&view(), key, modifiers);
 }

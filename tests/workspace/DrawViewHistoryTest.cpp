@@ -26,6 +26,7 @@ namespace {
 class OpenDrawView : public DrawView {
 public:
     void* brush() const { return m_pBrush; }
+    const std::string& brushEntry() const { return m_strBrushEntry; }
     float pressure() const { return m_fPressure; }
 };
 
@@ -231,12 +232,17 @@ TEST_F(DrawViewHistoryTest, ABrushIsRememberedWithItsPackageValuesOnceAndThePres
     view->setBrushProperty(kBrushSettingRadius, 9);
     EXPECT_FLOAT_EQ(ZPD_GetBrushParam(canvas, view->brush(), kBrushSettingRadius), 9);
 
-    // a name of 60 bytes, or one the package does not hold: the brush stays, nothing recorded
+    // a name of 60 bytes, or one the package does not hold: the brush stays (for a name the package
+    // lacks, made again from the same entry with the same settings), nothing recorded
     const std::string tooLong(60, 'p');
-    void* current = view->brush();
+    const std::string entry = view->brushEntry();
+    settings.clear();
+    for (int s = 0; s < 8; ++s) settings.push_back(ZPD_GetBrushParam(canvas, view->brush(), s));
     for (const std::string& name : {tooLong, std::string("no_such_brush"), std::string()}) {
         view->setBrush(name.c_str());
-        EXPECT_EQ(view->brush(), current) << name;
+        ASSERT_NE(view->brush(), nullptr) << name;
+        EXPECT_EQ(view->brushEntry(), entry) << name;
+        for (int s = 0; s < 8; ++s) EXPECT_EQ(ZPD_GetBrushParam(canvas, view->brush(), s), settings[s]) << name << " " << s;
         EXPECT_FALSE(config->doesHaveRecord(name.c_str())) << name;
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,22 +161,23 @@ TEST_F(ToolPanelTest, EachToolPostsItsBarThenItsModeAndStaysTheOnlyHighlight) {
 }
 
 TEST_F(ToolPanelTest, SelectionsFromCodeActAsThePressAndPlayTouchesNoButton) {
+    ToolPanel* panel = palette;
     const struct {
-        void (ToolPanel::*select)();
+        std::function<void()> select;
         CCControlButton* button;
         const char* mode;
     } entries[] = {
-        {&ToolPanel::toolBrush, palette->getBrushButton(), "notificationStateDraw"},
-        {&ToolPanel::toolEraser, palette->getEraserButton(), "notificationStateEraser"},
-        {&ToolPanel::toolText, palette->getTextButton(), "notificationStateText"},
-        {&ToolPanel::toolImage, palette->getImageButton(), "notificationStateImage"},
-        {&ToolPanel::toolPickColor, palette->getPickColorButton(), "notificationStatePickColor"},
-        {&ToolPanel::toolCanvasZoom, palette->getCanvasZoomButton(), "notificationStateCanvasZoom"},
+        {[panel] { panel->toolBrush(); }, palette->getBrushButton(), "notificationStateDraw"},
+        {[panel] { panel->toolEraser(); }, palette->getEraserButton(), "notificationStateEraser"},
+        {[panel] { panel->toolText(); }, palette->getTextButton(), "notificationStateText"},
+        {[panel] { panel->toolImage(); }, palette->getImageButton(), "notificationStateImage"},
+        {[panel] { panel->toolPickColor(); }, palette->getPickColorButton(), "notificationStatePickColor"},
+        {[panel] { panel->toolCanvasZoom(); }, palette->getCanvasZoomButton(), "notificationStateCanvasZoom"},
     };
     for (const auto& entry : entries) {
         SCOPED_TRACE(entry.mode);
         log.clear();
-        (palette->*entry.select)();
+        entry.select();
         EXPECT_NE(std::find(log.begin(), log.end(), entry.mode), log.end());
         EXPECT_EQ(highlighted(), std::vector<CCControlButton*>{entry.button});
     }
