@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "CITableViewCell.h"
 #include "DrawView.h"
@@ -118,7 +119,9 @@ TEST_F(LayerPanelTest, TouchingARowActivatesItsLayerAndRedrawsBothRows) {
     const int top = ZPD_Layer_GetIDWithOrder(canvas, 2);
     ::testing::internal::CaptureStdout();
     view->tableCellMoved(0, -1);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("0,-1\n", 0), 0u);
+    // (the library's threads may write lines of their own meanwhile)
+    const std::string printed = "\n" + ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("\n0,-1\n"), std::string::npos) << printed;
     EXPECT_EQ(ZPD_Layer_GetOrder(canvas, top), 0);
 
     // the eye button hides and shows the row's layer
