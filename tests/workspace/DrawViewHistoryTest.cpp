@@ -242,7 +242,8 @@ TEST_F(DrawViewHistoryTest, ABrushIsRememberedWithItsPackageValuesOnceAndThePres
         view->setBrush(name.c_str());
         ASSERT_NE(view->brush(), nullptr) << name;
         EXPECT_EQ(view->brushEntry(), entry) << name;
-        for (int s = 0; s < 8; ++s) EXPECT_EQ(ZPD_GetBrushParam(canvas, view->brush(), s), settings[s]) << name << " " << s;
+        for (int s = 0; s < 8; ++s)
+            EXPECT_EQ(ZPD_GetBrushParam(canvas, view->brush(), s), settings[s]) << name << " " << s;
         EXPECT_FALSE(config->doesHaveRecord(name.c_str())) << name;
     }
 }
