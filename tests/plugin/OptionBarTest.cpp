@@ -104,7 +104,9 @@ TEST_F(OptionBarTest, EveryPanelStartsWithTheToolsDefaults) {
         EXPECT_TRUE(labels.contains("Fill:")) << tool;
         EXPECT_TRUE(labels.contains("Edge:")) << tool;
         const char* own[] = {"Line Size:", nullptr, nullptr, "Radius:", "Edge Count:"};
-        if (own[tool] != nullptr) EXPECT_TRUE(labels.contains(own[tool])) << tool;
+        if (own[tool] != nullptr) {
+            EXPECT_TRUE(labels.contains(own[tool])) << tool;
+        }
         EXPECT_EQ(labels.size(), own[tool] != nullptr ? 3 : 2) << tool;
         const QSlider* edge = panel->edgeSize()->slider();
         EXPECT_EQ(edge->minimum(), 0);
