@@ -10,16 +10,13 @@
 
 namespace canvas_frame {
 
-constexpr unsigned int kModelViewStack = 0x1700;
-constexpr unsigned int kProjectionStack = 0x1701;
-
 inline void PrepareCanvasFrame(CanvasHandle canvas, float width, float height) {
     ZPD_CanvasDisplayPrepare(canvas);
     kmMat4 projection;
     kmMat4 modelView;
     kmMat4 product;
-    kmGLGetMatrix(kProjectionStack, &projection);
-    kmGLGetMatrix(kModelViewStack, &modelView);
+    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
+    kmGLGetMatrix(KM_GL_MODELVIEW, &modelView);
     kmMat4Multiply(&product, &projection, &modelView);
     ZPD_Set_GLShaderMatrix(canvas, 0, projection.mat);
     ZPD_Set_GLShaderMatrix(canvas, 1, modelView.mat);

@@ -77,16 +77,34 @@ mode_t modeFor(const std::string& destination) {
     return 0666 & ~mask;
 }
 
-// Renames the finished temporary file over the destination and syncs the folder, so that the
-// rename itself survives a crash.
-bool commitTemporary(const std::string& temporary, const std::string& destination, std::string* error) {
+// How a finished temporary file takes the destination's name.
+enum class Commit {
+    Replace,    // renamed over whatever the destination holds
+    Exclusive,  // linked to the name, which must not exist yet
+};
+
+// Gives the finished temporary file the destination's name and syncs the folder, so that the
+// name itself survives a crash. The temporary file is gone afterwards, whatever the outcome of an
+// exclusive commit; after a failed replace it is still there for the caller to remove.
+bool commitTemporary(const std::string& temporary, const std::string& destination, std::string* error,
+                     Commit how = Commit::Replace) {
     chmod(temporary.c_str(), modeFor(destination));
     if (!syncPath(temporary, error)) {
         return false;
     }
-    if (std::rename(temporary.c_str(), destination.c_str()) != 0) {
-        if (error != nullptr) *error = "cannot replace " + destination + ": " + std::strerror(errno);
-        return false;
+    if (how == Commit::Replace) {
+        if (std::rename(temporary.c_str(), destination.c_str()) != 0) {
+            if (error != nullptr) *error = "cannot replace " + destination + ": " + std::strerror(errno);
+            return false;
+        }
+    } else {
+        // link() never replaces a file: it fails when the name is taken
+        const bool linked = link(temporary.c_str(), destination.c_str()) == 0;
+        if (!linked && error != nullptr) *error = "cannot make " + destination + ": " + std::strerror(errno);
+        unlink(temporary.c_str());
+        if (!linked) {
+            return false;
+        }
     }
     const int dir = open(folderOf(destination).c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
@@ -139,7 +157,10 @@ bool copyBytes(const char* source, const std::string& destination, std::string* 
 
 }  // namespace
 
-bool CopyFile(const char* source, const char* destination) {
+namespace {
+
+// The bytes of source copied into a temporary file beside destination, committed as `how` says.
+bool copyThroughTemporary(const char* source, const char* destination, Commit how) {
     if (source == nullptr || destination == nullptr) {
         return false;
     }
@@ -149,7 +170,7 @@ bool CopyFile(const char* source, const char* destination) {
         std::fprintf(stderr, "Pelorin: %s\n", error.c_str());
         return false;
     }
-    if (!copyBytes(source, temporary, &error) || !commitTemporary(temporary, destination, &error)) {
+    if (!copyBytes(source, temporary, &error) || !commitTemporary(temporary, destination, &error, how)) {
         std::fprintf(stderr, "Pelorin: %s\n", error.c_str());
         unlink(temporary.c_str());
         return false;
@@ -157,37 +178,14 @@ bool CopyFile(const char* source, const char* destination) {
     return true;
 }
 
+}  // namespace
+
+bool CopyFile(const char* source, const char* destination) {
+    return copyThroughTemporary(source, destination, Commit::Replace);
+}
+
 bool CopyFileExclusive(const char* source, const char* destination) {
-    if (source == nullptr || destination == nullptr) {
-        return false;
-    }
-    std::string error;
-    const std::string temporary = makeTemporaryBeside(destination, &error);
-    if (temporary.empty()) {
-        std::fprintf(stderr, "Pelorin: %s\n", error.c_str());
-        return false;
-    }
-    bool ok = copyBytes(source, temporary, &error);
-    if (ok) {
-        chmod(temporary.c_str(), modeFor(destination));
-        ok = syncPath(temporary, &error);
-    }
-    // link() never replaces a file: it fails when the name is taken
-    if (ok && link(temporary.c_str(), destination) != 0) {
-        error = std::string("cannot make ") + destination + ": " + std::strerror(errno);
-        ok = false;
-    }
-    unlink(temporary.c_str());
-    if (!ok) {
-        std::fprintf(stderr, "Pelorin: %s\n", error.c_str());
-        return false;
-    }
-    const int dir = open(folderOf(destination).c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
+    return copyThroughTemporary(source, destination, Commit::Exclusive);
 }
 
 void RemoveFile(const char* path) {

@@ -294,13 +294,11 @@ void DrawView::cancelPendingPlayEdit() {
     }
 }
 
-void DrawView::readViewRect() {
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-    ZPD_GetPos(m_hCanvas, &x, &y, &w, &h);
-    m_rectView = CCRect(x, y, w, h);
+ZP_RECT DrawView::readViewRect() {
+    ZP_RECT view = {0, 0, 0, 0};
+    ZPD_GetPos(m_hCanvas, &view.x, &view.y, &view.width, &view.height);
+    m_rectView = CCRect(view.x, view.y, view.width, view.height);
+    return view;
 }
 
 void DrawView::getPos(int* x, int* y, int* w, int* h) {

@@ -34,10 +34,7 @@ namespace pel2d {
 class CCSprite;
 }
 
-class DrawView : public pel2d::CCLayer,
-                 public CITableViewDataSource,
-                 public CITableViewDelegate,
-                 public BrushDelegate {
+class DrawView : public pel2d::CCLayer, public CITableViewDataSource, public CITableViewDelegate, public BrushDelegate {
 public:
     /// Width and height of the display window through which the canvas is shown.
     static constexpr int kDisplaySize = 2048;
@@ -206,8 +203,9 @@ protected:
     MainView* mainView();
     /// Re-reads the cached active layer id, its order and the layer count.
     void refreshLayerCache();
-    /// Records the canvas rectangle the view shows now (m_rectView), which drags map through.
-    void readViewRect();
+    /// Records the canvas rectangle the view shows now (m_rectView), which drags map through,
+    /// and returns it.
+    ZP_RECT readViewRect();
     /// The stroke mapping of a view point (y already flipped to grow downwards) through the
     /// recorded view rectangle.
     void mapStrokePoint(const pel2d::CCPoint& p, int* x, int* y);

@@ -428,12 +428,7 @@ void DrawView::panMoved(CCTouch* touch, bool release) {
     }
     m_bPanning = false;
     ZPD_StartRefreshing(m_hCanvas);
-    int x = 0;
-    int y = 0;
-    int vw = 0;
-    int vh = 0;
-    ZPD_GetPos(m_hCanvas, &x, &y, &vw, &vh);
-    m_rectView = CCRect(x, y, vw, vh);
+    readViewRect();
     if (ZPD_Layer_GetType(m_hCanvas, ZPD_Layer_GetActive(m_hCanvas)) == 1) {
         getAndSetTextBPathUI(-1);
     }

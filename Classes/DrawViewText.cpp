@@ -317,14 +317,9 @@ void DrawView::textEnded(CCTouch*) {
 }
 
 TextPathMapping DrawView::readTextPathMapping() {
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-    ZPD_GetPos(m_hCanvas, &x, &y, &w, &h);
-    m_rectView = CCRect(x, y, w, h);
+    const ZP_RECT view = readViewRect();
     const CCSize visible = visibleSize();
-    return TextPathMapping(x, y, w, h, visible.width, visible.height);
+    return TextPathMapping(view.x, view.y, view.width, view.height, visible.width, visible.height);
 }
 
 bool DrawView::caretShown() {

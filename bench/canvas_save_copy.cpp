@@ -5,7 +5,6 @@
 // Baseline in the same run: a plain sqlite3_backup of the same document, closed, into a new file
 // (SQLite's defaults: the copy synced by its commit), and the ratio save_over_plain.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <random>
 
 #include "BenchCanvas.h"
+#include "PlainBackup.h"
 
 namespace {
 
@@ -35,21 +35,6 @@ void PaintStrokes(bench::Canvas& canvas, std::mt19937& rng, int count) {
     }
 }
 
-// A plain online backup of the file at `from` into a new file at `to`; the milliseconds it took.
-double PlainBackup(const std::string& from, const std::string& to) {
-    std::filesystem::remove(to);
-    const auto start = Clock::now();
-    sqlite3 *source = nullptr, *copy = nullptr;
-    sqlite3_open_v2(from.c_str(), &source, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_open(to.c_str(), &copy);
-    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main");
-    sqlite3_backup_step(backup, -1);
-    sqlite3_backup_finish(backup);
-    sqlite3_close(copy);
-    sqlite3_close(source);
-    return MsSince(start);
-}
-
 void BM_SaveWhileStrokesAreWritten(benchmark::State& state) {
     if (!bench::LibraryReady(state)) return;
     for (auto _ : state) {
@@ -67,7 +52,7 @@ void BM_SaveWhileStrokesAreWritten(benchmark::State& state) {
         canvas.Close();
         double plain = 1e9;
         for (int round = 0; round < kRounds; ++round)
-            plain = std::min(plain, PlainBackup(canvas.path, canvas.dir.file("plain.qvdb")));
+            plain = std::min(plain, bench::PlainBackupMs(canvas.path, canvas.dir.file("plain.qvdb")));
         state.counters["document_MB"] = double(std::filesystem::file_size(canvas.path)) / (1024.0 * 1024.0);
         state.counters["save_ms"] = save;
         state.counters["plain_backup_ms"] = plain;

@@ -12,8 +12,6 @@
 // against the same plain backup (the floor of copying the document in).
 #include <benchmark/benchmark.h>
 
-#include <sqlite3.h>
-
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -23,6 +21,7 @@
 #include "DrawView.h"
 #include "GLContextScope.h"
 #include "PelorinHarness.h"
+#include "PlainBackup.h"
 #include "zarvolib/brushsettings.h"
 
 using Clock = std::chrono::steady_clock;
@@ -54,21 +53,6 @@ void paintStrokes(CanvasHandle canvas, void* brush, std::mt19937& rng, int count
         }
         ZPD_EndOneStroke(canvas);
     }
-}
-
-double plainBackup(const std::string& from, const std::string& to) {
-    std::filesystem::remove(to);
-    const auto start = Clock::now();
-    sqlite3* source = nullptr;
-    sqlite3* copy = nullptr;
-    sqlite3_open_v2(from.c_str(), &source, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_open(to.c_str(), &copy);
-    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main");
-    sqlite3_backup_step(backup, -1);
-    sqlite3_backup_finish(backup);
-    sqlite3_close(copy);
-    sqlite3_close(source);
-    return msSince(start);
 }
 
 void BM_SaveAndOpenDocument(benchmark::State& state) {
@@ -106,7 +90,7 @@ void BM_SaveAndOpenDocument(benchmark::State& state) {
             ZPD_DestroyBursh(canvas, brush);
         }
         double plainMs = 1e9;
-        for (int round = 0; round < kRounds; ++round) plainMs = std::min(plainMs, plainBackup(target, plain));
+        for (int round = 0; round < kRounds; ++round) plainMs = std::min(plainMs, bench::PlainBackupMs(target, plain));
 
         double open = 1e9;
         for (int round = 0; round < kRounds; ++round) {

@@ -261,6 +261,8 @@ private:
     bool openDocumentNow(const QString& path, bool fromPanel);
     /// Why the path cannot be opened as a document, or "" when it can be tried.
     QString documentRefusal(const QString& path) const;
+    /// Whether the path can be tried as a document; when not, the user is told why.
+    bool canOpenDocument(const QString& path);
     /// The path names the working file (or its recovery copy).
     bool isWorkingFile(const QString& path) const;
     void noteRecentDocument(const QString& path);

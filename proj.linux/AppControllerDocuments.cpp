@@ -54,9 +54,10 @@ QString imageFilter() {
 
 QString documentFilter() { return QString("%1 (*.%1)").arg(kDocumentType); }
 
-// The window-modal panel in which a drawing is chosen, opened in the documents folder.
-QFileDialog* documentPanel(QWidget* window, const char* title, const char* name, QFileDialog::AcceptMode mode) {
-    auto* panel = new QFileDialog(window, title, QString::fromStdString(getDocumentPath()), documentFilter());
+// The window-modal panel in which a file of the filter's types is chosen, opened in the documents folder.
+QFileDialog* filePanel(QWidget* window, const char* title, const char* name, QFileDialog::AcceptMode mode,
+                       const QString& filter) {
+    auto* panel = new QFileDialog(window, title, QString::fromStdString(getDocumentPath()), filter);
     panel->setObjectName(name);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setOption(QFileDialog::DontUseNativeDialog);
@@ -163,7 +164,7 @@ void AppController::openButtonPressed() {
     if (m_pWindow == nullptr) {
         return;
     }
-    QFileDialog* panel = documentPanel(m_pWindow.get(), "Open", "OpenPanel", QFileDialog::AcceptOpen);
+    QFileDialog* panel = filePanel(m_pWindow.get(), "Open", "OpenPanel", QFileDialog::AcceptOpen, documentFilter());
     panel->setFileMode(QFileDialog::ExistingFile);
     connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
         if (m_bRunning) openDocument(path, true);
@@ -188,13 +189,17 @@ QString AppController::documentRefusal(const QString& path) const {
     return QString();
 }
 
-bool AppController::openDocument(const QString& path, bool fromPanel) {
-    if (m_pAppDelegate == nullptr) {
-        return false;
-    }
+bool AppController::canOpenDocument(const QString& path) {
     const QString refusal = documentRefusal(path);
     if (!refusal.isEmpty()) {
         showNotice("The drawing cannot be opened.", path + ": " + refusal + ".");
+        return false;
+    }
+    return true;
+}
+
+bool AppController::openDocument(const QString& path, bool fromPanel) {
+    if (m_pAppDelegate == nullptr || !canOpenDocument(path)) {
         return false;
     }
     bool unsaved = false;
@@ -213,12 +218,7 @@ bool AppController::openDocument(const QString& path, bool fromPanel) {
 }
 
 bool AppController::openDocumentNow(const QString& path, bool fromPanel) {
-    if (m_pAppDelegate == nullptr) {
-        return false;
-    }
-    const QString refusal = documentRefusal(path);
-    if (!refusal.isEmpty()) {
-        showNotice("The drawing cannot be opened.", path + ": " + refusal + ".");
+    if (m_pAppDelegate == nullptr || !canOpenDocument(path)) {
         return false;
     }
     GLContextScope context;
@@ -312,7 +312,7 @@ void AppController::saveAsButtonPressed() {
     if (m_pWindow == nullptr) {
         return;
     }
-    QFileDialog* panel = documentPanel(m_pWindow.get(), "Save", "SavePanel", QFileDialog::AcceptSave);
+    QFileDialog* panel = filePanel(m_pWindow.get(), "Save", "SavePanel", QFileDialog::AcceptSave, documentFilter());
     panel->setFileMode(QFileDialog::AnyFile);
     panel->setDefaultSuffix(kDocumentType);
     panel->selectFile(QString());
@@ -371,12 +371,8 @@ void AppController::importImage() {
     if (m_pWindow == nullptr) {
         return;
     }
-    auto* panel = new QFileDialog(m_pWindow.get(), "Import", QString::fromStdString(getDocumentPath()), imageFilter());
-    panel->setObjectName("ImportPanel");
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setOption(QFileDialog::DontUseNativeDialog);
+    QFileDialog* panel = filePanel(m_pWindow.get(), "Import", "ImportPanel", QFileDialog::AcceptOpen, imageFilter());
     panel->setFileMode(QFileDialog::ExistingFile);
-    panel->setWindowModality(Qt::WindowModal);
     connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
         if (!m_bRunning || m_pAppDelegate == nullptr) return;
         GLContextScope context;
@@ -389,13 +385,9 @@ void AppController::importBackgroundImage() {
     if (m_pWindow == nullptr) {
         return;
     }
-    auto* panel =
-        new QFileDialog(m_pWindow.get(), "Background", QString::fromStdString(getDocumentPath()), imageFilter());
-    panel->setObjectName("BackgroundPanel");
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setOption(QFileDialog::DontUseNativeDialog);
+    QFileDialog* panel =
+        filePanel(m_pWindow.get(), "Background", "BackgroundPanel", QFileDialog::AcceptOpen, imageFilter());
     panel->setFileMode(QFileDialog::ExistingFile);
-    panel->setWindowModality(Qt::WindowModal);
     connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
         if (!m_bRunning || m_pAppDelegate == nullptr) return;
         GLContextScope context;
@@ -408,15 +400,10 @@ void AppController::exportImage() {
     if (m_pWindow == nullptr) {
         return;
     }
-    auto* panel =
-        new QFileDialog(m_pWindow.get(), "Export", QString::fromStdString(getDocumentPath()), "PNG image (*.png)");
-    panel->setObjectName("ExportPanel");
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setAcceptMode(QFileDialog::AcceptSave);
+    QFileDialog* panel =
+        filePanel(m_pWindow.get(), "Export", "ExportPanel", QFileDialog::AcceptSave, "PNG image (*.png)");
     panel->setFileMode(QFileDialog::AnyFile);
     panel->setDefaultSuffix("png");
-    panel->setWindowModality(Qt::WindowModal);
     connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
         if (!m_bRunning || m_pAppDelegate == nullptr) return;
         GLContextScope context;

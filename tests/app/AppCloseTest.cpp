@@ -10,15 +10,15 @@
 #include <QMessageBox>
 #include <QTest>
 
-#include <sqlite3.h>
-
 #include "AppController.h"
 #include "DrawView.h"
 #include "MainWindow.h"
 #include "PelorinHarness.h"
+#include "StoredStrokes.h"
 
 using pel2d::CCPoint;
 using pelorin_test::PelorinHarness;
+using pelorin_test::StoredStrokeCount;
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,22 +37,6 @@ QFileDialog* waitForSavePanel(PelorinHarness& harness) {
         return panel != nullptr && panel->isVisible();
     });
     return panel;
-}
-
-int strokeCount(const fs::path& document) {
-    sqlite3* db = nullptr;
-    int count = -1;
-    if (sqlite3_open_v2(document.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM EventDataInfo WHERE EventClass = 10", -1, &statement,
-                               nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW) {
-            count = sqlite3_column_int(statement, 0);
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return count;
 }
 
 }  // namespace
@@ -109,7 +93,7 @@ TEST(AppClose, QuitAsksFirstACancelledSavePanelKeepsTheWindowAndASaveClosesIt) {
     EXPECT_EQ(harness.drawView()->getSaveFilePath(), saved.string());
     EXPECT_FALSE(harness.drawView()->doesNeedSave());
     harness.stop();
-    EXPECT_EQ(strokeCount(saved), 1);
+    EXPECT_EQ(StoredStrokeCount(saved), 1);
 }
 
 TEST(AppClose, DontSaveClosesTheWindowAndAnUnchangedDrawingClosesWithoutAsking) {

@@ -11,8 +11,6 @@
 #include <QTest>
 #include <QToolBar>
 
-#include <sqlite3.h>
-
 #include <fstream>
 #include <iterator>
 
@@ -24,31 +22,15 @@
 #include "MainView.h"
 #include "MainWindow.h"
 #include "PelorinHarness.h"
+#include "StoredStrokes.h"
 
 using pel2d::CCPoint;
 using pelorin_test::HarnessOptions;
 using pelorin_test::PelorinHarness;
+using pelorin_test::StoredStrokeCount;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kStrokeBegan = 10;
-
-int strokeCount(const fs::path& document) {
-    sqlite3* db = nullptr;
-    int count = -1;
-    if (sqlite3_open_v2(document.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM EventDataInfo WHERE EventClass = ?", -1, &statement,
-                               nullptr) == SQLITE_OK) {
-            sqlite3_bind_int(statement, 1, kStrokeBegan);
-            if (sqlite3_step(statement) == SQLITE_ROW) count = sqlite3_column_int(statement, 0);
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return count;
-}
 
 std::string contents(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -142,7 +124,7 @@ TEST(AppStart, LaterRunsAskAboutTheLastFileAfterTwoSecondsAndActOnTheAnswer) {
     QElapsedTimer clock;
     clock.start();
     ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
-    EXPECT_EQ(strokeCount(harness.recoveryFile()), 1);
+    EXPECT_EQ(StoredStrokeCount(harness.recoveryFile()), 1);
     QMessageBox* sheet = harness.waitForSheet(AppController::kLastFileQuestionDelayMs + 3000);
     ASSERT_NE(sheet, nullptr);
     EXPECT_GE(clock.elapsed(), AppController::kLastFileQuestionDelayMs);
@@ -168,7 +150,7 @@ TEST(AppStart, LaterRunsAskAboutTheLastFileAfterTwoSecondsAndActOnTheAnswer) {
     EXPECT_EQ(harness.window().windowTitle(), "Untitled");
     EXPECT_EQ(harness.drawView()->getSaveFilePath(), "");
     harness.stop();
-    EXPECT_EQ(strokeCount(harness.workingFile()), 2);
+    EXPECT_EQ(StoredStrokeCount(harness.workingFile()), 2);
 }
 
 TEST(AppStart, ASecondInstanceSaysSoAndLeavesTheFirstOnesFilesAlone) {
@@ -202,7 +184,7 @@ TEST(AppStart, ASecondInstanceSaysSoAndLeavesTheFirstOnesFilesAlone) {
     EXPECT_TRUE(harness.running());
     paintAStroke(harness, 80);
     harness.stop();
-    EXPECT_EQ(strokeCount(harness.workingFile()), 2);
+    EXPECT_EQ(StoredStrokeCount(harness.workingFile()), 2);
 }
 
 TEST(AppStart, ARecoveryCopyThatCannotBeMadeIsSaidAndTheLastDrawingOpensAsItIs) {
@@ -225,7 +207,7 @@ TEST(AppStart, ARecoveryCopyThatCannotBeMadeIsSaidAndTheLastDrawingOpensAsItIs) 
     EXPECT_TRUE(harness.controller().sourcePath().empty());
     harness.stop();
     // nothing was deleted: the last drawing is still the working file, the folder was set aside
-    EXPECT_EQ(strokeCount(harness.workingFile()), 1);
+    EXPECT_EQ(StoredStrokeCount(harness.workingFile()), 1);
     int kept = 0;
     for (const auto& entry : fs::directory_iterator(harness.cachesFolder())) {
         if (entry.path().filename().string().rfind("recovery-kept-", 0) == 0 && fs::exists(entry.path() / "inside")) {
@@ -306,6 +288,6 @@ TEST(AppStart, ADrawingNamedOnTheCommandLineOpensUntitledByItsName) {
     // opened from outside the application: the next Save asks where
     EXPECT_EQ(harness.drawView()->getSaveFilePath(), "");
     harness.stop();
-    EXPECT_EQ(strokeCount(harness.workingFile()), 1);
-    EXPECT_EQ(strokeCount(sketch), 1);
+    EXPECT_EQ(StoredStrokeCount(harness.workingFile()), 1);
+    EXPECT_EQ(StoredStrokeCount(sketch), 1);
 }

@@ -17,7 +17,6 @@
 #include <QTest>
 
 #include <linux/capability.h>
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -38,9 +37,11 @@
 #include "MainView.h"
 #include "MainWindow.h"
 #include "PelorinHarness.h"
+#include "StoredStrokes.h"
 
 using pel2d::CCPoint;
 using pelorin_test::PelorinHarness;
+using pelorin_test::StoredStrokeCount;
 namespace fs = std::filesystem;
 
 namespace {
@@ -50,22 +51,6 @@ bool isWhite(const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blu
 std::string bytesOf(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-int strokeCount(const fs::path& document) {
-    sqlite3* db = nullptr;
-    int count = -1;
-    if (sqlite3_open_v2(document.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM EventDataInfo WHERE EventClass = 10", -1, &statement,
-                               nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW) {
-            count = sqlite3_column_int(statement, 0);
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return count;
 }
 
 // The file system refuses to make files in the folder while this lives: its permissions are taken
@@ -253,13 +238,13 @@ TEST_F(Documents, CtrlSSavesOverTheOpenedDocumentAndCtrlQQuitsAfterTheSaveQuesti
     paint(300, 500, midY);
     const fs::path saved = harness.documentsFolder() / "keys.qvdb";
     saveAs(saved);
-    ASSERT_EQ(strokeCount(saved), 1);
+    ASSERT_EQ(StoredStrokeCount(saved), 1);
     paint(300, 500, midY + 60);
     ASSERT_TRUE(draw()->doesNeedSave());
     harness.key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(harness.sheet(), nullptr);
     EXPECT_FALSE(draw()->doesNeedSave());
-    EXPECT_EQ(strokeCount(saved), 2);
+    EXPECT_EQ(StoredStrokeCount(saved), 2);
 
     paint(300, 500, midY - 60);
     harness.key(Qt::Key_Q, Qt::ControlModifier);
@@ -270,7 +255,7 @@ TEST_F(Documents, CtrlSSavesOverTheOpenedDocumentAndCtrlQQuitsAfterTheSaveQuesti
     ASSERT_TRUE(PelorinHarness::answer(question, "Save"));
     EXPECT_TRUE(harness.waitUntil([&] { return !harness.window().isVisible(); }));
     harness.stop();
-    EXPECT_EQ(strokeCount(saved), 3);
+    EXPECT_EQ(StoredStrokeCount(saved), 3);
 }
 
 TEST_F(Documents, ASaveIntoAReadOnlyFolderSaysSoAndChangesNothing) {
@@ -279,7 +264,7 @@ TEST_F(Documents, ASaveIntoAReadOnlyFolderSaysSoAndChangesNothing) {
     paint(300, 500, midY);
     const fs::path saved = folder / "kept.qvdb";
     saveAs(saved);
-    ASSERT_EQ(strokeCount(saved), 1);
+    ASSERT_EQ(StoredStrokeCount(saved), 1);
     const std::string old = bytesOf(saved);
     paint(300, 500, midY + 60);
     harness.window().setWindowTitle("kept");
@@ -309,7 +294,7 @@ TEST_F(Documents, ASaveIntoAReadOnlyFolderSaysSoAndChangesNothing) {
     harness.key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(harness.sheet(), nullptr);
     EXPECT_FALSE(draw()->doesNeedSave());
-    EXPECT_EQ(strokeCount(saved), 2);
+    EXPECT_EQ(StoredStrokeCount(saved), 2);
 }
 
 TEST_F(Documents, FilesThatCannotBeOpenedLeaveTheDrawingAsItWasAndSayWhy) {
@@ -551,10 +536,10 @@ TEST_F(Documents, AWorkingFileThatCanNoLongerBeWrittenIsSaidAtOnceAndSaveAsCarri
     EXPECT_EQ(draw()->getSaveFilePath(), rescued.string());
     EXPECT_EQ(ZPD_GetStoreState(canvas()), ZPD_STORE_WRITABLE);
     EXPECT_TRUE(waitPainted(400, midY));
-    const int kept = strokeCount(rescued);
+    const int kept = StoredStrokeCount(rescued);
     EXPECT_GE(kept, 1);
     paint(300, 500, midY + 120);
     EXPECT_EQ(harness.sheet(), nullptr);
     harness.key(Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(strokeCount(rescued), kept + 1);
+    EXPECT_EQ(StoredStrokeCount(rescued), kept + 1);
 }

@@ -4,37 +4,18 @@
 // tests do.)
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <QColor>
 
 #include "DrawView.h"
 #include "MainView.h"
 #include "PelorinHarness.h"
+#include "StoredStrokes.h"
 
 using pel2d::CCPoint;
 using pelorin_test::PelorinHarness;
+using pelorin_test::StoredStrokeCount;
 
 namespace {
-
-// Rows of the document's event log with the class (10: a stroke began).
-int eventCount(const std::filesystem::path& document, int eventClass) {
-    sqlite3* db = nullptr;
-    int count = -1;
-    if (sqlite3_open_v2(document.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM EventDataInfo WHERE EventClass = ?", -1, &statement,
-                               nullptr) == SQLITE_OK) {
-            sqlite3_bind_int(statement, 1, eventClass);
-            if (sqlite3_step(statement) == SQLITE_ROW) count = sqlite3_column_int(statement, 0);
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return count;
-}
-
-constexpr int kStrokeBegan = 10;
 
 bool isWhite(const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
 
@@ -60,5 +41,5 @@ TEST(PelorinHarness, StartsTheApplicationPaintsADragWhereThePointerWentAndStopsC
     EXPECT_TRUE(harness.drawView()->doesNeedSave());
 
     harness.stop();
-    EXPECT_EQ(eventCount(harness.workingFile(), kStrokeBegan), 1);
+    EXPECT_EQ(StoredStrokeCount(harness.workingFile()), 1);
 }

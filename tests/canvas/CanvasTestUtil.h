@@ -166,6 +166,29 @@ protected:
         t->GetPixelData(px, &r);
         return Rgba(px);
     }
+    // An unrelated 8 x 8 mark in cell (3, 0), y from the top, where no stroke of the display tests
+    // reaches: drawing the texture's cells there again clears it, leaving them keeps it.
+    static constexpr int kMarkX = 232, kMarkY = 8;
+    static void MarkTexture(CDisplayTexture* t) {
+        QV_RECT r = QVRectMake(kMarkX, kMarkY, 8, 8);
+        t->ClearFBO(1, 2, 3, 4, &r);
+    }
+    static bool TextureMarked(CDisplayTexture* t) { return PixelAt(t, kMarkX + 2, kMarkY + 2) == 0x01020304u; }
+    // The texture's pixels with the mark's place cleared.
+    static std::vector<unsigned char> PixelsWithoutMark(CDisplayTexture* t) {
+        std::vector<unsigned char> px = Pixels(t);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                for (int ch = 0; ch < 4; ++ch) px[((size_t(kSize - 1 - kMarkY - y)) * kSize + kMarkX + x) * 4 + ch] = 0;
+        return px;
+    }
+    // A new document for each case of a test.
+    void OpenAnother(size_t index) {
+        Close();
+        path = dir.file("case" + std::to_string(index) + ".qvdb");
+        Open();
+    }
+
     // What the layers show once refreshed: the composite.
     std::vector<unsigned char> Shown() {
         RefreshAll();

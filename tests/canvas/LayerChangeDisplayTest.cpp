@@ -31,35 +31,14 @@ protected:
         ZPD_Layer_SetActive(handle, ZPD_Layer_GetIDWithOrder(handle, 2));
         RefreshAll();
     }
-    // An unrelated mark where no stroke of the tests reaches (cell (3, 0), y from the top): a
-    // refresh of the texture's layers clears it, a change that leaves the texture alone keeps it.
-    void Mark(CDisplayTexture* t) {
-        QV_RECT r = QVRectMake(kMarkX, kMarkY, 8, 8);
-        t->ClearFBO(1, 2, 3, 4, &r);
-    }
-    bool Marked(CDisplayTexture* t) { return PixelAt(t, kMarkX + 2, kMarkY + 2) == 0x01020304u; }
     // The layer textures without the mark's place.
     std::vector<std::vector<unsigned char>> Textures() {
         std::vector<std::vector<unsigned char>> out;
         for (CDisplayTexture* t : {canvas()->GetBelowTexture(), canvas()->GetActiveTexture(),
-                                   canvas()->GetAboveTexture(), canvas()->GetMaskTexture()}) {
-            std::vector<unsigned char> px = Pixels(t);
-            for (int y = 0; y < 8; ++y)
-                for (int x = 0; x < 8; ++x)
-                    for (int ch = 0; ch < 4; ++ch)
-                        px[((size_t(kSize - 1 - kMarkY - y)) * kSize + kMarkX + x) * 4 + ch] = 0;
-            out.push_back(px);
-        }
+                                   canvas()->GetAboveTexture(), canvas()->GetMaskTexture()})
+            out.push_back(PixelsWithoutMark(t));
         return out;
     }
-    // A new document for each case of a test.
-    void OpenAnother(size_t index) {
-        Close();
-        path = dir.file("case" + std::to_string(index) + ".qvdb");
-        Open();
-    }
-
-    static constexpr int kMarkX = 232, kMarkY = 8;
 };
 
 }  // namespace
@@ -114,10 +93,10 @@ TEST_F(LayerChangeDisplayTest, ChangesOfOneLayerLeaveTheTexturesOfARefreshOfEver
         PaintFourLayers();
         c.setUp();
         ASSERT_TRUE(PumpUntilIdle());
-        Mark(c.untouched());
+        MarkTexture(c.untouched());
         c.change();
         ASSERT_TRUE(PumpUntilIdle());
-        EXPECT_TRUE(Marked(c.untouched())) << "a texture the change does not concern was refreshed";
+        EXPECT_TRUE(TextureMarked(c.untouched())) << "a texture the change does not concern was refreshed";
         const auto shown = Textures();
         RefreshAll();
         const auto refreshed = Textures();
@@ -150,10 +129,10 @@ TEST_F(LayerChangeDisplayTest, WhereTheLayersAreNotOnOneCellGridEveryLayerIsRefr
         PaintFourLayers();
         c.setUp();
         ASSERT_TRUE(PumpUntilIdle());
-        Mark(canvas()->GetAboveTexture());
+        MarkTexture(canvas()->GetAboveTexture());
         ZPD_Layer_SetVisible(handle, id(0), false);
         ASSERT_TRUE(PumpUntilIdle());
-        EXPECT_FALSE(Marked(canvas()->GetAboveTexture()));
+        EXPECT_FALSE(TextureMarked(canvas()->GetAboveTexture()));
         const auto shown = Textures();
         RefreshAll();
         EXPECT_TRUE(shown == Textures());

@@ -16,13 +16,10 @@ namespace {
 
 class UndoDisplayTest : public CanvasTest {
 protected:
-    // Paints an unrelated mark into the active texture where no stroke of the tests reaches: a
-    // refresh of the whole layer clears it, one of some cells leaves it.
-    void Mark() {
-        QV_RECT r = QVRectMake(kMarkX, kMarkY, 8, 8);  // y from the top
-        canvas()->GetActiveTexture()->ClearFBO(1, 2, 3, 4, &r);
-    }
-    bool Marked() { return PixelAt(canvas()->GetActiveTexture(), kMarkX + 2, kMarkY + 2) == 0x01020304u; }
+    // The mark in the active texture: a refresh of the whole layer clears it, one of some cells
+    // leaves it.
+    void Mark() { MarkTexture(canvas()->GetActiveTexture()); }
+    bool Marked() { return TextureMarked(canvas()->GetActiveTexture()); }
     std::vector<unsigned char> Thumbnail() {
         std::vector<unsigned char> out(256 * 256 * 4);
         EXPECT_EQ(ZPD_Layer_GetThumbData(handle, ZPD_Layer_GetActive(handle), out.data()), 0);
@@ -32,26 +29,12 @@ protected:
     struct Shown {
         std::vector<unsigned char> texture, thumbnail;
     };
-    Shown Now() {
-        std::vector<unsigned char> t = Pixels(canvas()->GetActiveTexture());
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                for (int ch = 0; ch < 4; ++ch) t[((size_t(kSize - 1 - kMarkY - y)) * kSize + kMarkX + x) * 4 + ch] = 0;
-        return {t, Thumbnail()};
-    }
+    Shown Now() { return {PixelsWithoutMark(canvas()->GetActiveTexture()), Thumbnail()}; }
     // What the layer shows after a refresh of every layer.
     Shown Refreshed() {
         RefreshAll();
         return Now();
     }
-    // A new document for each case of a test.
-    void OpenAnother(size_t index) {
-        Close();
-        path = dir.file("case" + std::to_string(index) + ".qvdb");
-        Open();
-    }
-
-    static constexpr int kMarkX = 232, kMarkY = 8;
 };
 
 }  // namespace
