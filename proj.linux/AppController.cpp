@@ -52,17 +52,6 @@ std::string cachesFile(double seconds) {
     return getCachesPath() + name;
 }
 
-// A name in the caches folder for a file set aside: "<what>-<date>-<time>.qvdb", made unique.
-QString asideName(const QString& what) {
-    const QDir caches(QString::fromStdString(getCachesPath()));
-    const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
-    QString name = caches.filePath(what + "-" + stamp + ".qvdb");
-    for (int n = 2; QFileInfo::exists(name); ++n) {
-        name = caches.filePath(what + "-" + stamp + "-" + QString::number(n) + ".qvdb");
-    }
-    return name;
-}
-
 // The file is a SQLite database that SQLite's quick check finds sound.
 bool isSoundDocument(const std::string& path) {
     if (!IsDocumentFile(path)) {
@@ -126,6 +115,17 @@ int AppController::exitCode(StartStatus status) {
 std::string AppController::workingFilePath() const { return cachesFile(kWorkingFileSeconds); }
 
 std::string AppController::recoveryFilePath() const { return cachesFile(kRecoveryFileSeconds); }
+
+// A name in the caches folder for a file set aside: "<what>-<date>-<time>.qvdb", made unique.
+QString AppController::asideName(const QString& what) {
+    const QDir caches(QString::fromStdString(getCachesPath()));
+    const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+    QString name = caches.filePath(what + "-" + stamp + ".qvdb");
+    for (int n = 2; QFileInfo::exists(name); ++n) {
+        name = caches.filePath(what + "-" + stamp + "-" + QString::number(n) + ".qvdb");
+    }
+    return name;
+}
 
 // ---- start-up ----------------------------------------------------------------------------------
 
@@ -203,7 +203,8 @@ AppController::StartStatus AppController::start() {
         m_strPendingNotice.clear();
     }
     if (!m_strSourcePath.empty()) {
-        QTimer::singleShot(kLastFileQuestionDelayMs, this, [this] {
+        // a precise timer: a coarse one may fire up to 5 % early
+        QTimer::singleShot(kLastFileQuestionDelayMs, Qt::PreciseTimer, this, [this] {
             if (m_bRunning) alerDoYouWantToOpenTheLastFile();
         });
     }
@@ -240,6 +241,10 @@ bool AppController::takeInstanceLock() {
 void AppController::makeRecoveryCopy() {
     const std::string working = workingFilePath();
     const std::string recovery = recoveryFilePath();
+    if (QFileInfo(QString::fromStdString(recovery)).isFile()) {
+        keepUnansweredRecoveryCopy();
+        return;
+    }
     if (!QFileInfo(QString::fromStdString(working)).isFile()) {
         return;  // a first run: nothing to recover, nothing to ask
     }
@@ -272,6 +277,34 @@ void AppController::makeRecoveryCopy() {
     } else {
         notice += " It is opened as it is.";
     }
+    std::fprintf(stderr, "Pelorin: %s\n", notice.toUtf8().constData());
+    m_strPendingNotice = m_strPendingNotice.isEmpty() ? notice : m_strPendingNotice + "\n" + notice;
+}
+
+void AppController::keepUnansweredRecoveryCopy() {
+    // Each answer to the question about the last file removes the recovery copy: a copy that is
+    // still there was never answered for (the run that asked stopped first). It is the drawing to
+    // ask about again, never to be copied over. The working file is the drawing that run began,
+    // which the canvas view would discard: it is set aside, kept, and the user told where.
+    m_strSourcePath = recoveryFilePath();
+    const QString working = QString::fromStdString(workingFilePath());
+    if (!QFileInfo(working).isFile()) {
+        return;
+    }
+    const QString aside = asideName("unanswered");
+    if (!QFile::rename(working, aside)) {
+        m_strSourcePath.clear();
+        m_strStartFailure =
+            "The drawing of the last run cannot be set aside to offer the one before it again. "
+            "Pelorin stops so that nothing is lost; nothing was deleted in " +
+            QString::fromStdString(getCachesPath()) + ".";
+        failStart(StartStatus::NoFolders, m_strStartFailure);
+        return;
+    }
+    const QString notice =
+        "Pelorin stopped last time before the question about the last file was answered; it is "
+        "asked again. The drawing begun meanwhile is kept as " +
+        aside + ".";
     std::fprintf(stderr, "Pelorin: %s\n", notice.toUtf8().constData());
     m_strPendingNotice = m_strPendingNotice.isEmpty() ? notice : m_strPendingNotice + "\n" + notice;
 }

@@ -220,7 +220,12 @@ private:
     // AppController.cpp
     bool takeInstanceLock();
     bool makeFolders();
+    /// A name in the caches folder for a file set aside: "<what>-<date>-<time>.qvdb", made unique.
+    static QString asideName(const QString& what);
     void makeRecoveryCopy();
+    /// The recovery copy a run that stopped before the answer left: asked about again, with the
+    /// working file set aside.
+    void keepUnansweredRecoveryCopy();
     bool waitForOpenGL();
     void failStart(StartStatus status, const QString& message);
     void installBridges();

@@ -187,7 +187,15 @@ void AppController::endOpenLastFile(int returnCode) {
         MainView* main = m_pAppDelegate->getMainView();
         DrawView* draw = main != nullptr ? main->getDrawView() : nullptr;
         if (draw != nullptr && !draw->lastError().empty()) {
-            showNotice("The last drawing cannot be opened.", QString::fromStdString(draw->lastError()) + ".");
+            // the copy is answered for: kept under another name, so that the next start does not
+            // offer it again as never answered
+            QString where;
+            const QString copy = QString::fromStdString(source);
+            if (QFileInfo::exists(copy)) {
+                const QString aside = asideName("unopened");
+                where = QFile::rename(copy, aside) ? " It is kept as " + aside + "." : " It is kept as " + copy + ".";
+            }
+            showNotice("The last drawing cannot be opened.", QString::fromStdString(draw->lastError()) + "." + where);
         }
     } else if (QFileInfo::exists(QString::fromStdString(source))) {
         RemoveFile(source.c_str());

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <sqlite3.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -185,6 +187,91 @@ TEST(AppStart, ASecondInstanceSaysSoAndLeavesTheFirstOnesFilesAlone) {
     paintAStroke(harness, 80);
     harness.stop();
     EXPECT_EQ(StoredStrokeCount(harness.workingFile()), 2);
+}
+
+TEST(AppStart, ARunStoppedBeforeTheLastFileQuestionWasAnsweredLeavesItToBeAskedAgainAndKeepsItsOwnDrawing) {
+    PelorinHarness harness;
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    paintAStroke(harness);
+    harness.stop();
+
+    // second run: asked about the one-stroke drawing, it stops without an answer
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    ASSERT_NE(harness.waitForSheet(AppController::kLastFileQuestionDelayMs + 3000), nullptr);
+    harness.stop();
+    ASSERT_EQ(StoredStrokeCount(harness.recoveryFile()), 1);
+
+    // third run: the same drawing is offered again, never the second run's new one over it
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    EXPECT_EQ(StoredStrokeCount(harness.recoveryFile()), 1);
+    QMessageBox* notice = harness.waitForSheet(2000);
+    ASSERT_NE(notice, nullptr);
+    const std::string said = notice->text().toStdString();
+    EXPECT_NE(said.find("asked again"), std::string::npos) << said;
+    PelorinHarness::answer(notice, "OK");
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(harness.waitUntil(
+        [&] {
+            question = harness.sheet();
+            return question != nullptr && question->informativeText() == "Do you want to open the last file?";
+        },
+        AppController::kLastFileQuestionDelayMs + 3000));
+    ASSERT_TRUE(PelorinHarness::answer(question, "Open"));
+    harness.stop();
+    EXPECT_EQ(StoredStrokeCount(harness.workingFile()), 1);
+    EXPECT_FALSE(fs::exists(harness.recoveryFile()));
+    // the drawing the second run began is kept, named in the notice
+    int kept = 0;
+    for (const auto& entry : fs::directory_iterator(harness.cachesFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("unanswered-", 0) == 0) {
+            ++kept;
+            EXPECT_NE(said.find(name), std::string::npos) << said;
+            EXPECT_GE(StoredStrokeCount(entry.path()), 0) << name << " is no readable drawing";
+        }
+    }
+    EXPECT_EQ(kept, 1);
+}
+
+TEST(AppStart, ALastFileThatCannotBeOpenedIsSaidAndKeptAsideAndNotOfferedAgain) {
+    PelorinHarness harness;
+    fs::create_directories(harness.cachesFolder());
+    {
+        // a sound SQLite file that is no drawing, left as the copy to ask about
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(harness.recoveryFile().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db, "CREATE TABLE EventDataInfo(x); CREATE TABLE Layer(x); INSERT INTO Layer VALUES (1);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    QMessageBox* question = harness.waitForSheet(AppController::kLastFileQuestionDelayMs + 3000);
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(PelorinHarness::answer(question, "Open"));
+    QMessageBox* notice = harness.waitForSheet(2000);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), "The last drawing cannot be opened.");
+    EXPECT_TRUE(notice->informativeText().contains("kept as")) << notice->informativeText().toStdString();
+    PelorinHarness::answer(notice, "OK");
+    ASSERT_NE(harness.drawView()->getCanvas(), nullptr);
+    harness.stop();
+    EXPECT_FALSE(fs::exists(harness.recoveryFile()));
+
+    // kept aside, it is not offered again as never answered: the next start sets nothing aside
+    int unopened = 0;
+    for (const auto& entry : fs::directory_iterator(harness.cachesFolder())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_NE(name.rfind("unanswered-", 0), 0u) << name;
+        if (name.rfind("unopened-", 0) == 0) ++unopened;
+    }
+    EXPECT_EQ(unopened, 1);
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    harness.stop();
+    for (const auto& entry : fs::directory_iterator(harness.cachesFolder())) {
+        EXPECT_NE(entry.path().filename().string().rfind("unanswered-", 0), 0u) << entry.path();
+    }
 }
 
 TEST(AppStart, ARecoveryCopyThatCannotBeMadeIsSaidAndTheLastDrawingOpensAsItIs) {
