@@ -205,7 +205,15 @@ AppController::StartStatus AppController::start() {
     if (!m_strSourcePath.empty()) {
         // a precise timer: a coarse one may fire up to 5 % early
         QTimer::singleShot(kLastFileQuestionDelayMs, Qt::PreciseTimer, this, [this] {
-            if (m_bRunning) alerDoYouWantToOpenTheLastFile();
+            if (!m_bRunning) return;
+            // a notice still open is read first: the question follows once it is closed
+            if (m_pNotice != nullptr && m_pNotice->isVisible()) {
+                connect(m_pNotice, &QDialog::finished, this, [this] {
+                    if (m_bRunning) alerDoYouWantToOpenTheLastFile();
+                });
+                return;
+            }
+            alerDoYouWantToOpenTheLastFile();
         });
     }
     for (const QString& file : m_options.files) {

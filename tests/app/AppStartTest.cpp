@@ -208,6 +208,9 @@ TEST(AppStart, ARunStoppedBeforeTheLastFileQuestionWasAnsweredLeavesItToBeAskedA
     ASSERT_NE(notice, nullptr);
     const std::string said = notice->text().toStdString();
     EXPECT_NE(said.find("asked again"), std::string::npos) << said;
+    // the question waits for the notice to be closed: one sheet at a time
+    QTest::qWait(AppController::kLastFileQuestionDelayMs + 300);
+    EXPECT_EQ(harness.sheet(), notice);
     PelorinHarness::answer(notice, "OK");
     QMessageBox* question = nullptr;
     ASSERT_TRUE(harness.waitUntil(
