@@ -84,8 +84,8 @@ enum class Commit {
 };
 
 // Gives the finished temporary file the destination's name and syncs the folder, so that the
-// name itself survives a crash. The temporary file is gone afterwards, whatever the outcome of an
-// exclusive commit; after a failed replace it is still there for the caller to remove.
+// name itself survives a crash. After a failure the caller removes the temporary file (an
+// exclusive commit that tried the link has removed it already).
 bool commitTemporary(const std::string& temporary, const std::string& destination, std::string* error,
                      Commit how = Commit::Replace) {
     chmod(temporary.c_str(), modeFor(destination));
@@ -154,10 +154,6 @@ bool copyBytes(const char* source, const std::string& destination, std::string* 
     if (close(out) != 0) ok = false;
     return ok;
 }
-
-}  // namespace
-
-namespace {
 
 // The bytes of source copied into a temporary file beside destination, committed as `how` says.
 bool copyThroughTemporary(const char* source, const char* destination, Commit how) {
