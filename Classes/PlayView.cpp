@@ -25,7 +25,6 @@ namespace {
 
 // The view rectangle a playback canvas opens with: the display window centred on the origin.
 constexpr int kViewOrigin = -PlayView::kDisplaySize / 2;
-// The GL matrix stacks.
 // Names tried for a new temporary document before giving up, one microsecond apart.
 constexpr int kNameAttempts = 100;
 constexpr double kNameStep = 1e-6;
