@@ -454,7 +454,12 @@ void MainView::setStatePickColor(CCObject*) {
 
 void MainView::setStateImage(CCObject*) { changeMode(kPelorStateImage); }
 
-void MainView::setStatePlay(CCObject*) { changeMode(kPelorStatePlay); }
+void MainView::setStatePlay(CCObject*) {
+    // the replay's mode belongs to an open replay: one that could not open leaves the mode as it was
+    if (m_pPlayView != nullptr) {
+        changeMode(kPelorStatePlay);
+    }
+}
 
 // ---- wheel, colour, history ---------------------------------------------------------------------------
 
@@ -516,9 +521,12 @@ void MainView::openPlayPanel(CCObject*) {
     int h = 0;
     m_pDrawView->getBoundsRect(&x, &y, &w, &h);
     // the replay copies the document through the canvas view's canvas
-    m_pPlayView = PlayView::create(m_pDrawView->getCanvas(), x, y, w, h, m_vecPlugins);
+    std::string why;
+    m_pPlayView = PlayView::create(m_pDrawView->getCanvas(), x, y, w, h, m_vecPlugins, &why);
     if (m_pPlayView == nullptr) {
-        CCMessageBox("The replay cannot be opened", "The document could not be copied for the replay.");
+        // nothing changes: the bar and the mode of the replay follow only an open replay
+        const std::string text = "The replay needs a copy of the drawing in the temporary folder: " + why + ".";
+        CCMessageBox("The replay cannot be opened", text.c_str());
         exitFromPlayState();
         return;
     }

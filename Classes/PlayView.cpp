@@ -43,10 +43,13 @@ void post(const char* name, CCObject* object = nullptr) {
 int refreshNothing(int, int) { return 0; }
 
 // A new empty file "<private temporary folder>/<seconds since 1970>.qvdb", created exclusively:
-// never a file that exists, never through a link. "" when none can be made.
-std::string newTemporaryDocument() {
+// never a file that exists, never through a link. "" when none can be made, with the reason in
+// why (also on standard error).
+std::string newTemporaryDocument(std::string* why) {
     const std::string folder = getTempPath();
     if (folder.empty()) {
+        *why = "there is no private temporary folder";
+        std::fprintf(stderr, "Pelorin: the replay has %s\n", why->c_str());
         return "";
     }
     double seconds = getTimeSince1970();
@@ -60,10 +63,12 @@ std::string newTemporaryDocument() {
             return path;
         }
         if (errno != EEXIST) {
+            *why = "no file can be made in " + folder + " (" + std::strerror(errno) + ")";
             std::fprintf(stderr, "Pelorin: the replay cannot create %s: %s\n", path.c_str(), std::strerror(errno));
             return "";
         }
     }
+    *why = "no free file name was found in " + folder;
     std::fprintf(stderr, "Pelorin: the replay finds no free name in %s\n", folder.c_str());
     return "";
 }
@@ -110,8 +115,13 @@ PlayView::~PlayView() {
 }
 
 PlayView* PlayView::create(CanvasHandle document, int x, int y, int w, int h,
-                           const std::vector<QV_PLUGIN_MODULE*>& plugins) {
+                           const std::vector<QV_PLUGIN_MODULE*>& plugins, std::string* why) {
+    std::string reason;
+    if (why == nullptr) {
+        why = &reason;
+    }
     if (document == nullptr) {
+        *why = "no drawing is open";
         std::fprintf(stderr, "Pelorin: no document to replay\n");
         return nullptr;
     }
@@ -125,7 +135,7 @@ PlayView* PlayView::create(CanvasHandle document, int x, int y, int w, int h,
     view->setTouchMode(kCCTouchesOneByOne);
     view->setTouchPriority(kTouchPriority);
     view->setTouchEnabled(true);
-    if (!view->copyDocument(document) || !view->openImageFromFile()) {
+    if (!view->copyDocument(document, why) || !view->openImageFromFile(why)) {
         // the destructor deletes what was made
         delete view;
         return nullptr;
@@ -157,8 +167,8 @@ void PlayView::removeObservers() {
 
 // ---- files and the playback canvas -----------------------------------------------------------
 
-bool PlayView::copyDocument(CanvasHandle document) {
-    m_strCopyPath = newTemporaryDocument();
+bool PlayView::copyDocument(CanvasHandle document, std::string* why) {
+    m_strCopyPath = newTemporaryDocument(why);
     if (m_strCopyPath.empty()) {
         return false;
     }
@@ -166,6 +176,7 @@ bool PlayView::copyDocument(CanvasHandle document) {
     // (empty) file reserved above.
     const int copied = ZPD_SaveCopyTo(document, m_strCopyPath.c_str());
     if (copied != ZPD_COPY_OK) {
+        *why = "the drawing could not be copied (" + std::to_string(copied) + ")";
         std::fprintf(stderr, "Pelorin: the document cannot be copied for the replay (%d)\n", copied);
         removeCopy();
         return false;
@@ -173,8 +184,8 @@ bool PlayView::copyDocument(CanvasHandle document) {
     return true;
 }
 
-bool PlayView::openImageFromFile() {
-    m_strScratchPath = newTemporaryDocument();
+bool PlayView::openImageFromFile(std::string* why) {
+    m_strScratchPath = newTemporaryDocument(why);
     if (m_strScratchPath.empty()) {
         return false;
     }
@@ -182,6 +193,7 @@ bool PlayView::openImageFromFile() {
     m_hPlayback = ZPD_PB_OpenDatabaseAndTable2(m_strScratchPath.c_str(), m_strCopyPath.c_str(), &refreshNothing,
                                                ZP_RECT{kViewOrigin, kViewOrigin, kDisplaySize, kDisplaySize});
     if (m_hPlayback == nullptr) {
+        *why = "the copy cannot be opened for playback";
         std::fprintf(stderr, "Pelorin: the replay cannot open its playback canvas\n");
         removeScratch();
         return false;
@@ -278,7 +290,8 @@ void PlayView::playAgain(CCObject*) {
     unschedule(schedule_selector(PlayView::play));
     closePlayback();
     removeScratch();
-    if (!openImageFromFile()) {
+    std::string why;
+    if (!openImageFromFile(&why)) {
         std::fprintf(stderr, "Pelorin: the replay cannot start again\n");
     }
 }

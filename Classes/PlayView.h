@@ -42,10 +42,10 @@ public:
     /// The replay of the document open on `document` (the canvas view's canvas), whose painting
     /// lies in (x, y, w, h) in canvas units, with the plug-in modules to register on the playback
     /// canvas. Placed at (0, 0) with the visible size and playing; autoreleased. Null, with the
-    /// reason on standard error and nothing left in the temporary folder, when the copy or the
-    /// playback canvas cannot be made.
+    /// reason in why (when not null) and on standard error and nothing left in the temporary
+    /// folder, when the copy or the playback canvas cannot be made.
     static PlayView* create(CanvasHandle document, int x, int y, int w, int h,
-                            const std::vector<QV_PLUGIN_MODULE*>& plugins);
+                            const std::vector<QV_PLUGIN_MODULE*>& plugins, std::string* why = nullptr);
     /// Stops observing, unregisters the plug-ins, closes the playback canvas and deletes the
     /// temporary files it still owns.
     virtual ~PlayView();
@@ -94,11 +94,13 @@ private:
     PlayView(const PlayView&) = delete;
     PlayView& operator=(const PlayView&) = delete;
 
-    /// Copies the document into a new temporary file; false (nothing left) when it fails.
-    bool copyDocument(CanvasHandle document);
+    /// Copies the document into a new temporary file; false (nothing left, the reason in why)
+    /// when it fails.
+    bool copyDocument(CanvasHandle document, std::string* why);
     /// Opens the playback canvas on the copy and a new scratch document, fits the view, starts
-    /// the steps and schedules the plug-ins' registration; false when no canvas could be opened.
-    bool openImageFromFile();
+    /// the steps and schedules the plug-ins' registration; false (the reason in why) when no
+    /// canvas could be opened.
+    bool openImageFromFile(std::string* why);
     /// One event of the replay, every step seconds.
     void play(float dt);
     void registPlugin(float dt);
