@@ -108,8 +108,8 @@ bool AppDelegate::isColorPanelShow() { return m_pMainView != nullptr && m_pMainV
 bool AppDelegate::isLayerPanelShow() { return m_pMainView != nullptr && m_pMainView->isLayerPanelShow(); }
 bool AppDelegate::isPropertyPanelShow() { return m_pMainView != nullptr && m_pMainView->isPropertyPanelShow(); }
 
-void AppDelegate::saveImage(unsigned char* buffer, int* width, int* height, const char** path) {
-    if (m_pMainView != nullptr) m_pMainView->saveImage(buffer, width, height, path);
+int AppDelegate::saveImage(unsigned char* buffer, int* width, int* height, const char** path) {
+    return m_pMainView != nullptr ? m_pMainView->saveImage(buffer, width, height, path) : -1;
 }
 
 void AppDelegate::newImage() {

@@ -52,7 +52,7 @@ public:
     bool isColorPanelShow();
     bool isLayerPanelShow();
     bool isPropertyPanelShow();
-    void saveImage(unsigned char* buffer, int* width, int* height, const char** path);
+    int saveImage(unsigned char* buffer, int* width, int* height, const char** path);
     void newImage();
     void openImage(const char* path);
     void importImage(const char* path, bool atDropPoint);

@@ -170,7 +170,10 @@ public:
     int onCopy(unsigned char* buffer, int* w, int* h);
     int onPaste(const char* imagePath);
     void importImage(const char* path, bool fromBundle, bool atDropPoint);
-    void saveImage(unsigned char* buffer, int* w, int* h, const char** path);
+    /// The whole picture into buffer (its room *w x *h on entry, the size delivered on return)
+    /// and the working file's path: 0, or the library's negative code (-1 without a canvas), when
+    /// nothing was rendered.
+    int saveImage(unsigned char* buffer, int* w, int* h, const char** path);
     void setBackgroundImage(const char* name, bool fromBundle, bool tile);
     void setBackgroundRatio(float ratio, bool commit);
     float getBackgroundRatio();

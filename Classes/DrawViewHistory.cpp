@@ -149,14 +149,14 @@ void DrawView::importImage(const char* path, bool fromBundle, bool atDropPoint) 
     post("notificationTableViewAddLayer");
 }
 
-void DrawView::saveImage(unsigned char* buffer, int* w, int* h, const char** path) {
+int DrawView::saveImage(unsigned char* buffer, int* w, int* h, const char** path) {
     if (path != nullptr) {
         *path = m_strTempFilePath.c_str();
     }
     if (m_hCanvas == nullptr || buffer == nullptr) {
-        return;
+        return -1;
     }
-    ZPD_ExportAllToImageBuf(m_hCanvas, buffer, w, h);
+    return ZPD_ExportAllToImageBuf(m_hCanvas, buffer, w, h);
 }
 
 // ---- background -------------------------------------------------------------------------------------------

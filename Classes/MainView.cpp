@@ -163,8 +163,8 @@ int MainView::onCopy(unsigned char* buffer, int* w, int* h) {
 
 int MainView::onPaste(const char* path) { return m_pDrawView != nullptr ? m_pDrawView->onPaste(path) : -1; }
 
-void MainView::saveImage(unsigned char* buffer, int* w, int* h, const char** path) {
-    if (m_pDrawView != nullptr) m_pDrawView->saveImage(buffer, w, h, path);
+int MainView::saveImage(unsigned char* buffer, int* w, int* h, const char** path) {
+    return m_pDrawView != nullptr ? m_pDrawView->saveImage(buffer, w, h, path) : -1;
 }
 
 void MainView::newImage() {

@@ -82,7 +82,8 @@ public:
     // ---- shell commands (through the application delegate) ------------------------------------
     int onCopy(unsigned char* buffer, int* w, int* h);
     int onPaste(const char* path);
-    void saveImage(unsigned char* buffer, int* w, int* h, const char** path);
+    /// DrawView::saveImage; -1 without a canvas view.
+    int saveImage(unsigned char* buffer, int* w, int* h, const char** path);
     void newImage();
     void openImage(const char* path);
     void importImage(const char* path, bool atDropPoint);

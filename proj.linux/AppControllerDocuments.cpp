@@ -101,6 +101,15 @@ QString saveFailureReason(int code, const QString& path) {
     }
 }
 
+// Why the library rendered no picture of the drawing: with the sizes the export asks for, only
+// a drawing that reaches beyond the range one picture can be rendered from.
+QString exportFailureReason(DrawView* draw) {
+    if (draw == nullptr || draw->getCanvas() == nullptr) {
+        return "no drawing is open";
+    }
+    return "the drawing reaches too far from the middle of the canvas to be rendered as one picture";
+}
+
 }  // namespace
 
 QString AppController::titleOfPath(const QString& path) {
@@ -414,8 +423,12 @@ void AppController::exportImage() {
         const char* working = nullptr;
         QString error = "there is not enough memory for the picture";
         if (pixels != nullptr) {
-            m_pAppDelegate->saveImage(pixels.get(), &width, &height, &working);
-            if (writePng(pixels.get(), width, height, RowOrder::TopFirst, path, &error)) return;
+            // nothing is written unless the picture was rendered
+            if (m_pAppDelegate->saveImage(pixels.get(), &width, &height, &working) != 0) {
+                error = exportFailureReason(drawViewOf(m_pAppDelegate.get()));
+            } else if (writePng(pixels.get(), width, height, RowOrder::TopFirst, path, &error)) {
+                return;
+            }
         }
         showNotice("The picture could not be exported.", path + ": " + error + ".");
     });

@@ -2,14 +2,16 @@
 // pixels and its whole history; Save with the keyboard; a save that cannot be made says so and
 // changes nothing; files that cannot be opened leave the drawing as it was and say why; the
 // recent-documents list; files handed over (images become layers, documents open without a save
-// path); copy and paste through the clipboard file; a working file that can no longer be
-// written is said at once and Save As carries the drawing on.
+// path); copy and paste through the clipboard file; an export that cannot be rendered says why
+// and writes nothing; a working file that can no longer be written is said at once and Save As
+// carries the drawing on.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -503,6 +505,37 @@ TEST_F(Documents, ALayerWiderThanTheCopysCapacityIsNotCopied) {
     EXPECT_EQ(shown.second, "Copy Failed!");
     dismiss();
     EXPECT_FALSE(QFileInfo::exists(AppController::clipboardFilePath()));
+}
+
+TEST_F(Documents, AnExportIsThePicturedDrawingOrSaysWhyAndWritesNothing) {
+    paint(300, 500, midY);
+    const fs::path picture = harness.documentsFolder() / "picture.png";
+    controller().exportImage();
+    choose(waitForPanel("ExportPanel"), picture);
+    EXPECT_EQ(harness.sheet(), nullptr);
+    const QImage exported(QString::fromStdString(picture.string()));
+    ASSERT_FALSE(exported.isNull());
+    int coloured = 0;
+    for (int y = 0; y < exported.height(); ++y)
+        for (int x = 0; x < exported.width(); ++x) coloured += isWhite(exported.pixelColor(x, y)) ? 0 : 1;
+    EXPECT_GT(coloured, 0) << "the stroke is in the picture";
+
+    // a picture at the far edge of the canvas's range: the drawing cannot be rendered as one
+    {
+        GLContextScope context;
+        const std::vector<unsigned char> red = {255, 0, 0, 255};
+        ASSERT_EQ(
+            ZPD_LayerPaint_ImportImageData(canvas(), ZPD_Layer_GetActive(canvas()), red.data(), 1, 1, (1 << 24) - 1, 0),
+            0);
+    }
+    const fs::path far = harness.documentsFolder() / "far.png";
+    controller().exportImage();
+    choose(waitForPanel("ExportPanel"), far);
+    const auto shown = notice();
+    EXPECT_EQ(shown.first, "The picture could not be exported.");
+    EXPECT_TRUE(shown.second.contains("too far")) << shown.second.toStdString();
+    dismiss();
+    EXPECT_FALSE(fs::exists(far));
 }
 
 TEST_F(Documents, AWorkingFileThatCanNoLongerBeWrittenIsSaidAtOnceAndSaveAsCarriesTheDrawingOn) {
