@@ -138,7 +138,8 @@ public:
     // ---- documents (AppControllerDocuments.cpp) ------------------------------------------------
     /// A file handed to the application (command line, drop, recent documents): an image becomes
     /// a layer at the drop point, a document is opened (without a save path). False, changing
-    /// nothing, for anything else or a missing file.
+    /// nothing, for anything else, a missing file or an image that cannot be imported (which is
+    /// said).
     bool openFile(const QString& path);
     void newButtonPressed();
     void openButtonPressed();
@@ -272,6 +273,8 @@ private:
     bool isWorkingFile(const QString& path) const;
     void noteRecentDocument(const QString& path);
     void rebuildRecentMenu();
+    /// Imports the image file as a layer; false, with the reason shown, when it was refused.
+    bool importImageFile(const QString& path, bool atDropPoint);
 
     AppControllerOptions m_options;
     std::unique_ptr<AppDelegate> m_pAppDelegate;

@@ -142,9 +142,7 @@ bool AppController::openFile(const QString& path) {
     const QString lower = path.toLower();
     for (const char* type : kImageTypes) {
         if (lower.endsWith(QLatin1String(type))) {
-            GLContextScope context;
-            m_pAppDelegate->importImage(QFile::encodeName(path).constData(), true);
-            return true;
+            return importImageFile(path, true);
         }
     }
     if (!lower.endsWith(QLatin1String(kDocumentType))) {
@@ -376,6 +374,16 @@ void AppController::rebuildRecentMenu() {
 
 // ---- import and export ------------------------------------------------------------------------------------
 
+bool AppController::importImageFile(const QString& path, bool atDropPoint) {
+    GLContextScope context;
+    std::string why;
+    if (!m_pAppDelegate->importImage(QFile::encodeName(path).constData(), atDropPoint, &why)) {
+        showNotice("The image cannot be imported.", path + ": " + QString::fromStdString(why) + ".");
+        return false;
+    }
+    return true;
+}
+
 void AppController::importImage() {
     if (m_pWindow == nullptr) {
         return;
@@ -384,8 +392,7 @@ void AppController::importImage() {
     panel->setFileMode(QFileDialog::ExistingFile);
     connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
         if (!m_bRunning || m_pAppDelegate == nullptr) return;
-        GLContextScope context;
-        m_pAppDelegate->importImage(QFile::encodeName(path).constData(), false);
+        importImageFile(path, false);
     });
     openPanel(panel);
 }
@@ -400,7 +407,10 @@ void AppController::importBackgroundImage() {
     connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
         if (!m_bRunning || m_pAppDelegate == nullptr) return;
         GLContextScope context;
-        m_pAppDelegate->importBackgroundImage(QFile::encodeName(path).constData());
+        std::string why;
+        if (!m_pAppDelegate->importBackgroundImage(QFile::encodeName(path).constData(), &why)) {
+            showNotice("The image cannot be imported.", path + ": " + QString::fromStdString(why) + ".");
+        }
     });
     openPanel(panel);
 }

@@ -2,9 +2,9 @@
 // pixels and its whole history; Save with the keyboard; a save that cannot be made says so and
 // changes nothing; files that cannot be opened leave the drawing as it was and say why; the
 // recent-documents list; files handed over (images become layers, documents open without a save
-// path); copy and paste through the clipboard file; an export that cannot be rendered says why
-// and writes nothing; a working file that can no longer be written is said at once and Save As
-// carries the drawing on.
+// path); copy and paste through the clipboard file; an export that cannot be rendered, and a
+// damaged image imported, say why and leave nothing behind; a working file that can no longer be
+// written is said at once and Save As carries the drawing on.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -27,6 +27,7 @@
 #include <csignal>
 #include <clocale>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -536,6 +537,55 @@ TEST_F(Documents, AnExportIsThePicturedDrawingOrSaysWhyAndWritesNothing) {
     EXPECT_TRUE(shown.second.contains("too far")) << shown.second.toStdString();
     dismiss();
     EXPECT_FALSE(fs::exists(far));
+}
+
+TEST_F(Documents, ADamagedImageIsRefusedWithItsReasonAndLeavesNoCopy) {
+    // a PNG cut short after its first 25 bytes
+    const fs::path whole = harness.root() / "whole.png";
+    ASSERT_TRUE(pelorin_test::WritePng(whole.string(), std::vector<unsigned char>(32 * 16 * 4, 200), 32, 16));
+    std::string bytes = bytesOf(whole);
+    bytes.resize(25);
+    const fs::path damaged = harness.root() / "damaged.png";
+    std::ofstream(damaged, std::ios::binary) << bytes;
+    const QString path = QString::fromStdString(damaged.string());
+    auto documents = [&] {
+        return QDir(QString::fromStdString(harness.documentsFolder().string()))
+            .entryList(QDir::Files)
+            .join(", ")
+            .toStdString();
+    };
+    const std::string before = documents();
+    const int layers = ZPD_Layer_GetCount(canvas());
+    const std::string background = draw()->getBackgroundName();
+
+    const struct {
+        const char* way;
+        std::function<void()> import;
+    } ways[] = {
+        {"as a layer",
+         [&] {
+             controller().importImage();
+             choose(waitForPanel("ImportPanel"), damaged);
+         }},
+        {"as the background",
+         [&] {
+             controller().importBackgroundImage();
+             choose(waitForPanel("BackgroundPanel"), damaged);
+         }},
+        {"handed over", [&] { EXPECT_FALSE(controller().openFile(path)); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        w.import();
+        const auto shown = notice();
+        EXPECT_EQ(shown.first, "The image cannot be imported.");
+        EXPECT_TRUE(shown.second.startsWith(path)) << shown.second.toStdString();
+        EXPECT_TRUE(shown.second.contains("damaged")) << shown.second.toStdString();
+        dismiss();
+        EXPECT_EQ(documents(), before) << "no copy is left in the documents folder";
+        EXPECT_EQ(ZPD_Layer_GetCount(canvas()), layers);
+        EXPECT_EQ(draw()->getBackgroundName(), background);
+    }
 }
 
 TEST_F(Documents, AWorkingFileThatCanNoLongerBeWrittenIsSaidAtOnceAndSaveAsCarriesTheDrawingOn) {
