@@ -136,11 +136,14 @@ public:
     bool windowShouldClose();
 
     // ---- documents (AppControllerDocuments.cpp) ------------------------------------------------
+    /// Where an image handed to the application goes: at the point it was dropped on, or, when
+    /// it came without one (the command line), centred in the view as an import.
+    enum class ImagePlace { Centred, AtDropPoint };
     /// A file handed to the application (command line, drop, recent documents): an image becomes
-    /// a layer at the drop point, a document is opened (without a save path). False, changing
+    /// a layer (placed as given), a document is opened (without a save path). False, changing
     /// nothing, for anything else, a missing file or an image that cannot be imported (which is
     /// said).
-    bool openFile(const QString& path);
+    bool openFile(const QString& path, ImagePlace place = ImagePlace::AtDropPoint);
     void newButtonPressed();
     void openButtonPressed();
     void saveButtonPressed();

@@ -135,14 +135,14 @@ bool AppController::isWorkingFile(const QString& path) const {
 
 // ---- files handed over -----------------------------------------------------------------------------------
 
-bool AppController::openFile(const QString& path) {
+bool AppController::openFile(const QString& path, ImagePlace place) {
     if (m_pAppDelegate == nullptr || !QFileInfo(path).isFile()) {
         return false;
     }
     const QString lower = path.toLower();
     for (const char* type : kImageTypes) {
         if (lower.endsWith(QLatin1String(type))) {
-            return importImageFile(path, true);
+            return importImageFile(path, place == ImagePlace::AtDropPoint);
         }
     }
     if (!lower.endsWith(QLatin1String(kDocumentType))) {
