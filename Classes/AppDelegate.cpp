@@ -108,8 +108,8 @@ bool AppDelegate::isColorPanelShow() { return m_pMainView != nullptr && m_pMainV
 bool AppDelegate::isLayerPanelShow() { return m_pMainView != nullptr && m_pMainView->isLayerPanelShow(); }
 bool AppDelegate::isPropertyPanelShow() { return m_pMainView != nullptr && m_pMainView->isPropertyPanelShow(); }
 
-void AppDelegate::saveImage(unsigned char* buffer, int* width, int* height, const char** path) {
-    if (m_pMainView != nullptr) m_pMainView->saveImage(buffer, width, height, path);
+int AppDelegate::saveImage(unsigned char* buffer, int* width, int* height, const char** path) {
+    return m_pMainView != nullptr ? m_pMainView->saveImage(buffer, width, height, path) : -1;
 }
 
 void AppDelegate::newImage() {
@@ -120,12 +120,20 @@ void AppDelegate::openImage(const char* path) {
     if (m_pMainView != nullptr) m_pMainView->openImage(path);
 }
 
-void AppDelegate::importImage(const char* path, bool atDropPoint) {
-    if (m_pMainView != nullptr) m_pMainView->importImage(path, atDropPoint);
+bool AppDelegate::importImage(const char* path, bool atDropPoint, std::string* why) {
+    if (m_pMainView == nullptr) {
+        if (why != nullptr) *why = "the workspace is not open";
+        return false;
+    }
+    return m_pMainView->importImage(path, atDropPoint, why);
 }
 
-void AppDelegate::importBackgroundImage(const char* path) {
-    if (m_pMainView != nullptr) m_pMainView->importBackgroundImage(path);
+bool AppDelegate::importBackgroundImage(const char* path, std::string* why) {
+    if (m_pMainView == nullptr) {
+        if (why != nullptr) *why = "the workspace is not open";
+        return false;
+    }
+    return m_pMainView->importBackgroundImage(path, why);
 }
 
 bool AppDelegate::doesNeedSave() { return m_pMainView != nullptr && m_pMainView->doesNeedSave(); }

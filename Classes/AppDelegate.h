@@ -52,11 +52,12 @@ public:
     bool isColorPanelShow();
     bool isLayerPanelShow();
     bool isPropertyPanelShow();
-    void saveImage(unsigned char* buffer, int* width, int* height, const char** path);
+    int saveImage(unsigned char* buffer, int* width, int* height, const char** path);
     void newImage();
     void openImage(const char* path);
-    void importImage(const char* path, bool atDropPoint);
-    void importBackgroundImage(const char* path);
+    /// False, with the reason in why (when not null), when the image was not imported.
+    bool importImage(const char* path, bool atDropPoint, std::string* why = nullptr);
+    bool importBackgroundImage(const char* path, std::string* why = nullptr);
     bool doesNeedSave();
     void setNeedSave(bool needSave);
     std::string getTempFilePath();

@@ -35,7 +35,6 @@ constexpr double kRecoveryFileSeconds = 1374142160.0;
 constexpr int kViewOrigin = -1024;
 // Seconds between the last zoom or resize step and the refresh of all layers.
 constexpr float kDelayedRefresh = 0.5f;
-// The GL matrix stacks.
 
 std::string cachesFile(double seconds) {
     char name[64];

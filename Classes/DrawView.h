@@ -169,8 +169,15 @@ public:
     void onRedo();
     int onCopy(unsigned char* buffer, int* w, int* h);
     int onPaste(const char* imagePath);
-    void importImage(const char* path, bool fromBundle, bool atDropPoint);
-    void saveImage(unsigned char* buffer, int* w, int* h, const char** path);
+    /// A new image layer with the image, centred in the view or at the drop point. False, with
+    /// the reason in why (when not null), when the image cannot be read or the layer added.
+    bool importImage(const char* path, bool fromBundle, bool atDropPoint, std::string* why = nullptr);
+    /// Whether the image file decodes, its size in *w x *h; false with the reason in why.
+    static bool readImageSize(const char* path, bool fromBundle, int* w, int* h, std::string* why);
+    /// The whole picture into buffer (its room *w x *h on entry, the size delivered on return)
+    /// and the working file's path: 0, or the library's negative code (-1 without a canvas), when
+    /// nothing was rendered.
+    int saveImage(unsigned char* buffer, int* w, int* h, const char** path);
     void setBackgroundImage(const char* name, bool fromBundle, bool tile);
     void setBackgroundRatio(float ratio, bool commit);
     float getBackgroundRatio();

@@ -28,20 +28,26 @@ void post(const char* name, CCObject* object = nullptr) {
     CCNotificationCenter::sharedNotificationCenter()->postNotification(name, object);
 }
 
-// The pixels of an image file, rows as the layer imports take them; null when it cannot be read
-// or is larger than the library imports.
-std::unique_ptr<unsigned char[]> readImage(const char* path, bool fromBundle, int* w, int* h) {
-    if (path == nullptr || ZPD_GetImageInfo(path, fromBundle, w, h, nullptr, 1) != 0) {
+// The pixels of an image file, rows as the layer imports take them; null, with the reason in
+// why, when it cannot be read or is larger than the library imports.
+std::unique_ptr<unsigned char[]> readImage(const char* path, bool fromBundle, int* w, int* h, std::string* why) {
+    if (!DrawView::readImageSize(path, fromBundle, w, h, why)) {
         return nullptr;
     }
-    if (*w <= 0 || *h <= 0 || *w > ZPD_IMPORT_MAX_SIDE || *h > ZPD_IMPORT_MAX_SIDE) {
-        std::fprintf(stderr, "Pelorin: %s is %d x %d pixels; images up to %d pixels a side are imported\n", path, *w,
-                     *h, static_cast<int>(ZPD_IMPORT_MAX_SIDE));
+    if (*w > ZPD_IMPORT_MAX_SIDE || *h > ZPD_IMPORT_MAX_SIDE) {
+        *why = "it is " + std::to_string(*w) + " x " + std::to_string(*h) + " pixels; images up to " +
+               std::to_string(static_cast<int>(ZPD_IMPORT_MAX_SIDE)) + " pixels a side are imported";
+        std::fprintf(stderr, "Pelorin: %s: %s\n", path, why->c_str());
         return nullptr;
     }
     const size_t bytes = static_cast<size_t>(*w) * static_cast<size_t>(*h) * 4;
     std::unique_ptr<unsigned char[]> pixels(new (std::nothrow) unsigned char[bytes]);
-    if (pixels == nullptr || ZPD_GetImageInfo(path, fromBundle, w, h, pixels.get(), 1) != 0) {
+    if (pixels == nullptr) {
+        *why = "there is not enough memory for its pixels";
+        return nullptr;
+    }
+    if (ZPD_GetImageInfo(path, fromBundle, w, h, pixels.get(), 1) != 0) {
+        *why = "it could not be read whole";
         return nullptr;
     }
     return pixels;
@@ -85,13 +91,23 @@ int DrawView::onCopy(unsigned char* buffer, int* w, int* h) {
     return ZPD_Layer_CopyToImageBuf(m_hCanvas, ZPD_Layer_GetActive(m_hCanvas), buffer, w, h);
 }
 
+bool DrawView::readImageSize(const char* path, bool fromBundle, int* w, int* h, std::string* why) {
+    // the size comes from decoding the whole image: a file that is cut short or damaged fails here
+    if (path == nullptr || ZPD_GetImageInfo(path, fromBundle, w, h, nullptr, 1) != 0 || *w <= 0 || *h <= 0) {
+        *why = "it is not an image Pelorin can read (it may be damaged, or of a kind Pelorin does not know)";
+        return false;
+    }
+    return true;
+}
+
 int DrawView::onPaste(const char* imagePath) {
     if (m_hCanvas == nullptr) {
         return -1;
     }
     int w = 0;
     int h = 0;
-    std::unique_ptr<unsigned char[]> pixels = readImage(imagePath, false, &w, &h);
+    std::string why;
+    std::unique_ptr<unsigned char[]> pixels = readImage(imagePath, false, &w, &h, &why);
     if (pixels == nullptr) {
         return -1;
     }
@@ -117,15 +133,20 @@ int DrawView::onPaste(const char* imagePath) {
     return 0;
 }
 
-void DrawView::importImage(const char* path, bool fromBundle, bool atDropPoint) {
+bool DrawView::importImage(const char* path, bool fromBundle, bool atDropPoint, std::string* why) {
+    std::string reason;
+    if (why == nullptr) {
+        why = &reason;
+    }
     if (m_hCanvas == nullptr) {
-        return;
+        *why = "no drawing is open";
+        return false;
     }
     int w = 0;
     int h = 0;
-    std::unique_ptr<unsigned char[]> pixels = readImage(path, fromBundle, &w, &h);
+    std::unique_ptr<unsigned char[]> pixels = readImage(path, fromBundle, &w, &h, why);
     if (pixels == nullptr) {
-        return;
+        return false;
     }
     int x = 0;
     int y = 0;
@@ -142,21 +163,23 @@ void DrawView::importImage(const char* path, bool fromBundle, bool atDropPoint) 
     // directly above the active layer, as a paste goes
     const int order = ZPD_Layer_GetOrder(m_hCanvas, ZPD_Layer_GetActive(m_hCanvas)) + 1;
     if (ZPD_Layer_Add_ImageData(m_hCanvas, order, pixels.get(), w, h, left, top) < 0) {
+        *why = "it could not be added as a layer";
         std::fprintf(stderr, "Pelorin: %s could not be added as a layer\n", path);
-        return;
+        return false;
     }
     refreshLayerCache();
     post("notificationTableViewAddLayer");
+    return true;
 }
 
-void DrawView::saveImage(unsigned char* buffer, int* w, int* h, const char** path) {
+int DrawView::saveImage(unsigned char* buffer, int* w, int* h, const char** path) {
     if (path != nullptr) {
         *path = m_strTempFilePath.c_str();
     }
     if (m_hCanvas == nullptr || buffer == nullptr) {
-        return;
+        return -1;
     }
-    ZPD_ExportAllToImageBuf(m_hCanvas, buffer, w, h);
+    return ZPD_ExportAllToImageBuf(m_hCanvas, buffer, w, h);
 }
 
 // ---- background -------------------------------------------------------------------------------------------

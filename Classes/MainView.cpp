@@ -163,8 +163,8 @@ int MainView::onCopy(unsigned char* buffer, int* w, int* h) {
 
 int MainView::onPaste(const char* path) { return m_pDrawView != nullptr ? m_pDrawView->onPaste(path) : -1; }
 
-void MainView::saveImage(unsigned char* buffer, int* w, int* h, const char** path) {
-    if (m_pDrawView != nullptr) m_pDrawView->saveImage(buffer, w, h, path);
+int MainView::saveImage(unsigned char* buffer, int* w, int* h, const char** path) {
+    return m_pDrawView != nullptr ? m_pDrawView->saveImage(buffer, w, h, path) : -1;
 }
 
 void MainView::newImage() {
@@ -196,9 +196,11 @@ void MainView::openImage(const char* path) {
 namespace {
 
 // The copy of an imported file in the user's documents folder: "<Documents>/<seconds>.<ext>",
-// the seconds since 1970 with six decimals in the C locale; "" when it could not be made.
-std::string copyIntoDocuments(const char* source) {
+// the seconds since 1970 with six decimals in the C locale; "" when it could not be made, with
+// the reason in why.
+std::string copyIntoDocuments(const char* source, std::string* why) {
     if (source == nullptr) {
+        *why = "no file was named";
         return "";
     }
     const std::string path(source);
@@ -211,32 +213,64 @@ std::string copyIntoDocuments(const char* source) {
     cc_snprintf(seconds, sizeof(seconds), "%f", getTimeSince1970());
     const std::string copy = getDocumentPath() + "/" + seconds + extension;
     if (!CopyFileExclusive(source, copy.c_str()) || !CCFileUtils::sharedFileUtils()->isFileExist(copy)) {
+        *why = "it could not be copied into the documents folder " + getDocumentPath();
         std::fprintf(stderr, "Pelorin: could not copy %s into the documents folder\n", source);
         return "";
     }
     return copy;
 }
 
-}  // namespace
-
-void MainView::importImage(const char* path, bool atDropPoint) {
-    if (m_pDrawView == nullptr) {
-        return;
+// An import: the file is copied into the documents folder, then the copy is checked and used.
+// The copy is read, not the source, so that what was checked is what is used (a file changed
+// between a check and the copy cannot slip in unchecked); a copy that is refused is removed,
+// which is safe because it was made afresh under a name no other file had.
+template <typename Use>
+bool importCopy(const char* path, std::string* why, Use use) {
+    const std::string copy = copyIntoDocuments(path, why);
+    if (copy.empty()) {
+        return false;
     }
-    const std::string copy = copyIntoDocuments(path);
-    if (!copy.empty()) {
-        m_pDrawView->importImage(copy.c_str(), false, atDropPoint);
+    if (!use(copy)) {
+        RemoveFile(copy.c_str());
+        return false;
     }
+    return true;
 }
 
-void MainView::importBackgroundImage(const char* path) {
+}  // namespace
+
+bool MainView::importImage(const char* path, bool atDropPoint, std::string* why) {
+    std::string reason;
+    if (why == nullptr) {
+        why = &reason;
+    }
     if (m_pDrawView == nullptr) {
-        return;
+        *why = "no drawing is open";
+        return false;
     }
-    const std::string copy = copyIntoDocuments(path);
-    if (!copy.empty()) {
+    return importCopy(path, why, [&](const std::string& copy) {
+        return m_pDrawView->importImage(copy.c_str(), false, atDropPoint, why);
+    });
+}
+
+bool MainView::importBackgroundImage(const char* path, std::string* why) {
+    std::string reason;
+    if (why == nullptr) {
+        why = &reason;
+    }
+    if (m_pDrawView == nullptr) {
+        *why = "no drawing is open";
+        return false;
+    }
+    return importCopy(path, why, [&](const std::string& copy) {
+        int w = 0;
+        int h = 0;
+        if (!DrawView::readImageSize(copy.c_str(), false, &w, &h, why)) {
+            return false;
+        }
         m_pDrawView->setBackgroundImage(copy.c_str(), false, false);
-    }
+        return true;
+    });
 }
 
 void MainView::clearLayer() {
@@ -454,7 +488,12 @@ void MainView::setStatePickColor(CCObject*) {
 
 void MainView::setStateImage(CCObject*) { changeMode(kPelorStateImage); }
 
-void MainView::setStatePlay(CCObject*) { changeMode(kPelorStatePlay); }
+void MainView::setStatePlay(CCObject*) {
+    // the replay's mode belongs to an open replay: one that could not open leaves the mode as it was
+    if (m_pPlayView != nullptr) {
+        changeMode(kPelorStatePlay);
+    }
+}
 
 // ---- wheel, colour, history ---------------------------------------------------------------------------
 
@@ -516,9 +555,12 @@ void MainView::openPlayPanel(CCObject*) {
     int h = 0;
     m_pDrawView->getBoundsRect(&x, &y, &w, &h);
     // the replay copies the document through the canvas view's canvas
-    m_pPlayView = PlayView::create(m_pDrawView->getCanvas(), x, y, w, h, m_vecPlugins);
+    std::string why;
+    m_pPlayView = PlayView::create(m_pDrawView->getCanvas(), x, y, w, h, m_vecPlugins, &why);
     if (m_pPlayView == nullptr) {
-        CCMessageBox("The replay cannot be opened", "The document could not be copied for the replay.");
+        // nothing changes: the bar and the mode of the replay follow only an open replay
+        const std::string text = "The replay needs a copy of the drawing in the temporary folder: " + why + ".";
+        CCMessageBox("The replay cannot be opened", text.c_str());
         exitFromPlayState();
         return;
     }

@@ -82,11 +82,15 @@ public:
     // ---- shell commands (through the application delegate) ------------------------------------
     int onCopy(unsigned char* buffer, int* w, int* h);
     int onPaste(const char* path);
-    void saveImage(unsigned char* buffer, int* w, int* h, const char** path);
+    /// DrawView::saveImage; -1 without a canvas view.
+    int saveImage(unsigned char* buffer, int* w, int* h, const char** path);
     void newImage();
     void openImage(const char* path);
-    void importImage(const char* path, bool atDropPoint);
-    void importBackgroundImage(const char* path);
+    /// The image file copied into the documents folder and the copy imported as a layer, or as
+    /// the background. False, with the reason in why (when not null), when the file cannot be
+    /// copied or the copy is no image that can be imported; the copy is removed then.
+    bool importImage(const char* path, bool atDropPoint, std::string* why = nullptr);
+    bool importBackgroundImage(const char* path, std::string* why = nullptr);
     void clearLayer();
     void applyTransform(bool apply);
     void cancelSelection();

@@ -362,6 +362,10 @@ void MainView::transformBarAppear(CCObject*) {
 void MainView::appearLayerPosBar(CCObject*) { showBar(m_pLayerPosBar, 1, false); }
 
 void MainView::playBarAppear(CCObject*) {
+    // the bar of an open replay only: one that could not open leaves the bar shown before
+    if (m_pPlayView == nullptr) {
+        return;
+    }
     showBar(m_pPlayBar, 2, true);
     if (m_pPlayBar != nullptr) {
         m_pPlayBar->reset();

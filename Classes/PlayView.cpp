@@ -1,20 +1,13 @@
-// The replay view: the temporary copy and scratch document, the playback canvas and its steps,
-// speed, pause, again, editing from the current event, the plug-ins on the playback canvas and
-// the per-frame display.
+// The replay view: the temporary copy of the document, the playback canvas over it and its
+// steps, speed, pause, again, editing from the current event, the plug-ins on the playback canvas
+// and the per-frame display.
 #include "PlayView.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "CCDirector.h"
-#include "CanvasFrame.h"
-#include "PlatformHelpers.h"
-#include "cocoa/CCCLocale.h"
 #include "cocoa/CCInteger.h"
 #include "support/CCNotificationCenter.h"
 #include "touch_dispatcher/CCTouch.h"
@@ -23,60 +16,8 @@ using namespace pel2d;
 
 namespace {
 
-// The view rectangle a playback canvas opens with: the display window centred on the origin.
-constexpr int kViewOrigin = -PlayView::kDisplaySize / 2;
-// The GL matrix stacks.
-// Names tried for a new temporary document before giving up, one microsecond apart.
-constexpr int kNameAttempts = 100;
-constexpr double kNameStep = 1e-6;
-// What SQLite may keep beside a document.
-const char* const kDocumentCompanions[] = {"", "-journal", "-wal", "-shm"};
-
-const char* const kPlayAgain = "notificationPlayAgain";
-const char* const kPlayOrPause = "notificationPlayOrPause";
-const char* const kPlaySpeedValue = "notificationPlaySpeedValue";
-
 void post(const char* name, CCObject* object = nullptr) {
     CCNotificationCenter::sharedNotificationCenter()->postNotification(name, object);
-}
-
-// The playback canvas reports nothing the view needs.
-int refreshNothing(int, int) { return 0; }
-
-// A new empty file "<private temporary folder>/<seconds since 1970>.qvdb", created exclusively:
-// never a file that exists, never through a link. "" when none can be made.
-std::string newTemporaryDocument() {
-    const std::string folder = getTempPath();
-    if (folder.empty()) {
-        return "";
-    }
-    double seconds = getTimeSince1970();
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt, seconds += kNameStep) {
-        char name[64];
-        cc_snprintf(name, sizeof(name), "/%f.qvdb", seconds);
-        const std::string path = folder + name;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            return path;
-        }
-        if (errno != EEXIST) {
-            std::fprintf(stderr, "Pelorin: the replay cannot create %s: %s\n", path.c_str(), std::strerror(errno));
-            return "";
-        }
-    }
-    std::fprintf(stderr, "Pelorin: the replay finds no free name in %s\n", folder.c_str());
-    return "";
-}
-
-void removeDocument(std::string* path) {
-    if (path->empty()) {
-        return;
-    }
-    for (const char* companion : kDocumentCompanions) {
-        RemoveFile((*path + companion).c_str());
-    }
-    path->clear();
 }
 
 const char* moduleName(QV_PLUGIN_MODULE* module) {
@@ -86,13 +27,7 @@ const char* moduleName(QV_PLUGIN_MODULE* module) {
 }  // namespace
 
 PlayView::PlayView(int x, int y, int w, int h, const std::vector<QV_PLUGIN_MODULE*>& plugins)
-    : m_hPlayback(nullptr),
-      m_nCurrentEvent(0),
-      m_nLastEvent(0),
-      m_nSpeed(kMaxSpeed),
-      m_bPaused(false),
-      m_fStep(kStepAtSpeed1 / kMaxSpeed),
-      m_fProgress(0),
+    : m_replay(ReplayCanvas::kMaxSpeed),
       m_nX(x),
       m_nY(y),
       m_nWidth(w),
@@ -105,14 +40,19 @@ PlayView::~PlayView() {
     removeObservers();
     unscheduleAllSelectors();
     closePlayback();
-    removeScratch();
-    removeCopy();
+    m_replay.removeScratch();
+    replay::RemoveDocument(&m_strCopyPath);
     removeAllChildren();
 }
 
 PlayView* PlayView::create(CanvasHandle document, int x, int y, int w, int h,
-                           const std::vector<QV_PLUGIN_MODULE*>& plugins) {
+                           const std::vector<QV_PLUGIN_MODULE*>& plugins, std::string* why) {
+    std::string reason;
+    if (why == nullptr) {
+        why = &reason;
+    }
     if (document == nullptr) {
+        *why = "no drawing is open";
         std::fprintf(stderr, "Pelorin: no document to replay\n");
         return nullptr;
     }
@@ -126,22 +66,22 @@ PlayView* PlayView::create(CanvasHandle document, int x, int y, int w, int h,
     view->setTouchMode(kCCTouchesOneByOne);
     view->setTouchPriority(kTouchPriority);
     view->setTouchEnabled(true);
-    if (!view->copyDocument(document) || !view->openImageFromFile()) {
+    if (!view->copyDocument(document, why) || !view->openImageFromFile(why)) {
         // the destructor deletes what was made
         delete view;
         return nullptr;
     }
     view->addObservers();
     view->autorelease();
-    post("notificationSetPlayPauseState", CCInteger::create(1));
+    post(replay::kSetPlayPauseState, CCInteger::create(1));
     return view;
 }
 
 void PlayView::addObservers() {
     CCNotificationCenter* centre = CCNotificationCenter::sharedNotificationCenter();
-    centre->addObserver(this, notificationSelector(PlayView::playAgain), kPlayAgain, nullptr);
-    centre->addObserver(this, notificationSelector(PlayView::playOrPause), kPlayOrPause, nullptr);
-    centre->addObserver(this, notificationSelector(PlayView::setSpeed), kPlaySpeedValue, nullptr);
+    centre->addObserver(this, notificationSelector(PlayView::playAgain), replay::kPlayAgain, nullptr);
+    centre->addObserver(this, notificationSelector(PlayView::playOrPause), replay::kPlayOrPause, nullptr);
+    centre->addObserver(this, notificationSelector(PlayView::setSpeed), replay::kPlaySpeedValue, nullptr);
     m_bObserving = true;
 }
 
@@ -150,16 +90,16 @@ void PlayView::removeObservers() {
         return;
     }
     CCNotificationCenter* centre = CCNotificationCenter::sharedNotificationCenter();
-    centre->removeObserver(this, kPlayAgain);
-    centre->removeObserver(this, kPlayOrPause);
-    centre->removeObserver(this, kPlaySpeedValue);
+    centre->removeObserver(this, replay::kPlayAgain);
+    centre->removeObserver(this, replay::kPlayOrPause);
+    centre->removeObserver(this, replay::kPlaySpeedValue);
     m_bObserving = false;
 }
 
 // ---- files and the playback canvas -----------------------------------------------------------
 
-bool PlayView::copyDocument(CanvasHandle document) {
-    m_strCopyPath = newTemporaryDocument();
+bool PlayView::copyDocument(CanvasHandle document, std::string* why) {
+    m_strCopyPath = replay::NewTemporaryDocument(why);
     if (m_strCopyPath.empty()) {
         return false;
     }
@@ -167,40 +107,29 @@ bool PlayView::copyDocument(CanvasHandle document) {
     // (empty) file reserved above.
     const int copied = ZPD_SaveCopyTo(document, m_strCopyPath.c_str());
     if (copied != ZPD_COPY_OK) {
+        *why = "the drawing could not be copied (" + std::to_string(copied) + ")";
         std::fprintf(stderr, "Pelorin: the document cannot be copied for the replay (%d)\n", copied);
-        removeCopy();
+        replay::RemoveDocument(&m_strCopyPath);
         return false;
     }
     return true;
 }
 
-bool PlayView::openImageFromFile() {
-    m_strScratchPath = newTemporaryDocument();
-    if (m_strScratchPath.empty()) {
-        return false;
-    }
+bool PlayView::openImageFromFile(std::string* why) {
+    // the plug-ins leave the canvas open before, which the replay closes
     closePlayback();
-    m_hPlayback = ZPD_PB_OpenDatabaseAndTable2(m_strScratchPath.c_str(), m_strCopyPath.c_str(), &refreshNothing,
-                                               ZP_RECT{kViewOrigin, kViewOrigin, kDisplaySize, kDisplaySize});
-    if (m_hPlayback == nullptr) {
-        std::fprintf(stderr, "Pelorin: the replay cannot open its playback canvas\n");
-        removeScratch();
+    if (!m_replay.open(m_strCopyPath, why)) {
         return false;
     }
-    m_nLastEvent = ZPD_PB_GetMaxEventIndex(m_hPlayback);
-
     const CCSize visible = CCDirector::sharedDirector()->getVisibleSize();
     ZP_RECT view;
     if (fitView(visible.width, visible.height, m_nX, m_nY, m_nWidth, m_nHeight, &view)) {
-        ZPD_MoivingToPos(m_hPlayback, view);
+        ZPD_MoivingToPos(m_replay.handle(), view);
     }
     // A canvas shows its layers once a first refresh has run, also when the view stays.
-    ZPD_StartRefreshing(m_hPlayback);
-    m_bPaused = false;
-    m_fProgress = 0;
-    m_nCurrentEvent = 0;
+    ZPD_StartRefreshing(m_replay.handle());
     unschedule(schedule_selector(PlayView::play));
-    schedule(schedule_selector(PlayView::play), m_fStep);
+    schedule(schedule_selector(PlayView::play), m_replay.stepSeconds());
     unschedule(schedule_selector(PlayView::registPlugin));
     scheduleOnce(schedule_selector(PlayView::registPlugin), kPluginDelay);
     return true;
@@ -209,15 +138,8 @@ bool PlayView::openImageFromFile() {
 void PlayView::closePlayback() {
     unschedule(schedule_selector(PlayView::registPlugin));
     unRegistPlugin();
-    if (m_hPlayback != nullptr) {
-        ZPD_PB_Close_Database(m_hPlayback);
-        m_hPlayback = nullptr;
-    }
+    m_replay.close();
 }
-
-void PlayView::removeScratch() { removeDocument(&m_strScratchPath); }
-
-void PlayView::removeCopy() { removeDocument(&m_strCopyPath); }
 
 bool PlayView::fitView(float W, float H, int x, int y, int w, int h, ZP_RECT* view) {
     if (w <= 0 || h <= 0 || W <= 0 || H <= 0) {
@@ -240,76 +162,57 @@ bool PlayView::fitView(float W, float H, int x, int y, int w, int h, ZP_RECT* vi
     return true;
 }
 
-float PlayView::progressOf(int current, int last) {
-    if (last <= 0 || current <= 0) {
-        return 0;
-    }
-    return current >= last ? 1.0f : static_cast<float>(current) / static_cast<float>(last);
-}
-
 // ---- steps, speed, pause, again -----------------------------------------------------------
 
-void PlayView::play(float) {
-    if (m_bPaused || m_fProgress == 1.0f || m_hPlayback == nullptr) {
-        return;
-    }
-    const int index = ZPD_PB_PlayBackNextEvent(m_hPlayback, true);
-    if (index >= 0) {
-        m_nCurrentEvent = index;
-    }
-    m_fProgress = progressOf(m_nCurrentEvent, m_nLastEvent);
-    post("notificationPlayProgressValue", CCInteger::create(static_cast<int>(m_fProgress * 100)));
-}
+void PlayView::play(float) { m_replay.step(); }
 
 void PlayView::setSpeed(CCObject* speed) {
     auto* value = dynamic_cast<CCInteger*>(speed);
     if (value == nullptr) {
         return;
     }
-    int s = value->getValue();
-    s = s < kMinSpeed ? kMinSpeed : (s > kMaxSpeed ? kMaxSpeed : s);
-    m_nSpeed = s;
-    m_fStep = static_cast<float>(kStepAtSpeed1 / static_cast<double>(s));
+    m_replay.setSpeed(value->getValue());
     unschedule(schedule_selector(PlayView::play));
-    schedule(schedule_selector(PlayView::play), m_fStep);
+    schedule(schedule_selector(PlayView::play), m_replay.stepSeconds());
 }
 
 void PlayView::playAgain(CCObject*) {
-    post("notificationSetPlayPauseState", CCInteger::create(1));
+    post(replay::kSetPlayPauseState, CCInteger::create(1));
     unschedule(schedule_selector(PlayView::play));
     closePlayback();
-    removeScratch();
-    if (!openImageFromFile()) {
-        std::fprintf(stderr, "Pelorin: the replay cannot start again\n");
+    m_replay.removeScratch();
+    std::string why;
+    if (!openImageFromFile(&why)) {
+        std::fprintf(stderr, "Pelorin: the replay cannot start again: %s\n", why.c_str());
     }
 }
 
-void PlayView::playOrPause(CCObject*) { m_bPaused = !m_bPaused; }
+void PlayView::playOrPause(CCObject*) { m_replay.togglePause(); }
 
 // ---- editing from here, plug-ins ------------------------------------------------------------
 
 bool PlayView::playEdit(std::string* path, ZP_RECT* rect, BRUSH_INFO* brush) {
-    if (m_hPlayback == nullptr || path == nullptr || rect == nullptr) {
+    if (m_replay.handle() == nullptr || path == nullptr || rect == nullptr) {
         return false;
     }
     unschedule(schedule_selector(PlayView::play));
     BRUSH_INFO info;
     std::memset(&info, 0, sizeof(info));
-    ZPD_PB_EnterEdit(m_hPlayback, m_strScratchPath.c_str(), &rect->x, &rect->y, &rect->width, &rect->height, info.name,
-                     info.params);
+    ZPD_PB_EnterEdit(m_replay.handle(), m_replay.scratchPath().c_str(), &rect->x, &rect->y, &rect->width, &rect->height,
+                     info.name, info.params);
     if (brush != nullptr) {
         *brush = info;
     }
     // closing writes everything pending into the scratch document
     closePlayback();
-    *path = m_strScratchPath;
     // from here on the scratch document is the canvas view's
-    m_strScratchPath.clear();
+    *path = m_replay.takeScratch();
     return true;
 }
 
 void PlayView::registPlugin(float) {
-    if (m_hPlayback == nullptr || m_bPluginsRegistered) {
+    CanvasHandle playback = m_replay.handle();
+    if (playback == nullptr || m_bPluginsRegistered) {
         return;
     }
     for (QV_PLUGIN_MODULE* module : m_vecPlugins) {
@@ -317,8 +220,8 @@ void PlayView::registPlugin(float) {
         if (name == nullptr) {
             continue;
         }
-        ZPD_RegisterPlugin(m_hPlayback, module, nullptr);
-        ZPD_RunPlugin(m_hPlayback, name);
+        ZPD_RegisterPlugin(playback, module, nullptr);
+        ZPD_RunPlugin(playback, name);
     }
     m_bPluginsRegistered = true;
 }
@@ -328,14 +231,15 @@ void PlayView::unRegistPlugin() {
         return;
     }
     m_bPluginsRegistered = false;
-    if (m_hPlayback == nullptr) {
+    CanvasHandle playback = m_replay.handle();
+    if (playback == nullptr) {
         return;
     }
     for (QV_PLUGIN_MODULE* module : m_vecPlugins) {
         const char* name = moduleName(module);
         if (name != nullptr) {
-            ZPD_StopPlugin(m_hPlayback, name);
-            ZPD_UnregisterPlugin(m_hPlayback, name);
+            ZPD_StopPlugin(playback, name);
+            ZPD_UnregisterPlugin(playback, name);
         }
     }
 }
@@ -349,17 +253,7 @@ bool PlayView::ccTouchBegan(CCTouch* touch, CCEvent*) {
 
 void PlayView::draw() {
     CCNode::draw();
-    if (m_hPlayback == nullptr) {
-        return;
-    }
     const CCSize visible = CCDirector::sharedDirector()->getVisibleSize();
-    const float W = visible.width;
-    const float H = visible.height;
     const CCSize& content = getContentSize();
-    canvas_frame::PrepareCanvasFrame(m_hPlayback, W, H);
-    const float display = kDisplaySize;
-    const float texX = (display - W) / 2;
-    const float texY = (display - H) / 2;
-    ZPD_CanvasDisplay2(m_hPlayback, qvpoint{texX, texY}, qvpoint{texX + W, texY + H}, qvpoint{0, H - content.height},
-                       qvpoint{content.width, H});
+    m_replay.display(visible.width, visible.height, content.width, content.height);
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ReplayCanvas.h"
 #include "kestrum/kestrum.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 
@@ -29,23 +30,18 @@ class PlayView : public pel2d::CCLayer {
 public:
     /// Touch priority: the view claims every touch over it, so nothing reaches the canvas.
     static constexpr int kTouchPriority = -10;
-    /// Speeds go from 1 to 32 by doubling; the replay starts at the fastest.
-    static constexpr int kMinSpeed = 1;
-    static constexpr int kMaxSpeed = 32;
-    /// Seconds between two events at speed 1.
-    static constexpr float kStepAtSpeed1 = 0.2f;
     /// Seconds after opening at which the plug-ins are registered with the playback canvas.
     static constexpr float kPluginDelay = 0.05f;
     /// Side of the display window of the playback canvas, in units.
-    static constexpr int kDisplaySize = 2048;
+    static constexpr int kDisplaySize = ReplayCanvas::kDisplaySize;
 
     /// The replay of the document open on `document` (the canvas view's canvas), whose painting
     /// lies in (x, y, w, h) in canvas units, with the plug-in modules to register on the playback
     /// canvas. Placed at (0, 0) with the visible size and playing; autoreleased. Null, with the
-    /// reason on standard error and nothing left in the temporary folder, when the copy or the
-    /// playback canvas cannot be made.
+    /// reason in why (when not null) and on standard error and nothing left in the temporary
+    /// folder, when the copy or the playback canvas cannot be made.
     static PlayView* create(CanvasHandle document, int x, int y, int w, int h,
-                            const std::vector<QV_PLUGIN_MODULE*>& plugins);
+                            const std::vector<QV_PLUGIN_MODULE*>& plugins, std::string* why = nullptr);
     /// Stops observing, unregisters the plug-ins, closes the playback canvas and deletes the
     /// temporary files it still owns.
     virtual ~PlayView();
@@ -76,17 +72,17 @@ public:
     /// the default view stays.
     static bool fitView(float W, float H, int x, int y, int w, int h, ZP_RECT* view);
     /// The progress of event current out of last: 0 for an empty history.
-    static float progressOf(int current, int last);
+    static float progressOf(int current, int last) { return ReplayCanvas::progressOf(current, last); }
 
-    CanvasHandle getPlayback() const { return m_hPlayback; }
-    int getCurrentEvent() const { return m_nCurrentEvent; }
-    int getLastEvent() const { return m_nLastEvent; }
-    int getSpeed() const { return m_nSpeed; }
-    bool isPaused() const { return m_bPaused; }
-    float getStep() const { return m_fStep; }
-    float getProgress() const { return m_fProgress; }
+    CanvasHandle getPlayback() const { return m_replay.handle(); }
+    int getCurrentEvent() const { return m_replay.currentEvent(); }
+    int getLastEvent() const { return m_replay.lastEvent(); }
+    int getSpeed() const { return m_replay.speed(); }
+    bool isPaused() const { return m_replay.paused(); }
+    float getStep() const { return m_replay.stepSeconds(); }
+    float getProgress() const { return m_replay.progress(); }
     const std::string& getCopyPath() const { return m_strCopyPath; }
-    const std::string& getScratchPath() const { return m_strScratchPath; }
+    const std::string& getScratchPath() const { return m_replay.scratchPath(); }
     bool arePluginsRegistered() const { return m_bPluginsRegistered; }
 
 private:
@@ -94,30 +90,23 @@ private:
     PlayView(const PlayView&) = delete;
     PlayView& operator=(const PlayView&) = delete;
 
-    /// Copies the document into a new temporary file; false (nothing left) when it fails.
-    bool copyDocument(CanvasHandle document);
+    /// Copies the document into a new temporary file; false (nothing left, the reason in why)
+    /// when it fails.
+    bool copyDocument(CanvasHandle document, std::string* why);
     /// Opens the playback canvas on the copy and a new scratch document, fits the view, starts
-    /// the steps and schedules the plug-ins' registration; false when no canvas could be opened.
-    bool openImageFromFile();
+    /// the steps and schedules the plug-ins' registration; false (the reason in why) when no
+    /// canvas could be opened.
+    bool openImageFromFile(std::string* why);
     /// One event of the replay, every step seconds.
     void play(float dt);
     void registPlugin(float dt);
     /// Unregisters the plug-ins, then closes the playback canvas (the files stay).
     void closePlayback();
-    void removeScratch();
-    void removeCopy();
     void addObservers();
     void removeObservers();
 
-    CanvasHandle m_hPlayback;
-    int m_nCurrentEvent;
-    int m_nLastEvent;
-    int m_nSpeed;
-    bool m_bPaused;
-    float m_fStep;
-    float m_fProgress;
+    ReplayCanvas m_replay;
     std::string m_strCopyPath;
-    std::string m_strScratchPath;
     int m_nX;
     int m_nY;
     int m_nWidth;

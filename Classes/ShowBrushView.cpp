@@ -16,7 +16,6 @@ using namespace pel2d;
 
 namespace {
 
-// The kazmath matrix stacks.
 constexpr double kPi = 3.14159265358979323846;
 // The stroke's wave: one period over this many view units, a quarter of the shown height high.
 constexpr double kWavePeriod = 600;

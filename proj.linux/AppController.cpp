@@ -217,7 +217,8 @@ AppController::StartStatus AppController::start() {
         });
     }
     for (const QString& file : m_options.files) {
-        if (!openFile(file)) {
+        // no drop brought them: an image goes where an import without a drop point goes
+        if (!openFile(file, ImagePlace::Centred)) {
             std::fprintf(stderr, "Pelorin: %s cannot be opened\n", QFile::encodeName(file).constData());
         }
     }

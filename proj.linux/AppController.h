@@ -136,10 +136,14 @@ public:
     bool windowShouldClose();
 
     // ---- documents (AppControllerDocuments.cpp) ------------------------------------------------
+    /// Where an image handed to the application goes: at the point it was dropped on, or, when
+    /// it came without one (the command line), centred in the view as an import.
+    enum class ImagePlace { Centred, AtDropPoint };
     /// A file handed to the application (command line, drop, recent documents): an image becomes
-    /// a layer at the drop point, a document is opened (without a save path). False, changing
-    /// nothing, for anything else or a missing file.
-    bool openFile(const QString& path);
+    /// a layer (placed as given), a document is opened (without a save path). False, changing
+    /// nothing, for anything else, a missing file or an image that cannot be imported (which is
+    /// said).
+    bool openFile(const QString& path, ImagePlace place = ImagePlace::AtDropPoint);
     void newButtonPressed();
     void openButtonPressed();
     void saveButtonPressed();
@@ -272,6 +276,8 @@ private:
     bool isWorkingFile(const QString& path) const;
     void noteRecentDocument(const QString& path);
     void rebuildRecentMenu();
+    /// Imports the image file as a layer; false, with the reason shown, when it was refused.
+    bool importImageFile(const QString& path, bool atDropPoint);
 
     AppControllerOptions m_options;
     std::unique_ptr<AppDelegate> m_pAppDelegate;

@@ -101,6 +101,15 @@ QString saveFailureReason(int code, const QString& path) {
     }
 }
 
+// Why the library rendered no picture of the drawing: with the sizes the export asks for, only
+// a drawing that reaches beyond the range one picture can be rendered from.
+QString exportFailureReason(DrawView* draw) {
+    if (draw == nullptr || draw->getCanvas() == nullptr) {
+        return "no drawing is open";
+    }
+    return "the drawing reaches too far from the middle of the canvas to be rendered as one picture";
+}
+
 }  // namespace
 
 QString AppController::titleOfPath(const QString& path) {
@@ -126,16 +135,14 @@ bool AppController::isWorkingFile(const QString& path) const {
 
 // ---- files handed over -----------------------------------------------------------------------------------
 
-bool AppController::openFile(const QString& path) {
+bool AppController::openFile(const QString& path, ImagePlace place) {
     if (m_pAppDelegate == nullptr || !QFileInfo(path).isFile()) {
         return false;
     }
     const QString lower = path.toLower();
     for (const char* type : kImageTypes) {
         if (lower.endsWith(QLatin1String(type))) {
-            GLContextScope context;
-            m_pAppDelegate->importImage(QFile::encodeName(path).constData(), true);
-            return true;
+            return importImageFile(path, place == ImagePlace::AtDropPoint);
         }
     }
     if (!lower.endsWith(QLatin1String(kDocumentType))) {
@@ -367,6 +374,16 @@ void AppController::rebuildRecentMenu() {
 
 // ---- import and export ------------------------------------------------------------------------------------
 
+bool AppController::importImageFile(const QString& path, bool atDropPoint) {
+    GLContextScope context;
+    std::string why;
+    if (!m_pAppDelegate->importImage(QFile::encodeName(path).constData(), atDropPoint, &why)) {
+        showNotice("The image cannot be imported.", path + ": " + QString::fromStdString(why) + ".");
+        return false;
+    }
+    return true;
+}
+
 void AppController::importImage() {
     if (m_pWindow == nullptr) {
         return;
@@ -375,8 +392,7 @@ void AppController::importImage() {
     panel->setFileMode(QFileDialog::ExistingFile);
     connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
         if (!m_bRunning || m_pAppDelegate == nullptr) return;
-        GLContextScope context;
-        m_pAppDelegate->importImage(QFile::encodeName(path).constData(), false);
+        importImageFile(path, false);
     });
     openPanel(panel);
 }
@@ -391,7 +407,10 @@ void AppController::importBackgroundImage() {
     connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
         if (!m_bRunning || m_pAppDelegate == nullptr) return;
         GLContextScope context;
-        m_pAppDelegate->importBackgroundImage(QFile::encodeName(path).constData());
+        std::string why;
+        if (!m_pAppDelegate->importBackgroundImage(QFile::encodeName(path).constData(), &why)) {
+            showNotice("The image cannot be imported.", path + ": " + QString::fromStdString(why) + ".");
+        }
     });
     openPanel(panel);
 }
@@ -414,8 +433,12 @@ void AppController::exportImage() {
         const char* working = nullptr;
         QString error = "there is not enough memory for the picture";
         if (pixels != nullptr) {
-            m_pAppDelegate->saveImage(pixels.get(), &width, &height, &working);
-            if (writePng(pixels.get(), width, height, RowOrder::TopFirst, path, &error)) return;
+            // nothing is written unless the picture was rendered
+            if (m_pAppDelegate->saveImage(pixels.get(), &width, &height, &working) != 0) {
+                error = exportFailureReason(drawViewOf(m_pAppDelegate.get()));
+            } else if (writePng(pixels.get(), width, height, RowOrder::TopFirst, path, &error)) {
+                return;
+            }
         }
         showNotice("The picture could not be exported.", path + ": " + error + ".");
     });

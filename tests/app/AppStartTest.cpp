@@ -3,6 +3,7 @@
 // second instance, and a recovery copy that cannot be made.
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,12 +16,14 @@
 
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "AppController.h"
 #include "CCDirector.h"
 #include "CCEGLView.h"
 #include "CIEAGLView.h"
 #include "DrawView.h"
+#include "ImageFiles.h"
 #include "MainView.h"
 #include "MainWindow.h"
 #include "PelorinHarness.h"
@@ -361,6 +364,31 @@ TEST(AppStart, AnEngineThatCannotStartIsSaidAndTheStartFails) {
     EXPECT_NE(startFailureBox(), nullptr);
     EXPECT_NE(AppController::exitCode(AppController::StartStatus::EngineFailed), 0);
     harness.stop();
+}
+
+TEST(AppStart, AnImageNamedOnTheCommandLineIsCentredInTheView) {
+    PelorinHarness harness;
+    const fs::path photo = harness.root() / "photo.png";
+    std::vector<unsigned char> red;
+    for (int i = 0; i < 64 * 32; ++i) red.insert(red.end(), {255, 0, 0, 255});
+    ASSERT_TRUE(pelorin_test::WritePng(photo.string(), red, 64, 32));
+    HarnessOptions options;
+    options.files = {QString::fromStdString(photo.string())};
+    ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
+    ASSERT_EQ(ZPD_Layer_GetCount(harness.drawView()->getCanvas()), 2);
+
+    // the image, 64 x 32, over the view's centre and nowhere else around it
+    const float cx = harness.view().width() / 2.0f;
+    const float cy = static_cast<float>(harness.viewHeight()) / 2;
+    auto isRed = [&](float x, float y) {
+        const QColor c = harness.pixel(CCPoint(x, y));
+        return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+    };
+    EXPECT_TRUE(harness.waitUntil([&] { return isRed(cx, cy); })) << "the view's centre shows no image";
+    for (const auto& at : {CCPoint(cx - 24, cy - 10), CCPoint(cx + 24, cy + 10)}) EXPECT_TRUE(isRed(at.x, at.y));
+    for (const auto& at : {CCPoint(cx - 48, cy), CCPoint(cx + 48, cy), CCPoint(cx, cy - 28), CCPoint(cx, cy + 28)}) {
+        EXPECT_FALSE(isRed(at.x, at.y)) << at.x - cx << ", " << at.y - cy;
+    }
 }
 
 TEST(AppStart, ADrawingNamedOnTheCommandLineOpensUntitledByItsName) {

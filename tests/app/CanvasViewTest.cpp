@@ -1,7 +1,8 @@
 // The canvas view in the real window: a drag paints where the pointer went and lands in the
 // document at the canvas point the view shows there; pen pressure sets the stroke's width; undo
-// and redo; the eraser, the colour pick, panning with the right button, zooming with the wheel;
-// a stroke on a hidden layer is refused with its message and paints nothing.
+// and redo; the eraser, the colour pick, panning with the right button (one refresh, at the
+// release), zooming with the wheel; a stroke on a hidden layer is refused with its message and
+// paints nothing.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -14,9 +15,11 @@
 #include "AppDelegate.h"
 #include "CIEAGLView.h"
 #include "DrawView.h"
+#include "GLContextScope.h"
 #include "MainView.h"
 #include "PelorinHarness.h"
 #include "platform/CCCommon.h"
+#include "support/CCNotificationCenter.h"
 
 using pel2d::CCPoint;
 using pelorin_test::PelorinHarness;
@@ -43,6 +46,20 @@ int paintedInColumn(PelorinHarness& harness, float x, float y0, float y1) {
     }
     return painted;
 }
+
+// Counts the refreshes the canvas completed (the canvas view tells each to the layer table).
+class RefreshCounter : public pel2d::CCObject {
+public:
+    RefreshCounter() {
+        pel2d::CCNotificationCenter::sharedNotificationCenter()->addObserver(
+            this, notificationSelector(RefreshCounter::refreshed), "notificationTableViewReload", nullptr);
+    }
+    ~RefreshCounter() override {
+        pel2d::CCNotificationCenter::sharedNotificationCenter()->removeObserver(this, "notificationTableViewReload");
+    }
+    void refreshed(pel2d::CCObject*) { ++count; }
+    int count = 0;
+};
 
 class CanvasView : public ::testing::Test {
 protected:
@@ -183,9 +200,27 @@ TEST_F(CanvasView, PickingAColourTakesTheMeanOfThePixelsUnderThePointer) {
 }
 
 TEST_F(CanvasView, TheRightButtonPansTheViewAndRefreshesOnceAtTheRelease) {
+    // something to refresh, and every refresh it started done and told
+    harness.drag(CCPoint(300, midY), CCPoint(600, midY), 20);
+    ASSERT_TRUE(waitPainted(CCPoint(450, midY)));
+    {
+        GLContextScope context;
+        ZPD_WaitRefreshed2(canvas);
+    }
+    harness.pumpFrames(4);
+    RefreshCounter refreshes;
+
     int x0 = 0, y0 = 0, w0 = 0, h0 = 0;
     ZPD_GetPos(canvas, &x0, &y0, &w0, &h0);
-    harness.drag(CCPoint(500, midY), CCPoint(600, midY - 50), 10, Qt::RightButton);
+    const CCPoint from(500, midY), to(600, midY - 50);
+    harness.press(from, Qt::RightButton);
+    for (int i = 1; i <= 10; ++i) {
+        harness.move(CCPoint(from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10), Qt::RightButton);
+        harness.pumpFrames(1);
+    }
+    harness.pumpFrames(4);
+    EXPECT_EQ(refreshes.count, 0) << "the view moves without a refresh while the button is held";
+    harness.release(to, Qt::RightButton);
     int x = 0, y = 0, w = 0, h = 0;
     ZPD_GetPos(canvas, &x, &y, &w, &h);
     // dragging right and down moves the shown rectangle left and up on the canvas
@@ -193,6 +228,9 @@ TEST_F(CanvasView, TheRightButtonPansTheViewAndRefreshesOnceAtTheRelease) {
     EXPECT_EQ(y, y0 - 50);
     EXPECT_EQ(w, w0);
     EXPECT_EQ(h, h0);
+    EXPECT_TRUE(harness.waitUntil([&] { return refreshes.count > 0; })) << "no refresh after the release";
+    harness.pumpFrames(10);
+    EXPECT_EQ(refreshes.count, 1);
 }
 
 TEST_F(CanvasView, AWheelTurnOverTheFreeCanvasZoomsAboutTheViewsCentre) {

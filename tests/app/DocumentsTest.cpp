@@ -2,7 +2,8 @@
 // pixels and its whole history; Save with the keyboard; a save that cannot be made says so and
 // changes nothing; files that cannot be opened leave the drawing as it was and say why; the
 // recent-documents list; files handed over (images become layers, documents open without a save
-// path); copy and paste through the clipboard file; a working file that can no longer be
+// path); copy and paste through the clipboard file; an export that cannot be rendered, and a
+// damaged image imported, say why and leave nothing behind; a working file that can no longer be
 // written is said at once and Save As carries the drawing on.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -25,6 +27,7 @@
 #include <csignal>
 #include <clocale>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -503,6 +506,86 @@ TEST_F(Documents, ALayerWiderThanTheCopysCapacityIsNotCopied) {
     EXPECT_EQ(shown.second, "Copy Failed!");
     dismiss();
     EXPECT_FALSE(QFileInfo::exists(AppController::clipboardFilePath()));
+}
+
+TEST_F(Documents, AnExportIsThePicturedDrawingOrSaysWhyAndWritesNothing) {
+    paint(300, 500, midY);
+    const fs::path picture = harness.documentsFolder() / "picture.png";
+    controller().exportImage();
+    choose(waitForPanel("ExportPanel"), picture);
+    EXPECT_EQ(harness.sheet(), nullptr);
+    const QImage exported(QString::fromStdString(picture.string()));
+    ASSERT_FALSE(exported.isNull());
+    int coloured = 0;
+    for (int y = 0; y < exported.height(); ++y)
+        for (int x = 0; x < exported.width(); ++x) coloured += isWhite(exported.pixelColor(x, y)) ? 0 : 1;
+    EXPECT_GT(coloured, 0) << "the stroke is in the picture";
+
+    // a picture at the far edge of the canvas's range: the drawing cannot be rendered as one
+    {
+        GLContextScope context;
+        const std::vector<unsigned char> red = {255, 0, 0, 255};
+        ASSERT_EQ(
+            ZPD_LayerPaint_ImportImageData(canvas(), ZPD_Layer_GetActive(canvas()), red.data(), 1, 1, (1 << 24) - 1, 0),
+            0);
+    }
+    const fs::path far = harness.documentsFolder() / "far.png";
+    controller().exportImage();
+    choose(waitForPanel("ExportPanel"), far);
+    const auto shown = notice();
+    EXPECT_EQ(shown.first, "The picture could not be exported.");
+    EXPECT_TRUE(shown.second.contains("too far")) << shown.second.toStdString();
+    dismiss();
+    EXPECT_FALSE(fs::exists(far));
+}
+
+TEST_F(Documents, ADamagedImageIsRefusedWithItsReasonAndLeavesNoCopy) {
+    // a PNG cut short after its first 25 bytes
+    const fs::path whole = harness.root() / "whole.png";
+    ASSERT_TRUE(pelorin_test::WritePng(whole.string(), std::vector<unsigned char>(32 * 16 * 4, 200), 32, 16));
+    std::string bytes = bytesOf(whole);
+    bytes.resize(25);
+    const fs::path damaged = harness.root() / "damaged.png";
+    std::ofstream(damaged, std::ios::binary) << bytes;
+    const QString path = QString::fromStdString(damaged.string());
+    auto documents = [&] {
+        return QDir(QString::fromStdString(harness.documentsFolder().string()))
+            .entryList(QDir::Files)
+            .join(", ")
+            .toStdString();
+    };
+    const std::string before = documents();
+    const int layers = ZPD_Layer_GetCount(canvas());
+    const std::string background = draw()->getBackgroundName();
+
+    const struct {
+        const char* way;
+        std::function<void()> import;
+    } ways[] = {
+        {"as a layer",
+         [&] {
+             controller().importImage();
+             choose(waitForPanel("ImportPanel"), damaged);
+         }},
+        {"as the background",
+         [&] {
+             controller().importBackgroundImage();
+             choose(waitForPanel("BackgroundPanel"), damaged);
+         }},
+        {"handed over", [&] { EXPECT_FALSE(controller().openFile(path)); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        w.import();
+        const auto shown = notice();
+        EXPECT_EQ(shown.first, "The image cannot be imported.");
+        EXPECT_TRUE(shown.second.startsWith(path)) << shown.second.toStdString();
+        EXPECT_TRUE(shown.second.contains("damaged")) << shown.second.toStdString();
+        dismiss();
+        EXPECT_EQ(documents(), before) << "no copy is left in the documents folder";
+        EXPECT_EQ(ZPD_Layer_GetCount(canvas()), layers);
+        EXPECT_EQ(draw()->getBackgroundName(), background);
+    }
 }
 
 TEST_F(Documents, AWorkingFileThatCanNoLongerBeWrittenIsSaidAtOnceAndSaveAsCarriesTheDrawingOn) {

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <set>
@@ -161,22 +162,27 @@ protected:
         for (const std::string& path : paths) names.insert(std::filesystem::path(path).filename().string());
         return names;
     }
-    // The engine's message box with that text under its headline, answered.
-    bool answerMessage(const QString& text) {
+    // The engine's message box with that headline, once it shows; null when none came.
+    QMessageBox* waitForMessage(const std::function<bool(QMessageBox*)>& match) {
         QMessageBox* found = nullptr;
         harness.waitUntil(
             [&] {
                 for (QWidget* widget : QApplication::topLevelWidgets()) {
                     for (QMessageBox* box : widget->findChildren<QMessageBox*>()) {
-                        if (box->isVisible() && box->informativeText() == text) found = box;
+                        if (box->isVisible() && match(box)) found = box;
                     }
                     auto* box = qobject_cast<QMessageBox*>(widget);
-                    if (box != nullptr && box->isVisible() && box->informativeText() == text) found = box;
+                    if (box != nullptr && box->isVisible() && match(box)) found = box;
                 }
                 return found != nullptr;
             },
             5000);
-        return PelorinHarness::answer(found, "OK");
+        return found;
+    }
+    // The engine's message box with that text under its headline, answered.
+    bool answerMessage(const QString& text) {
+        return PelorinHarness::answer(waitForMessage([&](QMessageBox* box) { return box->informativeText() == text; }),
+                                      "OK");
     }
 
     QSize screen_;
@@ -319,6 +325,32 @@ TEST_F(ReplayInTheWindow, PlaysToTheDocumentsPixelsExitsUnchangedAndEditsFromThe
     EXPECT_GE(undone, 2) << "the replayed strokes are the new document's history";
     EXPECT_TRUE(blank(canvasArea()));
     EXPECT_FALSE(blank(last)) << "the last step undone was the first stroke";
+}
+
+TEST_F(ReplayInTheWindow, AReplayThatCannotOpenSaysWhyAndLeavesTheBarTheModeAndTheCanvasAsTheyWere) {
+    // the temporary folder gone: the replay finds no place for its copy of the drawing
+    const std::string folder = getTempPath();
+    const std::string away = folder + ".away";
+    std::filesystem::rename(folder, away);
+    harness.controller().play();
+    std::filesystem::rename(away, folder);
+
+    QMessageBox* message =
+        waitForMessage([](QMessageBox* box) { return box->text() == "The replay cannot be opened"; });
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->informativeText().contains(QString::fromStdString(folder)))
+        << message->informativeText().toStdString();
+    ASSERT_TRUE(PelorinHarness::answer(message, "OK"));
+
+    EXPECT_EQ(main->getPlayView(), nullptr);
+    EXPECT_EQ(main->getChildByTag(kTagPlayBar), nullptr);
+    EXPECT_EQ(main->getChildByTag(kTagBrushesBar), main->getBrushesBar());
+    EXPECT_EQ(view->getPelorState(), kPelorStateDraw);
+    // the canvas takes strokes
+    const QImage before = canvasArea();
+    harness.drag(CCPoint(W / 2 - 200, H / 2), CCPoint(W / 2 + 100, H / 2), 6);
+    settle();
+    EXPECT_NE(differingPixels(canvasArea(), before), 0) << "the canvas ignores the pointer";
 }
 
 // ---- the palette and the layout ------------------------------------------------------------------

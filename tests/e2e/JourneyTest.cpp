@@ -4,11 +4,13 @@
 // back from the X server) or in the files it leaves.
 //
 // The steps run in order in one process and share the session; each is its own test case, so
-// a failure names its step. A step that fails keeps the screen as it was in
-// <build>/tests/e2e-shots/ and prints the path; the steps that need it are skipped, saying
-// why. Controls are found where the painter sees them: the workspace's layout fixes where each
-// bar and panel lies in the GL view, and the application's own interface images are looked up
-// on the screen within them.
+// a failure names its step. Every step passes or fails: a step that fails keeps the screen as
+// it was in <build>/tests/e2e-shots/ and prints the path, and the steps that need it fail too,
+// saying which step they needed; an install that failed fails every step. Only a missing X
+// display skips the journey as a whole (CTest reports it skipped, matching kNotRunMarker), and
+// not even that when PELORIN_E2E_REQUIRED is set (scripts/test sets it). Controls are found
+// where the painter sees them: the workspace's layout fixes where each bar and panel lies in the
+// GL view, and the application's own interface images are looked up on the screen within them.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -86,7 +88,16 @@ bool strongBlue(const Rgb& c) { return c.b > 200 && c.r < 70 && c.g < 90; }
 int redScore(const Rgb& c) { return c.r - (c.g + c.b) / 2; }
 int blueScore(const Rgb& c) { return c.b - (c.r + c.g) / 2; }
 
-enum class StepState { NotRun, Passed, Failed, Skipped };
+enum class StepState { NotRun, Passed, Failed };
+
+// Printed when the journey does not run at all; CTest's skip expression matches it.
+constexpr const char* kNotRunMarker = "the e2e journey did not run:";
+
+// A missing display fails the journey instead of skipping it.
+bool journeyRequired() {
+    const char* required = std::getenv("PELORIN_E2E_REQUIRED");
+    return required != nullptr && *required != '\0' && std::string(required) != "0";
+}
 
 // The build installed: this tree's, unless PELORIN_E2E_BUILD_DIR names another build of it.
 fs::path buildFolder() {
@@ -106,7 +117,8 @@ public:
     pelorin_test::TempDir scratch;
     InstalledPelorin app{buildFolder(), scratch.path()};
     fs::path shots{PELORIN_E2E_SHOTS_DIR};
-    std::string installError;
+    std::string journeyError;  // why no step can run: no display, or the install failed
+    std::string notRun;        // why the whole journey is skipped
     StepState states[8] = {};
     int step = 0;
     std::string stepName;
@@ -122,12 +134,12 @@ public:
     ScreenImage expected;
 
     // ---- steps -------------------------------------------------------------------------------
-    /// Starts step n; an empty string when it may run, else why it is skipped.
+    /// Starts step n; an empty string when it may run, else why it cannot.
     std::string begin(int n, const std::string& name, std::initializer_list<int> needs) {
         step = n;
         stepName = name;
-        if (!installError.empty()) {
-            return "the installed application is missing: " + installError;
+        if (!journeyError.empty()) {
+            return journeyError;
         }
         for (int need : needs) {
             if (states[need] != StepState::Passed) {
@@ -396,13 +408,16 @@ private:
 
 Journey& J() { return Journey::get(); }
 
-#define E2E_BEGIN(n, name, ...)                                            \
-    do {                                                                   \
-        const std::string skip = J().begin(n, name, {__VA_ARGS__});        \
-        if (!skip.empty()) {                                               \
-            J().end(StepState::Skipped);                                   \
-            GTEST_SKIP() << "step " << n << " (" << name << "): " << skip; \
-        }                                                                  \
+#define E2E_BEGIN(n, name, ...)                                                    \
+    do {                                                                           \
+        if (!J().notRun.empty()) {                                                 \
+            GTEST_SKIP() << kNotRunMarker << " " << J().notRun;                    \
+        }                                                                          \
+        const std::string blocked = J().begin(n, name, {__VA_ARGS__});             \
+        if (!blocked.empty()) {                                                    \
+            J().end(StepState::Failed);                                            \
+            FAIL() << "step " << n << " (" << name << ") cannot run: " << blocked; \
+        }                                                                          \
     } while (0)
 
 // A check of the step: on failure the screen is kept and the step ends here.
@@ -416,21 +431,23 @@ Journey& J() { return Journey::get(); }
         J().expected = ScreenImage();                      \
     } while (0)
 
-// A part of the step the application cannot do yet: the step is skipped, saying why.
-#define E2E_SKIP_STEP(why)                                                             \
-    do {                                                                               \
-        J().end(StepState::Skipped);                                                   \
-        GTEST_SKIP() << "step " << J().step << " (" << J().stepName << "): " << (why); \
-    } while (0)
-
 class PainterJourney : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (std::getenv("DISPLAY") == nullptr) {
-            J().installError = "no X display (run under xvfb-run or scripts/test)";
+        if (std::getenv("DISPLAY") == nullptr || !J().x.connected()) {
+            const std::string missing = "no X display (run under xvfb-run or scripts/test)";
+            if (journeyRequired()) {
+                J().journeyError = missing;
+            } else {
+                J().notRun = missing;
+                std::printf("%s %s\n", kNotRunMarker, missing.c_str());
+            }
             return;
         }
-        J().installError = J().app.install(PELORIN_E2E_CMAKE_COMMAND);
+        const std::string installed = J().app.install(PELORIN_E2E_CMAKE_COMMAND);
+        if (!installed.empty()) {
+            J().journeyError = "the build could not be installed: " + installed;
+        }
         // the screens of an earlier run go
         std::error_code ec;
         fs::remove_all(J().shots, ec);
@@ -442,6 +459,9 @@ protected:
         std::printf("the journey took %s\n", J().seconds().c_str());
     }
     void TearDown() override {
+        if (!J().notRun.empty()) {
+            return;
+        }
         if (J().states[J().step] == StepState::NotRun) {
             J().end(HasFailure() ? StepState::Failed : StepState::Passed);
         }
@@ -551,10 +571,7 @@ TEST_F(PainterJourney, Step3_DrawsShapesAndText) {
     const Rect palette = j.paletteStrip();
     const auto pluginButton = j.find(j.pluginImage("normalIcon.png"), palette);
     const auto textButton = j.find(j.image("tool_text.png"), palette);
-    if (!pluginButton || !textButton) {
-        j.writeWindowShot("pelorin-window.png");
-        E2E_SKIP_STEP("the tool palette shows no shape tool and text buttons yet");
-    }
+    E2E_CHECK(pluginButton && textButton, "the tool palette shows no shape tool or no text button");
 
     // text: a click on an empty spot places the caret, the typed text becomes a text layer
     j.x.click(*textButton);
@@ -634,9 +651,7 @@ TEST_F(PainterJourney, Step4_UndoRedoSaveAsAndQuit) {
     j.savedFile = folder / "journey.qvdb";
     j.x.key("ctrl+shift+s");
     const bool dialog = XSession::waitFor([&] { return !j.app.otherWindows(j.x).empty(); }, kShowTimeoutMs, 100);
-    if (!dialog) {
-        E2E_SKIP_STEP("Ctrl+Shift+S opened no save dialog");
-    }
+    E2E_CHECK(dialog, "Ctrl+Shift+S opened no save dialog");
     j.x.type(j.savedFile.string());
     j.x.key("Return");
     E2E_CHECK(XSession::waitFor([&] { return fs::is_regular_file(j.savedFile); }, kShowTimeoutMs),
@@ -677,9 +692,7 @@ TEST_F(PainterJourney, Step5_StartsAgainAndOpensTheSavedFile) {
 
     j.x.key("ctrl+o");
     const bool dialog = XSession::waitFor([&] { return !j.app.otherWindows(j.x).empty(); }, kShowTimeoutMs, 100);
-    if (!dialog) {
-        E2E_SKIP_STEP("Ctrl+O opened no open dialog");
-    }
+    E2E_CHECK(dialog, "Ctrl+O opened no open dialog");
     j.x.type(j.savedFile.string());
     j.x.key("Return");
     E2E_CHECK(XSession::waitFor([&] { return j.app.mainWindow(j.x).name == "journey"; }, kShowTimeoutMs),
@@ -700,13 +713,9 @@ TEST_F(PainterJourney, Step5_StartsAgainAndOpensTheSavedFile) {
 TEST_F(PainterJourney, Step6_ReplaysAndContinuesFromThePause) {
     E2E_BEGIN(6, "replay, pause, edit", 4);
     auto& j = J();
-    if (!j.documentOpen || !j.app.running()) {
-        E2E_SKIP_STEP("the saved document was not opened again (step 5)");
-    }
+    E2E_CHECK(j.documentOpen && j.app.running(), "the saved document was not opened again (step 5)");
     const auto playButton = j.find(j.image("toolbar_play.png"), j.chrome());
-    if (!playButton) {
-        E2E_SKIP_STEP("the toolbar shows no Playback button yet");
-    }
+    E2E_CHECK(playButton.has_value(), "the toolbar shows no Playback button");
     j.x.click(*playButton);
     const auto edit = j.waitToFind(j.image("property_play_edit.png"), j.barStrip());
     E2E_CHECK(edit.has_value(), "the play bar did not show");

@@ -1,11 +1,12 @@
 // The background panel over a real canvas view: the grid from the background list (with entries
-// refused for their length), choosing and clearing a background, the scale slider's previews and
-// commits, and the buttons the scroll view clips.
+// refused for their length), choosing and clearing a background, the scale slider's previews
+// (not recorded) and its commit (one step of the history), and the buttons the scroll view clips.
 #include <gtest/gtest.h>
 
 #include "BackgroundPanel.h"
 #include "DrawView.h"
 #include "WorkspaceTestSupport.h"
+#include "kestrum/PaintCanvas.h"
 
 using namespace pel2d;
 using workspace_test::NotificationRecorder;
@@ -51,6 +52,9 @@ protected:
         panel->setTitle("Background");
         scene->addChild(panel, 1);
     }
+
+    // The events the canvas recorded (its history).
+    int recordedEvents() { return static_cast<CPaintCanvas*>(view->getCanvas()->canvas)->GetMaxEventIndex(); }
 
     DrawView* view = nullptr;
     BackgroundPanel* panel = nullptr;
@@ -118,13 +122,22 @@ TEST_F(BackgroundPanelTest, TheSliderPreviewsWhileDraggedAndCommitsOnRelease) {
     EXPECT_STREQ(panel->getRatioLabel()->getString(), "100%");
     const CCPoint centre = centreOf(slider);
     const float width = slider->getContentSize().width;
+    const int recorded = recordedEvents();
     touchDown(centre.x, centre.y);
     touchDrag(centre.x + width / 4, centre.y);
     const float dragged = slider->getValue();
+    ASSERT_NE(dragged, 1.0f);
     EXPECT_FLOAT_EQ(view->getBackgroundRatio(), dragged);
+    EXPECT_EQ(recordedEvents(), recorded) << "a preview is not recorded";
     touchUp(centre.x + width / 4, centre.y);
     EXPECT_FLOAT_EQ(view->getBackgroundRatio(), dragged);
     EXPECT_EQ(panel->getRatioLabel()->getString(), BackgroundPanel::ratioText(dragged));
+    EXPECT_EQ(recordedEvents(), recorded + 1) << "the release commits once";
+    // the commit is one step of the history, back to the ratio before the drag and forth again
+    view->onUndo();
+    EXPECT_FLOAT_EQ(view->getBackgroundRatio(), 1.0f);
+    view->onRedo();
+    EXPECT_FLOAT_EQ(view->getBackgroundRatio(), dragged);
 
     panel->setZoomRatio(1.5f);
     EXPECT_STREQ(panel->getRatioLabel()->getString(), "150%");

@@ -196,7 +196,9 @@ TEST_F(DrawViewHistoryTest, ImagesTheLibraryCannotTakeAddNoLayer) {
     const std::string wide = solidImage("wide.png", ZPD_IMPORT_MAX_SIDE + 1, 1, 0xFF0000FF);
     std::ofstream(files.file("broken.png")) << "not a picture";
     for (const std::string& path : {wide, files.file("broken.png"), files.file("missing.png")}) {
-        view->importImage(path.c_str(), false, false);
+        std::string why;
+        EXPECT_FALSE(view->importImage(path.c_str(), false, false, &why)) << path;
+        EXPECT_FALSE(why.empty()) << path;
         EXPECT_EQ(view->onPaste(path.c_str()), -1) << path;
     }
     EXPECT_EQ(ZPD_Layer_GetCount(canvas), 1);

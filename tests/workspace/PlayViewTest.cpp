@@ -2,7 +2,8 @@
 // document recorded even while its save thread is behind, the steps at each speed to the last
 // event, pause, again on a new scratch document, an empty history, editing from an event, the
 // plug-ins stopped and unregistered before every close of the playback canvas, and the temporary
-// files it makes and deletes.
+// files it makes and deletes. The replay panel the same way: played from the document itself at
+// speed 1 in the default view, shown in its content area.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "PlatformHelpers.h"
+#include "PlayPanel.h"
 #include "PlayView.h"
 #include "WorkspaceTestSupport.h"
 #include "cocoa/CCInteger.h"
@@ -371,6 +373,138 @@ TEST_F(PlayViewTest, ClaimsEveryTouchOverIt) {
     touchDown(500, 400);
     touchUp(500, 400);
     EXPECT_EQ(below->began, 0);
+}
+
+// ---- the replay panel ------------------------------------------------------------------------
+
+class PlayPanelTest : public PlayViewTest {
+protected:
+    void TearDown() override {
+        closePanel();
+        PlayViewTest::TearDown();
+    }
+    // The document as saved: everything recorded written, as a document handed to the panel is.
+    std::string saved() {
+        const std::string path = documents() + "/saved.qvdb";
+        EXPECT_EQ(ZPD_SaveCopyTo(document, path.c_str()), ZPD_COPY_OK);
+        return path;
+    }
+    PlayPanel* openPanel(const std::string& path, std::string* why = nullptr) {
+        panel = PlayPanel::create(path, why);
+        if (panel != nullptr) {
+            panel->retain();
+            panel->setAnchorPoint(CCPointZero);
+            panel->setPosition(CCPointZero);
+            panel->setContentSize(CCSize(300, 220));
+            scene->addChild(panel, 1);
+        }
+        return panel;
+    }
+    void closePanel() {
+        if (panel != nullptr) {
+            panel->removeFromParentAndCleanup(true);
+            panel->release();
+            panel = nullptr;
+        }
+    }
+    bool playPanelToEnd(double seconds = 30) {
+        for (double t = 0; t < seconds && panel->getProgress() < 1.0f; t += 1.0 / 60) frame(1.0 / 60);
+        return panel->getProgress() == 1.0f;
+    }
+    // Strongly red pixels of the panel's content area (below its title bar) as drawn now.
+    int redInContentArea() {
+        ZPD_WaitRefreshed2(panel->getPlayback());
+        draw();
+        const int height = static_cast<int>(220 - panel->getPanelBarHeight());
+        const std::vector<uint8_t> pixels = target->read(0, 0, 300, height);
+        int red = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            red += pixels[i] > 150 && pixels[i + 1] < 100 && pixels[i + 2] < 100 ? 1 : 0;
+        }
+        return red;
+    }
+
+    PlayPanel* panel = nullptr;
+};
+
+TEST_F(PlayPanelTest, ReplaysTheDocumentItselfFromSpeedOneInTheDefaultViewInItsContentArea) {
+    // red strokes about the middle, and one far off that a fitted view would take in
+    for (int i = 0; i < 3; ++i) stroke(-100 + 30 * i, -20 + 10 * i);
+    stroke(1500, 900);
+    const std::string path = saved();
+    NotificationRecorder posts({"notificationPlayProgressValue", "notificationSetPlayPauseState"});
+    ASSERT_NE(openPanel(path), nullptr);
+    EXPECT_EQ(panel->getClassName(), "PlayPanel");
+    EXPECT_EQ(panel->getDocumentPath(), path);
+    EXPECT_EQ(posts.values("notificationSetPlayPauseState"), std::vector<int>{1});
+    EXPECT_EQ(panel->getLastEvent(), recordedEvents());
+    // played from the document itself: the scratch document is its only temporary file
+    EXPECT_EQ(temporaryDocuments(), std::set<std::string>{panel->getScratchPath()});
+    int x = 0, y = 0, w = 0, h = 0;
+    ZPD_GetPos(panel->getPlayback(), &x, &y, &w, &h);
+    EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{-1024, -1024, 2048, 2048})) << "nothing is fitted";
+    EXPECT_EQ(redInContentArea(), 0) << "no event replayed yet";
+
+    // speed 1: one event every 0.2 s
+    EXPECT_EQ(panel->getSpeed(), 1);
+    EXPECT_FLOAT_EQ(panel->getStep(), 0.2f);
+    run(1.05);
+    EXPECT_GE(posts.count("notificationPlayProgressValue"), 4);
+    EXPECT_LE(posts.count("notificationPlayProgressValue"), 5);
+
+    // faster through the play bar's speed, to the last event
+    CCNotificationCenter::sharedNotificationCenter()->postNotification("notificationPlaySpeedValue",
+                                                                       CCInteger::create(32));
+    EXPECT_EQ(panel->getSpeed(), 32);
+    EXPECT_FLOAT_EQ(panel->getStep(), 0.2f / 32);
+    ASSERT_TRUE(playPanelToEnd());
+    EXPECT_EQ(panel->getCurrentEvent(), panel->getLastEvent());
+    EXPECT_EQ(posts.values("notificationPlayProgressValue").back(), 100);
+    EXPECT_GT(redInContentArea(), 100) << "the replayed strokes show in the content area";
+}
+
+TEST_F(PlayPanelTest, PauseHoldsAgainStartsOverAndTheScratchGoesWithThePanel) {
+    for (int i = 0; i < 4; ++i) stroke(-200 + 60 * i, -50);
+    const std::string path = saved();
+    const std::string bytes = readText(path);
+    ASSERT_NE(openPanel(path), nullptr);
+    run(0.5);
+    CCNotificationCenter::sharedNotificationCenter()->postNotification("notificationPlayOrPause");
+    EXPECT_TRUE(panel->isPaused());
+    const int paused = panel->getCurrentEvent();
+    ASSERT_GT(paused, 0);
+    run(1.0);
+    EXPECT_EQ(panel->getCurrentEvent(), paused);
+
+    const std::string firstScratch = panel->getScratchPath();
+    NotificationRecorder posts({"notificationSetPlayPauseState"});
+    CCNotificationCenter::sharedNotificationCenter()->postNotification("notificationPlayAgain");
+    EXPECT_EQ(posts.values("notificationSetPlayPauseState"), std::vector<int>{1});
+    EXPECT_FALSE(panel->isPaused());
+    EXPECT_EQ(panel->getCurrentEvent(), 0);
+    EXPECT_EQ(panel->getProgress(), 0.0f);
+    EXPECT_NE(panel->getScratchPath(), firstScratch);
+    EXPECT_EQ(temporaryDocuments(), std::set<std::string>{panel->getScratchPath()});
+    run(0.5);
+    EXPECT_GT(panel->getCurrentEvent(), 0);
+
+    closePanel();
+    EXPECT_TRUE(temporaryDocuments().empty());
+    EXPECT_EQ(readText(path), bytes) << "the document played is left as it was";
+}
+
+TEST_F(PlayPanelTest, WhatCannotBePlayedMakesNoPanelAndLeavesNothing) {
+    const std::string notes = documents() + "/notes.qvdb";
+    writeText(notes, "a shopping list");
+    for (const std::string& path : {notes, documents() + "/missing.qvdb"}) {
+        SCOPED_TRACE(path);
+        std::string why;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(openPanel(path, &why), nullptr);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(why.empty());
+        EXPECT_TRUE(temporaryDocuments().empty());
+    }
 }
 
 }  // namespace
