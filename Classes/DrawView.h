@@ -60,8 +60,11 @@ public:
     /// the document cannot be opened the previous document is opened again and false returned.
     bool openImage(const char* path);
     void newImage();
-    bool doesNeedSave() const { return m_bNeedSave; }
-    void setNeedSave(bool needSave) { m_bNeedSave = needSave; }
+    /// Whether the drawing may differ from what was last saved or opened: marked so, or changed
+    /// in the library's history since (every recorded change and every undo or redo counts).
+    bool doesNeedSave() const;
+    /// Marks the drawing changed, or (false) saved as it stands now.
+    void setNeedSave(bool needSave);
     const std::string& getTempFilePath() const { return m_strTempFilePath; }
     void setSaveFilePath(const char* path) { m_strSaveFilePath = path != nullptr ? path : ""; }
     const std::string& getSaveFilePath() const { return m_strSaveFilePath; }
@@ -275,7 +278,7 @@ protected:
     int m_nActiveLayerOrder;
     int m_nActiveLayerID;
     unsigned int m_nColor;
-    bool m_bNeedSave;
+    bool m_bNeedSave;  // marked changed beyond what the library's change count says
     int m_nViewWidth100;
     int m_nViewHeight100;
     std::string m_strTempFilePath;
@@ -296,6 +299,7 @@ protected:
     bool m_bPlayEditPending;            // dealPlayEdit is scheduled
     bool m_bTransformTouch = false;     // a press on the transform handles began a drag
     std::string m_strBrushEntry;        // the package entry m_pBrush was made from by setBrush
+    int m_nSavedChangeCount = 0;        // the library's change count when last saved or opened
 };
 
 #endif  // PELORIN_CLASSES_DRAWVIEW_H

@@ -364,7 +364,6 @@ void DrawView::strokeEnded(CCTouch* touch) {
     ZPD_EndOneStroke(m_hCanvas);
     m_bStrokeOpen = false;
     m_vecPressure.clear();
-    m_bNeedSave = true;
     refreshLayerCache();
     post("notificationTableViewReloadCell", CCInteger::create(m_nLayerCount - 1 - m_nActiveLayerOrder));
 }
