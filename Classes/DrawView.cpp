@@ -284,6 +284,7 @@ void DrawView::afterReopen() {
         main->toolBrush();
     }
     syncBackgroundName(true);
+    refreshTextControls();
     post("notificationSetZoomBar");
 }
 

@@ -198,8 +198,15 @@ protected:
     bool reopen(const char* source);
     /// After a document changed: refresh, brush tool, background row, zoom bar at 100 %.
     void afterReopen();
-    /// After undo or redo: handles reframed, caches and the background row brought up to date.
+    /// After undo or redo: handles reframed, caches, the background row and the text controls
+    /// brought up to date.
     void afterHistoryStep();
+    /// In the text mode, the text controls show the active text layer as it now is (the
+    /// defaults of new text when it is no text layer); the text being placed at the caret
+    /// keeps its controls.
+    void refreshTextControls();
+    /// The text controls filled from the active text layer, or with the defaults of new text.
+    void fillTextControls();
     /// A New or Open cancels the reopening a replay's Edit scheduled.
     void cancelPendingPlayEdit();
     /// The workspace layer this view belongs to, or null.

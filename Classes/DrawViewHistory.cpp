@@ -74,6 +74,7 @@ void DrawView::afterHistoryStep() {
     }
     refreshLayerCache();
     syncBackgroundName(false);
+    refreshTextControls();
 }
 
 // ---- copy, paste, import, export ------------------------------------------------------------------------

@@ -97,11 +97,7 @@ void DrawView::runModeSetUp(tagPelorState mode) {
         activateTopPaintLayer();
         break;
     case kPelorStateText:
-        if (m_hCanvas != nullptr && ZPD_Layer_GetType(m_hCanvas, ZPD_Layer_GetActive(m_hCanvas)) == 1) {
-            getAndSetTextUIInfo(-1);
-        } else {
-            setTextBarInitialDrawingFormat();
-        }
+        fillTextControls();
         break;
     case kPelorStateImage:
         refreshImageFiltersBar();
