@@ -218,7 +218,20 @@ bool DrawView::openWorkingFile() {
     m_strRunningPluginName.clear();
     refreshLayerCache();
     registPlugin();
+    // the drawing as opened is the one saved
+    m_nSavedChangeCount = ZPD_GetChangeCount(m_hCanvas);
     return true;
+}
+
+bool DrawView::doesNeedSave() const {
+    return m_bNeedSave || (m_hCanvas != nullptr && ZPD_GetChangeCount(m_hCanvas) != m_nSavedChangeCount);
+}
+
+void DrawView::setNeedSave(bool needSave) {
+    m_bNeedSave = needSave;
+    if (!needSave && m_hCanvas != nullptr) {
+        m_nSavedChangeCount = ZPD_GetChangeCount(m_hCanvas);
+    }
 }
 
 void DrawView::handOverContext() {
@@ -246,15 +259,17 @@ void DrawView::releaseData() {
 }
 
 bool DrawView::reopen(const char* source) {
+    const bool unsaved = doesNeedSave();
     releaseData();
     if (initData(source)) {
         return true;
     }
     const std::string reason = m_strLastError;
-    // initData put the previous working file back: open it again
+    // initData put the previous working file back: open it again, with its unsaved changes
     if (!openWorkingFile()) {
         std::fprintf(stderr, "Pelorin: the previous document cannot be opened again: %s\n", m_strLastError.c_str());
     }
+    setNeedSave(unsaved);
     m_strLastError = reason;
     return false;
 }
@@ -268,6 +283,7 @@ void DrawView::afterReopen() {
         main->toolBrush();
     }
     syncBackgroundName(true);
+    refreshTextControls();
     post("notificationSetZoomBar");
 }
 

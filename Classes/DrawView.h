@@ -60,8 +60,11 @@ public:
     /// the document cannot be opened the previous document is opened again and false returned.
     bool openImage(const char* path);
     void newImage();
-    bool doesNeedSave() const { return m_bNeedSave; }
-    void setNeedSave(bool needSave) { m_bNeedSave = needSave; }
+    /// Whether the drawing may differ from what was last saved or opened: marked so, or changed
+    /// in the library's history since (every recorded change and every undo or redo counts).
+    bool doesNeedSave() const;
+    /// Marks the drawing changed, or (false) saved as it stands now.
+    void setNeedSave(bool needSave);
     const std::string& getTempFilePath() const { return m_strTempFilePath; }
     void setSaveFilePath(const char* path) { m_strSaveFilePath = path != nullptr ? path : ""; }
     const std::string& getSaveFilePath() const { return m_strSaveFilePath; }
@@ -202,8 +205,15 @@ protected:
     bool reopen(const char* source);
     /// After a document changed: refresh, brush tool, background row, zoom bar at 100 %.
     void afterReopen();
-    /// After undo or redo: handles reframed, caches and the background row brought up to date.
+    /// After undo or redo: handles reframed, caches, the background row and the text controls
+    /// brought up to date.
     void afterHistoryStep();
+    /// In the text mode, the text controls show the active text layer as it now is (the
+    /// defaults of new text when it is no text layer); the text being placed at the caret
+    /// keeps its controls.
+    void refreshTextControls();
+    /// The text controls filled from the active text layer, or with the defaults of new text.
+    void fillTextControls();
     /// A New or Open cancels the reopening a replay's Edit scheduled.
     void cancelPendingPlayEdit();
     /// The workspace layer this view belongs to, or null.
@@ -282,7 +292,7 @@ protected:
     int m_nActiveLayerOrder;
     int m_nActiveLayerID;
     unsigned int m_nColor;
-    bool m_bNeedSave;
+    bool m_bNeedSave;  // marked changed beyond what the library's change count says
     int m_nViewWidth100;
     int m_nViewHeight100;
     std::string m_strTempFilePath;
@@ -303,6 +313,7 @@ protected:
     bool m_bPlayEditPending;            // dealPlayEdit is scheduled
     bool m_bTransformTouch = false;     // a press on the transform handles began a drag
     std::string m_strBrushEntry;        // the package entry m_pBrush was made from by setBrush
+    int m_nSavedChangeCount = 0;        // the library's change count when last saved or opened
 };
 
 #endif  // PELORIN_CLASSES_DRAWVIEW_H

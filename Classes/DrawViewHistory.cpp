@@ -80,6 +80,7 @@ void DrawView::afterHistoryStep() {
     }
     refreshLayerCache();
     syncBackgroundName(false);
+    refreshTextControls();
 }
 
 // ---- copy, paste, import, export ------------------------------------------------------------------------
@@ -321,5 +322,8 @@ void DrawView::dealPlayEdit(float) {
     m_rectView = view;
     m_nViewWidth100 = rect.width;
     m_nViewHeight100 = rect.height;
+    // the drawing goes on from the replay's state, which no saved file holds as it stands: the
+    // drawing it replaced may have been unsaved, and a New now would lose it without asking
+    setNeedSave(true);
     afterReopen();
 }

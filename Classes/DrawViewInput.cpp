@@ -97,11 +97,7 @@ void DrawView::runModeSetUp(tagPelorState mode) {
         activateTopPaintLayer();
         break;
     case kPelorStateText:
-        if (m_hCanvas != nullptr && ZPD_Layer_GetType(m_hCanvas, ZPD_Layer_GetActive(m_hCanvas)) == 1) {
-            getAndSetTextUIInfo(-1);
-        } else {
-            setTextBarInitialDrawingFormat();
-        }
+        fillTextControls();
         break;
     case kPelorStateImage:
         refreshImageFiltersBar();
@@ -364,7 +360,6 @@ void DrawView::strokeEnded(CCTouch* touch) {
     ZPD_EndOneStroke(m_hCanvas);
     m_bStrokeOpen = false;
     m_vecPressure.clear();
-    m_bNeedSave = true;
     refreshLayerCache();
     post("notificationTableViewReloadCell", CCInteger::create(m_nLayerCount - 1 - m_nActiveLayerOrder));
 }

@@ -233,6 +233,24 @@ void DrawView::getAndSetTextBPathUI(int layer) {
     post("notificationSetPointBezierPathPanel", points);
 }
 
+void DrawView::fillTextControls() {
+    if (textLayerId(kActiveLayer) >= 0) {
+        getAndSetTextUIInfo(kActiveLayer);
+    } else {
+        setTextBarInitialDrawingFormat();
+    }
+}
+
+void DrawView::refreshTextControls() {
+    if (m_hCanvas == nullptr || m_eState != kPelorStateText || caretShown()) {
+        return;
+    }
+    fillTextControls();
+    if (MainView* main = mainView()) {
+        main->endTextControlsQuietTime();
+    }
+}
+
 void DrawView::setTextBarInitialDrawingFormat() {
     post("notificationSetTextBarEditbox", CCString::create(""));
     post("notificationSetTextBarGeneralDrawingFormat",

@@ -258,9 +258,7 @@ void DrawView::Transform_Apply() {
     CCAffineTransform t;
     GetTransformPoints3(m_pointsTransformOrigin, m_pointsTransform, &t);
     const int active = ZPD_Layer_GetActive(m_hCanvas);
-    if (ZPD_Layer_ApplyTransform(m_hCanvas, active, t.a, t.b, t.c, t.d, t.tx, t.ty) == 0) {
-        m_bNeedSave = true;
-    }
+    ZPD_Layer_ApplyTransform(m_hCanvas, active, t.a, t.b, t.c, t.d, t.tx, t.ty);
     refreshLayerCache();
     post("notificationTableViewReloadCell", CCInteger::create(m_nLayerCount - 1 - m_nActiveLayerOrder));
 }
@@ -308,7 +306,6 @@ void DrawView::layerChangeFilter(std::string name) {
             ZPD_Layer_RemoveImageFilter(m_hCanvas, active, count - 1);
             ZPD_StartRefreshingActiveLayer(m_hCanvas);
             m_nCurrentFilterIndex = -1;
-            m_bNeedSave = true;
             postNoFilter();
         }
         return;
@@ -332,7 +329,6 @@ void DrawView::layerChangeFilter(std::string name) {
         ZPD_Layer_AddImageFilter(m_hCanvas, active, name.c_str());
         m_nCurrentFilterIndex = ZPD_Layer_GetImageFiltersCount(m_hCanvas, active) - 1;
         ZPD_StartRefreshingActiveLayer(m_hCanvas);
-        m_bNeedSave = true;
     }
     layerGetFilterParam(name, m_nCurrentFilterIndex);
 }
@@ -373,8 +369,6 @@ void DrawView::layerSetFilterParam(int param, VARIABLE_VALUE value, bool commit)
         return;
     }
     const int active = ZPD_Layer_GetActive(m_hCanvas);
-    if (ZPD_Layer_SetFilterParam(m_hCanvas, active, m_nCurrentFilterIndex, param, value, commit) == 0 && commit) {
-        m_bNeedSave = true;
-    }
+    ZPD_Layer_SetFilterParam(m_hCanvas, active, m_nCurrentFilterIndex, param, value, commit);
     ZPD_StartRefreshingActiveLayer(m_hCanvas);
 }

@@ -13,7 +13,9 @@
 #include "LayerPanel.h"
 #include "PlatformHelpers.h"
 #include "PlayView.h"
+#include "PointBezierPathPanel.h"
 #include "ShellBridge.h"
+#include "TextAdvancedFeaturesPanel.h"
 #include "TextBar.h"
 #include "ToolPanel.h"
 #include "ZoomBar.h"
@@ -424,6 +426,13 @@ void MainView::addFocusOnCanvas(CCPoint point) {
 void MainView::removeFocusOnCanvas() {
     removeChildByTag(kTagCanvasFocus, true);
     m_pFocusSprite = nullptr;
+}
+
+void MainView::endTextControlsQuietTime() {
+    // the controls set their values from the layer at once, their echoes kept from the layer
+    if (m_pTextBar != nullptr) m_pTextBar->setCanBePostNotification();
+    if (m_pTextAdvancedFeaturesPanel != nullptr) m_pTextAdvancedFeaturesPanel->setCanBePostNotification();
+    if (m_pPointBezierPathPanel != nullptr) m_pPointBezierPathPanel->setCanBePostNotification();
 }
 
 // ---- modes ------------------------------------------------------------------------------------------

@@ -135,6 +135,10 @@ public:
     void addFocusOnCanvas(pel2d::CCPoint point);
     void removeFocusOnCanvas();
     bool hasFocusOnCanvas() const { return m_pFocusSprite != nullptr; }
+    /// The text bar and the text panels take edits again at once: after they were filled from a
+    /// layer for a history step, which is the user's own, the next press must not wait out the
+    /// quiet time that keeps a broadcast's echoes from being written back.
+    void endTextControlsQuietTime();
     pel2d::CCSprite* getFocusSprite() const { return m_pFocusSprite; }
 
     DrawView* getDrawView() const { return m_pDrawView; }

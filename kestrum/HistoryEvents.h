@@ -54,6 +54,22 @@ enum {
     EVENT_PLUGIN_EVENT = PLUGIN_EVENT,  // 90
 };
 
+// Whether an event of the class changes the drawing: every class does but the brush's own
+// (made, destroyed, a setting changed), the points inside a stroke (its begin and end events
+// count for it) and the choice of the active layer, which only says where the next edit goes.
+inline bool EventChangesDrawing(int eventClass) {
+    switch (eventClass) {
+    case EVENT_CREATE_BRUSH:
+    case EVENT_DESTROY_BRUSH:
+    case EVENT_SET_BRUSH_PARAM:
+    case EVENT_STROKE_TO:
+    case EVENT_LAYER_SET_ACTIVE:
+        return false;
+    default:
+        return true;
+    }
+}
+
 // A colour parameter (0x00BBGGRR stored as a float) as the unsigned it stands for.
 inline unsigned EventParaToColour(float v) {
     if (!(v > 0.0f)) return 0;

@@ -218,6 +218,8 @@ KESTRUM_API int ZPD_RecordEvent(CanvasHandle handle, myeventinfo* event) {
     return ZPD_OK;
 }
 
+KESTRUM_API int ZPD_GetChangeCount(CanvasHandle handle) { return C(handle)->GetChangeCount(); }
+
 // ---- layers --------------------------------------------------------------------------------
 
 KESTRUM_API int ZPD_Layer_Add(CanvasHandle handle, int order) {

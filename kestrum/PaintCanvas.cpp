@@ -164,6 +164,7 @@ void CPaintCanvas::LogEvent(myeventinfo& event, bool cursorOnly) {
 int CPaintCanvas::AppendEvent(myeventinfo& event, bool cursorOnly) {
     m_nEventIndex += 1;
     if (!cursorOnly) m_nMaxEventIndex = m_nEventIndex;
+    if (EventChangesDrawing(event.EventClass)) m_nChangeCount += 1;
     event.EventIndex = m_nEventIndex;
     event.Time = 0.0f;
     event.StrokeID = m_nStrokeID;

@@ -83,6 +83,8 @@ public:
     int GetStrokeID() const { return m_nStrokeID; }
     int GetEventIndex() const { return m_nEventIndex; }
     int GetMaxEventIndex() const { return m_nMaxEventIndex; }
+    // How often the drawing changed since the canvas was opened (ZPD_GetChangeCount).
+    int GetChangeCount() const { return m_nChangeCount; }
     int GetRefreshStatus() const { return m_nRefreshStatus; }
     int GetPaintingStatus() const { return m_nPaintingStatus; }
     bool IsRecording() const { return m_bRecord; }
@@ -517,6 +519,9 @@ private:
     // The event cursor and the log's end.
     int m_nEventIndex = 0;
     int m_nMaxEventIndex = 0;
+    // Recorded events that change the drawing (EventChangesDrawing) and undo or redo steps
+    // that moved the cursor, since the canvas was opened.
+    int m_nChangeCount = 0;
     ZP_RECT m_rectView = {0, 0, 0, 0};
     ZP_RECT m_rectCommittedView = {0, 0, 0, 0};
     bool m_bRecord = false;

@@ -11,6 +11,7 @@
 #include "kestrum/SelectionLayer.h"
 
 int CPaintCanvas::UndoStroke() {
+    const int cursor = m_nEventIndex;
     bool again = true;
     bool first = true;
     int result = 0;
@@ -21,10 +22,13 @@ int CPaintCanvas::UndoStroke() {
         first = false;
         if (r != 0) break;
     }
+    // a step back changes the drawing, whatever it took back
+    if (m_nEventIndex != cursor) m_nChangeCount += 1;
     return result;
 }
 
 int CPaintCanvas::RedoStroke() {
+    const int cursor = m_nEventIndex;
     bool again = true;
     bool first = true;
     int result = 0;
@@ -35,6 +39,7 @@ int CPaintCanvas::RedoStroke() {
         first = false;
         if (r != 0) break;
     }
+    if (m_nEventIndex != cursor) m_nChangeCount += 1;
     return result;
 }
 

@@ -175,6 +175,12 @@ KESTRUM_API int ZPD_RedoStroke(CanvasHandle handle);
 // Appends the caller's event (a plug-in's class 90) to the log while recording. 0.
 struct myeventinfo;
 KESTRUM_API int ZPD_RecordEvent(CanvasHandle handle, struct myeventinfo* event);
+// How often the drawing has changed since the canvas was opened: every recorded change counts
+// one (a stroke, a layer, text, background, filter or import change, a plug-in's event), and so
+// does every undo or redo that moved through the history; brush changes and the choice of the
+// active layer do not. A host that keeps the count of its last save knows whether the drawing
+// may differ from the saved document. Never decreases while the canvas is open.
+KESTRUM_API int ZPD_GetChangeCount(CanvasHandle handle);
 
 // Layers, named by id; an order is an index in the bottom-to-top list (0 bottom). 0 or the
 // value asked for; -1 when no layer has the id or there is nothing to do.

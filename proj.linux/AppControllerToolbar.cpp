@@ -20,6 +20,7 @@
 #include "AppDelegate.h"
 #include "CIEAGLView.h"
 #include "GLContextScope.h"
+#include "HistoryKeys.h"
 #include "MainView.h"
 #include "MainWindow.h"
 #include "PlatformHelpers.h"
@@ -224,8 +225,12 @@ void AppController::createMenus() {
 
     m_editMenu = bar->addMenu("&Edit");
     m_editMenu->setObjectName("Edit Menu");
-    item(m_editMenu, "&Undo", &AppController::undo, standard(QKeySequence::Undo, Qt::CTRL | Qt::Key_Z));
-    item(m_editMenu, "&Redo", &AppController::redo, standard(QKeySequence::Redo, Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    QAction* undoItem =
+        item(m_editMenu, "&Undo", &AppController::undo, standard(QKeySequence::Undo, Qt::CTRL | Qt::Key_Z));
+    QAction* redoItem =
+        item(m_editMenu, "&Redo", &AppController::redo, standard(QKeySequence::Redo, Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    // their keys are the drawing's wherever the keyboard is in the window (a child of the window)
+    new HistoryKeys(m_pWindow.get(), {undoItem, redoItem});
     m_editMenu->addSeparator();
     item(m_editMenu, "&Copy", &AppController::copy, standard(QKeySequence::Copy, Qt::CTRL | Qt::Key_C));
     item(m_editMenu, "&Paste", &AppController::paste, standard(QKeySequence::Paste, Qt::CTRL | Qt::Key_V));

@@ -250,6 +250,7 @@ TEST_F(CanvasView, AWheelTurnOverTheFreeCanvasZoomsAboutTheViewsCentre) {
 TEST_F(CanvasView, AStrokeOnAHiddenLayerIsRefusedWithItsMessageAndPaintsNothing) {
     const int layer = ZPD_Layer_GetActive(canvas);
     ASSERT_EQ(ZPD_Layer_SetVisible(canvas, layer, false), 0);
+    view->setNeedSave(false);  // hiding the layer is a change of its own: saved, as a save leaves it
     harness.drag(CCPoint(300, midY), CCPoint(600, midY), 20);
     harness.pumpFrames(3);
     ASSERT_EQ(shownMessages().size(), 1u);

@@ -1,8 +1,9 @@
 // Text layers in the whole application in its real window: text typed into the text bar's field
 // after a click on the canvas shows there in the chosen font and colours; the bar's alignment,
 // relief and spacing, a preset path and a moved path point, the edge and wrapped lines change its
-// pixels; the layer comes back the same from a saved copy; a document whose alignment no button
-// shows opens and is shown safely.
+// pixels; the layer comes back the same from a saved copy; undo and redo refill the bar's field,
+// and the undo keys typed into it step the drawing's history; a document whose alignment no
+// button shows opens and is shown safely.
 #include <gtest/gtest.h>
 
 #include <QColorDialog>
@@ -326,6 +327,44 @@ TEST_F(TextWorkspace, TheBarAndThePanelsChangeTheTextsPixels) {
     click(advanced->convertToWorldSpace(wrap->getPosition()));
     EXPECT_EQ(ZPD_LayerText_GetDrawingTextFormat(canvas, layer).TxtMode, 1);
     EXPECT_GT(differing(before, textRegion()), 500) << "straight wrapped lines";
+}
+
+TEST_F(TextWorkspace, UndoAndRedoRefillTheTextBoxAndItsUndoKeysStepTheDrawingsHistory) {
+    const int layer = typeNewText("Hello");
+    auto layerText = [&] {
+        char text[64] = {0};
+        ZPD_LayerText_GetText(canvas, layer, text, sizeof(text) - 1);
+        return std::string(text);
+    };
+    ASSERT_EQ(layerText(), "Hello");
+
+    // the keys of the window: the box follows the layer both ways, and typing goes on from there
+    harness.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(layerText(), "Hell");
+    EXPECT_EQ(field()->text().toStdString(), "Hell");
+    harness.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(layerText(), "Hello");
+    EXPECT_EQ(field()->text().toStdString(), "Hello");
+    harness.key(Qt::Key_Z, Qt::ControlModifier);
+    field()->setFocus();
+    ASSERT_TRUE(harness.waitUntil([&] { return field()->hasFocus(); }, 3000));
+    QTest::keyClick(field(), Qt::Key_X);  // a lower-case x
+    EXPECT_EQ(layerText(), "Hellx") << "the next key goes on from what the layer shows";
+
+    // the keys typed into the box itself: each undoes one step of the drawing's history and
+    // records none, so that the step comes back with redo
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+    } presses[] = {{Qt::ControlModifier, "Hell"},
+                   {Qt::ControlModifier, "Hel"},
+                   {Qt::ControlModifier | Qt::ShiftModifier, "Hell"},
+                   {Qt::ControlModifier | Qt::ShiftModifier, "Hellx"}};
+    for (const auto& press : presses) {
+        QTest::keyClick(field(), Qt::Key_Z, press.modifiers);
+        EXPECT_EQ(layerText(), press.text);
+        EXPECT_EQ(field()->text().toStdString(), press.text);
+    }
 }
 
 TEST_F(TextWorkspace, ADocumentWhoseAlignmentNoButtonShowsOpensSafely) {
