@@ -21,6 +21,7 @@ int CPaintCanvas::UndoStroke() {
         first = false;
         if (r != 0) break;
     }
+    if (result == 0) StoreHistoryPosition();
     return result;
 }
 
@@ -35,6 +36,7 @@ int CPaintCanvas::RedoStroke() {
         first = false;
         if (r != 0) break;
     }
+    if (result == 0) StoreHistoryPosition();
     return result;
 }
 
@@ -45,8 +47,7 @@ int CPaintCanvas::UndoOne(bool& again) {
     m_pDatabase->WaitFinfishSaving();
     myeventinfo ev;
     const int index = m_pDatabase->GetLastEventInfo(&ev, m_nEventIndex + 1, true);
-    m_nEventIndex = (index > 0 ? index : 0) - 1;
-    if (m_nEventIndex < 0) m_nEventIndex = 0;
+    MoveEventCursor(index > 1 ? index - 1 : 0);
 
     switch (ev.EventClass) {
     case CreateBrushEvent::kClass:
@@ -157,10 +158,10 @@ int CPaintCanvas::RedoOne(bool& again) {
     const int index = m_pDatabase->GetNextEventInfo(&ev, m_nEventIndex, true);
     if (index <= 0) {
         // Nothing recorded after the cursor (only stroke points): the branch ends here.
-        m_nEventIndex = m_nMaxEventIndex;
+        MoveEventCursor(m_nMaxEventIndex);
         return 0;
     }
-    m_nEventIndex = index;
+    MoveEventCursor(index);
 
     switch (ev.EventClass) {
     case CreateBrushEvent::kClass:

@@ -543,3 +543,47 @@ TEST_F(Documents, AWorkingFileThatCanNoLongerBeWrittenIsSaidAtOnceAndSaveAsCarri
     harness.key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(StoredStrokeCount(rescued), kept + 1);
 }
+
+TEST_F(Documents, PastesAfterAnUndoneOneAndArrowKeysShowWhatTheSavedDocumentHolds) {
+    paint(300, 500, midY);
+    // What the GL view shows once nothing changes from one frame to the next.
+    auto settled = [&] {
+        QImage last = harness.grab();
+        for (int i = 0; i < 40; ++i) {
+            harness.pumpFrames(5);
+            QImage now = harness.grab();
+            if (now == last) break;
+            last = now;
+        }
+        return last;
+    };
+    harness.key(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_EQ(harness.sheet(), nullptr);
+    harness.key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(ZPD_Layer_GetCount(canvas()), 2);
+    harness.key(Qt::Key_Z, Qt::ControlModifier);
+    harness.key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(ZPD_Layer_GetCount(canvas()), 1);
+    for (int i = 0; i < 20; ++i) harness.key(Qt::Key_Left);
+    harness.key(Qt::Key_V, Qt::ControlModifier);
+    for (int i = 0; i < 20; ++i) harness.key(Qt::Key_Right);
+    harness.key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(ZPD_Layer_GetCount(canvas()), 3);
+    const QImage shown = settled();
+
+    const fs::path saved = harness.documentsFolder() / "pastes.qvdb";
+    saveAs(saved);
+    controller().newButtonPressed();
+    open(saved);
+    ASSERT_EQ(ZPD_Layer_GetCount(canvas()), 3);
+    const QImage reopened = settled();
+    ASSERT_EQ(shown.size(), reopened.size());
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) differing += shown.pixel(x, y) != reopened.pixel(x, y);
+    if (differing != 0) {
+        shown.save(QString::fromStdString((harness.root() / "shown.png").string()));
+        reopened.save(QString::fromStdString((harness.root() / "reopened.png").string()));
+    }
+    EXPECT_EQ(differing, 0);
+}
