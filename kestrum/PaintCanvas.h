@@ -128,6 +128,9 @@ public:
     void MoveEventCursor(int index);
     // Keeps the cursor in the document as undo and redo leave it (nothing stored at the log's end).
     void StoreHistoryPosition();
+    // Undo of a layer's making (add, copy, convert): the layer goes, and when it was active the
+    // layer active before it is activated again (previousActiveID > 0).
+    void UndoLayerMaking(int id, int previousActiveID);
 
     // ---- layer management ---------------------------------------------------------------------
     // type 0-3; id -1 new id; stroke -1 newest; mode -1 new row, 1 undelete the row.

@@ -83,21 +83,27 @@ int CPaintCanvas::UndoOne(bool& again) {
         EnableSeletionLayerOperation(!DecodeEvent<EnableSelectionOperationEvent>(ev).on);
         again = true;
         break;
-    case LayerAddEvent::kClass:
-        Layer_Delete(DecodeEvent<LayerAddEvent>(ev).layerID, false);
+    case LayerAddEvent::kClass: {
+        const auto e = DecodeEvent<LayerAddEvent>(ev);
+        UndoLayerMaking(e.layerID, e.previousActiveID);
         break;
+    }
     case LayerCreateSelectionMaskEvent::kClass:
         // The mask is made by the first edit after an undo, not by the user: its undo goes on
         // to the action before, as its redo goes on to the edit after it.
         Layer_Delete(DecodeEvent<LayerCreateSelectionMaskEvent>(ev).maskID, false);
         again = true;
         break;
-    case LayerCopyEvent::kClass:
-        Layer_Delete(DecodeEvent<LayerCopyEvent>(ev).newID, false);
+    case LayerCopyEvent::kClass: {
+        const auto e = DecodeEvent<LayerCopyEvent>(ev);
+        UndoLayerMaking(e.newID, e.previousActiveID);
         break;
-    case LayerConvertEvent::kClass:
-        Layer_Delete(DecodeEvent<LayerConvertEvent>(ev).newID, false);
+    }
+    case LayerConvertEvent::kClass: {
+        const auto e = DecodeEvent<LayerConvertEvent>(ev);
+        UndoLayerMaking(e.newID, e.previousActiveID);
         break;
+    }
     case LayerDeleteEvent::kClass: {
         const auto e = DecodeEvent<LayerDeleteEvent>(ev);
         Layer_Add(e.order, e.type, e.layerID, -1, 1);
@@ -148,6 +154,15 @@ int CPaintCanvas::UndoOne(bool& again) {
         break;
     }
     return 0;
+}
+
+void CPaintCanvas::UndoLayerMaking(int id, int previousActiveID) {
+    const bool wasActive = Layer_GetActive() == id;
+    Layer_Delete(id, false);
+    // The deletion activates a neighbour; the layer that was active before the new one comes
+    // back instead, when the event names it (older documents do not).
+    if (wasActive && previousActiveID > 0 && GetLayerFromLayerID(previousActiveID) != nullptr)
+        Layer_SetActive(previousActiveID);
 }
 
 int CPaintCanvas::RedoOne(bool& again) {

@@ -76,6 +76,7 @@ TEST_F(HistoryPositionTest, AKilledOrClosedDocumentOpensWhereItsHistoryStoodWith
     path = closed;
     Open();
     void* b = Brush();
+    ASSERT_EQ(ZPD_Layer_SetActive(handle, 1), 0);  // the text layer was active
     Stroke(b, 0xFF00FF, 60, 10, 60, 240);
     const std::vector<unsigned char> painted = Shown();
     Reopen();
@@ -83,6 +84,7 @@ TEST_F(HistoryPositionTest, AKilledOrClosedDocumentOpensWhereItsHistoryStoodWith
     EXPECT_EQ(canvas()->GetEventIndex(), canvas()->GetMaxEventIndex());
     EXPECT_TRUE(Shown() == painted);
     EXPECT_EQ(ZPD_RedoStroke(handle), -1);
+    ASSERT_EQ(ZPD_UndoStroke(handle), 0);
     ASSERT_EQ(ZPD_UndoStroke(handle), 0);
     EXPECT_TRUE(Shown() == afterText);
 }

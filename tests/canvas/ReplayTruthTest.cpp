@@ -2,13 +2,12 @@
 // layer commands, text changes and pastes a document was made with, its replay to the end shows
 // exactly the document's pixels, layer by layer, and editing from the end of the replay gives
 // back the same drawing.
+#include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <sstream>
 
 #include "CanvasTestUtil.h"
-#include "kestrum/PlayBackPaintCanvas.h"
 #include "kestrum/TextLayer.h"
 
 using namespace canvas_test;
@@ -19,12 +18,12 @@ namespace {
 struct LayerState {
     int id = 0, type = 0, alpha = 0, offsetX = 0, offsetY = 0;
     bool visible = false;
-    int copied = 0, width = 0, height = 0;
+    int left = 0, top = 0, width = 0, height = 0;  // the inked pixels' box, in canvas pixels
     std::vector<unsigned char> pixels;
     std::string text;
     bool operator==(const LayerState& o) const {
         return id == o.id && type == o.type && alpha == o.alpha && offsetX == o.offsetX && offsetY == o.offsetY &&
-               visible == o.visible && copied == o.copied && width == o.width && height == o.height &&
+               visible == o.visible && left == o.left && top == o.top && width == o.width && height == o.height &&
                pixels == o.pixels && text == o.text;
     }
 };
@@ -33,8 +32,27 @@ std::ostream& operator<<(std::ostream& out, const LayerState& s) {
     size_t inked = 0;
     for (size_t i = 3; i < s.pixels.size(); i += 4) inked += s.pixels[i] != 0;
     return out << "{layer " << s.id << " type " << s.type << " alpha " << s.alpha << " offset " << s.offsetX << ","
-               << s.offsetY << " visible " << s.visible << " copy " << s.copied << " " << s.width << "x" << s.height
-               << " inked " << inked << " text \"" << s.text << "\"}";
+               << s.offsetY << " visible " << s.visible << " inked box " << s.left << "," << s.top << " " << s.width
+               << "x" << s.height << " inked " << inked << " text \"" << s.text << "\"}";
+}
+
+// The pixels of a layer's copy (w x h, its top left at canvas x, y) within their inked box, which goes
+// into the state; none when nothing is inked. Cells that hold nothing (an undone stroke's, a
+// cleared one) do not count.
+std::vector<unsigned char> Inked(const std::vector<unsigned char>& px, int w, int h, int x, int y, LayerState& s) {
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            if (px[(size_t(j) * w + i) * 4 + 3] != 0) {
+                x0 = std::min(x0, i), x1 = std::max(x1, i), y0 = std::min(y0, j), y1 = std::max(y1, j);
+            }
+    if (x1 < 0) return {};
+    // Rows come bottom first.
+    s.left = x + x0, s.top = y + (h - 1 - y1), s.width = x1 - x0 + 1, s.height = y1 - y0 + 1;
+    std::vector<unsigned char> out;
+    for (int j = y0; j <= y1; ++j)
+        out.insert(out.end(), px.begin() + (size_t(j) * w + x0) * 4, px.begin() + (size_t(j) * w + x1 + 1) * 4);
+    return out;
 }
 
 // The layers bottom to top.
@@ -55,12 +73,9 @@ std::vector<LayerState> LayersOf(CanvasHandle h) {
         } else {
             int x = 0, y = 0, w = 0, hh = 0;
             ZPD_GetBoundRect(h, s.id, &x, &y, &w, &hh);
-            std::vector<unsigned char> px(size_t(w + 64) * (hh + 64) * 4);
-            s.width = w + 64;
-            s.height = hh + 64;
-            s.copied = ZPD_Layer_CopyToImageBuf(h, s.id, px.data(), &s.width, &s.height);
-            px.resize(size_t(s.width) * s.height * 4);
-            s.pixels = px;
+            int cw = w + 64, ch = hh + 64;
+            std::vector<unsigned char> px(size_t(cw) * ch * 4);
+            if (ZPD_Layer_CopyToImageBuf(h, s.id, px.data(), &cw, &ch) == 0) s.pixels = Inked(px, cw, ch, x, y, s);
         }
         out.push_back(s);
     }
@@ -205,7 +220,7 @@ TEST_P(ReplayTruthTest, ReplayToTheEndAndEditingFromThereShowTheDocumentsPixels)
     EXPECT_TRUE(Shown() == shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ReplayTruthTest, ::testing::Values(1u, 2u, 3u),
+INSTANTIATE_TEST_SUITE_P(Seeds, ReplayTruthTest, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u),
                          [](const ::testing::TestParamInfo<unsigned>& info) {
                              return "Seed" + std::to_string(info.param);
                          });
