@@ -235,6 +235,20 @@ public:
     int PasteImageDataToLayer(int x, int y, int layerID, unsigned char* image, int width, int height, int StrokeID);
     int CopyLayer(int fromLayerID, int toLayerID);
 
+    // ---- where the history stands (DatabaseHistoryPosition.cpp) -------------------------
+    // The event cursor of a document left after an undo, stored at once with the newest event
+    // index of that moment. 0, or -1 when it cannot be written (the store is then no longer
+    // writable).
+    int StoreHistoryPosition(int cursor, int newest);
+    // Forgets the stored cursor: the document stands at the end of its log. 0 or -1.
+    int ClearHistoryPosition();
+    // The stored cursor, when there is one and the log still ends where it ended when the
+    // cursor was stored; else -1.
+    int GetStoredHistoryPosition();
+    // Events above last are not in effect (they were undone): the readers of the newest event
+    // of a class leave them out. INT_MAX, the default, for none.
+    void SetEventsInEffect(int last);
+
     // ---- event log -------------------------------------------------------------------
     int SaveEventInfoInThread(myeventinfo* event);
     int GetLastEventInfo(myeventinfo* out, int EventIndex, bool skipStrokePoints);
@@ -454,6 +468,12 @@ private:
     bool DecodeStoredCell(int stroke, int x, int y, const void* blob, int bytes, unsigned char* out, int layerID = -1);
     // Reports a damaged version read from the file.
     static void ReportDamagedCell(int stroke, int x, int y, size_t bytes);
+
+    // Whether table HistoryPosition exists: -1 not yet known, 0 no, 1 yes.
+    int m_historyPositionTable = -1;
+    bool HasHistoryPositionTable();
+    // The newest event in effect (SetEventsInEffect).
+    std::atomic<int> m_eventsInEffect{INT_MAX};
 
     std::atomic<int> m_storeError{STORE_OK};
     std::string m_openError;

@@ -614,6 +614,8 @@ int CDatabase::CutHistoryAbove(int StrokeID, int EventIndex) {
         Statement st(m_db, kestrum_store::kDeleteAboveEvents);
         ok = st.ok() && (st.bindInts({EventIndex, 3, 4, 7, 8}), st.step() == SQLITE_DONE);
     }
+    // Painting goes on from the cursor: the document stands at the end of its log again.
+    if (ok && EventIndex != INT_MAX && HasHistoryPositionTable()) ok = Exec("DELETE FROM HistoryPosition") == SQLITE_OK;
     ok = ok && Exec("RELEASE cut_history;") == SQLITE_OK;
     ++m_cutGeneration;
     if (ok) return 0;

@@ -101,6 +101,8 @@ int CutCopyHistory(sqlite3* copy, int keptStroke, int keptEvent) {
         rc = sqlite3_step(st) == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(copy);
     }
     sqlite3_finalize(st);
+    // The copy stands at the end of what it holds.
+    if (rc == SQLITE_OK) rc = sqlite3_exec(copy, "DROP TABLE IF EXISTS HistoryPosition", nullptr, nullptr, nullptr);
     return rc;
 }
 

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -98,6 +99,8 @@ int CDatabase::GetMaxEventFromClass(myeventinfo* out, int EventClass, int layerI
     // Layer ids are compared as doubles: float bounds cannot separate ids above 2^15 by 0.001.
     if (layerID != -1) sql += "AND Para1 > ? AND Para1 < ? ";
     if (StrokeID != -1) sql += "AND StrokeID = ?  ";
+    const int inEffect = m_eventsInEffect.load();
+    if (inEffect != INT_MAX) sql += "AND EventIndex <= ? ";
     sql += ") ";
     Statement st(m_db, sql.c_str());
     if (!st.ok()) return -2;
@@ -108,6 +111,7 @@ int CDatabase::GetMaxEventFromClass(myeventinfo* out, int EventClass, int layerI
         st.bindDouble(i++, static_cast<double>(layerID) + 0.001);
     }
     if (StrokeID != -1) st.bindInt(i++, StrokeID);
+    if (inEffect != INT_MAX) st.bindInt(i++, inEffect);
     if (st.step() != SQLITE_ROW) return -1;
     if (out != nullptr) ReadEventRow(st.get(), out);
     return 0;

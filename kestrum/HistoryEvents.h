@@ -237,28 +237,35 @@ struct EnableSelectionOperationEvent {
     }
 };
 
-// 30, written by Layer_Add. Undo: the layer is deleted. Redo: undeleted as it was at the
-// event's stroke number - 1. Replay: a new layer with that id.
+// The layer that was active before a new layer took the active flag over: undoing the new
+// layer's making activates it again. 0 (older documents) when not known, -1 when none.
+
+// 30, written by Layer_Add. Undo: the layer is deleted (and the layer active before it is
+// activated again). Redo: undeleted as it was at the event's stroke number - 1. Replay: a new
+// layer with that id.
 struct LayerAddEvent {
     static constexpr int kClass = EVENT_LAYER_ADD;
     int layerID = 0;
     int order = 0;  // the order argument
     int type = 0;
+    int previousActiveID = 0;
     template <class E, class F>
     static void Fields(E& e, F&& f) {
         using namespace event_field;
-        f(e.layerID, Para1), f(e.order, Para2), f(e.type, Para3);
+        f(e.layerID, Para1), f(e.order, Para2), f(e.type, Para3), f(e.previousActiveID, Para4);
     }
 };
 
-// 31, written by Layer_Copy. Undo: the copy is deleted. Redo, replay: copied again.
+// 31, written by Layer_Copy. Undo: the copy is deleted (and the layer active before it is
+// activated again). Redo, replay: copied again.
 struct LayerCopyEvent {
     static constexpr int kClass = EVENT_LAYER_COPY;
     int sourceID = 0;
     int newID = 0;
+    int previousActiveID = 0;
     template <class E, class F>
     static void Fields(E& e, F&& f) {
-        f(e.sourceID, event_field::Para1), f(e.newID, event_field::Para2);
+        f(e.sourceID, event_field::Para1), f(e.newID, event_field::Para2), f(e.previousActiveID, event_field::Para3);
     }
 };
 
@@ -342,16 +349,18 @@ struct LayerSetAlphaEvent {
 // it does the work). Replay: the layer is cleared.
 using LayerClearEvent = LayerOnlyEvent<EVENT_LAYER_CLEAR>;
 
-// 41, written by Layer_Convert. Undo: the new layer is deleted. Redo, replay: converted again.
+// 41, written by Layer_Convert. Undo: the new layer is deleted (and the layer active before it
+// is activated again). Redo, replay: converted again.
 struct LayerConvertEvent {
     static constexpr int kClass = EVENT_LAYER_CONVERT;
     int sourceID = 0;
     int newID = 0;
     int newType = 0;
+    int previousActiveID = 0;
     template <class E, class F>
     static void Fields(E& e, F&& f) {
         using namespace event_field;
-        f(e.sourceID, Para1), f(e.newID, Para2), f(e.newType, Para3);
+        f(e.sourceID, Para1), f(e.newID, Para2), f(e.newType, Para3), f(e.previousActiveID, Para4);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "kestrum/PaintCanvas.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <limits>
 
@@ -68,13 +69,25 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
     m_pDatabase->GetLayerInfo(-1, rows);
     m_bRecord = true;
     m_pNotifyCB = callback;
-    CloseStrokeCutShort();
+    // A document left after an undo opens where it was left, its undone steps there to redo:
+    // the layers show their cells as of the strokes in effect, the readers of the newest text,
+    // filter and background events leave the undone ones out.
+    const int stored = m_pDatabase->GetStoredHistoryPosition();
+    const int storedStroke = stored >= 0 ? m_pDatabase->GetMaxStrokeClassFromEventIndex(stored) : -1;
+    const bool undone = stored >= 0 && storedStroke >= 0;
+    if (undone) {
+        m_nEventIndex = stored;
+        m_pDatabase->SetEventsInEffect(stored);
+    } else {
+        CloseStrokeCutShort();
+    }
     if (rows.empty()) {
         // A new document: its first paint layer, which logs the document's first event.
         Layer_Add(0, PAINT_LAYER, -1, -1, -1);
     } else {
         for (qv_layer_info& row : rows) {
-            std::unique_ptr<CVirtualLayer> layer = MakeLayer(&row, -1);
+            const int stroke = undone && row.layerType != TEXT_LAYER ? storedStroke : -1;
+            std::unique_ptr<CVirtualLayer> layer = MakeLayer(&row, stroke);
             if (layer == nullptr) continue;
             layer->SetRecord(m_bRecord);
             if (row.layerType == SELECTION_LAYER) {
@@ -107,6 +120,11 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
 
     m_nStrokeID += 1;
     m_nPaintingStatus = PAINTING_STATUS_PAINTING;
+    if (undone && m_nEventIndex < m_nMaxEventIndex) {
+        // As after the undo that left it there: nothing recorded until painting resumes.
+        m_nPaintingStatus = PAINTING_STATUS_UNDOING;
+        SetRecordFlag(false);
+    }
 }
 
 CPaintCanvas::~CPaintCanvas() {
@@ -178,6 +196,23 @@ int CPaintCanvas::RecordEvent(void* event) {
     return 0;
 }
 
+bool CPaintCanvas::KeepsBrushEvents() const {
+    return m_bRecord || m_nPaintingStatus == PAINTING_STATUS_UNDOING || m_nPaintingStatus == PAINTING_STATUS_REDOING;
+}
+
+void CPaintCanvas::MoveEventCursor(int index) {
+    m_nEventIndex = index;
+    m_pDatabase->SetEventsInEffect(index);
+}
+
+void CPaintCanvas::StoreHistoryPosition() {
+    // Written at once: a document closed or killed from here opens again where it stands.
+    if (m_nEventIndex < m_nMaxEventIndex)
+        m_pDatabase->StoreHistoryPosition(m_nEventIndex, m_pDatabase->GetMaxEventIndex());
+    else
+        m_pDatabase->ClearHistoryPosition();
+}
+
 void CPaintCanvas::SetRecordFlag(bool record) {
     m_bRecord = record;
     for (const auto& layer : m_vecLayers) layer->SetRecord(record);
@@ -210,13 +245,20 @@ bool CPaintCanvas::setPaintingStatus(int status) {
         int newest = m_pDatabase->GetMaxEventIndex();
         if (newest < 0) newest = 0;
         m_nEventIndex = m_nMaxEventIndex = newest;
+    } else if (m_pDatabase->ClearHistoryPosition() != 0) {
+        return false;
     }
+    m_pDatabase->SetEventsInEffect(INT_MAX);
     SetRecordFlag(true);
     // Painting status is 1 from here, so the mask operation's own events are recorded.
     m_nPaintingStatus = PAINTING_STATUS_PAINTING;
     EnableSeletionLayerOperation(false);
     m_nStrokeID += 1;
     m_nPaintingStatus = PAINTING_STATUS_PAINTING;
+    // The brush changes made since the undo, after the cut: they survive it, as brush events do.
+    std::vector<myeventinfo> held;
+    held.swap(m_heldBrushEvents);
+    for (myeventinfo& event : held) LogEvent(event);
     return true;
 }
 
@@ -349,16 +391,26 @@ void CPaintCanvas::GiveMaskToActiveLayer() {
 
 std::unique_ptr<CVirtualLayer> CPaintCanvas::MakeLayer(qv_layer_info* row, int stroke) {
     CDatabase* db = m_pDatabase.get();
+    std::unique_ptr<CVirtualLayer> layer;
     switch (row->layerType) {
     case PAINT_LAYER:
-        return std::make_unique<CPaintLayer>(row, m_rectCommittedView, db, MyNotifyRefreshCB, this, stroke);
+        layer = std::make_unique<CPaintLayer>(row, m_rectCommittedView, db, MyNotifyRefreshCB, this, stroke);
+        break;
     case TEXT_LAYER:
-        return std::make_unique<CTextLayer>(row, m_rectCommittedView, db, MyNotifyRefreshCB, this, stroke);
+        layer = std::make_unique<CTextLayer>(row, m_rectCommittedView, db, MyNotifyRefreshCB, this, stroke);
+        break;
     case IMAGE_LAYER:
-        return std::make_unique<CImageLayer>(row, m_rectCommittedView, db, MyNotifyRefreshCB, this, stroke);
+        layer = std::make_unique<CImageLayer>(row, m_rectCommittedView, db, MyNotifyRefreshCB, this, stroke);
+        break;
     case SELECTION_LAYER:
-        return std::make_unique<CSelectionLayer>(row, m_rectCommittedView, db, MyNotifyRefreshCB, this, stroke);
+        layer = std::make_unique<CSelectionLayer>(row, m_rectCommittedView, db, MyNotifyRefreshCB, this, stroke);
+        break;
     default:
         return nullptr;
     }
+    // Made while the view moves: the layer draws where the textures still show the committed
+    // view, and its next refresh is of the view moved to, as for the layers that were there.
+    const ZP_RECT v = m_rectView, c = m_rectCommittedView;
+    if (v.x != c.x || v.y != c.y || v.width != c.width || v.height != c.height) layer->SetViewPos(v);
+    return layer;
 }

@@ -126,6 +126,13 @@ public:
     static bool LayerSortComparefunction(const std::unique_ptr<CVirtualLayer>& a,
                                          const std::unique_ptr<CVirtualLayer>& b);
     void PrepareForNextStroke();
+    // The event cursor moved by undo or redo: the events above it are not in effect.
+    void MoveEventCursor(int index);
+    // Keeps the cursor in the document as undo and redo leave it (nothing stored at the log's end).
+    void StoreHistoryPosition();
+    // Undo of a layer's making (add, copy, convert): the layer goes, and when it was active the
+    // layer active before it is activated again (previousActiveID > 0).
+    void UndoLayerMaking(int id, int previousActiveID);
 
     // ---- layer management ---------------------------------------------------------------------
     // type 0-3; id -1 new id; stroke -1 newest; mode -1 new row, 1 undelete the row.
@@ -359,6 +366,20 @@ protected:
         LogEvent(row, Event::kClass == EVENT_STROKE_TO);
     }
     void LogEvent(myeventinfo& event, bool cursorOnly = false);
+    // Hands a brush event (class 3, 7 or 8) to the document. While undoing or redoing nothing is
+    // recorded, yet the host's brush changes all the same: the event is held, and recorded when
+    // painting resumes, after the redo branch is dropped, so that the strokes painted next are
+    // replayed with the brush they were painted with.
+    template <class Event>
+    void LogBrush(const Event& event) {
+        if (m_bRecord) {
+            Log(event);
+        } else if (KeepsBrushEvents()) {
+            m_heldBrushEvents.push_back(EncodeEvent(event));
+        }
+    }
+    // Whether a brush event would be recorded now or held until painting resumes.
+    bool KeepsBrushEvents() const;
     // ----
 
 private:
@@ -507,6 +528,8 @@ private:
     std::map<QV_PLUGIN_MODULE*, void*> m_mapPlugins;
     // Brushes left in the map belong to the host.
     std::map<void*, std::string> m_mapBrushes;
+    // Brush events of the host while undoing or redoing, recorded when painting resumes.
+    std::vector<myeventinfo> m_heldBrushEvents;
     std::vector<std::unique_ptr<CVirtualLayer>> m_vecLayers;
 
     NOTIFY_REFRESH_CB m_pNotifyCB = nullptr;

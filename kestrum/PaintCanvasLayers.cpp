@@ -44,7 +44,8 @@ int CPaintCanvas::Layer_Add(int order, int type, int id, int stroke, int mode) {
     // The old active layer's row and the new one are written together: a crash in between
     // must not leave a document without an active layer.
     CDatabase::LayerRowsTransaction rows(m_pDatabase.get());
-    CVirtualLayer* previous = row.bActive ? GetLayerFromLayerID(Layer_GetActive()) : nullptr;
+    const int previousActive = Layer_GetActive();
+    CVirtualLayer* previous = row.bActive ? GetLayerFromLayerID(previousActive) : nullptr;
     if (row.bActive) DeactivateActiveLayer();
 
     std::unique_ptr<CVirtualLayer> made = MakeLayer(&row, stroke);
@@ -55,7 +56,7 @@ int CPaintCanvas::Layer_Add(int order, int type, int id, int stroke, int mode) {
     layer->SetMask(GetSelectionLayer());
     layer->SetRecord(m_bRecord);
 
-    Log(LayerAddEvent{id, order, type});
+    Log(LayerAddEvent{id, order, type, row.bActive ? previousActive : 0});
 
     m_pDatabase->UpdateOrCreateLayer(&row);
     if (!FoldActiveIntoBelow(previous, layer)) StartRefreshing(false);
@@ -265,8 +266,9 @@ int CPaintCanvas::Layer_Copy(int source, int newId, int stroke) {
     src->GetOffsetPos(ox, oy);
     // The copy is a paint layer whatever the source was, and its row says so.
     if (m_bRecord) m_pDatabase->CopyLayer(source, newId);
+    const int previousActive = Layer_GetActive();
     AddPaintLayerAbove(src, newId, ox, oy, stroke);
-    Log(LayerCopyEvent{source, newId});
+    Log(LayerCopyEvent{source, newId, previousActive});
     if (m_bRecord) PrepareForNextStroke();
     StartRefreshing(false);
     return 0;
@@ -288,8 +290,9 @@ int CPaintCanvas::Layer_Convert(int id, int type, int newId, int stroke) {
 
     // The new layer takes the active flag over in the same transaction as its row.
     CDatabase::LayerRowsTransaction rows(m_pDatabase.get());
+    const int previousActive = Layer_GetActive();
     AddPaintLayerAbove(src, newId, 0, 0, stroke);
-    Log(LayerConvertEvent{id, newId, type});
+    Log(LayerConvertEvent{id, newId, type, previousActive});
     if (m_bRecord) PrepareForNextStroke();
     StartRefreshing(false);
     return 0;

@@ -7,14 +7,14 @@
 #include "zarvolib/zarvoapi.h"
 
 void* CPaintCanvas::CreateBrush(const char* path) {
-    Log(CreateBrushEvent{path ? path : ""});
+    LogBrush(CreateBrushEvent{path ? path : ""});
     Brush* brush = path ? ZP_CreateBrush(nullptr, path) : nullptr;
     if (brush != nullptr) m_mapBrushes[brush] = path;
     return brush;
 }
 
 void* CPaintCanvas::CreateBrushFromPackage(const char* entry) {
-    Log(CreateBrushEvent{entry ? entry : ""});
+    LogBrush(CreateBrushEvent{entry ? entry : ""});
     Brush* brush = entry ? ZP_CreateBrushFromPackage(nullptr, entry) : nullptr;
     if (brush != nullptr) m_mapBrushes[brush] = entry;
     return brush;
@@ -23,10 +23,10 @@ void* CPaintCanvas::CreateBrushFromPackage(const char* entry) {
 void CPaintCanvas::SetBrushParam(void* brush, int setting, float value) {
     if (brush == nullptr) return;
     Brush* b = static_cast<Brush*>(brush);
-    if (m_bRecord) {
+    if (KeepsBrushEvents()) {
         auto it = m_mapBrushes.find(brush);
-        Log(SetBrushParamEvent{setting, value, ZP_GetBrushParam(nullptr, b, setting),
-                               it != m_mapBrushes.end() ? it->second : std::string()});
+        LogBrush(SetBrushParamEvent{setting, value, ZP_GetBrushParam(nullptr, b, setting),
+                                    it != m_mapBrushes.end() ? it->second : std::string()});
     }
     ZP_SetBrushParam(nullptr, b, setting, value);
 }
@@ -42,11 +42,11 @@ int CPaintCanvas::DestroyBursh(void* brush) {
     const std::string name = it->second;
     m_mapBrushes.erase(it);
     Brush* b = static_cast<Brush*>(brush);
-    if (m_bRecord) {
+    if (KeepsBrushEvents()) {
         DestroyBrushEvent event;
         for (int i = 0; i < 4; ++i) event.settings[i] = ZP_GetBrushParam(nullptr, b, i);
         event.name = name;
-        Log(event);
+        LogBrush(event);
     }
     ZP_DestroyBursh(nullptr, b);
     return 0;

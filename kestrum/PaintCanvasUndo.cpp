@@ -24,6 +24,7 @@ int CPaintCanvas::UndoStroke() {
     }
     // a step back changes the drawing, whatever it took back
     if (m_nEventIndex != cursor) m_nChangeCount += 1;
+    if (result == 0) StoreHistoryPosition();
     return result;
 }
 
@@ -40,6 +41,7 @@ int CPaintCanvas::RedoStroke() {
         if (r != 0) break;
     }
     if (m_nEventIndex != cursor) m_nChangeCount += 1;
+    if (result == 0) StoreHistoryPosition();
     return result;
 }
 
@@ -50,8 +52,7 @@ int CPaintCanvas::UndoOne(bool& again) {
     m_pDatabase->WaitFinfishSaving();
     myeventinfo ev;
     const int index = m_pDatabase->GetLastEventInfo(&ev, m_nEventIndex + 1, true);
-    m_nEventIndex = (index > 0 ? index : 0) - 1;
-    if (m_nEventIndex < 0) m_nEventIndex = 0;
+    MoveEventCursor(index > 1 ? index - 1 : 0);
 
     switch (ev.EventClass) {
     case CreateBrushEvent::kClass:
@@ -87,21 +88,27 @@ int CPaintCanvas::UndoOne(bool& again) {
         EnableSeletionLayerOperation(!DecodeEvent<EnableSelectionOperationEvent>(ev).on);
         again = true;
         break;
-    case LayerAddEvent::kClass:
-        Layer_Delete(DecodeEvent<LayerAddEvent>(ev).layerID, false);
+    case LayerAddEvent::kClass: {
+        const auto e = DecodeEvent<LayerAddEvent>(ev);
+        UndoLayerMaking(e.layerID, e.previousActiveID);
         break;
+    }
     case LayerCreateSelectionMaskEvent::kClass:
         // The mask is made by the first edit after an undo, not by the user: its undo goes on
         // to the action before, as its redo goes on to the edit after it.
         Layer_Delete(DecodeEvent<LayerCreateSelectionMaskEvent>(ev).maskID, false);
         again = true;
         break;
-    case LayerCopyEvent::kClass:
-        Layer_Delete(DecodeEvent<LayerCopyEvent>(ev).newID, false);
+    case LayerCopyEvent::kClass: {
+        const auto e = DecodeEvent<LayerCopyEvent>(ev);
+        UndoLayerMaking(e.newID, e.previousActiveID);
         break;
-    case LayerConvertEvent::kClass:
-        Layer_Delete(DecodeEvent<LayerConvertEvent>(ev).newID, false);
+    }
+    case LayerConvertEvent::kClass: {
+        const auto e = DecodeEvent<LayerConvertEvent>(ev);
+        UndoLayerMaking(e.newID, e.previousActiveID);
         break;
+    }
     case LayerDeleteEvent::kClass: {
         const auto e = DecodeEvent<LayerDeleteEvent>(ev);
         Layer_Add(e.order, e.type, e.layerID, -1, 1);
@@ -154,6 +161,15 @@ int CPaintCanvas::UndoOne(bool& again) {
     return 0;
 }
 
+void CPaintCanvas::UndoLayerMaking(int id, int previousActiveID) {
+    const bool wasActive = Layer_GetActive() == id;
+    Layer_Delete(id, false);
+    // The deletion activates a neighbour; the layer that was active before the new one comes
+    // back instead, when the event names it (older documents do not).
+    if (wasActive && previousActiveID > 0 && GetLayerFromLayerID(previousActiveID) != nullptr)
+        Layer_SetActive(previousActiveID);
+}
+
 int CPaintCanvas::RedoOne(bool& again) {
     if (m_nEventIndex <= 0 || m_nEventIndex >= m_nMaxEventIndex) return ZPD_ERR_NOTHING_TO_DO;
     setPaintingStatus(PAINTING_STATUS_REDOING);
@@ -162,10 +178,10 @@ int CPaintCanvas::RedoOne(bool& again) {
     const int index = m_pDatabase->GetNextEventInfo(&ev, m_nEventIndex, true);
     if (index <= 0) {
         // Nothing recorded after the cursor (only stroke points): the branch ends here.
-        m_nEventIndex = m_nMaxEventIndex;
+        MoveEventCursor(m_nMaxEventIndex);
         return 0;
     }
-    m_nEventIndex = index;
+    MoveEventCursor(index);
 
     switch (ev.EventClass) {
     case CreateBrushEvent::kClass:

@@ -51,6 +51,7 @@ CPlayBackPaintCanvas::CPlayBackPaintCanvas(const char* scratchPath, const char* 
     }
     auto recorded = std::make_unique<CDatabase>(recordedPath, kRecordedCacheSize);
     if (!recorded->IsOpen()) return;
+    m_nRecordedPosition = recorded->GetStoredHistoryPosition();
     m_pRecordedDatabase = std::move(recorded);
     StartOver(false);
 }
@@ -99,7 +100,9 @@ void CPlayBackPaintCanvas::Pump() {
 int CPlayBackPaintCanvas::GetMaxStroke() { return m_pRecordedDatabase ? m_pRecordedDatabase->GetMaxStroke(-1) : 0; }
 
 int CPlayBackPaintCanvas::GetMaxEventIndex() {
-    return m_pRecordedDatabase ? m_pRecordedDatabase->GetMaxEventIndex() : 0;
+    if (m_pRecordedDatabase == nullptr) return 0;
+    const int newest = m_pRecordedDatabase->GetMaxEventIndex();
+    return m_nRecordedPosition >= 0 && m_nRecordedPosition < newest ? m_nRecordedPosition : newest;
 }
 
 int CPlayBackPaintCanvas::PlayBackNextEvent(bool live) {

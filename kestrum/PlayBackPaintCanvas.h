@@ -28,7 +28,8 @@ public:
     // Starts the replay over on an emptied scratch document. The playback cursor.
     int PlayAgain();
     int PlayBackNext(int) { return 0; }
-    // Newest stroke number and newest event index of the recorded document (the canvas's own
+    // Newest stroke number and the event index the replay ends at: the recorded document's
+    // newest, or where its history stood when it was left after an undo (the canvas's own
     // history end stays reachable as CPaintCanvas::GetMaxEventIndex).
     int GetMaxStroke();
     int GetMaxEventIndex();
@@ -73,6 +74,9 @@ private:
     float m_fReplayBrushSettings[5];
     int m_nPlaybackCursor = 0;
     std::unique_ptr<CDatabase> m_pRecordedDatabase;
+    // Where the recorded document's history stands when it was left after an undo: the replay
+    // ends there, as the document shows it; -1 at the end of its log.
+    int m_nRecordedPosition = -1;
     // A replayed stroke has begun and not yet ended on this canvas.
     bool m_bReplayStrokeOpen = false;
     // Inside PlayBackSeekTo the view stays until the seek ends, when it follows the last stroke

@@ -52,23 +52,35 @@ inline float hypot_of(float x, float y) {
 
 // ---- random source ---------------------------------------------------------------------------
 
-GRand* g_rand_new() {
-    srand(static_cast<unsigned int>(time(nullptr)));
-    return new GRand{0};
+namespace {
+
+// One step of SplitMix64: the state advances by a constant, the result is the state mixed.
+unsigned long long NextRandom(GRand* rng) {
+    unsigned long long z = (rng->state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
 }
+
+// The seed of a stroke that starts at a point: the point's bits, so that strokes starting
+// elsewhere scatter differently.
+unsigned int StrokeSeed(float x, float y, float pressure) {
+    unsigned int bits[3];
+    std::memcpy(&bits[0], &x, 4);
+    std::memcpy(&bits[1], &y, 4);
+    std::memcpy(&bits[2], &pressure, 4);
+    return bits[0] * 73856093u ^ bits[1] * 19349663u ^ bits[2] * 83492791u;
+}
+
+}  // namespace
+
+GRand* g_rand_new() { return new GRand{0}; }
 
 void g_rand_free(GRand* rand) { delete rand; }
 
-double g_rand_double(GRand*) { return rand() / 2147483647.0; }
+double g_rand_double(GRand* rng) { return static_cast<double>(NextRandom(rng) >> 11) * (1.0 / 9007199254740992.0); }
 
-unsigned int g_rand_int(GRand*) {
-    unsigned int result = 0;
-    for (int k = 0; k < 4; k++) {
-        unsigned int byte = static_cast<unsigned int>(rand() / 2147483647.0 * 255);
-        result |= (byte & 0xffu) << (8 * k);
-    }
-    return result;
-}
+unsigned int g_rand_int(GRand* rng) { return static_cast<unsigned int>(NextRandom(rng) >> 32); }
 
 float rand_gauss(GRand* rng) {
     unsigned int a = g_rand_int(rng);
@@ -77,7 +89,7 @@ float rand_gauss(GRand* rng) {
     return static_cast<float>(sum * 5.28596089837e-5 - 3.46410161514);
 }
 
-void g_rand_set_seed(GRand*, unsigned int) {}
+void g_rand_set_seed(GRand* rng, unsigned int seed) { rng->state = seed; }
 void g_rand_set_seed_array(GRand*, const unsigned int*, unsigned int) {}
 
 // ---- colour conversions ----------------------------------------------------------------------
@@ -623,6 +635,8 @@ void Brush::stroke_to_point(Surface* surface, float x, float y, float pressure, 
 
     if (dtime < 0.0) KS_TRACE("Time jumped backwards by dtime=%f seconds!\n", dtime);
     if (!(dtime > 0.0)) dtime = 0.0001;
+    // A new stroke draws its random values from its own start.
+    if (dtime > 5.0) g_rand_set_seed(rng, StrokeSeed(x, y, pressure));
 
     if (dtime > 0.1 && pressure != 0.0f && s.track_pressure == 0.0f) {
         // Touch-down after a pause: move there without paint first.
@@ -837,6 +851,7 @@ void Brush::stroketo(Surface* surface, float x, float y, float pressure, double 
 
 void Brush::begin_stroke() {
     states = DabState{};
+    g_rand_set_seed(rng, 0);
     smudge_sample_due_ = false;
     m_OldPoint.clear();
 }

@@ -9,10 +9,11 @@
 
 class Surface;
 
-// The random source of a brush. Every brush draws from the process-wide C library generator;
-// the record only exists so that each brush owns "its" source.
+// The random source of a brush: its own generator, started again at the first point of every
+// stroke from that point, so that a stroke painted again from its recorded points (a replay)
+// draws the same random dabs whatever the brush painted before.
 struct GRand {
-    int unused;
+    unsigned long long state;
 };
 
 GRand* g_rand_new();

@@ -4,7 +4,8 @@
 // recent-documents list; files handed over (images become layers, documents open without a save
 // path); copy and paste through the clipboard file; an export that cannot be rendered, and a
 // damaged image imported, say why and leave nothing behind; a working file that can no longer be
-// written is said at once and Save As carries the drawing on.
+// written is said at once and Save As carries the drawing on; pastes made after an undone one and
+// a move of the view with the arrow keys show where the saved document holds them.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -625,4 +626,50 @@ TEST_F(Documents, AWorkingFileThatCanNoLongerBeWrittenIsSaidAtOnceAndSaveAsCarri
     EXPECT_EQ(harness.sheet(), nullptr);
     harness.key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(StoredStrokeCount(rescued), kept + 1);
+}
+
+TEST_F(Documents, PastesAfterAnUndoneOneAndArrowKeysShowWhatTheSavedDocumentHolds) {
+    paint(300, 500, midY);
+    // What the GL view shows once the canvas has refreshed (a moved view waits for a command
+    // that refreshes it, as on the screen).
+    auto settled = [&] {
+        {
+            GLContextScope context;
+            ZPD_WaitRefreshed2(canvas());
+        }
+        harness.pumpFrames(3);
+        return harness.grab();
+    };
+    // Each command shown before the next, as a person sees it.
+    auto command = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, int times = 1) {
+        for (int i = 0; i < times; ++i) harness.key(key, modifiers);
+        settled();
+    };
+    command(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_EQ(harness.sheet(), nullptr);
+    command(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(ZPD_Layer_GetCount(canvas()), 2);
+    command(Qt::Key_Z, Qt::ControlModifier, 2);
+    ASSERT_EQ(ZPD_Layer_GetCount(canvas()), 1);
+    command(Qt::Key_Left, Qt::NoModifier, 20);
+    command(Qt::Key_V, Qt::ControlModifier);
+    command(Qt::Key_Right, Qt::NoModifier, 20);
+    command(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(ZPD_Layer_GetCount(canvas()), 3);
+    const QImage shown = settled();
+
+    const fs::path saved = harness.documentsFolder() / "pastes.qvdb";
+    saveAs(saved);
+    controller().newButtonPressed();
+    open(saved);
+    ASSERT_EQ(ZPD_Layer_GetCount(canvas()), 3);
+    ASSERT_TRUE(waitPainted(400, midY));
+    const QImage reopened = settled();
+    ASSERT_EQ(shown.size(), reopened.size());
+    // The canvas between the tool panel on the left, the panels on the right and the bars above
+    // (the tool pressed after opening differs there).
+    int differing = 0;
+    for (int y = 60; y < shown.height(); ++y)
+        for (int x = 60; x < shown.width() - 220; ++x) differing += shown.pixel(x, y) != reopened.pixel(x, y);
+    EXPECT_EQ(differing, 0);
 }

@@ -273,3 +273,39 @@ TEST_F(ImportTest, CorruptOrHugeImageFilesAreRefusedBeforeAnythingIsImported) {
     EXPECT_EQ(ZPD_Layer_Add_ImageData(handle, 1, pixels.data(), 100000, 100000, 0, 0), -1);
     EXPECT_EQ(Events().size(), n);
 }
+
+// Pastes as the host makes them (a new layer above the active one, the picture at the view's
+// centre) while the view is being moved: the layers made then show where the document holds
+// their cells, after an undone paste as without one.
+TEST_F(ImportTest, PastesMadeWhileTheViewMovesShowWhereTheDocumentHoldsThem) {
+    const std::vector<unsigned char> picture = Solid(48, 40, 0, 160, 0, 255);
+    auto paste = [&] {
+        const ZP_RECT v = canvas()->GetPos();
+        const int layer = ZPD_Layer_Add2(handle, ZPD_Layer_GetOrder(handle, ZPD_Layer_GetActive(handle)) + 1, 0);
+        ASSERT_GE(layer, 0);
+        ASSERT_EQ(ZPD_LayerPaint_ImportImageData(handle, layer, picture.data(), 48, 40, v.x + v.width / 2 - 24,
+                                                 v.y + v.height / 2 - 20),
+                  0);
+    };
+    for (bool undone : {false, true}) {
+        SCOPED_TRACE(undone ? "after an undone paste" : "without an undo");
+        OpenAnother(undone);
+        ASSERT_GE(ZPD_Layer_Add_ImageData(handle, 1, picture.data(), 48, 40, 104, 108), 0);
+        ASSERT_TRUE(PumpUntilIdle());
+        if (undone) {
+            paste();
+            ASSERT_TRUE(PumpUntilIdle());
+            ASSERT_EQ(ZPD_UndoStroke(handle), 0);
+            ASSERT_EQ(ZPD_UndoStroke(handle), 0);
+        }
+        // The view moves, and a paste comes before the refresh that follows a move.
+        ZPD_MoivingToPos(handle, ZP_RECT{-80, 0, kSize, kSize});
+        paste();
+        ASSERT_TRUE(PumpUntilIdle());
+        ZPD_MoivingToPos(handle, ZP_RECT{0, 0, kSize, kSize});
+        paste();
+        const std::vector<unsigned char> shown = Shown();
+        Reopen();
+        EXPECT_TRUE(Shown() == shown);
+    }
+}

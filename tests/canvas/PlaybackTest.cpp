@@ -228,6 +228,45 @@ TEST_F(PlaybackTest, StrokesAfterADroppedBranchReplayToTheOriginalsPixels) {
     ExpectSameCellsAsRecorded();
 }
 
+// A brush changed between an undo and the next stroke: the replay paints that stroke with the
+// changed brush, as the document holds it.
+TEST_F(PlaybackTest, ABrushChangedAfterAnUndoPaintsTheNextStrokeAsTheDocumentHoldsIt) {
+    const struct {
+        const char* name;
+        int setting;  // -1: the brush is replaced by the entry
+        float value;
+        const char* entry;
+    } cases[] = {
+        {"wider", 3, 3.2f, nullptr},
+        {"narrower", 3, 0.4f, nullptr},
+        {"fainter", 0, 0.3f, nullptr},
+        {"another brush", -1, 0.0f, "Deco_2.bru"},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        OpenAnother(i);
+        void* b = Brush();
+        Stroke(b, 0x0000FF, 20, 20, 200, 60);
+        ASSERT_EQ(ZPD_UndoStroke(handle), 0);
+        if (cases[i].setting >= 0) {
+            ZPD_SetBrushParam(handle, b, cases[i].setting, cases[i].value);
+        } else {
+            ZPD_DestroyBursh(handle, b);
+            brushes.clear();
+            b = ZPD_CreateBrushFromPackage(handle, cases[i].entry);
+            ASSERT_NE(b, nullptr);
+            brushes.push_back(b);
+        }
+        Stroke(b, 0x00FF00, 30, 200, 220, 120);
+        Close();
+        OpenPlayback();
+        PlayToEnd();
+        ExpectSameCellsAsRecorded();
+        ClosePlayback();
+        std::filesystem::remove(scratch);
+    }
+}
+
 TEST_F(PlaybackTest, EditingFromAPointOfTheReplayContinuesThatHistory) {
     RecordTypical();
     Close();

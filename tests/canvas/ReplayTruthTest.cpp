@@ -1,0 +1,226 @@
+// Random histories, replayed: whatever mix of strokes, brush and colour changes, undos, redos,
+// layer commands, text changes and pastes a document was made with, its replay to the end shows
+// exactly the document's pixels, layer by layer, and editing from the end of the replay gives
+// back the same drawing.
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <sstream>
+
+#include "CanvasTestUtil.h"
+#include "kestrum/TextLayer.h"
+
+using namespace canvas_test;
+
+namespace {
+
+// What a host can read of one layer through the exports.
+struct LayerState {
+    int id = 0, type = 0, alpha = 0, offsetX = 0, offsetY = 0;
+    bool visible = false;
+    int left = 0, top = 0, width = 0, height = 0;  // the inked pixels' box, in canvas pixels
+    std::vector<unsigned char> pixels;
+    std::string text;
+    bool operator==(const LayerState& o) const {
+        return id == o.id && type == o.type && alpha == o.alpha && offsetX == o.offsetX && offsetY == o.offsetY &&
+               visible == o.visible && left == o.left && top == o.top && width == o.width && height == o.height &&
+               pixels == o.pixels && text == o.text;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const LayerState& s) {
+    size_t inked = 0;
+    for (size_t i = 3; i < s.pixels.size(); i += 4) inked += s.pixels[i] != 0;
+    return out << "{layer " << s.id << " type " << s.type << " alpha " << s.alpha << " offset " << s.offsetX << ","
+               << s.offsetY << " visible " << s.visible << " inked box " << s.left << "," << s.top << " " << s.width
+               << "x" << s.height << " inked " << inked << " text \"" << s.text << "\"}";
+}
+
+// The pixels of a layer's copy (w x h, its top left at canvas x, y) within their inked box, which goes
+// into the state; none when nothing is inked. Cells that hold nothing (an undone stroke's, a
+// cleared one) do not count.
+std::vector<unsigned char> Inked(const std::vector<unsigned char>& px, int w, int h, int x, int y, LayerState& s) {
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            if (px[(size_t(j) * w + i) * 4 + 3] != 0) {
+                x0 = std::min(x0, i), x1 = std::max(x1, i), y0 = std::min(y0, j), y1 = std::max(y1, j);
+            }
+    if (x1 < 0) return {};
+    // Rows come bottom first.
+    s.left = x + x0, s.top = y + (h - 1 - y1), s.width = x1 - x0 + 1, s.height = y1 - y0 + 1;
+    std::vector<unsigned char> out;
+    for (int j = y0; j <= y1; ++j)
+        out.insert(out.end(), px.begin() + (size_t(j) * w + x0) * 4, px.begin() + (size_t(j) * w + x1 + 1) * 4);
+    return out;
+}
+
+// The layers bottom to top.
+std::vector<LayerState> LayersOf(CanvasHandle h) {
+    std::vector<LayerState> out;
+    const int count = ZPD_Layer_GetCount(h);
+    for (int order = 0; order < count; ++order) {
+        LayerState s;
+        s.id = ZPD_Layer_GetIDWithOrder(h, order);
+        s.type = ZPD_Layer_GetType(h, s.id);
+        s.alpha = ZPD_Layer_GetAlpha(h, s.id);
+        s.visible = ZPD_Layer_IsVisible(h, s.id);
+        ZPD_Layer_GetOffset(h, s.id, &s.offsetX, &s.offsetY);
+        if (s.type == TEXT_LAYER) {
+            char text[256] = {};
+            ZPD_LayerText_GetText(h, s.id, text, sizeof text - 1);
+            s.text = text;
+        } else {
+            int x = 0, y = 0, w = 0, hh = 0;
+            ZPD_GetBoundRect(h, s.id, &x, &y, &w, &hh);
+            int cw = w + 64, ch = hh + 64;
+            std::vector<unsigned char> px(size_t(cw) * ch * 4);
+            if (ZPD_Layer_CopyToImageBuf(h, s.id, px.data(), &cw, &ch) == 0) s.pixels = Inked(px, cw, ch, x, y, s);
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+class ReplayTruthTest : public CanvasTest, public ::testing::WithParamInterface<unsigned> {
+protected:
+    void TearDown() override {
+        if (pb != nullptr) ZPD_PB_Close_Database(pb);
+        pb = nullptr;
+        CanvasTest::TearDown();
+    }
+
+    // One random history of at least `steps` steps on the open canvas.
+    void RandomHistory(unsigned seed, int steps) {
+        std::mt19937 random(seed);
+        auto pick = [&](int n) { return int(random() % unsigned(n)); };
+        auto real = [&](float lo, float hi) { return lo + (hi - lo) * float(random() % 1000) / 1000.0f; };
+        const char* const kBrushes[] = {"brush_1.bru", "brush_3.bru", "brush_7.bru", "Deco_1.bru", "Deco_2.bru"};
+        void* brush = Brush();
+        unsigned colour = 0x0000FF;
+        const std::string font = GetTextLayerFallbackFont();
+        std::vector<unsigned char> picture(40 * 30 * 4);
+        for (size_t i = 0; i < picture.size(); i += 4) {
+            picture[i] = (unsigned char)(i * 7);
+            picture[i + 1] = 200;
+            picture[i + 2] = (unsigned char)(i / 3);
+            picture[i + 3] = 255;
+        }
+        auto anyLayer = [&] { return ZPD_Layer_GetIDWithOrder(handle, pick(ZPD_Layer_GetCount(handle))); };
+        bool pasted = false;
+        for (int step = 0; step < steps || !pasted; ++step) {
+            const int what = step == steps / 2 && !pasted ? 99 : pick(100);
+            trail << what << " ";
+            if (what < 30) {
+                const int x0 = pick(kSize), y0 = pick(kSize);
+                Stroke(brush, colour, x0, y0, x0 + pick(120) - 60, y0 + pick(120) - 60, 4 + pick(6));
+            } else if (what < 38) {
+                static const struct {
+                    int setting;
+                    float lo, hi;
+                } kSettings[] = {{0, 0.3f, 1.0f}, {3, 0.5f, 3.2f}, {4, 0.1f, 1.0f}, {2, 0.5f, 3.0f}};
+                const auto& s = kSettings[pick(4)];
+                ZPD_SetBrushParam(handle, brush, s.setting, real(s.lo, s.hi));
+            } else if (what < 42) {
+                // The host's brush switch: the old one goes before the new one is made.
+                ZPD_DestroyBursh(handle, brush);
+                brushes.erase(std::find(brushes.begin(), brushes.end(), brush));
+                brush = ZPD_CreateBrushFromPackage(handle, kBrushes[pick(5)]);
+                ASSERT_NE(brush, nullptr);
+                brushes.push_back(brush);
+            } else if (what < 46) {
+                colour = unsigned(random()) & 0xFFFFFFu;
+            } else if (what < 60) {
+                for (int n = 1 + pick(3); n > 0; --n) ZPD_UndoStroke(handle);
+            } else if (what < 67) {
+                for (int n = 1 + pick(2); n > 0; --n) ZPD_RedoStroke(handle);
+            } else if (what < 71) {
+                ZPD_Layer_Add(handle, pick(ZPD_Layer_GetCount(handle) + 1));
+            } else if (what < 73) {
+                ZPD_Layer_Delete(handle, anyLayer(), false);
+            } else if (what < 76) {
+                ZPD_Layer_ChangeOrder(handle, anyLayer(), pick(ZPD_Layer_GetCount(handle)));
+            } else if (what < 79) {
+                ZPD_Layer_SetOffset(handle, anyLayer(), pick(41) - 20, pick(41) - 20);
+            } else if (what < 84) {
+                ZPD_Layer_SetActive(handle, anyLayer());
+            } else if (what < 87) {
+                ZPD_Layer_SetAlpha(handle, anyLayer(), 40 + pick(216), true);
+            } else if (what < 90) {
+                const int id = anyLayer();
+                ZPD_Layer_SetVisible(handle, id, !ZPD_Layer_IsVisible(handle, id));
+            } else if (what < 93) {
+                const int id = ZPD_Layer_Add2(handle, pick(ZPD_Layer_GetCount(handle) + 1), TEXT_LAYER);
+                if (id >= 0) ZPD_LayerText_SetFont(handle, id, font.c_str(), 24 + pick(24), 0);
+            } else if (what < 97) {
+                const int id = anyLayer();
+                if (ZPD_Layer_GetType(handle, id) == TEXT_LAYER)
+                    ZPD_LayerText_SetText(handle, id, ("step" + std::to_string(step)).c_str());
+            } else {
+                // A paste, as the host makes it: a new layer above the active one, the picture in it.
+                const int layer =
+                    ZPD_Layer_Add2(handle, ZPD_Layer_GetOrder(handle, ZPD_Layer_GetActive(handle)) + 1, 0);
+                ASSERT_GE(layer, 0);
+                ASSERT_EQ(ZPD_LayerPaint_ImportImageData(handle, layer, picture.data(), 40, 30, pick(200), pick(200)),
+                          0);
+                pasted = true;
+            }
+            ASSERT_TRUE(PumpUntilIdle());
+        }
+    }
+
+    // Replays the document at `recorded` live to its end.
+    void ReplayToEnd(const std::string& recorded) {
+        scratch = dir.file("scratch.qvdb");
+        pb = ZPD_PB_OpenDatabaseAndTable2(scratch.c_str(), recorded.c_str(), HostCallback, ZP_RECT{0, 0, kSize, kSize});
+        ASSERT_NE(pb, nullptr);
+        int steps = 0;
+        while (ZPD_PB_PlayBackNextEvent(pb, true) >= 0) ASSERT_LT(++steps, 1000000);
+    }
+    std::vector<unsigned char> ShownPB() {
+        float mvp[16];
+        cMat4OrthographicProjection(mvp, 0, float(kSize), 0, float(kSize), -1, 1);
+        CPaintCanvas* player = static_cast<CPaintCanvas*>(pb->canvas);
+        ZPD_StartRefreshing(pb);
+        for (int frame = 0; frame < 100000 && player->GetRefreshStatus() != REFRESH_STATUS_IDLE; ++frame) {
+            for (int kind = 0; kind < 3; ++kind) ZPD_Set_GLShaderMatrix(pb, kind, mvp);
+            ZPD_Set_ViewWindowSize(pb, kSize, kSize);
+            ZPD_CanvasDisplayPrepare(pb);
+        }
+        return Pixels(player->GetCompositeTexture());
+    }
+
+    std::ostringstream trail;
+    std::string scratch;
+    CanvasHandle pb = nullptr;
+};
+
+}  // namespace
+
+TEST_P(ReplayTruthTest, ReplayToTheEndAndEditingFromThereShowTheDocumentsPixels) {
+    RandomHistory(GetParam(), 200);
+    SCOPED_TRACE("steps: " + trail.str());
+    const std::vector<LayerState> drawn = LayersOf(handle);
+    const std::vector<unsigned char> shown = Shown();
+    // The replay reads a copy of the document, as the application's replay does.
+    const std::string recorded = dir.file("recorded.qvdb");
+    ASSERT_EQ(ZPD_SaveCopyTo(handle, recorded.c_str()), ZPD_COPY_OK);
+    Close();
+
+    ReplayToEnd(recorded);
+    EXPECT_EQ(LayersOf(pb), drawn);
+    EXPECT_TRUE(ShownPB() == shown);
+
+    ASSERT_EQ(ZPD_PB_EnterEdit(pb, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), pb);
+    ZPD_PB_Close_Database(pb);
+    pb = nullptr;
+    path = scratch;
+    Open();
+    EXPECT_EQ(LayersOf(handle), drawn);
+    EXPECT_TRUE(Shown() == shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ReplayTruthTest, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                             return "Seed" + std::to_string(info.param);
+                         });
