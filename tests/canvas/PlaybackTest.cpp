@@ -490,6 +490,8 @@ struct UnfitFolder {
     const char* says;
 };
 
+void PrintTo(const UnfitFolder& f, std::ostream* os) { *os << f.name; }
+
 class PrivateTempDirectoryUnfit : public ::testing::TestWithParam<UnfitFolder> {};
 
 TEST_P(PrivateTempDirectoryUnfit, IsRefusedWithALineSayingWhyAndTheUsersCachesFolderTakesIt) {

@@ -89,6 +89,8 @@ struct NoListFile {
     const char* says;
 };
 
+void PrintTo(const NoListFile& f, std::ostream* os) { *os << f.name; }
+
 class NameListNoFileTest : public NameListTest, public ::testing::WithParamInterface<NoListFile> {};
 
 TEST_P(NameListNoFileTest, IsNotReadAndOneLineSaysWhy) {
