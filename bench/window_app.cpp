@@ -135,7 +135,10 @@ bool plantHostile(int kind, const std::filesystem::path& home, const std::filesy
         }();
         std::ofstream out(favourites, std::ios::binary);
         for (int i = 0; i < 200; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
-        return static_cast<bool>(out);
+        out.close();
+        // on the disk before the clock starts: the start is not charged with the write-back
+        sync();
+        return !out.fail();
     }
     case kManyRecentDocuments: {
         std::filesystem::create_directories(config / "Pelorin");
