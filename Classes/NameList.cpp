@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
+#include "BoundedFile.h"
 #include "platform/CCFileUtils.h"
 
 namespace NameList {
@@ -19,6 +19,12 @@ const char* const kPreviewSuffix = "_prev.png";
 const char* const kImageSuffix = ".png";
 
 namespace {
+
+// The longest part of a skipped entry a message quotes.
+constexpr size_t kQuotedBytes = 80;
+
+// White space between names, as the C locale has it.
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool hasControlCharacter(const std::string& name) {
     for (unsigned char c : name) {
@@ -49,22 +55,75 @@ bool writeAll(int fd, const std::string& data) {
 
 std::vector<std::string> read(const std::string& path, const Check& check, std::vector<std::string>* refused) {
     std::vector<std::string> names;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const pel2d::BoundedFile file = pel2d::readBoundedFile(path, kMaxFileBytes);
+    if (file.status == pel2d::BoundedFile::Status::Missing) {
         return names;
     }
-    std::string word;
-    while (in >> word) {
+    if (!file.ok()) {
+        std::fprintf(stderr, "Pelorin: %s is not read: %s\n", path.c_str(), file.why.c_str());
+        return names;
+    }
+    const std::string& text = file.bytes;
+    size_t end = text.size();
+    if (file.truncated) {
+        // the bound may have cut the last word
+        while (end > 0 && !isBlank(text[end - 1])) {
+            --end;
+        }
+    }
+    size_t entries = 0;
+    size_t skipped = 0;
+    std::string firstSkipped;
+    const char* firstReason = nullptr;
+    bool moreEntries = false;
+    size_t pos = 0;
+    while (true) {
+        while (pos < end && isBlank(text[pos])) {
+            ++pos;
+        }
+        if (pos >= end) {
+            break;
+        }
+        if (entries == kMaxEntries) {
+            moreEntries = true;
+            break;
+        }
+        const size_t start = pos;
+        while (pos < end && !isBlank(text[pos])) {
+            ++pos;
+        }
+        std::string word = text.substr(start, pos - start);
+        ++entries;
         const char* reason = check ? check(word) : nullptr;
         if (reason != nullptr) {
-            std::fprintf(stderr, "Pelorin: %s: the entry \"%.80s%s\" is skipped: %s\n", path.c_str(), word.c_str(),
-                         word.size() > 80 ? "..." : "", reason);
+            if (skipped++ == 0) {
+                firstSkipped = word;
+                firstReason = reason;
+            }
             if (refused != nullptr) {
-                refused->push_back(word);
+                refused->push_back(std::move(word));
             }
             continue;
         }
-        names.push_back(word);
+        names.push_back(std::move(word));
+    }
+    // one line for the whole file, however much of it is skipped
+    std::string said;
+    auto say = [&said](const std::string& part) { said += (said.empty() ? "" : "; ") + part; };
+    if (skipped > 0) {
+        const std::string quoted =
+            "\"" + firstSkipped.substr(0, kQuotedBytes) + (firstSkipped.size() > kQuotedBytes ? "...\"" : "\"");
+        say(skipped == 1
+                ? "the entry " + quoted + " is skipped: " + firstReason
+                : std::to_string(skipped) + " entries are skipped (the first, " + quoted + ": " + firstReason + ")");
+    }
+    if (moreEntries) {
+        say("only its first " + std::to_string(kMaxEntries) + " entries are read");
+    } else if (file.truncated) {
+        say("only its first " + std::to_string(kMaxFileBytes) + " bytes are read (" + file.why + ")");
+    }
+    if (!said.empty()) {
+        std::fprintf(stderr, "Pelorin: %s: %s\n", path.c_str(), said.c_str());
     }
     return names;
 }

@@ -3,9 +3,11 @@
 // space (spaces, tabs, line ends); blank lines and extra spaces mean nothing, and a file that
 // cannot be opened reads as an empty list. Written lists hold one name a line.
 //
-// Every name read is checked before it is taken; a name that fails is skipped with a line on
-// standard error that names the file, the entry and the reason, so that one bad entry never hides
-// the rest of the list nor reaches the code that sizes buffers or looks images up by it.
+// Every name read is checked before it is taken; a name that fails is skipped, so that one bad
+// entry never hides the rest of the list nor reaches the code that sizes buffers or looks images
+// up by it. A list is read only from a regular file (never a FIFO, a device or a folder, which
+// could stall or swamp the start), and only up to its first kMaxEntries entries and kMaxFileBytes
+// bytes. Whatever is skipped or left unread is said in one line on standard error per file.
 #ifndef PELORIN_CLASSES_NAMELIST_H
 #define PELORIN_CLASSES_NAMELIST_H
 
@@ -22,6 +24,11 @@ constexpr size_t kMaxBrushNameBytes = 59;
 /// buffer with its terminating NUL.
 constexpr size_t kBackgroundNameBufferSize = 512;
 constexpr size_t kMaxBackgroundNameBytes = kBackgroundNameBufferSize - 5;
+/// The most entries a list holds: each category list of the favourite-brush panel numbers its
+/// buttons tab x 100 + entry, so a 101st entry would take the tag of the next tab's first.
+constexpr size_t kMaxEntries = 100;
+/// The most bytes of a list file read: far more than kMaxEntries names of the longest kind.
+constexpr size_t kMaxFileBytes = 1 << 20;
 /// Suffix of a brush's preview image, and of a background image.
 extern const char* const kPreviewSuffix;
 extern const char* const kImageSuffix;
@@ -29,8 +36,9 @@ extern const char* const kImageSuffix;
 /// Why a name is refused, or null when it is taken.
 using Check = std::function<const char*(const std::string& name)>;
 
-/// The names of the file in order, each passed through check (null takes every word). The words
-/// refused are appended to `refused` when given, so that a list written back loses none of them.
+/// The names of the file in order, each passed through check (null takes every word), up to the
+/// bounds above. The words refused are appended to `refused` when given, so that a list written
+/// back loses none of them.
 std::vector<std::string> read(const std::string& path, const Check& check, std::vector<std::string>* refused = nullptr);
 /// Writes the names, one a line, into a temporary file beside path that is synced and renamed
 /// over it: the file is either the old list or the whole new one. False (with a line on standard

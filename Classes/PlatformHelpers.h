@@ -13,7 +13,8 @@
 std::string getDocumentPath();
 /// The application's caches folder ($XDG_CACHE_HOME/pelorin, mode 0700), created when missing.
 std::string getCachesPath();
-/// The private temporary folder of the library (mode 0700, never a shared name).
+/// The private temporary folder of the library, this user's alone (mode 0700, never a link), the same
+/// at every call and in every run; "" (with a line on standard error) when none can be had.
 std::string getTempPath();
 /// Seconds since 1970, with fractions.
 double getTimeSince1970();

@@ -4,14 +4,16 @@
 // idle and while a synthetic drag paints, against the engine's frame driver with an empty scene.
 //
 // The start-up figures come from new processes (fresh folders each; a second launch on the same
-// folders, which copies the working file aside first, is measured too). Mesa's shader cache is
-// warm for both programs, as on a user's machine after the first start.
+// folders, which copies the working file aside first, is measured too, and so are first starts
+// on accounts holding files that must not stall or swamp the start). Mesa's shader cache is warm
+// for both programs, as on a user's machine after the first start.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTimer>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,6 +22,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -112,8 +116,47 @@ std::string userShaderCache() {
            "/mesa_shader_cache";
 }
 
+// Files of the user's that would stall or swamp a start, planted in the account's folders.
+enum Hostile { kFavouritesFifo = 3, kHugeFavourites = 4, kManyRecentDocuments = 5 };
+
+// Plants the hostile file of that kind (an ordinary account for any other).
+bool plantHostile(int kind, const std::filesystem::path& home, const std::filesystem::path& config) {
+    const std::filesystem::path favourites = home / "Documents" / "favouritebrushconfig.txt";
+    std::filesystem::create_directories(home / "Documents");
+    switch (kind) {
+    case kFavouritesFifo:
+        return mkfifo(favourites.c_str(), 0600) == 0;
+    case kHugeFavourites: {
+        // 200 MiB of good names
+        const std::string block = [] {
+            std::string b;
+            while (b.size() < (1 << 20)) b += "brush_1\npen_3\nbrush_5\n";
+            return b.substr(0, 1 << 20);
+        }();
+        std::ofstream out(favourites, std::ios::binary);
+        for (int i = 0; i < 200; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        out.close();
+        // on the disk before the clock starts: the start is not charged with the write-back
+        sync();
+        return !out.fail();
+    }
+    case kManyRecentDocuments: {
+        std::filesystem::create_directories(config / "Pelorin");
+        std::ofstream out(config / "Pelorin" / "Pelorin.conf");
+        out << "[General]\nRecentDocuments=";
+        for (int i = 0; i < 100000; ++i) out << (i > 0 ? ", " : "") << "/home/someone/drawing-" << i << ".qvdb";
+        out << "\n";
+        return static_cast<bool>(out);
+    }
+    default:
+        return true;
+    }
+}
+
 // Process start to first frame: Pelorin (range 0: a first run in fresh folders; 1: a later run,
-// which copies the previous working file aside first) or the bare window (range 2).
+// which copies the previous working file aside first; 3-5: a first run whose account holds a
+// hostile file, the favourite-brush list as a FIFO or of 200 MiB, or 100,000 recent documents in
+// the settings) or the bare window (range 2).
 void BM_StartToFirstFrame(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const std::string program = kind == 2 ? PELORIN_BARE_WINDOW : PELORIN_APP_EXECUTABLE;
@@ -121,6 +164,10 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
         pelorin_test::TempDir folders;
+        if (!plantHostile(kind, folders.path(), folders.path() / "config")) {
+            state.SkipWithError("the hostile file cannot be planted");
+            return;
+        }
         const auto environment = environmentWith({{"HOME", folders.path().string()},
                                                   {"XDG_CACHE_HOME", (folders.path() / "cache").string()},
                                                   {"XDG_CONFIG_HOME", (folders.path() / "config").string()},
@@ -141,10 +188,15 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     state.counters["ms"] = 1000 * total / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_StartToFirstFrame)
-    ->ArgName("program")  // 0 Pelorin first run, 1 Pelorin later run, 2 bare QOpenGLWidget window
+    // 0 Pelorin first run, 1 Pelorin later run, 2 bare QOpenGLWidget window, 3 favourites as a
+    // FIFO, 4 favourites of 200 MiB, 5 100,000 recent documents
+    ->ArgName("program")
     ->Arg(2)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(kFavouritesFifo)
+    ->Arg(kHugeFavourites)
+    ->Arg(kManyRecentDocuments)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

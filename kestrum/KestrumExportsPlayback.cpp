@@ -27,11 +27,33 @@ CPlayBackPaintCanvas* PB(CanvasHandle handle) {
     return dynamic_cast<CPlayBackPaintCanvas*>(C(handle));
 }
 
-// True for a folder of this user that no one else can enter, reached without a link.
-bool IsPrivateFolder(const std::string& path) {
+// Why the folder at path is not this user's alone (reached without a link, owned by the user,
+// no one else may enter it), or "" when it is.
+std::string NotPrivate(const std::string& path) {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+    if (lstat(path.c_str(), &st) != 0) return std::string("it cannot be examined: ") + std::strerror(errno);
+    if (S_ISLNK(st.st_mode)) return "it is a link";
+    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+    if (st.st_uid != getuid()) return "it belongs to user " + std::to_string(st.st_uid);
+    if ((st.st_mode & 077) != 0) return "others may enter it";
+    return "";
+}
+
+// The folder at path, made (mode 0700) when missing; false, with a line saying why, when it is
+// not this user's alone.
+bool MakePrivateFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "kestrum: the private temporary folder %s cannot be made: %s\n", path.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    const std::string why = NotPrivate(path);
+    if (!why.empty()) {
+        std::fprintf(stderr, "kestrum: %s is not used as the private temporary folder: %s\n", path.c_str(),
+                     why.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool CopyOut(const std::string& path, char* dst, int size) {
@@ -127,25 +149,33 @@ KESTRUM_API CanvasHandle ZPD_PB_EnterEdit(CanvasHandle handle, const char* unuse
 // ---- private temporary folder --------------------------------------------------------------
 
 KESTRUM_API int KSPrivateTempDirectory(char* dst, int size) {
-    // The session's runtime folder is this user's alone; a folder of ours inside it is reused.
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
-        if (runtime[0] == '/' && IsPrivateFolder(runtime)) {
-            const std::string path = std::string(runtime) + "/pelorin";
-            if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return ZPD_ERR_SYSTEM;
-            if (IsPrivateFolder(path)) return CopyOut(path, dst, size) ? ZPD_OK : ZPD_ERR_BAD_ARGUMENT;
+    // One folder for this user, the same in every run, so that what one run leaves (the copied
+    // layer) the next one finds and nothing piles up: in the session's runtime folder, which is
+    // this user's alone, when there is one; else named after the user in the temporary folder.
+    // A name there that someone else took first is refused (and said), and the folder is made
+    // in the user's own caches folder instead, where no one else can take it.
+    std::vector<std::string> candidates;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/' && NotPrivate(runtime).empty()) {
+        candidates.push_back(std::string(runtime) + "/pelorin");
+    } else {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+        while (base.size() > 1 && base.back() == '/') base.pop_back();
+        candidates.push_back(base + "/pelorin-" + std::to_string(getuid()));
+        const char* cache = std::getenv("XDG_CACHE_HOME");
+        const char* home = std::getenv("HOME");
+        if (cache != nullptr && cache[0] == '/') {
+            candidates.push_back(std::string(cache) + "/pelorin-temporary");
+        } else if (home != nullptr && home[0] == '/') {
+            candidates.push_back(std::string(home) + "/.cache/pelorin-temporary");
         }
     }
-    // Otherwise a new folder whose name no one can guess ahead, made with mode 0700.
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    std::string pattern = base + "/pelorin-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()) == nullptr) return ZPD_ERR_SYSTEM;
-    const std::string path(buf.data());
-    if (IsPrivateFolder(path) && CopyOut(path, dst, size)) return ZPD_OK;
-    rmdir(path.c_str());
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        // the caches folder may not be there yet
+        if (i > 0) mkdir(candidates[i].substr(0, candidates[i].rfind('/')).c_str(), 0700);
+        if (MakePrivateFolder(candidates[i])) return CopyOut(candidates[i], dst, size) ? ZPD_OK : ZPD_ERR_BAD_ARGUMENT;
+    }
     return ZPD_ERR_SYSTEM;
 }
 

@@ -29,7 +29,9 @@
 #include "PlatformHelpers.h"
 #include "ShellBridge.h"
 #include "ShellBridgeQt.h"
+#include "TemporaryFolder.h"
 #include "cocoa/CCCLocale.h"
+#include "kestrum/HistoryEvents.h"
 #include "kestrum/kestrum.h"
 #include "platform/CCEGLViewProtocol.h"
 
@@ -68,6 +70,32 @@ bool isSoundDocument(const std::string& path) {
     }
     sqlite3_close(db);
     return sound;
+}
+
+// The drawing holds nothing the user made: no cell was ever written and its history holds no
+// event but the first layer that came with the new document (before the first stroke number)
+// and the choice of brushes: no stroke, no layer, text, background or image change. False when
+// it cannot be told.
+bool holdsNoWork(const std::string& path) {
+    sqlite3* db = nullptr;
+    bool empty = false;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* count = nullptr;
+        const char* const kWork =
+            "SELECT (SELECT COUNT(*) FROM StrokesDataInfo) + "
+            "(SELECT COUNT(*) FROM EventDataInfo WHERE EventClass NOT IN (?, ?, ?) "
+            "AND NOT (EventClass = ? AND StrokeID = 0))";
+        if (sqlite3_prepare_v2(db, kWork, -1, &count, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int(count, 1, EVENT_CREATE_BRUSH);
+            sqlite3_bind_int(count, 2, EVENT_DESTROY_BRUSH);
+            sqlite3_bind_int(count, 3, EVENT_SET_BRUSH_PARAM);
+            sqlite3_bind_int(count, 4, EVENT_LAYER_ADD);
+            empty = sqlite3_step(count) == SQLITE_ROW && sqlite3_column_int64(count, 0) == 0;
+        }
+        sqlite3_finalize(count);
+    }
+    sqlite3_close(db);
+    return empty;
 }
 
 }  // namespace
@@ -134,7 +162,7 @@ AppController::StartStatus AppController::start() {
 
     if (!makeFolders()) {
         failStart(StartStatus::NoFolders,
-                  QString("Pelorin cannot make its folders (%1, %2).")
+                  QString("Pelorin cannot make its folders (%1, %2, a private temporary folder: see the lines above).")
                       .arg(QString::fromStdString(getCachesPath()), QString::fromStdString(getDocumentPath())));
         return StartStatus::NoFolders;
     }
@@ -152,6 +180,9 @@ AppController::StartStatus AppController::start() {
         return StartStatus::NoFolders;
     }
     s_appControllerInstance = this;
+    // the temporary folder is shared by the user's instances: what killed runs left there goes
+    // when no other one runs
+    m_pTemporaryFolder = TemporaryFolder::hold(getTempPath());
     const std::string resources = applicationResourceFolder();
     KSSetResourceDirectory(resources.c_str());
     bool favouritesCopied = true;
@@ -294,10 +325,22 @@ void AppController::keepUnansweredRecoveryCopy() {
     // Each answer to the question about the last file removes the recovery copy: a copy that is
     // still there was never answered for (the run that asked stopped first). It is the drawing to
     // ask about again, never to be copied over. The working file is the drawing that run began,
-    // which the canvas view would discard: it is set aside, kept, and the user told where.
+    // which the canvas view would discard: it is set aside, kept, and the user told where; unless
+    // nothing was drawn in it, when it simply goes.
     m_strSourcePath = recoveryFilePath();
     const QString working = QString::fromStdString(workingFilePath());
     if (!QFileInfo(working).isFile()) {
+        return;
+    }
+    QString notice =
+        "Pelorin stopped last time before the question about the last file was answered; it is asked again.";
+    if (holdsNoWork(workingFilePath())) {
+        // nothing was drawn meanwhile: nothing to keep
+        for (const char* companion : {"", "-journal", "-wal", "-shm"}) {
+            RemoveFile((workingFilePath() + companion).c_str());
+        }
+        std::fprintf(stderr, "Pelorin: %s\n", notice.toUtf8().constData());
+        m_strPendingNotice = m_strPendingNotice.isEmpty() ? notice : m_strPendingNotice + "\n" + notice;
         return;
     }
     const QString aside = asideName("unanswered");
@@ -310,10 +353,7 @@ void AppController::keepUnansweredRecoveryCopy() {
         failStart(StartStatus::NoFolders, m_strStartFailure);
         return;
     }
-    const QString notice =
-        "Pelorin stopped last time before the question about the last file was answered; it is "
-        "asked again. The drawing begun meanwhile is kept as " +
-        aside + ".";
+    notice += " The drawing begun meanwhile is kept as " + aside + ".";
     std::fprintf(stderr, "Pelorin: %s\n", notice.toUtf8().constData());
     m_strPendingNotice = m_strPendingNotice.isEmpty() ? notice : m_strPendingNotice + "\n" + notice;
 }
@@ -409,6 +449,7 @@ void AppController::shutdown() {
     m_panelSegments = {};
     m_pWindow.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_pTemporaryFolder.reset();
     m_pLock.reset();  // unlocks
     if (s_appControllerInstance == this) {
         s_appControllerInstance = nullptr;

@@ -41,6 +41,7 @@ class QMenu;
 class QMessageBox;
 class QToolBar;
 class QWidget;
+class TemporaryFolder;
 
 namespace pel2d {
 struct CCPlatformEvent;
@@ -282,6 +283,7 @@ private:
     AppControllerOptions m_options;
     std::unique_ptr<AppDelegate> m_pAppDelegate;
     std::unique_ptr<QLockFile> m_pLock;
+    std::unique_ptr<TemporaryFolder> m_pTemporaryFolder;  // held while the application runs
     std::unique_ptr<MainWindow> m_pWindow;
     CIEAGLView* m_pGLView;  // owned by the window
     QToolBar* m_pToolBar;   // owned by the window

@@ -14,7 +14,8 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
-#include <QSettings>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "MainWindow.h"
 #include "PlatformHelpers.h"
 #include "PngWriter.h"
+#include "UserDefaults.h"
 #include "kestrum/kestrum.h"
 
 namespace {
@@ -41,8 +43,6 @@ constexpr const char* kClipboardFileName = "copy.png";
 constexpr const char* kRecentDocumentsKey = "RecentDocuments";
 // The exported picture: the whole drawing rendered into one display-sized square.
 constexpr int kExportSide = DrawView::kDisplaySize;
-
-QSettings userDefaults() { return QSettings(QSettings::UserScope, "Pelorin", "Pelorin"); }
 
 QString imageFilter() {
     QStringList patterns;
@@ -80,6 +80,12 @@ QString resolvedPath(const QString& path) {
     }
     const QString folder = info.absoluteDir().canonicalPath();
     return folder.isEmpty() ? info.absoluteFilePath() : folder + "/" + info.fileName();
+}
+
+// Something has the name, a file or not (a folder, a link, even one that leads nowhere).
+bool nameExists(const QString& path) {
+    struct stat info {};
+    return lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
 QString saveFailureReason(int code, const QString& path) {
@@ -137,6 +143,11 @@ bool AppController::isWorkingFile(const QString& path) const {
 
 bool AppController::openFile(const QString& path, ImagePlace place) {
     if (m_pAppDelegate == nullptr || !QFileInfo(path).isFile()) {
+        // a drawing's name that is no file (a folder, a link in a loop) is refused as a file that
+        // cannot be read; a name that does not exist is only answered no
+        if (m_pAppDelegate != nullptr && path.toLower().endsWith(QLatin1String(kDocumentType)) && nameExists(path)) {
+            canOpenDocument(path);
+        }
         return false;
     }
     const QString lower = path.toLower();
@@ -182,7 +193,7 @@ void AppController::openButtonPressed() {
 QString AppController::documentRefusal(const QString& path) const {
     const QFileInfo info(path);
     if (!info.isFile()) {
-        return "there is no such file";
+        return nameExists(path) ? "it cannot be read" : "there is no such file";
     }
     if (isWorkingFile(path)) {
         return "it is the working file that holds the open drawing; open the drawing you saved instead";
@@ -338,7 +349,10 @@ void AppController::saveAsButtonPressed() {
 
 // ---- recent documents --------------------------------------------------------------------------------------
 
-QStringList AppController::recentDocuments() const { return userDefaults().value(kRecentDocumentsKey).toStringList(); }
+QStringList AppController::recentDocuments() const {
+    // capped when read as well: a list written by anything else may be of any length
+    return UserDefaults::open()->value(kRecentDocumentsKey).toStringList().mid(0, kMaxRecentDocuments);
+}
 
 void AppController::noteRecentDocument(const QString& path) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
@@ -348,10 +362,10 @@ void AppController::noteRecentDocument(const QString& path) {
     while (list.size() > kMaxRecentDocuments) {
         list.removeLast();
     }
-    userDefaults().setValue(kRecentDocumentsKey, list);
+    UserDefaults::open()->setValue(kRecentDocumentsKey, list);
 }
 
-void AppController::clearRecentDocuments() { userDefaults().remove(kRecentDocumentsKey); }
+void AppController::clearRecentDocuments() { UserDefaults::open()->remove(kRecentDocumentsKey); }
 
 void AppController::rebuildRecentMenu() {
     if (m_recentMenu == nullptr) {

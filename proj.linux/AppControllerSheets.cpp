@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QTimer>
 #include <QUrl>
 
@@ -18,6 +17,7 @@
 #include "MainView.h"
 #include "MainWindow.h"
 #include "PlatformHelpers.h"
+#include "UserDefaults.h"
 
 namespace {
 
@@ -29,8 +29,6 @@ constexpr int kSaveDelayMs = 500;
 // The side of the question's icon.
 constexpr int kIconSide = 64;
 const char* const kCodeProperty = "pelorinReturnCode";
-
-QSettings userDefaults() { return QSettings(QSettings::UserScope, "Pelorin", "Pelorin"); }
 
 }  // namespace
 
@@ -62,8 +60,10 @@ QMessageBox* AppController::beginSheet(Sheet kind, const QString& message, const
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setText(message);
     sheet->setInformativeText(informative);
-    const QPixmap icon(QString::fromStdString(getPathForResource("Icon", "png")));
-    if (!icon.isNull()) {
+    if (kind == Sheet::Notice || kind == Sheet::CannotSave) {
+        // something went wrong: the warning sign, not the application's icon
+        sheet->setIcon(QMessageBox::Warning);
+    } else if (const QPixmap icon(QString::fromStdString(getPathForResource("Icon", "png"))); !icon.isNull()) {
         sheet->setIconPixmap(icon.scaled(kIconSide, kIconSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
     auto add = [sheet](const QString& title, QMessageBox::ButtonRole role, int code) -> QPushButton* {
@@ -139,9 +139,9 @@ void AppController::alertDidEnd(QMessageBox* sheet, int returnCode) {
         endOpenLastFile(returnCode);
     } else if (sheet == m_pAlertRate) {
         if (returnCode == kDefaultButton || returnCode == kAlternateButton) {
-            userDefaults().setValue("NoRate", true);
+            UserDefaults::open()->setValue("NoRate", true);
         }
-        const QString store = userDefaults().value("StorePageAddress").toString();
+        const QString store = UserDefaults::open()->value("StorePageAddress").toString();
         if (returnCode == kDefaultButton && !store.isEmpty()) {
             QDesktopServices::openUrl(QUrl(store));
         }
@@ -208,7 +208,7 @@ void AppController::alertIsApplyTransform() {
 }
 
 void AppController::rateApp() {
-    if (userDefaults().value("NoRate", false).toBool()) {
+    if (UserDefaults::open()->value("NoRate", false).toBool()) {
         return;
     }
     beginSheet(Sheet::Rate, "Rate the app please", "Rate it now", "No,thanks", "Remind me later",

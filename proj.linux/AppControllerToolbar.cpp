@@ -8,7 +8,6 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSettings>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -24,6 +23,7 @@
 #include "MainView.h"
 #include "MainWindow.h"
 #include "PlatformHelpers.h"
+#include "UserDefaults.h"
 
 namespace {
 
@@ -85,8 +85,6 @@ QString toolbarStateKey() { return QString("ToolbarState/") + AppController::kTo
 // The support forum page, a setting with a default.
 constexpr const char* kHelpAddressKey = "HelpPageAddress";
 constexpr const char* kDefaultHelpAddress = "https://pelorin.org/forum";
-
-QSettings userDefaults() { return QSettings(QSettings::UserScope, "Pelorin", "Pelorin"); }
 
 QIcon toolbarIcon(const char* image) {
     const QString file = QString::fromUtf8(image);
@@ -163,7 +161,7 @@ QWidget* AppController::toolbarGroup(const QString& identifier) const {
 }
 
 void AppController::restoreToolbarState() {
-    const QByteArray state = userDefaults().value(toolbarStateKey()).toByteArray();
+    const QByteArray state = UserDefaults::open()->value(toolbarStateKey()).toByteArray();
     if (!state.isEmpty() && m_pWindow != nullptr) {
         m_pWindow->restoreState(state);
     }
@@ -171,7 +169,7 @@ void AppController::restoreToolbarState() {
 
 void AppController::saveToolbarState() {
     if (m_pWindow != nullptr && m_pToolBar != nullptr) {
-        userDefaults().setValue(toolbarStateKey(), m_pWindow->saveState());
+        UserDefaults::open()->setValue(toolbarStateKey(), m_pWindow->saveState());
     }
 }
 
@@ -385,5 +383,5 @@ void AppController::exitFullScreen() {
 }
 
 void AppController::helpMenu() {
-    QDesktopServices::openUrl(QUrl(userDefaults().value(kHelpAddressKey, kDefaultHelpAddress).toString()));
+    QDesktopServices::openUrl(QUrl(UserDefaults::open()->value(kHelpAddressKey, kDefaultHelpAddress).toString()));
 }

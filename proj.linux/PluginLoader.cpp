@@ -3,7 +3,9 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,15 +17,6 @@
 namespace {
 
 using GetFunction = QV_PLUGIN_MODULE* (*)();
-
-std::string realPath(const std::string& path, std::string* why) {
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) == nullptr) {
-        if (why != nullptr) *why = std::string("cannot be found: ") + std::strerror(errno);
-        return "";
-    }
-    return resolved;
-}
 
 // The names of the functions the host calls that the module leaves empty.
 std::string missingSlots(const QV_PLUGIN_MODULE& module) {
@@ -52,11 +45,13 @@ std::string missingSlots(const QV_PLUGIN_MODULE& module) {
     return missing;
 }
 
-// The entries of a folder, by name, without "." and "..".
-std::vector<std::string> folderEntries(const std::string& folder) {
+// The entries of the open folder, by name, without "." and "..".
+std::vector<std::string> folderEntries(int folder) {
     std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
+    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
     if (dir == nullptr) {
+        if (fd >= 0) close(fd);
         return names;
     }
     while (const dirent* entry = readdir(dir)) {
@@ -67,6 +62,24 @@ std::vector<std::string> folderEntries(const std::string& folder) {
     closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool isLink(int folder, const std::string& name) {
+    struct stat entry {};
+    return fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
+}
+
+// The checked library under a descriptor number no library of this process was ever loaded
+// through: the loader knows a library by the name it was opened with, and a library that stays
+// in memory after it is closed keeps its name, so a name used again would find that library
+// instead of opening the file.
+UniqueFd freshlyNumbered(const UniqueFd& file) {
+    static int s_next = 3;
+    const int fd = fcntl(file.get(), F_DUPFD_CLOEXEC, s_next);
+    if (fd >= 0) {
+        s_next = fd + 1;
+    }
+    return UniqueFd(fd);
 }
 
 }  // namespace
@@ -83,47 +96,97 @@ void PluginLoader::refuse(const std::string& path, const std::string& why) {
     m_log("Pelorin: the plug-in " + path + " is not loaded: " + why);
 }
 
+void PluginLoader::discard(Plugin& plugin) {
+    plugin.deletePlugin(plugin.module);
+    dlclose(plugin.handle);
+    plugin.file.reset();
+}
+
 void PluginLoader::loadAll(const std::function<void(QV_PLUGIN_MODULE*)>& accept) {
     unloadAll();
     std::string why;
-    const std::string folder = realPath(m_folder, &why);
-    if (folder.empty()) {
-        return;  // no PlugIns folder: no plug-ins
-    }
-    for (const std::string& name : folderEntries(folder)) {
-        const std::string path = m_folder + "/" + name + "/" + name + ".so";
-        Plugin plugin{};
-        if (!load(path, &plugin, &why)) {
-            refuse(path, why);
-            continue;
+    std::string realFolder;
+    const UniqueFd folder = TrustedFiles::openFolder(m_folder, &realFolder, &why);
+    if (!folder.valid()) {
+        // no PlugIns folder: no plug-ins, nothing to say
+        if (!why.empty()) {
+            m_log("Pelorin: no plug-in is loaded from " + m_folder + ": " + why);
         }
-        m_plugins.push_back(plugin);
-        if (accept) {
+        return;
+    }
+    std::vector<Plugin> loaded;
+    for (const std::string& name : folderEntries(folder.get())) {
+        Plugin plugin{};
+        if (load(folder.get(), realFolder, name, &plugin, &why)) {
+            loaded.push_back(std::move(plugin));
+        } else {
+            refuse(m_folder + "/" + name + "/" + name + ".so", why);
+        }
+    }
+    // A name two plug-ins claim belongs to neither: the host could not tell which one a
+    // recorded step of a drawing meant.
+    std::vector<bool> claimedTwice(loaded.size(), false);
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        std::string others;
+        for (size_t j = 0; j < loaded.size(); ++j) {
+            if (j != i && loaded[j].name == loaded[i].name) {
+                others += (others.empty() ? "" : ", ") + loaded[j].path;
+            }
+        }
+        if (!others.empty()) {
+            claimedTwice[i] = true;
+            refuse(loaded[i].path, "the name " + loaded[i].name + " is claimed by " + others + " too");
+        }
+    }
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        if (claimedTwice[i]) {
+            discard(loaded[i]);
+        } else {
+            m_plugins.push_back(std::move(loaded[i]));
+        }
+    }
+    if (accept) {
+        for (const Plugin& plugin : m_plugins) {
             accept(plugin.module);
         }
     }
 }
 
-bool PluginLoader::load(const std::string& path, Plugin* plugin, std::string* why) {
-    const std::string folder = realPath(m_folder, why);
-    const std::string file = realPath(path, why);
-    if (folder.empty() || file.empty()) {
+std::string PluginLoader::linkRefusal(const std::string& realFolder, const std::string& entry) const {
+    char target[PATH_MAX];
+    if (realpath(entry.c_str(), target) == nullptr) {
+        return std::string("it is a link that leads nowhere: ") + std::strerror(errno);
+    }
+    const std::string to = target;
+    if (to.compare(0, realFolder.size() + 1, realFolder + "/") != 0) {
+        return "it is a link to " + to + ", which lies outside " + realFolder;
+    }
+    return "it is a link (to " + to + "); plug-ins are loaded only from the files themselves";
+}
+
+bool PluginLoader::load(int plugins, const std::string& realFolder, const std::string& name, Plugin* plugin,
+                        std::string* why) {
+    const std::string ownFolder = realFolder + "/" + name;
+    const std::string library = name + ".so";
+    const std::string path = ownFolder + "/" + library;
+    const UniqueFd folder = TrustedFiles::openSubfolder(plugins, name, ownFolder, why);
+    if (!folder.valid()) {
+        if (isLink(plugins, name)) *why = linkRefusal(realFolder, ownFolder);
         return false;
     }
-    if (file.compare(0, folder.size() + 1, folder + "/") != 0) {
-        *why = "it lies outside " + folder + " (at " + file + ")";
+    const UniqueFd checked = TrustedFiles::openFile(folder.get(), library, why);
+    if (!checked.valid()) {
+        if (isLink(folder.get(), library)) *why = linkRefusal(realFolder, path);
         return false;
     }
-    struct stat info {};
-    if (stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        *why = "it is not a regular file";
+    UniqueFd file = freshlyNumbered(checked);
+    if (!file.valid()) {
+        *why = std::string("no descriptor is free to load it: ") + std::strerror(errno);
         return false;
     }
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        *why = "group or others may write it";
-        return false;
-    }
-    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // the file checked above, whatever the path names by now
+    const std::string opened = "/proc/self/fd/" + std::to_string(file.get());
+    void* handle = dlopen(opened.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* error = dlerror();
         *why = std::string("it cannot be loaded: ") + (error != nullptr ? error : "unknown error");
@@ -142,43 +205,31 @@ bool PluginLoader::load(const std::string& path, Plugin* plugin, std::string* wh
         dlclose(handle);
         return false;
     }
-    std::string refusal;
     const std::string missing = missingSlots(*module);
     const char* own = module->getName != nullptr ? module->getName() : nullptr;
     const std::string moduleName = own != nullptr ? own : "";
-    if (!missing.empty()) {
-        refusal = "its module lacks " + missing;
-    } else if (moduleName.empty()) {
-        refusal = "its module has no name";
-    } else {
-        for (const Plugin& loaded : m_plugins) {
-            if (loaded.name == moduleName) {
-                refusal = "the name " + moduleName + " is taken by " + loaded.path;
-                break;
-            }
-        }
-    }
-    if (!refusal.empty()) {
+    if (!missing.empty() || moduleName.empty()) {
+        *why = !missing.empty() ? "its module lacks " + missing : "its module has no name";
         deletePlugin(module);
         dlclose(handle);
-        *why = refusal;
         return false;
     }
-    *plugin = Plugin{file, moduleName, handle, module, deletePlugin};
+    *plugin = Plugin{path, moduleName, handle, module, deletePlugin, std::move(file)};
     return true;
 }
 
 void PluginLoader::deleteModules() {
     for (auto it = m_plugins.rbegin(); it != m_plugins.rend(); ++it) {
         it->deletePlugin(it->module);
-        m_handedBack.push_back(it->handle);
+        m_handedBack.push_back(Loaded{it->handle, std::move(it->file)});
     }
     m_plugins.clear();
 }
 
 void PluginLoader::closeLibraries() {
-    for (void* handle : m_handedBack) {
-        dlclose(handle);
+    for (Loaded& loaded : m_handedBack) {
+        dlclose(loaded.handle);
+        loaded.file.reset();
     }
     m_handedBack.clear();
 }

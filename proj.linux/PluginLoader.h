@@ -3,11 +3,19 @@
 // handle, module) kept; unloading hands each kept module back to its own DeletePlugin and then
 // closes the libraries, exactly the pairs that were loaded.
 //
-// A candidate is refused, with one line on standard error saying why, when its real path (links
-// followed) lies outside the PlugIns folder, when it is not a regular file or group or others
-// may write it, when it cannot be loaded, when it lacks GetPlugin or DeletePlugin, when
-// GetPlugin gives no module or a module without the functions the host calls, and when its name
-// is empty or already taken by a plug-in loaded before it.
+// No one but the user may be able to change what is loaded: every folder from "/" down to the
+// PlugIns folder, each plug-in's folder and its library must belong to the user or to root and be
+// writable by no one else (a folder above PlugIns may be sticky instead, as /tmp is). The checks
+// are made on descriptors opened one name at a time without following links, and the library is
+// loaded through the descriptor that was checked, so the checked file is the loaded one.
+//
+// A candidate is refused, with one line saying why (standard error unless a log is given), when
+// it is a link or lies in a folder that is one, when it or its folder fails the checks above, when
+// it is not a regular file, when it cannot be loaded, when it lacks GetPlugin or DeletePlugin,
+// when GetPlugin gives no module or a module without the functions the host calls, and when its
+// name is empty. A name that two plug-ins claim is taken by neither: both are refused, each with
+// a line. When the PlugIns folder itself or a folder above it fails the checks, nothing is loaded
+// and one line says so.
 #ifndef PELORIN_PROJ_LINUX_PLUGINLOADER_H
 #define PELORIN_PROJ_LINUX_PLUGINLOADER_H
 
@@ -15,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "TrustedFiles.h"
 #include "kestrum/PluginModule.h"
 
 class PluginLoader {
@@ -29,6 +38,7 @@ public:
         void* handle;
         QV_PLUGIN_MODULE* module;
         DeleteFunction deletePlugin;
+        UniqueFd file;  // the checked library, open while it is loaded
     };
 
     explicit PluginLoader(std::string folder, Log log = Log());
@@ -37,7 +47,8 @@ public:
     PluginLoader& operator=(const PluginLoader&) = delete;
 
     /// Loads every plug-in of the folder, in the order of their names; each kept module is
-    /// handed to accept as it is loaded. Plug-ins loaded before are unloaded first.
+    /// handed to accept, in that order, once all were loaded. Plug-ins loaded before are
+    /// unloaded first.
     void loadAll(const std::function<void(QV_PLUGIN_MODULE*)>& accept);
     /// Hands every kept module back to its plug-in (the library stays loaded: closeLibraries).
     void deleteModules();
@@ -51,14 +62,23 @@ public:
     const std::string& folder() const { return m_folder; }
 
 private:
-    // the plug-in at path, or a refusal (the reason in why)
-    bool load(const std::string& path, Plugin* plugin, std::string* why);
+    struct Loaded {
+        void* handle;
+        UniqueFd file;
+    };
+
+    // the plug-in called name in the folder open at plugins (realFolder), or a refusal
+    bool load(int plugins, const std::string& realFolder, const std::string& name, Plugin* plugin, std::string* why);
+    // the same refusal for an entry that is a link, saying where it leads
+    std::string linkRefusal(const std::string& realFolder, const std::string& entry) const;
     void refuse(const std::string& path, const std::string& why);
+    // hands the module back and closes the library of a plug-in that is not kept
+    static void discard(Plugin& plugin);
 
     std::string m_folder;
     Log m_log;
-    std::vector<Plugin> m_plugins;    // in load order
-    std::vector<void*> m_handedBack;  // libraries whose modules went back, still open
+    std::vector<Plugin> m_plugins;     // in load order
+    std::vector<Loaded> m_handedBack;  // libraries whose modules went back, still open
 };
 
 #endif  // PELORIN_PROJ_LINUX_PLUGINLOADER_H

@@ -73,17 +73,13 @@ std::string getCachesPath() {
 }
 
 std::string getTempPath() {
-    // Made once: without a private runtime folder the library makes a new folder at every call.
-    static std::string folder;
-    if (folder.empty()) {
-        char path[4096] = {0};
-        if (KSPrivateTempDirectory(path, sizeof(path)) != 0) {
-            std::fprintf(stderr, "Pelorin: no private temporary folder can be made\n");
-            return "";
-        }
-        folder = path;
+    // the library's folder of this user, the same at every call
+    char path[4096] = {0};
+    if (KSPrivateTempDirectory(path, sizeof(path)) != 0) {
+        std::fprintf(stderr, "Pelorin: no private temporary folder can be had\n");
+        return "";
     }
-    return folder;
+    return path;
 }
 
 double getTimeSince1970() {

@@ -22,6 +22,9 @@ namespace {
 
 fs::path plantVariant(const fs::path& plugins, const std::string& name, const std::string& kind, fs::perms perms) {
     fs::create_directories(plugins / name);
+    // whatever the umask: no one else may write the folders
+    fs::permissions(plugins, fs::perms(0755));
+    fs::permissions(plugins / name, fs::perms(0755));
     const fs::path library = plugins / name / (name + ".so");
     fs::copy_file(fs::path(PELORIN_FAKE_PLUGIN_DIR) / ("fake_plugin_" + kind + ".so"), library);
     fs::permissions(library, perms);

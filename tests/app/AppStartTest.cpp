@@ -13,13 +13,23 @@
 #include <QToolBar>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "AppController.h"
+#include "BrushesBar.h"
 #include "CCDirector.h"
+#include "EnvSetting.h"
+#include "GLContextScope.h"
+#include "GuardedFifo.h"
+#include "PlatformHelpers.h"
+#include "TempDir.h"
+#include "kestrum/kestrum.h"
 #include "CCEGLView.h"
 #include "CIEAGLView.h"
 #include "DrawView.h"
@@ -30,6 +40,7 @@
 #include "StoredStrokes.h"
 
 using pel2d::CCPoint;
+using pelorin_test::EnvSetting;
 using pelorin_test::HarnessOptions;
 using pelorin_test::PelorinHarness;
 using pelorin_test::StoredStrokeCount;
@@ -47,6 +58,18 @@ void paintAStroke(PelorinHarness& harness, float dy = 0) {
     const float y = static_cast<float>(harness.viewHeight()) / 2 + dy;
     harness.drag(CCPoint(320, y), CCPoint(560, y), 12);
     harness.pumpFrames(2);
+}
+
+// A stroke made through the library, as the canvas view makes one (a sheet may be open).
+void paintThroughTheLibrary(PelorinHarness& harness) {
+    GLContextScope context;
+    CanvasHandle canvas = harness.drawView()->getCanvas();
+    void* brush = ZPD_CreateBrushFromPackage(canvas, "brush_1.bru");
+    ZPD_BeginOneStroke(canvas);
+    ZPD_StrokeTo(canvas, brush, 0, 0, 0, 1.0f, 0.01f);
+    ZPD_StrokeTo(canvas, brush, 0, 40, 0, 1.0f, -1.0f);
+    ZPD_EndOneStroke(canvas);
+    ZPD_DestroyBursh(canvas, brush);
 }
 
 QStringList buttonTitles(QMessageBox* box) {
@@ -198,9 +221,10 @@ TEST(AppStart, ARunStoppedBeforeTheLastFileQuestionWasAnsweredLeavesItToBeAskedA
     paintAStroke(harness);
     harness.stop();
 
-    // second run: asked about the one-stroke drawing, it stops without an answer
+    // second run: asked about the one-stroke drawing, it paints and stops without an answer
     ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
     ASSERT_NE(harness.waitForSheet(AppController::kLastFileQuestionDelayMs + 3000), nullptr);
+    paintThroughTheLibrary(harness);
     harness.stop();
     ASSERT_EQ(StoredStrokeCount(harness.recoveryFile()), 1);
 
@@ -238,6 +262,106 @@ TEST(AppStart, ARunStoppedBeforeTheLastFileQuestionWasAnsweredLeavesItToBeAskedA
     }
     EXPECT_EQ(kept, 1);
 }
+
+TEST(AppStart, ARunStoppedBeforeTheLastFileQuestionWithNothingDrawnSetsNothingAside) {
+    PelorinHarness harness;
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    paintAStroke(harness);
+    harness.stop();
+    // second run: asked, nothing drawn, stopped without an answer
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    ASSERT_NE(harness.waitForSheet(AppController::kLastFileQuestionDelayMs + 3000), nullptr);
+    harness.stop();
+
+    // third run: asked again, and no empty drawing is kept
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    QMessageBox* notice = harness.waitForSheet(2000);
+    ASSERT_NE(notice, nullptr);
+    const std::string said = notice->text().toStdString();
+    EXPECT_NE(said.find("asked again"), std::string::npos) << said;
+    EXPECT_EQ(said.find("kept as"), std::string::npos) << said;
+    harness.stop();
+    EXPECT_EQ(StoredStrokeCount(harness.recoveryFile()), 1);
+    for (const auto& entry : fs::directory_iterator(harness.cachesFolder())) {
+        EXPECT_NE(entry.path().filename().string().rfind("unanswered-", 0), 0u) << entry.path();
+    }
+}
+
+TEST(AppStart, WhatKilledRunsLeftInTheTemporaryFolderGoesAtTheNextStartButACopiedLayerStays) {
+    // the temporary folder of this test alone: the library makes it in the runtime folder
+    pelorin_test::TempDir runtime;
+    chmod(runtime.path().c_str(), 0700);
+    EnvSetting runtimeFolder("XDG_RUNTIME_DIR", runtime.path().c_str());
+    const fs::path temporary = runtime.path() / "pelorin";
+    fs::create_directory(temporary);
+    chmod(temporary.c_str(), 0700);
+    // two replay copies and a copy of the clipboard file, left by runs that were killed
+    const char* const leftovers[] = {"1765780000.000001.qvdb", "1765780000.000002.qvdb",
+                                     "1765780000.000002.qvdb-journal", "copy.png.partial"};
+    for (const char* name : leftovers) std::ofstream(temporary / name) << "left";
+    std::ofstream(temporary / "copy.png") << "the copied layer";
+
+    PelorinHarness harness;
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    ASSERT_EQ(getTempPath(), temporary.string());
+    for (const char* name : leftovers) EXPECT_FALSE(fs::exists(temporary / name)) << name;
+    EXPECT_EQ(contents(temporary / "copy.png"), "the copied layer");
+}
+
+struct HostileFile {
+    const char* name;
+    // puts the file in place for the harness's account; what it gives is kept while the
+    // application starts
+    std::function<std::shared_ptr<void>(PelorinHarness& harness)> plant;
+    const char* says;
+};
+
+void PrintTo(const HostileFile& f, std::ostream* os) { *os << f.name; }
+
+class HostileListsAndSettings : public ::testing::TestWithParam<HostileFile> {};
+
+TEST_P(HostileListsAndSettings, AreSkippedWithALineAndTheStartGoesOn) {
+    PelorinHarness harness;
+    const std::shared_ptr<void> planted = GetParam().plant(harness);
+    ::testing::internal::CaptureStderr();
+    const AppController::StartStatus status = harness.start();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(status, AppController::StartStatus::Running);
+    EXPECT_NE(log.find(GetParam().says), std::string::npos) << log.substr(0, 2000);
+    // the bounds hold: the favourites are no more than a list holds, the recent documents no
+    // more than the menu shows
+    EXPECT_LE(harness.mainView()->getBrushesBar()->getNames().size(), 100u);
+    EXPECT_LE(harness.controller().recentDocuments().size(), AppController::kMaxRecentDocuments);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileListsAndSettings,
+    ::testing::Values(HostileFile{"FavouritesAsAFifo",
+                                  [](PelorinHarness& h) -> std::shared_ptr<void> {
+                                      // a reader that waits on it is let go (and the test fails) rather than hang
+                                      return std::make_shared<pelorin_test::GuardedFifo>(h.favouritesFile().string());
+                                  },
+                                  "favouritebrushconfig.txt is not read: it is a FIFO"},
+                      HostileFile{"FavouritesOfTwoMillionNames",
+                                  [](PelorinHarness& h) -> std::shared_ptr<void> {
+                                      std::ofstream out(h.favouritesFile());
+                                      for (int i = 0; i < 2000000; ++i) out << "brush_1\n";
+                                      return nullptr;
+                                  },
+                                  "favouritebrushconfig.txt: only its first 100 entries are read"},
+                      HostileFile{"AHundredThousandRecentDocuments",
+                                  [](PelorinHarness& h) -> std::shared_ptr<void> {
+                                      fs::create_directories(h.root() / "config" / "Pelorin");
+                                      std::ofstream out(h.root() / "config" / "Pelorin" / "Pelorin.conf");
+                                      out << "[General]\nRecentDocuments=";
+                                      for (int i = 0; i < 100000; ++i) {
+                                          out << (i > 0 ? ", " : "") << "/home/someone/drawing-" << i << ".qvdb";
+                                      }
+                                      out << "\n";
+                                      return nullptr;
+                                  },
+                                  "Pelorin.conf are not read: it holds"}),
+    [](const ::testing::TestParamInfo<HostileFile>& info) { return std::string(info.param.name); });
 
 TEST(AppStart, ALastFileThatCannotBeOpenedIsSaidAndKeptAsideAndNotOfferedAgain) {
     PelorinHarness harness;

@@ -351,6 +351,23 @@ TEST_F(Documents, FilesThatCannotBeOpenedLeaveTheDrawingAsItWasAndSayWhy) {
     EXPECT_TRUE(activePixels() == drawing);
 }
 
+TEST_F(Documents, ADrawingsNameThatIsNoFileIsRefusedAsUnreadableUnderTheWarningSign) {
+    const fs::path folder = harness.documentsFolder() / "folder.qvdb";
+    fs::create_directory(folder);
+    const fs::path loop = harness.documentsFolder() / "loop.qvdb";
+    fs::create_symlink(loop.filename(), loop);
+    for (const fs::path& path : {folder, loop}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_FALSE(controller().openFile(QString::fromStdString(path.string())));
+        QMessageBox* sheet = harness.waitForSheet(3000);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->text(), "The drawing cannot be opened.");
+        EXPECT_EQ(sheet->informativeText(), QString::fromStdString(path.string()) + ": it cannot be read.");
+        EXPECT_EQ(sheet->icon(), QMessageBox::Warning);
+        dismiss();
+    }
+}
+
 TEST_F(Documents, OpeningOverUnsavedChangesAsksFirst) {
     paint(300, 500, midY);
     const fs::path first = harness.documentsFolder() / "first.qvdb";

@@ -3,6 +3,9 @@
 // stand in for plug-ins (tests/app/plugins/FakePlugin.cpp); no window.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +32,9 @@ fs::path plant(const fs::path& plugins, const std::string& name, const std::stri
                fs::perms perms = fs::perms(0755)) {
     const fs::path folder = plugins / name;
     fs::create_directories(folder);
+    // whatever the umask: no one else may write the folders
+    fs::permissions(plugins, fs::perms(0755));
+    fs::permissions(folder, fs::perms(0755));
     const fs::path library = folder / (name + ".so");
     fs::copy_file(variant(kind), library, fs::copy_options::overwrite_existing);
     fs::permissions(library, perms);
@@ -125,34 +131,116 @@ INSTANTIATE_TEST_SUITE_P(
                  "its module has no name"}),
     [](const ::testing::TestParamInfo<Planting>& info) { return std::string(info.param.name); });
 
-TEST(PluginLoader, ASecondPluginOfTheSameNameIsRefusedAndOnlyTheKeptOnesAreHandedBack) {
+TEST(PluginLoader, ANameClaimedTwiceIsTakenByNeitherEachSaidAndBothHandedBack) {
     TempDir root;
     const fs::path plugins = root.path() / "PlugIns";
     const fs::path log = root.path() / "deleted.log";
     EnvSetting logFile("PELORIN_FAKE_PLUGIN_LOG", log.c_str());
     plant(plugins, "A", "whole");
     plant(plugins, "B", "whole");
+    plant(plugins, "C", "other");
 
     std::vector<std::string> lines;
     PluginLoader loader(plugins.string(), [&](const std::string& line) { lines.push_back(line); });
-    int accepted = 0;
-    loader.loadAll([&](QV_PLUGIN_MODULE*) { ++accepted; });
-    EXPECT_EQ(accepted, 1);
+    std::vector<std::string> accepted;
+    loader.loadAll([&](QV_PLUGIN_MODULE* module) { accepted.push_back(module->getName()); });
+    EXPECT_EQ(accepted, std::vector<std::string>{"OtherTool"});
     ASSERT_EQ(loader.plugins().size(), 1u);
-    EXPECT_NE(loader.plugins()[0].path.find("/A/A.so"), std::string::npos);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("B.so"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("the name FakeTool is taken"), std::string::npos) << lines[0];
-    // the refused one's module went straight back to it
-    EXPECT_EQ(contents(log), "deleted FakeTool\n");
+    EXPECT_NE(loader.plugins()[0].path.find("/C/C.so"), std::string::npos);
+    // one line for each claimant, naming the other
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("A.so is not loaded: the name FakeTool is claimed by"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("B.so too"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("B.so is not loaded: the name FakeTool is claimed by"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("A.so too"), std::string::npos) << lines[1];
+    // both modules went straight back to their plug-ins
+    EXPECT_EQ(contents(log), "deleted FakeTool\ndeleted FakeTool\n");
 
     loader.deleteModules();
-    EXPECT_EQ(contents(log), "deleted FakeTool\ndeleted FakeTool\n");
+    EXPECT_EQ(contents(log), "deleted FakeTool\ndeleted FakeTool\ndeleted OtherTool\n");
     EXPECT_TRUE(loader.plugins().empty());
     loader.closeLibraries();
     loader.unloadAll();  // nothing left: nothing handed back twice
-    EXPECT_EQ(contents(log), "deleted FakeTool\ndeleted FakeTool\n");
+    EXPECT_EQ(contents(log), "deleted FakeTool\ndeleted FakeTool\ndeleted OtherTool\n");
 }
+
+// ---- plug-ins someone else could change ------------------------------------------------------
+
+namespace {
+
+// The user that owns the plants of another user.
+constexpr uid_t kOtherUser = 65534;
+
+// Gives the file or folder to another user; false when this process may not (not root).
+bool giveToAnotherUser(const fs::path& path) { return lchown(path.c_str(), kOtherUser, static_cast<gid_t>(-1)) == 0; }
+
+struct Plant {
+    const char* name;
+    // plants under root (PlugIns is root/PlugIns unless it says otherwise); false when the
+    // plant cannot be made by this user
+    std::function<bool(const fs::path& root)> plant;
+    const char* plugins;            // the PlugIns folder, relative to root
+    std::vector<const char*> says;  // what the one line says
+};
+
+void PrintTo(const Plant& p, std::ostream* os) { *os << p.name; }
+
+}  // namespace
+
+class UnsafePlugin : public ::testing::TestWithParam<Plant> {};
+
+TEST_P(UnsafePlugin, IsNeverLoadedAndOneLineSaysWhy) {
+    TempDir root;
+    const fs::path loaded = root.path() / "loaded.log";
+    EnvSetting loadedLog("PELORIN_FAKE_PLUGIN_LOADED", loaded.c_str());
+    if (!GetParam().plant(root.path())) {
+        GTEST_SKIP() << "making a file of another user (uid " << kOtherUser << ") needs root, which this test is not";
+    }
+    std::vector<std::string> lines;
+    PluginLoader loader((root.path() / GetParam().plugins).string(),
+                        [&](const std::string& line) { lines.push_back(line); });
+    int accepted = 0;
+    loader.loadAll([&](QV_PLUGIN_MODULE*) { ++accepted; });
+    EXPECT_EQ(accepted, 0);
+    EXPECT_TRUE(loader.plugins().empty());
+    // its code never ran
+    EXPECT_FALSE(fs::exists(loaded)) << contents(loaded);
+    ASSERT_EQ(lines.size(), 1u);
+    for (const char* part : GetParam().says) EXPECT_NE(lines[0].find(part), std::string::npos) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plants, UnsafePlugin,
+    ::testing::Values(Plant{"InAFolderEveryoneMayWrite",
+                            [](const fs::path& r) {
+                                plant(r / "PlugIns", "Tool", "whole");
+                                fs::permissions(r / "PlugIns" / "Tool", fs::perms(0777));
+                                return true;
+                            },
+                            "PlugIns",
+                            {"Tool.so is not loaded", "/PlugIns/Tool is not safe: group or others may write it"}},
+                      Plant{"OwnedByAnotherUser",
+                            [](const fs::path& r) { return giveToAnotherUser(plant(r / "PlugIns", "Tool", "whole")); },
+                            "PlugIns",
+                            {"Tool.so is not loaded: it belongs to user 65534"}},
+                      Plant{"OfRootInAFolderOfAnotherUser",
+                            [](const fs::path& r) {
+                                const fs::path library = plant(r / "PlugIns", "Tool", "whole");
+                                struct stat info {};
+                                return stat(library.c_str(), &info) == 0 && info.st_uid == 0 &&
+                                       giveToAnotherUser(r / "PlugIns" / "Tool");
+                            },
+                            "PlugIns",
+                            {"Tool.so is not loaded", "/PlugIns/Tool is not safe: it belongs to user 65534"}},
+                      Plant{"UnderAFolderEveryoneMayWrite",
+                            [](const fs::path& r) {
+                                plant(r / "open" / "PlugIns", "Tool", "whole");
+                                fs::permissions(r / "open", fs::perms(0777));
+                                return true;
+                            },
+                            "open/PlugIns",
+                            {"no plug-in is loaded from", "/open is not safe: group or others may write it"}}),
+    [](const ::testing::TestParamInfo<Plant>& info) { return std::string(info.param.name); });
 
 TEST(PluginLoader, AMissingPlugInsFolderLoadsNothingAndSaysNothing) {
     TempDir root;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CCFileUtils.h"
+#include "GuardedFifo.h"
 #include "TempDir.h"
 #include "user_default/CCUserDefault.h"
 
@@ -177,6 +178,31 @@ TEST_F(UserDefaultTest, UnreadableFilesLoseNothing) {
     EXPECT_EQ(slurp(defaults_ + ".unreadable"), damaged);
     reopen();
     EXPECT_EQ(CCUserDefault::sharedUserDefault()->getStringForKey("t"), "ok");
+}
+
+TEST_F(UserDefaultTest, FilesThatAreNoRegularFileOrTooLargeAreNotReadAndTheDefaultsAreKeptAside) {
+    fs::create_directories(fs::path(defaults_).parent_path());
+    const std::string aside = defaults_ + ".unreadable";
+    {
+        pelorin_test::GuardedFifo fifo(defaults_);
+        ASSERT_TRUE(fifo.made());
+        reopen();
+        EXPECT_EQ(CCUserDefault::sharedUserDefault()->getIntegerForKey("x", 3), 3);
+        EXPECT_TRUE(fs::is_fifo(aside));
+        EXPECT_FALSE(fs::exists(defaults_));
+    }
+    fs::remove(aside);
+    std::ofstream(defaults_) << "# pel2d user defaults 1\n" << std::string(2 << 20, '#') << "\ninteger x 8\n";
+    reopen();
+    EXPECT_EQ(CCUserDefault::sharedUserDefault()->getIntegerForKey("x", 3), 3);
+    EXPECT_GT(fs::file_size(aside), 2u << 20);
+
+    // the older XML file as a FIFO is not there at all
+    pelorin_test::GuardedFifo legacy(legacy_);
+    ASSERT_TRUE(legacy.made());
+    reopen();
+    EXPECT_FALSE(CCUserDefault::isXMLFileExist());
+    EXPECT_EQ(CCUserDefault::sharedUserDefault()->getStringForKey("y", "none"), "none");
 }
 
 TEST_F(UserDefaultTest, PlatformPlacesFollowTheXdgFolders) {

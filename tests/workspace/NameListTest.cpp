@@ -2,8 +2,12 @@
 // and writing through a temporary file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 
+#include "GuardedFifo.h"
 #include "NameList.h"
 #include "WorkspaceTestSupport.h"
 
@@ -67,6 +71,97 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedEntry{"BackgroundOf508Bytes", std::string(508, 'p'), false, false, false},
                       RefusedEntry{"BackgroundWithoutImage", "nosuchpaper", false, false, false}),
     [](const ::testing::TestParamInfo<RefusedEntry>& info) { return info.param.name; });
+
+// ---- files that would stall or swamp a start ----------------------------------------------------
+
+namespace {
+
+// The lines written to standard error.
+int linesIn(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+}  // namespace
+
+enum class NoFile { Fifo, LinkToDevZero, Folder };
+
+struct NoListFile {
+    const char* name;
+    NoFile kind;
+    const char* says;
+};
+
+void PrintTo(const NoListFile& f, std::ostream* os) { *os << f.name; }
+
+class NameListNoFileTest : public NameListTest, public ::testing::WithParamInterface<NoListFile> {};
+
+TEST_P(NameListNoFileTest, IsNotReadAndOneLineSaysWhy) {
+    const std::string path = files.file("favouritebrushconfig.txt");
+    std::unique_ptr<pelorin_test::GuardedFifo> fifo;
+    switch (GetParam().kind) {
+    case NoFile::Fifo:
+        fifo = std::make_unique<pelorin_test::GuardedFifo>(path);
+        ASSERT_TRUE(fifo->made());
+        break;
+    case NoFile::LinkToDevZero:
+        std::filesystem::create_symlink("/dev/zero", path);
+        break;
+    case NoFile::Folder:
+        std::filesystem::create_directory(path);
+        break;
+    }
+    ::testing::internal::CaptureStderr();
+    const auto names = NameList::read(path, nullptr);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(linesIn(log), 1) << log;
+    EXPECT_NE(log.find(path + " is not read: it is " + GetParam().says), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, NameListNoFileTest,
+                         ::testing::Values(NoListFile{"Fifo", NoFile::Fifo, "a FIFO"},
+                                           NoListFile{"LinkToDevZero", NoFile::LinkToDevZero, "a device"},
+                                           NoListFile{"Folder", NoFile::Folder, "a folder"}),
+                         [](const ::testing::TestParamInfo<NoListFile>& info) { return info.param.name; });
+
+TEST_F(NameListTest, AListIsReadOnlyUpToItsEntriesAndBytesWithOneLineForWhatIsLeft) {
+    image("good_prev.png", 4, 4);
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t names;
+        const char* says;
+    } cases[] = {
+        // many good names: the first hundred
+        {"ManyNames",
+         [] {
+             std::string t;
+             for (int i = 0; i < 5000; ++i) t += "good\n";
+             return t;
+         }(),
+         NameList::kMaxEntries, "only its first 100 entries are read"},
+        // many bad names: a hundred looked at, all said in one line
+        {"ManyBadNames",
+         [] {
+             std::string t;
+             for (int i = 0; i < 5000; ++i) t += "bad" + std::to_string(i) + "\n";
+             return t;
+         }(),
+         0, "100 entries are skipped (the first, \"bad0\": no such brush"},
+        // a name past the bytes read is not read
+        {"NameBeyondTheBytesRead", std::string(NameList::kMaxFileBytes - 7, ' ') + "good good\n", 1,
+         "only its first 1048576 bytes are read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = files.file("list.txt");
+        writeText(path, c.text);
+        ::testing::internal::CaptureStderr();
+        const auto names = NameList::read(path, NameList::checkBrushName);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(names.size(), c.names);
+        EXPECT_EQ(linesIn(log), 1) << log.substr(0, 500);
+        EXPECT_NE(log.find(c.says), std::string::npos) << log.substr(0, 500);
+    }
+}
 
 TEST_F(NameListTest, NameOfLongestBackgroundFitsTheBufferWithItsSuffix) {
     EXPECT_EQ(NameList::kMaxBackgroundNameBytes + std::string(NameList::kImageSuffix).size() + 1,

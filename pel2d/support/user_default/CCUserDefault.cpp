@@ -16,6 +16,7 @@
 
 #include <tinyxml2.h>
 
+#include "BoundedFile.h"
 #include "CCCLocale.h"
 #include "CCCommon.h"
 #include "CCFileUtils.h"
@@ -27,6 +28,9 @@ NS_CC_BEGIN
 namespace fs = std::filesystem;
 
 namespace {
+
+// The most bytes of a settings file read: far more than any holds.
+constexpr size_t kMaxSettingsFileBytes = 1 << 20;
 
 // ---- writing a file safely --------------------------------------------------------------------
 
@@ -300,17 +304,19 @@ private:
         m_values.clear();
 
         const std::string file = m_activePath;
-        FILE* fp = fopen(file.c_str(), "rb");
-        if (fp == nullptr) return;  // nothing stored yet
+        const BoundedFile stored = readBoundedFile(file, kMaxSettingsFileBytes);
+        if (stored.status == BoundedFile::Status::Missing) return;  // nothing stored yet
+        if (!stored.ok() || stored.truncated) {
+            // Never a FIFO or a device, nor more than any settings file holds: set aside, kept.
+            const std::string aside = file + ".unreadable";
+            rename(file.c_str(), aside.c_str());
+            CCLog("the user defaults in %s are not read (%s); kept as %s", file.c_str(), stored.why.c_str(),
+                  aside.c_str());
+            return;
+        }
+        const std::string& content = stored.bytes;
 
-        std::string content;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof(buffer), fp)) > 0) content.append(buffer, n);
-        const bool readError = ferror(fp) != 0;
-        fclose(fp);
-
-        bool damaged = readError;
+        bool damaged = false;
         size_t pos = 0;
         bool first = true;
         while (pos < content.size()) {
@@ -381,15 +387,12 @@ XMLElement* getXMLNodeForKey(const char* pKey, XMLDocument** doc) {
     XMLDocument* xmlDoc = new XMLDocument(true, PRESERVE_WHITESPACE);
     *doc = xmlDoc;
 
-    unsigned long size = 0;
-    unsigned char* data =
-        CCFileUtils::sharedFileUtils()->getFileData(CCUserDefault::getXMLFilePath().c_str(), "rb", &size);
-    if (data == nullptr) {
+    const BoundedFile file = readBoundedFile(CCUserDefault::getXMLFilePath(), kMaxSettingsFileBytes);
+    if (!file.ok() || file.truncated) {
         CCLog("can not read xml file");
         return nullptr;
     }
-    xmlDoc->Parse(reinterpret_cast<const char*>(data), size);
-    delete[] data;
+    xmlDoc->Parse(file.bytes.data(), file.bytes.size());
 
     XMLElement* root = xmlDoc->RootElement();
     if (root == nullptr) {
@@ -493,10 +496,8 @@ void CCUserDefault::initXMLFilePath() {
 }
 
 bool CCUserDefault::isXMLFileExist() {
-    FILE* fp = fopen(m_sFilePath.c_str(), "r");
-    if (fp == nullptr) return false;
-    fclose(fp);
-    return true;
+    // opened without blocking: a FIFO under the file's name must not stall the caller
+    return examineBoundedFile(m_sFilePath, kMaxSettingsFileBytes).ok();
 }
 
 const std::string& CCUserDefault::getXMLFilePath() { return m_sFilePath; }

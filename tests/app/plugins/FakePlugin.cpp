@@ -5,7 +5,9 @@
 //   3  GetPlugin gives no module
 //   4  the module lacks run
 //   5  the module's name is empty
-// Its slots do nothing.
+// Every variant appends "loaded <name>" to the file that PELORIN_FAKE_PLUGIN_LOADED names as soon
+// as its code runs (a library constructor), so a test sees whether it was ever loaded. Its slots
+// do nothing.
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,6 +32,18 @@ static const char* version(void) { return "1.0"; }
 static const char* icon(void) { return ""; }
 static int location(void) { return 1; }
 
+static void appendLine(const char* variable, const char* what) {
+    const char* log = std::getenv(variable);
+    if (log == nullptr) return;
+    FILE* file = std::fopen(log, "a");
+    if (file != nullptr) {
+        std::fprintf(file, "%s %s\n", what, FAKE_NAME);
+        std::fclose(file);
+    }
+}
+
+__attribute__((constructor)) static void announceLoaded(void) { appendLine("PELORIN_FAKE_PLUGIN_LOADED", "loaded"); }
+
 static QV_PLUGIN_MODULE s_module = {create,  destroy,
 #if FAKE_VARIANT == 4
                                     nullptr,
@@ -48,13 +62,6 @@ EXPORT QV_PLUGIN_MODULE* GetPlugin(void) {
 
 #if FAKE_VARIANT != 2
 EXPORT void DeletePlugin(QV_PLUGIN_MODULE* module) {
-    const char* log = std::getenv("PELORIN_FAKE_PLUGIN_LOG");
-    if (log != nullptr && module == &s_module) {
-        FILE* file = std::fopen(log, "a");
-        if (file != nullptr) {
-            std::fprintf(file, "deleted %s\n", FAKE_NAME);
-            std::fclose(file);
-        }
-    }
+    if (module == &s_module) appendLine("PELORIN_FAKE_PLUGIN_LOG", "deleted");
 }
 #endif
