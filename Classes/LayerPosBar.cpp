@@ -127,7 +127,14 @@ void LayerPosBar::sliderValueChanged(CCObject* sender, CCControlEvent event) {
     if (!commit && (event & CCControlEventValueChanged) == 0) {
         return;
     }
-    m_pView->LayerPos_SetAlpha(alphaForSliderValue(slider->getValue()), commit);
+    const int alpha = alphaForSliderValue(slider->getValue());
+    // A preview of the opacity the layer has already changes nothing; sent, it would still be an
+    // edit of the document, which ends the redo of an undone change (the slider is set so after
+    // every undo and redo).
+    if (!commit && alpha == m_pView->LayerPos_GetAlpha()) {
+        return;
+    }
+    m_pView->LayerPos_SetAlpha(alpha, commit);
 }
 
 void LayerPosBar::refreshLayerAlpha(CCObject*) {
