@@ -136,7 +136,7 @@ bool ScreenSession::start(int width, int height, const std::string& logFile, int
     // then is not its, and is shown again until the work area leaves it out.
     auto docked = [&] {
         const Area area = workArea();
-        return area.width == width && area.height == height - kDockHeight;
+        return area.x == kDockWidth && area.width == width - kDockWidth && area.height == height;
     };
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!waitFor(docked, 1000)) {
@@ -198,13 +198,12 @@ bool ScreenSession::startWindowManager(int timeoutMs) {
 bool ScreenSession::openDock(int width, int height) {
     Display* d = connection_;
     const int s = DefaultScreen(d);
-    dock_ = XCreateSimpleWindow(d, RootWindow(d, s), 0, height - kDockHeight, static_cast<unsigned>(width), kDockHeight,
-                                0, 0, 0x303030);
+    dock_ = XCreateSimpleWindow(d, RootWindow(d, s), 0, 0, kDockWidth, static_cast<unsigned>(height), 0, 0, 0x303030);
     const Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
     const Atom dockType = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
     XChangeProperty(d, dock_, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&dockType), 1);
     // left, right, top, bottom, then each edge's extent along it
-    const long strut[12] = {0, 0, 0, kDockHeight, 0, 0, 0, 0, 0, 0, 0, width - 1};
+    const long strut[12] = {kDockWidth, 0, 0, 0, 0, height - 1, 0, 0, 0, 0, 0, 0};
     XChangeProperty(d, dock_, XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(strut), 12);
     XChangeProperty(d, dock_, XInternAtom(d, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
@@ -213,9 +212,9 @@ bool ScreenSession::openDock(int width, int height) {
     XSizeHints hints = {};
     hints.flags = USPosition | USSize;
     hints.x = 0;
-    hints.y = height - kDockHeight;
-    hints.width = width;
-    hints.height = kDockHeight;
+    hints.y = 0;
+    hints.width = kDockWidth;
+    hints.height = height;
     XSetWMNormalHints(d, dock_, &hints);
     XMapWindow(d, dock_);
     XSync(d, False);

@@ -1,8 +1,9 @@
 // A screen of its own for a test program: an X server (Xvfb) with one screen of a given size, a
 // window manager (openbox) that frames windows with a title bar and keeps them to the work area,
-// and a dock along the bottom edge that takes its height from the work area, as a desktop's
-// panel does. The program points DISPLAY at it before it opens any window; everything is stopped
-// when the session goes.
+// and a dock along the left edge that takes its width from the work area, as a desktop's panel
+// does (on the left, so that the work area starts away from the screen's corner and the screen's
+// whole height is left to the window). The program points DISPLAY at it before it opens any window; everything is
+// stopped when the session goes.
 #pragma once
 
 #include <sys/types.h>
@@ -19,8 +20,8 @@ struct Area {
 
 class ScreenSession {
 public:
-    /// Height of the dock along the bottom edge.
-    static constexpr int kDockHeight = 32;
+    /// Width of the dock along the left edge.
+    static constexpr int kDockWidth = 48;
 
     ScreenSession() = default;
     ~ScreenSession();

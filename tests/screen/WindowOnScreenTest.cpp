@@ -1,5 +1,5 @@
 // The application's window on a real screen under a window manager that frames it with a title
-// bar and a dock that takes the bottom edge: the whole frame lies in the screen's work area, and
+// bar and a dock that takes the left edge: the whole frame lies in the screen's work area, and
 // every control of every bar and panel that the workspace places inside the window is wholly on
 // screen, clear of the dock. The program starts its own X server with the window manager for the
 // screen size it is given (--screen=WIDTHxHEIGHT), so each size runs as its own test, beside the
@@ -147,7 +147,7 @@ PelorinHarness* WindowOnScreen::harness_ = nullptr;
 
 TEST_F(WindowOnScreen, TheWholeFrameFillsTheScreensWorkArea) {
     // the window system's work area is the screen less the dock, and the application sees it so
-    const QRect expectedWork(0, 0, g_width, g_height - ScreenSession::kDockHeight);
+    const QRect expectedWork(ScreenSession::kDockWidth, 0, g_width - ScreenSession::kDockWidth, g_height);
     ASSERT_EQ(workArea(), expectedWork);
     EXPECT_TRUE(harness().waitUntil([] { return screen()->availableGeometry() == workArea(); }, kSettleMs))
         << "the application sees " << describe(screen()->availableGeometry());
