@@ -31,12 +31,16 @@ pel2d::extension::CCControlButton* imageButton(const char* file, const pel2d::CC
 /// A black label in the bars' font.
 pel2d::CCLabelTTF* label(const char* text, float fontSize = kLabelFontSize);
 
-/// The bars' slider over the track (background and progress) and thumb images.
+/// The bars' slider over the track (background and progress) and thumb images; `stretch` draws
+/// the track that many times as long as its image (the track sprites are scaled, and the slider
+/// measures its track as drawn).
 template <class Slider>
-Slider* slider() {
+Slider* slider(float stretch = 1) {
     pel2d::CCSprite* background = sprite(kSliderTrackImage, pel2d::CCSize(100, 10));
     pel2d::CCSprite* progress = sprite(kSliderTrackImage, pel2d::CCSize(100, 10));
     pel2d::CCSprite* thumb = sprite(kSliderThumbImage, pel2d::CCSize(10, 10));
+    background->setScaleX(stretch);
+    progress->setScaleX(stretch);
     return ciSliderFromSprites<Slider>(background, progress, thumb);
 }
 

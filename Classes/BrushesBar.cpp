@@ -208,8 +208,8 @@ void BrushesBar::refreshBrushes() {
     stopActionByTag(kRewriteActionTag);
     readNames();
     layoutRow();
-    // every button starts white; the first is selected, or the replace slot when there is one
-    m_nSelected = 0;
+    // The first button is selected, or the replace slot when there is one. The selected index is
+    // kept until then, so that selecting whitens the button the row showed as selected.
     if (m_buttons.empty()) {
         return;
     }

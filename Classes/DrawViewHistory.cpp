@@ -81,6 +81,10 @@ void DrawView::afterHistoryStep() {
     refreshLayerCache();
     syncBackgroundName(false);
     refreshTextControls();
+    // the layer-position bar shows the opacity the step gave back to the active layer
+    if (m_eState == kPelorStateLayerPos) {
+        LayerPos_refreshBarInfo(ZPD_Layer_GetActive(m_hCanvas));
+    }
 }
 
 // ---- copy, paste, import, export ------------------------------------------------------------------------

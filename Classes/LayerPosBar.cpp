@@ -1,6 +1,7 @@
 // The layer position bar: layout, the auto-selection toggle and the opacity slider.
 #include "LayerPosBar.h"
 
+#include "BarControls.h"
 #include "CIImages.h"
 #include "DrawView.h"
 #include "NodeFactory.h"
@@ -27,18 +28,6 @@ constexpr float kOpaque = 255;
 const char* const kToolImage = "tool_move.png";
 const char* const kToggleOffImage = "text_relief1.png";
 const char* const kToggleOnImage = "text_relief2.png";
-const char* const kSliderTrackImage = "property_sliderTrack.png";
-const char* const kSliderThumbImage = "property_sliderThumb.png";
-
-CCSprite* stretchedTrack() {
-    CCSprite* track = CCSprite::create(kSliderTrackImage);
-    if (track != nullptr) {
-        const CCSize image = track->getContentSize();
-        track->setScaleX(kSliderStretch);
-        track->setContentSize(CCSize(image.width * kSliderStretch, image.height));
-    }
-    return track;
-}
 
 }  // namespace
 
@@ -86,12 +75,7 @@ void LayerPosBar::initUI(float, float height) {
     alphaLabel->setPosition(CCPoint(static_cast<int>(x0 + kAlphaLabelColumn), y));
     addChild(alphaLabel);
 
-    CCSprite* track = stretchedTrack();
-    CCSprite* progress = stretchedTrack();
-    CCSprite* thumb = CCSprite::create(kSliderThumbImage);
-    if (track != nullptr && progress != nullptr && thumb != nullptr) {
-        m_pAlphaSlider = CCMyControlSlider::create(track, progress, thumb);
-    }
+    m_pAlphaSlider = BarControls::slider<CCMyControlSlider>(kSliderStretch);
     if (m_pAlphaSlider != nullptr) {
         m_pAlphaSlider->setMinimumValue(0);
         m_pAlphaSlider->setMaximumValue(1);
@@ -127,7 +111,14 @@ void LayerPosBar::sliderValueChanged(CCObject* sender, CCControlEvent event) {
     if (!commit && (event & CCControlEventValueChanged) == 0) {
         return;
     }
-    m_pView->LayerPos_SetAlpha(alphaForSliderValue(slider->getValue()), commit);
+    const int alpha = alphaForSliderValue(slider->getValue());
+    // A preview of the opacity the layer has already changes nothing; sent, it would still be an
+    // edit of the document, which ends the redo of an undone change (the slider is set so after
+    // every undo and redo).
+    if (!commit && alpha == m_pView->LayerPos_GetAlpha()) {
+        return;
+    }
+    m_pView->LayerPos_SetAlpha(alpha, commit);
 }
 
 void LayerPosBar::refreshLayerAlpha(CCObject*) {

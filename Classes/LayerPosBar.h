@@ -21,7 +21,8 @@ public:
 
     /// The toggle: auto-selection on or off; the button stays highlighted while it is on.
     void checkAutoSelectLayer(pel2d::CCObject* sender, pel2d::extension::CCControlEvent event);
-    /// The slider: the opacity trunc(value x 255), previewed on ValueChanged, recorded on release.
+    /// The slider: the opacity trunc(value x 255), previewed on ValueChanged (unless the layer has
+    /// it already), recorded on release.
     void sliderValueChanged(pel2d::CCObject* sender, pel2d::extension::CCControlEvent event);
     /// Observer of "notificationLayerPosSetLayerAlpha": the slider shows the active layer's
     /// opacity (the dictionary's content is not read).

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "BarControls.h"
 #include "CIImages.h"
 #include "DrawView.h"
 #include "NodeFactory.h"
@@ -32,20 +33,8 @@ constexpr int kButtonTouchPriority = -10;
 
 const char* const kToolImage = "tool_transform.png";
 const char* const kEditBoxImage = "text_editbox.png";
-const char* const kSliderTrackImage = "property_sliderTrack.png";
-const char* const kSliderThumbImage = "property_sliderThumb.png";
 const char* const kApplyImage = "transform_apply.png";
 const char* const kCancelImage = "transform_cancel.png";
-
-CCSprite* stretchedTrack() {
-    CCSprite* track = CCSprite::create(kSliderTrackImage);
-    if (track != nullptr) {
-        const CCSize image = track->getContentSize();
-        track->setScaleX(kSliderStretch);
-        track->setContentSize(CCSize(image.width * kSliderStretch, image.height));
-    }
-    return track;
-}
 
 CCControlButton* imageButton(const char* image) {
     CCScale9Sprite* background = ciWholeImageNineSlice(image);
@@ -104,12 +93,7 @@ void TransformBar::initUI(float height) {
         addChild(m_pAngleEditBox);
     }
 
-    CCSprite* track = stretchedTrack();
-    CCSprite* progress = stretchedTrack();
-    CCSprite* thumb = CCSprite::create(kSliderThumbImage);
-    if (track != nullptr && progress != nullptr && thumb != nullptr) {
-        m_pAngleSlider = CCControlSlider::create(track, progress, thumb);
-    }
+    m_pAngleSlider = BarControls::slider<CCControlSlider>(kSliderStretch);
     if (m_pAngleSlider != nullptr) {
         m_pAngleSlider->setAnchorPoint(CCPoint(0, 0.5f));
         m_pAngleSlider->setPosition(CCPoint(b + kSliderColumn, y));

@@ -120,6 +120,12 @@ public:
     /// The window frame for a visible screen frame: width and height kept within 800-2048 and
     /// 700-2048, the origin that of the visible frame.
     static QRect windowFrameFor(const QRect& visibleFrame);
+    /// Where the window's frame goes on a visible screen frame: the frame of windowFrameFor,
+    /// centred on the visible frame (at its origin when there is none).
+    static QRect placedWindowFrameFor(const QRect& visibleFrame);
+    /// The visible part of the screen the window is laid out in: the options' frame, or the
+    /// primary screen's available geometry (without panels and docks); empty without a screen.
+    QRect visibleFrame() const;
 
     // ---- the working file (AppController.cpp) --------------------------------------------------
     std::string workingFilePath() const;
@@ -241,7 +247,12 @@ private:
     void createToolbar();
     void createMenus();
     void restoreToolbarState();
-    void centreWindow(const QRect& visibleFrame);
+    /// Sets the window's whole frame, the window system's title bar and borders included, to the
+    /// placed frame of the visible frame, and the size limits to the frame limits.
+    void fitWindowToScreen();
+    /// The window system framed the window anew: the frame is fitted again until it was fitted
+    /// once with the frame a window manager gave it.
+    void windowFrameMarginsChanged();
     void windowDidResize();
     void updatePanelSegment(int index, bool shown);
     /// Closes the window without asking again.
@@ -285,6 +296,9 @@ private:
     std::unique_ptr<QLockFile> m_pLock;
     std::unique_ptr<TemporaryFolder> m_pTemporaryFolder;  // held while the application runs
     std::unique_ptr<MainWindow> m_pWindow;
+    /// The window's frame is fitted to the screen again when the window system's margins change.
+    bool m_bFittingFrame = true;
+
     CIEAGLView* m_pGLView;  // owned by the window
     QToolBar* m_pToolBar;   // owned by the window
     QMenu* m_fileMenu;      // owned by the window's menu bar

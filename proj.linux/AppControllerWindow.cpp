@@ -34,19 +34,28 @@ QRect AppController::windowFrameFor(const QRect& visibleFrame) {
     return QRect(visibleFrame.topLeft(), QSize(width, height));
 }
 
-void AppController::createWindow() {
-    QRect visible;
-    if (m_options.visibleFrame) {
-        visible = *m_options.visibleFrame;
-    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        visible = screen->availableGeometry();
+QRect AppController::placedWindowFrameFor(const QRect& visibleFrame) {
+    QRect frame = windowFrameFor(visibleFrame);
+    if (!visibleFrame.isEmpty()) {
+        frame.moveTopLeft(QPoint(visibleFrame.x() + (visibleFrame.width() - frame.width()) / 2,
+                                 visibleFrame.y() + (visibleFrame.height() - frame.height()) / 2));
     }
-    const QRect frame = windowFrameFor(visible);
+    return frame;
+}
 
+QRect AppController::visibleFrame() const {
+    if (m_options.visibleFrame) {
+        return *m_options.visibleFrame;
+    }
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        return screen->availableGeometry();
+    }
+    return QRect();
+}
+
+void AppController::createWindow() {
     m_pWindow = std::make_unique<MainWindow>();
     m_pWindow->setShouldClose([this] { return windowShouldClose(); });
-    m_pWindow->setMinimumSize(kMinWidth, kMinHeight);
-    m_pWindow->setMaximumSize(kMaxWidth, kMaxHeight);
     m_pWindow->setWindowTitle("Untitled");
     // the application's icon, from the resources (a missing file leaves the desktop's default)
     const std::string icon = getPathForResource("Icon", "png");
@@ -77,19 +86,41 @@ void AppController::createWindow() {
     connect(m_pGLView, &CIEAGLView::shellKeyDown, this,
             [this](const pel2d::CCPlatformEvent& event) { dealKeyDown(event); });
     connect(m_pWindow.get(), &MainWindow::closed, this, [] { QCoreApplication::quit(); });
+    connect(m_pWindow.get(), &MainWindow::frameMarginsChanged, this, [this] { windowFrameMarginsChanged(); });
 
-    m_pWindow->resize(frame.size());
-    centreWindow(visible.isEmpty() ? frame : visible);
+    // The frame a window manager adds is known only once it has framed the shown window: until
+    // then the window has none, and it is fitted again when it gets one.
+    fitWindowToScreen();
     m_pWindow->show();
     m_pWindow->raise();
     m_pWindow->activateWindow();
     m_pGLView->setFocus();
 }
 
-void AppController::centreWindow(const QRect& visibleFrame) {
-    const QSize size = m_pWindow->size();
-    const QPoint centre = visibleFrame.center();
-    m_pWindow->move(centre.x() - size.width() / 2 + 1, centre.y() - size.height() / 2 + 1);
+void AppController::fitWindowToScreen() {
+    const QMargins margins = m_pWindow->frameMargins();
+    const QSize frameExtra(margins.left() + margins.right(), margins.top() + margins.bottom());
+    // the limits are the frame's, as is the size; the window's own size is the frame's less the
+    // window system's title bar and borders
+    m_pWindow->setMinimumSize(QSize(kMinWidth, kMinHeight) - frameExtra);
+    m_pWindow->setMaximumSize(QSize(kMaxWidth, kMaxHeight) - frameExtra);
+    const QRect frame = placedWindowFrameFor(visibleFrame());
+    m_pWindow->resize(frame.size() - frameExtra);
+    m_pWindow->move(frame.topLeft());  // a window's position is that of its frame
+}
+
+void AppController::windowFrameMarginsChanged() {
+    if (m_pWindow == nullptr || !m_bFittingFrame) {
+        return;
+    }
+    // a maximised or full-screen window has the frame the window system gives it
+    if ((m_pWindow->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0) {
+        return;
+    }
+    fitWindowToScreen();
+    if (!m_pWindow->frameMargins().isNull()) {
+        m_bFittingFrame = false;
+    }
 }
 
 void AppController::windowDidResize() {

@@ -92,6 +92,7 @@ QMessageBox* startFailureBox() {
 struct FrameCase {
     QRect visible;
     QRect frame;
+    QPoint placedAt;  // the frame's corner once centred on the visible frame
 };
 
 class WindowFrame : public ::testing::TestWithParam<FrameCase> {};
@@ -100,12 +101,18 @@ TEST_P(WindowFrame, KeepsWithinTheLimitsAtTheVisibleFramesOrigin) {
     EXPECT_EQ(AppController::windowFrameFor(GetParam().visible), GetParam().frame);
 }
 
+TEST_P(WindowFrame, IsCentredOnTheVisibleFrame) {
+    EXPECT_EQ(AppController::placedWindowFrameFor(GetParam().visible),
+              QRect(GetParam().placedAt, GetParam().frame.size()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, WindowFrame,
-                         ::testing::Values(FrameCase{QRect(0, 0, 2560, 1400), QRect(0, 0, 2048, 1400)},
-                                           FrameCase{QRect(0, 0, 700, 600), QRect(0, 0, 800, 700)},
-                                           FrameCase{QRect(0, 25, 1280, 875), QRect(0, 25, 1280, 875)},
-                                           FrameCase{QRect(100, 0, 3000, 3000), QRect(100, 0, 2048, 2048)},
-                                           FrameCase{QRect(), QRect(0, 0, 800, 700)}));
+                         ::testing::Values(FrameCase{QRect(0, 0, 2560, 1400), QRect(0, 0, 2048, 1400), QPoint(256, 0)},
+                                           FrameCase{QRect(0, 0, 700, 600), QRect(0, 0, 800, 700), QPoint(-50, -50)},
+                                           FrameCase{QRect(0, 25, 1280, 875), QRect(0, 25, 1280, 875), QPoint(0, 25)},
+                                           FrameCase{QRect(100, 0, 3000, 3000), QRect(100, 0, 2048, 2048),
+                                                     QPoint(576, 476)},
+                                           FrameCase{QRect(), QRect(0, 0, 800, 700), QPoint(0, 0)}));
 
 TEST(AppStart, FirstRunOnAWideScreenMakesItsWindowAndFilesAndAsksNothing) {
     PelorinHarness harness;

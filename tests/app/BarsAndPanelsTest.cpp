@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <QColor>
 #include <QImage>
@@ -136,16 +137,14 @@ TEST(BarsAndPanelsInTheWindow, EachControlChangesTheCanvasView) {
 
     // eraser bar: the eraser becomes the canvas view's brush and its sliders show its record
     main->getEraserBar()->setCurrentEraser();
-    if (!main->getEraserBar()->getNames().empty()) {
-        EXPECT_TRUE(BrushConfig::sharedBrushConfig()->doesHaveRecord(main->getEraserBar()->getNames()[0].c_str()));
-    }
+    ASSERT_FALSE(main->getEraserBar()->getNames().empty()) << "the shipped eraser list is empty";
+    EXPECT_TRUE(BrushConfig::sharedBrushConfig()->doesHaveRecord(main->getEraserBar()->getNames()[0].c_str()));
 
     // brushes bar: back to the selected favourite, whose radius slider changes the width the
     // canvas view paints with
     main->getBrushesBar()->setCurrentBrush();
-    if (!main->getBrushesBar()->getNames().empty()) {
-        EXPECT_TRUE(BrushConfig::sharedBrushConfig()->doesHaveRecord(main->getBrushesBar()->getNames()[0].c_str()));
-    }
+    ASSERT_FALSE(main->getBrushesBar()->getNames().empty()) << "the shipped favourites are empty";
+    EXPECT_TRUE(BrushConfig::sharedBrushConfig()->doesHaveRecord(main->getBrushesBar()->getNames()[0].c_str()));
     const float midY = static_cast<float>(harness.viewHeight()) / 2;
     main->getBrushesBar()->getSlider(kBrushSettingRadius)->setValue(0.0f);
     harness.drag(CCPoint(200, midY - 100), CCPoint(500, midY - 100), 20);
@@ -157,6 +156,58 @@ TEST(BarsAndPanelsInTheWindow, EachControlChangesTheCanvasView) {
     const int thick = paintedRows(harness, 350, midY + 50, midY + 150);
     EXPECT_GT(thin, 0);
     EXPECT_GT(thick, thin + 10) << thin << " rows against " << thick;
+    harness.stop();
+}
+
+// Nine favourites; the replace button selects the replace slot and opens the panel; favourite 3
+// is chosen on the bar while the panel is open; Done rebuilds the row with the replace slot
+// selected: only that button shows selected, favourite 3 looks as it did before it was chosen.
+TEST(BarsAndPanelsInTheWindow, DoneAfterChoosingAnotherFavouriteLeavesOnlyTheReplaceSlotSelected) {
+    PelorinHarness harness;
+    std::ofstream(harness.favouritesFile())
+        << "brush_1\npen_3\nbrush_5\nbrush_3\nbrush_6\nBlur_1\nDeco_1\nbrush_2\npen_1\n";
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    MainView* main = harness.mainView();
+    BrushesBar* bar = main->getBrushesBar();
+    ASSERT_EQ(bar->getNames().size(), 9u);
+    ASSERT_EQ(bar->getButtons().size(), 8u);
+    auto click = [&](pel2d::CCNode* node) {
+        const pel2d::CCSize size = node->getContentSize();
+        const CCPoint at = node->convertToWorldSpace(CCPoint(size.width / 2, size.height / 2));
+        harness.press(at);
+        harness.release(at);
+        harness.pumpFrames(2);
+    };
+    // what favourite 3 looks like while another is selected
+    auto pictureOf = [&](pel2d::CCNode* button) {
+        const pel2d::CCSize size = button->getContentSize();
+        const QPoint topLeft = harness.toQt(button->convertToWorldSpace(CCPoint(0, size.height)));
+        return harness.grab().copy(topLeft.x(), topLeft.y(), static_cast<int>(size.width),
+                                   static_cast<int>(size.height));
+    };
+    harness.pumpFrames(2);
+    const QImage unselected = pictureOf(bar->getButtons()[3]);
+
+    click(bar->getReplaceButton());
+    ASSERT_EQ(bar->getSelectedIndex(), BrushesBar::kReplaceSlot);
+    ASSERT_NE(main->getAddBrushPanel(), nullptr);
+    const float H = visibleSize().height;
+    ASSERT_TRUE(
+        harness.waitUntil([&] { return main->getAddBrushPanel()->getPosition().equals(CCPoint(400, H - 530)); }));
+    click(bar->getButtons()[3]);
+    ASSERT_EQ(bar->getSelectedIndex(), 3);
+    click(main->getAddBrushPanel()->getDoneButton());
+    ASSERT_TRUE(harness.waitUntil([&] { return main->getChildByTag(102) == nullptr; })) << "the panel stays";
+
+    ASSERT_EQ(bar->getButtons().size(), 8u);
+    EXPECT_EQ(bar->getSelectedIndex(), BrushesBar::kReplaceSlot);
+    for (int i = 0; i < 8; ++i) {
+        const pel2d::ccColor3B tint = bar->getButtons()[static_cast<size_t>(i)]->getBackgroundSprite()->getColor();
+        const pel2d::ccColor3B expected = i == BrushesBar::kReplaceSlot ? pel2d::ccGRAY : pel2d::ccWHITE;
+        EXPECT_EQ(tint.r, expected.r) << "button " << i;
+    }
+    harness.pumpFrames(2);
+    EXPECT_TRUE(pictureOf(bar->getButtons()[3]) == unselected) << "favourite 3 still shows selected";
     harness.stop();
 }
 

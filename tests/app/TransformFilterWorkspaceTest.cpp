@@ -3,12 +3,15 @@
 // give the same pixels after Apply; a frame squashed flat is refused; a filter chosen by name
 // changes the layer on screen, a dragged parameter previews and is recorded once, "Null"
 // restores the layer; a colour picked for a filter that is gone is refused; the filter list's
-// pending close dies with the panel; every opacity goes through the layer position bar exactly.
+// pending close dies with the panel; every opacity goes through the layer position bar exactly,
+// and its slider shows the opacity where the value says, also after a drag and an undo.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -451,6 +454,115 @@ TEST_F(Workspace, EveryOpacityGoesThroughTheLayerPositionBarExactly) {
     slider->setValue(0.5f);
     bar->sliderValueChanged(slider, CCControlEventTouchUpOutside);
     EXPECT_EQ(ZPD_Layer_GetAlpha(canvas, layer), 127);
+}
+
+// The opacity slider as the window shows it, along the row through its middle: the track, drawn
+// half as long again as its image and centred where the bar puts the slider, the thumb (found by
+// the blue dot in its middle) at its value's place on it, the darker fill from the track's start
+// to the thumb and the plain track after it, at 0, 0.5 and 1, after a drag and after an undo.
+class OpacitySliderPicture {
+public:
+    OpacitySliderPicture(PelorinHarness& harness, LayerPosBar* bar) : harness_(harness) {
+        const QImage track(QString::fromStdString(std::string(PELORIN_RESOURCE_DIR) + "/property_sliderTrack.png"));
+        const QColor groove = track.pixelColor(track.width() / 2, track.height() / 2);
+        alpha_ = groove.alphaF();
+        groove_ = groove;
+        length_ = 1.5f * static_cast<float>(track.width());
+        // the slider's centre: 420 points right of the bar's first separator, half the bar's height up
+        const CCPoint centre = bar->convertToWorldSpace(
+            CCPoint(bar->getFirstSeparatorPositionX() + 420, bar->getContentSize().height / 2 + 1));
+        left_ = centre.x - length_ / 2;
+        y_ = centre.y;
+    }
+
+    float left() const { return left_; }
+    float length() const { return length_; }
+    CCPoint at(float value) const { return CCPoint(left_ + value * length_, y_); }
+
+    void expectShows(float value) {
+        SCOPED_TRACE("the slider at " + std::to_string(value));
+        harness_.pumpFrames(2);
+        const QImage shot = harness_.grab();
+        const int row = harness_.toQt(CCPoint(0, y_)).y();
+        auto colourAt = [&](float x) { return shot.pixelColor(static_cast<int>(x), row); };
+        const QColor bar = colourAt(left_ + length_ + 150);
+        const QColor track = over(bar);
+        const QColor fill = over(track);
+
+        float dots = 0, sum = 0;
+        for (int x = static_cast<int>(left_) - 20; x <= static_cast<int>(left_ + length_) + 20; ++x) {
+            const QColor c = shot.pixelColor(x, row);
+            if (c.blue() - c.red() > 80) {
+                sum += static_cast<float>(x) + 0.5f;
+                dots += 1;
+            }
+        }
+        ASSERT_GT(dots, 0) << "no thumb on the row";
+        const float thumb = sum / dots;
+        EXPECT_NEAR(thumb, left_ + value * length_, 1.5) << "track from " << left_ << ", " << length_ << " long";
+        for (float x = left_ + 3; x < thumb - 9; x += 4) {
+            EXPECT_TRUE(close(colourAt(x), fill)) << "no fill at x " << x << ": " << describe(colourAt(x));
+        }
+        for (float x = thumb + 9; x < left_ + length_ - 3; x += 4) {
+            EXPECT_TRUE(close(colourAt(x), track)) << "not the plain track at x " << x << ": " << describe(colourAt(x));
+        }
+        for (float x = std::max(left_ + length_, thumb + 9) + 3; x < left_ + length_ + 60; x += 4) {
+            EXPECT_TRUE(close(colourAt(x), bar)) << "not the bar at x " << x << ": " << describe(colourAt(x));
+        }
+    }
+
+private:
+    // The groove's colour drawn over a colour.
+    QColor over(const QColor& below) const {
+        auto mix = [&](int under, int top) {
+            return static_cast<int>(std::lround(under * (1 - alpha_) + top * alpha_));
+        };
+        return QColor(mix(below.red(), groove_.red()), mix(below.green(), groove_.green()),
+                      mix(below.blue(), groove_.blue()));
+    }
+    static bool close(const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 &&
+               std::abs(a.blue() - b.blue()) <= 6;
+    }
+    static std::string describe(const QColor& c) {
+        return std::to_string(c.red()) + "," + std::to_string(c.green()) + "," + std::to_string(c.blue());
+    }
+
+    PelorinHarness& harness_;
+    double alpha_ = 0;
+    QColor groove_;
+    float length_ = 0;
+    float left_ = 0;
+    float y_ = 0;
+};
+
+TEST_F(Workspace, TheOpacitySliderShowsItsValueAtTheEndsTheMiddleAfterADragAndAfterAnUndo) {
+    enterMode("notificationBarLayerPosAppear", "notificationStateLayerPos");
+    LayerPosBar* bar = main->getLayerPosBar();
+    CCMyControlSlider* slider = bar->getAlphaSlider();
+    ASSERT_NE(slider, nullptr);
+    OpacitySliderPicture picture(harness, bar);
+    picture.expectShows(1);  // the layer is opaque
+    for (float value : {0.0f, 0.5f, 1.0f}) {
+        gl([&] { slider->setValue(value); });
+        picture.expectShows(value);
+    }
+
+    // the thumb dragged from the right end to the middle and let go there
+    harness.drag(picture.at(1), picture.at(0.5f), 10);
+    int alpha = -1;
+    gl([&] { alpha = ZPD_Layer_GetAlpha(canvas, layer); });
+    EXPECT_EQ(alpha, 127);
+    picture.expectShows(0.5f);
+
+    // the undo gives the layer its opacity back, and the slider shows it
+    gl([&] {
+        post("notificationUndo");
+        alpha = ZPD_Layer_GetAlpha(canvas, layer);
+    });
+    EXPECT_EQ(alpha, 255);
+    EXPECT_FLOAT_EQ(slider->getValue(), 1);
+    picture.expectShows(1);
 }
 
 }  // namespace

@@ -132,3 +132,47 @@ TEST_F(ControlSliderTest, ACancelledTouchLeavesTheSliderHeldUntilALaterTouchEnds
     touchEnd(170, 120);
     EXPECT_FALSE(slider->isSelected());
 }
+
+// A track stretched by scaling its sprites, as the bars make their longer sliders: images of
+// 100 x 10 drawn 1.5 times as long, so the slider centred at (160, 120) has its track from x 85
+// to 235. At every value the thumb stands on the track at its value's place, the progress bar
+// runs from the track's left end exactly to the thumb, and the track shows on to its right end.
+TEST_F(ControlTest, AStretchedTrackMeetsItsThumbAndProgressBarAtEveryValue) {
+    CCSprite* track = CCSprite::create(solidImage("track.png", 100, 10, 0x404040FFu).c_str());
+    CCSprite* progress = CCSprite::create(solidImage("progress.png", 100, 10, 0x00FF00FFu).c_str());
+    CCSprite* thumb = CCSprite::create(solidImage("thumb.png", 20, 20, 0xFFFFFFFFu).c_str());
+    track->setScaleX(1.5f);
+    progress->setScaleX(1.5f);
+    CCControlSlider* slider = CCControlSlider::create(track, progress, thumb);
+    ASSERT_NE(slider, nullptr);
+    slider->setPosition(ccp(160, 120));
+    scene->addChild(slider);
+    slider->setMinimumValue(0);
+    slider->setMaximumValue(1);
+    EXPECT_FLOAT_EQ(slider->getContentSize().width, 150);
+
+    for (float value : {0.0f, 0.5f, 1.0f}) {
+        SCOPED_TRACE(value);
+        slider->setValue(value);
+        const float thumbX = 150 * value;
+        EXPECT_FLOAT_EQ(slider->getThumbSprite()->getPositionX(), thumbX);
+        EXPECT_FLOAT_EQ(slider->getProgressSprite()->getTextureRect().size.width * 1.5f, thumbX);
+        draw();
+        const int left = 85;
+        const int thumbAt = left + static_cast<int>(thumbX);
+        for (int x = left + 2; x < thumbAt - 12; x += 5) {
+            EXPECT_PIXEL_NEAR(pixel(x, 120), 0x00FF00FFu) << "x " << x;  // progress up to the thumb
+        }
+        for (int x = thumbAt + 12; x < 233; x += 5) {
+            EXPECT_PIXEL_NEAR(pixel(x, 120), 0x404040FFu) << "x " << x;  // track after it
+        }
+        EXPECT_PIXEL_NEAR(pixel(250, 120), 0x00000000u);  // nothing past the track and the thumb
+    }
+    // a touch at the track's right end is the maximum, at its middle half of it
+    touchBegin(235, 120);
+    touchEnd(235, 120);
+    EXPECT_FLOAT_EQ(slider->getValue(), 1);
+    touchBegin(160, 120);
+    touchEnd(160, 120);
+    EXPECT_FLOAT_EQ(slider->getValue(), 0.5f);
+}

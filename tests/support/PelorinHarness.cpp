@@ -80,7 +80,9 @@ AppController::StartStatus PelorinHarness::start(const HarnessOptions& options) 
     AppControllerOptions app;
     app.resourceFolder = options.resourceFolder.empty() ? std::string(PELORIN_RESOURCE_DIR) : options.resourceFolder;
     app.pluginFolder = options.pluginFolder.empty() ? std::string(PELORIN_PLUGIN_DIR) : options.pluginFolder;
-    app.visibleFrame = QRect(QPoint(0, 0), options.screen);
+    if (!options.realScreen) {
+        app.visibleFrame = QRect(QPoint(0, 0), options.screen);
+    }
     app.files = options.files;
     controller_ = std::make_unique<AppController>(app);
     controller_->setPluginLog([this](const std::string& line) {

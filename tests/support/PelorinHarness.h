@@ -45,6 +45,9 @@ namespace pelorin_test {
 struct HarnessOptions {
     /// The visible screen frame the application lays its window out in.
     QSize screen{1280, 900};
+    /// Lays the window out on the screen's own available area (what the window system leaves
+    /// free of panels and docks) instead, as the application does outside the tests.
+    bool realScreen = false;
     /// The resources and plug-ins folders; "" for the build's own.
     std::string resourceFolder;
     std::string pluginFolder;

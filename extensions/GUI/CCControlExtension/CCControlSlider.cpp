@@ -153,12 +153,24 @@ void CCControlSlider::needsLayout() {
     }
     float percent = (m_value - m_minimumValue) / (m_maximumValue - m_minimumValue);
     CCPoint position = m_thumbSprite->getPosition();
-    position.x = percent * m_backgroundSprite->getContentSize().width;
+    position.x = percent * trackWidth();
     m_thumbSprite->setPosition(position);
 
+    // The progress bar shows the left part of its image up to the thumb. Its texture rectangle is
+    // in the image's own points, which a stretched bar draws scaled: the bar ends at the thumb when
+    // the rectangle is the thumb's distance divided by that scale.
+    const float scaleX = m_progressSprite->getScaleX();
+    const float width = scaleX > 0 ? position.x / scaleX : 0;
     CCRect textureRect = m_progressSprite->getTextureRect();
-    textureRect = CCRectMake(textureRect.origin.x, textureRect.origin.y, position.x, textureRect.size.height);
+    textureRect = CCRectMake(textureRect.origin.x, textureRect.origin.y, width, textureRect.size.height);
     m_progressSprite->setTextureRect(textureRect, m_progressSprite->isTextureRectRotated(), textureRect.size);
+}
+
+float CCControlSlider::trackWidth() const {
+    if (m_backgroundSprite == NULL) {
+        return 0;
+    }
+    return m_backgroundSprite->getContentSize().width * m_backgroundSprite->getScaleX();
 }
 
 bool CCControlSlider::isTouchInside(CCTouch* touch) {
@@ -175,14 +187,13 @@ bool CCControlSlider::isTouchInside(CCTouch* touch) {
 
 CCPoint CCControlSlider::locationFromTouch(CCTouch* touch) {
     CCPoint location = convertToNodeSpace(touch->getLocation());
-    float width = m_backgroundSprite != NULL ? m_backgroundSprite->getContentSize().width : 0;
-    location.x = std::max(0.0f, std::min(location.x, width));
+    location.x = std::max(0.0f, std::min(location.x, trackWidth()));
     return location;
 }
 
 float CCControlSlider::valueForLocation(CCPoint location) {
-    float width = m_backgroundSprite->getContentSize().width;
-    float percent = location.x / width;
+    const float width = trackWidth();
+    float percent = width > 0 ? location.x / width : 0;
     float value = m_minimumValue + percent * (m_maximumValue - m_minimumValue);
     value = std::min(value, m_maximumAllowedValue);
     value = std::max(value, m_minimumAllowedValue);

@@ -62,6 +62,9 @@ public:
     CCPoint locationFromTouch(CCTouch* touch);
     /// The value at a point of the track, clamped into the allowed range.
     float valueForLocation(CCPoint location);
+    /// The track's length in the slider's space: the background as it is drawn, its width times
+    /// its horizontal scale (a bar stretches its track by scaling the image).
+    float trackWidth() const;
 
 protected:
     void sliderBegan(CCPoint location);
