@@ -170,6 +170,16 @@ protected:
     // A stroke has begun and its brush has not painted yet: its first point starts the brush
     // from its initial state.
     bool m_bBrushToStart = false;
+    // The tail of the stroke shown for display only after a point (what the end of the stroke
+    // would add now: a point the smoothing holds until the next one comes): drawn into the
+    // target from copies of the cells, never into the cells, the thumbnail or the document. The
+    // next point, or the end of the stroke, first puts the real cells back there.
+    void ShowStrokeTail(CDisplayTexture* texture, void* brush);
+    void HideStrokeTail();
+    std::vector<STROKE_POSXY> m_tailCells;
+    CDisplayTexture* m_pTailTarget = nullptr;
+    // UpdateCell is drawing the tail or putting the real cells back: the thumbnail stays.
+    bool m_bDrawingTail = false;
 
 private:
     // Starts the refresh thread on what StartRefresh or StartCellsRefresh set up.
