@@ -9,8 +9,8 @@
 #include "kestrum/kestrum_gl/ContextInfo.h"
 
 using kestrum_exports::C;
-using kestrum_exports::Shown;
 using kestrum_exports::Edit;
+using kestrum_exports::Shown;
 
 namespace kestrum_exports {
 

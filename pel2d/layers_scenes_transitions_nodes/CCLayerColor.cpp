@@ -103,8 +103,8 @@ void CCLayerColor::changeWidth(GLfloat w) { setContentSize(CCSizeMake(w, m_obCon
 void CCLayerColor::changeHeight(GLfloat h) { setContentSize(CCSizeMake(m_obContentSize.width, h)); }
 
 void CCLayerColor::updateColor() {
-    const ccColor4F colour = {m_tDisplayedColor.r / 255.0f, m_tDisplayedColor.g / 255.0f,
-                              m_tDisplayedColor.b / 255.0f, m_nDisplayedOpacity / 255.0f};
+    const ccColor4F colour = {m_tDisplayedColor.r / 255.0f, m_tDisplayedColor.g / 255.0f, m_tDisplayedColor.b / 255.0f,
+                              m_nDisplayedOpacity / 255.0f};
     for (unsigned int i = 0; i < 4; i++) {
         ccColor4F& corner = m_pSquareColors[i];
         if (corner.r != colour.r || corner.g != colour.g || corner.b != colour.b || corner.a != colour.a) {

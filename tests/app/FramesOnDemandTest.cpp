@@ -256,8 +256,8 @@ TEST_F(FramesOnDemand, ADragsInkReachesEachMotionsPointInTheNextFrame) {
         at.x += step;
         harness.move(at);
         ASSERT_TRUE(nextDrawnFrame());
-        EXPECT_FALSE(isWhite(harness.pixel(at))) << "no ink at the pointer, " << at.x - (W / 2 - 240)
-                                                 << " points into the stroke";
+        EXPECT_FALSE(isWhite(harness.pixel(at)))
+            << "no ink at the pointer, " << at.x - (W / 2 - 240) << " points into the stroke";
     }
     harness.release(at);
     harness.pumpFrames(2);

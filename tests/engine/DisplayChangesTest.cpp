@@ -164,34 +164,35 @@ TEST_P(EachChange, HasTheNextFrameDrawnAndOnlyThatOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Nodes, EachChange,
-    ::testing::Values(
-        Change{"Position", [](SkippedFrames& t) { t.sprite->setPosition(ccp(3, 4)); }},
-        Change{"Scale", [](SkippedFrames& t) { t.sprite->setScale(2.0f); }},
-        Change{"Rotation", [](SkippedFrames& t) { t.sprite->setRotation(30.0f); }},
-        Change{"Skew", [](SkippedFrames& t) { t.layer->setSkewX(10.0f); }},
-        Change{"AnchorPoint", [](SkippedFrames& t) { t.layer->setAnchorPoint(ccp(0.5f, 0.5f)); }},
-        Change{"ContentSize", [](SkippedFrames& t) { t.layer->setContentSize(CCSize(80, 20)); }},
-        Change{"Hidden", [](SkippedFrames& t) { t.sprite->setVisible(false); }},
-        Change{"ZOrder", [](SkippedFrames& t) { t.layer->setZOrder(-5); }},
-        Change{"ChildAdded", [](SkippedFrames& t) { t.layer->addChild(CCNode::create()); }},
-        Change{"ChildRemoved", [](SkippedFrames& t) { t.label->removeFromParent(); }},
-        Change{"SpriteColour", [](SkippedFrames& t) { t.sprite->setColor(ccc3(255, 0, 0)); }},
-        Change{"SpriteOpacity", [](SkippedFrames& t) { t.sprite->setOpacity(100); }},
-        Change{"SpriteTextureRect", [](SkippedFrames& t) { t.sprite->setTextureRect(CCRect(0, 0, 20, 5)); }},
-        Change{"SpriteFlip", [](SkippedFrames& t) { t.sprite->setFlipX(true); }},
-        Change{"LabelText", [](SkippedFrames& t) { t.label->setString("other"); }},
-        Change{"LayerColour", [](SkippedFrames& t) { t.layer->setColor(ccc3(200, 0, 0)); }},
-        Change{"LayerOpacity", [](SkippedFrames& t) { t.layer->setOpacity(10); }},
-        Change{"ActionStep",
-               [](SkippedFrames& t) {
-                   t.sprite->runAction(CCMoveBy::create(0.01f, ccp(50, 0)));
-                   t.theDirector()->getScheduler()->update(0.0f);  // the action's first step
-               }},
-        Change{"WindowResized",
-               [](SkippedFrames& t) {
-                   t.theDirector()->getOpenGLView()->setFrameSize(400, 300);
-                   t.theDirector()->getOpenGLView()->setDesignResolutionSize(400, 300, kResolutionNoBorder);
-               }}),
+    ::testing::Values(Change{"Position", [](SkippedFrames& t) { t.sprite->setPosition(ccp(3, 4)); }},
+                      Change{"Scale", [](SkippedFrames& t) { t.sprite->setScale(2.0f); }},
+                      Change{"Rotation", [](SkippedFrames& t) { t.sprite->setRotation(30.0f); }},
+                      Change{"Skew", [](SkippedFrames& t) { t.layer->setSkewX(10.0f); }},
+                      Change{"AnchorPoint", [](SkippedFrames& t) { t.layer->setAnchorPoint(ccp(0.5f, 0.5f)); }},
+                      Change{"ContentSize", [](SkippedFrames& t) { t.layer->setContentSize(CCSize(80, 20)); }},
+                      Change{"Hidden", [](SkippedFrames& t) { t.sprite->setVisible(false); }},
+                      Change{"ZOrder", [](SkippedFrames& t) { t.layer->setZOrder(-5); }},
+                      Change{"ChildAdded", [](SkippedFrames& t) { t.layer->addChild(CCNode::create()); }},
+                      Change{"ChildRemoved", [](SkippedFrames& t) { t.label->removeFromParent(); }},
+                      Change{"SpriteColour", [](SkippedFrames& t) { t.sprite->setColor(ccc3(255, 0, 0)); }},
+                      Change{"SpriteOpacity", [](SkippedFrames& t) { t.sprite->setOpacity(100); }},
+                      Change{"SpriteTextureRect",
+                             [](SkippedFrames& t) { t.sprite->setTextureRect(CCRect(0, 0, 20, 5)); }},
+                      Change{"SpriteFlip", [](SkippedFrames& t) { t.sprite->setFlipX(true); }},
+                      Change{"LabelText", [](SkippedFrames& t) { t.label->setString("other"); }},
+                      Change{"LayerColour", [](SkippedFrames& t) { t.layer->setColor(ccc3(200, 0, 0)); }},
+                      Change{"LayerOpacity", [](SkippedFrames& t) { t.layer->setOpacity(10); }},
+                      Change{"ActionStep",
+                             [](SkippedFrames& t) {
+                                 t.sprite->runAction(CCMoveBy::create(0.01f, ccp(50, 0)));
+                                 t.theDirector()->getScheduler()->update(0.0f);  // the action's first step
+                             }},
+                      Change{"WindowResized",
+                             [](SkippedFrames& t) {
+                                 t.theDirector()->getOpenGLView()->setFrameSize(400, 300);
+                                 t.theDirector()->getOpenGLView()->setDesignResolutionSize(400, 300,
+                                                                                           kResolutionNoBorder);
+                             }}),
     nameOf);
 
 TEST_P(EachSameValue, LeavesTheNextFrameUndrawn) {
@@ -202,11 +203,11 @@ TEST_P(EachSameValue, LeavesTheNextFrameUndrawn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Nodes, EachSameValue,
-    ::testing::Values(
-        Change{"Position", [](SkippedFrames& t) { t.sprite->setPosition(t.sprite->getPosition()); }},
-        Change{"Scale", [](SkippedFrames& t) { t.sprite->setScale(t.sprite->getScale()); }},
-        Change{"Visible", [](SkippedFrames& t) { t.sprite->setVisible(true); }},
-        Change{"ContentSize", [](SkippedFrames& t) { t.layer->setContentSize(t.layer->getContentSize()); }},
-        Change{"LayerColour", [](SkippedFrames& t) { t.layer->setColor(t.layer->getColor()); }},
-        Change{"SpriteOpacity", [](SkippedFrames& t) { t.sprite->setOpacity(t.sprite->getOpacity()); }}),
+    ::testing::Values(Change{"Position", [](SkippedFrames& t) { t.sprite->setPosition(t.sprite->getPosition()); }},
+                      Change{"Scale", [](SkippedFrames& t) { t.sprite->setScale(t.sprite->getScale()); }},
+                      Change{"Visible", [](SkippedFrames& t) { t.sprite->setVisible(true); }},
+                      Change{"ContentSize",
+                             [](SkippedFrames& t) { t.layer->setContentSize(t.layer->getContentSize()); }},
+                      Change{"LayerColour", [](SkippedFrames& t) { t.layer->setColor(t.layer->getColor()); }},
+                      Change{"SpriteOpacity", [](SkippedFrames& t) { t.sprite->setOpacity(t.sprite->getOpacity()); }}),
     nameOf);

@@ -284,7 +284,8 @@ void EAGLView::leaveEvent(QEvent* e) {
 bool EAGLView::eventFilter(QObject* watched, QEvent* e) {
     // The window shown again (mapped, restored, uncovered): its next frame is drawn, with what
     // changed while it could not be seen.
-    if (e->type() == QEvent::Expose && window() != nullptr && watched == static_cast<QObject*>(window()->windowHandle())) {
+    if (e->type() == QEvent::Expose && window() != nullptr &&
+        watched == static_cast<QObject*>(window()->windowHandle())) {
         CCDisplayChanges::setNeedsDisplay();
     }
     if (e->type() == QEvent::TabletEnterProximity || e->type() == QEvent::TabletLeaveProximity) {
