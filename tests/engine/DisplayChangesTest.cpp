@@ -11,11 +11,12 @@
 #include "CCDirector.h"
 #include "CCDisplayChanges.h"
 #include "EngineTestSupport.h"
-#include "actions/CCActionInterval.h"
+#include "actions/CCActionTransform.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "sprite_nodes/CCSprite.h"
+#include "support/CCPointExtension.h"
 
 using namespace pel2d;
 using pel2d_test::DirectorGLTest;
