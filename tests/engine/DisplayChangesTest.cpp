@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Change{"Scale", [](SkippedFrames& t) { t.sprite->setScale(2.0f); }},
                       Change{"Rotation", [](SkippedFrames& t) { t.sprite->setRotation(30.0f); }},
                       Change{"Skew", [](SkippedFrames& t) { t.layer->setSkewX(10.0f); }},
-                      Change{"AnchorPoint", [](SkippedFrames& t) { t.layer->setAnchorPoint(ccp(0.5f, 0.5f)); }},
+                      Change{"AnchorPoint", [](SkippedFrames& t) { t.layer->setAnchorPoint(ccp(0.25f, 0.75f)); }},
                       Change{"ContentSize", [](SkippedFrames& t) { t.layer->setContentSize(CCSize(80, 20)); }},
                       Change{"Hidden", [](SkippedFrames& t) { t.sprite->setVisible(false); }},
                       Change{"ZOrder", [](SkippedFrames& t) { t.layer->setZOrder(-5); }},
