@@ -183,6 +183,8 @@ public:
     // running refresh, whose cells the display takes over frame by frame. The exports count
     // the calls (NoteHostCall) and the display notes the count it showed.
     void NoteHostCall() { ++m_uHostCalls; }
+    // Whether a stroke's points show its held tail (a playback canvas shows none).
+    void ShowStrokeTails(bool show) { m_bShowsStrokeTail = show; }
     // Whether a display now could draw other pixels than the last one drew: the host called in
     // since, a refresh runs, or the host is still to hear of a failed write (which the display
     // tells it). False for a canvas without an active layer when nothing was called.
@@ -532,6 +534,9 @@ private:
     bool m_bNoLayer = false;
     // Set once the host has been told that the document can no longer be written.
     bool m_bToldStoreFailed = false;
+    // A stroke being painted shows its held tail (CPaintLayer::ShowStrokeTail); a replay shows
+    // each recorded point as it was painted.
+    bool m_bShowsStrokeTail = true;
     // The host's calls into the canvas, and their count when it was last displayed (none yet).
     unsigned long long m_uHostCalls = 0;
     unsigned long long m_uHostCallsShown = ~0ull;

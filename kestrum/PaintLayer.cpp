@@ -470,7 +470,7 @@ int CPaintLayer::EndOneStroke() {
 
 void CPaintLayer::ShowStrokeTail(CDisplayTexture* texture, void* brush) {
     // A stroke kept inside the selection shows only what it paints for good.
-    if (texture == nullptr || brush == nullptr || m_bStrokeMasked) return;
+    if (!m_bShowsTail || texture == nullptr || brush == nullptr || m_bStrokeMasked) return;
     ZP_DrawStrokeTail(m_pBrushCanvas, static_cast<Brush*>(brush));
     const int n = ZP_GetProvisionalCellCount(m_pBrushCanvas);
     if (n == 0) return;
