@@ -62,7 +62,8 @@ public:
 
     // Strokes and history.
     virtual int BeginOneStroke(int stroke);
-    // Whether the points of a stroke show its held tail for display (not in a replay).
+    // Whether the points of a stroke show its held tail for display; off until the canvas asks
+    // for it (a replay does not).
     void ShowStrokeTails(bool show) { m_bShowsTail = show; }
     virtual int StrokeTo(CDisplayTexture* texture, void* brush, unsigned colour, int x, int y, float pressure,
                          float interval, STROKE_POS_MAP& touched);
@@ -179,7 +180,7 @@ protected:
     void ShowStrokeTail(CDisplayTexture* texture, void* brush);
     void HideStrokeTail();
     std::vector<STROKE_POSXY> m_tailCells;
-    bool m_bShowsTail = true;
+    bool m_bShowsTail = false;
     CDisplayTexture* m_pTailTarget = nullptr;
     // UpdateCell is drawing the tail or putting the real cells back: the thumbnail stays.
     bool m_bDrawingTail = false;
