@@ -317,33 +317,33 @@ def changed_within(screen, at, before, timeout):
 
 
 def input_to_screen(screen, frame, row):
-    """Seconds from the drag's last move to the first read of the screen that shows the stroke
-    there."""
+    """Seconds from a drag's last motion (a jump of 40 pixels, beyond the reach of the ink
+    before it) to the first read of the screen that shows the stroke there."""
     points = stroke_line(frame, row)
-    end = points[-1]
-    before = screen.pixels(end[0] - SAMPLE // 2, end[1] - SAMPLE // 2, SAMPLE, SAMPLE)
+    end = (points[-1][0] + 40, points[-1][1])
     screen.move(*points[0])
     time.sleep(0.05)
     screen.button(True)
-    for p in points[1:-1]:
+    for p in points[1:]:
         time.sleep(0.01)
         screen.move(*p)
-    time.sleep(0.05)
+    time.sleep(0.1)
+    before = screen.pixels(end[0] - SAMPLE // 2, end[1] - SAMPLE // 2, SAMPLE, SAMPLE)
     screen.move(*end)
     seconds = changed_within(screen, end, before, 5)
     screen.button(False)
     return seconds
 
 
-def undo_to_screen(screen, frame, row):
-    """Seconds from an undo (Ctrl+Z) of a finished stroke to the first read of the screen that no
-    longer shows it."""
+def undo_to_screen(screen, frame, row, wid):
+    """Seconds from an undo (Ctrl+Z, the window focused) of a finished stroke to the first read
+    of the screen that no longer shows it."""
     points = stroke_line(frame, row)
     middle = points[len(points) // 2]
     screen.drag(points, pause=0.01)
     time.sleep(1.0)
     painted = screen.pixels(middle[0] - SAMPLE // 2, middle[1] - SAMPLE // 2, SAMPLE, SAMPLE)
-    screen.move(middle[0], middle[1] + 40)  # the keys go to the window under the pointer
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(wid)], capture_output=True)
     time.sleep(0.1)
     t0 = time.monotonic()
     screen.key_chord("Control_L", "z")
@@ -410,7 +410,7 @@ def main():
         row = 0.25 + 0.5 * (i % 10) / 10
         latencies.append(input_to_screen(screen, frame, row))
         time.sleep(0.3)
-        undos.append(undo_to_screen(screen, frame, row + 0.025))
+        undos.append(undo_to_screen(screen, frame, row + 0.025, wid))
         time.sleep(0.3)
     x, y, w, h = frame
     for i in range(strokes):
