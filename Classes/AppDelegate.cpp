@@ -2,6 +2,7 @@
 #include "AppDelegate.h"
 
 #include "CCDirector.h"
+#include "CCDisplayChanges.h"
 #include "CCEGLView.h"
 #include "DrawView.h"
 #include "MainView.h"
@@ -43,6 +44,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setContentScaleFactor(1.0f);
     view->setDesignResolutionSize(frame.width, frame.height, kNoBorder);
     director->setDisplayStats(false);
+    // at rest nothing is drawn: a frame is drawn only when it would differ from the last one
+    CCDisplayChanges::setSkipsUnchangedFrames(true);
     director->setAnimationInterval(kAnimationInterval);
 
     m_pMainView = MainView::create();

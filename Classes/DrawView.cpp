@@ -368,6 +368,16 @@ int DrawView::NotifyRefreshCallback(int code, int value) {
     return 0;
 }
 
+void DrawView::onEnter() {
+    CCLayer::onEnter();
+    m_displaySource.attach();
+}
+
+void DrawView::onExit() {
+    m_displaySource.detach();
+    CCLayer::onExit();
+}
+
 void DrawView::draw() {
     CCNode::draw();
     const CCSize visible = CCDirector::sharedDirector()->getVisibleSize();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "BrushDelegate.h"
+#include "CanvasDisplaySource.h"
 #include "CITableView.h"
 #include "cocoa/CCString.h"
 #include "PelorState.h"
@@ -76,6 +77,9 @@ public:
     static const std::string& lastCreateError();
 
     void draw() override;
+    /// While running, the canvas is a display source of the director.
+    void onEnter() override;
+    void onExit() override;
     /// The host refresh callback: a completed refresh reloads the layer table.
     static int NotifyRefreshCallback(int code, int value);
     /// Observer of "notificationZoomValue" (a CCInteger percentage).
@@ -314,6 +318,8 @@ protected:
     bool m_bTransformTouch = false;     // a press on the transform handles began a drag
     std::string m_strBrushEntry;        // the package entry m_pBrush was made from by setBrush
     int m_nSavedChangeCount = 0;        // the library's change count when last saved or opened
+    // what the frame shows of the canvas, asked before a frame is left undrawn
+    CanvasDisplaySource m_displaySource{this, [this] { return m_hCanvas; }};
 };
 
 #endif  // PELORIN_CLASSES_DRAWVIEW_H

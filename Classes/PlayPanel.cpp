@@ -108,6 +108,16 @@ void PlayPanel::playAgain(CCObject*) {
 
 void PlayPanel::playOrPause(CCObject*) { m_replay.togglePause(); }
 
+void PlayPanel::onEnter() {
+    CIPanel::onEnter();
+    m_displaySource.attach();
+}
+
+void PlayPanel::onExit() {
+    m_displaySource.detach();
+    CIPanel::onExit();
+}
+
 void PlayPanel::draw() {
     CIPanel::draw();
     const CCSize visible = CCDirector::sharedDirector()->getVisibleSize();

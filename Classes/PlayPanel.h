@@ -11,6 +11,7 @@
 #include <string>
 
 #include "CIPanel.h"
+#include "CanvasDisplaySource.h"
 #include "ReplayCanvas.h"
 
 class PlayPanel : public CIPanel {
@@ -30,6 +31,9 @@ public:
 
     /// The panel, then the playback canvas over its content area (below the title bar).
     void draw() override;
+    /// While running, the playback canvas is a display source of the director.
+    void onEnter() override;
+    void onExit() override;
 
     // ---- the three observers ----------------------------------------------------------------
     /// Restarts from the first event on a new scratch document ("notificationPlayAgain").
@@ -65,6 +69,8 @@ private:
     ReplayCanvas m_replay;
     std::string m_strDocumentPath;
     bool m_bObserving;
+    // what the frame shows of the playback canvas, asked before a frame is left undrawn
+    CanvasDisplaySource m_displaySource{this, [this] { return m_replay.handle(); }};
 };
 
 #endif  // PELORIN_CLASSES_PLAYPANEL_H

@@ -251,6 +251,16 @@ bool PlayView::ccTouchBegan(CCTouch* touch, CCEvent*) {
     return CCRect(0, 0, size.width, size.height).containsPoint(convertTouchToNodeSpace(touch));
 }
 
+void PlayView::onEnter() {
+    CCLayer::onEnter();
+    m_displaySource.attach();
+}
+
+void PlayView::onExit() {
+    m_displaySource.detach();
+    CCLayer::onExit();
+}
+
 void PlayView::draw() {
     CCNode::draw();
     const CCSize visible = CCDirector::sharedDirector()->getVisibleSize();

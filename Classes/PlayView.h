@@ -11,6 +11,7 @@
 #ifndef PELORIN_CLASSES_PLAYVIEW_H
 #define PELORIN_CLASSES_PLAYVIEW_H
 
+#include "CanvasDisplaySource.h"
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
     bool ccTouchBegan(pel2d::CCTouch* touch, pel2d::CCEvent* event) override;
     /// Displays the playback canvas over the whole view.
     void draw() override;
+    /// While running, the playback canvas is a display source of the director.
+    void onEnter() override;
+    void onExit() override;
 
     // ---- the three observers ----------------------------------------------------------------
     /// Restarts from the first event on a new scratch document ("notificationPlayAgain").
@@ -115,6 +119,8 @@ private:
     std::vector<QV_PLUGIN_MODULE*> m_vecPlugins;
     bool m_bPluginsRegistered;
     bool m_bObserving;
+    // what the frame shows of the playback canvas, asked before a frame is left undrawn
+    CanvasDisplaySource m_displaySource{this, [this] { return m_replay.handle(); }};
 };
 
 #endif  // PELORIN_CLASSES_PLAYVIEW_H

@@ -170,6 +170,16 @@ void ShowBrushView::drawTest(float) {
     m_nStep += kStepWidth;
 }
 
+void ShowBrushView::onEnter() {
+    CCLayer::onEnter();
+    m_displaySource.attach();
+}
+
+void ShowBrushView::onExit() {
+    m_displaySource.detach();
+    CCLayer::onExit();
+}
+
 void ShowBrushView::draw() {
     CCNode::draw();
     if (m_hCanvas == nullptr) {

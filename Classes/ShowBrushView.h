@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "CanvasDisplaySource.h"
 #include "kestrum/kestrum.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 
@@ -39,6 +40,9 @@ public:
     /// One step of the stroke, scheduled.
     void drawTest(float dt);
     void draw() override;
+    /// While running, the preview canvas is a display source of the director.
+    void onEnter() override;
+    void onExit() override;
     static int NotifyRefreshCallback1(int code, int value);
 
     /// The canvas point of step t for a visible size (W, H), a view of (cw, ch) and the preview
@@ -62,6 +66,8 @@ private:
     bool m_bStrokeOpen = false;
     bool m_bScheduled = false;
     std::string m_strDocument;
+    // what the frame shows of the preview canvas, asked before a frame is left undrawn
+    CanvasDisplaySource m_displaySource{this, [this] { return m_hCanvas; }};
 };
 
 #endif  // PELORIN_CLASSES_SHOWBRUSHVIEW_H

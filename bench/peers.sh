@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Pelorin beside the painting programs a Linux user would otherwise pick, measured in one run on
-# the same X screen (medians of 5): start to a window ready to paint, resident memory at rest and
-# after 200 strokes, and input to screen (a synthetic drag to the frame that shows it).
-# Pelorin is measured as installed (`cmake --install` into a scratch prefix) with its working
-# document; GIMP and Krita, when they are installed, with a new 2048 x 2048 image. Not part of
-# the test suite; the figures go into notes.
+# Pelorin beside two painting programs from Debian that a Linux user would otherwise pick
+# (mtpaint and kolourpaint, measured when they are installed: `apt-get install mtpaint
+# kolourpaint`; no other painting program) and beside the bare Qt OpenGL window of
+# bench/programs/, all in one run on the same X screen: start to a window ready to paint
+# (median of 5); processor time and screen updates while idle on screen, processor time while
+# unmapped (20 s each); input to screen (a synthetic drag's last motion to the first read of the
+# screen that shows it) and undo until shown (Ctrl+Z after a stroke to the first read that no
+# longer shows it), median and 95th percentile of 20; resident memory at rest and after 200
+# strokes. Pelorin is measured as installed (`cmake --install` into a scratch prefix) with its
+# working document; the painters with a new 2048 x 2048 image; the bare window only at rest.
+# Not part of the test suite; the figures go into notes.
 #
 # Usage: bench/peers.sh [build-dir]        (default build; needs the build made)
 # Without a display it runs itself under xvfb-run on a 1920 x 1200 screen.
@@ -19,6 +24,7 @@ fi
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/pelorin-peers-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+bare="$build/bench/programs/bench_bare_glwindow"
 
 # a user account of its own for each program: folders, and Mesa's shader cache kept warm
 account() {
@@ -40,7 +46,15 @@ env $(account pelorin-start) PELORIN_QUIT_AFTER_FIRST_FRAME=1 PEERS_MODE=start \
 env $(account pelorin-session) PEERS_MODE=session \
   "$probe" Pelorin window -- "$scratch/prefix/Pelorin"
 
-# The peers, only when they are installed on this machine (never by this script).
+# The bare GL window: its start to the first frame, and its rest.
+if [ -x "$bare" ]; then
+  env $(account bare-start) PEERS_MODE=start "$probe" bare-GL-window "line:first frame" -- "$bare"
+  env $(account bare-session) PEERS_MODE=idle "$probe" bare-GL-window window -- "$bare" --stay
+else
+  echo "bare-GL-window: $bare not built, not measured"
+fi
+
+# The painters, only when they are installed on this machine (never by this script).
 image="$scratch/new-2048.png"
 python3 - "$image" <<'EOF'
 import struct, sys, zlib
@@ -52,15 +66,11 @@ with open(sys.argv[1], "wb") as f:
     f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(row * side)) + chunk(b"IEND", b""))
 EOF
-for peer in gimp krita; do
+for peer in mtpaint kolourpaint; do
   if ! command -v "$peer" >/dev/null; then
-    echo "$peer: not installed, not measured"
+    echo "$peer: not installed, not measured (apt-get install $peer)"
     continue
   fi
-  case "$peer" in
-    gimp) cmd=(gimp --no-splash --new-instance "$image") ;;
-    krita) cmd=(krita --nosplash "$image") ;;
-  esac
-  env $(account "$peer-start") PEERS_MODE=start "$probe" "$peer" window -- "${cmd[@]}"
-  env $(account "$peer-session") PEERS_MODE=session "$probe" "$peer" window -- "${cmd[@]}"
+  env $(account "$peer-start") PEERS_MODE=start "$probe" "$peer" window -- "$peer" "$image"
+  env $(account "$peer-session") PEERS_MODE=session "$probe" "$peer" window -- "$peer" "$image"
 done

@@ -69,6 +69,8 @@ const unsigned kEncodeThreads = 4;
 // of a view of 2048 x 2048 pixels, up to 32 MB.
 const size_t kRecentCells = 1024;
 const auto kIdlePause = std::chrono::milliseconds(10);
+// The longest sleep of an idle save thread; new work and the end of the thread wake it at once.
+const auto kIdleWait = std::chrono::seconds(1);
 
 std::once_flag s_configOnce;
 
@@ -229,6 +231,10 @@ CDatabase::CDatabase(const char* path, int cacheSize)
 CDatabase::~CDatabase() {
     if (m_thread.joinable()) {
         WaitFinfishSaving();
+        {
+            std::lock_guard<std::mutex> lk(m_queueMutex);
+            m_bExitComing = true;
+        }
         if (m_exitLocked) {
             m_mutexSignalExit.unlock();
             m_exitLocked = false;
@@ -812,8 +818,9 @@ int CDatabase::SaveInThread() {
             took = !m_writingCells.empty() || nEvents > 0;
             if (took) beforeWrite = m_hooks.beforeWrite;
             if (!took) {
-                m_queueChanged.wait_for(lk, kIdlePause,
-                                        [this] { return !m_pendingCells.empty() || !m_pendingEvents.empty(); });
+                m_queueChanged.wait_for(lk, kIdleWait, [this] {
+                    return !m_pendingCells.empty() || !m_pendingEvents.empty() || m_bExitComing;
+                });
                 if (!m_pendingCells.empty() || !m_pendingEvents.empty()) continue;
             }
         }

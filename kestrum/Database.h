@@ -365,6 +365,9 @@ private:
     // Guards the pending containers and the rows the thread is writing.
     mutable std::mutex m_queueMutex;
     std::condition_variable m_queueChanged;
+    // The owner is about to release the exit mutex (under the queue mutex): an idle save thread
+    // waits for work or for this, not polling.
+    bool m_bExitComing = false;
     PendingCells m_pendingCells;
     // Slots for the queued copies, under the queue mutex.
     std::unique_ptr<kestrum_store::CellPool> m_cellPool;

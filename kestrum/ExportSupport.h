@@ -11,11 +11,19 @@
 
 namespace kestrum_exports {
 
-// The canvas behind a handle. Every export that takes a handle comes in here: in debug builds it
-// stops when called off the canvas's GL thread.
-inline CPaintCanvas* C(CanvasHandle handle) {
+// The canvas behind a handle, for the exports that draw it or ask whether it changed; in debug
+// builds it stops when called off the canvas's GL thread.
+inline CPaintCanvas* Shown(CanvasHandle handle) {
     CPaintCanvas* canvas = static_cast<CPaintCanvas*>(handle->canvas);
     KS_DEBUG_CHECK(canvas->OnGLThread());
+    return canvas;
+}
+
+// The canvas behind a handle. Every other export that takes a handle comes in here, and any of
+// them may change what the canvas shows: the canvas counts them.
+inline CPaintCanvas* C(CanvasHandle handle) {
+    CPaintCanvas* canvas = Shown(handle);
+    canvas->NoteHostCall();
     return canvas;
 }
 

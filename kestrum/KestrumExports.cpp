@@ -10,6 +10,7 @@
 
 using kestrum_exports::C;
 using kestrum_exports::Edit;
+using kestrum_exports::Shown;
 
 namespace kestrum_exports {
 
@@ -81,16 +82,20 @@ KESTRUM_API int ZPD_Set_CGLContextObject(CanvasHandle, void* objects[2]) {
 
 // Each frame also tells the host, once, of a write the save thread could not make.
 KESTRUM_API int ZPD_CanvasDisplayPrepare(CanvasHandle handle) {
-    CPaintCanvas* canvas = C(handle);
+    CPaintCanvas* canvas = Shown(handle);
     canvas->CheckStoreWritable();
     return canvas->ContinueRefresh();
 }
 
-KESTRUM_API void ZPD_CanvasDisplay(CanvasHandle handle, int x, int y, int w, int h) { C(handle)->Display(x, y, w, h); }
+KESTRUM_API void ZPD_CanvasDisplay(CanvasHandle handle, int x, int y, int w, int h) {
+    Shown(handle)->Display(x, y, w, h);
+}
 
 KESTRUM_API void ZPD_CanvasDisplay2(CanvasHandle handle, qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3) {
-    C(handle)->Display2(p0, p1, p2, p3);
+    Shown(handle)->Display2(p0, p1, p2, p3);
 }
+
+KESTRUM_API int ZPD_CanvasDisplayChanged(CanvasHandle handle) { return Shown(handle)->DisplayChanged() ? 1 : 0; }
 
 KESTRUM_API int ZPD_StartRefreshing(CanvasHandle handle) {
     C(handle)->StartRefreshing(false);

@@ -188,6 +188,16 @@ public:
     int StartRefreshing(bool activeOnly);
     int ContinueRefresh();
     void Display2(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3);
+    // What the canvas shows changes only through the host's calls into it and through a
+    // running refresh, whose cells the display takes over frame by frame. The exports count
+    // the calls (NoteHostCall) and the display notes the count it showed.
+    void NoteHostCall() { ++m_uHostCalls; }
+    // Whether a stroke's points show its held tail (a playback canvas shows none).
+    void ShowStrokeTails(bool show) { m_bShowsStrokeTail = show; }
+    // Whether a display now could draw other pixels than the last one drew: the host called in
+    // since, a refresh runs, or the host is still to hear of a failed write (which the display
+    // tells it). False for a canvas without an active layer when nothing was called.
+    bool DisplayChanged();
     void Display(int x, int y, int w, int h);
     int MoivingToPos(ZP_RECT rect);
     ZP_RECT GetPos() const { return m_rectView; }
@@ -552,6 +562,12 @@ private:
     bool m_bNoLayer = false;
     // Set once the host has been told that the document can no longer be written.
     bool m_bToldStoreFailed = false;
+    // A stroke being painted shows its held tail (CPaintLayer::ShowStrokeTail); a replay shows
+    // each recorded point as it was painted.
+    bool m_bShowsStrokeTail = true;
+    // The host's calls into the canvas, and their count when it was last displayed (none yet).
+    unsigned long long m_uHostCalls = 0;
+    unsigned long long m_uHostCallsShown = ~0ull;
     bool m_bStrokeRefused = false;
 
     std::unique_ptr<CMovingBackgroundTexture> m_pBackground;

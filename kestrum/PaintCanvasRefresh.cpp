@@ -454,7 +454,16 @@ void CPaintCanvas::BuildComposite(bool forMove) {
     }
 }
 
+bool CPaintCanvas::DisplayChanged() {
+    if (m_uHostCalls != m_uHostCallsShown) return true;
+    if (GetActiveLayer() == nullptr) return false;
+    if (m_nRefreshStatus == REFRESH_STATUS_REFRESHING || m_nRefreshStatus == REFRESH_STATUS_ACTIVE_REFRESHED)
+        return true;
+    return !m_bToldStoreFailed && GetStoreState() != ZPD_STORE_WRITABLE;
+}
+
 void CPaintCanvas::Display2(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3) {
+    m_uHostCallsShown = m_uHostCalls;
     if (GetActiveLayer() == nullptr) return;
     const int W = m_nDisplayWidth, H = m_nDisplayHeight;
     const int x = int(p2.x), y = int(p2.y);
@@ -524,6 +533,7 @@ bool CPaintCanvas::MovedCompositeRect(int x, int y, int w, int h, ZP_RECT& out) 
 }
 
 void CPaintCanvas::Display(int x, int y, int w, int h) {
+    m_uHostCallsShown = m_uHostCalls;
     CVirtualLayer* pActiveLayer = GetActiveLayer();
     KS_CHECK(pActiveLayer);
     const int W = m_nDisplayWidth, H = m_nDisplayHeight;

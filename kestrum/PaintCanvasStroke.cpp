@@ -105,6 +105,7 @@ void CPaintCanvas::StrokeTo(void* brush, unsigned colour, int x, int y, float pr
                             STROKE_TOUCHED_MAP& touched) {
     CPaintLayer* layer = StrokeLayer();
     if (layer == nullptr) return;
+    layer->ShowStrokeTails(m_bShowsStrokeTail);
     layer->StrokeTo(StrokeTarget(layer), brush, colour, x, y, pressure, interval, touched);
     if (m_bRecord) Log(StrokeToEvent{colour, x, y, pressure, interval});
 }

@@ -150,8 +150,9 @@ int CPaintLayer::UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsi
     // positions is drawn at once, after everything collected before it.
     CImageFilter* filter = FirstFilter();
     const float opacity = m_nAlpha / 255.0f;
-    // Cells of a refresh blended over the layers below them leave the thumbnail as it is.
-    const bool thumbnail = !m_bDrawingCellsOver;
+    // Cells of a refresh blended over the layers below them, and the stroke's tail shown for
+    // display only, leave the thumbnail as it is.
+    const bool thumbnail = !m_bDrawingCellsOver && !m_bDrawingTail;
     if (m_nCellDrawDepth > 0 && CCellBatch::CanDrawWithFilter(filter)) {
         // The stroke's thumbnail cells are drawn later with the default filter at full opacity.
         if (thumbnail && m_bInStrokePoint && !over && filter == nullptr && m_nAlpha == 255) {
@@ -420,13 +421,20 @@ int CPaintLayer::BeginOneStroke(int stroke) {
 
 int CPaintLayer::StrokeTo(CDisplayTexture* texture, void* brush, unsigned colour, int x, int y, float pressure,
                           float interval, STROKE_POS_MAP& touched) {
+    HideStrokeTail();
     if (m_bBrushToStart) {
         ZP_BeginBrushStroke(static_cast<Brush*>(brush));
         m_bBrushToStart = false;
     }
     ZP_StrokeTo(m_pBrushCanvas, static_cast<Brush*>(brush), colour, x - m_nOffsetX, y - m_nOffsetY, pressure, interval);
     const int n = ZP_GetDirtyCellCount(m_pBrushCanvas);
-    if (n == 0 && interval < 5.0f) return 0;
+    // What the stroke shows reaches the point at once, though its last piece waits for the next
+    // point: the tail is drawn over the cells the point painted.
+    const bool tail = interval >= 0.0f;
+    if (n == 0 && interval < 5.0f) {
+        if (tail) ShowStrokeTail(texture, brush);
+        return 0;
+    }
     const bool restrict = m_bStrokeMasked && m_pMask != nullptr;
     CellDrawScope draws(*this);
     // An image layer redraws its thumbnail from its picture on its own schedule; only a plain
@@ -444,10 +452,12 @@ int CPaintLayer::StrokeTo(CDisplayTexture* texture, void* brush, unsigned colour
     }
     m_bInStrokePoint = false;
     ZP_ClearDirty(m_pBrushCanvas);
+    if (tail) ShowStrokeTail(texture, brush);
     return 0;
 }
 
 int CPaintLayer::EndOneStroke() {
+    HideStrokeTail();
     FlushCellDraws();
     ZP_EndOneStroke(m_pBrushCanvas);
     if (m_bStrokeMasked) {
@@ -456,6 +466,36 @@ int CPaintLayer::EndOneStroke() {
         m_bStrokeMasked = false;
     }
     return 0;
+}
+
+void CPaintLayer::ShowStrokeTail(CDisplayTexture* texture, void* brush) {
+    // A stroke kept inside the selection shows only what it paints for good.
+    if (!m_bShowsTail || texture == nullptr || brush == nullptr || m_bStrokeMasked) return;
+    ZP_DrawStrokeTail(m_pBrushCanvas, static_cast<Brush*>(brush));
+    const int n = ZP_GetProvisionalCellCount(m_pBrushCanvas);
+    if (n == 0) return;
+    CellDrawScope draws(*this);
+    m_bDrawingTail = true;
+    for (int i = 0; i < n; ++i) {
+        int cx = 0, cy = 0;
+        unsigned char* copy = ZP_GetProvisionalCellInfo(m_pBrushCanvas, i, &cx, &cy);
+        UpdateCell(texture, cx, cy, copy, false);
+        m_tailCells.push_back(STROKE_POSXY{cx, cy});
+    }
+    m_bDrawingTail = false;
+    m_pTailTarget = texture;
+}
+
+void CPaintLayer::HideStrokeTail() {
+    if (m_tailCells.empty()) return;
+    CellDrawScope draws(*this);
+    m_bDrawingTail = true;
+    for (const STROKE_POSXY& cell : m_tailCells)
+        UpdateCell(m_pTailTarget, cell.posX, cell.posY, ZPD_GetTileMemory(m_pCellCache.get(), cell.posX, cell.posY, 1),
+                   false);
+    m_bDrawingTail = false;
+    m_tailCells.clear();
+    m_pTailTarget = nullptr;
 }
 
 int CPaintLayer::UndoOneStroke(CDisplayTexture*, int stroke) {

@@ -62,6 +62,9 @@ public:
 
     // Strokes and history.
     virtual int BeginOneStroke(int stroke);
+    // Whether the points of a stroke show its held tail for display; off until the canvas asks
+    // for it (a replay does not).
+    void ShowStrokeTails(bool show) { m_bShowsTail = show; }
     virtual int StrokeTo(CDisplayTexture* texture, void* brush, unsigned colour, int x, int y, float pressure,
                          float interval, STROKE_POS_MAP& touched);
     virtual int EndOneStroke();
@@ -170,6 +173,17 @@ protected:
     // A stroke has begun and its brush has not painted yet: its first point starts the brush
     // from its initial state.
     bool m_bBrushToStart = false;
+    // The tail of the stroke shown for display only after a point (what the end of the stroke
+    // would add now: a point the smoothing holds until the next one comes): drawn into the
+    // target from copies of the cells, never into the cells, the thumbnail or the document. The
+    // next point, or the end of the stroke, first puts the real cells back there.
+    void ShowStrokeTail(CDisplayTexture* texture, void* brush);
+    void HideStrokeTail();
+    std::vector<STROKE_POSXY> m_tailCells;
+    bool m_bShowsTail = false;
+    CDisplayTexture* m_pTailTarget = nullptr;
+    // UpdateCell is drawing the tail or putting the real cells back: the thumbnail stays.
+    bool m_bDrawingTail = false;
 
 private:
     // Starts the refresh thread on what StartRefresh or StartCellsRefresh set up.

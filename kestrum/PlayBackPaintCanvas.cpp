@@ -39,6 +39,7 @@ std::unique_ptr<CPlayBackPaintCanvas> CPlayBackPaintCanvas::Open(const char* scr
 CPlayBackPaintCanvas::CPlayBackPaintCanvas(const char* scratchPath, const char* recordedPath, ZP_RECT view,
                                            NOTIFY_REFRESH_CB callback)
     : CPaintCanvas(scratchPath, view, callback, view.width, view.height) {
+    ShowStrokeTails(false);
     std::memset(m_szReplayBrushName, 0, sizeof m_szReplayBrushName);
     for (float& s : m_fReplayBrushSettings) s = kSettingNotSet;
     if (!IsOpen()) return;

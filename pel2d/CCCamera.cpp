@@ -3,6 +3,7 @@
 
 #include <cfloat>
 
+#include "CCDisplayChanges.h"
 #include "cocoa/CCString.h"
 
 NS_CC_BEGIN
@@ -52,6 +53,7 @@ void CCCamera::setEyeXYZ(float fEyeX, float fEyeY, float fEyeZ) {
     m_fEyeY = fEyeY;
     m_fEyeZ = fEyeZ;
     m_bDirty = true;
+    CCDisplayChanges::setNeedsDisplay();
 }
 
 void CCCamera::setCenterXYZ(float fCenterX, float fCenterY, float fCenterZ) {
@@ -59,6 +61,7 @@ void CCCamera::setCenterXYZ(float fCenterX, float fCenterY, float fCenterZ) {
     m_fCenterY = fCenterY;
     m_fCenterZ = fCenterZ;
     m_bDirty = true;
+    CCDisplayChanges::setNeedsDisplay();
 }
 
 void CCCamera::setUpXYZ(float fUpX, float fUpY, float fUpZ) {
@@ -66,6 +69,7 @@ void CCCamera::setUpXYZ(float fUpX, float fUpY, float fUpZ) {
     m_fUpY = fUpY;
     m_fUpZ = fUpZ;
     m_bDirty = true;
+    CCDisplayChanges::setNeedsDisplay();
 }
 
 void CCCamera::getEyeXYZ(float* pEyeX, float* pEyeY, float* pEyeZ) {

@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "CCConfiguration.h"
+#include "CCDisplayChanges.h"
 #include "CCScheduler.h"
 #include "actions/CCActionManager.h"
 #include "cocoa/CCAutoreleasePool.h"
@@ -149,6 +150,9 @@ bool CCDirector::init(void) {
     // the autorelease pool of the whole run
     CCPoolManager::sharedPoolManager()->push();
 
+    // a new director draws every frame until the application says otherwise
+    CCDisplayChanges::setSkipsUnchangedFrames(false);
+
     return true;
 }
 
@@ -194,6 +198,15 @@ void CCDirector::drawScene(void) {
     if (!m_bPaused) {
         m_pScheduler->update(m_fDeltaTime);
     }
+
+    // A frame that would show what the last one showed, or that no one could see, is left
+    // undrawn when the application skips such frames; it still counts.
+    if (!CCDisplayChanges::frameIsDue(m_pNextScene != NULL || m_bDisplayStats)) {
+        m_uTotalFrames++;
+        return;
+    }
+    // what changes from here on (also while the scene is visited) is for the next frame
+    CCDisplayChanges::frameDrawn();
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 

@@ -2,6 +2,7 @@
 // defaults and the conversions between view and GL coordinates.
 #include "CCDirector.h"
 
+#include "CCDisplayChanges.h"
 #include "platform/CCEGLViewProtocol.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/CCPointExtension.h"
@@ -15,6 +16,7 @@ void CCDirector::setOpenGLView(CCEGLViewProtocol* pobOpenGLView) {
     }
     delete m_pobOpenGLView;
     m_pobOpenGLView = pobOpenGLView;
+    CCDisplayChanges::setNeedsDisplay();
 
     m_obWinSizeInPoints = m_pobOpenGLView->getDesignResolutionSize();
 

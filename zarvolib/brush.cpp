@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "zarvolib/tiledsurface.h"
 
@@ -854,6 +855,30 @@ void Brush::begin_stroke() {
     g_rand_set_seed(rng, 0);
     smudge_sample_due_ = false;
     m_OldPoint.clear();
+}
+
+void Brush::draw_tail(Surface* surface) {
+    if (m_OldPoint.empty() || m_OldPoint.back().drawn) return;
+    // every state a dab changes (the setting values are made again from the states)
+    const DabState saved = states;
+    float values[BRUSH_SETTINGS_COUNT];
+    std::copy(std::begin(settings_value), std::end(settings_value), std::begin(values));
+    const bool sampleDue = smudge_sample_due_;
+    const float sampleX = smudge_sample_x_, sampleY = smudge_sample_y_, sampleRadius = smudge_sample_radius_;
+
+    in_smoothing_ = true;
+    dab_budget_ = kMaxDabsPerPoint;
+    area_budget_ = kMaxDabAreaPerPoint;
+    const STROKE_TRACK_POINT last = m_OldPoint.back();
+    stroke_to_point(surface, last.x, last.y, last.pressure, last.dtime);
+    in_smoothing_ = false;
+
+    states = saved;
+    std::copy(std::begin(values), std::end(values), std::begin(settings_value));
+    smudge_sample_due_ = sampleDue;
+    smudge_sample_x_ = sampleX;
+    smudge_sample_y_ = sampleY;
+    smudge_sample_radius_ = sampleRadius;
 }
 
 void Brush::endstroke(Surface* surface) {

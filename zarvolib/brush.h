@@ -111,6 +111,10 @@ public:
     // that every stroke starts from the same state whatever the brush painted before (a stroke
     // that undo took out of the history included) and a replay paints it exactly again.
     void begin_stroke();
+    // What ending the stroke now would add (the newest held point, which the smoothing places
+    // once the next point is known), drawn with the brush's state put back after: the stroke
+    // goes on as if it had not been drawn. For a surface that draws provisionally.
+    void draw_tail(Surface* surface);
 
     DabState states{};
     GRand* rng;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -440,6 +441,7 @@ TiledSurface::TiledSurface() = default;
 TiledSurface::~TiledSurface() = default;
 
 unsigned char* TiledSurface::get_tile_memory(int tx, int ty, bool readonly) {
+    if (m_bProvisional) return provisional_tile(tx, ty);
     TileMemo& memo = m_Memo[MemoSlot(tx, ty)];
     const bool known = memo.generation == m_nMemoGeneration && memo.tx == tx && memo.ty == ty;
     if (known && (readonly || memo.written)) return memo.mem;
@@ -455,6 +457,32 @@ unsigned char* TiledSurface::get_tile_memory(int tx, int ty, bool readonly) {
     }
     if (atomic > 0 && mem) memo = TileMemo{tx, ty, mem, m_nMemoGeneration, !readonly};
     return mem;
+}
+
+unsigned char* TiledSurface::provisional_tile(int tx, int ty) {
+    auto found = m_Provisional.find({tx, ty});
+    if (found != m_Provisional.end()) return found->second.data();
+    std::vector<unsigned char>& copy = m_Provisional[{tx, ty}];
+    copy.assign(static_cast<size_t>(TILE_SIZE) * TILE_SIZE * 4, 0);
+    if (const unsigned char* real = ZPD_GetTileMemory(m_pTileSource, tx, ty, 1))
+        std::memcpy(copy.data(), real, copy.size());
+    return copy.data();
+}
+
+void TiledSurface::BeginProvisional() {
+    m_Provisional.clear();
+    m_bProvisional = true;
+}
+
+void TiledSurface::EndProvisional() { m_bProvisional = false; }
+
+unsigned char* TiledSurface::GetProvisionalInfo(int index, int* tx, int* ty) {
+    if (index < 0 || index >= GetProvisionalCount()) return nullptr;
+    auto it = m_Provisional.begin();
+    std::advance(it, index);
+    if (tx) *tx = it->first.first;
+    if (ty) *ty = it->first.second;
+    return it->second.data();
 }
 
 void TiledSurface::ForgetTiles() {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <map>
+#include <utility>
+#include <vector>
 
 // Edge length of a tile in pixels; a tile is TILE_SIZE rows of TILE_SIZE RGBA pixels,
 // colour premultiplied by alpha, the top row first.
@@ -67,6 +69,15 @@ public:
     // in use: the one asked for, or the widest available below it.
     static int UseKernelWidth(int width);
 
+    // Provisional drawing: between BeginProvisional and EndProvisional the surface paints into
+    // copies of its tiles, read from the tile source and never written back, and marks nothing
+    // dirty; a stroke's tail can be shown so without changing its cells. The copies stay, listed
+    // by GetProvisionalCount and GetProvisionalInfo, until the next BeginProvisional.
+    void BeginProvisional();
+    void EndProvisional();
+    int GetProvisionalCount() const { return static_cast<int>(m_Provisional.size()); }
+    unsigned char* GetProvisionalInfo(int index, int* tx, int* ty);
+
     void SetTileSource(void* source) {
         m_pTileSource = source;
         ForgetTiles();
@@ -103,6 +114,10 @@ private:
     using DirtyMap = std::map<int, std::map<int, unsigned char*>>;
     static int CountTiles(const DirtyMap& map);
     static unsigned char* FindTile(const DirtyMap& map, int index, int* tx, int* ty);
+
+    bool m_bProvisional = false;
+    std::map<std::pair<int, int>, std::vector<unsigned char>> m_Provisional;
+    unsigned char* provisional_tile(int tx, int ty);
 
     DirtyMap m_AllDirty;
     DirtyMap m_StrokeDirty;

@@ -195,6 +195,20 @@ void ZP_StrokeTo(PAINT_CANVAS* canvas, Brush* brush, unsigned int color, int x, 
                false);
 }
 
+void ZP_DrawStrokeTail(PAINT_CANVAS* canvas, Brush* brush) {
+    if (!canvas || !brush) return;
+    TiledSurface* surface = canvas->surface;
+    surface->BeginProvisional();
+    brush->draw_tail(surface);
+    surface->EndProvisional();
+}
+
+int ZP_GetProvisionalCellCount(PAINT_CANVAS* canvas) { return canvas ? canvas->surface->GetProvisionalCount() : 0; }
+
+unsigned char* ZP_GetProvisionalCellInfo(PAINT_CANVAS* canvas, int index, int* cellX, int* cellY) {
+    return canvas ? canvas->surface->GetProvisionalInfo(index, cellX, cellY) : nullptr;
+}
+
 // ---- history log -------------------------------------------------------------------------------
 
 void ZP_AddEventForSetBackGround(PAINT_CANVAS* canvas, const char* path) {

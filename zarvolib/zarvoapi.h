@@ -48,6 +48,12 @@ void ZP_DestroyBursh(PAINT_CANVAS* canvas, Brush* brush);
 void ZP_StrokeTo(PAINT_CANVAS* canvas, Brush* brush, unsigned int color, int x, int y, float pressure, float interval);
 // The brush starts a stroke of the canvas from its initial state (Brush::begin_stroke).
 void ZP_BeginBrushStroke(Brush* brush);
+// For display only: what ending the stroke now would add (a point the smoothing still holds),
+// drawn into copies of the canvas's cells; the stroke, its cells and its dirty cells stay as
+// they are. The copies, until the next call: ZP_GetProvisionalCellCount and ..Info.
+void ZP_DrawStrokeTail(PAINT_CANVAS* canvas, Brush* brush);
+int ZP_GetProvisionalCellCount(PAINT_CANVAS* canvas);
+unsigned char* ZP_GetProvisionalCellInfo(PAINT_CANVAS* canvas, int index, int* cellX, int* cellY);
 
 // History log.
 void ZP_AddEventForSetBackGround(PAINT_CANVAS* canvas, const char* path);

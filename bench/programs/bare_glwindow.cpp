@@ -1,7 +1,7 @@
 // The plainest OpenGL window Qt makes: a QOpenGLWidget (the engine's 2.1 compatibility format,
 // the size Pelorin's window takes) that clears itself, prints "first frame" once its first frame
-// is on screen, and quits. The
-// start-up benchmark measures Pelorin's start against it.
+// is on screen, and quits; with --stay it stays open, drawing only when Qt asks it to. The
+// start-up benchmark measures Pelorin's start against it, and bench/peers.sh its rest.
 #include <QApplication>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -32,11 +33,15 @@ int main(int argc, char* argv[]) {
     format.setDepthBufferSize(24);
     QSurfaceFormat::setDefaultFormat(format);
     QApplication app(argc, argv);
+    const bool stay = argc > 1 && std::strcmp(argv[1], "--stay") == 0;
     ClearingView view;
-    QObject::connect(&view, &QOpenGLWidget::frameSwapped, &view, [] {
+    bool told = false;
+    QObject::connect(&view, &QOpenGLWidget::frameSwapped, &view, [stay, &told] {
+        if (told) return;
+        told = true;
         std::printf("first frame\n");
         std::fflush(stdout);
-        QCoreApplication::quit();
+        if (!stay) QCoreApplication::quit();
     });
     // the size Pelorin's window takes on the same screen
     const QRect screen = view.screen()->availableGeometry();

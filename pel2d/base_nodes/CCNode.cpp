@@ -6,6 +6,7 @@
 
 #include "CCCamera.h"
 #include "CCDirector.h"
+#include "CCDisplayChanges.h"
 #include "actions/CCActionManager.h"
 #include "cocoa/CCString.h"
 #include "effects/CCGrid.h"
@@ -21,6 +22,16 @@ namespace {
 unsigned int s_globalOrderOfArrival = 1;
 
 CCScriptEngineProtocol* scriptEngine() { return CCScriptEngineManager::sharedManager()->getScriptEngine(); }
+
+// Stores a property that decides how the node is drawn; when the value differs, the next frame
+// shows the change.
+template <typename T>
+void setShown(T& field, T value) {
+    if (field != value) {
+        CCDisplayChanges::setNeedsDisplay();
+    }
+    field = value;
+}
 
 // The children as they are when a walk starts, each retained for the walk, so that a child
 // removed by a callback during the walk is not destroyed under it.
@@ -151,14 +162,14 @@ const char* CCNode::description() { return CCString::createWithFormat("<CCNode |
 float CCNode::getSkewX() { return m_fSkewX; }
 
 void CCNode::setSkewX(float newSkewX) {
-    m_fSkewX = newSkewX;
+    setShown(m_fSkewX, newSkewX);
     m_bTransformDirty = m_bInverseDirty = true;
 }
 
 float CCNode::getSkewY() { return m_fSkewY; }
 
 void CCNode::setSkewY(float newSkewY) {
-    m_fSkewY = newSkewY;
+    setShown(m_fSkewY, newSkewY);
     m_bTransformDirty = m_bInverseDirty = true;
 }
 
@@ -175,54 +186,57 @@ void CCNode::setZOrder(int z) {
 
 float CCNode::getVertexZ() { return m_fVertexZ; }
 
-void CCNode::setVertexZ(float var) { m_fVertexZ = var; }
+void CCNode::setVertexZ(float var) { setShown(m_fVertexZ, var); }
 
 float CCNode::getRotation() { return m_fRotationX; }
 
 void CCNode::setRotation(float newRotation) {
-    m_fRotationX = m_fRotationY = newRotation;
+    setShown(m_fRotationX, newRotation);
+    setShown(m_fRotationY, newRotation);
     m_bTransformDirty = m_bInverseDirty = true;
 }
 
 float CCNode::getRotationX() { return m_fRotationX; }
 
 void CCNode::setRotationX(float fRotationX) {
-    m_fRotationX = fRotationX;
+    setShown(m_fRotationX, fRotationX);
     m_bTransformDirty = m_bInverseDirty = true;
 }
 
 float CCNode::getRotationY() { return m_fRotationY; }
 
 void CCNode::setRotationY(float fRotationY) {
-    m_fRotationY = fRotationY;
+    setShown(m_fRotationY, fRotationY);
     m_bTransformDirty = m_bInverseDirty = true;
 }
 
 float CCNode::getScale(void) { return m_fScaleX; }
 
 void CCNode::setScale(float scale) {
-    m_fScaleX = m_fScaleY = scale;
+    setShown(m_fScaleX, scale);
+    setShown(m_fScaleY, scale);
     m_bTransformDirty = m_bInverseDirty = true;
 }
 
 float CCNode::getScaleX() { return m_fScaleX; }
 
 void CCNode::setScaleX(float newScaleX) {
-    m_fScaleX = newScaleX;
+    setShown(m_fScaleX, newScaleX);
     m_bTransformDirty = m_bInverseDirty = true;
 }
 
 float CCNode::getScaleY() { return m_fScaleY; }
 
 void CCNode::setScaleY(float newScaleY) {
-    m_fScaleY = newScaleY;
+    setShown(m_fScaleY, newScaleY);
     m_bTransformDirty = m_bInverseDirty = true;
 }
 
 const CCPoint& CCNode::getPosition() { return m_obPosition; }
 
 void CCNode::setPosition(const CCPoint& newPosition) {
-    m_obPosition = newPosition;
+    setShown(m_obPosition.x, newPosition.x);
+    setShown(m_obPosition.y, newPosition.y);
     m_bTransformDirty = m_bInverseDirty = true;
 }
 
@@ -257,12 +271,12 @@ CCGridBase* CCNode::getGrid() { return m_pGrid; }
 void CCNode::setGrid(CCGridBase* pGrid) {
     CC_SAFE_RETAIN(pGrid);
     CC_SAFE_RELEASE(m_pGrid);
-    m_pGrid = pGrid;
+    setShown(m_pGrid, pGrid);
 }
 
 bool CCNode::isVisible() { return m_bVisible; }
 
-void CCNode::setVisible(bool var) { m_bVisible = var; }
+void CCNode::setVisible(bool var) { setShown(m_bVisible, var); }
 
 const CCPoint& CCNode::getAnchorPointInPoints() { return m_obAnchorPointInPoints; }
 
@@ -274,6 +288,7 @@ void CCNode::setAnchorPoint(const CCPoint& point) {
         m_obAnchorPointInPoints =
             CCPointMake(m_obContentSize.width * m_obAnchorPoint.x, m_obContentSize.height * m_obAnchorPoint.y);
         m_bTransformDirty = m_bInverseDirty = true;
+        CCDisplayChanges::setNeedsDisplay();
     }
 }
 
@@ -285,6 +300,7 @@ void CCNode::setContentSize(const CCSize& size) {
         m_obAnchorPointInPoints =
             CCPointMake(m_obContentSize.width * m_obAnchorPoint.x, m_obContentSize.height * m_obAnchorPoint.y);
         m_bTransformDirty = m_bInverseDirty = true;
+        CCDisplayChanges::setNeedsDisplay();
     }
 }
 
@@ -292,7 +308,7 @@ bool CCNode::isRunning() { return m_bRunning; }
 
 CCNode* CCNode::getParent() { return m_pParent; }
 
-void CCNode::setParent(CCNode* var) { m_pParent = var; }
+void CCNode::setParent(CCNode* var) { setShown(m_pParent, var); }
 
 bool CCNode::isIgnoreAnchorPointForPosition() { return m_bIgnoreAnchorPointForPosition; }
 
@@ -300,6 +316,7 @@ void CCNode::ignoreAnchorPointForPosition(bool newValue) {
     if (newValue != m_bIgnoreAnchorPointForPosition) {
         m_bIgnoreAnchorPointForPosition = newValue;
         m_bTransformDirty = m_bInverseDirty = true;
+        CCDisplayChanges::setNeedsDisplay();
     }
 }
 
@@ -332,7 +349,7 @@ void CCNode::setUserObject(CCObject* pUserObject) {
 void CCNode::setShaderProgram(CCGLProgram* pShaderProgram) {
     CC_SAFE_RETAIN(pShaderProgram);
     CC_SAFE_RELEASE(m_pShaderProgram);
-    m_pShaderProgram = pShaderProgram;
+    setShown(m_pShaderProgram, pShaderProgram);
 }
 
 // children ------------------------------------------------------------------------------------
@@ -413,6 +430,7 @@ void CCNode::addChild(CCNode* child) {
 
 void CCNode::insertChild(CCNode* child, int z) {
     m_bReorderChildDirty = true;
+    CCDisplayChanges::setNeedsDisplay();
     ccArrayAppendObjectWithResize(m_pChildren->data, child);
     child->_setZOrder(z);
 }
@@ -478,6 +496,7 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
         }
     }
     m_pChildren->removeAllObjects();
+    CCDisplayChanges::setNeedsDisplay();
 }
 
 void CCNode::detachChild(CCNode* child, bool doCleanup) {
@@ -501,6 +520,7 @@ void CCNode::reorderChild(CCNode* child, int zOrder) {
         return;
     }
     m_bReorderChildDirty = true;
+    CCDisplayChanges::setNeedsDisplay();
     child->setOrderOfArrival(s_globalOrderOfArrival++);
     child->_setZOrder(zOrder);
 }

@@ -1,8 +1,13 @@
 // The node with real and displayed colour and opacity.
 #include "CCColorCascade.h"
+#include "CCDisplayChanges.h"
 #include "CCNode.h"
 
 NS_CC_BEGIN
+
+namespace {
+bool sameColour(const ccColor3B& a, const ccColor3B& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+}  // namespace
 
 CCNodeRGBA::CCNodeRGBA()
     : m_nDisplayedOpacity(255),
@@ -29,6 +34,9 @@ GLubyte CCNodeRGBA::getOpacity(void) { return m_nRealOpacity; }
 GLubyte CCNodeRGBA::getDisplayedOpacity(void) { return m_nDisplayedOpacity; }
 
 void CCNodeRGBA::setOpacity(GLubyte opacity) {
+    if (opacity != m_nRealOpacity || opacity != m_nDisplayedOpacity) {
+        CCDisplayChanges::setNeedsDisplay();
+    }
     m_nDisplayedOpacity = m_nRealOpacity = opacity;
     if (m_bCascadeOpacityEnabled) {
         updateDisplayedOpacity(ccCascadeParentOpacity(m_pParent));
@@ -36,7 +44,11 @@ void CCNodeRGBA::setOpacity(GLubyte opacity) {
 }
 
 void CCNodeRGBA::updateDisplayedOpacity(GLubyte parentOpacity) {
-    m_nDisplayedOpacity = ccCascadeOpacity(m_nRealOpacity, parentOpacity);
+    const GLubyte displayed = ccCascadeOpacity(m_nRealOpacity, parentOpacity);
+    if (displayed != m_nDisplayedOpacity) {
+        CCDisplayChanges::setNeedsDisplay();
+    }
+    m_nDisplayedOpacity = displayed;
     if (m_bCascadeOpacityEnabled) {
         ccCascadeOpacityToChildren(this, m_nDisplayedOpacity);
     }
@@ -53,6 +65,9 @@ const ccColor3B& CCNodeRGBA::getColor(void) { return m_tRealColor; }
 const ccColor3B& CCNodeRGBA::getDisplayedColor() { return m_tDisplayedColor; }
 
 void CCNodeRGBA::setColor(const ccColor3B& color) {
+    if (!sameColour(color, m_tRealColor) || !sameColour(color, m_tDisplayedColor)) {
+        CCDisplayChanges::setNeedsDisplay();
+    }
     m_tDisplayedColor = m_tRealColor = color;
     if (m_bCascadeColorEnabled) {
         updateDisplayedColor(ccCascadeParentColor(m_pParent));
@@ -60,7 +75,11 @@ void CCNodeRGBA::setColor(const ccColor3B& color) {
 }
 
 void CCNodeRGBA::updateDisplayedColor(const ccColor3B& parentColor) {
-    m_tDisplayedColor = ccCascadeColor(m_tRealColor, parentColor);
+    const ccColor3B displayed = ccCascadeColor(m_tRealColor, parentColor);
+    if (!sameColour(displayed, m_tDisplayedColor)) {
+        CCDisplayChanges::setNeedsDisplay();
+    }
+    m_tDisplayedColor = displayed;
     if (m_bCascadeColorEnabled) {
         ccCascadeColorToChildren(this, m_tDisplayedColor);
     }

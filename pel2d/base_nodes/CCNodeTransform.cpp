@@ -6,6 +6,7 @@
 
 #include "CCCamera.h"
 #include "CCDirector.h"
+#include "CCDisplayChanges.h"
 #include "effects/CCGrid.h"
 #include "support/CCPointExtension.h"
 #include "touch_dispatcher/CCTouch.h"
@@ -70,6 +71,7 @@ CCAffineTransform CCNode::nodeToParentTransform(void) {
 void CCNode::setAdditionalTransform(const CCAffineTransform& additionalTransform) {
     m_sAdditionalTransform = additionalTransform;
     m_bTransformDirty = true;
+    CCDisplayChanges::setNeedsDisplay();
     m_bInverseDirty = true;
     m_bAdditionalTransformDirty = true;
 }

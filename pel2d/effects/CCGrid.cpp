@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "CCCamera.h"
+#include "CCDisplayChanges.h"
 #include "base_nodes/CCNode.h"
 #include "effects/CCGrabber.h"
 #include "kmath.h"
@@ -140,6 +141,9 @@ bool CCGridBase::initWithSize(const CCSize& gridSize, CCTexture2D* pTexture, boo
 }
 
 void CCGridBase::setActive(bool bActive) {
+    if (bActive != m_bActive) {
+        CCDisplayChanges::setNeedsDisplay();
+    }
     m_bActive = bActive;
     if (!bActive) {
         // undo the pixel projection of beforeDraw
@@ -239,6 +243,7 @@ void CCGrid3D::setVertex(const CCPoint& pos, const ccVertex3F& vertex) {
     int index = vertexIndex(pos);
     if (index >= 0) {
         m_vertices[static_cast<size_t>(index)] = vertex;
+        CCDisplayChanges::setNeedsDisplay();
     }
 }
 
@@ -329,6 +334,7 @@ void CCTiledGrid3D::setTile(const CCPoint& pos, const ccQuad3& coords) {
     int index = tileIndex(pos);
     if (index >= 0) {
         m_vertices[static_cast<size_t>(index)] = coords;
+        CCDisplayChanges::setNeedsDisplay();
     }
 }
 

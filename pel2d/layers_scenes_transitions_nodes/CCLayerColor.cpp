@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "CCDirector.h"
+#include "CCDisplayChanges.h"
 #include "CCLayer.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
@@ -102,11 +103,14 @@ void CCLayerColor::changeWidth(GLfloat w) { setContentSize(CCSizeMake(w, m_obCon
 void CCLayerColor::changeHeight(GLfloat h) { setContentSize(CCSizeMake(m_obContentSize.width, h)); }
 
 void CCLayerColor::updateColor() {
+    const ccColor4F colour = {m_tDisplayedColor.r / 255.0f, m_tDisplayedColor.g / 255.0f, m_tDisplayedColor.b / 255.0f,
+                              m_nDisplayedOpacity / 255.0f};
     for (unsigned int i = 0; i < 4; i++) {
-        m_pSquareColors[i].r = m_tDisplayedColor.r / 255.0f;
-        m_pSquareColors[i].g = m_tDisplayedColor.g / 255.0f;
-        m_pSquareColors[i].b = m_tDisplayedColor.b / 255.0f;
-        m_pSquareColors[i].a = m_nDisplayedOpacity / 255.0f;
+        ccColor4F& corner = m_pSquareColors[i];
+        if (corner.r != colour.r || corner.g != colour.g || corner.b != colour.b || corner.a != colour.a) {
+            CCDisplayChanges::setNeedsDisplay();
+        }
+        corner = colour;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "CCDirector.h"
+#include "CCDisplayChanges.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
@@ -95,7 +96,10 @@ bool CCProgressTimer::isOpacityModifyRGB(void) { return false; }
 
 CCPoint CCProgressTimer::getMidpoint() { return m_tMidpoint; }
 
-void CCProgressTimer::setMidpoint(CCPoint midPoint) { m_tMidpoint = ccpClamp(midPoint, CCPointZero, CCPoint(1, 1)); }
+void CCProgressTimer::setMidpoint(CCPoint midPoint) {
+    m_tMidpoint = ccpClamp(midPoint, CCPointZero, CCPoint(1, 1));
+    CCDisplayChanges::setNeedsDisplay();
+}
 
 // alpha space --------------------------------------------------------------------------------
 
@@ -150,6 +154,7 @@ CCPoint CCProgressTimer::boundaryTexCoord(char index) {
 }
 
 void CCProgressTimer::updateColor(void) {
+    CCDisplayChanges::setNeedsDisplay();
     if (m_pSprite == NULL || m_vertexData.empty()) {
         return;
     }
@@ -162,6 +167,7 @@ void CCProgressTimer::updateColor(void) {
 // building the vertices ----------------------------------------------------------------------
 
 void CCProgressTimer::updateProgress(void) {
+    CCDisplayChanges::setNeedsDisplay();
     switch (m_eType) {
     case kCCProgressTimerTypeRadial:
         updateRadial();

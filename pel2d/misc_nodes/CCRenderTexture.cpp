@@ -10,6 +10,7 @@
 
 #include "CCConfiguration.h"
 #include "CCDirector.h"
+#include "CCDisplayChanges.h"
 #include "effects/CCGrid.h"
 #include "kmath.h"
 #include "media/ImageEncoder.h"
@@ -261,6 +262,8 @@ void CCRenderTexture::beginWithClear(float r, float g, float b, float a, float d
 }
 
 void CCRenderTexture::end() {
+    // what was drawn into the texture shows wherever its sprite is drawn
+    CCDisplayChanges::setNeedsDisplay();
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_nOldFBO));
     CCDirector::sharedDirector()->setViewport();
     kmGLMatrixMode(KM_GL_PROJECTION);

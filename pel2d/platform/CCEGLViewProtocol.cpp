@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "CCDirector.h"
+#include "CCDisplayChanges.h"
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCSet.h"
@@ -68,6 +69,7 @@ void CCEGLViewProtocol::setDesignResolutionSize(float width, float height, Resol
     if (width == 0.0f || height == 0.0f) {
         return;
     }
+    CCDisplayChanges::setNeedsDisplay();
 
     m_obDesignResolutionSize.setSize(width, height);
 
@@ -104,6 +106,7 @@ const CCSize& CCEGLViewProtocol::getDesignResolutionSize() const { return m_obDe
 const CCSize& CCEGLViewProtocol::getFrameSize() const { return m_obScreenSize; }
 
 void CCEGLViewProtocol::setFrameSize(float width, float height) {
+    CCDisplayChanges::setNeedsDisplay();
     m_obDesignResolutionSize = m_obScreenSize = CCSizeMake(width, height);
 }
 
@@ -126,7 +129,10 @@ void CCEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* pDelegate) { m_pDeleg
 
 float CCEGLViewProtocol::getFrameZoomFactor() const { return m_fFrameZoomFactor; }
 
-void CCEGLViewProtocol::setFrameZoomFactor(float fZoomFactor) { m_fFrameZoomFactor = fZoomFactor; }
+void CCEGLViewProtocol::setFrameZoomFactor(float fZoomFactor) {
+    m_fFrameZoomFactor = fZoomFactor;
+    CCDisplayChanges::setNeedsDisplay();
+}
 
 float CCEGLViewProtocol::getFramebufferScale() const { return 1.0f; }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CCDirector.h"
+#include "CCDisplayChanges.h"
 #include "cocoa/CCAffineTransform.h"
 #include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
@@ -178,6 +179,7 @@ bool CCSprite::initWithFile(const char* pszFilename, const CCRect& rect) {
 void CCSprite::setTextureRect(const CCRect& rect) { setTextureRect(rect, false, rect.size); }
 
 void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& untrimmedSize) {
+    CCDisplayChanges::setNeedsDisplay();
     m_bRectRotated = rotated;
     setContentSize(untrimmedSize);
     setVertexRect(rect);
@@ -277,6 +279,7 @@ void CCSprite::setFlipY(bool bFlipY) {
 CCSpriteBatchNode* CCSprite::getBatchNode(void) { return m_pobBatchNode; }
 
 void CCSprite::setBatchNode(CCSpriteBatchNode* pobSpriteBatchNode) {
+    CCDisplayChanges::setNeedsDisplay();
     m_pobBatchNode = pobSpriteBatchNode;
     if (m_pobBatchNode != NULL) {
         m_transformToBatch = CCAffineTransformIdentity;
@@ -529,6 +532,10 @@ void CCSprite::updateColor(void) {
         color4.g = static_cast<GLubyte>(color4.g * factor);
         color4.b = static_cast<GLubyte>(color4.b * factor);
     }
+    const ccColor4B& shown = m_sQuad.bl.colors;
+    if (shown.r != color4.r || shown.g != color4.g || shown.b != color4.b || shown.a != color4.a) {
+        CCDisplayChanges::setNeedsDisplay();
+    }
     m_sQuad.bl.colors = color4;
     m_sQuad.br.colors = color4;
     m_sQuad.tl.colors = color4;
@@ -581,6 +588,7 @@ void CCSprite::setTexture(CCTexture2D* texture) {
     CC_SAFE_RETAIN(texture);
     CC_SAFE_RELEASE(m_pobTexture);
     m_pobTexture = texture;
+    CCDisplayChanges::setNeedsDisplay();
     updateBlendFunc();
 }
 

@@ -5,6 +5,7 @@
 
 #include "CCConfiguration.h"
 #include "CCDirector.h"
+#include "CCDisplayChanges.h"
 #include "cocoa/CCString.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
@@ -110,6 +111,8 @@ bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat pixelFor
                      static_cast<GLsizei>(pixelsHigh), 0, glFormat, glType, data);
     }
 
+    // a texture made again in place shows its new pixels wherever it is drawn
+    CCDisplayChanges::setNeedsDisplay();
     m_tContentSize = contentSize;
     m_uPixelsWide = pixelsWide;
     m_uPixelsHigh = pixelsHigh;

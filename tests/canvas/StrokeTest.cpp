@@ -164,3 +164,32 @@ TEST_F(CanvasTest, WithTheMaskOperationOnStrokesPaintTheMask) {
     EXPECT_NE(CountNonTransparent(Pixels(canvas()->GetMaskTexture())), 0);
     EXPECT_EQ(CountNonTransparent(Pixels(canvas()->GetActiveTexture())), 0);
 }
+
+// A point far from the one before is placed by the smoothing only once the next point is known.
+// Until then the display shows the stroke reaching it all the same, drawn into the active texture
+// for display only: the layer's cells, and with them the document, get that paint when the stroke
+// goes on or ends, as they always did.
+TEST_F(CanvasTest, TheTailOfAStrokeReachesItsLastPointOnTheDisplayButNotInTheCells) {
+    void* b = Brush();
+    ASSERT_TRUE(PumpUntilIdle());
+    const int layer = ZPD_Layer_GetActive(handle);
+    ZPD_BeginOneStroke(handle);
+    const int xs[] = {40, 50, 60, 70, 80, 150};  // near points drawn at once, the last one far: held
+    for (int i = 0; i < 6; ++i) ZPD_StrokeTo(handle, b, 0x0000FF, xs[i], 40, 0.5f, i == 0 ? 5.1f : 0.02f);
+    // cell (2, 0) holds x 128..191: the stroke's cells reach no further than the point before
+    auto cellPainted = [&](int x) {
+        const unsigned char* cell = ZPD_Layer_GetCellBuffer(handle, layer, x / 64, 0, 1);
+        return cell != nullptr && cell[(40 * 64 + x % 64) * 4 + 3] != 0;
+    };
+    EXPECT_TRUE(cellPainted(75));
+    EXPECT_FALSE(cellPainted(145));
+    EXPECT_GT(PixelAt(canvas()->GetActiveTexture(), 145, 40) >> 24, 0u) << "the tail is not shown";
+
+    // the next point paints the held one for good, and shows the tail to itself
+    ZPD_StrokeTo(handle, b, 0x0000FF, 152, 40, 0.5f, 0.02f);
+    EXPECT_TRUE(cellPainted(145));
+    EXPECT_GT(PixelAt(canvas()->GetActiveTexture(), 145, 40) >> 24, 0u);
+    ZPD_StrokeTo(handle, b, 0x0000FF, 152, 40, 0.5f, -1.0f);
+    ZPD_EndOneStroke(handle);
+    EXPECT_TRUE(cellPainted(145));
+}

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "CCDirector.h"
+#include "CCDisplayChanges.h"
 #include "CCEGLView.h"
 #include "CCEventDispatcher.h"
 #include "CCLayer.h"
@@ -60,6 +61,7 @@ bool ColourSceneApp::applicationDidFinishLaunching() {
     const CCSize frame = glView->getFrameSize();
     glView->setDesignResolutionSize(frame.width, frame.height, kResolutionNoBorder);
     director->setStatsVisible(false);
+    CCDisplayChanges::setSkipsUnchangedFrames(true);
     director->setAnimationInterval(1.0 / 30);
 
     scene_ = CCScene::create();

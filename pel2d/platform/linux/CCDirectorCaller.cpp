@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "CCDirector.h"
+#include "CCDisplayChanges.h"
 #include "CCEventDispatcher.h"
 #include "EAGLView.h"
 #include "platform/CCApplicationProtocol.h"
@@ -107,9 +108,15 @@ void CCDirectorCaller::timerFired() {
     // gone) there is nothing to draw with: the tick only delivers events.
     QPointer<EAGLView> view = EAGLView::sharedEGLView();
     if (view != nullptr && view->lockOpenGLContext()) {
+        // a frame left undrawn (nothing changed, or no one could see it) leaves on screen what
+        // is there: nothing to present
+        CCDisplayChanges::setShowing(view->isShownOnScreen());
+        const unsigned long long drawn = CCDisplayChanges::drawnFrames();
         CCDirector::sharedDirector()->mainLoop();
         if (view != nullptr) {
-            view->flushBuffer();
+            if (CCDisplayChanges::drawnFrames() != drawn) {
+                view->flushBuffer();
+            }
             view->unlockOpenGLContext();
         }
     }

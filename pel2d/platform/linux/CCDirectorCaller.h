@@ -2,8 +2,9 @@
 #define PEL2D_LINUX_CCDIRECTORCALLER_H
 
 // The frame driver: a precise Qt timer on the main thread whose every tick draws one director
-// frame with the GL view's context current, asks Qt to show it, releases the context and then
-// delivers the input events queued since the previous tick. Its period is a whole number of
+// frame with the GL view's context current, asks Qt to show it (when the director drew it: a
+// frame that would not differ is left undrawn), releases the context and then delivers the
+// input events queued since the previous tick. Its period is a whole number of
 // sixtieths of a second. Qt timers also fire inside the nested event loops of menus and modal
 // dialogs, so frames go on while one is open.
 //

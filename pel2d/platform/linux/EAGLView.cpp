@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <QScreen>
 #include <QThread>
+#include <QWindow>
 
 #include <cassert>
 
 #include "CCDirector.h"
+#include "CCDisplayChanges.h"
 #include "CCEGLView.h"
 #include "CCEventDispatcher.h"
 #include "CCMessageBoxQt.h"
@@ -98,6 +100,12 @@ void EAGLView::flushBuffer() { update(); }
 
 bool EAGLView::isOpenGLReady() const { return isValid(); }
 
+bool EAGLView::isShownOnScreen() const {
+    const QWidget* frame = window();
+    const QWindow* handle = frame != nullptr ? frame->windowHandle() : nullptr;
+    return isVisible() && handle != nullptr && handle->isExposed() && !frame->isMinimized();
+}
+
 bool EAGLView::drawsForEngine() const {
     CCEGLView* glView = CCEGLView::existingOpenGLView();
     return s_pSharedView == this && glView != nullptr && CCDirector::sharedDirector()->getOpenGLView() == glView;
@@ -115,8 +123,10 @@ void EAGLView::resizeGL(int w, int h) {
 void EAGLView::viewGeometryChanged() {}
 
 void EAGLView::reshape() {
-    // Qt has the context current and the new framebuffer bound while it resizes
+    // Qt has the context current and the new framebuffer bound while it resizes; the new
+    // framebuffer holds nothing yet
     if (drawsForEngine()) {
+        CCDisplayChanges::setNeedsDisplay();
         CCDirector::sharedDirector()->drawScene();
     }
 }

@@ -48,6 +48,9 @@ public:
     void flushBuffer();
     /// The view's GL context exists.
     bool isOpenGLReady() const;
+    /// Whether what the view shows can be seen: the view is visible and its window is mapped,
+    /// not minimised and not wholly covered (exposed, in the window system's words).
+    bool isShownOnScreen() const;
 
     // geometry ----------------------------------------------------------------------------
     int getWidth() const;

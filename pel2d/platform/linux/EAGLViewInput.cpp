@@ -7,8 +7,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabletEvent>
+#include <QWindow>
 #include <QWheelEvent>
 
+#include "CCDisplayChanges.h"
 #include "CCEGLView.h"
 #include "CCEventDispatcher.h"
 #include "CCQtEventTranslation.h"
@@ -108,7 +110,11 @@ void EAGLView::flagsChanged(const CCPlatformEvent& event) { queueEvent(event); }
 
 void EAGLView::tabletProximity(const CCPlatformEvent& event) { Q_UNUSED(event); }
 
+// Input that reaches the engine may change what it shows (a stroke, a pressed button): the
+// next frame is drawn. A pointer moving with no button held changes nothing by itself; what
+// it does change (a highlight) says so where it changes.
 void EAGLView::pointerPressed(Qt::MouseButton button, CCPlatformEvent event) {
+    CCDisplayChanges::setNeedsDisplay();
     event.eventNumber = ++m_nPressNumber;
     event.buttonNumber = ccButtonNumberFromQt(button);
     if (button == Qt::LeftButton) {
@@ -124,6 +130,9 @@ void EAGLView::pointerPressed(Qt::MouseButton button, CCPlatformEvent event) {
 }
 
 void EAGLView::pointerMoved(Qt::MouseButtons held, CCPlatformEvent event) {
+    if (held != Qt::NoButton) {
+        CCDisplayChanges::setNeedsDisplay();
+    }
     event.eventNumber = m_nPressNumber;
     if (held & Qt::LeftButton) {
         event.type = CCEventKind::LeftMouseDragged;
@@ -145,6 +154,7 @@ void EAGLView::pointerMoved(Qt::MouseButtons held, CCPlatformEvent event) {
 }
 
 void EAGLView::pointerReleased(Qt::MouseButton button, CCPlatformEvent event) {
+    CCDisplayChanges::setNeedsDisplay();
     event.eventNumber = m_nPressNumber;
     event.buttonNumber = ccButtonNumberFromQt(button);
     if (button == Qt::LeftButton) {
@@ -218,11 +228,13 @@ void EAGLView::tabletEvent(QTabletEvent* e) {
 }
 
 void EAGLView::wheelEvent(QWheelEvent* e) {
+    CCDisplayChanges::setNeedsDisplay();
     scrollWheel(ccEventFromWheel(*e, getHeight()));
     QOpenGLWidget::wheelEvent(e);
 }
 
 void EAGLView::keyPressEvent(QKeyEvent* e) {
+    CCDisplayChanges::setNeedsDisplay();
     CCPlatformEvent event = ccEventFromKey(*e, true);
     if (event.type == CCEventKind::FlagsChanged) {
         flagsChanged(event);
@@ -244,6 +256,7 @@ void EAGLView::keyReleaseEvent(QKeyEvent* e) {
         e->ignore();
         return;
     }
+    CCDisplayChanges::setNeedsDisplay();
     CCPlatformEvent event = ccEventFromKey(*e, false);
     if (event.type == CCEventKind::FlagsChanged) {
         flagsChanged(event);
@@ -269,6 +282,12 @@ void EAGLView::leaveEvent(QEvent* e) {
 }
 
 bool EAGLView::eventFilter(QObject* watched, QEvent* e) {
+    // The window shown again (mapped, restored, uncovered): its next frame is drawn, with what
+    // changed while it could not be seen.
+    if (e->type() == QEvent::Expose && window() != nullptr &&
+        watched == static_cast<QObject*>(window()->windowHandle())) {
+        CCDisplayChanges::setNeedsDisplay();
+    }
     if (e->type() == QEvent::TabletEnterProximity || e->type() == QEvent::TabletLeaveProximity) {
         CCPlatformEvent event;
         event.type = CCEventKind::TabletProximity;
