@@ -23,12 +23,13 @@ namespace {
 
 // The tables of a drawing with the columns the store reads from each, whichever older form
 // the file has (the columns added later are brought in by the upgrade when missing). Other
-// tables and other columns are left alone.
+// tables and other columns are left alone. Constant data: opening may run before the dynamic
+// initialisation of this file (from another file's static initialiser).
 struct NeededTable {
     const char* name;
-    std::vector<const char*> columns;
+    const char* columns[12];  // up to the first null
 };
-const NeededTable kNeededTables[] = {
+constexpr NeededTable kNeededTables[] = {
     {"StrokesDataInfo", {"StrokeID", "posX", "posY", "getData"}},
     {"Layer", {"layerID", "dOrder", "bVisible", "nOffsetX", "nOffsetY", "nAlpha", "bActive", "bDelete"}},
     {"EventDataInfo",
@@ -88,6 +89,7 @@ int CDatabase::CheckDrawingSchema() {
     for (int i = 0; i < 3; ++i) {
         if (present[i].empty()) continue;  // made by the opening (a log, or the layers of an older file)
         for (const char* column : kNeededTables[i].columns) {
+            if (column == nullptr) break;
             if (std::find(present[i].begin(), present[i].end(), column) == present[i].end()) {
                 m_openError = std::string("the drawing is damaged: its table ") + kNeededTables[i].name +
                               " has no column " + column;
