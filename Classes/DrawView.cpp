@@ -267,7 +267,11 @@ bool DrawView::stageIncoming(const char* source) {
 bool DrawView::reopen(const char* source) {
     m_strLastError.clear();
     // The incoming document is copied before the open one closes: a copy that fails (the
-    // caches folder full, say) leaves the open document open and shown, as it was.
+    // caches folder full, say) leaves the open document open and shown, as it was. Its layers
+    // stop refreshing first, as they would when it closes (afterReopen refreshes what is open).
+    if (source != nullptr && m_hCanvas != nullptr) {
+        ZPD_CancelRefreshing(m_hCanvas);
+    }
     if (source != nullptr && !stageIncoming(source)) {
         std::fprintf(stderr, "Pelorin: %s stays open: %s\n", m_strTempFilePath.c_str(), m_strLastError.c_str());
         return false;
