@@ -3,8 +3,9 @@
 //
 // The library always works on the fixed working file in the caches folder. Opening another
 // document copies it over the working file; a new document replaces the working file with an
-// empty one. Both keep the previous working file aside until the new canvas is open, so that a
-// document that cannot be copied or opened leaves the current one as it was.
+// empty one. The incoming document is copied beside the working file while the current one is
+// still open, and the previous working file is kept aside until the new canvas is open, so that a
+// document that cannot be copied (a full disk) or opened leaves the current one open as it was.
 #include "DrawView.h"
 
 #include <cerrno>
@@ -57,8 +58,18 @@ std::string& createError() {
     return error;
 }
 
+// Removes a document file and a journal left beside it.
+void removeDocument(const std::string& path) {
+    RemoveFile(path.c_str());
+    RemoveFile((path + "-journal").c_str());
+}
+
 bool renameFile(const std::string& from, const std::string& to, std::string* error) {
     if (std::rename(from.c_str(), to.c_str()) == 0) {
+        // A journal a failed write left goes with its document: left behind, it would be played
+        // into whichever document next takes the name.
+        const std::string journal = from + "-journal";
+        if (fileExists(journal)) std::rename(journal.c_str(), (to + "-journal").c_str());
         return true;
     }
     if (error != nullptr) {
@@ -146,18 +157,11 @@ bool DrawView::initData(const char* source) {
     std::printf("%s\n", m_strSourceFilePath.c_str());
     std::fflush(stdout);
 
-    // The incoming document is copied first, beside the working file, so that a copy that
-    // fails changes nothing; the working file itself is set aside until the new canvas is open.
+    // The incoming document waits beside the working file, copied there by stageIncoming; the
+    // working file itself is set aside until the new canvas is open.
     const std::string incoming = incomingPath(m_strTempFilePath);
-    if (source != nullptr) {
-        RemoveFile(incoming.c_str());
-        if (!CopyDocumentFile(source, incoming, &m_strLastError)) {
-            RemoveFile(incoming.c_str());
-            return false;
-        }
-    }
     const std::string aside = asidePath(m_strTempFilePath);
-    RemoveFile(aside.c_str());
+    removeDocument(aside);
     const bool hadWorkingFile = fileExists(m_strTempFilePath);
     if (hadWorkingFile && !renameFile(m_strTempFilePath, aside, &m_strLastError)) {
         RemoveFile(incoming.c_str());
@@ -170,11 +174,11 @@ bool DrawView::initData(const char* source) {
     }
     if (!openWorkingFile()) {
         // back to the document that was there
-        RemoveFile(m_strTempFilePath.c_str());
+        removeDocument(m_strTempFilePath);
         if (hadWorkingFile) renameFile(aside, m_strTempFilePath, nullptr);
         return false;
     }
-    RemoveFile(aside.c_str());
+    removeDocument(aside);
     if (source != nullptr && m_strSourceFilePath == source) {
         RemoveFile(source);
     }
@@ -191,10 +195,14 @@ bool DrawView::openWorkingFile() {
     m_hCanvas = ZPD_OpenDatabaseAndTable2(m_strTempFilePath.c_str(), &DrawView::NotifyRefreshCallback, kViewOrigin,
                                           kViewOrigin, kDisplaySize, kDisplaySize, kDisplaySize, kDisplaySize);
     if (m_hCanvas == nullptr) {
-        m_strLastError = "the document cannot be opened (it is damaged or not a Pelorin document)";
+        char reason[512] = {0};
+        ZPD_GetOpenError(reason, sizeof(reason));
+        m_strLastError =
+            reason[0] != '\0' ? reason : "the document cannot be opened (it is damaged or not a Pelorin document)";
         ZPD_Exit();
         return false;
     }
+    m_bDamageTold = false;
     handOverContext();
     m_pBrush = ZPD_CreateBrushFromPackage(m_hCanvas, kDefaultBrush);
     if (m_pBrush == nullptr) {
@@ -258,8 +266,29 @@ void DrawView::releaseData() {
     ZPD_Exit();
 }
 
+bool DrawView::stageIncoming(const char* source) {
+    const std::string incoming = incomingPath(m_strTempFilePath);
+    RemoveFile(incoming.c_str());
+    if (!CopyDocumentFile(source, incoming, &m_strLastError)) {
+        RemoveFile(incoming.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool DrawView::reopen(const char* source) {
     const bool unsaved = doesNeedSave();
+    m_strLastError.clear();
+    // The incoming document is copied before the open one closes: a copy that fails (the
+    // caches folder full, say) leaves the open document open and shown, as it was. Its layers
+    // stop refreshing first, as they would when it closes (afterReopen refreshes what is open).
+    if (source != nullptr && m_hCanvas != nullptr) {
+        ZPD_CancelRefreshing(m_hCanvas);
+    }
+    if (source != nullptr && !stageIncoming(source)) {
+        std::fprintf(stderr, "Pelorin: %s stays open: %s\n", m_strTempFilePath.c_str(), m_strLastError.c_str());
+        return false;
+    }
     releaseData();
     if (initData(source)) {
         return true;
@@ -358,6 +387,8 @@ int DrawView::NotifyRefreshCallback(int code, int value) {
     // Layer threads report progress with other codes; those return at once and touch nothing.
     if (code == ZPD_NOTIFY_REFRESHED) {
         post("notificationTableViewReload");
+    } else if (code == ZPD_NOTIFY_DAMAGE_FOUND) {
+        post("notificationDocumentDamaged", CCInteger::create(value));
     } else if (code == ZPD_NOTIFY_STORE_FAILED) {
         // told once per document, on the thread that called the library: the library refuses
         // every edit from now on, and the user hears why at once

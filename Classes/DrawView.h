@@ -51,14 +51,16 @@ public:
 
     // ---- life cycle and document (DrawView.cpp) ---------------------------------------------
     bool init() override;
-    /// Opens a working document: a copy of source, or a new empty one with source null. False,
+    /// Opens a working document: the copy of source that stageIncoming put beside the working
+    /// file, or a new empty one with source null. False,
     /// with the reason in lastError(), when the brush package, the copy or the document failed;
     /// the view then has no canvas.
     bool initData(const char* source);
     /// Destroys the brush, unregisters the plug-ins, closes the canvas and the brush package.
     void releaseData();
-    /// Opens the document at path (copied into the working file) or a new one. When the copy or
-    /// the document cannot be opened the previous document is opened again and false returned.
+    /// Opens the document at path (copied into the working file) or a new one. When the copy
+    /// cannot be made the open document stays open; when the document cannot be opened the
+    /// previous one is opened again; false then, with the reason in lastError().
     bool openImage(const char* path);
     void newImage();
     /// Whether the drawing may differ from what was last saved or opened: marked so, or changed
@@ -171,6 +173,14 @@ public:
     void layerGetFilterParam(std::string name, int filterIndex);
     void layerSetFilterParam(int param, VARIABLE_VALUE value, bool commit);
 
+    // ---- damage of the document (DrawViewDamage.cpp) -------------------------------------------
+    /// The library met damage of the document (object: a CCInteger with the number of damaged
+    /// cells): the shell is told, once per document, which layers are damaged and how.
+    void documentDamaged(pel2d::CCObject* cells);
+    /// What the library found damaged in the open document, for the painter: the damaged cells
+    /// and the layers by their place in the layer panel, counted from the top; "" for none.
+    std::string describeDamage(int cells);
+
     // ---- history, import, brushes, plug-ins, replay (DrawViewHistory.cpp) ---------------------
     void onUndo();
     void onRedo();
@@ -204,8 +214,12 @@ protected:
     bool openWorkingFile();
     /// Hands the GL view's context objects to the library.
     void handOverContext();
-    /// releaseData, then initData(source); when that fails the previous document is opened
-    /// again and false returned.
+    /// Copies source beside the working file, where initData takes it from; the open document
+    /// is not touched. False, with the reason in m_strLastError, when the copy failed.
+    bool stageIncoming(const char* source);
+    /// stageIncoming(source) while the open document stays open (a failed copy ends here with
+    /// false, the document still open), then releaseData and initData(source); when that fails
+    /// the previous document is opened again and false returned.
     bool reopen(const char* source);
     /// After a document changed: refresh, brush tool, background row, zoom bar at 100 %.
     void afterReopen();
@@ -316,6 +330,7 @@ protected:
     bool m_bPanning;                    // a pan (canvas-zoom drag or right button) is under way
     bool m_bPlayEditPending;            // dealPlayEdit is scheduled
     bool m_bTransformTouch = false;     // a press on the transform handles began a drag
+    bool m_bDamageTold = false;         // the shell was told of damage of the open document
     std::string m_strBrushEntry;        // the package entry m_pBrush was made from by setBrush
     int m_nSavedChangeCount = 0;        // the library's change count when last saved or opened
     // what the frame shows of the canvas, asked before a frame is left undrawn

@@ -45,3 +45,4 @@ void loadPlugins() { call(&ShellHandlers::loadPlugins); }
 void unloadPlugins() { call(&ShellHandlers::unloadPlugins); }
 void exitFromPlayState() { call(&ShellHandlers::exitFromPlayState); }
 void documentCannotBeSaved(const char* reason) { call(&ShellHandlers::documentCannotBeSaved, orEmpty(reason)); }
+void documentDamaged(const char* what) { call(&ShellHandlers::documentDamaged, orEmpty(what)); }

@@ -38,6 +38,8 @@ struct ShellHandlers {
     std::function<void()> exitFromPlayState;
     /// The open document can no longer be written: tell the user and offer Save As.
     std::function<void(const char* reason)> documentCannotBeSaved;
+    /// The open document is damaged (what, and where, in the text): tell the user.
+    std::function<void(const char* what)> documentDamaged;
 };
 
 /// Installs the handlers (an empty table uninstalls them) and returns the ones it replaced.
@@ -54,5 +56,6 @@ void loadPlugins();
 void unloadPlugins();
 void exitFromPlayState();
 void documentCannotBeSaved(const char* reason);
+void documentDamaged(const char* what);
 
 #endif  // PELORIN_CLASSES_SHELLBRIDGE_H

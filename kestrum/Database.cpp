@@ -382,6 +382,7 @@ int CDatabase::SetupSchema(int cacheSize) {
 }
 
 int CDatabase::SetupSchemaSteps() {
+    if (CheckDrawingSchema() != 0) return -1;
     int version = GetVersion();
     if (version < 0) {
         if (m_openError.empty()) m_openError = sqlite3_errmsg(m_db);

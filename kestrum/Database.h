@@ -13,8 +13,11 @@
 #include <memory>
 #include <mutex>
 #include <climits>
+#include <set>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "kestrum/EventInfo.h"
@@ -136,6 +139,13 @@ struct qv_layer_info {
     int nWidth;
     int nHeight;
 };
+
+// Brings a layer row read from a document to sound values: a type outside 0-3 (a paint layer, a
+// mask for ids from 99999), visibility and the active flag 0 or 1, opacity 0-255, offsets and the
+// limit rectangle within the canvas range, a delete flag other than 1 as 0. True when the row was
+// sound; false, with the fields that were not (and their stored values) in what, when it was
+// changed. DatabaseDamage.cpp.
+bool MakeLayerRowSound(qv_layer_info& row, std::string& what);
 
 // Store error states the owner can read (GetStoreError).
 enum {
@@ -276,6 +286,21 @@ public:
     int GetLayerInfo(int layerID, std::vector<qv_layer_info>& out);
     // The row of a layer whether or not it is flagged deleted: 0, or -1 when there is none.
     int GetLayerRow(int layerID, qv_layer_info& out);
+    // The rows a canvas opens with: every row not flagged deleted (1), a delete flag of any other
+    // value read as damage to be shown (see MakeLayerRowSound). 0, or -1 when there is none.
+    int GetLayerRowsToOpen(std::vector<qv_layer_info>& out);
+    // Every layer that owns cells but has no row (a damaged document) gets its row again: a
+    // shown, inactive paint layer above the others (a selection mask when its id is one and
+    // there is no mask yet). restored receives (layer id, number of its cell positions) for each.
+    // 0, or -1 when the cells cannot be read. DatabaseDamage.cpp.
+    int RestoreMissingLayerRows(std::vector<std::pair<int, int>>& restored);
+
+    // ---- damage met while reading (DatabaseDamage.cpp) -----------------------------------------
+    // The number of damaged cell versions met since the last call (each version counted once
+    // while the store is open).
+    int TakeUntoldDamagedCells();
+    // The number of damaged cell versions of a layer met since the store opened.
+    int GetDamagedCellCount(int layerID);
 
     // A change that spans several layer rows (the active flag moving from one layer to
     // another, a new layer taking it over) made as one: while an instance lives, the row
@@ -469,8 +494,16 @@ private:
     // it); a damaged version is reported and gives false. The version's layer, when known, spares
     // a read of a version stored against its base.
     bool DecodeStoredCell(int stroke, int x, int y, const void* blob, int bytes, unsigned char* out, int layerID = -1);
-    // Reports a damaged version read from the file.
-    static void ReportDamagedCell(int stroke, int x, int y, size_t bytes);
+    // Counts (once) and reports a damaged version read from the file; its layer is looked up
+    // when not given.
+    void NoteDamagedCell(int stroke, int x, int y, size_t bytes, int layerID);
+    std::mutex m_damageMutex;
+    std::set<std::tuple<int, int, int>> m_damagedVersions;  // (stroke, x, y), under m_damageMutex
+    std::map<int, int> m_damagedCellsByLayer;               // under m_damageMutex
+    int m_untoldDamagedCells = 0;                           // under m_damageMutex
+    // Refuses, with the reason in m_openError, a database that is not a drawing or lacks what
+    // the store reads; a file without tables is a new document. 0 or -1. DatabaseDamage.cpp.
+    int CheckDrawingSchema();
 
     // Whether table HistoryPosition exists: -1 not yet known, 0 no, 1 yes.
     int m_historyPositionTable = -1;

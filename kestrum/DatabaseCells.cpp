@@ -125,12 +125,6 @@ bool CDatabase::FetchChain(int layerID, int x, int y, int stroke, bool exact, in
     return true;
 }
 
-void CDatabase::ReportDamagedCell(int stroke, int x, int y, size_t bytes) {
-    // A blob that is not a whole cell is damage of the file and reads as a missing version.
-    std::fprintf(stderr, "kestrum: skipping damaged cell version (stroke %d, cell %d,%d: %zu bytes)\n", stroke, x, y,
-                 bytes);
-}
-
 bool CDatabase::DecodeStoredCell(int stroke, int x, int y, const void* blob, int bytes, unsigned char* out,
                                  int layerID) {
     thread_local std::vector<unsigned char> scratch;
@@ -159,7 +153,8 @@ bool CDatabase::DecodeStoredCell(int stroke, int x, int y, const void* blob, int
                 return true;
         }
     }
-    ReportDamagedCell(stroke, x, y, bytes > 0 ? size_t(bytes) : 0);
+    // A blob that is not a whole cell is damage of the file and reads as a missing version.
+    NoteDamagedCell(stroke, x, y, bytes > 0 ? size_t(bytes) : 0, layerID);
     return false;
 }
 
@@ -287,7 +282,8 @@ int CDatabase::GetLayerCellsDirect(int layerID, const std::vector<STROKE_POS>& k
         if (found[item.index] != 0 || item.chain.empty()) continue;
         unsigned char* out = outs[item.index];
         const kestrum_store::CellBlobRef head = item.chain[0];
-        found[item.index] = DecodeStoredCell(key.StrokeID, key.posX, key.posY, head.data, int(head.size), out) ? 1 : 0;
+        found[item.index] =
+            DecodeStoredCell(key.StrokeID, key.posX, key.posY, head.data, int(head.size), out, layerID) ? 1 : 0;
     }
     int count = 0;
     for (char f : found) count += f;

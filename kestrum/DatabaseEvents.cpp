@@ -313,6 +313,19 @@ int CDatabase::GetLayerInfo(int layerID, std::vector<qv_layer_info>& out) {
     return out.empty() ? -1 : 0;
 }
 
+int CDatabase::GetLayerRowsToOpen(std::vector<qv_layer_info>& out) {
+    const std::string sql = std::string("SELECT ") + kLayerColumns + " FROM Layer WHERE bDelete IS NOT 1";
+    Statement st(m_db, sql.c_str());
+    if (!st.ok()) return -1;
+    out.clear();
+    while (st.step() == SQLITE_ROW) {
+        qv_layer_info row;
+        ReadLayerRow(st.get(), row);
+        out.push_back(row);
+    }
+    return out.empty() ? -1 : 0;
+}
+
 int CDatabase::GetLayerRow(int layerID, qv_layer_info& out) {
     const std::string sql = std::string("SELECT ") + kLayerColumns + " FROM Layer where layerID = ?";
     Statement st(m_db, sql.c_str());

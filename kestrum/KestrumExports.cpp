@@ -3,7 +3,9 @@
 // that change a document switch the canvas to painting first.
 #include "kestrum/kestrum.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "kestrum/ExportSupport.h"
 #include "kestrum/kestrum_gl/ContextInfo.h"
@@ -38,6 +40,7 @@ KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable2(const char* path, NOTIFY_REFR
                                                    int width, int height, int displayWidth, int displayHeight) {
     if (!QVHasCurrentGLContext()) {
         std::fprintf(stderr, "kestrum: no canvas for \"%s\": no OpenGL context is current\n", path ? path : "(null)");
+        CPaintCanvas::LastOpenError() = "no OpenGL context is current";
         return nullptr;
     }
     CanvasHandle handle = kestrum_exports::HandleFor(
@@ -53,6 +56,18 @@ KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable(const char* path, NOTIFY_REFRE
 }
 
 KESTRUM_API void ZPD_CloseDatabase(CanvasHandle handle) { kestrum_exports::CloseHandle(handle); }
+
+KESTRUM_API int ZPD_GetOpenError(char* dst, int size) {
+    const std::string& error = CPaintCanvas::LastOpenError();
+    if (dst != nullptr && size > 0) {
+        const size_t n = std::min(error.size(), size_t(size - 1));
+        std::memcpy(dst, error.data(), n);
+        dst[n] = '\0';
+    }
+    return int(error.size());
+}
+
+KESTRUM_API int ZPD_Layer_GetDamage(CanvasHandle handle, int layer) { return C(handle)->Layer_GetDamage(layer); }
 
 KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle) { return C(handle)->GetStoreState(); }
 
@@ -80,11 +95,14 @@ KESTRUM_API int ZPD_Set_CGLContextObject(CanvasHandle, void* objects[2]) {
 
 // ---- display, refresh and view -------------------------------------------------------------
 
-// Each frame also tells the host, once, of a write the save thread could not make.
+// Each frame also tells the host, once, of a write the save thread could not make, and, when no
+// refresh runs, of damage met since it was last told.
 KESTRUM_API int ZPD_CanvasDisplayPrepare(CanvasHandle handle) {
     CPaintCanvas* canvas = Shown(handle);
     canvas->CheckStoreWritable();
-    return canvas->ContinueRefresh();
+    const int result = canvas->ContinueRefresh();
+    canvas->TellDamage();
+    return result;
 }
 
 KESTRUM_API void ZPD_CanvasDisplay(CanvasHandle handle, int x, int y, int w, int h) {

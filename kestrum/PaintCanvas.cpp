@@ -32,10 +32,23 @@ CPaintCanvas::GLRegistration::GLRegistration(CPaintCanvas* canvas)
 
 CPaintCanvas::GLRegistration::~GLRegistration() { CQVContextInfo::GetCQVContextInfo()->FreeAll(m_pCanvas); }
 
+std::string& CPaintCanvas::LastOpenError() {
+    thread_local std::string error;
+    return error;
+}
+
 std::unique_ptr<CPaintCanvas> CPaintCanvas::Open(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB callback,
                                                  int displayWidth, int displayHeight) {
     std::unique_ptr<CPaintCanvas> canvas(new CPaintCanvas(path, view, callback, displayWidth, displayHeight));
-    if (!canvas->IsOpen()) return nullptr;
+    std::string& error = LastOpenError();
+    error.clear();
+    if (!canvas->IsOpen()) {
+        const CDatabase* db = canvas->GetDatabase();
+        error = db != nullptr && !db->IsOpen() && !db->GetOpenError().empty()
+                    ? db->GetOpenError()
+                    : "the drawing has no layer to paint on and none can be added";
+        return nullptr;
+    }
     return canvas;
 }
 
@@ -65,8 +78,26 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
     // Cleared once they all exist: clearing each as it is made costs the GL a fifth more.
     for (std::unique_ptr<CDisplayTexture>* t : textures) (*t)->ClearFBO(0, 0, 0, 0, nullptr);
 
+    // Damage is shown, not hidden: cells whose layer lost its row get their layer again, and rows
+    // out of range are read as sound ones (and kept so); the host hears of both.
+    std::vector<std::pair<int, int>> restored;
+    m_pDatabase->RestoreMissingLayerRows(restored);
+    for (const std::pair<int, int>& layer : restored) {
+        m_layerRowDamage[layer.first] |= ZPD_DAMAGE_ROW_MISSING;
+        m_nUntoldDamagedCells += layer.second;
+        m_bUntoldRowDamage = true;
+    }
     std::vector<qv_layer_info> rows;
-    m_pDatabase->GetLayerInfo(-1, rows);
+    m_pDatabase->GetLayerRowsToOpen(rows);
+    for (qv_layer_info& row : rows) {
+        std::string what;
+        if (MakeLayerRowSound(row, what)) continue;
+        std::fprintf(stderr, "kestrum: \"%s\": layer %d had values out of range (%s); sound ones are used\n", path,
+                     row.layerID, what.c_str());
+        m_pDatabase->UpdateOrCreateLayer(&row);
+        m_layerRowDamage[row.layerID] |= ZPD_DAMAGE_ROW_VALUES;
+        m_bUntoldRowDamage = true;
+    }
     m_bRecord = true;
     m_pNotifyCB = callback;
     // A document left after an undo opens where it was left, its undone steps there to redo:
@@ -286,6 +317,23 @@ bool CPaintCanvas::CheckStoreWritable() {
         NotifyHost(ZPD_NOTIFY_STORE_FAILED, ZPD_STORE_WRITE_FAILED);
     }
     return false;
+}
+
+void CPaintCanvas::TellDamage() {
+    if (m_nRefreshStatus != REFRESH_STATUS_IDLE && m_nRefreshStatus != REFRESH_STATUS_MOVING) return;
+    const int cells = m_pDatabase->TakeUntoldDamagedCells() + m_nUntoldDamagedCells;
+    if (cells == 0 && !m_bUntoldRowDamage) return;
+    m_nUntoldDamagedCells = 0;
+    m_bUntoldRowDamage = false;
+    NotifyHost(ZPD_NOTIFY_DAMAGE_FOUND, cells);
+}
+
+int CPaintCanvas::Layer_GetDamage(int id) {
+    if (GetLayerFromLayerID(id) == nullptr) return ZPD_ERR_NO_LAYER;
+    auto it = m_layerRowDamage.find(id);
+    int damage = it == m_layerRowDamage.end() ? 0 : it->second;
+    if (m_pDatabase->GetDamagedCellCount(id) > 0) damage |= ZPD_DAMAGE_CELLS;
+    return damage;
 }
 
 int CPaintCanvas::BeginEdit() {

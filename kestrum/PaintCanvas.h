@@ -71,6 +71,13 @@ public:
     // redo branch dropped). ZPD_OK, or ZPD_ERR_STORE_FAILED with nothing changed when the document
     // can no longer be written or the redo branch could not be dropped.
     int BeginEdit();
+    // Tells the host of damage of the document met since it was last told (ZPD_NOTIFY_DAMAGE_FOUND),
+    // once per open or refresh: only while no refresh runs.
+    void TellDamage();
+    // The damage met in a layer (ZPD_DAMAGE_ bits, 0 for none); -1 when no layer has the id.
+    int Layer_GetDamage(int id);
+    // Why the last Open on the calling thread gave no canvas; "" when it gave one.
+    static std::string& LastOpenError();
     // Set while the host's stroke is refused: its points and its end do nothing.
     bool StrokeRefused() const { return m_bStrokeRefused; }
     void SetStrokeRefused(bool refused) { m_bStrokeRefused = refused; }
@@ -568,6 +575,11 @@ private:
     // The host's calls into the canvas, and their count when it was last displayed (none yet).
     unsigned long long m_uHostCalls = 0;
     unsigned long long m_uHostCallsShown = ~0ull;
+    // Damage of layer rows found at opening (layer id -> ZPD_DAMAGE_ROW_ bits), and what of it the
+    // host has not heard of yet: the cells of layers whose rows were made again.
+    std::map<int, int> m_layerRowDamage;
+    int m_nUntoldDamagedCells = 0;
+    bool m_bUntoldRowDamage = false;
     bool m_bStrokeRefused = false;
 
     std::unique_ptr<CMovingBackgroundTexture> m_pBackground;

@@ -32,9 +32,10 @@ typedef CANVAS_HANDLE_BLOCK* CanvasHandle;
 
 // Host refresh callback (kind, value); its result is ignored. Kind 1 (value 0) when a refresh
 // has completed, kind 2 (value 2) when a layer's refresh has reached the display, kind 3 (value
-// ZPD_STORE_WRITE_FAILED) once when the document can no longer be written, all on the thread
-// that called the library; kind 0 (value 2 or 100) from a layer's refresh thread, where the host
-// must return promptly and must not call the library.
+// ZPD_STORE_WRITE_FAILED) once when the document can no longer be written, kind 4 (value: the
+// number of damaged cells newly met) when the library has met damage of the document, all on the
+// thread that called the library; kind 0 (value 2 or 100) from a layer's refresh thread, where
+// the host must return promptly and must not call the library.
 typedef int (*NOTIFY_REFRESH_CB)(int kind, int value);
 // The kinds and values of the host refresh callback.
 enum {
@@ -42,6 +43,7 @@ enum {
     ZPD_NOTIFY_REFRESHED = 1,        // a refresh completed (value 0)
     ZPD_NOTIFY_LAYER_DISPLAYED = 2,  // a layer's refresh reached the display (value 2)
     ZPD_NOTIFY_STORE_FAILED = 3,     // the document can no longer be written (see ZPD_GetStoreState)
+    ZPD_NOTIFY_DAMAGE_FOUND = 4,     // damage of the document was met (see ZPD_Layer_GetDamage)
     ZPD_PROGRESS_BATCH_QUEUED = 2,   // another 256 cells queued; the thread waits for them to be taken
     ZPD_PROGRESS_ALL_QUEUED = 100,   // the thread queued its last cell
     ZPD_REFRESHED_VALUE = 0,         // the value that goes with ZPD_NOTIFY_REFRESHED
@@ -69,8 +71,9 @@ enum {
 enum { ZPD_PB_END_OF_LOG = -1 };
 
 // Opens or creates the document at path and builds its canvas, with the view rectangle in
-// canvas pixels and the display size. Null (and a message on standard error) when the file
-// cannot be opened as a document: not a database, truncated, a folder, not writable.
+// canvas pixels and the display size. Null (and a message on standard error, and the reason for
+// ZPD_GetOpenError) when the file cannot be opened as a document: not a database, a database that
+// is not a drawing or lacks a table or column a drawing needs, truncated, a folder, not writable.
 KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable2(const char* path, NOTIFY_REFRESH_CB callback, int x, int y,
                                                    int width, int height, int displayWidth, int displayHeight);
 // The same with a display of 1024 x 1024.
@@ -78,6 +81,28 @@ KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable(const char* path, NOTIFY_REFRE
                                                   int height);
 // Writes what is pending, ends the canvas's threads, closes the document, frees the handle.
 KESTRUM_API void ZPD_CloseDatabase(CanvasHandle handle);
+// Why the last ZPD_OpenDatabaseAndTable2 on this thread returned null, as a phrase for the painter ("the file is a
+// database but not a Pelorin drawing
+// ..."); "" when it opened. Copied NUL-terminated into dst of size bytes (cut to fit); the length
+// of the whole text.
+KESTRUM_API int ZPD_GetOpenError(char* dst, int size);
+
+// Damage of a document that the library met, and how it shows it instead of another picture:
+// cells that cannot be read show as transparent holes; a layer whose row was gone while its cells
+// stayed gets its row again from its cells (a shown, inactive layer above the others); a row whose
+// values are out of range (opacity, visibility, offsets, flags, type) is read as the nearest sound
+// values. Each is said once on standard error and counted; the host hears of it through its
+// callback (ZPD_NOTIFY_DAMAGE_FOUND, with the number of cells newly found damaged: unreadable
+// versions, and the cells of layers whose row was gone), at most once per open or refresh: from
+// ZPD_CanvasDisplayPrepare when no refresh is running. The bits of ZPD_Layer_GetDamage:
+enum {
+    ZPD_DAMAGE_CELLS = 1,        // cell versions of the layer could not be read
+    ZPD_DAMAGE_ROW_MISSING = 2,  // the layer's row was gone; it was made again from its cells
+    ZPD_DAMAGE_ROW_VALUES = 4    // the layer's row held values out of range; sound ones are used
+};
+// The damage met in a layer since the document was opened: 0 for none, ZPD_DAMAGE_ bits, -1 when
+// no layer has the id.
+KESTRUM_API int ZPD_Layer_GetDamage(CanvasHandle handle, int layer);
 
 // What the document file of a canvas can still take.
 enum {
@@ -114,7 +139,11 @@ enum {
 // that the copy can be written again. Strokes and edits go on as usual afterwards; the copy takes
 // what was recorded when it was called. After an undo the copy holds the document as it stands:
 // the undone strokes and events (the redo branch, which the document itself keeps until painting
-// goes on) are left out of it, so that it opens showing what was shown. On the canvas's GL thread; ZPD_COPY_OK or a code above.
+// goes on) are left out of it, so that it opens showing what was shown. The copy keeps the
+// permission bits of the file it replaces (and its owner and group, where the system allows); a
+// new file gets 0666 less the umask. Temporary files that earlier copies to the same path left
+// beside it when they were killed (".NAME.<16 hex digits>.tmp", plain files of this user that no
+// running copy holds) are removed first. On the canvas's GL thread; ZPD_COPY_OK or a code above.
 KESTRUM_API int ZPD_SaveCopyTo(CanvasHandle handle, const char* path);
 // The display size given at opening; 0.
 KESTRUM_API int ZPD_GetCanvasSize(CanvasHandle handle, int* width, int* height);

@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -158,6 +159,9 @@ QString AppController::asideName(const QString& what) {
 // ---- start-up ----------------------------------------------------------------------------------
 
 AppController::StartStatus AppController::start() {
+    // A write past the file-size limit (RLIMIT_FSIZE) fails as a write, with EFBIG, instead of
+    // ending the process: the document store takes it as a full disk and the painter is told.
+    std::signal(SIGXFSZ, SIG_IGN);
     setApplicationFolders(m_options.resourceFolder, m_options.pluginFolder);
 
     if (!makeFolders()) {

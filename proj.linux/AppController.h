@@ -212,6 +212,9 @@ public:
     void unloadPlugins();
     void exitFromPlayState();
     void documentCannotBeSaved(const char* reason);
+    /// The open drawing is damaged: one notice says what the library found and that Save As
+    /// keeps what can be read.
+    void documentDamaged(const char* what);
     void dealKeyDown(const pel2d::CCPlatformEvent& event);
     /// Enables or disables the toolbar and the menus (a replay from the toolbar disables them).
     void makeToolbarAndMenuEnable(bool enable);

@@ -8,7 +8,9 @@
 // library (everything pending written first, then one consistent state into a synced temporary
 // file beside the target, renamed over it), so that the target is always the old document or the
 // new one; Open copies a document in the same way and leaves the drawing as it was when the file
-// is refused.
+// is refused. A drawing whose working file can no longer be written goes on in the copy a Save
+// makes; when the copy cannot become the working file, the drawing stays open as it is and the
+// painter is told what failed.
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -286,15 +288,34 @@ bool AppController::saveWorkingFileTo(const QString& path) {
 void AppController::didSaveTo(const QString& path) {
     const QByteArray file = QFile::encodeName(path);
     DrawView* draw = drawViewOf(m_pAppDelegate.get());
+    QString rescueFailure;
     if (draw != nullptr && draw->getCanvas() != nullptr &&
         ZPD_GetStoreState(draw->getCanvas()) == ZPD_STORE_WRITE_FAILED) {
-        // the working file takes nothing more: painting goes on in the copy just made
+        // the working file takes nothing more: painting goes on in the copy just made, once it
+        // is the working file; when it cannot be made so, the drawing stays open as it is
         m_pAppDelegate->openImage(file.constData());
+        if (!draw->lastError().empty()) {
+            rescueFailure = QString::fromStdString(draw->lastError());
+        }
     }
+    // the file at path holds the drawing whatever happened after the copy
     setWindowTitle(titleOfPath(path).toUtf8().constData());
     m_pAppDelegate->setNeedSave(false);
     m_pAppDelegate->setSaveFilePath(file.constData());
     noteRecentDocument(path);
+    if (!rescueFailure.isEmpty()) {
+        const QString caches = QString::fromStdString(getCachesPath());
+        const bool shown = draw->getCanvas() != nullptr;
+        std::fprintf(stderr, "Pelorin: %s is saved but cannot be painted on: %s\n", file.constData(),
+                     rescueFailure.toUtf8().constData());
+        showNotice("The drawing is saved, but painting cannot go on.",
+                   path + " holds the drawing, but it could not be made the working file in " + caches + ": " +
+                       rescueFailure + ".\n" +
+                       (shown ? "The drawing stays open as it was saved; nothing more can be painted in it. "
+                              : "The drawing cannot be shown. ") +
+                       "Free some space on the disk that holds " + caches + ", then use Save As again" +
+                       (shown ? " to go on painting." : " or open " + path + "."));
+    }
 }
 
 void AppController::endPendingClose(bool saved) {

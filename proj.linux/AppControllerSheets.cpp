@@ -229,6 +229,15 @@ void AppController::documentCannotBeSaved(const char* reason) {
     });
 }
 
+void AppController::documentDamaged(const char* what) {
+    const QString text = QString::fromUtf8(what != nullptr ? what : "");
+    std::fprintf(stderr, "Pelorin: the drawing is damaged: %s\n", text.toUtf8().constData());
+    QTimer::singleShot(0, this, [this, text] {
+        if (!m_bRunning) return;
+        showNotice("The drawing is damaged.", text + "\nSave As keeps what can be read in a new file.");
+    });
+}
+
 bool AppController::windowShouldClose() {
     if (m_bCloseConfirmed || !m_bRunning || m_pAppDelegate == nullptr) {
         return true;

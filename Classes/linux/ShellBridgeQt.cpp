@@ -36,6 +36,7 @@ ShellHandlers makeShellHandlers(AppController& controller) {
     handlers.unloadPlugins = [c] { c->unloadPlugins(); };
     handlers.exitFromPlayState = [c] { c->exitFromPlayState(); };
     handlers.documentCannotBeSaved = [c](const char* reason) { c->documentCannotBeSaved(reason); };
+    handlers.documentDamaged = [c](const char* what) { c->documentDamaged(what); };
     return handlers;
 }
 

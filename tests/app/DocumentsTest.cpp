@@ -4,8 +4,10 @@
 // recent-documents list; files handed over (images become layers, documents open without a save
 // path); copy and paste through the clipboard file; an export that cannot be rendered, and a
 // damaged image imported, say why and leave nothing behind; a working file that can no longer be
-// written is said at once and Save As carries the drawing on; pastes made after an undone one and
-// a move of the view with the arrow keys show where the saved document holds them.
+// written is said at once and Save As carries the drawing on, and whatever fails in that rescue
+// leaves the drawing open and says what failed; a file-size limit fails writes instead of
+// ending the application; a private drawing stays private through Save; pastes made after an
+// undone one and a move of the view with the arrow keys show where the saved document holds them.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -18,6 +20,8 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <linux/capability.h>
 #include <sys/resource.h>
@@ -51,6 +55,15 @@ namespace fs = std::filesystem;
 namespace {
 
 bool isWhite(const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
+
+// Runs SQL on a document file as another program would; false when it fails.
+bool changeDocument(const fs::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    const bool ok =
+        sqlite3_open(file.c_str(), &db) == SQLITE_OK && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
 
 std::string bytesOf(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -90,9 +103,12 @@ private:
 // on a full disk); lift() or the end of the scope gives the room back.
 class FileSizeLimit {
 public:
-    FileSizeLimit() {
+    /// The limit's signal (SIGXFSZ) is ignored while this lives, or, without ignoreSignal, left
+    /// as the application set it.
+    explicit FileSizeLimit(bool ignoreSignal = true) {
         getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_previousSignal = signal(SIGXFSZ, SIG_IGN);
+        m_previousSignal = ignoreSignal ? signal(SIGXFSZ, SIG_IGN) : signal(SIGXFSZ, SIG_DFL);
+        if (!ignoreSignal) signal(SIGXFSZ, m_previousSignal);
         rlimit none = m_saved;
         none.rlim_cur = 0;
         setrlimit(RLIMIT_FSIZE, &none);
@@ -316,6 +332,12 @@ TEST_F(Documents, FilesThatCannotBeOpenedLeaveTheDrawingAsItWasAndSayWhy) {
     std::ofstream(damaged, std::ios::binary) << bytes;
     const fs::path text = harness.documentsFolder() / "notes.qvdb";
     std::ofstream(text) << "a shopping list";
+    // another program's database, and a drawing whose table of cells is gone
+    const fs::path foreign = harness.documentsFolder() / "addresses.qvdb";
+    ASSERT_TRUE(changeDocument(foreign, "CREATE TABLE people(name TEXT); INSERT INTO people VALUES('Ada')"));
+    const fs::path noCells = harness.documentsFolder() / "no-cells.qvdb";
+    fs::copy_file(good, noCells);
+    ASSERT_TRUE(changeDocument(noCells, "DROP TABLE StrokesDataInfo"));
     // the damage shows only when the document is read: the unsaved drawing is asked about first
     struct Case {
         fs::path path;
@@ -323,6 +345,8 @@ TEST_F(Documents, FilesThatCannotBeOpenedLeaveTheDrawingAsItWasAndSayWhy) {
         bool asksFirst;
     } cases[] = {{damaged, "damaged", true},
                  {text, "not a Pelorin drawing", false},
+                 {foreign, "not a Pelorin drawing", true},
+                 {noCells, "table of cells", true},
                  {harness.workingFile(), "working file", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string());
@@ -689,4 +713,123 @@ TEST_F(Documents, PastesAfterAnUndoneOneAndArrowKeysShowWhatTheSavedDocumentHold
     for (int y = 60; y < shown.height(); ++y)
         for (int x = 60; x < shown.width() - 220; ++x) differing += shown.pixel(x, y) != reopened.pixel(x, y);
     EXPECT_EQ(differing, 0);
+}
+
+TEST_F(Documents, ARescueThatFailsKeepsTheDrawingOpenAndSaysWhatFailed) {
+    paint(300, 500, midY);
+    const fs::path rescued = harness.documentsFolder() / "rescued.qvdb";
+    const fs::path incoming = harness.workingFile().string() + ".incoming";
+    FileSizeLimit full;
+    harness.drag(CCPoint(300, midY + 60), CCPoint(500, midY + 60));
+    QMessageBox* sheet = harness.waitForSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(ZPD_GetStoreState(canvas()), ZPD_STORE_WRITE_FAILED);
+
+    // Save As while the disk is still full: the copy cannot be written
+    ASSERT_TRUE(PelorinHarness::answer(sheet, "Save As..."));
+    choose(waitForPanel("SavePanel"), rescued);
+    auto said = notice();
+    EXPECT_EQ(said.first, "The drawing could not be saved.");
+    EXPECT_TRUE(said.second.contains("rescued.qvdb")) << said.second.toStdString();
+    dismiss();
+    ASSERT_NE(canvas(), nullptr);
+    EXPECT_TRUE(waitPainted(400, midY));
+    EXPECT_EQ(harness.window().windowTitle(), "Untitled");
+
+    // the documents folder has room again, the caches folder has none for the copy (a folder
+    // stands where it would go): the copy is saved, and the drawing stays open as it was
+    full.lift();
+    fs::create_directory(incoming);
+    controller().saveAsButtonPressed();
+    choose(waitForPanel("SavePanel"), rescued);
+    said = notice();
+    EXPECT_EQ(said.first, "The drawing is saved, but painting cannot go on.");
+    EXPECT_TRUE(said.second.contains(QString::fromStdString(rescued.string()))) << said.second.toStdString();
+    EXPECT_TRUE(said.second.contains("Save As")) << said.second.toStdString();
+    dismiss();
+    ASSERT_NE(canvas(), nullptr);
+    EXPECT_TRUE(waitPainted(400, midY));
+    EXPECT_EQ(harness.window().windowTitle(), "rescued");
+    EXPECT_GE(StoredStrokeCount(rescued), 1);
+    EXPECT_EQ(ZPD_GetStoreState(canvas()), ZPD_STORE_WRITE_FAILED);
+
+    // room again: Save carries the drawing on in the copy, which takes strokes
+    fs::remove(incoming);
+    harness.key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(harness.sheet(), nullptr);
+    EXPECT_EQ(ZPD_GetStoreState(canvas()), ZPD_STORE_WRITABLE);
+    EXPECT_TRUE(waitPainted(400, midY));
+    const int kept = StoredStrokeCount(rescued);
+    paint(300, 500, midY - 60);
+    harness.key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(StoredStrokeCount(rescued), kept + 1);
+}
+
+TEST_F(Documents, AFileSizeLimitFailsTheWritesAndTheApplicationSaysSo) {
+    // the limit's signal as the application leaves it: by default it would end the process
+    FileSizeLimit limit(false);
+    paint(300, 500, midY);
+    harness.drag(CCPoint(300, midY + 60), CCPoint(500, midY + 60));
+    QMessageBox* sheet = harness.waitForSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->informativeText().contains("can no longer be written"))
+        << sheet->informativeText().toStdString();
+    EXPECT_EQ(ZPD_GetStoreState(canvas()), ZPD_STORE_WRITE_FAILED);
+    EXPECT_TRUE(waitPainted(400, midY));
+}
+
+TEST_F(Documents, APrivateDrawingStaysPrivateThroughSave) {
+    const mode_t previousMask = umask(022);
+    paint(300, 500, midY);
+    const fs::path saved = harness.documentsFolder() / "private.qvdb";
+    saveAs(saved);
+    ASSERT_EQ(chmod(saved.c_str(), 0600), 0);
+    paint(300, 500, midY + 60);
+    harness.key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(harness.sheet(), nullptr);
+    EXPECT_EQ(StoredStrokeCount(saved), 2);
+    struct stat info {};
+    ASSERT_EQ(stat(saved.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    umask(previousMask);
+}
+
+TEST_F(Documents, ADamagedDrawingOpensWithOneNoticeThatSaysWhichLayersAndThatSaveAsKeepsTheRest) {
+    paint(300, 500, midY);
+    const fs::path good = harness.documentsFolder() / "good.qvdb";
+    saveAs(good);
+    struct Case {
+        const char* name;
+        const char* damage;
+        const char* said;
+    } cases[] = {
+        {"cells cut short", "UPDATE StrokesDataInfo SET getData = substr(getData, 1, length(getData) - 1)",
+         "transparent holes"},
+        {"an opacity out of range", "UPDATE Layer SET nAlpha = 99999", "impossible values"},
+        {"the layer rows gone", "DELETE FROM Layer", "were lost"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path damaged = harness.documentsFolder() / (std::string(c.name) + ".qvdb");
+        fs::copy_file(good, damaged);
+        ASSERT_TRUE(changeDocument(damaged, c.damage));
+        open(damaged);
+        // told once the drawing's refresh has met the damage
+        QMessageBox* sheet = harness.waitForSheet(20000);
+        ASSERT_NE(sheet, nullptr);
+        const std::pair<QString, QString> shown{sheet->text(), sheet->informativeText()};
+        EXPECT_EQ(shown.first, "The drawing is damaged.");
+        EXPECT_TRUE(shown.second.contains(c.said)) << shown.second.toStdString();
+        EXPECT_TRUE(shown.second.contains("place 1 from the top of the layer panel")) << shown.second.toStdString();
+        EXPECT_TRUE(shown.second.contains("Save As keeps what can be read")) << shown.second.toStdString();
+        dismiss();
+        EXPECT_EQ(harness.window().windowTitle(), QString::fromStdString(damaged.stem().string()));
+        // one notice: a refresh that meets the same damage again says nothing more
+        {
+            GLContextScope context;
+            ZPD_StartRefreshing(canvas());
+        }
+        harness.pumpFrames(20);
+        EXPECT_EQ(harness.sheet(), nullptr);
+    }
 }

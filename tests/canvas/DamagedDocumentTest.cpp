@@ -1,7 +1,10 @@
 // Documents left damaged by a crash, an older library or a broken copy: each opens (or is
 // refused with a message), and the canvas then refreshes, takes strokes and undoes them. Also the
-// open without a GL context, which is refused once and clearly.
+// open without a GL context, which is refused once and clearly. Damage is never shown as another
+// picture: a database that is not a drawing is refused with the reason, layer rows gone or out of
+// range are shown as the nearest sound layer, and the host is told of every damage met, once.
 #include <algorithm>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -58,6 +61,14 @@ protected:
         EXPECT_EQ(Shown(), before);
         EXPECT_EQ(ZPD_RedoStroke(handle), 0);
         EXPECT_EQ(Shown(), after);
+    }
+
+    // How often the host heard of damage, and the cells it was told of.
+    static std::vector<int> DamageTold() {
+        std::vector<int> cells;
+        for (const HostCalls::Call& c : Calls().Snapshot())
+            if (c.kind == ZPD_NOTIFY_DAMAGE_FOUND) cells.push_back(c.value);
+        return cells;
     }
 
     // Reopens, keeping what the library said on standard error.
@@ -243,4 +254,144 @@ TEST_F(DamagedDocumentTest, NoGLContextIsRefusedOnceAndClearly) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
     EXPECT_NE(err.find("no OpenGL context"), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+TEST_F(DamagedDocumentTest, ADatabaseThatIsNotADrawingIsRefusedWithTheReasonAndLeftAsItWas) {
+    struct Case {
+        const char* name;
+        bool drawing;         // start from a painted drawing, or from an empty database
+        const char* damage;   // what is done to it
+        const char* refusal;  // a phrase of the reason; null: it opens
+    } cases[] = {
+        {"another program's database", false,
+         "CREATE TABLE notes(day TEXT, text TEXT); INSERT INTO notes VALUES('mon', 'x')", "not a Pelorin drawing"},
+        {"the cell table gone", true, "DROP TABLE StrokesDataInfo", "table of cells"},
+        {"a layer column gone", true, "ALTER TABLE Layer DROP COLUMN nAlpha", "has no column nAlpha"},
+        {"an event column gone", true, "ALTER TABLE EventDataInfo DROP COLUMN EventClass", "has no column EventClass"},
+        {"a table and a column more", true,
+         "CREATE TABLE Later(k TEXT, v INTEGER); ALTER TABLE EventDataInfo ADD COLUMN Later INTEGER", nullptr},
+        {"no table at all", false, "PRAGMA user_version = 7", nullptr},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        Close();
+        path = dir.file("case" + std::to_string(i) + ".qvdb");
+        if (c.drawing) {
+            Open();
+            MakeTwoPaintedLayers();
+        }
+        ASSERT_TRUE(RawDb(path).exec(c.damage));
+        const std::string before = [&] {
+            std::ifstream in(path, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }();
+        testing::internal::CaptureStderr();
+        handle = ZPD_OpenDatabaseAndTable2(path.c_str(), HostCallback, 0, 0, kSize, kSize, kSize, kSize);
+        testing::internal::GetCapturedStderr();
+        char reason[256] = {0};
+        ZPD_GetOpenError(reason, sizeof reason);
+        if (c.refusal == nullptr) {
+            ASSERT_NE(handle, nullptr) << reason;
+            EXPECT_STREQ(reason, "");
+            Frame();
+            ExpectUsable();
+            continue;
+        }
+        EXPECT_EQ(handle, nullptr);
+        EXPECT_NE(std::string(reason).find(c.refusal), std::string::npos) << reason;
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == before);
+    }
+}
+
+TEST_F(DamagedDocumentTest, LayerValuesOutOfRangeAreReadAsTheNearestSoundOnesAndTold) {
+    struct Case {
+        const char* name;
+        const char* set;  // on layer 2's row
+        int alpha;        // what the layer then has
+        bool visible;
+    } cases[] = {
+        {"opacity far above", "nAlpha = 99999", 255, true},
+        {"opacity below", "nAlpha = -1", 0, true},
+        {"opacity just above", "nAlpha = 300", 255, true},
+        {"visibility not a flag", "bVisible = 7", 255, true},
+        {"an offset beyond the canvas", "nOffsetX = 2147483647", 255, true},
+        {"a delete flag not a flag", "bDelete = 2", 255, true},
+        {"a type that does not exist", "layerType = 9", 255, true},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        OpenAnother(i);
+        MakeTwoPaintedLayers();
+        ASSERT_TRUE(RawDb(path).exec(std::string("UPDATE Layer SET ") + c.set + " WHERE layerID = 2"));
+        Calls().Clear();
+        const std::string said = ReopenTellingWhy();
+        EXPECT_NE(said.find("out of range"), std::string::npos) << said;
+        ASSERT_EQ(ZPD_Layer_GetCount(handle), 2);
+        EXPECT_EQ(ZPD_Layer_GetType(handle, 2), 0);
+        EXPECT_EQ(ZPD_Layer_GetAlpha(handle, 2), c.alpha);
+        EXPECT_EQ(ZPD_Layer_IsVisible(handle, 2), c.visible);
+        int ox = 0, oy = 0;
+        ZPD_Layer_GetOffset(handle, 2, &ox, &oy);
+        EXPECT_LE(ox, 1 << 24);
+        EXPECT_EQ(ZPD_Layer_GetDamage(handle, 2), ZPD_DAMAGE_ROW_VALUES);
+        EXPECT_EQ(ZPD_Layer_GetDamage(handle, 1), 0);
+        RefreshAll();
+        EXPECT_EQ(DamageTold(), std::vector<int>{0});
+        // The sound values are kept: the next opening finds nothing to say.
+        Calls().Clear();
+        EXPECT_EQ(ReopenTellingWhy().find("out of range"), std::string::npos);
+        RefreshAll();
+        EXPECT_TRUE(DamageTold().empty());
+    }
+}
+
+TEST_F(DamagedDocumentTest, CellsWhoseLayerRowIsGoneGetTheirLayerBackAndAreCounted) {
+    MakeTwoPaintedLayers();
+    const int cells =
+        std::stoi(RawDb(path).one("SELECT count(*) FROM (SELECT 1 FROM StrokesDataInfo WHERE layerID = 2 "
+                                  "GROUP BY posX, posY)"));
+    ASSERT_GT(cells, 0);
+    ASSERT_TRUE(RawDb(path).exec("DELETE FROM Layer WHERE layerID = 2"));
+    Calls().Clear();
+    const std::string said = ReopenTellingWhy();
+    EXPECT_NE(said.find("layer 2 had cells but no row"), std::string::npos) << said;
+    ASSERT_EQ(ZPD_Layer_GetCount(handle), 2);
+    EXPECT_EQ(ZPD_Layer_GetIDWithOrder(handle, 1), 2);
+    EXPECT_EQ(ZPD_Layer_GetDamage(handle, 2), ZPD_DAMAGE_ROW_MISSING);
+    RefreshAll();
+    // layer 2's stroke is shown again, and the host heard of its cells once
+    EXPECT_NE(PixelAt(canvas()->GetCompositeTexture(), 125, 160), 0u);
+    EXPECT_EQ(DamageTold(), std::vector<int>{cells});
+    RefreshAll();
+    EXPECT_EQ(DamageTold().size(), 1u);
+    ExpectUsable();
+}
+
+TEST_F(DamagedDocumentTest, DamagedCellsAreToldToTheHostOnceWithTheirNumberAndLayer) {
+    MakeTwoPaintedLayers();
+    // the cells of layer 2 in the view, which a refresh reads
+    const int cells = std::stoi(
+        RawDb(path).one("SELECT count(*) FROM (SELECT 1 FROM StrokesDataInfo WHERE layerID = 2 AND posX BETWEEN 0 "
+                        "AND 3 AND posY BETWEEN 0 AND 3 GROUP BY posX, posY)"));
+    // every version of layer 2 cut short by a byte, as a torn copy leaves them
+    ASSERT_TRUE(RawDb(path).exec(
+        "UPDATE StrokesDataInfo SET getData = substr(getData, 1, length(getData) - 1) WHERE layerID = 2"));
+    Calls().Clear();
+    Open();
+    testing::internal::CaptureStderr();
+    RefreshAll();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("skipping damaged cell"), std::string::npos) << said;
+    EXPECT_EQ(DamageTold(), std::vector<int>{cells});
+    EXPECT_EQ(ZPD_Layer_GetDamage(handle, 2), ZPD_DAMAGE_CELLS);
+    EXPECT_EQ(ZPD_Layer_GetDamage(handle, 1), 0);
+    EXPECT_EQ(ZPD_Layer_GetDamage(handle, 77), -1);
+    // read again, the same damage is not told again
+    testing::internal::CaptureStderr();
+    RefreshAll();
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("skipping damaged cell"), std::string::npos);
+    EXPECT_EQ(DamageTold().size(), 1u);
 }

@@ -1,7 +1,8 @@
 // A process killed (SIGKILL) while it saves its document over an earlier save with the library's
 // consistent copy, as the application's Save does: the target is afterwards either the earlier
-// save or the whole new copy, never a torn file, and the document itself stays sound. The saving
-// process is this test program again, started as a child that copies the document over the target
+// save or the whole new copy, never a torn file, and the document itself stays sound; what a
+// killed copy leaves beside the target goes at the next save to it. The saving process is this
+// test program again, started as a child that copies the document over the target
 // in a loop until it is killed.
 #include <signal.h>
 #include <spawn.h>
@@ -81,6 +82,7 @@ TEST_F(CanvasTest, AProcessKilledWhileItSavesLeavesTheEarlierSaveOrTheWholeNewOn
 
     const char* self = "/proc/self/exe";
     int newer = 0;
+    int cutShort = 0;
     for (int delayMs : {0, 2, 5, 10, 20, 40, 80, 160}) {
         const std::string ready = dir.file("ready");
         fs::remove(ready);
@@ -108,11 +110,16 @@ TEST_F(CanvasTest, AProcessKilledWhileItSavesLeavesTheEarlierSaveOrTheWholeNewOn
         newer += saved == whole ? 1 : 0;
         EXPECT_EQ(RawDb(path).one("PRAGMA integrity_check"), "ok");
         EXPECT_EQ(Strokes(path), whole);
+        // a kill inside a copy leaves its temporary file (a hidden name beside the target) behind,
+        // until the next save to the target removes it: never more than one is there
+        int left = 0;
+        for (const auto& e : fs::directory_iterator(dir.path())) left += e.path().extension() == ".tmp" ? 1 : 0;
+        EXPECT_LE(left, 1) << "killed after " << delayMs << " ms";
+        cutShort += left;
     }
     EXPECT_GT(newer, 0) << "no copy was ever finished before the kill";
-    // a kill inside a copy leaves its temporary file (a hidden name beside the target) behind
-    int cutShort = 0;
-    for (const auto& e : fs::directory_iterator(dir.path())) cutShort += e.path().extension() == ".tmp" ? 1 : 0;
     EXPECT_GT(cutShort, 0) << "no kill ever landed inside a copy";
     Open();
+    ASSERT_EQ(ZPD_SaveCopyTo(handle, target.c_str()), ZPD_COPY_OK);
+    for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
 }

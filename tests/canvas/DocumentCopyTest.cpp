@@ -1,7 +1,13 @@
 // ZPD_SaveCopyTo: a copy of a canvas's document taken while strokes are still being written holds
 // every stroke recorded so far and opens with the same picture and history; a copy that cannot
 // be made leaves the target as it was and no temporary file behind; a document that can no
-// longer be written is copied into one that can.
+// longer be written is copied into one that can; a copy keeps the replaced file's permissions, and
+// removes what killed copies to the same target left beside it, and nothing else.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,6 +35,21 @@ std::vector<std::string> Listing(const std::string& folder) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Sets the process's umask for the life of the object.
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t mask) : m_old(::umask(mask)) {}
+    ~UmaskScope() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
 
 class DocumentCopyTest : public CanvasTest {
 protected:
@@ -172,4 +193,107 @@ TEST_F(DocumentCopyTest, ACopyTakenAfterAnUndoHoldsTheDocumentAsShownWithoutTheU
     EXPECT_TRUE(Shown() == first);
     EXPECT_EQ(ZPD_UndoStroke(handle), 0);
     EXPECT_EQ(ZPD_UndoStroke(handle), ZPD_ERR_NOTHING_TO_DO);
+}
+
+TEST_F(DocumentCopyTest, ACopyKeepsThePermissionsOfTheFileItReplaces) {
+    void* b = Brush();
+    ASSERT_TRUE(PumpUntilIdle());
+    Stroke(b, 0x0000FF, 20, 20, 200, 60);
+    const UmaskScope umask(022);
+    struct Case {
+        const char* name;
+        bool existing;
+        mode_t mode;      // of the file replaced
+        mode_t expected;  // of the copy
+    } cases[] = {
+        {"a private drawing", true, 0600, 0600}, {"shared with the group", true, 0640, 0640},
+        {"readable by all", true, 0644, 0644},   {"read-only for its owner", true, 0400, 0400},
+        {"a new file", false, 0, 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = dir.file(std::string(c.name) + ".qvdb");
+        if (c.existing) {
+            std::ofstream(target) << "an earlier save";
+            ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+        }
+        ASSERT_EQ(ZPD_SaveCopyTo(handle, target.c_str()), ZPD_COPY_OK);
+        EXPECT_EQ(ModeOf(target), c.expected);
+        // and again over the copy itself, as the next Save does
+        ASSERT_EQ(ZPD_SaveCopyTo(handle, target.c_str()), ZPD_COPY_OK);
+        EXPECT_EQ(ModeOf(target), c.expected);
+    }
+    {
+        // A new file follows the umask.
+        const UmaskScope strict(077);
+        const std::string target = dir.file("new under a strict umask.qvdb");
+        ASSERT_EQ(ZPD_SaveCopyTo(handle, target.c_str()), ZPD_COPY_OK);
+        EXPECT_EQ(ModeOf(target), 0600u);
+    }
+    if (::geteuid() == 0) {
+        // Where the system allows it, the owner and the group stay too.
+        const std::string target = dir.file("someone else's.qvdb");
+        std::ofstream(target) << "an earlier save";
+        ASSERT_EQ(::chown(target.c_str(), 4242, 4343), 0);
+        ASSERT_EQ(ZPD_SaveCopyTo(handle, target.c_str()), ZPD_COPY_OK);
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 4242u);
+        EXPECT_EQ(st.st_gid, 4343u);
+    }
+}
+
+TEST_F(DocumentCopyTest, ACopyRemovesTheTemporaryFilesKilledCopiesToItsTargetLeftAndNothingElse) {
+    void* b = Brush();
+    ASSERT_TRUE(PumpUntilIdle());
+    Stroke(b, 0x0000FF, 20, 20, 200, 60);
+    const std::string target = dir.file("saved.qvdb");
+    const std::string other = dir.file("other file");
+    std::ofstream(other) << "someone's file";
+    enum Kind { File, LockedFile, Folder, Link, HardLink };
+    struct Case {
+        const char* name;
+        Kind kind;
+        bool removed;
+    } cases[] = {
+        {".saved.qvdb.0123456789abcdef.tmp", File, true},        {".saved.qvdb.fedcba9876543210.tmp", File, true},
+        {".saved.qvdb.00000000000000aa.tmp", LockedFile, false},  // a copy that is still running
+        {".saved.qvdb.0123456789ABCDEF.tmp", File, false},       {".saved.qvdb.0123456789abcde.tmp", File, false},
+        {".saved.qvdb.0123456789abcdef.tmp~", File, false},      {"saved.qvdb.0123456789abcdef.tmp", File, false},
+        {".other.qvdb.0123456789abcdef.tmp", File, false},       {".saved.qvdb.1111111111111111.tmp", Folder, false},
+        {".saved.qvdb.2222222222222222.tmp", Link, false},       {".saved.qvdb.3333333333333333.tmp", HardLink, false},
+    };
+    int lockedFd = -1;
+    for (const Case& c : cases) {
+        const std::string file = dir.file(c.name);
+        switch (c.kind) {
+        case File:
+            std::ofstream(file) << "SQLite format 3";
+            break;
+        case LockedFile:
+            std::ofstream(file) << "SQLite format 3";
+            lockedFd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::flock(lockedFd, LOCK_EX), 0);
+            break;
+        case Folder:
+            fs::create_directory(file);
+            break;
+        case Link:
+            fs::create_symlink(other, file);
+            break;
+        case HardLink:
+            fs::create_hard_link(other, file);
+            break;
+        }
+    }
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(ZPD_SaveCopyTo(handle, target.c_str()), ZPD_COPY_OK);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ::close(lockedFd);
+    for (const Case& c : cases) {
+        EXPECT_EQ(fs::exists(fs::symlink_status(dir.file(c.name))), !c.removed) << c.name;
+        EXPECT_EQ(said.find("/" + std::string(c.name) + "\"") != std::string::npos, c.removed) << said;
+    }
+    EXPECT_EQ(FileBytes(other), "someone's file");
+    EXPECT_EQ(RawDb(target).one("PRAGMA integrity_check"), "ok");
 }

@@ -1,0 +1,84 @@
+// The canvas view's word about damage the library met in its document: which layers are damaged
+// and how, named by their place in the layer panel, told to the shell once per document.
+#include "DrawView.h"
+
+#include <string>
+#include <vector>
+
+#include "ShellBridge.h"
+#include "cocoa/CCInteger.h"
+
+using namespace pel2d;
+
+namespace {
+
+// The damaged layers of one kind, as "2 and 5" (places in the layer panel, from the top).
+std::string placesText(const std::vector<int>& places) {
+    std::string text;
+    for (size_t i = 0; i < places.size(); ++i) {
+        if (i > 0) text += i + 1 == places.size() ? " and " : ", ";
+        text += std::to_string(places[i]);
+    }
+    return text;
+}
+
+std::string layersText(const std::vector<int>& places) {
+    return (places.size() == 1 ? "the layer at place " : "the layers at places ") + placesText(places) +
+           " from the top of the layer panel";
+}
+
+}  // namespace
+
+std::string DrawView::describeDamage(int cells) {
+    if (m_hCanvas == nullptr) {
+        return "";
+    }
+    // The layer panel lists the layers top first; the selection mask is not among them.
+    const int count = ZPD_Layer_GetCount(m_hCanvas);
+    std::vector<int> unreadable, lostRows, outOfRange;
+    for (int order = count - 1; order >= 0; --order) {
+        const int damage = ZPD_Layer_GetDamage(m_hCanvas, ZPD_Layer_GetIDWithOrder(m_hCanvas, order));
+        if (damage <= 0) continue;
+        const int place = count - order;
+        if (damage & ZPD_DAMAGE_CELLS) unreadable.push_back(place);
+        if (damage & ZPD_DAMAGE_ROW_MISSING) lostRows.push_back(place);
+        if (damage & ZPD_DAMAGE_ROW_VALUES) outOfRange.push_back(place);
+    }
+    std::string text;
+    auto sentence = [&text](const std::string& s) {
+        if (!text.empty()) text += " ";
+        text += s;
+    };
+    if (cells > 0) {
+        sentence(std::to_string(cells) + (cells == 1 ? " part" : " parts") +
+                 " of 64 x 64 pixels cannot be read as they were painted.");
+    }
+    if (!unreadable.empty()) {
+        sentence("In " + layersText(unreadable) + ", what cannot be read shows as transparent holes.");
+    }
+    if (!lostRows.empty()) {
+        sentence("The settings of " + layersText(lostRows) +
+                 " were lost: they are shown again from their strokes, as plain layers at the top.");
+    }
+    if (!outOfRange.empty()) {
+        sentence("The settings of " + layersText(outOfRange) +
+                 " held impossible values (opacity, position or visibility): the nearest sound ones are used.");
+    }
+    if (unreadable.empty() && lostRows.empty() && outOfRange.empty() && !text.empty()) {
+        sentence("They belong to steps of the history, not to the layers shown.");
+    }
+    return text;
+}
+
+void DrawView::documentDamaged(CCObject* cells) {
+    auto* count = dynamic_cast<CCInteger*>(cells);
+    if (m_bDamageTold || m_hCanvas == nullptr) {
+        return;
+    }
+    const std::string what = describeDamage(count != nullptr ? count->getValue() : 0);
+    if (what.empty()) {
+        return;
+    }
+    m_bDamageTold = true;
+    ::documentDamaged(what.c_str());
+}
