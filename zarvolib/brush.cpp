@@ -865,6 +865,8 @@ void Brush::draw_tail(Surface* surface) {
     std::copy(std::begin(settings_value), std::end(settings_value), std::begin(values));
     const bool sampleDue = smudge_sample_due_;
     const float sampleX = smudge_sample_x_, sampleY = smudge_sample_y_, sampleRadius = smudge_sample_radius_;
+    // the tail's random draws are taken again by the point that paints it for good
+    const GRand random = *rng;
 
     in_smoothing_ = true;
     dab_budget_ = kMaxDabsPerPoint;
@@ -879,6 +881,7 @@ void Brush::draw_tail(Surface* surface) {
     smudge_sample_x_ = sampleX;
     smudge_sample_y_ = sampleY;
     smudge_sample_radius_ = sampleRadius;
+    *rng = random;
 }
 
 void Brush::endstroke(Surface* surface) {
