@@ -321,6 +321,12 @@ int CPaintCanvas::ContinueRefresh() {
             continue;  // the next layer may have finished too
         }
         if (r == -1) continue;
+        if (r == LAYER_STATUS_NEED_REFRESH) {
+            // A layer made while the refresh runs (the mask the first edit makes while the
+            // refresh of a moved view runs) joins it, or the refresh would wait for it forever.
+            layer->StartRefresh(true);
+            return LAYER_STATUS_REFRESHING;
+        }
         return r;
     }
 

@@ -309,3 +309,14 @@ TEST_F(ImportTest, PastesMadeWhileTheViewMovesShowWhereTheDocumentHoldsThem) {
         EXPECT_TRUE(Shown() == shown);
     }
 }
+
+// A layer made while the refresh of a moved view runs (the selection mask that the first edit
+// makes) joins that refresh: the refresh comes to its end.
+TEST_F(ImportTest, ALayerMadeWhileTheRefreshOfAMovedViewRunsJoinsItAndTheRefreshEnds) {
+    ASSERT_EQ(ZPD_GetSelectionMaskID(handle), -1);
+    ZPD_MoivingToPos(handle, ZP_RECT{-80, 0, kSize, kSize});
+    ZPD_StartRefreshing(handle);
+    ASSERT_EQ(ZPD_EnableSeletionLayerOperation(handle, false), 0);
+    ASSERT_GE(ZPD_GetSelectionMaskID(handle), 0);
+    EXPECT_TRUE(PumpUntilIdle(std::chrono::seconds(5)));
+}
