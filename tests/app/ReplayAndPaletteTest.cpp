@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -328,18 +329,20 @@ TEST_F(ReplayInTheWindow, PlaysToTheDocumentsPixelsExitsUnchangedAndEditsFromThe
 }
 
 TEST_F(ReplayInTheWindow, AReplayThatCannotOpenSaysWhyAndLeavesTheBarTheModeAndTheCanvasAsTheyWere) {
-    // the temporary folder gone: the replay finds no place for its copy of the drawing
+    // a file where the temporary folder was: the replay finds no place for its copy of the
+    // drawing (a missing folder would be made again)
     const std::string folder = getTempPath();
     const std::string away = folder + ".away";
     std::filesystem::rename(folder, away);
+    std::ofstream(folder) << "not a folder";
     harness.controller().play();
+    std::filesystem::remove(folder);
     std::filesystem::rename(away, folder);
 
     QMessageBox* message =
         waitForMessage([](QMessageBox* box) { return box->text() == "The replay cannot be opened"; });
     ASSERT_NE(message, nullptr);
-    EXPECT_TRUE(message->informativeText().contains(QString::fromStdString(folder)))
-        << message->informativeText().toStdString();
+    EXPECT_TRUE(message->informativeText().contains("temporary folder")) << message->informativeText().toStdString();
     ASSERT_TRUE(PelorinHarness::answer(message, "OK"));
 
     EXPECT_EQ(main->getPlayView(), nullptr);
