@@ -123,7 +123,11 @@ protected:
     }
     std::set<std::string> temporaryDocuments() {
         std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(temp())) names.insert(entry.path().string());
+        // A journal is SQLite's own companion of a document being written, not a document.
+        for (const auto& entry : std::filesystem::directory_iterator(temp())) {
+            const std::string name = entry.path().string();
+            if (name.size() < 8 || name.compare(name.size() - 8, 8, "-journal") != 0) names.insert(name);
+        }
         return names;
     }
 
@@ -316,7 +320,7 @@ TEST_F(PlayViewTest, PluginsAreStoppedAndUnregisteredBeforeEveryCloseOfThePlayba
 
 TEST_F(PlayViewTest, TemporaryFilesLieInThePrivateFolderAndGoWithTheViewButTheEditedScratchIsHandedOver) {
     stroke(-100, 0);
-    ASSERT_TRUE(temporaryDocuments().empty());
+    ASSERT_TRUE(std::filesystem::is_empty(temp()));
     ASSERT_NE(open({&g_module}), nullptr);
     const std::string copy = view->getCopyPath();
     const std::string scratch = view->getScratchPath();
@@ -335,7 +339,7 @@ TEST_F(PlayViewTest, TemporaryFilesLieInThePrivateFolderAndGoWithTheViewButTheEd
     view->removeFromParentAndCleanup(true);
     view->release();
     view = nullptr;
-    EXPECT_TRUE(temporaryDocuments().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(temp()));
 
     // after Edit the scratch document is the caller's: the view deletes only its copy
     ASSERT_NE(open(), nullptr);
@@ -363,7 +367,7 @@ TEST_F(PlayViewTest, NoReplayAndNothingLeftWhenTheTemporaryFolderIsGone) {
     EXPECT_EQ(open(), nullptr);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("replay"), std::string::npos);
     workspace_test::setTempFolder(temp());
-    EXPECT_TRUE(temporaryDocuments().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(temp()));
 }
 
 TEST_F(PlayViewTest, ClaimsEveryTouchOverIt) {
@@ -489,7 +493,7 @@ TEST_F(PlayPanelTest, PauseHoldsAgainStartsOverAndTheScratchGoesWithThePanel) {
     EXPECT_GT(panel->getCurrentEvent(), 0);
 
     closePanel();
-    EXPECT_TRUE(temporaryDocuments().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(temp()));
     EXPECT_EQ(readText(path), bytes) << "the document played is left as it was";
 }
 
@@ -503,7 +507,7 @@ TEST_F(PlayPanelTest, WhatCannotBePlayedMakesNoPanelAndLeavesNothing) {
         EXPECT_EQ(openPanel(path, &why), nullptr);
         ::testing::internal::GetCapturedStderr();
         EXPECT_FALSE(why.empty());
-        EXPECT_TRUE(temporaryDocuments().empty());
+        EXPECT_TRUE(std::filesystem::is_empty(temp()));
     }
 }
 
