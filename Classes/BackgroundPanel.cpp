@@ -156,7 +156,10 @@ void BackgroundPanel::setZoomRatio(float ratio) {
         ratio = m_pView != nullptr ? m_pView->getBackgroundRatio() : kDefaultRatio;
     }
     if (m_pRatioSlider != nullptr) {
+        // showing the ratio the drawing has is not a change of it
+        m_bShowingRatio = true;
         m_pRatioSlider->setValue(ratio);
+        m_bShowingRatio = false;
         m_pRatioLabel->setString(ratioText(ratio).c_str());
     }
 }
@@ -208,7 +211,7 @@ void BackgroundPanel::onImportImage(CCObject*, unsigned int) { importBackgroundI
 
 void BackgroundPanel::sliderValueChanged(CCObject* sender, unsigned int event) {
     auto* slider = dynamic_cast<pel2d::extension::CCControlSlider*>(sender);
-    if (slider == nullptr) {
+    if (slider == nullptr || m_bShowingRatio) {
         return;
     }
     const float value = slider->getValue();

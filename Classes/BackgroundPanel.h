@@ -71,6 +71,7 @@ private:
     DrawView* m_pView = nullptr;
     pel2d::CCLabelTTF* m_pRatioLabel = nullptr;
     CCMyControlSlider* m_pRatioSlider = nullptr;
+    bool m_bShowingRatio = false;
     pel2d::CCLayer* m_pGrid = nullptr;
     CIScrollView* m_pScrollView = nullptr;
     std::vector<pel2d::extension::CCControlButton*> m_buttons;

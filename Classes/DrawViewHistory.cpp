@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "BackgroundPanel.h"
 #include "BrushConfig.h"
 #include "MainView.h"
 #include "NameList.h"
@@ -81,9 +82,14 @@ void DrawView::afterHistoryStep() {
     refreshLayerCache();
     syncBackgroundName(false);
     refreshTextControls();
-    // the layer-position bar shows the opacity the step gave back to the active layer
+    // the bars and panels that show a recorded value show the one the step gave back
     if (m_eState == kPelorStateLayerPos) {
         LayerPos_refreshBarInfo(ZPD_Layer_GetActive(m_hCanvas));
+    } else if (m_eState == kPelorStateImage) {
+        refreshImageFiltersBar();
+    }
+    if (MainView* main = mainView(); main != nullptr && main->getBackgroundPanel() != nullptr) {
+        main->getBackgroundPanel()->setZoomRatio(-1);
     }
 }
 

@@ -1,7 +1,8 @@
 // Every slider of every bar and panel of the workspace as it is drawn: its thumb, its progress
 // bar and its track agree at the minimum, in the middle and at the maximum, as built, after the
-// window was resized and after an undo; and the layer-position bar's opacity slider follows undo
-// and redo of an opacity change.
+// window was resized and after an undo; and the sliders that show a recorded value (the
+// layer-position bar's opacity, the background panel's ratio, the image-filter bar's numbers)
+// follow undo and redo of a change to it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -152,6 +153,8 @@ TEST_F(BarSlidersTest, ThumbProgressAndTrackAgreeAsBuiltAfterAResizeAndAfterAnUn
     }
     {
         SCOPED_TRACE("after an undo");
+        // a step that leaves the filter (undoing the filter takes its slider away)
+        drawView->setBackgroundRatio(2.0f, true);
         drawView->onUndo();
         expectEverySliderDrawnInAgreement();
     }
@@ -175,6 +178,50 @@ TEST_F(BarSlidersTest, TheOpacitySliderFollowsUndoAndRedoOfAnOpacityChange) {
     drawView->onRedo();
     EXPECT_EQ(drawView->LayerPos_GetAlpha(), 127);
     EXPECT_FLOAT_EQ(slider->getValue(), 127 / 255.0f);
+}
+
+TEST_F(BarSlidersTest, TheBackgroundRatioSliderFollowsUndoAndRedo) {
+    BackgroundPanel* panel = main->getBackgroundPanel();
+    ASSERT_NE(panel, nullptr);
+    CCControlSlider* slider = panel->getRatioSlider();
+    ASSERT_NE(slider, nullptr);
+    panel->setZoomRatio(-1);
+    ASSERT_FLOAT_EQ(slider->getValue(), 1);
+
+    // moved to 2 and let go: recorded once
+    slider->setValue(2.0f);
+    slider->sendActionsForControlEvents(pel2d::extension::CCControlEventTouchUpInside);
+    ASSERT_FLOAT_EQ(drawView->getBackgroundRatio(), 2.0f);
+    drawView->onUndo();
+    EXPECT_FLOAT_EQ(drawView->getBackgroundRatio(), 1.0f);
+    EXPECT_FLOAT_EQ(slider->getValue(), 1.0f);
+    EXPECT_STREQ(panel->getRatioLabel()->getString(), "100%");
+    drawView->onRedo();
+    EXPECT_FLOAT_EQ(slider->getValue(), 2.0f);
+    EXPECT_STREQ(panel->getRatioLabel()->getString(), "200%");
+}
+
+TEST_F(BarSlidersTest, TheImageFilterSlidersFollowUndoAndRedoOfAParameterChange) {
+    // the bar builds its sliders again whenever it shows a filter: each step looks them up anew
+    const auto firstSlider = [this]() -> CCControlSlider* {
+        std::vector<NamedSlider> found;
+        collectSliders(main->getImageFiltersBar(), "image-filter bar", &found);
+        return found.empty() ? nullptr : found.front().slider;
+    };
+    CCControlSlider* slider = firstSlider();
+    ASSERT_NE(slider, nullptr);
+    const float before = slider->getValue();
+    const float moved = before == slider->getMaximumValue() ? slider->getMinimumValue() : slider->getMaximumValue();
+
+    slider->setValue(moved);
+    slider->sendActionsForControlEvents(pel2d::extension::CCControlEventTouchUpInside);
+    ASSERT_FLOAT_EQ(firstSlider()->getValue(), moved);
+    drawView->onUndo();
+    ASSERT_NE(firstSlider(), nullptr) << "the filter itself stays";
+    EXPECT_FLOAT_EQ(firstSlider()->getValue(), before);
+    drawView->onRedo();
+    ASSERT_NE(firstSlider(), nullptr);
+    EXPECT_FLOAT_EQ(firstSlider()->getValue(), moved);
 }
 
 }  // namespace
