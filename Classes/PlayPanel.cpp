@@ -54,10 +54,7 @@ PlayPanel* PlayPanel::create(const std::string& documentPath, std::string* why) 
 }
 
 void PlayPanel::addObservers() {
-    CCNotificationCenter* centre = CCNotificationCenter::sharedNotificationCenter();
-    centre->addObserver(this, notificationSelector(PlayPanel::playAgain), replay::kPlayAgain, nullptr);
-    centre->addObserver(this, notificationSelector(PlayPanel::playOrPause), replay::kPlayOrPause, nullptr);
-    centre->addObserver(this, notificationSelector(PlayPanel::setSpeed), replay::kPlaySpeedValue, nullptr);
+    replay::ObservePlayBar(this);
     m_bObserving = true;
 }
 
@@ -65,10 +62,7 @@ void PlayPanel::removeObservers() {
     if (!m_bObserving) {
         return;
     }
-    CCNotificationCenter* centre = CCNotificationCenter::sharedNotificationCenter();
-    centre->removeObserver(this, replay::kPlayAgain);
-    centre->removeObserver(this, replay::kPlayOrPause);
-    centre->removeObserver(this, replay::kPlaySpeedValue);
+    replay::StopObservingPlayBar(this);
     m_bObserving = false;
 }
 

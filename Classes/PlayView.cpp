@@ -78,10 +78,7 @@ PlayView* PlayView::create(CanvasHandle document, int x, int y, int w, int h,
 }
 
 void PlayView::addObservers() {
-    CCNotificationCenter* centre = CCNotificationCenter::sharedNotificationCenter();
-    centre->addObserver(this, notificationSelector(PlayView::playAgain), replay::kPlayAgain, nullptr);
-    centre->addObserver(this, notificationSelector(PlayView::playOrPause), replay::kPlayOrPause, nullptr);
-    centre->addObserver(this, notificationSelector(PlayView::setSpeed), replay::kPlaySpeedValue, nullptr);
+    replay::ObservePlayBar(this);
     m_bObserving = true;
 }
 
@@ -89,10 +86,7 @@ void PlayView::removeObservers() {
     if (!m_bObserving) {
         return;
     }
-    CCNotificationCenter* centre = CCNotificationCenter::sharedNotificationCenter();
-    centre->removeObserver(this, replay::kPlayAgain);
-    centre->removeObserver(this, replay::kPlayOrPause);
-    centre->removeObserver(this, replay::kPlaySpeedValue);
+    replay::StopObservingPlayBar(this);
     m_bObserving = false;
 }
 

@@ -73,6 +73,13 @@ void RemoveDocument(std::string* path) {
     path->clear();
 }
 
+void StopObservingPlayBar(CCObject* player) {
+    CCNotificationCenter* centre = CCNotificationCenter::sharedNotificationCenter();
+    centre->removeObserver(player, kPlayAgain);
+    centre->removeObserver(player, kPlayOrPause);
+    centre->removeObserver(player, kPlaySpeedValue);
+}
+
 }  // namespace replay
 
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "kestrum/kestrum.h"
+#include "support/CCNotificationCenter.h"
 
 namespace replay {
 
@@ -28,6 +29,18 @@ extern const char* const kSetPlayPauseState;
 std::string NewTemporaryDocument(std::string* why);
 /// Deletes the document at *path with what SQLite may keep beside it, and empties *path.
 void RemoveDocument(std::string* path);
+
+/// Makes a player (the replay view or the replay panel) hear the play bar through its
+/// playAgain, playOrPause and setSpeed.
+template <class Player>
+void ObservePlayBar(Player* player) {
+    pel2d::CCNotificationCenter* centre = pel2d::CCNotificationCenter::sharedNotificationCenter();
+    centre->addObserver(player, notificationSelector(Player::playAgain), kPlayAgain, nullptr);
+    centre->addObserver(player, notificationSelector(Player::playOrPause), kPlayOrPause, nullptr);
+    centre->addObserver(player, notificationSelector(Player::setSpeed), kPlaySpeedValue, nullptr);
+}
+/// The player hears the play bar no more.
+void StopObservingPlayBar(pel2d::CCObject* player);
 
 }  // namespace replay
 
