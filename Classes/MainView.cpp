@@ -225,14 +225,23 @@ std::string copyIntoDocuments(const char* source, std::string* why) {
 // An import: the file is copied into the documents folder, then the copy is checked and used.
 // The copy is read, not the source, so that what was checked is what is used (a file changed
 // between a check and the copy cannot slip in unchecked); a copy that is refused is removed,
-// which is safe because it was made afresh under a name no other file had.
+// which is safe because it was made afresh under a name no other file had. False, with the
+// reason in why (when not null), when nothing was imported.
 template <typename Use>
-bool importCopy(const char* path, std::string* why, Use use) {
+bool importCopy(const DrawView* view, const char* path, std::string* why, Use use) {
+    std::string reason;
+    if (why == nullptr) {
+        why = &reason;
+    }
+    if (view == nullptr) {
+        *why = "no drawing is open";
+        return false;
+    }
     const std::string copy = copyIntoDocuments(path, why);
     if (copy.empty()) {
         return false;
     }
-    if (!use(copy)) {
+    if (!use(copy, why)) {
         RemoveFile(copy.c_str());
         return false;
     }
@@ -242,32 +251,16 @@ bool importCopy(const char* path, std::string* why, Use use) {
 }  // namespace
 
 bool MainView::importImage(const char* path, bool atDropPoint, std::string* why) {
-    std::string reason;
-    if (why == nullptr) {
-        why = &reason;
-    }
-    if (m_pDrawView == nullptr) {
-        *why = "no drawing is open";
-        return false;
-    }
-    return importCopy(path, why, [&](const std::string& copy) {
-        return m_pDrawView->importImage(copy.c_str(), false, atDropPoint, why);
+    return importCopy(m_pDrawView, path, why, [&](const std::string& copy, std::string* reason) {
+        return m_pDrawView->importImage(copy.c_str(), false, atDropPoint, reason);
     });
 }
 
 bool MainView::importBackgroundImage(const char* path, std::string* why) {
-    std::string reason;
-    if (why == nullptr) {
-        why = &reason;
-    }
-    if (m_pDrawView == nullptr) {
-        *why = "no drawing is open";
-        return false;
-    }
-    return importCopy(path, why, [&](const std::string& copy) {
+    return importCopy(m_pDrawView, path, why, [&](const std::string& copy, std::string* reason) {
         int w = 0;
         int h = 0;
-        if (!DrawView::readImageSize(copy.c_str(), false, &w, &h, why)) {
+        if (!DrawView::readImageSize(copy.c_str(), false, &w, &h, reason)) {
             return false;
         }
         m_pDrawView->setBackgroundImage(copy.c_str(), false, false);
