@@ -198,6 +198,17 @@ void ReadLayerRow(sqlite3_stmt* s, qv_layer_info& row) {
                    &row.bDelete,  &row.nLeft,    &row.nTop,     &row.nWidth, &row.nHeight};
     for (int i = 0; i < 11; ++i) *rest[i] = sqlite3_column_int(s, 3 + i);
 }
+
+// Every row the statement gives; -1 for none.
+int ReadLayerRows(Statement& st, std::vector<qv_layer_info>& out) {
+    out.clear();
+    while (st.step() == SQLITE_ROW) {
+        qv_layer_info row;
+        ReadLayerRow(st.get(), row);
+        out.push_back(row);
+    }
+    return out.empty() ? -1 : 0;
+}
 }  // namespace
 
 void CDatabase::SetLayerRowHook(LayerRowHook hook) { s_layerRowHook = hook; }
@@ -304,26 +315,14 @@ int CDatabase::GetLayerInfo(int layerID, std::vector<qv_layer_info>& out) {
     Statement st(m_db, sql.c_str());
     if (!st.ok()) return -1;
     if (layerID >= 0) st.bindInt(1, layerID);
-    out.clear();
-    while (st.step() == SQLITE_ROW) {
-        qv_layer_info row;
-        ReadLayerRow(st.get(), row);
-        out.push_back(row);
-    }
-    return out.empty() ? -1 : 0;
+    return ReadLayerRows(st, out);
 }
 
 int CDatabase::GetLayerRowsToOpen(std::vector<qv_layer_info>& out) {
     const std::string sql = std::string("SELECT ") + kLayerColumns + " FROM Layer WHERE bDelete IS NOT 1";
     Statement st(m_db, sql.c_str());
     if (!st.ok()) return -1;
-    out.clear();
-    while (st.step() == SQLITE_ROW) {
-        qv_layer_info row;
-        ReadLayerRow(st.get(), row);
-        out.push_back(row);
-    }
-    return out.empty() ? -1 : 0;
+    return ReadLayerRows(st, out);
 }
 
 int CDatabase::GetLayerRow(int layerID, qv_layer_info& out) {
