@@ -73,6 +73,7 @@ protected:
 
     // Reopens, keeping what the library said on standard error.
     std::string ReopenTellingWhy() {
+        Close();
         testing::internal::CaptureStderr();
         Open();
         return testing::internal::GetCapturedStderr();

@@ -105,8 +105,10 @@ AppController::StartStatus PelorinHarness::start(const HarnessOptions& options) 
 
 void PelorinHarness::stop() {
     if (controller_ != nullptr) {
-        // The shape plug-in brings in the pixel library under Cairo, which goes when the plug-in
-        // is closed; kept loaded, the implementations the library made for itself stay its own.
+        // The shape plug-in brings in Cairo and the pixel library under it, which go when the
+        // plug-in is closed; kept loaded, the caches and implementations they made for
+        // themselves stay their own.
+        pelorin_test::KeepLoaded("libcairo");
         pelorin_test::KeepLoaded("libpixman");
         controller_->shutdown();
         controller_.reset();
