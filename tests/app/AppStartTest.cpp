@@ -171,6 +171,7 @@ TEST(AppStart, LaterRunsAskAboutTheLastFileAfterTwoSecondsAndActOnTheAnswer) {
     EXPECT_TRUE(harness.waitUntil([&] { return harness.sheet() == nullptr; }));
     EXPECT_FALSE(fs::exists(harness.recoveryFile()));
     EXPECT_TRUE(harness.controller().sourcePath().empty());
+    EXPECT_EQ(sheet->icon(), QMessageBox::Question) << "a question shows the question's sign";
     paintAStroke(harness);
     paintAStroke(harness, 60);
     harness.stop();
