@@ -69,4 +69,17 @@ CCLabelTTF* label(const char* text, float fontSize) {
     return label;
 }
 
+float textWidth(const char* text, const char* font, float fontSize) {
+    CCLabelTTF* measure = CCLabelTTF::create(text, font, fontSize);
+    return measure != nullptr ? measure->getContentSize().width : 0;
+}
+
+void fitLabel(CCLabelTTF* label, float width) {
+    if (label == nullptr) {
+        return;
+    }
+    const float natural = label->getContentSize().width;
+    label->setScale(natural > width && width > 0 ? width / natural : 1.0f);
+}
+
 }  // namespace BarControls

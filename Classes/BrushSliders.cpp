@@ -1,6 +1,7 @@
 // The brush sliders of the brushes and eraser bars.
 #include "BrushSliders.h"
 
+#include <algorithm>
 #include <locale>
 #include <sstream>
 
@@ -40,6 +41,7 @@ void BrushSliders::create(CCNode* bar, CCObject* target, extension::SEL_CCContro
     for (int i = 0; i < kCount; ++i) {
         const SliderLayout& layout = kSliderLayouts[i];
         CCLabelTTF* label = BarControls::label(layout.initialText);
+        label->setAnchorPoint(CCPoint(0, 0.5f));
         bar->addChild(label, 1);
         m_labels[i] = label;
 
@@ -54,19 +56,27 @@ void BrushSliders::create(CCNode* bar, CCObject* target, extension::SEL_CCContro
     }
 }
 
-void BrushSliders::layout(float separatorX, float y) {
+void BrushSliders::layout(float separatorX, float height) {
     if (!created()) {
         return;
     }
-    float right = separatorX;
+    float left = separatorX + kGap;
     for (int i = 0; i < kCount; ++i) {
-        const float labelWidth = m_labels[i]->getContentSize().width;
-        m_labels[i]->setPosition(CCPoint(right + kGap + labelWidth / 2, y));
-        const float labelRight = right + kGap + labelWidth;
+        const SliderLayout& setting = kSliderLayouts[i];
+        const std::string longest =
+            std::string(setting.prefix) + (setting.minimum < 0 ? kLongestSignedValue : kLongestValue);
         const float trackWidth = m_sliders[i]->getContentSize().width;
-        m_sliders[i]->setPosition(CCPoint(labelRight + kGap + trackWidth / 2, y));
-        right = labelRight + kGap + trackWidth;
+        m_columnWidths[i] = std::max(trackWidth, BarControls::textWidth(longest.c_str()));
+        m_labels[i]->setPosition(CCPoint(left, BarControls::upperRowY(height)));
+        BarControls::fitLabel(m_labels[i], m_columnWidths[i]);
+        m_sliders[i]->setPosition(CCPoint(left + trackWidth / 2, BarControls::lowerRowY(height)));
+        left += m_columnWidths[i] + kColumnGap;
     }
+}
+
+float BrushSliders::columnWidth(int tag) const {
+    const int index = indexOfTag(tag);
+    return index >= 0 ? m_columnWidths[index] : 0;
 }
 
 void BrushSliders::valueChanged(CCControlSlider* slider, BrushDelegate* delegate, const std::string& brushName) {
@@ -78,6 +88,7 @@ void BrushSliders::valueChanged(CCControlSlider* slider, BrushDelegate* delegate
     const int index = indexOfTag(tag);
     if (index >= 0) {
         m_labels[index]->setString(labelText(kSliderLayouts[index].prefix, value).c_str());
+        BarControls::fitLabel(m_labels[index], m_columnWidths[index]);
     }
     if (delegate != nullptr) {
         delegate->setBrushProperty(tag, value);

@@ -137,7 +137,7 @@ void BrushesBar::layoutRow() {
     m_pSeparator->setPosition(CCPoint(separatorX, y));
 
     m_sliders.create(this, this, cccontrol_selector(BrushesBar::sliderValueChanged), kControlTouchPriority);
-    m_sliders.layout(separatorX, y);
+    m_sliders.layout(separatorX, h);
 }
 
 // ---- choosing ------------------------------------------------------------------------------------------

@@ -72,6 +72,7 @@ public:
     pel2d::CCSprite* getSeparator() const { return m_pSeparator; }
     pel2d::extension::CCControlSlider* getSlider(int tag) const { return m_sliders.slider(tag); }
     pel2d::CCLabelTTF* getLabel(int tag) const { return m_sliders.label(tag); }
+    float getColumnWidth(int tag) const { return m_sliders.columnWidth(tag); }
     const std::string& getFavouritesPath() const { return m_strFavouritesPath; }
 
 private:

@@ -84,7 +84,7 @@ void EraserBar::initUI(float, float h) {
     m_pSeparator->setPosition(CCPoint(separatorX, y));
 
     m_sliders.create(this, this, cccontrol_selector(EraserBar::sliderValueChanged), kSliderTouchPriority);
-    m_sliders.layout(separatorX, y);
+    m_sliders.layout(separatorX, h);
 }
 
 void EraserBar::setCurrentEraser() {

@@ -2,8 +2,10 @@
 // dictionary, slider previews and commits, and colours from the colour dialog.
 #include "ImageFiltersBar.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "BarControls.h"
 #include "CCControlButton.h"
 #include "CCDirector.h"
 #include "CCMyControlSlider.h"
@@ -33,8 +35,12 @@ constexpr float kButtonOffset = 166;
 constexpr float kParametersOffset = 179;
 constexpr float kBoxWidth = 164;
 constexpr float kButtonWidth = 25;
-// The parameter area is divided into this many columns, one per parameter.
+// The parameter area is divided into this many columns, one per parameter; where that makes them
+// narrow, the columns are as wide as kRoomyColumn while the filter's parameters leave room, so
+// that a slider and a parameter's name fit in one. A control keeps kColumnGap from the next.
 constexpr int kParameterColumns = 9;
+constexpr float kRoomyColumn = 125;
+constexpr float kColumnGap = 6;
 constexpr float kNameFontSize = 14;
 constexpr float kParameterFontSize = 12;
 constexpr int kButtonTouchPriority = -10;
@@ -43,8 +49,6 @@ constexpr const char* kNoFilterName = "Null";
 const char* const kToolImage = "tool_image.png";
 const char* const kBoxImage = "image_combox_bg.png";
 const char* const kBoxButtonImage = "image_combox_btn.png";
-const char* const kSliderTrackImage = "property_sliderTrack.png";
-const char* const kSliderThumbImage = "property_sliderThumb.png";
 const char* const kColourButtonImage = "text_fontColor.png";
 
 std::string parameterKey(int i, const char* suffix) {
@@ -177,9 +181,17 @@ void ImageFiltersBar::setImageFiltersBar(CCObject* object) {
 
     const float b = getFirstSeparatorPositionX();
     const float W = CCDirector::sharedDirector()->getVisibleSize().width;
-    const float c = (W - kParametersOffset - b) / kParameterColumns;
-    const float h = getContentSize().height;
     const int count = ZPD_GetParamCount(index);
+    const float area = W - kParametersOffset - b;
+    const float c =
+        count > 0 ? std::max(area / kParameterColumns, std::min(kRoomyColumn, area / count)) : area / kParameterColumns;
+    const float h = getContentSize().height;
+    // a number's name and slider from c / 8 to the column's end; a colour's name centred at c / 4,
+    // before its button at c / 2
+    const float numberWidth = c - c / 8 - kColumnGap;
+    const float colourNameWidth = c / 2 - 2 * kColumnGap;
+    const float trackImageWidth = ciImageSize(BarControls::kSliderTrackImage).width;
+    const float stretch = trackImageWidth > 0 ? std::min(1.0f, numberWidth / trackImageWidth) : 1.0f;
     for (int i = 0; i < count; ++i) {
         UNI_VARIABLE info = ZPD_GetParamInfo(index, i);
         info.szName[sizeof(info.szName) - 1] = '\0';
@@ -189,14 +201,10 @@ void ImageFiltersBar::setImageFiltersBar(CCObject* object) {
             label->setAnchorPoint(CCPoint(0, 0.5f));
             label->setPosition(CCPoint(x + c / 8, 2 * h / 3));
             label->setTag(kTagParameterName + i);
+            BarControls::fitLabel(label, numberWidth);
             m_pParameters->addChild(label);
 
-            CCSprite* track = CCSprite::create(kSliderTrackImage);
-            CCSprite* progress = CCSprite::create(kSliderTrackImage);
-            CCSprite* thumb = CCSprite::create(kSliderThumbImage);
-            CCMyControlSlider* slider = track != nullptr && progress != nullptr && thumb != nullptr
-                                            ? CCMyControlSlider::create(track, progress, thumb)
-                                            : nullptr;
+            CCMyControlSlider* slider = BarControls::slider<CCMyControlSlider>(stretch);
             if (slider == nullptr) {
                 continue;
             }
@@ -216,6 +224,7 @@ void ImageFiltersBar::setImageFiltersBar(CCObject* object) {
             CCLabelTTF* label = blackLabel(info.szName, "Arial", kParameterFontSize);
             label->setPosition(CCPoint(x + c / 4, h / 2 + 1));
             label->setTag(kTagParameterName + i);
+            BarControls::fitLabel(label, colourNameWidth);
             m_pParameters->addChild(label);
 
             CCScale9Sprite* background = ciWholeImageNineSlice(kColourButtonImage);

@@ -2,6 +2,7 @@
 // reflection of a broadcast format and the edit box's delegate.
 #include "TextBar.h"
 
+#include "BarControls.h"
 #include "CCControlButton.h"
 #include "CCMyControlSlider.h"
 #include "CIImages.h"
@@ -52,8 +53,10 @@ constexpr float kEdgeButtonX = 595;
 constexpr float kPathButtonX = 632;
 constexpr float kReliefLabelX = 680;
 constexpr float kStyleButtonX = 750;
-constexpr float kSpacingLabelX = 790;
-constexpr float kSpacingSliderX = 910;
+// The spacing's column: its label in the bar's upper row over its slider, whose track is shorter
+// than the other bars' so that the bar keeps to the width of a small screen.
+constexpr float kSpacingColumnX = 790;
+constexpr float kSpacingTrackStretch = 0.8f;
 // the separators between the groups
 const float kSeparatorXs[] = {254, 335, 462, 559, 665};
 
@@ -212,12 +215,12 @@ void TextBar::buildControls(float height) {
         button->setSelected(true);
         button->setVisible(styles[i] == kTagPlainStyle);
     }
-    addCaption("Spacing:1.0", at(kSpacingLabelX), kTagSpacingLabel);
+    const float spacingX = static_cast<int>(separator + kSpacingColumnX);
+    addCaption("Spacing:1.0", CCPoint(spacingX, BarControls::upperRowY(height)), kTagSpacingLabel);
 
-    CCMyControlSlider* slider =
-        CCMyControlSlider::create("property_sliderTrack.png", "property_sliderTrack.png", "property_sliderThumb.png");
+    CCMyControlSlider* slider = BarControls::slider<CCMyControlSlider>(kSpacingTrackStretch);
     if (slider != nullptr) {
-        slider->setPosition(at(kSpacingSliderX));
+        slider->setPosition(CCPoint(spacingX + slider->getContentSize().width / 2, BarControls::lowerRowY(height)));
         slider->setMinimumValue(kSpacingMinimum);
         slider->setMaximumValue(kSpacingMaximum);
         slider->setValue(kSpacingDefault);

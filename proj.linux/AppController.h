@@ -121,7 +121,9 @@ public:
     /// 700-2048, the origin that of the visible frame.
     static QRect windowFrameFor(const QRect& visibleFrame);
     /// Where the window's frame goes on a visible screen frame: the frame of windowFrameFor,
-    /// centred on the visible frame (at its origin when there is none).
+    /// centred on the visible frame (at its origin when there is none). Across a visible frame
+    /// narrower or lower than the smallest frame, the frame starts where the visible frame does,
+    /// so that its title bar stays on the screen.
     static QRect placedWindowFrameFor(const QRect& visibleFrame);
     /// The visible part of the screen the window is laid out in: the options' frame, or the
     /// primary screen's available geometry (without panels and docks); empty without a screen.

@@ -26,8 +26,6 @@ constexpr int kAlternateButton = 0;
 constexpr int kOtherButton = -1;
 // The pause between the close question's "Save" and the save itself.
 constexpr int kSaveDelayMs = 500;
-// The side of the question's icon.
-constexpr int kIconSide = 64;
 const char* const kCodeProperty = "pelorinReturnCode";
 
 }  // namespace
@@ -60,12 +58,9 @@ QMessageBox* AppController::beginSheet(Sheet kind, const QString& message, const
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setText(message);
     sheet->setInformativeText(informative);
-    if (kind == Sheet::Notice || kind == Sheet::CannotSave) {
-        // something went wrong: the warning sign, not the application's icon
-        sheet->setIcon(QMessageBox::Warning);
-    } else if (const QPixmap icon(QString::fromStdString(getPathForResource("Icon", "png"))); !icon.isNull()) {
-        sheet->setIconPixmap(icon.scaled(kIconSide, kIconSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    }
+    // something went wrong: the warning sign; a question: the question's sign (the
+    // application's icon is a check mark, which reads as an answer)
+    sheet->setIcon(kind == Sheet::Notice || kind == Sheet::CannotSave ? QMessageBox::Warning : QMessageBox::Question);
     auto add = [sheet](const QString& title, QMessageBox::ButtonRole role, int code) -> QPushButton* {
         if (title.isEmpty()) return nullptr;
         QPushButton* button = sheet->addButton(title, role);

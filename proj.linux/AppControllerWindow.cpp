@@ -37,8 +37,10 @@ QRect AppController::windowFrameFor(const QRect& visibleFrame) {
 QRect AppController::placedWindowFrameFor(const QRect& visibleFrame) {
     QRect frame = windowFrameFor(visibleFrame);
     if (!visibleFrame.isEmpty()) {
-        frame.moveTopLeft(QPoint(visibleFrame.x() + (visibleFrame.width() - frame.width()) / 2,
-                                 visibleFrame.y() + (visibleFrame.height() - frame.height()) / 2));
+        // the room left around the frame, none where the frame is the larger
+        const int roomX = std::max(0, visibleFrame.width() - frame.width());
+        const int roomY = std::max(0, visibleFrame.height() - frame.height());
+        frame.moveTopLeft(QPoint(visibleFrame.x() + roomX / 2, visibleFrame.y() + roomY / 2));
     }
     return frame;
 }

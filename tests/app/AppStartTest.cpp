@@ -92,7 +92,8 @@ QMessageBox* startFailureBox() {
 struct FrameCase {
     QRect visible;
     QRect frame;
-    QPoint placedAt;  // the frame's corner once centred on the visible frame
+    QPoint placedAt;  // the frame's corner once centred on the visible frame, or at its start
+                      // across a visible frame smaller than the smallest frame
 };
 
 class WindowFrame : public ::testing::TestWithParam<FrameCase> {};
@@ -101,14 +102,19 @@ TEST_P(WindowFrame, KeepsWithinTheLimitsAtTheVisibleFramesOrigin) {
     EXPECT_EQ(AppController::windowFrameFor(GetParam().visible), GetParam().frame);
 }
 
-TEST_P(WindowFrame, IsCentredOnTheVisibleFrame) {
+TEST_P(WindowFrame, IsCentredOnTheVisibleFrameOrStartsWithItWhereItIsTheLarger) {
     EXPECT_EQ(AppController::placedWindowFrameFor(GetParam().visible),
               QRect(GetParam().placedAt, GetParam().frame.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowFrame,
                          ::testing::Values(FrameCase{QRect(0, 0, 2560, 1400), QRect(0, 0, 2048, 1400), QPoint(256, 0)},
-                                           FrameCase{QRect(0, 0, 700, 600), QRect(0, 0, 800, 700), QPoint(-50, -50)},
+                                           FrameCase{QRect(0, 0, 700, 600), QRect(0, 0, 800, 700), QPoint(0, 0)},
+                                           // a 1280 x 720 screen less a panel 32 high along its top,
+                                           // then along its bottom
+                                           FrameCase{QRect(0, 32, 1280, 688), QRect(0, 32, 1280, 700), QPoint(0, 32)},
+                                           FrameCase{QRect(0, 0, 1280, 688), QRect(0, 0, 1280, 700), QPoint(0, 0)},
+                                           FrameCase{QRect(60, 0, 740, 900), QRect(60, 0, 800, 900), QPoint(60, 0)},
                                            FrameCase{QRect(0, 25, 1280, 875), QRect(0, 25, 1280, 875), QPoint(0, 25)},
                                            FrameCase{QRect(100, 0, 3000, 3000), QRect(100, 0, 2048, 2048),
                                                      QPoint(576, 476)},
@@ -165,6 +171,7 @@ TEST(AppStart, LaterRunsAskAboutTheLastFileAfterTwoSecondsAndActOnTheAnswer) {
     EXPECT_GE(clock.elapsed(), AppController::kLastFileQuestionDelayMs);
     EXPECT_EQ(sheet->text(), "Alert");
     EXPECT_EQ(sheet->informativeText(), "Do you want to open the last file?");
+    EXPECT_EQ(sheet->icon(), QMessageBox::Question) << "a question shows the question's sign";
     EXPECT_EQ(buttonTitles(sheet), QStringList({"Cancel", "Open"}));
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     QTest::keyClick(sheet, Qt::Key_Escape);

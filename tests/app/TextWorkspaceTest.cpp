@@ -280,8 +280,9 @@ TEST_F(TextWorkspace, TheBarAndThePanelsChangeTheTextsPixels) {
 
     // the spacing slider dragged to its right end
     auto* spacing = static_cast<CCControlSlider*>(main->getTextBar()->getChildByTag(TextBar::kTagSpacingSlider));
-    const float right = 970 + spacing->getContentSize().width / 2;
-    harness.drag(CCPoint(970, barY), CCPoint(right + 20, barY), 5);
+    const CCSize track = spacing->getContentSize();
+    const CCPoint middle = spacing->convertToWorldSpace(CCPoint(track.width / 2, track.height / 2));
+    harness.drag(middle, CCPoint(middle.x + track.width / 2 + 20, middle.y), 5);
     harness.pumpFrames(2);
     EXPECT_EQ(ZPD_LayerText_GetDrawingTextFormat(canvas, layer).Spacing, 2.0f);
     QImage after = textRegion();

@@ -246,11 +246,16 @@ TEST(ControlUtils, HsvOfPrimariesAndGreysAndBack) {
 }
 
 TEST(ControlUtils, RgbOfHsvSectorsAndTheColourlessCases) {
-    RGBA blackForDefinedHue = CCControlUtils::RGBfromHSV({30, 0, 1});
-    EXPECT_EQ(blackForDefinedHue.r + blackForDefinedHue.g + blackForDefinedHue.b, 0);
-    RGBA grey = CCControlUtils::RGBfromHSV({std::numeric_limits<double>::quiet_NaN(), 0, 0.5});
-    EXPECT_EQ(grey.r, 0.5);
-    EXPECT_EQ(grey.b, 0.5);
+    // without saturation the colour is the grey of its value, whatever stands for the hue: the
+    // undefined hue of a grey (NaN) or of black (-1), or the hue a wheel's centre gives
+    for (double hue : {std::numeric_limits<double>::quiet_NaN(), -1.0, 0.0, 30.0}) {
+        for (double value : {0.0, 0.5, 1.0}) {
+            RGBA grey = CCControlUtils::RGBfromHSV({hue, 0, value});
+            EXPECT_EQ(grey.r, value) << hue;
+            EXPECT_EQ(grey.g, value) << hue;
+            EXPECT_EQ(grey.b, value) << hue;
+        }
+    }
 
     struct Case {
         double h;

@@ -201,6 +201,31 @@ TEST_F(WidgetColorPickerTest, AtZeroBrightnessTheWheelIsBlackAndEveryTouchReport
     EXPECT_EQ(log.colours.back(), (Rgb{255, 0, 0}));
 }
 
+TEST_F(WidgetColorPickerTest, BrightnessFromBlackIsTheGreyOfThatBrightness) {
+    // a new picker (black, nothing chosen on the wheel) and black set by code (no hue)
+    const CCPoint slider = ccp(208, 120);
+    for (bool setByCode : {false, true}) {
+        SCOPED_TRACE(setByCode ? "black set by code" : "a new picker");
+        if (setByCode) picker->setRGBColor(0, 0, 0);
+        log.colours.clear();
+        touchDown(slider.x, slider.y + 66);  // over the top of its 128-point track
+        touchUp(slider.x, slider.y + 66);
+        ASSERT_FALSE(log.colours.empty());
+        EXPECT_EQ(log.colours.back(), (Rgb{255, 255, 255}));
+        touchDown(slider.x, slider.y);  // half way
+        touchUp(slider.x, slider.y);
+        EXPECT_EQ(log.colours.back(), (Rgb{127, 127, 127}));
+        float r = 0;
+        float g = 0;
+        float b = 0;
+        picker->getRGBColor(&r, &g, &b);
+        EXPECT_FLOAT_EQ(g, 127.5f);
+        // the slider shows the fully bright colour: white
+        EXPECT_EQ(picker->getSlider()->getBackgroundSprite()->getColor().b, 255);
+        picker->getSlider()->setValue(0);
+    }
+}
+
 namespace {
 
 class Listener : public CCObject {

@@ -125,27 +125,32 @@ bool ScreenSession::fail(const std::string& message) {
     return false;
 }
 
-bool ScreenSession::start(int width, int height, const std::string& logFile, int timeoutMs) {
+bool ScreenSession::start(int width, int height, const Dock& dock, const std::string& logFile, int timeoutMs) {
     stop();
     logFile_ = logFile;
     error_.clear();
-    if (!startServer(width, height, timeoutMs) || !startWindowManager(timeoutMs) || !openDock(width, height)) {
+    width_ = width;
+    height_ = height;
+    dock_ = dock;
+    if (!startServer(width, height, timeoutMs) || !startWindowManager(timeoutMs) || !openDock()) {
         return false;
     }
     // The window manager may announce itself a moment before it takes windows in: a dock shown
     // then is not its, and is shown again until the work area leaves it out.
     auto docked = [&] {
         const Area area = workArea();
-        return area.x == kDockWidth && area.width == width - kDockWidth && area.height == height;
+        const Area expected = screenLessDock();
+        return area.x == expected.x && area.y == expected.y && area.width == expected.width &&
+               area.height == expected.height;
     };
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!waitFor(docked, 1000)) {
         if (Clock::now() > end) {
             return fail("the window manager never left the dock out of the work area");
         }
-        XUnmapWindow(connection_, dock_);
+        XUnmapWindow(connection_, dockWindow_);
         XSync(connection_, False);
-        XMapWindow(connection_, dock_);
+        XMapWindow(connection_, dockWindow_);
         XSync(connection_, False);
     }
     return true;
@@ -195,28 +200,50 @@ bool ScreenSession::startWindowManager(int timeoutMs) {
     return running || fail("the window manager (openbox) did not start");
 }
 
-bool ScreenSession::openDock(int width, int height) {
+bool ScreenSession::openDock() {
     Display* d = connection_;
     const int s = DefaultScreen(d);
-    dock_ = XCreateSimpleWindow(d, RootWindow(d, s), 0, 0, kDockWidth, static_cast<unsigned>(height), 0, 0, 0x303030);
+    const int t = dock_.thickness;
+    // where the dock lies, and the strut that keeps windows off it: left, right, top, bottom,
+    // then the start and end of each edge's stretch along it
+    Area place;
+    long strut[12] = {};
+    switch (dock_.edge) {
+    case Dock::Edge::Left:
+        place = {0, 0, t, height_};
+        strut[0] = t;
+        strut[5] = height_ - 1;
+        break;
+    case Dock::Edge::Top:
+        place = {0, 0, width_, t};
+        strut[2] = t;
+        strut[9] = width_ - 1;
+        break;
+    case Dock::Edge::Bottom:
+        place = {0, height_ - t, width_, t};
+        strut[3] = t;
+        strut[11] = width_ - 1;
+        break;
+    }
+    dockWindow_ = XCreateSimpleWindow(d, RootWindow(d, s), place.x, place.y, static_cast<unsigned>(place.width),
+                                      static_cast<unsigned>(place.height), 0, 0, 0x303030);
     const Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
     const Atom dockType = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
-    XChangeProperty(d, dock_, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&dockType), 1);
-    // left, right, top, bottom, then each edge's extent along it
-    const long strut[12] = {kDockWidth, 0, 0, 0, 0, height - 1, 0, 0, 0, 0, 0, 0};
-    XChangeProperty(d, dock_, XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32, PropModeReplace,
+    XChangeProperty(d, dockWindow_, type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&dockType), 1);
+    XChangeProperty(d, dockWindow_, XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(strut), 12);
-    XChangeProperty(d, dock_, XInternAtom(d, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
+    XChangeProperty(d, dockWindow_, XInternAtom(d, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(strut), 4);
     // where it asked to be, not where the window manager would place a window
     XSizeHints hints = {};
     hints.flags = USPosition | USSize;
-    hints.x = 0;
-    hints.y = 0;
-    hints.width = kDockWidth;
-    hints.height = height;
-    XSetWMNormalHints(d, dock_, &hints);
-    XMapWindow(d, dock_);
+    hints.x = place.x;
+    hints.y = place.y;
+    hints.width = place.width;
+    hints.height = place.height;
+    XSetWMNormalHints(d, dockWindow_, &hints);
+    XMapWindow(d, dockWindow_);
     XSync(d, False);
     return true;
 }
@@ -232,6 +259,19 @@ Area ScreenSession::workArea() const {
                 static_cast<int>(values[3])};
     }
     return area;
+}
+
+Area ScreenSession::screenLessDock() const {
+    const int t = dock_.thickness;
+    switch (dock_.edge) {
+    case Dock::Edge::Left:
+        return {t, 0, width_ - t, height_};
+    case Dock::Edge::Top:
+        return {0, t, width_, height_ - t};
+    case Dock::Edge::Bottom:
+        return {0, 0, width_, height_ - t};
+    }
+    return {0, 0, width_, height_};
 }
 
 Area ScreenSession::windowArea(unsigned long window) const {
@@ -281,7 +321,7 @@ void ScreenSession::stop() {
     if (connection_ != nullptr) {
         XCloseDisplay(connection_);
         connection_ = nullptr;
-        dock_ = 0;
+        dockWindow_ = 0;
     }
     end(windowManager_);
     end(server_);

@@ -2,6 +2,8 @@
 // the favourites drag and the file it rewrites, and lists of fewer than eight favourites.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "BrushConfig.h"
 #include "BrushesBar.h"
 #include "NameList.h"
@@ -68,8 +70,10 @@ TEST_F(BrushesBarTest, LaysOutEightFavouritesTheReplaceButtonTheSeparatorAndTheS
     EXPECT_FLOAT_EQ(bar->getSeparator()->getPositionX(), 60 + 40 * 10);
     EXPECT_FLOAT_EQ(bar->getSeparator()->boundingBox().size.height, 45);
 
-    // label, slider, label, slider ... each 10 points after the previous item
-    float right = 460;
+    // a column for each slider, 10 points after the separator and 15 after each other: its label
+    // in the upper row over its track, both starting at the column's left, so that a label that
+    // grows with its value grows away from the track of the column before
+    float left = 460 + 10;
     const int tags[] = {3, 0, 5, 4};
     const float minimum[] = {-2, 0, 0, 0};
     const float maximum[] = {5, 2, 1, 1};
@@ -79,16 +83,20 @@ TEST_F(BrushesBarTest, LaysOutEightFavouritesTheReplaceButtonTheSeparatorAndTheS
         extension::CCControlSlider* slider = bar->getSlider(tags[i]);
         ASSERT_NE(label, nullptr);
         ASSERT_NE(slider, nullptr);
-        const float labelWidth = label->getContentSize().width;
-        EXPECT_NEAR(label->getPositionX(), right + 10 + labelWidth / 2, 1e-3);
-        EXPECT_NEAR(slider->getPositionX(), right + 10 + labelWidth + 10 + slider->getContentSize().width / 2, 1e-3);
-        EXPECT_FLOAT_EQ(slider->getPositionY(), 26);
+        const CCRect labelBox = label->boundingBox();
+        const CCRect track = slider->boundingBox();
+        EXPECT_GE(labelBox.getMinX(), left - 1e-3);
+        EXPECT_NEAR(labelBox.getMinX(), track.getMinX(), 1e-3);
+        EXPECT_GE(labelBox.getMinY(), track.getMaxY()) << "the label over its slider";
+        EXPECT_LE(labelBox.getMaxY(), 50);
+        EXPECT_GE(track.getMinY(), 0);
         EXPECT_EQ(slider->getTag(), tags[i]);
         EXPECT_EQ(slider->getTouchPriority(), -12);
         EXPECT_FLOAT_EQ(slider->getMinimumValue(), minimum[i]);
         EXPECT_FLOAT_EQ(slider->getMaximumValue(), maximum[i]);
-        right = slider->getPositionX() + slider->getContentSize().width / 2;
+        left = std::max(labelBox.getMaxX(), track.getMaxX()) + 15;
     }
+    EXPECT_LE(left - 15, 940) << "the sliders fit the window on a screen 1024 wide beside a dock";
     EXPECT_EQ(bar->getTouchPriority(), -11);
 }
 
@@ -101,11 +109,14 @@ struct LabelCase {
 
 class BrushesBarLabelTest : public BrushesBarTest, public ::testing::WithParamInterface<LabelCase> {};
 
-TEST_P(BrushesBarLabelTest, ShowsThePrefixAndTheValueAsAStreamPrintsIt) {
+TEST_P(BrushesBarLabelTest, ShowsThePrefixAndTheValueAsAStreamPrintsItWithinItsColumn) {
     const LabelCase& c = GetParam();
     BrushesBar* bar = makeBar(kNine);
     bar->getSlider(c.tag)->setValue(c.value);
     EXPECT_STREQ(bar->getLabel(c.tag)->getString(), c.text);
+    // a long text is shown a little smaller rather than over the next column
+    EXPECT_LE(bar->getLabel(c.tag)->boundingBox().size.width, bar->getColumnWidth(c.tag) + 1e-3);
+    EXPECT_GE(bar->getLabel(c.tag)->getScale(), 0.75f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, BrushesBarLabelTest,
@@ -114,7 +125,10 @@ INSTANTIATE_TEST_SUITE_P(Values, BrushesBarLabelTest,
                                            LabelCase{"RadiusClamped", 3, 9.0f, "Radius:5"},
                                            LabelCase{"Opacity", 0, 0.5f, "Opaque:0.5"},
                                            LabelCase{"Pressure", 5, 1.0f, "Pressure:1"},
-                                           LabelCase{"HardnessSingleTenth", 4, 0.1f, "Hardness:0.1"}),
+                                           LabelCase{"HardnessSingleTenth", 4, 0.1f, "Hardness:0.1"},
+                                           LabelCase{"RadiusSixDigits", 3, -1.234567f, "Radius:-1.23457"},
+                                           LabelCase{"OpacityTiny", 0, 0.000123457f, "Opaque:0.000123457"},
+                                           LabelCase{"HardnessTiny", 4, 0.0000123457f, "Hardness:1.23457e-05"}),
                          [](const ::testing::TestParamInfo<LabelCase>& info) { return info.param.name; });
 
 TEST_F(BrushesBarTest, ASliderChangeReachesTheBrushAndTheMemoryOfTheSelectedBrush) {

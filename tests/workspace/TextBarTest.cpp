@@ -3,6 +3,7 @@
 // dialogs, the edit box's delegate, and a broadcast alignment the bar has no button for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -83,13 +84,24 @@ TEST_F(TextBarInWorkspace, TheControlsSitWhereTheBarPlacesThem) {
     const struct {
         int tag;
         float x;
-    } tagged[] = {{201, 71},  {300, 426}, {301, 459}, {302, 492}, {551, 550},
-                  {552, 590}, {207, 810}, {208, 810}, {202, 850}, {206, 970}};
+    } tagged[] = {{201, 71}, {300, 426}, {301, 459}, {302, 492}, {551, 550}, {552, 590}, {207, 810}, {208, 810}};
     for (const auto& t : tagged) {
         CCNode* node = textBar()->getChildByTag(t.tag);
         ASSERT_NE(node, nullptr) << t.tag;
         EXPECT_TRUE(Same(node->getPosition(), CCPoint(t.x, 26))) << t.tag;
     }
+    // the spacing's label over its slider, both from x 850, the slider within the window on a
+    // screen 1024 wide beside a dock; the label at its longest stays clear of the track
+    spacingSlider()->setValue(-0.5f);
+    CCNode* spacingLabel = textBar()->getChildByTag(202);
+    ASSERT_NE(spacingLabel, nullptr);
+    const CCRect labelBox = spacingLabel->boundingBox();
+    const CCRect track = spacingSlider()->boundingBox();
+    EXPECT_STREQ(dynamic_cast<CCLabelTTF*>(spacingLabel)->getString(), "Spacing:-0.50");
+    EXPECT_FLOAT_EQ(labelBox.getMinX(), 850);
+    EXPECT_FLOAT_EQ(track.getMinX(), 850);
+    EXPECT_GE(labelBox.getMinY(), track.getMaxY());
+    EXPECT_LE(std::max(labelBox.getMaxX(), track.getMaxX()), 940);
     auto* editBox = dynamic_cast<CCEditBox*>(textBar()->getChildByTag(201));
     ASSERT_NE(editBox, nullptr);
     EXPECT_TRUE(Same(editBox->getContentSize(), CCSize(230, 30)));

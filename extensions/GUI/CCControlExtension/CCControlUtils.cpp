@@ -57,15 +57,11 @@ RGBA CCControlUtils::RGBfromHSV(HSV value) {
     RGBA out;
     out.a = 1;
     if (!(value.s > 0.0)) {
-        if (std::isnan(value.h)) {
-            out.r = value.v;
-            out.g = value.v;
-            out.b = value.v;
-            return out;
-        }
-        out.r = 0.0;
-        out.g = 0.0;
-        out.b = 0.0;
+        // without saturation the hue plays no part (it is undefined for a grey or for black):
+        // the colour is the grey of its value
+        out.r = value.v;
+        out.g = value.v;
+        out.b = value.v;
         return out;
     }
     double hh = value.h;
