@@ -116,6 +116,8 @@ AppController::AppController(AppControllerOptions options)
       m_layerPanelMenuItem(nullptr),
       m_panelSegments{},
       m_bPendingOpenFromPanel(false),
+      m_bPendingOpenLastFile(false),
+      m_bOpenLastFileAfterSave(false),
       m_bCloseWindow(false),
       m_bCloseConfirmed(false),
       m_bRunning(false),

@@ -265,6 +265,8 @@ private:
                             const QString& alternateButton, const QString& otherButton, const QString& informative);
     void alertDidEnd(QMessageBox* sheet, int returnCode);
     void endOpenLastFile(int returnCode);
+    /// The recovery copy becomes the open drawing, untitled and unsaved.
+    void openLastFile();
     void showNotice(const QString& message, const QString& informative);
     /// Opens a window-modal panel or question; when it closes the window takes the keyboard again.
     void openPanel(QDialog* panel);
@@ -275,8 +277,9 @@ private:
     /// A Save or Save As into path went through: title, need-save, save path, recent documents;
     /// a document whose working file can no longer be written is reopened from the copy.
     void didSaveTo(const QString& path);
-    /// After a Save or Save As ended: a pending close goes on only when the document was saved.
-    void endPendingClose(bool saved);
+    /// After a Save or Save As ended: a pending close, or a pending open of the last file, goes
+    /// on only when the document was saved; the last file is asked about again otherwise.
+    void endPendingAfterSave(bool saved);
     /// Opens a document file; with fromPanel the path becomes the save path. Unsaved changes are
     /// asked about first. False when it was refused (the reason shown) or is waiting for the
     /// answer.
@@ -324,6 +327,8 @@ private:
     QPointer<QMessageBox> m_pAlertOpenImage;
     QString m_strPendingOpen;  // the document the open question is about
     bool m_bPendingOpenFromPanel;
+    bool m_bPendingOpenLastFile;    // the open question is about the last file (m_strSourcePath)
+    bool m_bOpenLastFileAfterSave;  // a save asked for by that question opens the last file
     bool m_bCloseWindow;     // a close waits for a save to end
     bool m_bCloseConfirmed;  // the next close of the window goes through
     std::string m_strSourcePath;

@@ -318,7 +318,19 @@ void AppController::didSaveTo(const QString& path) {
     }
 }
 
-void AppController::endPendingClose(bool saved) {
+void AppController::endPendingAfterSave(bool saved) {
+    if (m_bOpenLastFileAfterSave) {
+        // the last file waited for the drawing it replaces to be saved: when it was not, the
+        // question about it comes again rather than the last file being lost or the drawing
+        m_bOpenLastFileAfterSave = false;
+        if (m_bRunning && !m_strSourcePath.empty()) {
+            if (saved) {
+                openLastFile();
+            } else {
+                alerDoYouWantToOpenTheLastFile();
+            }
+        }
+    }
     if (!m_bCloseWindow) {
         return;
     }
@@ -344,7 +356,7 @@ void AppController::saveButtonPressed() {
     if (saved) {
         didSaveTo(path);
     }
-    endPendingClose(saved);
+    endPendingAfterSave(saved);
 }
 
 void AppController::saveAsButtonPressed() {
@@ -362,9 +374,9 @@ void AppController::saveAsButtonPressed() {
         if (saved) {
             didSaveTo(path);
         }
-        endPendingClose(saved);
+        endPendingAfterSave(saved);
     });
-    connect(panel, &QFileDialog::rejected, this, [this] { endPendingClose(false); });
+    connect(panel, &QFileDialog::rejected, this, [this] { endPendingAfterSave(false); });
     openPanel(panel);
 }
 
