@@ -146,10 +146,10 @@ public:
     /// Where an image handed to the application goes: at the point it was dropped on, or, when
     /// it came without one (the command line), centred in the view as an import.
     enum class ImagePlace { Centred, AtDropPoint };
-    /// A file handed to the application (command line, drop, recent documents): an image becomes
-    /// a layer (placed as given), a document is opened (without a save path). False, changing
-    /// nothing, for anything else, a missing file or an image that cannot be imported (which is
-    /// said).
+    /// A file handed to the application (command line, drop, recent documents), judged by what
+    /// it holds: a drawing is opened (without a save path), an image the library decodes becomes
+    /// a layer (placed as given). False, changing nothing, for anything else, a missing file or
+    /// one that cannot be taken (which is said, unless it is neither a drawing nor an image).
     bool openFile(const QString& path, ImagePlace place = ImagePlace::AtDropPoint);
     void newButtonPressed();
     void openButtonPressed();
@@ -230,6 +230,10 @@ signals:
 
 private:
     enum class Sheet { NewImage, CloseWindow, OpenLastFile, Rate, ApplyTransform, CannotSave, Notice, OpenImage };
+    /// What became of a file handed over: taken (or waiting for an answer about the open
+    /// drawing), refused with a notice, or passed by without a word (missing, or neither a
+    /// drawing nor an image).
+    enum class HandOver { Taken, Refused, Passed };
 
     // AppController.cpp
     bool takeInstanceLock();
@@ -296,6 +300,8 @@ private:
     void rebuildRecentMenu();
     /// Imports the image file as a layer; false, with the reason shown, when it was refused.
     bool importImageFile(const QString& path, bool atDropPoint);
+    /// openFile's judgement; why (when not null) receives the reason of a file passed by.
+    HandOver handOverFile(const QString& path, ImagePlace place, QString* why);
 
     AppControllerOptions m_options;
     std::unique_ptr<AppDelegate> m_pAppDelegate;

@@ -655,3 +655,53 @@ TEST(AppStart, AnImageNamedOnTheCommandLineIsAskedAboutBeforeTheLastDrawingRepla
     EXPECT_EQ(storedLayerCount(kept), 2) << "the picture's layer was not saved";
     EXPECT_FALSE(fs::exists(harness.recoveryFile()));
 }
+
+TEST(AppStart, FilesNamedOnTheCommandLineAreJudgedByWhatTheyHold) {
+    pelorin_test::TempDir folder;
+    // a drawing named as a picture, made by a run of its own
+    const fs::path drawing = folder.path() / "sketch.png";
+    {
+        PelorinHarness maker;
+        ASSERT_EQ(maker.start(), AppController::StartStatus::Running);
+        paintAStroke(maker);
+        maker.stop();
+        fs::copy_file(maker.workingFile(), drawing);
+    }
+    const fs::path picture = folder.path() / "picture.dat";
+    ASSERT_TRUE(pelorin_test::WritePng(picture.string(), std::vector<unsigned char>(32 * 16 * 4, 200), 32, 16));
+    const fs::path notes = folder.path() / "notes.dat";
+    std::ofstream(notes) << "a shopping list";
+    const fs::path pipe = folder.path() / "pipe.dat";
+    const pelorin_test::GuardedFifo fifo(pipe.string());
+    ASSERT_TRUE(fifo.made());
+
+    const struct {
+        fs::path file;
+        int layers;
+        const char* title;
+        const char* notice;  // what the notice in the window says; null: none
+    } cases[] = {
+        {picture, 2, "Untitled", nullptr},
+        {drawing, 1, "sketch", nullptr},
+        {notes, 1, "Untitled", "it is neither a Pelorin drawing nor an image Pelorin can read"},
+        {pipe, 1, "Untitled", "it is a FIFO, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        PelorinHarness harness;
+        HarnessOptions options;
+        options.files = {QString::fromStdString(c.file.string())};
+        ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
+        EXPECT_EQ(ZPD_Layer_GetCount(harness.drawView()->getCanvas()), c.layers);
+        EXPECT_EQ(harness.window().windowTitle(), c.title);
+        if (c.notice == nullptr) {
+            EXPECT_EQ(harness.sheet(), nullptr);
+            continue;
+        }
+        QMessageBox* notice = harness.waitForSheet(3000);
+        ASSERT_NE(notice, nullptr) << "nothing was said in the window";
+        EXPECT_EQ(notice->text(), "The file cannot be opened.");
+        EXPECT_EQ(notice->informativeText(), QString::fromStdString(c.file.string()) + ": " + c.notice + ".");
+    }
+    EXPECT_EQ(fifo.released(), 0) << "a reader waited on the FIFO";
+}
