@@ -1,7 +1,10 @@
 // Whole-file copies that never leave a half-written destination: plain files copied into a
 // temporary file beside the destination, synced and renamed over it; documents (SQLite
 // databases) copied the same way through SQLite's online backup API, so that a document whose
-// last writer crashed is rolled back to its last complete state before it is copied.
+// last writer crashed is rolled back to its last complete state before it is copied. A file
+// handed to the application is opened without blocking and examined on the opened descriptor
+// before anything is read from it or made for it: only a regular file is read, and a copy never
+// more than its bound.
 #include "PlatformHelpers.h"
 
 #include <fcntl.h>
@@ -20,6 +23,8 @@ namespace {
 // transaction before it gives up.
 constexpr int kBusyWaitMs = 10000;
 constexpr int kBusyStepMs = 10;
+// The bound of a copy, or a read, that takes any size the file system allows.
+constexpr unsigned long long kUnboundedCopy = ~0ull;
 
 // The folder part of a path ("." for a bare name).
 std::string folderOf(const std::string& path) {
@@ -114,19 +119,57 @@ bool commitTemporary(const std::string& temporary, const std::string& destinatio
     return true;
 }
 
-bool copyBytes(const char* source, const std::string& destination, std::string* error) {
-    const int in = open(source, O_RDONLY);
-    if (in < 0) {
-        if (error != nullptr) *error = std::string("cannot read ") + source + ": " + std::strerror(errno);
-        return false;
+// What a file that is not a regular one is, for a message.
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// The file opened for reading as a file handed in is: without blocking (opening a FIFO for
+// reading waits for a writer) and without becoming a controlling terminal, then examined on the
+// opened descriptor, so that what was examined is what is read. The descriptor of a regular file
+// of at most maxBytes bytes; -1 otherwise, with the reason in why.
+int openHandedFile(const char* path, unsigned long long maxBytes, std::string* why) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = errno == ENOENT ? std::string("there is no such file")
+                               : std::string("it cannot be opened: ") + std::strerror(errno);
+        return -1;
     }
-    const int out = open(destination.c_str(), O_WRONLY | O_TRUNC);
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        *why = std::string("it cannot be examined: ") + std::strerror(errno);
+        close(fd);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *why = std::string("it is ") + kindOf(info.st_mode) + ", not a regular file";
+        close(fd);
+        return -1;
+    }
+    const unsigned long long size = info.st_size > 0 ? static_cast<unsigned long long>(info.st_size) : 0;
+    if (size > maxBytes) {
+        *why = "it holds " + std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
+               " bytes taken in";
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Copies what the descriptor reads into destination, refusing a file that grows past maxBytes
+// while it is read.
+bool copyBytes(int in, unsigned long long maxBytes, const std::string& destination, std::string* error) {
+    const int out = open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (out < 0) {
         if (error != nullptr) *error = "cannot write " + destination + ": " + std::strerror(errno);
-        close(in);
         return false;
     }
     char buffer[1 << 16];
+    unsigned long long copied = 0;
     bool ok = true;
     for (;;) {
         const ssize_t got = read(in, buffer, sizeof(buffer));
@@ -135,6 +178,13 @@ bool copyBytes(const char* source, const std::string& destination, std::string* 
         }
         if (got < 0) {
             if (errno == EINTR) continue;
+            if (error != nullptr) *error = std::string("it cannot be read: ") + std::strerror(errno);
+            ok = false;
+            break;
+        }
+        copied += static_cast<unsigned long long>(got);
+        if (copied > maxBytes) {
+            if (error != nullptr) *error = "it grew past the " + std::to_string(maxBytes) + " bytes taken in";
             ok = false;
             break;
         }
@@ -142,6 +192,7 @@ bool copyBytes(const char* source, const std::string& destination, std::string* 
             const ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
             if (put < 0) {
                 if (errno == EINTR) continue;
+                if (error != nullptr) *error = "cannot write " + destination + ": " + std::strerror(errno);
                 ok = false;
                 break;
             }
@@ -149,39 +200,76 @@ bool copyBytes(const char* source, const std::string& destination, std::string* 
         }
         if (!ok) break;
     }
-    if (!ok && error != nullptr) *error = "cannot copy " + std::string(source) + ": " + std::strerror(errno);
-    close(in);
-    if (close(out) != 0) ok = false;
+    if (close(out) != 0 && ok) {
+        if (error != nullptr) *error = "cannot write " + destination + ": " + std::strerror(errno);
+        ok = false;
+    }
     return ok;
 }
 
 // The bytes of source copied into a temporary file beside destination, committed as `how` says.
-bool copyThroughTemporary(const char* source, const char* destination, Commit how) {
+// The source is examined before the temporary file is made: a refused source leaves nothing.
+bool copyThroughTemporary(const char* source, const char* destination, Commit how, unsigned long long maxBytes,
+                          std::string* error) {
+    std::string reason;
+    if (error == nullptr) {
+        error = &reason;
+    }
     if (source == nullptr || destination == nullptr) {
+        *error = "no file was named";
         return false;
     }
-    std::string error;
-    const std::string temporary = makeTemporaryBeside(destination, &error);
-    if (temporary.empty()) {
-        std::fprintf(stderr, "Pelorin: %s\n", error.c_str());
+    const int in = openHandedFile(source, maxBytes, error);
+    if (in < 0) {
+        std::fprintf(stderr, "Pelorin: %s is not copied: %s\n", source, error->c_str());
         return false;
     }
-    if (!copyBytes(source, temporary, &error) || !commitTemporary(temporary, destination, &error, how)) {
-        std::fprintf(stderr, "Pelorin: %s\n", error.c_str());
+    const std::string temporary = makeTemporaryBeside(destination, error);
+    bool ok = !temporary.empty();
+    if (ok && (!copyBytes(in, maxBytes, temporary, error) || !commitTemporary(temporary, destination, error, how))) {
         unlink(temporary.c_str());
-        return false;
+        ok = false;
     }
-    return true;
+    close(in);
+    if (!ok) {
+        std::fprintf(stderr, "Pelorin: %s is not copied: %s\n", source, error->c_str());
+    }
+    return ok;
 }
 
 }  // namespace
 
 bool CopyFile(const char* source, const char* destination) {
-    return copyThroughTemporary(source, destination, Commit::Replace);
+    return copyThroughTemporary(source, destination, Commit::Replace, kUnboundedCopy, nullptr);
 }
 
-bool CopyFileExclusive(const char* source, const char* destination) {
-    return copyThroughTemporary(source, destination, Commit::Exclusive);
+bool CopyFileExclusive(const char* source, const char* destination, unsigned long long maxBytes, std::string* error) {
+    return copyThroughTemporary(source, destination, Commit::Exclusive, maxBytes, error);
+}
+
+bool ReadLeadingBytes(const std::string& path, size_t count, std::string* bytes, std::string* why) {
+    std::string reason;
+    const int fd = openHandedFile(path.c_str(), kUnboundedCopy, why != nullptr ? why : &reason);
+    if (fd < 0) {
+        return false;
+    }
+    bytes->assign(count, '\0');
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n = read(fd, &(*bytes)[got], count - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            if (why != nullptr) *why = std::string("it cannot be read: ") + std::strerror(errno);
+            close(fd);
+            bytes->clear();
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    bytes->resize(got);
+    return true;
 }
 
 void RemoveFile(const char* path) {
@@ -190,16 +278,15 @@ void RemoveFile(const char* path) {
     }
 }
 
+bool IsDocumentHeader(const std::string& leading) {
+    static const char kHeader[kDocumentHeaderBytes] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                                       'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    return leading.size() >= sizeof(kHeader) && std::memcmp(leading.data(), kHeader, sizeof(kHeader)) == 0;
+}
+
 bool IsDocumentFile(const std::string& path) {
-    static const char kHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-        return false;
-    }
-    char header[sizeof(kHeader)] = {0};
-    const ssize_t got = read(fd, header, sizeof(header));
-    close(fd);
-    return got == static_cast<ssize_t>(sizeof(header)) && std::memcmp(header, kHeader, sizeof(header)) == 0;
+    std::string header;
+    return ReadLeadingBytes(path, kDocumentHeaderBytes, &header, nullptr) && IsDocumentHeader(header);
 }
 
 bool CopyDocumentFile(const std::string& source, const std::string& destination, std::string* error) {

@@ -143,6 +143,8 @@ bool DrawView::init() {
     const bool keepWorkingFile = fileExists(m_strTempFilePath) && !fileExists(m_strSourceFilePath);
     if (keepWorkingFile) {
         std::fprintf(stderr, "Pelorin: no recovery copy of %s: it is opened as it is\n", m_strTempFilePath.c_str());
+        // the last run's drawing, never saved from here: it counts as changed until it is
+        m_bNeedSave = true;
         return openWorkingFile();
     }
     return initData(nullptr);
@@ -181,6 +183,8 @@ bool DrawView::initData(const char* source) {
     removeDocument(aside);
     if (source != nullptr && m_strSourceFilePath == source) {
         RemoveFile(source);
+        // a drawing recovered from its copy has never been saved: it counts as changed until it is
+        m_bNeedSave = true;
     }
     return true;
 }

@@ -64,7 +64,9 @@ public:
     bool openImage(const char* path);
     void newImage();
     /// Whether the drawing may differ from what was last saved or opened: marked so, or changed
-    /// in the library's history since (every recorded change and every undo or redo counts).
+    /// in the library's history since (every recorded change and every undo or redo counts). A
+    /// drawing recovered from the last run (its recovery copy, or the working file opened as it
+    /// is) was never saved and is marked so.
     bool doesNeedSave() const;
     /// Marks the drawing changed, or (false) saved as it stands now.
     void setNeedSave(bool needSave);

@@ -197,9 +197,13 @@ void MainView::openImage(const char* path) {
 
 namespace {
 
+// The largest file an import copies: the library reads no larger image file.
+constexpr unsigned long long kMaxImportFileBytes = 1ull << 30;
+
 // The copy of an imported file in the user's documents folder: "<Documents>/<seconds>.<ext>",
-// the seconds since 1970 with six decimals in the C locale; "" when it could not be made, with
-// the reason in why.
+// the seconds since 1970 with six decimals in the C locale; "" when it could not be made or the
+// file was refused (anything but a regular file up to kMaxImportFileBytes), with the reason in
+// why.
 std::string copyIntoDocuments(const char* source, std::string* why) {
     if (source == nullptr) {
         *why = "no file was named";
@@ -214,7 +218,12 @@ std::string copyIntoDocuments(const char* source, std::string* why) {
     char seconds[64];
     cc_snprintf(seconds, sizeof(seconds), "%f", getTimeSince1970());
     const std::string copy = getDocumentPath() + "/" + seconds + extension;
-    if (!CopyFileExclusive(source, copy.c_str()) || !CCFileUtils::sharedFileUtils()->isFileExist(copy)) {
+    std::string error;
+    if (!CopyFileExclusive(source, copy.c_str(), kMaxImportFileBytes, &error)) {
+        *why = error;
+        return "";
+    }
+    if (!CCFileUtils::sharedFileUtils()->isFileExist(copy)) {
         *why = "it could not be copied into the documents folder " + getDocumentPath();
         std::fprintf(stderr, "Pelorin: could not copy %s into the documents folder\n", source);
         return "";

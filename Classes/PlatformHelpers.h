@@ -6,6 +6,7 @@
 #ifndef PELORIN_CLASSES_PLATFORMHELPERS_H
 #define PELORIN_CLASSES_PLATFORMHELPERS_H
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -26,12 +27,21 @@ std::string getPathForResource(const char* name, const char* type);
 /// through ok (false) while the path is still returned.
 std::string configFavouriteBrushFile(bool* ok = nullptr);
 /// Copies source to destination through a temporary file beside the destination, synced and
-/// renamed over it: the destination is either untouched or the whole copy. True on success.
+/// renamed over it: the destination is either untouched or the whole copy. Only a regular file is
+/// copied (it is opened without blocking). True on success.
 bool CopyFile(const char* source, const char* destination);
 /// Copies source to a destination that must not exist yet: the copy is made beside it, synced
 /// and linked under the destination's name, so that a file already there is never replaced.
-/// False, with nothing left behind, when a file has that name or the copy failed.
-bool CopyFileExclusive(const char* source, const char* destination);
+/// The source is opened without blocking and examined first: anything but a regular file of at
+/// most maxBytes bytes (a FIFO, a device, a folder, a larger file, or one that grows past the
+/// bound while it is read) is refused before anything is made. False, with nothing left behind
+/// and the reason in error (when not null), when it was refused, a file has that name or the
+/// copy failed.
+bool CopyFileExclusive(const char* source, const char* destination, unsigned long long maxBytes, std::string* error);
+/// The first count bytes (fewer for a shorter file) of the regular file at path, read as a copy
+/// reads its source: opened without blocking and examined on the opened descriptor. False, with
+/// the reason in why (when not null), for anything but a regular file that can be read.
+bool ReadLeadingBytes(const std::string& path, size_t count, std::string* bytes, std::string* why);
 /// Deletes the file; an error is ignored.
 void RemoveFile(const char* path);
 /// The GL view's context object; the second object of the pair the library keeps (the pixel
@@ -79,7 +89,11 @@ private:
 /// created beside the destination, synced and renamed over it. The destination is untouched on
 /// failure; error receives the reason. A file that is not a SQLite database is refused.
 bool CopyDocumentFile(const std::string& source, const std::string& destination, std::string* error);
-/// The file starts with the SQLite header "SQLite format 3\0".
+/// The file starts with the SQLite header "SQLite format 3\0" (read as ReadLeadingBytes reads).
 bool IsDocumentFile(const std::string& path);
+/// The length of the header a document starts with.
+constexpr size_t kDocumentHeaderBytes = 16;
+/// The bytes start with the SQLite header "SQLite format 3\0".
+bool IsDocumentHeader(const std::string& leading);
 
 #endif  // PELORIN_CLASSES_PLATFORMHELPERS_H

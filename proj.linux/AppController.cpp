@@ -116,6 +116,8 @@ AppController::AppController(AppControllerOptions options)
       m_layerPanelMenuItem(nullptr),
       m_panelSegments{},
       m_bPendingOpenFromPanel(false),
+      m_bPendingOpenLastFile(false),
+      m_bOpenLastFileAfterSave(false),
       m_bCloseWindow(false),
       m_bCloseConfirmed(false),
       m_bRunning(false),
@@ -252,9 +254,16 @@ AppController::StartStatus AppController::start() {
         });
     }
     for (const QString& file : m_options.files) {
-        // no drop brought them: an image goes where an import without a drop point goes
-        if (!openFile(file, ImagePlace::Centred)) {
-            std::fprintf(stderr, "Pelorin: %s cannot be opened\n", QFile::encodeName(file).constData());
+        // no drop brought them: an image goes where an import without a drop point goes; a file
+        // that is not taken is said in the window, not only on standard error
+        QString why;
+        const HandOver handed = handOverFile(file, ImagePlace::Centred, &why);
+        if (handed != HandOver::Taken) {
+            std::fprintf(stderr, "Pelorin: %s cannot be opened%s%s\n", QFile::encodeName(file).constData(),
+                         why.isEmpty() ? "" : ": ", why.toUtf8().constData());
+        }
+        if (handed == HandOver::Passed) {
+            showNotice("The file cannot be opened.", file + ": " + why + ".");
         }
     }
     return StartStatus::Running;

@@ -148,10 +148,10 @@ public:
     /// Where an image handed to the application goes: at the point it was dropped on, or, when
     /// it came without one (the command line), centred in the view as an import.
     enum class ImagePlace { Centred, AtDropPoint };
-    /// A file handed to the application (command line, drop, recent documents): an image becomes
-    /// a layer (placed as given), a document is opened (without a save path). False, changing
-    /// nothing, for anything else, a missing file or an image that cannot be imported (which is
-    /// said).
+    /// A file handed to the application (command line, drop, recent documents), judged by what
+    /// it holds: a drawing is opened (without a save path), an image the library decodes becomes
+    /// a layer (placed as given). False, changing nothing, for anything else, a missing file or
+    /// one that cannot be taken (which is said, unless it is neither a drawing nor an image).
     bool openFile(const QString& path, ImagePlace place = ImagePlace::AtDropPoint);
     void newButtonPressed();
     void openButtonPressed();
@@ -232,6 +232,10 @@ signals:
 
 private:
     enum class Sheet { NewImage, CloseWindow, OpenLastFile, Rate, ApplyTransform, CannotSave, Notice, OpenImage };
+    /// What became of a file handed over: taken (or waiting for an answer about the open
+    /// drawing), refused with a notice, or passed by without a word (missing, or neither a
+    /// drawing nor an image).
+    enum class HandOver { Taken, Refused, Passed };
 
     // AppController.cpp
     bool takeInstanceLock();
@@ -267,6 +271,8 @@ private:
                             const QString& alternateButton, const QString& otherButton, const QString& informative);
     void alertDidEnd(QMessageBox* sheet, int returnCode);
     void endOpenLastFile(int returnCode);
+    /// The recovery copy becomes the open drawing, untitled and unsaved.
+    void openLastFile();
     void showNotice(const QString& message, const QString& informative);
     /// Opens a window-modal panel or question; when it closes the window takes the keyboard again.
     void openPanel(QDialog* panel);
@@ -277,8 +283,9 @@ private:
     /// A Save or Save As into path went through: title, need-save, save path, recent documents;
     /// a document whose working file can no longer be written is reopened from the copy.
     void didSaveTo(const QString& path);
-    /// After a Save or Save As ended: a pending close goes on only when the document was saved.
-    void endPendingClose(bool saved);
+    /// After a Save or Save As ended: a pending close, or a pending open of the last file, goes
+    /// on only when the document was saved; the last file is asked about again otherwise.
+    void endPendingAfterSave(bool saved);
     /// Opens a document file; with fromPanel the path becomes the save path. Unsaved changes are
     /// asked about first. False when it was refused (the reason shown) or is waiting for the
     /// answer.
@@ -295,6 +302,8 @@ private:
     void rebuildRecentMenu();
     /// Imports the image file as a layer; false, with the reason shown, when it was refused.
     bool importImageFile(const QString& path, bool atDropPoint);
+    /// openFile's judgement; why (when not null) receives the reason of a file passed by.
+    HandOver handOverFile(const QString& path, ImagePlace place, QString* why);
 
     AppControllerOptions m_options;
     std::unique_ptr<AppDelegate> m_pAppDelegate;
@@ -326,6 +335,8 @@ private:
     QPointer<QMessageBox> m_pAlertOpenImage;
     QString m_strPendingOpen;  // the document the open question is about
     bool m_bPendingOpenFromPanel;
+    bool m_bPendingOpenLastFile;    // the open question is about the last file (m_strSourcePath)
+    bool m_bOpenLastFileAfterSave;  // a save asked for by that question opens the last file
     bool m_bCloseWindow;     // a close waits for a save to end
     bool m_bCloseConfirmed;  // the next close of the window goes through
     std::string m_strSourcePath;

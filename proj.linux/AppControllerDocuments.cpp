@@ -144,25 +144,57 @@ bool AppController::isWorkingFile(const QString& path) const {
 // ---- files handed over -----------------------------------------------------------------------------------
 
 bool AppController::openFile(const QString& path, ImagePlace place) {
-    if (m_pAppDelegate == nullptr || !QFileInfo(path).isFile()) {
-        // a drawing's name that is no file (a folder, a link in a loop) is refused as a file that
-        // cannot be read; a name that does not exist is only answered no
-        if (m_pAppDelegate != nullptr && path.toLower().endsWith(QLatin1String(kDocumentType)) && nameExists(path)) {
-            canOpenDocument(path);
-        }
-        return false;
+    return handOverFile(path, place, nullptr) == HandOver::Taken;
+}
+
+AppController::HandOver AppController::handOverFile(const QString& path, ImagePlace place, QString* why) {
+    if (m_pAppDelegate == nullptr) {
+        return HandOver::Passed;
     }
+    // A file is judged by what it holds, not by its name: a drawing opens, an image the library
+    // decodes is imported. The name only decides what is tried for a file that is neither (an
+    // image's name: the import says why it is refused; a drawing's: the open does).
     const QString lower = path.toLower();
+    const bool namedDrawing = lower.endsWith(QLatin1String(kDocumentType));
+    bool namedImage = false;
     for (const char* type : kImageTypes) {
-        if (lower.endsWith(QLatin1String(type))) {
-            return importImageFile(path, place == ImagePlace::AtDropPoint);
+        namedImage = namedImage || lower.endsWith(QLatin1String(type));
+    }
+    const std::string file = QFile::encodeName(path).toStdString();
+    std::string leading;
+    std::string refusal;
+    auto taken = [](bool done) { return done ? HandOver::Taken : HandOver::Refused; };
+    if (!ReadLeadingBytes(file, kDocumentHeaderBytes, &leading, &refusal)) {
+        if (!nameExists(path)) {
+            if (why != nullptr) *why = "there is no such file";
+            return HandOver::Passed;
         }
+        // not a file that can be read (a FIFO, a device, a folder, a link in a loop): the route
+        // its name gives refuses it and says why, and anything else is refused here
+        if (namedDrawing) {
+            canOpenDocument(path);
+            return HandOver::Refused;
+        }
+        if (namedImage) {
+            return taken(importImageFile(path, place == ImagePlace::AtDropPoint));
+        }
+        showNotice("The file cannot be opened.", path + ": " + QString::fromStdString(refusal) + ".");
+        return HandOver::Refused;
     }
-    if (!lower.endsWith(QLatin1String(kDocumentType))) {
-        return false;
+    if (IsDocumentHeader(leading)) {
+        // not from the open panel: the next Save asks for a place
+        return taken(openDocument(path, false));
     }
-    // not from the open panel: the next Save asks for a place
-    return openDocument(path, false);
+    int width = 0;
+    int height = 0;
+    if (namedImage || ZPD_GetImageInfo(file.c_str(), false, &width, &height, nullptr, 1) == 0) {
+        return taken(importImageFile(path, place == ImagePlace::AtDropPoint));
+    }
+    if (namedDrawing) {
+        return taken(openDocument(path, false));
+    }
+    if (why != nullptr) *why = "it is neither a Pelorin drawing nor an image Pelorin can read";
+    return HandOver::Passed;
 }
 
 // ---- New and Open --------------------------------------------------------------------------------------------
@@ -318,7 +350,19 @@ void AppController::didSaveTo(const QString& path) {
     }
 }
 
-void AppController::endPendingClose(bool saved) {
+void AppController::endPendingAfterSave(bool saved) {
+    if (m_bOpenLastFileAfterSave) {
+        // the last file waited for the drawing it replaces to be saved: when it was not, the
+        // question about it comes again rather than the last file being lost or the drawing
+        m_bOpenLastFileAfterSave = false;
+        if (m_bRunning && !m_strSourcePath.empty()) {
+            if (saved) {
+                openLastFile();
+            } else {
+                alerDoYouWantToOpenTheLastFile();
+            }
+        }
+    }
     if (!m_bCloseWindow) {
         return;
     }
@@ -344,7 +388,7 @@ void AppController::saveButtonPressed() {
     if (saved) {
         didSaveTo(path);
     }
-    endPendingClose(saved);
+    endPendingAfterSave(saved);
 }
 
 void AppController::saveAsButtonPressed() {
@@ -362,9 +406,9 @@ void AppController::saveAsButtonPressed() {
         if (saved) {
             didSaveTo(path);
         }
-        endPendingClose(saved);
+        endPendingAfterSave(saved);
     });
-    connect(panel, &QFileDialog::rejected, this, [this] { endPendingClose(false); });
+    connect(panel, &QFileDialog::rejected, this, [this] { endPendingAfterSave(false); });
     openPanel(panel);
 }
 

@@ -147,14 +147,25 @@ void AppController::alertDidEnd(QMessageBox* sheet, int returnCode) {
             QTimer::singleShot(0, this, [this] { saveAsButtonPressed(); });
         }
     } else if (sheet == m_pAlertOpenImage) {
-        // as New: "Save" saves and opens nothing; "Don't save" opens the document
+        // as New: "Save" saves and opens nothing; "Don't save" opens the document. The last file
+        // is not lost by either: it opens once the drawing is saved, and a save that did not
+        // happen, or "Cancel", brings its question back.
         const QString path = m_strPendingOpen;
         const bool fromPanel = m_bPendingOpenFromPanel;
+        const bool lastFile = m_bPendingOpenLastFile;
         m_strPendingOpen.clear();
+        m_bPendingOpenLastFile = false;
         if (returnCode == kDefaultButton) {
+            m_bOpenLastFileAfterSave = lastFile;
             QTimer::singleShot(kSaveDelayMs, this, [this] { saveButtonPressed(); });
         } else if (returnCode == kAlternateButton) {
-            openDocumentNow(path, fromPanel);
+            if (lastFile) {
+                openLastFile();
+            } else {
+                openDocumentNow(path, fromPanel);
+            }
+        } else if (lastFile) {
+            alerDoYouWantToOpenTheLastFile();
         }
     }
 }
@@ -170,30 +181,53 @@ void AppController::alerDoYouWantToOpenTheLastFile() {
 }
 
 void AppController::endOpenLastFile(int returnCode) {
-    const std::string source = m_strSourcePath;
-    m_strSourcePath.clear();
-    if (source.empty()) {
+    if (m_strSourcePath.empty()) {
         return;
     }
-    if (returnCode == kDefaultButton) {
-        // the canvas view copies the recovery copy over the working file and removes it; the
-        // title and the save path stay: the drawing counts as never saved
-        m_pAppDelegate->openImage(source.c_str());
-        MainView* main = m_pAppDelegate->getMainView();
-        DrawView* draw = main != nullptr ? main->getDrawView() : nullptr;
-        if (draw != nullptr && !draw->lastError().empty()) {
-            // the copy is answered for: kept under another name, so that the next start does not
-            // offer it again as never answered
-            QString where;
-            const QString copy = QString::fromStdString(source);
-            if (QFileInfo::exists(copy)) {
-                const QString aside = asideName("unopened");
-                where = QFile::rename(copy, aside) ? " It is kept as " + aside + "." : " It is kept as " + copy + ".";
-            }
-            showNotice("The last drawing cannot be opened.", QString::fromStdString(draw->lastError()) + "." + where);
+    if (returnCode != kDefaultButton) {
+        const std::string source = m_strSourcePath;
+        m_strSourcePath.clear();
+        if (QFileInfo::exists(QString::fromStdString(source))) {
+            RemoveFile(source.c_str());
         }
-    } else if (QFileInfo::exists(QString::fromStdString(source))) {
-        RemoveFile(source.c_str());
+        return;
+    }
+    if (m_pAppDelegate->doesNeedSave()) {
+        // the drawing open now (a file handed over, strokes made before the question) goes when
+        // the last file opens: it is asked about first, as for any other open
+        m_bPendingOpenLastFile = true;
+        beginSheet(Sheet::OpenImage, "Alert", "Save", "Don't save", "Cancel", "Do you want to save?");
+        return;
+    }
+    openLastFile();
+}
+
+void AppController::openLastFile() {
+    const std::string source = m_strSourcePath;
+    m_strSourcePath.clear();
+    if (source.empty() || m_pAppDelegate == nullptr) {
+        return;
+    }
+    GLContextScope context;
+    // the canvas view copies the recovery copy over the working file and removes it; the drawing
+    // is untitled, without a save path, and counts as never saved, so it is asked about before
+    // anything replaces it
+    m_pAppDelegate->openImage(source.c_str());
+    MainView* main = m_pAppDelegate->getMainView();
+    DrawView* draw = main != nullptr ? main->getDrawView() : nullptr;
+    if (draw != nullptr && draw->lastError().empty()) {
+        // a drawing saved just before (when asked about) had its name in the title
+        setWindowTitle("Untitled");
+    } else if (draw != nullptr) {
+        // the copy is answered for: kept under another name, so that the next start does not
+        // offer it again as never answered
+        QString where;
+        const QString copy = QString::fromStdString(source);
+        if (QFileInfo::exists(copy)) {
+            const QString aside = asideName("unopened");
+            where = QFile::rename(copy, aside) ? " It is kept as " + aside + "." : " It is kept as " + copy + ".";
+        }
+        showNotice("The last drawing cannot be opened.", QString::fromStdString(draw->lastError()) + "." + where);
     }
 }
 

@@ -1,12 +1,15 @@
 // Starting Pelorin: the window's frame on the screen, a first and a later launch on one account
-// (the working file, the favourites, the recovery copy and the question about the last file), a
-// second instance, and a recovery copy that cannot be made.
+// (the working file, the favourites, the recovery copy and the question about the last file, the
+// recovered drawing counted as unsaved), a second instance, a recovery copy that cannot be made,
+// and files named on the command line, judged by what they hold.
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -70,6 +73,22 @@ void paintThroughTheLibrary(PelorinHarness& harness) {
     ZPD_StrokeTo(canvas, brush, 0, 40, 0, 1.0f, -1.0f);
     ZPD_EndOneStroke(canvas);
     ZPD_DestroyBursh(canvas, brush);
+}
+
+// The layers a document file holds; -1 when it cannot be read.
+int storedLayerCount(const fs::path& document) {
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(document.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Layer", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            count = sqlite3_column_int(statement, 0);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
 }
 
 QStringList buttonTitles(QMessageBox* box) {
@@ -546,4 +565,150 @@ TEST(AppStart, ADrawingNamedOnTheCommandLineOpensUntitledByItsName) {
     harness.stop();
     EXPECT_EQ(StoredStrokeCount(harness.workingFile()), 1);
     EXPECT_EQ(StoredStrokeCount(sketch), 1);
+}
+
+TEST(AppStart, ARecoveredDrawingCountsAsChangedSoNewAsksFirst) {
+    const struct {
+        const char* name;
+        bool copyRefused;  // the recovery copy cannot be made: the last drawing opens as it is
+    } routes[] = {{"the last file opened", false}, {"the working file opened as it is", true}};
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.name);
+        PelorinHarness harness;
+        ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+        paintAStroke(harness);
+        harness.stop();
+        if (route.copyRefused) fs::create_directories(harness.recoveryFile() / "inside");
+
+        ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+        QMessageBox* sheet = harness.waitForSheet(AppController::kLastFileQuestionDelayMs + 3000);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(PelorinHarness::answer(sheet, route.copyRefused ? "OK" : "Open"));
+        ASSERT_TRUE(harness.waitUntil([&] { return harness.sheet() == nullptr; }));
+        harness.key(Qt::Key_N, Qt::ControlModifier);
+        QMessageBox* question = harness.waitForSheet(3000);
+        ASSERT_NE(question, nullptr) << "the recovered drawing was replaced without a question";
+        EXPECT_EQ(question->informativeText(), "Do you want to save?");
+        ASSERT_TRUE(PelorinHarness::answer(question, "Cancel"));
+        harness.stop();
+        EXPECT_EQ(StoredStrokeCount(harness.workingFile()), 1);
+    }
+}
+
+TEST(AppStart, AnImageNamedOnTheCommandLineIsAskedAboutBeforeTheLastDrawingReplacesIt) {
+    PelorinHarness harness;
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    paintAStroke(harness);
+    harness.stop();
+    const fs::path photo = harness.root() / "photo.png";
+    ASSERT_TRUE(pelorin_test::WritePng(photo.string(), std::vector<unsigned char>(32 * 16 * 4, 200), 32, 16));
+    HarnessOptions options;
+    options.files = {QString::fromStdString(photo.string())};
+    ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
+    auto layers = [&] { return ZPD_Layer_GetCount(harness.drawView()->getCanvas()); };
+    ASSERT_EQ(layers(), 2);
+
+    // The sheet asking the question, once it shows; null after the wait.
+    auto asked = [&](const char* question) -> QMessageBox* {
+        QMessageBox* sheet = nullptr;
+        harness.waitUntil(
+            [&] {
+                sheet = harness.sheet();
+                return sheet != nullptr && sheet->isVisible() && sheet->informativeText() == question;
+            },
+            AppController::kLastFileQuestionDelayMs + 3000);
+        return sheet != nullptr && sheet->informativeText() == question ? sheet : nullptr;
+    };
+    auto savePanel = [&]() -> QFileDialog* {
+        QFileDialog* panel = nullptr;
+        harness.waitUntil([&] {
+            panel = harness.window().findChild<QFileDialog*>("SavePanel");
+            return panel != nullptr && panel->isVisible();
+        });
+        return panel;
+    };
+    const char* const kLastFile = "Do you want to open the last file?";
+    const char* const kSave = "Do you want to save?";
+
+    // Open, then Cancel about the picture: back to the question, the picture kept
+    ASSERT_TRUE(PelorinHarness::answer(asked(kLastFile), "Open"));
+    ASSERT_TRUE(PelorinHarness::answer(asked(kSave), "Cancel"));
+    ASSERT_NE(asked(kLastFile), nullptr);
+    EXPECT_EQ(layers(), 2);
+    // Save with its panel cancelled: nothing was saved, so the question comes again
+    ASSERT_TRUE(PelorinHarness::answer(asked(kLastFile), "Open"));
+    ASSERT_TRUE(PelorinHarness::answer(asked(kSave), "Save"));
+    QFileDialog* panel = savePanel();
+    ASSERT_NE(panel, nullptr);
+    panel->reject();
+    ASSERT_NE(asked(kLastFile), nullptr);
+    EXPECT_EQ(layers(), 2);
+    // Save into a file: the picture's drawing is kept there, then the last drawing opens
+    ASSERT_TRUE(PelorinHarness::answer(asked(kLastFile), "Open"));
+    ASSERT_TRUE(PelorinHarness::answer(asked(kSave), "Save"));
+    panel = savePanel();
+    ASSERT_NE(panel, nullptr);
+    const fs::path kept = harness.documentsFolder() / "with-photo.qvdb";
+    auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(kept.string()));
+    static_cast<QDialog*>(panel)->accept();
+    EXPECT_TRUE(harness.waitUntil([&] { return layers() == 1; })) << "the last drawing did not open";
+    EXPECT_EQ(harness.window().windowTitle(), "Untitled");
+    EXPECT_EQ(harness.sheet(), nullptr);
+    harness.stop();
+    EXPECT_EQ(storedLayerCount(harness.workingFile()), 1);
+    EXPECT_EQ(StoredStrokeCount(harness.workingFile()), 1);
+    EXPECT_EQ(storedLayerCount(kept), 2) << "the picture's layer was not saved";
+    EXPECT_FALSE(fs::exists(harness.recoveryFile()));
+}
+
+TEST(AppStart, FilesNamedOnTheCommandLineAreJudgedByWhatTheyHold) {
+    pelorin_test::TempDir folder;
+    // a drawing named as a picture, made by a run of its own
+    const fs::path drawing = folder.path() / "sketch.png";
+    {
+        PelorinHarness maker;
+        ASSERT_EQ(maker.start(), AppController::StartStatus::Running);
+        paintAStroke(maker);
+        maker.stop();
+        fs::copy_file(maker.workingFile(), drawing);
+    }
+    const fs::path picture = folder.path() / "picture.dat";
+    ASSERT_TRUE(pelorin_test::WritePng(picture.string(), std::vector<unsigned char>(32 * 16 * 4, 200), 32, 16));
+    const fs::path notes = folder.path() / "notes.dat";
+    std::ofstream(notes) << "a shopping list";
+    const fs::path pipe = folder.path() / "pipe.dat";
+    const pelorin_test::GuardedFifo fifo(pipe.string());
+    ASSERT_TRUE(fifo.made());
+
+    const struct {
+        fs::path file;
+        int layers;
+        const char* title;
+        const char* notice;  // what the notice in the window says; null: none
+    } cases[] = {
+        {picture, 2, "Untitled", nullptr},
+        {drawing, 1, "sketch", nullptr},
+        {notes, 1, "Untitled", "it is neither a Pelorin drawing nor an image Pelorin can read"},
+        {pipe, 1, "Untitled", "it is a FIFO, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        PelorinHarness harness;
+        HarnessOptions options;
+        options.files = {QString::fromStdString(c.file.string())};
+        ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
+        EXPECT_EQ(ZPD_Layer_GetCount(harness.drawView()->getCanvas()), c.layers);
+        EXPECT_EQ(harness.window().windowTitle(), c.title);
+        if (c.notice == nullptr) {
+            EXPECT_EQ(harness.sheet(), nullptr);
+            continue;
+        }
+        QMessageBox* notice = harness.waitForSheet(3000);
+        ASSERT_NE(notice, nullptr) << "nothing was said in the window";
+        EXPECT_EQ(notice->text(), "The file cannot be opened.");
+        EXPECT_EQ(notice->informativeText(), QString::fromStdString(c.file.string()) + ": " + c.notice + ".");
+    }
+    EXPECT_EQ(fifo.released(), 0) << "a reader waited on the FIFO";
 }

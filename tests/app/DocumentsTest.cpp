@@ -3,7 +3,8 @@
 // changes nothing; files that cannot be opened leave the drawing as it was and say why; the
 // recent-documents list; files handed over (images become layers, documents open without a save
 // path); copy and paste through the clipboard file; an export that cannot be rendered, and a
-// damaged image imported, say why and leave nothing behind; a working file that can no longer be
+// damaged image imported, say why and leave nothing behind, and so does a FIFO, a device or an
+// oversized file given as an image, at once, by every route; a working file that can no longer be
 // written is said at once and Save As carries the drawing on, and whatever fails in that rescue
 // leaves the drawing open and says what failed; a file-size limit fails writes instead of
 // ending the application; a private drawing stays private through Save; pastes made after an
@@ -40,6 +41,7 @@
 #include "AppDelegate.h"
 #include "DrawView.h"
 #include "GLContextScope.h"
+#include "GuardedFifo.h"
 #include "ImageFiles.h"
 #include "PlatformHelpers.h"
 #include "MainView.h"
@@ -189,6 +191,35 @@ protected:
             return {};
         }
         return pixels;
+    }
+
+    // What the documents folder holds (imports leave their copies there).
+    std::string documentsListing() {
+        return QDir(QString::fromStdString(harness.documentsFolder().string()))
+            .entryList(QDir::Files | QDir::Hidden | QDir::System)
+            .join(", ")
+            .toStdString();
+    }
+    // The routes by which an image file is imported: the import panel, the background panel, and
+    // a file handed over (dropped, or named on the command line), which is refused.
+    struct ImportRoute {
+        const char* way;
+        std::function<void(const fs::path&)> import;
+    };
+    std::vector<ImportRoute> importRoutes() {
+        return {{"as a layer",
+                 [this](const fs::path& file) {
+                     controller().importImage();
+                     choose(waitForPanel("ImportPanel"), file);
+                 }},
+                {"as the background",
+                 [this](const fs::path& file) {
+                     controller().importBackgroundImage();
+                     choose(waitForPanel("BackgroundPanel"), file);
+                 }},
+                {"handed over", [this](const fs::path& file) {
+                     EXPECT_FALSE(controller().openFile(QString::fromStdString(file.string())));
+                 }}};
     }
 
     // The notice that is open: its headline and its text; empty when none.
@@ -590,44 +621,61 @@ TEST_F(Documents, ADamagedImageIsRefusedWithItsReasonAndLeavesNoCopy) {
     const fs::path damaged = harness.root() / "damaged.png";
     std::ofstream(damaged, std::ios::binary) << bytes;
     const QString path = QString::fromStdString(damaged.string());
-    auto documents = [&] {
-        return QDir(QString::fromStdString(harness.documentsFolder().string()))
-            .entryList(QDir::Files)
-            .join(", ")
-            .toStdString();
-    };
-    const std::string before = documents();
+    const std::string before = documentsListing();
     const int layers = ZPD_Layer_GetCount(canvas());
     const std::string background = draw()->getBackgroundName();
 
-    const struct {
-        const char* way;
-        std::function<void()> import;
-    } ways[] = {
-        {"as a layer",
-         [&] {
-             controller().importImage();
-             choose(waitForPanel("ImportPanel"), damaged);
-         }},
-        {"as the background",
-         [&] {
-             controller().importBackgroundImage();
-             choose(waitForPanel("BackgroundPanel"), damaged);
-         }},
-        {"handed over", [&] { EXPECT_FALSE(controller().openFile(path)); }},
-    };
-    for (const auto& w : ways) {
-        SCOPED_TRACE(w.way);
-        w.import();
+    for (const ImportRoute& route : importRoutes()) {
+        SCOPED_TRACE(route.way);
+        route.import(damaged);
         const auto shown = notice();
         EXPECT_EQ(shown.first, "The image cannot be imported.");
         EXPECT_TRUE(shown.second.startsWith(path)) << shown.second.toStdString();
         EXPECT_TRUE(shown.second.contains("damaged")) << shown.second.toStdString();
         dismiss();
-        EXPECT_EQ(documents(), before) << "no copy is left in the documents folder";
+        EXPECT_EQ(documentsListing(), before) << "no copy is left in the documents folder";
         EXPECT_EQ(ZPD_Layer_GetCount(canvas()), layers);
         EXPECT_EQ(draw()->getBackgroundName(), background);
     }
+}
+
+TEST_F(Documents, AFifoADeviceOrAnOversizedFileIsRefusedAtOnceByEveryImportRouteAndLeavesNothing) {
+    // Named as images: a FIFO (a reader that waits on it is let go, and counted, rather than hang
+    // the test), a link to an endless device, and a sparse file of 3 GiB.
+    const fs::path pipe = harness.root() / "pipe.png";
+    const pelorin_test::GuardedFifo fifo(pipe.string());
+    ASSERT_TRUE(fifo.made());
+    const fs::path zeros = harness.root() / "zeros.png";
+    fs::create_symlink("/dev/zero", zeros);
+    const fs::path huge = harness.root() / "huge.png";
+    std::ofstream(huge, std::ios::binary).close();
+    fs::resize_file(huge, std::uintmax_t(3) << 30);
+    const std::string before = documentsListing();
+    const int layers = ZPD_Layer_GetCount(canvas());
+    const std::string background = draw()->getBackgroundName();
+
+    const struct {
+        fs::path path;
+        const char* why;
+    } files[] = {{pipe, "it is a FIFO, not a regular file"},
+                 {zeros, "it is a device, not a regular file"},
+                 {huge, "it holds 3221225472 bytes"}};
+    for (const auto& file : files) {
+        for (const ImportRoute& route : importRoutes()) {
+            SCOPED_TRACE(file.path.filename().string() + " " + route.way);
+            route.import(file.path);
+            const auto shown = notice();
+            EXPECT_EQ(shown.first, "The image cannot be imported.");
+            EXPECT_TRUE(shown.second.startsWith(QString::fromStdString(file.path.string())))
+                << shown.second.toStdString();
+            EXPECT_TRUE(shown.second.contains(file.why)) << shown.second.toStdString();
+            dismiss();
+            EXPECT_EQ(documentsListing(), before) << "nothing is left in the documents folder";
+            EXPECT_EQ(ZPD_Layer_GetCount(canvas()), layers);
+            EXPECT_EQ(draw()->getBackgroundName(), background);
+        }
+    }
+    EXPECT_EQ(fifo.released(), 0) << "a reader waited on the FIFO";
 }
 
 TEST_F(Documents, AWorkingFileThatCanNoLongerBeWrittenIsSaidAtOnceAndSaveAsCarriesTheDrawingOn) {
