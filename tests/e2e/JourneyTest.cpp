@@ -642,7 +642,8 @@ TEST_F(PainterJourney, Step4_UndoRedoSaveAsAndQuit) {
     E2E_CHECK(j.waitForScreen([&](const ScreenImage& s) { return j.canvasDifferences(s, b) > 20; }, kShowTimeoutMs, &c),
               "the second Ctrl+Z changed nothing on the canvas");
     j.x.key("ctrl+shift+z");
-    E2E_CHECK(j.waitForScreen([&](const ScreenImage& s) { return j.sameCanvas(s, b); }),
+    ScreenImage redone;
+    E2E_CHECK(j.waitForScreen([&](const ScreenImage& s) { return j.sameCanvas(s, b); }, kShowTimeoutMs, &redone),
               "Ctrl+Shift+Z did not bring back the step the second undo took");
 
     // Save As: the dialog takes a path typed into its name field
@@ -662,7 +663,11 @@ TEST_F(PainterJourney, Step4_UndoRedoSaveAsAndQuit) {
               "a window stayed open after the save: \"" + j.app.otherWindows(j.x).front().name + "\"");
     const CommandResult check = runCommand({"sqlite3", j.savedFile.string(), "PRAGMA integrity_check"});
     E2E_CHECK(check.exitCode == 0 && check.output == "ok\n", "the saved file is no sound document: " + check.output);
-    j.beforeQuit = j.x.capture();
+    // the dialog's window is gone before the canvas under it is drawn again: the drawing as saved
+    // is the canvas once it shows the redone drawing again
+    E2E_CHECK(j.waitForScreen([&](const ScreenImage& s) { return j.sameCanvas(s, redone); }, kShowTimeoutMs,
+                              &j.beforeQuit),
+              "the canvas under the closed save dialog was not drawn again");
 
     j.x.key("ctrl+q");
     int status = -1;
