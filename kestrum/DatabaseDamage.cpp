@@ -42,12 +42,23 @@ const int kFirstMaskID = 99999;
 const int kPaintLayerType = 0;
 const int kMaskLayerType = 3;
 
-// v held to [low, high]; `what` gets the field's name when v was outside.
-int Hold(long long v, long long low, long long high, const char* field, std::string& what) {
+// v when it lies in [low, high]; otherwise `repaired`, and `what` gets the field's name and v.
+int Sound(long long v, long long low, long long high, long long repaired, const char* field, std::string& what) {
     if (v >= low && v <= high) return int(v);
     if (!what.empty()) what += ", ";
     what += field + std::string(" ") + std::to_string(v);
-    return int(std::clamp(v, low, high));
+    return int(repaired);
+}
+
+// v held to [low, high]; `what` gets the field's name when v was outside.
+int Hold(long long v, long long low, long long high, const char* field, std::string& what) {
+    return Sound(v, low, high, std::clamp(v, low, high), field, what);
+}
+
+// Whether a stored layer id names a layer: a whole number from 0 to the largest int.
+bool IsSoundLayerID(sqlite3_value* id) {
+    return sqlite3_value_type(id) == SQLITE_INTEGER && sqlite3_value_int64(id) >= 0 &&
+           sqlite3_value_int64(id) <= std::numeric_limits<int>::max();
 }
 
 }  // namespace
@@ -111,14 +122,15 @@ bool MakeLayerRowSound(qv_layer_info& row, std::string& what) {
         what += "order " + std::to_string(row.dOrder);
         row.dOrder = row.layerID;
     }
-    row.bVisible = Hold(row.bVisible, 0, 1, "visible", what);
-    row.nAlpha = Hold(row.nAlpha, 0, 255, "opacity", what);
+    // A repaired value never hides what the layer holds: shown, opaque, where it was painted.
+    row.bVisible = Sound(row.bVisible, 0, 1, 1, "visible", what);
+    row.nAlpha = Sound(row.nAlpha, 0, 255, 255, "opacity", what);
     row.bActive = Hold(row.bActive, 0, 1, "active", what);
     // Read only when not flagged deleted: any other value is shown.
     row.bDelete = Hold(row.bDelete, 0, 0, "deleted", what);
     const long long limit = kCanvasCoordinateLimit;
-    row.nOffsetX = Hold(row.nOffsetX, -limit, limit, "offset x", what);
-    row.nOffsetY = Hold(row.nOffsetY, -limit, limit, "offset y", what);
+    row.nOffsetX = Sound(row.nOffsetX, -limit, limit, 0, "offset x", what);
+    row.nOffsetY = Sound(row.nOffsetY, -limit, limit, 0, "offset y", what);
     row.nLeft = Hold(row.nLeft, -limit, limit, "limit left", what);
     row.nTop = Hold(row.nTop, -limit, limit, "limit top", what);
     row.nWidth = Hold(row.nWidth, 0, limit, "limit width", what);

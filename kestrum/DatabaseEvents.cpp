@@ -5,7 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
+#include <limits>
 #include <cstdio>
 #include <string>
 
@@ -190,13 +192,20 @@ const char* const kLayerColumns =
     "layerID , layerType, dOrder ,bVisible ,nOffsetX ,nOffsetY ,nAlpha ,nMethod, bActive, bDelete, nLeft, "
     "nTop, nWidth, nHeight";
 
+// A stored integer as an int: values beyond the int range are held at its ends, so that they
+// read as out of range instead of as whatever their low 32 bits make.
+int ColumnIntHeld(sqlite3_stmt* s, int column) {
+    const sqlite3_int64 v = sqlite3_column_int64(s, column);
+    return int(std::clamp<sqlite3_int64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 void ReadLayerRow(sqlite3_stmt* s, qv_layer_info& row) {
-    row.layerID = sqlite3_column_int(s, 0);
-    row.layerType = sqlite3_column_int(s, 1);
+    row.layerID = ColumnIntHeld(s, 0);
+    row.layerType = ColumnIntHeld(s, 1);
     row.dOrder = sqlite3_column_double(s, 2);
     int* rest[] = {&row.bVisible, &row.nOffsetX, &row.nOffsetY, &row.nAlpha, &row.nMethod, &row.bActive,
                    &row.bDelete,  &row.nLeft,    &row.nTop,     &row.nWidth, &row.nHeight};
-    for (int i = 0; i < 11; ++i) *rest[i] = sqlite3_column_int(s, 3 + i);
+    for (int i = 0; i < 11; ++i) *rest[i] = ColumnIntHeld(s, 3 + i);
 }
 
 // Every row the statement gives; -1 for none.

@@ -148,10 +148,11 @@ TEST_F(DamagedDocumentTest, StoredNumbersBeyondTheCanvasAreHeldToIt) {
         ASSERT_TRUE(raw.exec("UPDATE Layer SET nOffsetX = 2147483647, nOffsetY = -2147483648 WHERE layerID = 2"));
     }
     Open();
+    // The offsets are damage: the layer comes back into view, where it was painted.
     int ox = 0, oy = 0;
     ASSERT_EQ(ZPD_Layer_GetOffset(handle, 2, &ox, &oy), 0);
-    EXPECT_EQ(ox, 1 << 24);
-    EXPECT_EQ(oy, -(1 << 24));
+    EXPECT_EQ(ox, 0);
+    EXPECT_EQ(oy, 0);
     RefreshAll();
     int x = 0, y = 0, w = 0, h = 0;
     for (int layer : {1, 2, -1}) {
@@ -306,20 +307,22 @@ TEST_F(DamagedDocumentTest, ADatabaseThatIsNotADrawingIsRefusedWithTheReasonAndL
     }
 }
 
-TEST_F(DamagedDocumentTest, LayerValuesOutOfRangeAreReadAsTheNearestSoundOnesAndTold) {
+TEST_F(DamagedDocumentTest, LayerValuesOutOfRangeAreReadAsSoundOnesThatHideNothingAndTold) {
     struct Case {
         const char* name;
         const char* set;  // on layer 2's row
-        int alpha;        // what the layer then has
-        bool visible;
     } cases[] = {
-        {"opacity far above", "nAlpha = 99999", 255, true},
-        {"opacity below", "nAlpha = -1", 0, true},
-        {"opacity just above", "nAlpha = 300", 255, true},
-        {"visibility not a flag", "bVisible = 7", 255, true},
-        {"an offset beyond the canvas", "nOffsetX = 2147483647", 255, true},
-        {"a delete flag not a flag", "bDelete = 2", 255, true},
-        {"a type that does not exist", "layerType = 9", 255, true},
+        {"opacity far above", "nAlpha = 99999"},
+        {"opacity below", "nAlpha = -1"},
+        {"opacity just above", "nAlpha = 300"},
+        {"opacity beyond int", "nAlpha = 4294967296"},
+        {"visibility not a flag", "bVisible = 7"},
+        {"visibility below", "bVisible = -1"},
+        {"an offset beyond the canvas", "nOffsetX = 2147483647"},
+        {"an offset of two billion", "nOffsetX = 2000000000"},
+        {"an offset beyond int", "nOffsetX = 4294967396"},
+        {"a delete flag not a flag", "bDelete = 2"},
+        {"a type that does not exist", "layerType = 9"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -331,12 +334,14 @@ TEST_F(DamagedDocumentTest, LayerValuesOutOfRangeAreReadAsTheNearestSoundOnesAnd
         const std::string said = ReopenTellingWhy();
         EXPECT_NE(said.find("out of range"), std::string::npos) << said;
         ASSERT_EQ(ZPD_Layer_GetCount(handle), 2);
+        // The layer is shown whole: a paint layer, visible, opaque, where it was painted.
         EXPECT_EQ(ZPD_Layer_GetType(handle, 2), 0);
-        EXPECT_EQ(ZPD_Layer_GetAlpha(handle, 2), c.alpha);
-        EXPECT_EQ(ZPD_Layer_IsVisible(handle, 2), c.visible);
-        int ox = 0, oy = 0;
+        EXPECT_EQ(ZPD_Layer_GetAlpha(handle, 2), 255);
+        EXPECT_TRUE(ZPD_Layer_IsVisible(handle, 2));
+        int ox = -1, oy = -1;
         ZPD_Layer_GetOffset(handle, 2, &ox, &oy);
-        EXPECT_LE(ox, 1 << 24);
+        EXPECT_EQ(ox, 0);
+        EXPECT_EQ(oy, 0);
         EXPECT_EQ(ZPD_Layer_GetDamage(handle, 2), ZPD_DAMAGE_ROW_VALUES);
         EXPECT_EQ(ZPD_Layer_GetDamage(handle, 1), 0);
         RefreshAll();
