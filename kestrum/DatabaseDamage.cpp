@@ -1,8 +1,8 @@
 // What the store finds wrong with a document, so that damage is refused or said, never shown as
 // another picture: the schema a drawing needs (a database that is not a drawing is refused), layer
-// rows gone while their cells stay (made again from the cells), layer rows whose numbers are out
-// of range (read as the nearest sound ones), and damaged cell versions met while reading, counted
-// for the canvas to tell its host.
+// rows gone while their cells stay (made again from the cells), cells whose layer id is no layer's
+// (left out and counted), layer rows whose numbers are out of range (read as sound ones that hide
+// nothing), and damaged cell versions met while reading, counted for the canvas to tell its host.
 #include "kestrum/Database.h"
 
 #include "kestrum/CanvasLimits.h"
@@ -140,19 +140,29 @@ bool MakeLayerRowSound(qv_layer_info& row, std::string& what) {
 
 int CDatabase::RestoreMissingLayerRows(std::vector<std::pair<int, int>>& restored) {
     restored.clear();
-    // The layers that own cells, one index probe each.
+    // The layer ids the cells name, one index probe each: the next is the smallest above the one
+    // before, compared as stored, so that a damaged id (a fraction, a text, a number beyond int)
+    // is passed like any other. Cells whose id is no layer's are noted as damage.
     std::vector<int> owners;
     {
+        Statement first(m_db, "SELECT MIN(layerID) FROM StrokesDataInfo");
         Statement next(m_db, "SELECT MIN(layerID) FROM StrokesDataInfo WHERE layerID > ?");
-        if (!next.ok()) return -1;
-        long long after = std::numeric_limits<long long>::min();
-        for (;;) {
+        if (!first.ok() || !next.ok()) return -1;
+        auto taken = [](Statement& st) -> sqlite3_value* {
+            if (st.step() != SQLITE_ROW || sqlite3_column_type(st.get(), 0) == SQLITE_NULL) return nullptr;
+            return sqlite3_value_dup(sqlite3_column_value(st.get(), 0));
+        };
+        for (sqlite3_value* id = taken(first); id != nullptr;) {
+            if (IsSoundLayerID(id))
+                owners.push_back(int(sqlite3_value_int64(id)));
+            else
+                NoteCellsWithoutLayer(id);
             sqlite3_reset(next.get());
-            next.bindInt(1, after);
-            if (next.step() != SQLITE_ROW || sqlite3_column_type(next.get(), 0) == SQLITE_NULL) break;
-            after = sqlite3_column_int64(next.get(), 0);
-            owners.push_back(int(after));
+            sqlite3_bind_value(next.get(), 1, id);
+            sqlite3_value_free(id);
+            id = taken(next);
         }
+        NoteCellsWithoutLayer(nullptr);
     }
     double top = 0;
     bool haveMask = false;
@@ -193,6 +203,42 @@ int CDatabase::RestoreMissingLayerRows(std::vector<std::pair<int, int>>& restore
                      m_fileName, id);
     }
     return 0;
+}
+
+void CDatabase::NoteCellsWithoutLayer(sqlite3_value* id) {
+    Statement versions(m_db, id != nullptr ? "SELECT StrokeID, posX, posY FROM StrokesDataInfo WHERE layerID = ?"
+                                           : "SELECT StrokeID, posX, posY FROM StrokesDataInfo WHERE layerID IS NULL");
+    // A stroke number writes the cells of one layer: the version's layer is that of the other
+    // cells of its stroke, when they name one.
+    Statement owner(m_db,
+                    "SELECT layerID FROM StrokesDataInfo WHERE StrokeID = ? AND typeof(layerID) = 'integer' AND "
+                    "layerID BETWEEN 0 AND ? LIMIT 1");
+    if (!versions.ok() || !owner.ok()) return;
+    if (id != nullptr) sqlite3_bind_value(versions.get(), 1, id);
+    int noted = 0;
+    while (versions.step() == SQLITE_ROW) {
+        const int stroke = sqlite3_column_int(versions.get(), 0);
+        const int x = sqlite3_column_int(versions.get(), 1);
+        const int y = sqlite3_column_int(versions.get(), 2);
+        sqlite3_reset(owner.get());
+        owner.bindInts({stroke, std::numeric_limits<int>::max()});
+        const int layer = owner.step() == SQLITE_ROW ? sqlite3_column_int(owner.get(), 0) : -1;
+        std::lock_guard<std::mutex> lk(m_damageMutex);
+        if (!m_damagedVersions.insert({stroke, x, y}).second) continue;
+        if (layer >= 0) ++m_damagedCellsByLayer[layer];
+        ++m_untoldDamagedCells;
+        ++m_cellsWithoutLayer;
+        ++noted;
+    }
+    if (noted == 0) return;
+    const unsigned char* text = id != nullptr ? sqlite3_value_text(id) : nullptr;
+    std::fprintf(stderr, "kestrum: \"%s\": %d cell versions name layer %s, which is no layer id; they are left out\n",
+                 m_fileName, noted, text != nullptr ? reinterpret_cast<const char*>(text) : "NULL");
+}
+
+int CDatabase::GetCellsWithoutLayer() {
+    std::lock_guard<std::mutex> lk(m_damageMutex);
+    return m_cellsWithoutLayer;
 }
 
 // ---- damaged cells --------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // A damaged drawing is said whichever way it opens: named on the command line, chosen with Open,
 // brought back as the last drawing, or continued from a replay's Edit. Each way shows the one
-// notice "The drawing is damaged." with what the library found.
+// notice "The drawing is damaged." with what the library found, damage of the drawing as a whole
+// (where its history stood, strokes that name no layer) among it.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -37,17 +38,32 @@ bool changeDocument(const fs::path& file, const char* sql) {
     return ok;
 }
 
-// A drawing of one stroke whose cells are all cut short by a byte, as a torn copy leaves them.
-void makeDamagedDrawing(const fs::path& drawing) {
+// A drawing of two strokes painted in the window, the second undone when asked, damaged by the
+// SQL.
+void makeDamagedDrawing(const fs::path& drawing, bool undoLast, const std::string& damage) {
     PelorinHarness painter;
     ASSERT_EQ(painter.start(), AppController::StartStatus::Running);
     const float y = static_cast<float>(painter.viewHeight()) / 2;
     painter.drag(CCPoint(300, y), CCPoint(500, y));
+    painter.drag(CCPoint(300, y + 60), CCPoint(500, y + 60));
+    if (undoLast) painter.key(Qt::Key_Z, Qt::ControlModifier);
     painter.pumpFrames(2);
     painter.stop();
     fs::copy_file(painter.workingFile(), drawing);
-    ASSERT_TRUE(
-        changeDocument(drawing, "UPDATE StrokesDataInfo SET getData = substr(getData, 1, length(getData) - 1)"));
+    ASSERT_TRUE(changeDocument(drawing, damage.c_str()));
+}
+
+// Waits for the damage notice; its text, or empty when none came.
+QString damageNotice(PelorinHarness& harness) {
+    QMessageBox* notice = nullptr;
+    // told once the drawing's refresh has met the damage
+    const bool told = harness.waitUntil(
+        [&] {
+            notice = harness.sheet();
+            return notice != nullptr && notice->text() == "The drawing is damaged.";
+        },
+        20000);
+    return told ? notice->informativeText() : QString();
 }
 
 // Chooses the file in the open panel as a user would: its name typed, the panel accepted.
@@ -67,10 +83,11 @@ void choose(PelorinHarness& harness, const fs::path& file) {
 
 }  // namespace
 
-TEST(DamagedDrawingRoutes, EveryWayADamagedDrawingOpensSaysItIsDamaged) {
+TEST(DamagedDrawing, EveryWayADamagedDrawingOpensSaysItIsDamaged) {
     pelorin_test::TempDir folder;
     const fs::path damaged = folder.path() / "damaged.qvdb";
-    makeDamagedDrawing(damaged);
+    // every cell cut short by a byte, as a torn copy leaves them
+    makeDamagedDrawing(damaged, false, "UPDATE StrokesDataInfo SET getData = substr(getData, 1, length(getData) - 1)");
     struct Route {
         const char* name;
         // before the start: the options it starts with and files it finds
@@ -117,18 +134,35 @@ TEST(DamagedDrawingRoutes, EveryWayADamagedDrawingOpensSaysItIsDamaged) {
         if (route.before) route.before(harness, options);
         ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
         route.open(harness);
-        // told once the drawing's refresh has met the damage
-        QMessageBox* notice = nullptr;
-        const bool told = harness.waitUntil(
-            [&] {
-                notice = harness.sheet();
-                return notice != nullptr && notice->text() == "The drawing is damaged.";
-            },
-            20000);
-        EXPECT_TRUE(told) << "no notice";
-        if (told) {
-            EXPECT_TRUE(notice->informativeText().contains("transparent holes"))
-                << notice->informativeText().toStdString();
-        }
+        const QString said = damageNotice(harness);
+        EXPECT_TRUE(said.contains("transparent holes")) << said.toStdString();
+    }
+}
+
+TEST(DamagedDrawing, DamageOfTheDrawingAsAWholeIsSaid) {
+    pelorin_test::TempDir folder;
+    struct Case {
+        const char* name;
+        bool undoLast;
+        const char* damage;
+        const char* said;
+    } cases[] = {
+        {"where its history stood", true, "UPDATE HistoryPosition SET EventIndex = 0", "every step done"},
+        {"a stroke naming no layer", false,
+         "UPDATE StrokesDataInfo SET layerID = layerID + 0.5 WHERE rowid = (SELECT MIN(rowid) FROM StrokesDataInfo)",
+         "name a layer that cannot exist"},
+    };
+    for (const Case& c : cases)
+        makeDamagedDrawing(folder.path() / (std::string(c.name) + ".qvdb"), c.undoLast, c.damage);
+    PelorinHarness harness;
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path damaged = folder.path() / (std::string(c.name) + ".qvdb");
+        harness.controller().openButtonPressed();
+        choose(harness, damaged);
+        const QString said = damageNotice(harness);
+        EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+        PelorinHarness::answer(harness.sheet(), "OK");
     }
 }
