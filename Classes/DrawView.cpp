@@ -32,6 +32,8 @@ namespace {
 // since 1970 printed with six decimals.
 constexpr double kWorkingFileSeconds = 1374142160.06411;
 constexpr double kRecoveryFileSeconds = 1374142160.0;
+// What the library's word of damage is posted as (DrawView::documentDamaged observes it).
+constexpr const char* kDocumentDamaged = "notificationDocumentDamaged";
 // The view rectangle of a new document, in canvas units.
 constexpr int kViewOrigin = -1024;
 // Seconds between the last zoom or resize step and the refresh of all layers.
@@ -113,6 +115,7 @@ DrawView::DrawView()
       m_bPlayEditPending(false) {}
 
 DrawView::~DrawView() {
+    CCNotificationCenter::sharedNotificationCenter()->removeObserver(this, kDocumentDamaged);
     unscheduleAllSelectors();
     releaseData();
 }
@@ -138,6 +141,10 @@ bool DrawView::init() {
         return false;
     }
     setTouchEnabled(true);
+    // The view hears of damage of its documents for as long as it lives, not only once the
+    // workspace around it observes: a drawing opened at start-up is told as any other.
+    CCNotificationCenter::sharedNotificationCenter()->addObserver(
+        this, notificationSelector(DrawView::documentDamaged), kDocumentDamaged, nullptr);
     // At start-up the shell has copied a working file a previous run left into the recovery copy;
     // when that copy failed the working file is opened as it is rather than discarded.
     const bool keepWorkingFile = fileExists(m_strTempFilePath) && !fileExists(m_strSourceFilePath);
@@ -392,7 +399,7 @@ int DrawView::NotifyRefreshCallback(int code, int value) {
     if (code == ZPD_NOTIFY_REFRESHED) {
         post("notificationTableViewReload");
     } else if (code == ZPD_NOTIFY_DAMAGE_FOUND) {
-        post("notificationDocumentDamaged", CCInteger::create(value));
+        post(kDocumentDamaged, CCInteger::create(value));
     } else if (code == ZPD_NOTIFY_STORE_FAILED) {
         // told once per document, on the thread that called the library: the library refuses
         // every edit from now on, and the user hears why at once

@@ -62,10 +62,18 @@ std::string DrawView::describeDamage(int cells) {
     }
     if (!outOfRange.empty()) {
         sentence("The settings of " + layersText(outOfRange) +
-                 " held impossible values (opacity, position or visibility): the nearest sound ones are used.");
+                 " held impossible values (opacity, position or visibility): the layer is shown whole, in view.");
     }
-    if (unreadable.empty() && lostRows.empty() && outOfRange.empty() && !text.empty()) {
+    const int document = ZPD_GetDocumentDamage(m_hCanvas);
+    if (document & ZPD_DAMAGE_LAYER_IDS) {
+        sentence("Some strokes or layers name a layer that cannot exist: they are left out of the drawing.");
+    } else if (unreadable.empty() && lostRows.empty() && outOfRange.empty() && !text.empty()) {
         sentence("They belong to steps of the history, not to the layers shown.");
+    }
+    if (document & ZPD_DAMAGE_HISTORY_POSITION) {
+        sentence(
+            "Where its history was left after an undo cannot be read: it opens with every step done, the undone "
+            "ones too.");
     }
     return text;
 }

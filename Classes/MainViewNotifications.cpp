@@ -70,7 +70,6 @@ static std::vector<Observer> observerTable(MainView* self) {
     if (drawView != nullptr) {
         table.insert(table.end(),
                      {
-                         {drawView, notificationSelector(DrawView::documentDamaged), "notificationDocumentDamaged"},
                          {drawView, notificationSelector(DrawView::dragInMousePosition), "notificationDragInMouseUp"},
                          {drawView, notificationSelector(DrawView::rightMouseDown), "notificationRightMouseDown"},
                          {drawView, notificationSelector(DrawView::rightMouseMove), "notificationRightMouseMove"},

@@ -382,7 +382,7 @@ int CDatabase::SetupSchema(int cacheSize) {
 }
 
 int CDatabase::SetupSchemaSteps() {
-    if (CheckDrawingSchema() != 0) return -1;
+    if (CheckDrawingSchema() != 0 || SetAsideDamagedHistoryPosition() != 0) return -1;
     int version = GetVersion();
     if (version < 0) {
         if (m_openError.empty()) m_openError = sqlite3_errmsg(m_db);
@@ -440,10 +440,11 @@ int CDatabase::RebuildUnreadableLayerTable() {
         kCreateLayer,
         "INSERT INTO Layer(layerID, layerType, dOrder, bVisible, nOffsetX, nOffsetY, nAlpha, nMethod, bActive, "
         "bDelete, nLeft, nTop, nWidth, nHeight) SELECT DISTINCT layerID, 0, layerID, 1, 0, 0, 255, 0, 0, 0, 0, 0, "
-        "0, 0 FROM StrokesDataInfo WHERE layerID BETWEEN 0 AND 99998",
+        "0, 0 FROM StrokesDataInfo WHERE typeof(layerID) = 'integer' AND layerID BETWEEN 0 AND 99998",
         "INSERT INTO Layer(layerID, layerType, dOrder, bVisible, nOffsetX, nOffsetY, nAlpha, nMethod, bActive, "
         "bDelete, nLeft, nTop, nWidth, nHeight) SELECT MAX(layerID), 3, MAX(layerID), 1, 0, 0, 255, 0, 0, 0, 0, 0, "
-        "0, 0 FROM StrokesDataInfo WHERE layerID >= 99999 HAVING COUNT(*) > 0",
+        "0, 0 FROM StrokesDataInfo WHERE typeof(layerID) = 'integer' AND layerID BETWEEN 99999 AND 2147483647 HAVING "
+        "COUNT(*) > 0",
     };
     for (const std::string& sql : steps) {
         if (Exec(sql.c_str()) != SQLITE_OK) {

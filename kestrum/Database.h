@@ -25,6 +25,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 struct DRAWING_TEXT_FORMAT;
 struct _structAlgorithmItem;
 namespace kestrum_store {
@@ -253,8 +254,10 @@ public:
     // Forgets the stored cursor: the document stands at the end of its log. 0 or -1.
     int ClearHistoryPosition();
     // The stored cursor, when there is one and the log still ends where it ended when the
-    // cursor was stored; else -1.
-    int GetStoredHistoryPosition();
+    // cursor was stored; else -1. A stored position that is damaged (not whole numbers, or a
+    // cursor no undo or redo leaves) is not used, and neither is a table of another shape, which
+    // the opening set aside: -1 then, with damaged (when given) set.
+    int GetStoredHistoryPosition(bool* damaged = nullptr);
     // Events above last are not in effect (they were undone): the readers of the newest event
     // of a class leave them out. INT_MAX, the default, for none.
     void SetEventsInEffect(int last);
@@ -287,12 +290,15 @@ public:
     // The row of a layer whether or not it is flagged deleted: 0, or -1 when there is none.
     int GetLayerRow(int layerID, qv_layer_info& out);
     // The rows a canvas opens with: every row not flagged deleted (1), a delete flag of any other
-    // value read as damage to be shown (see MakeLayerRowSound). 0, or -1 when there is none.
+    // value read as damage to be shown (see MakeLayerRowSound). Rows whose id is no layer's are
+    // left out, counted and said. 0, or -1 when there is none.
     int GetLayerRowsToOpen(std::vector<qv_layer_info>& out);
     // Every layer that owns cells but has no row (a damaged document) gets its row again: a
     // shown, inactive paint layer above the others (a selection mask when its id is one and
     // there is no mask yet). restored receives (layer id, number of its cell positions) for each.
-    // 0, or -1 when the cells cannot be read. DatabaseDamage.cpp.
+    // Cell versions whose layer id is no layer's (not a whole number from 0 to the largest int)
+    // are counted as damaged cells, each of the layer its stroke's other cells name. 0, or -1
+    // when the cells cannot be read. DatabaseDamage.cpp.
     int RestoreMissingLayerRows(std::vector<std::pair<int, int>>& restored);
 
     // ---- damage met while reading (DatabaseDamage.cpp) -----------------------------------------
@@ -301,6 +307,11 @@ public:
     int TakeUntoldDamagedCells();
     // The number of damaged cell versions of a layer met since the store opened.
     int GetDamagedCellCount(int layerID);
+    // The number of cell versions found naming no layer (RestoreMissingLayerRows).
+    int GetCellsWithoutLayer();
+    // The number of layer rows left out of the opening because their id is no layer's
+    // (GetLayerRowsToOpen).
+    int GetLayerRowsWithoutID() const { return m_layerRowsWithoutID; }
 
     // A change that spans several layer rows (the active flag moving from one layer to
     // another, a new layer taking it over) made as one: while an instance lives, the row
@@ -501,6 +512,11 @@ private:
     std::set<std::tuple<int, int, int>> m_damagedVersions;  // (stroke, x, y), under m_damageMutex
     std::map<int, int> m_damagedCellsByLayer;               // under m_damageMutex
     int m_untoldDamagedCells = 0;                           // under m_damageMutex
+    int m_cellsWithoutLayer = 0;                            // under m_damageMutex
+    int m_layerRowsWithoutID = 0;
+    // Counts (once each) the versions whose layer id is the given one, or NULL (id null), which
+    // names no layer; they are said on standard error.
+    void NoteCellsWithoutLayer(sqlite3_value* id);
     // Refuses, with the reason in m_openError, a database that is not a drawing or lacks what
     // the store reads; a file without tables is a new document. 0 or -1. DatabaseDamage.cpp.
     int CheckDrawingSchema();
@@ -508,6 +524,13 @@ private:
     // Whether table HistoryPosition exists: -1 not yet known, 0 no, 1 yes.
     int m_historyPositionTable = -1;
     bool HasHistoryPositionTable();
+    // Something under the name HistoryPosition that is not the table this store keeps (another
+    // shape, a view, an index) is moved out of its way at opening: a table renamed, a view or an
+    // index dropped; m_historyPositionDamaged is set. 0, or -1 (with m_openError) when it cannot be.
+    int SetAsideDamagedHistoryPosition();
+    bool m_historyPositionDamaged = false;
+    // Whether an undo or a redo leaves the cursor there, in a log whose newest event is newest.
+    bool IsHistoryStop(int cursor, int newest);
     // The newest event in effect (SetEventsInEffect).
     std::atomic<int> m_eventsInEffect{INT_MAX};
 

@@ -1,8 +1,8 @@
 // What the store finds wrong with a document, so that damage is refused or said, never shown as
 // another picture: the schema a drawing needs (a database that is not a drawing is refused), layer
-// rows gone while their cells stay (made again from the cells), layer rows whose numbers are out
-// of range (read as the nearest sound ones), and damaged cell versions met while reading, counted
-// for the canvas to tell its host.
+// rows gone while their cells stay (made again from the cells), cells whose layer id is no layer's
+// (left out and counted), layer rows whose numbers are out of range (read as sound ones that hide
+// nothing), and damaged cell versions met while reading, counted for the canvas to tell its host.
 #include "kestrum/Database.h"
 
 #include "kestrum/CanvasLimits.h"
@@ -42,12 +42,23 @@ const int kFirstMaskID = 99999;
 const int kPaintLayerType = 0;
 const int kMaskLayerType = 3;
 
-// v held to [low, high]; `what` gets the field's name when v was outside.
-int Hold(long long v, long long low, long long high, const char* field, std::string& what) {
+// v when it lies in [low, high]; otherwise `repaired`, and `what` gets the field's name and v.
+int Sound(long long v, long long low, long long high, long long repaired, const char* field, std::string& what) {
     if (v >= low && v <= high) return int(v);
     if (!what.empty()) what += ", ";
     what += field + std::string(" ") + std::to_string(v);
-    return int(std::clamp(v, low, high));
+    return int(repaired);
+}
+
+// v held to [low, high]; `what` gets the field's name when v was outside.
+int Hold(long long v, long long low, long long high, const char* field, std::string& what) {
+    return Sound(v, low, high, std::clamp(v, low, high), field, what);
+}
+
+// Whether a stored layer id names a layer: a whole number from 0 to the largest int.
+bool IsSoundLayerID(sqlite3_value* id) {
+    return sqlite3_value_type(id) == SQLITE_INTEGER && sqlite3_value_int64(id) >= 0 &&
+           sqlite3_value_int64(id) <= std::numeric_limits<int>::max();
 }
 
 }  // namespace
@@ -111,14 +122,15 @@ bool MakeLayerRowSound(qv_layer_info& row, std::string& what) {
         what += "order " + std::to_string(row.dOrder);
         row.dOrder = row.layerID;
     }
-    row.bVisible = Hold(row.bVisible, 0, 1, "visible", what);
-    row.nAlpha = Hold(row.nAlpha, 0, 255, "opacity", what);
+    // A repaired value never hides what the layer holds: shown, opaque, where it was painted.
+    row.bVisible = Sound(row.bVisible, 0, 1, 1, "visible", what);
+    row.nAlpha = Sound(row.nAlpha, 0, 255, 255, "opacity", what);
     row.bActive = Hold(row.bActive, 0, 1, "active", what);
     // Read only when not flagged deleted: any other value is shown.
     row.bDelete = Hold(row.bDelete, 0, 0, "deleted", what);
     const long long limit = kCanvasCoordinateLimit;
-    row.nOffsetX = Hold(row.nOffsetX, -limit, limit, "offset x", what);
-    row.nOffsetY = Hold(row.nOffsetY, -limit, limit, "offset y", what);
+    row.nOffsetX = Sound(row.nOffsetX, -limit, limit, 0, "offset x", what);
+    row.nOffsetY = Sound(row.nOffsetY, -limit, limit, 0, "offset y", what);
     row.nLeft = Hold(row.nLeft, -limit, limit, "limit left", what);
     row.nTop = Hold(row.nTop, -limit, limit, "limit top", what);
     row.nWidth = Hold(row.nWidth, 0, limit, "limit width", what);
@@ -128,19 +140,29 @@ bool MakeLayerRowSound(qv_layer_info& row, std::string& what) {
 
 int CDatabase::RestoreMissingLayerRows(std::vector<std::pair<int, int>>& restored) {
     restored.clear();
-    // The layers that own cells, one index probe each.
+    // The layer ids the cells name, one index probe each: the next is the smallest above the one
+    // before, compared as stored, so that a damaged id (a fraction, a text, a number beyond int)
+    // is passed like any other. Cells whose id is no layer's are noted as damage.
     std::vector<int> owners;
     {
+        Statement first(m_db, "SELECT MIN(layerID) FROM StrokesDataInfo");
         Statement next(m_db, "SELECT MIN(layerID) FROM StrokesDataInfo WHERE layerID > ?");
-        if (!next.ok()) return -1;
-        long long after = std::numeric_limits<long long>::min();
-        for (;;) {
+        if (!first.ok() || !next.ok()) return -1;
+        auto taken = [](Statement& st) -> sqlite3_value* {
+            if (st.step() != SQLITE_ROW || sqlite3_column_type(st.get(), 0) == SQLITE_NULL) return nullptr;
+            return sqlite3_value_dup(sqlite3_column_value(st.get(), 0));
+        };
+        for (sqlite3_value* id = taken(first); id != nullptr;) {
+            if (IsSoundLayerID(id))
+                owners.push_back(int(sqlite3_value_int64(id)));
+            else
+                NoteCellsWithoutLayer(id);
             sqlite3_reset(next.get());
-            next.bindInt(1, after);
-            if (next.step() != SQLITE_ROW || sqlite3_column_type(next.get(), 0) == SQLITE_NULL) break;
-            after = sqlite3_column_int64(next.get(), 0);
-            owners.push_back(int(after));
+            sqlite3_bind_value(next.get(), 1, id);
+            sqlite3_value_free(id);
+            id = taken(next);
         }
+        NoteCellsWithoutLayer(nullptr);
     }
     double top = 0;
     bool haveMask = false;
@@ -181,6 +203,42 @@ int CDatabase::RestoreMissingLayerRows(std::vector<std::pair<int, int>>& restore
                      m_fileName, id);
     }
     return 0;
+}
+
+void CDatabase::NoteCellsWithoutLayer(sqlite3_value* id) {
+    Statement versions(m_db, id != nullptr ? "SELECT StrokeID, posX, posY FROM StrokesDataInfo WHERE layerID = ?"
+                                           : "SELECT StrokeID, posX, posY FROM StrokesDataInfo WHERE layerID IS NULL");
+    // A stroke number writes the cells of one layer: the version's layer is that of the other
+    // cells of its stroke, when they name one.
+    Statement owner(m_db,
+                    "SELECT layerID FROM StrokesDataInfo WHERE StrokeID = ? AND typeof(layerID) = 'integer' AND "
+                    "layerID BETWEEN 0 AND ? LIMIT 1");
+    if (!versions.ok() || !owner.ok()) return;
+    if (id != nullptr) sqlite3_bind_value(versions.get(), 1, id);
+    int noted = 0;
+    while (versions.step() == SQLITE_ROW) {
+        const int stroke = sqlite3_column_int(versions.get(), 0);
+        const int x = sqlite3_column_int(versions.get(), 1);
+        const int y = sqlite3_column_int(versions.get(), 2);
+        sqlite3_reset(owner.get());
+        owner.bindInts({stroke, std::numeric_limits<int>::max()});
+        const int layer = owner.step() == SQLITE_ROW ? sqlite3_column_int(owner.get(), 0) : -1;
+        std::lock_guard<std::mutex> lk(m_damageMutex);
+        if (!m_damagedVersions.insert({stroke, x, y}).second) continue;
+        if (layer >= 0) ++m_damagedCellsByLayer[layer];
+        ++m_untoldDamagedCells;
+        ++m_cellsWithoutLayer;
+        ++noted;
+    }
+    if (noted == 0) return;
+    const unsigned char* text = id != nullptr ? sqlite3_value_text(id) : nullptr;
+    std::fprintf(stderr, "kestrum: \"%s\": %d cell versions name layer %s, which is no layer id; they are left out\n",
+                 m_fileName, noted, text != nullptr ? reinterpret_cast<const char*>(text) : "NULL");
+}
+
+int CDatabase::GetCellsWithoutLayer() {
+    std::lock_guard<std::mutex> lk(m_damageMutex);
+    return m_cellsWithoutLayer;
 }
 
 // ---- damaged cells --------------------------------------------------------------------------

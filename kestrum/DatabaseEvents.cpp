@@ -5,7 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
+#include <limits>
 #include <cstdio>
 #include <string>
 
@@ -190,13 +192,20 @@ const char* const kLayerColumns =
     "layerID , layerType, dOrder ,bVisible ,nOffsetX ,nOffsetY ,nAlpha ,nMethod, bActive, bDelete, nLeft, "
     "nTop, nWidth, nHeight";
 
+// A stored integer as an int: values beyond the int range are held at its ends, so that they
+// read as out of range instead of as whatever their low 32 bits make.
+int ColumnIntHeld(sqlite3_stmt* s, int column) {
+    const sqlite3_int64 v = sqlite3_column_int64(s, column);
+    return int(std::clamp<sqlite3_int64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 void ReadLayerRow(sqlite3_stmt* s, qv_layer_info& row) {
-    row.layerID = sqlite3_column_int(s, 0);
-    row.layerType = sqlite3_column_int(s, 1);
+    row.layerID = ColumnIntHeld(s, 0);
+    row.layerType = ColumnIntHeld(s, 1);
     row.dOrder = sqlite3_column_double(s, 2);
     int* rest[] = {&row.bVisible, &row.nOffsetX, &row.nOffsetY, &row.nAlpha, &row.nMethod, &row.bActive,
                    &row.bDelete,  &row.nLeft,    &row.nTop,     &row.nWidth, &row.nHeight};
-    for (int i = 0; i < 11; ++i) *rest[i] = sqlite3_column_int(s, 3 + i);
+    for (int i = 0; i < 11; ++i) *rest[i] = ColumnIntHeld(s, 3 + i);
 }
 
 // Every row the statement gives; -1 for none.
@@ -319,9 +328,22 @@ int CDatabase::GetLayerInfo(int layerID, std::vector<qv_layer_info>& out) {
 }
 
 int CDatabase::GetLayerRowsToOpen(std::vector<qv_layer_info>& out) {
-    const std::string sql = std::string("SELECT ") + kLayerColumns + " FROM Layer WHERE bDelete IS NOT 1";
+    // A row whose id is no layer's cannot be told from another layer's: it is left out.
+    const int leftOut = QueryInt(
+        "SELECT count(*) FROM Layer WHERE bDelete IS NOT 1 AND NOT (typeof(layerID) = 'integer' AND layerID BETWEEN 0 "
+        "AND ?)",
+        {std::numeric_limits<int>::max()}, 0);
+    if (leftOut > 0) {
+        m_layerRowsWithoutID = leftOut;
+        std::fprintf(stderr, "kestrum: \"%s\": %d layer rows have an id that is no layer id; they are left out\n",
+                     m_fileName, leftOut);
+    }
+    const std::string sql = std::string("SELECT ") + kLayerColumns +
+                            " FROM Layer WHERE bDelete IS NOT 1 AND typeof(layerID) = 'integer' AND layerID BETWEEN 0 "
+                            "AND ?";
     Statement st(m_db, sql.c_str());
     if (!st.ok()) return -1;
+    st.bindInt(1, std::numeric_limits<int>::max());
     return ReadLayerRows(st, out);
 }
 
@@ -336,12 +358,13 @@ int CDatabase::GetLayerRow(int layerID, qv_layer_info& out) {
 }
 
 int CDatabase::GetMaxLayerID(bool all) {
-    Statement st(m_db, all ? "SELECT MAX(layerID) FROM Layer" : "SELECT MAX(layerID) FROM Layer where layerID < ?");
+    // Ids that are no layer's (damage) give no new id.
+    Statement st(m_db, "SELECT MAX(layerID) FROM Layer WHERE typeof(layerID) = 'integer' AND layerID BETWEEN 0 AND ?");
     if (!st.ok()) {
         KS_TRACE("Error4:%s\n", m_db ? sqlite3_errmsg(m_db) : "no document");
         return -1;
     }
-    if (!all) st.bindInt(1, 99999);
+    st.bindInt(1, all ? std::numeric_limits<int>::max() : 99998);
     int rc = st.step();
     if (rc == SQLITE_ROW) return sqlite3_column_int(st.get(), 0);
     return rc == SQLITE_DONE ? 0 : -1;

@@ -1,15 +1,21 @@
 // Where a document's history stands: the event cursor of a document left after an undo, kept in
 // the file so that the document opens again showing what was shown, with the undone steps still
 // there to redo. A table of one row, made when first needed; documents without it (and readers
-// that know nothing of it) stand at the end of their log, as they always did.
+// that know nothing of it) stand at the end of their log, as they always did. A stored position
+// that no undo or redo could have left, and a table of another shape (or something else under its
+// name), are damage: the document opens at the end of its log and the damage is said.
 #include "kestrum/Database.h"
 
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/HistorySteps.h"
 
 #include <sqlite3.h>
 
 #include <climits>
 #include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
 
 using kestrum_store::Statement;
 
@@ -20,6 +26,8 @@ const char* const kCreatePositionTable =
     "NewestEventIndex INTEGER);";
 // The one row's key.
 const int kPositionRow = 1;
+// The table's columns, the first its key.
+const char* const kPositionColumns[] = {"id", "EventIndex", "NewestEventIndex"};
 
 }  // namespace
 
@@ -52,18 +60,108 @@ int CDatabase::ClearHistoryPosition() {
     return ExecWrite("DELETE FROM HistoryPosition", {});
 }
 
-int CDatabase::GetStoredHistoryPosition() {
+int CDatabase::SetAsideDamagedHistoryPosition() {
+    std::string type, name;
+    {
+        Statement st(m_db,
+                     "SELECT type, name FROM sqlite_master WHERE name = 'HistoryPosition' COLLATE NOCASE AND "
+                     "type IN ('table', 'view', 'index')");
+        if (!st.ok()) {
+            m_openError = std::string("the file cannot be read: ") + sqlite3_errmsg(m_db);
+            return -1;
+        }
+        if (st.step() != SQLITE_ROW) return 0;
+        type = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+        name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1));
+    }
+    if (type == "table") {
+        // The table of one row this store writes: its three columns, keyed by the first.
+        std::vector<std::pair<std::string, int>> columns;
+        Statement st(m_db, "SELECT name, pk FROM pragma_table_info(?)");
+        if (!st.ok()) {
+            m_openError = std::string("the file cannot be read: ") + sqlite3_errmsg(m_db);
+            return -1;
+        }
+        sqlite3_bind_text(st.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        while (st.step() == SQLITE_ROW)
+            columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)),
+                                 sqlite3_column_int(st.get(), 1));
+        bool sound = columns.size() == std::size(kPositionColumns);
+        for (size_t i = 0; sound && i < columns.size(); ++i)
+            sound = sqlite3_stricmp(columns[i].first.c_str(), kPositionColumns[i]) == 0 &&
+                    columns[i].second == (i == 0 ? 1 : 0);
+        if (sound) return 0;
+    }
+    // Out of the store's way: a table keeps its rows under a name of its own, a view or an index
+    // holds no rows of its own and goes.
+    std::string sql;
+    if (type == "table") {
+        std::string aside;
+        for (int n = 1; n < 1000 && aside.empty(); ++n) {
+            const std::string candidate = "HistoryPositionUnreadable" + std::to_string(n);
+            if (QueryInt(("SELECT count(*) FROM sqlite_master WHERE name = '" + candidate + "' COLLATE NOCASE").c_str(),
+                         {}, -1) == 0)
+                aside = candidate;
+        }
+        if (aside.empty()) {
+            m_openError = "the drawing's history position cannot be set aside: no name is free";
+            return -1;
+        }
+        sql = "ALTER TABLE \"" + name + "\" RENAME TO " + aside;
+    } else {
+        sql = (type == "view" ? "DROP VIEW \"" : "DROP INDEX \"") + name + "\"";
+    }
+    if (Exec(sql.c_str()) != SQLITE_OK) {
+        m_openError = std::string("the drawing's history position cannot be set aside: ") + sqlite3_errmsg(m_db);
+        return -1;
+    }
+    std::fprintf(stderr, "kestrum: \"%s\": its %s HistoryPosition is no history position this store keeps; %s\n",
+                 m_fileName, type.c_str(), type == "table" ? "it is set aside" : "it is dropped");
+    m_historyPositionDamaged = true;
+    m_historyPositionTable = 0;
+    return 0;
+}
+
+bool CDatabase::IsHistoryStop(int cursor, int newest) {
+    // An undo leaves the cursor just before the event it took back last: an action of the
+    // painter's, or whatever it reached when nothing more could be taken back. It took that event
+    // from a cursor it could take back from, with only stroke points between.
+    const int after = GetEventClassFromEventIndex(cursor + 1);
+    if (after >= 0 && after != EVENT_STROKE_TO && (!UndoGoesOnPast(after) || cursor < kFirstUndoableCursor)) {
+        const int next = QueryInt("SELECT MIN(EventIndex) FROM EventDataInfo WHERE EventIndex > ? AND EventClass <> ?",
+                                  {static_cast<long long>(cursor) + 1, EVENT_STROKE_TO}, newest + 1);
+        if (next > kFirstUndoableCursor) return true;
+    }
+    // A redo, which needs a cursor above 0 to start from, leaves it at the action it applied.
+    const int at = GetEventClassFromEventIndex(cursor);
+    return cursor > 1 && at >= 0 && at != EVENT_STROKE_TO && !RedoGoesOnPast(at);
+}
+
+int CDatabase::GetStoredHistoryPosition(bool* damaged) {
+    if (damaged != nullptr) *damaged = m_historyPositionDamaged;
     if (!HasHistoryPositionTable()) return -1;
     Statement st(m_db, "SELECT EventIndex, NewestEventIndex FROM HistoryPosition WHERE id = ?");
     if (!st.ok()) return -1;
     st.bindInt(1, kPositionRow);
     if (st.step() != SQLITE_ROW) return -1;
+    const bool whole =
+        sqlite3_column_type(st.get(), 0) == SQLITE_INTEGER && sqlite3_column_type(st.get(), 1) == SQLITE_INTEGER;
     const long long cursor = sqlite3_column_int64(st.get(), 0);
     const long long newest = sqlite3_column_int64(st.get(), 1);
     // A log that grew or shrank since (a reader that knows nothing of the position painted on)
     // stands at its end.
-    if (cursor < 0 || cursor >= newest || newest != GetMaxEventIndex()) return -1;
-    return int(cursor);
+    if (whole && newest != GetMaxEventIndex()) return -1;
+    if (whole && cursor >= 0 && cursor < newest && IsHistoryStop(int(cursor), int(newest))) return int(cursor);
+    auto text = [&st](int column) {
+        const unsigned char* value = sqlite3_column_text(st.get(), column);
+        return value != nullptr ? std::string(reinterpret_cast<const char*>(value)) : std::string("NULL");
+    };
+    std::fprintf(stderr,
+                 "kestrum: \"%s\": the stored history position (event %s of %s) is no place an undo or redo "
+                 "leaves; the drawing opens at the end of its history\n",
+                 m_fileName, text(0).c_str(), text(1).c_str());
+    if (damaged != nullptr) *damaged = true;
+    return -1;
 }
 
 void CDatabase::SetEventsInEffect(int last) { m_eventsInEffect = last; }

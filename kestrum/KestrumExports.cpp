@@ -68,6 +68,7 @@ KESTRUM_API int ZPD_GetOpenError(char* dst, int size) {
 }
 
 KESTRUM_API int ZPD_Layer_GetDamage(CanvasHandle handle, int layer) { return C(handle)->Layer_GetDamage(layer); }
+KESTRUM_API int ZPD_GetDocumentDamage(CanvasHandle handle) { return C(handle)->GetDocumentDamage(); }
 
 KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle) { return C(handle)->GetStoreState(); }
 

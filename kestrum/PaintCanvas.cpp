@@ -85,10 +85,15 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
     for (const std::pair<int, int>& layer : restored) {
         m_layerRowDamage[layer.first] |= ZPD_DAMAGE_ROW_MISSING;
         m_nUntoldDamagedCells += layer.second;
-        m_bUntoldRowDamage = true;
+        m_bUntoldOpenDamage = true;
     }
     std::vector<qv_layer_info> rows;
     m_pDatabase->GetLayerRowsToOpen(rows);
+    // Cells and rows whose layer id is no layer's stay out of the drawing; the host hears of them.
+    if (m_pDatabase->GetCellsWithoutLayer() > 0 || m_pDatabase->GetLayerRowsWithoutID() > 0) {
+        m_documentDamage |= ZPD_DAMAGE_LAYER_IDS;
+        m_bUntoldOpenDamage = true;
+    }
     for (qv_layer_info& row : rows) {
         std::string what;
         if (MakeLayerRowSound(row, what)) continue;
@@ -96,14 +101,22 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
                      row.layerID, what.c_str());
         m_pDatabase->UpdateOrCreateLayer(&row);
         m_layerRowDamage[row.layerID] |= ZPD_DAMAGE_ROW_VALUES;
-        m_bUntoldRowDamage = true;
+        m_bUntoldOpenDamage = true;
     }
     m_bRecord = true;
     m_pNotifyCB = callback;
     // A document left after an undo opens where it was left, its undone steps there to redo:
     // the layers show their cells as of the strokes in effect, the readers of the newest text,
     // filter and background events leave the undone ones out.
-    const int stored = m_pDatabase->GetStoredHistoryPosition();
+    bool positionDamaged = false;
+    const int stored = m_pDatabase->GetStoredHistoryPosition(&positionDamaged);
+    if (positionDamaged) {
+        // A damaged position is not used: the drawing opens at the end of its log, as one that
+        // was never undone, and the position is forgotten so that the next opening finds none.
+        m_pDatabase->ClearHistoryPosition();
+        m_documentDamage |= ZPD_DAMAGE_HISTORY_POSITION;
+        m_bUntoldOpenDamage = true;
+    }
     const int storedStroke = stored >= 0 ? m_pDatabase->GetMaxStrokeClassFromEventIndex(stored) : -1;
     const bool undone = stored >= 0 && storedStroke >= 0;
     if (undone) {
@@ -322,9 +335,9 @@ bool CPaintCanvas::CheckStoreWritable() {
 void CPaintCanvas::TellDamage() {
     if (m_nRefreshStatus != REFRESH_STATUS_IDLE && m_nRefreshStatus != REFRESH_STATUS_MOVING) return;
     const int cells = m_pDatabase->TakeUntoldDamagedCells() + m_nUntoldDamagedCells;
-    if (cells == 0 && !m_bUntoldRowDamage) return;
+    if (cells == 0 && !m_bUntoldOpenDamage) return;
     m_nUntoldDamagedCells = 0;
-    m_bUntoldRowDamage = false;
+    m_bUntoldOpenDamage = false;
     NotifyHost(ZPD_NOTIFY_DAMAGE_FOUND, cells);
 }
 

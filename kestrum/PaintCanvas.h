@@ -76,6 +76,8 @@ public:
     void TellDamage();
     // The damage met in a layer (ZPD_DAMAGE_ bits, 0 for none); -1 when no layer has the id.
     int Layer_GetDamage(int id);
+    // The damage of the document as a whole met when it opened (ZPD_DAMAGE_ bits, 0 for none).
+    int GetDocumentDamage() const { return m_documentDamage; }
     // Why the last Open on the calling thread gave no canvas; "" when it gave one.
     static std::string& LastOpenError();
     // Set while the host's stroke is refused: its points and its end do nothing.
@@ -575,11 +577,13 @@ private:
     // The host's calls into the canvas, and their count when it was last displayed (none yet).
     unsigned long long m_uHostCalls = 0;
     unsigned long long m_uHostCallsShown = ~0ull;
-    // Damage of layer rows found at opening (layer id -> ZPD_DAMAGE_ROW_ bits), and what of it the
+    // Damage found at opening: of layer rows (layer id -> ZPD_DAMAGE_ROW_ bits) and of the
+    // document as a whole (ZPD_DAMAGE_HISTORY_POSITION, ZPD_DAMAGE_LAYER_IDS), and what of it the
     // host has not heard of yet: the cells of layers whose rows were made again.
     std::map<int, int> m_layerRowDamage;
+    int m_documentDamage = 0;
     int m_nUntoldDamagedCells = 0;
-    bool m_bUntoldRowDamage = false;
+    bool m_bUntoldOpenDamage = false;
     bool m_bStrokeRefused = false;
 
     std::unique_ptr<CMovingBackgroundTexture> m_pBackground;

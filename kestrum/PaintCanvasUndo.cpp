@@ -4,6 +4,7 @@
 #include "kestrum/PaintCanvas.h"
 
 #include "kestrum/Check.h"
+#include "kestrum/HistorySteps.h"
 
 #include <cstdio>
 
@@ -46,7 +47,7 @@ int CPaintCanvas::RedoStroke() {
 }
 
 int CPaintCanvas::UndoOne(bool& again) {
-    if (m_nEventIndex < 3) return ZPD_ERR_NOTHING_TO_DO;
+    if (m_nEventIndex < kFirstUndoableCursor) return ZPD_ERR_NOTHING_TO_DO;
     if (m_nPaintingStatus == PAINTING_STATUS_PAINTING) SetRecordFlag(false);
     setPaintingStatus(PAINTING_STATUS_UNDOING);
     m_pDatabase->WaitFinfishSaving();
@@ -54,18 +55,18 @@ int CPaintCanvas::UndoOne(bool& again) {
     const int index = m_pDatabase->GetLastEventInfo(&ev, m_nEventIndex + 1, true);
     MoveEventCursor(index > 1 ? index - 1 : 0);
 
+    // Events the step goes on past are taken in the same step as the action around them.
+    again = UndoGoesOnPast(ev.EventClass);
     switch (ev.EventClass) {
     case CreateBrushEvent::kClass:
     case DestroyBrushEvent::kClass:
     case SetBrushParamEvent::kClass:
     case EndOneStrokeEvent::kClass:
     case LayerClearEvent::kClass:
-        again = true;
         break;
     case LayerImportImageEvent::kClass:
         // Sets back the import's target when it was not the stroke's own layer.
         UndoImportEvent(ev);
-        again = true;
         break;
     case SetBackgroundOlderEvent::kClass:
     case SetBackgroundEvent::kClass:
@@ -86,7 +87,6 @@ int CPaintCanvas::UndoOne(bool& again) {
     }
     case EnableSelectionOperationEvent::kClass:
         EnableSeletionLayerOperation(!DecodeEvent<EnableSelectionOperationEvent>(ev).on);
-        again = true;
         break;
     case LayerAddEvent::kClass: {
         const auto e = DecodeEvent<LayerAddEvent>(ev);
@@ -97,7 +97,6 @@ int CPaintCanvas::UndoOne(bool& again) {
         // The mask is made by the first edit after an undo, not by the user: its undo goes on
         // to the action before, as its redo goes on to the edit after it.
         Layer_Delete(DecodeEvent<LayerCreateSelectionMaskEvent>(ev).maskID, false);
-        again = true;
         break;
     case LayerCopyEvent::kClass: {
         const auto e = DecodeEvent<LayerCopyEvent>(ev);
@@ -141,7 +140,6 @@ int CPaintCanvas::UndoOne(bool& again) {
     case LayerSetLimitedEvent::kClass: {
         const auto e = DecodeEvent<LayerSetLimitedEvent>(ev);
         Layer_SetLimited(e.layerID, e.oldLimit);
-        again = true;
         break;
     }
     case TextSetFontEvent::kClass:
@@ -183,17 +181,17 @@ int CPaintCanvas::RedoOne(bool& again) {
     }
     MoveEventCursor(index);
 
+    // Events the step goes on past are taken in the same step as the action around them.
+    again = RedoGoesOnPast(ev.EventClass);
     switch (ev.EventClass) {
     case CreateBrushEvent::kClass:
     case DestroyBrushEvent::kClass:
     case SetBrushParamEvent::kClass:
     case BeginOneStrokeEvent::kClass:
     case LayerClearEvent::kClass:
-        again = true;
         break;
     case LayerImportImageEvent::kClass:
         RedoImportEvent(ev);
-        again = true;
         break;
     case EndOneStrokeEvent::kClass: {
         CVirtualLayer* pLayer = GetLayerFromLayerID(DecodeEvent<EndOneStrokeEvent>(ev).layerID);
@@ -213,7 +211,6 @@ int CPaintCanvas::RedoOne(bool& again) {
         break;
     case EnableSelectionOperationEvent::kClass:
         EnableSeletionLayerOperation(DecodeEvent<EnableSelectionOperationEvent>(ev).on);
-        again = true;
         break;
     case LayerAddEvent::kClass: {
         const auto e = DecodeEvent<LayerAddEvent>(ev);
@@ -260,12 +257,10 @@ int CPaintCanvas::RedoOne(bool& again) {
     case LayerSetLimitedEvent::kClass: {
         const auto e = DecodeEvent<LayerSetLimitedEvent>(ev);
         Layer_SetLimited(e.layerID, e.newLimit);
-        again = true;
         break;
     }
     case LayerCreateSelectionMaskEvent::kClass:
         Layer_CreateSelectionMask(ev.StrokeID - 1, DecodeEvent<LayerCreateSelectionMaskEvent>(ev).maskID, 1);
-        again = true;
         break;
     case TextSetFontEvent::kClass:
     case TextSetTextEvent::kClass:

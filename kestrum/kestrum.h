@@ -90,10 +90,11 @@ KESTRUM_API int ZPD_GetOpenError(char* dst, int size);
 // Damage of a document that the library met, and how it shows it instead of another picture:
 // cells that cannot be read show as transparent holes; a layer whose row was gone while its cells
 // stayed gets its row again from its cells (a shown, inactive layer above the others); a row whose
-// values are out of range (opacity, visibility, offsets, flags, type) is read as the nearest sound
-// values. Each is said once on standard error and counted; the host hears of it through its
-// callback (ZPD_NOTIFY_DAMAGE_FOUND, with the number of cells newly found damaged: unreadable
-// versions, and the cells of layers whose row was gone), at most once per open or refresh: from
+// values are out of range (opacity, visibility, offsets, flags, type) is read as sound values that
+// hide nothing of the layer (shown, opaque, where it was painted). Each is said once on standard
+// error and counted; the host hears of it through its callback (ZPD_NOTIFY_DAMAGE_FOUND, with the
+// number of cells newly found damaged: unreadable versions, versions naming no layer, and the
+// cells of layers whose row was gone), at most once per open or refresh: from
 // ZPD_CanvasDisplayPrepare when no refresh is running. The bits of ZPD_Layer_GetDamage:
 enum {
     ZPD_DAMAGE_CELLS = 1,        // cell versions of the layer could not be read
@@ -103,6 +104,19 @@ enum {
 // The damage met in a layer since the document was opened: 0 for none, ZPD_DAMAGE_ bits, -1 when
 // no layer has the id.
 KESTRUM_API int ZPD_Layer_GetDamage(CanvasHandle handle, int layer);
+// Damage of the document as a whole, met when it opened and told with the rest. The bits of
+// ZPD_GetDocumentDamage:
+enum {
+    // Where its history stood when it was left after an undo was damaged (a position no undo or
+    // redo leaves, or a table of another shape): it opens at the end of its history instead.
+    ZPD_DAMAGE_HISTORY_POSITION = 8,
+    // Cell versions or layer rows name a layer id that is no layer's (not a whole number from 0 to
+    // the largest int): they are left out of the drawing, the versions counted as damaged cells.
+    ZPD_DAMAGE_LAYER_IDS = 16
+};
+// The damage of the document as a whole: 0 for none, ZPD_DAMAGE_HISTORY_POSITION and
+// ZPD_DAMAGE_LAYER_IDS bits.
+KESTRUM_API int ZPD_GetDocumentDamage(CanvasHandle handle);
 
 // What the document file of a canvas can still take.
 enum {

@@ -148,10 +148,11 @@ TEST_F(DamagedDocumentTest, StoredNumbersBeyondTheCanvasAreHeldToIt) {
         ASSERT_TRUE(raw.exec("UPDATE Layer SET nOffsetX = 2147483647, nOffsetY = -2147483648 WHERE layerID = 2"));
     }
     Open();
+    // The offsets are damage: the layer comes back into view, where it was painted.
     int ox = 0, oy = 0;
     ASSERT_EQ(ZPD_Layer_GetOffset(handle, 2, &ox, &oy), 0);
-    EXPECT_EQ(ox, 1 << 24);
-    EXPECT_EQ(oy, -(1 << 24));
+    EXPECT_EQ(ox, 0);
+    EXPECT_EQ(oy, 0);
     RefreshAll();
     int x = 0, y = 0, w = 0, h = 0;
     for (int layer : {1, 2, -1}) {
@@ -306,20 +307,22 @@ TEST_F(DamagedDocumentTest, ADatabaseThatIsNotADrawingIsRefusedWithTheReasonAndL
     }
 }
 
-TEST_F(DamagedDocumentTest, LayerValuesOutOfRangeAreReadAsTheNearestSoundOnesAndTold) {
+TEST_F(DamagedDocumentTest, LayerValuesOutOfRangeAreReadAsSoundOnesThatHideNothingAndTold) {
     struct Case {
         const char* name;
         const char* set;  // on layer 2's row
-        int alpha;        // what the layer then has
-        bool visible;
     } cases[] = {
-        {"opacity far above", "nAlpha = 99999", 255, true},
-        {"opacity below", "nAlpha = -1", 0, true},
-        {"opacity just above", "nAlpha = 300", 255, true},
-        {"visibility not a flag", "bVisible = 7", 255, true},
-        {"an offset beyond the canvas", "nOffsetX = 2147483647", 255, true},
-        {"a delete flag not a flag", "bDelete = 2", 255, true},
-        {"a type that does not exist", "layerType = 9", 255, true},
+        {"opacity far above", "nAlpha = 99999"},
+        {"opacity below", "nAlpha = -1"},
+        {"opacity just above", "nAlpha = 300"},
+        {"opacity beyond int", "nAlpha = 4294967296"},
+        {"visibility not a flag", "bVisible = 7"},
+        {"visibility below", "bVisible = -1"},
+        {"an offset beyond the canvas", "nOffsetX = 2147483647"},
+        {"an offset of two billion", "nOffsetX = 2000000000"},
+        {"an offset beyond int", "nOffsetX = 4294967396"},
+        {"a delete flag not a flag", "bDelete = 2"},
+        {"a type that does not exist", "layerType = 9"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -331,12 +334,14 @@ TEST_F(DamagedDocumentTest, LayerValuesOutOfRangeAreReadAsTheNearestSoundOnesAnd
         const std::string said = ReopenTellingWhy();
         EXPECT_NE(said.find("out of range"), std::string::npos) << said;
         ASSERT_EQ(ZPD_Layer_GetCount(handle), 2);
+        // The layer is shown whole: a paint layer, visible, opaque, where it was painted.
         EXPECT_EQ(ZPD_Layer_GetType(handle, 2), 0);
-        EXPECT_EQ(ZPD_Layer_GetAlpha(handle, 2), c.alpha);
-        EXPECT_EQ(ZPD_Layer_IsVisible(handle, 2), c.visible);
-        int ox = 0, oy = 0;
+        EXPECT_EQ(ZPD_Layer_GetAlpha(handle, 2), 255);
+        EXPECT_TRUE(ZPD_Layer_IsVisible(handle, 2));
+        int ox = -1, oy = -1;
         ZPD_Layer_GetOffset(handle, 2, &ox, &oy);
-        EXPECT_LE(ox, 1 << 24);
+        EXPECT_EQ(ox, 0);
+        EXPECT_EQ(oy, 0);
         EXPECT_EQ(ZPD_Layer_GetDamage(handle, 2), ZPD_DAMAGE_ROW_VALUES);
         EXPECT_EQ(ZPD_Layer_GetDamage(handle, 1), 0);
         RefreshAll();
@@ -395,4 +400,99 @@ TEST_F(DamagedDocumentTest, DamagedCellsAreToldToTheHostOnceWithTheirNumberAndLa
     RefreshAll();
     EXPECT_EQ(testing::internal::GetCapturedStderr().find("skipping damaged cell"), std::string::npos);
     EXPECT_EQ(DamageTold().size(), 1u);
+}
+
+TEST_F(DamagedDocumentTest, ADamagedHistoryPositionOpensAtTheEndOfTheLogWithTheDamageSaidAndLosesNothing) {
+    struct Case {
+        const char* name;
+        const char* damage;  // done to a document left after undoing its fourth stroke
+    } cases[] = {
+        {"a cursor of 0", "UPDATE HistoryPosition SET EventIndex = 0"},
+        {"a cursor in a text", "UPDATE HistoryPosition SET EventIndex = 'three'"},
+        {"a cursor among a stroke's points",
+         "UPDATE HistoryPosition SET EventIndex = (SELECT MIN(EventIndex) FROM EventDataInfo WHERE EventClass = 5)"},
+        {"a table with other columns",
+         "DROP TABLE HistoryPosition; CREATE TABLE HistoryPosition(place TEXT NOT NULL, at REAL); "
+         "INSERT INTO HistoryPosition VALUES('kept', 1.5)"},
+        {"a view by that name",
+         "DROP TABLE HistoryPosition; CREATE VIEW HistoryPosition AS SELECT 1 AS id, 0 AS EventIndex, "
+         "(SELECT MAX(EventIndex) FROM EventDataInfo) AS NewestEventIndex"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        OpenAnother(i);
+        void* b = Brush();
+        ASSERT_TRUE(PumpUntilIdle());
+        for (int y : {20, 80, 140, 200}) Stroke(b, 0x0000FF, 20, y, 220, y + 10);
+        const std::vector<unsigned char> all = Shown();
+        ASSERT_EQ(ZPD_UndoStroke(handle), 0);
+        Close();
+        ASSERT_TRUE(RawDb(path).exec(c.damage));
+        Calls().Clear();
+        const std::string said = ReopenTellingWhy();
+        EXPECT_NE(said.find("history position"), std::string::npos) << said;
+        // At the end of its log: every stroke shown, recording, nothing to redo.
+        EXPECT_EQ(canvas()->GetEventIndex(), canvas()->GetMaxEventIndex());
+        EXPECT_TRUE(canvas()->IsRecording());
+        EXPECT_TRUE(Shown() == all);
+        EXPECT_EQ(ZPD_RedoStroke(handle), ZPD_ERR_NOTHING_TO_DO);
+        EXPECT_EQ(ZPD_GetDocumentDamage(handle), ZPD_DAMAGE_HISTORY_POSITION);
+        EXPECT_EQ(DamageTold(), std::vector<int>{0});
+        // Undo stores its position again and painting on keeps every earlier stroke.
+        ASSERT_EQ(ZPD_UndoStroke(handle), 0);
+        ASSERT_EQ(ZPD_RedoStroke(handle), 0);
+        Stroke(b = Brush(), 0x00FF00, 30, 240, 220, 240);
+        EXPECT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITABLE);
+        const std::vector<int> classes = Classes();
+        EXPECT_EQ(std::count(classes.begin(), classes.end(), EVENT_BEGIN_ONE_STROKE), 5);
+        // What another shape held is kept aside; the next opening finds nothing to say.
+        if (std::string(c.name) == "a table with other columns") {
+            EXPECT_EQ(RawDb(path).one("SELECT place FROM HistoryPositionUnreadable1"), "kept");
+        }
+        Calls().Clear();
+        EXPECT_EQ(ReopenTellingWhy().find("history position"), std::string::npos);
+        EXPECT_EQ(ZPD_GetDocumentDamage(handle), 0);
+    }
+}
+
+TEST_F(DamagedDocumentTest, LayerIdsThatNameNoLayerOpenAtOnceWithTheirCellsLeftOutAndTold) {
+    const std::string firstVersion = "(SELECT MIN(rowid) FROM StrokesDataInfo)";
+    struct Case {
+        const char* name;
+        std::string damage;
+        int layers;  // the layers the drawing then has
+    } cases[] = {
+        {"a fraction", "UPDATE StrokesDataInfo SET layerID = layerID + 0.5 WHERE rowid = " + firstVersion, 2},
+        {"a text", "UPDATE StrokesDataInfo SET layerID = 'two' WHERE rowid = " + firstVersion, 2},
+        {"none", "UPDATE StrokesDataInfo SET layerID = NULL WHERE rowid = " + firstVersion, 2},
+        {"beyond int", "UPDATE StrokesDataInfo SET layerID = layerID + 4294967296 WHERE rowid = " + firstVersion, 2},
+        {"a layer beyond int",
+         "UPDATE Layer SET layerID = 4294967298 WHERE layerID = 2; "
+         "UPDATE StrokesDataInfo SET layerID = 4294967298 WHERE layerID = 2",
+         1},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        OpenAnother(i);
+        MakeTwoPaintedLayers();
+        ASSERT_TRUE(RawDb(path).exec(c.damage));
+        const int versions = std::stoi(RawDb(path).one(
+            "SELECT count(*) FROM StrokesDataInfo WHERE NOT (typeof(layerID) = 'integer' AND layerID BETWEEN 0 AND "
+            "2147483647) OR layerID IS NULL"));
+        ASSERT_GT(versions, 0);
+        Calls().Clear();
+        const std::string said = ReopenTellingWhy();
+        EXPECT_NE(said.find("no layer id"), std::string::npos) << said;
+        EXPECT_EQ(ZPD_Layer_GetCount(handle), c.layers);
+        EXPECT_EQ(ZPD_GetDocumentDamage(handle), ZPD_DAMAGE_LAYER_IDS);
+        // A version is a damaged cell of the layer its stroke's other cells belong to.
+        if (c.layers == 2) {
+            EXPECT_EQ(ZPD_Layer_GetDamage(handle, 1), ZPD_DAMAGE_CELLS);
+        }
+        RefreshAll();
+        EXPECT_EQ(DamageTold(), std::vector<int>{versions});
+        ExpectUsable();
+    }
 }

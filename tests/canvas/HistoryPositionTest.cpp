@@ -119,3 +119,38 @@ TEST_F(HistoryPositionTest, ASavedCopyHoldsWhatWasShownAndStandsAtItsEnd) {
     EXPECT_TRUE(Shown() == afterText);
     EXPECT_EQ(ZPD_RedoStroke(handle), -1);
 }
+
+TEST_F(HistoryPositionTest, EveryPlaceAnUndoOrRedoLeavesOpensThereAgain) {
+    // Actions of many kinds, with the events a step passes over between them: brush changes (the
+    // first of them among the document's first events, which undo never takes back), the ends of
+    // strokes, an import's, a clear's.
+    void* b = Brush();
+    ASSERT_TRUE(PumpUntilIdle());
+    ZPD_SetBrushParam(handle, b, 0, 0.5f);
+    Stroke(b, 0x0000FF, 20, 20, 200, 60);
+    ZPD_SetBrushParam(handle, b, 0, 0.7f);
+    Stroke(b, 0x00FF00, 30, 200, 220, 120);
+    const int second = ZPD_Layer_Add(handle, 1);
+    Stroke(b, 0xFF0000, 10, 128, 240, 140);
+    ASSERT_EQ(ZPD_Layer_SetVisible(handle, 1, false), 0);
+    ASSERT_EQ(ZPD_Layer_SetAlpha(handle, second, 100, true), 0);
+    const std::vector<unsigned char> red(16 * 16 * 4, 0xFF);
+    ASSERT_EQ(ZPD_LayerPaint_ImportImageData(handle, second, red.data(), 16, 16, 40, 40), 0);
+    ASSERT_EQ(ZPD_Layer_Clear(handle, second), 0);
+    ZPD_SetBrushParam(handle, b, 0, 0.3f);
+    Stroke(b, 0xFF00FF, 60, 10, 60, 240);
+
+    // Down to the first step and up again, closing and opening the document after each.
+    for (auto step : {&ZPD_UndoStroke, &ZPD_RedoStroke}) {
+        int steps = 0;
+        while (step(handle) == 0) {
+            ++steps;
+            const int cursor = canvas()->GetEventIndex();
+            Reopen();
+            ASSERT_EQ(canvas()->GetEventIndex(), cursor) << "after " << steps << " steps";
+            ASSERT_EQ(ZPD_GetDocumentDamage(handle), 0);
+        }
+        EXPECT_GE(steps, 8);
+    }
+    EXPECT_EQ(canvas()->GetEventIndex(), canvas()->GetMaxEventIndex());
+}

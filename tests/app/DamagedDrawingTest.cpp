@@ -1,0 +1,168 @@
+// A damaged drawing is said whichever way it opens: named on the command line, chosen with Open,
+// brought back as the last drawing, or continued from a replay's Edit. Each way shows the one
+// notice "The drawing is damaged." with what the library found, damage of the drawing as a whole
+// (where its history stood, strokes that name no layer) among it.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "AppController.h"
+#include "DrawView.h"
+#include "GLContextScope.h"
+#include "PelorinHarness.h"
+#include "TempDir.h"
+#include "MainWindow.h"
+#include "kestrum/kestrum.h"
+
+using pel2d::CCPoint;
+using pelorin_test::HarnessOptions;
+using pelorin_test::PelorinHarness;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs SQL on a document file as another program would; false when it fails.
+bool changeDocument(const fs::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    const bool ok =
+        sqlite3_open(file.c_str(), &db) == SQLITE_OK && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// A drawing of two strokes painted in the window, the second undone when asked, damaged by the
+// SQL.
+void makeDamagedDrawing(const fs::path& drawing, bool undoLast, const std::string& damage) {
+    PelorinHarness painter;
+    ASSERT_EQ(painter.start(), AppController::StartStatus::Running);
+    const float y = static_cast<float>(painter.viewHeight()) / 2;
+    painter.drag(CCPoint(300, y), CCPoint(500, y));
+    painter.drag(CCPoint(300, y + 60), CCPoint(500, y + 60));
+    if (undoLast) painter.key(Qt::Key_Z, Qt::ControlModifier);
+    painter.pumpFrames(2);
+    painter.stop();
+    fs::copy_file(painter.workingFile(), drawing);
+    ASSERT_TRUE(changeDocument(drawing, damage.c_str()));
+}
+
+// Waits for the damage notice; its text, or empty when none came.
+QString damageNotice(PelorinHarness& harness) {
+    QMessageBox* notice = nullptr;
+    // told once the drawing's refresh has met the damage
+    const bool told = harness.waitUntil(
+        [&] {
+            notice = harness.sheet();
+            return notice != nullptr && notice->text() == "The drawing is damaged.";
+        },
+        20000);
+    return told ? notice->informativeText() : QString();
+}
+
+// Chooses the file in the open panel as a user would: its name typed, the panel accepted.
+void choose(PelorinHarness& harness, const fs::path& file) {
+    QFileDialog* panel = nullptr;
+    harness.waitUntil([&] {
+        panel = harness.window().findChild<QFileDialog*>("OpenPanel");
+        return panel != nullptr && panel->isVisible();
+    });
+    ASSERT_NE(panel, nullptr);
+    auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(file.string()));
+    static_cast<QDialog*>(panel)->accept();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+TEST(DamagedDrawing, EveryWayADamagedDrawingOpensSaysItIsDamaged) {
+    pelorin_test::TempDir folder;
+    const fs::path damaged = folder.path() / "damaged.qvdb";
+    // every cell cut short by a byte, as a torn copy leaves them
+    makeDamagedDrawing(damaged, false, "UPDATE StrokesDataInfo SET getData = substr(getData, 1, length(getData) - 1)");
+    struct Route {
+        const char* name;
+        // before the start: the options it starts with and files it finds
+        std::function<void(PelorinHarness&, HarnessOptions&)> before;
+        // once running: what opens the drawing
+        std::function<void(PelorinHarness&)> open;
+    } routes[] = {
+        {"the command line",
+         [&](PelorinHarness&, HarnessOptions& options) { options.files << QString::fromStdString(damaged.string()); },
+         [](PelorinHarness&) {}},
+        {"Open", nullptr,
+         [&](PelorinHarness& harness) {
+             harness.controller().openButtonPressed();
+             choose(harness, damaged);
+         }},
+        {"the last drawing brought back",
+         [&](PelorinHarness& harness, HarnessOptions&) {
+             fs::create_directories(harness.cachesFolder());
+             fs::copy_file(damaged, harness.workingFile());
+         },
+         [](PelorinHarness& harness) {
+             QMessageBox* question = harness.waitForSheet(AppController::kLastFileQuestionDelayMs + 5000);
+             ASSERT_NE(question, nullptr);
+             ASSERT_EQ(question->informativeText(), "Do you want to open the last file?");
+             ASSERT_TRUE(PelorinHarness::answer(question, "Open"));
+         }},
+        {"a replay's Edit", nullptr,
+         [&](PelorinHarness& harness) {
+             // the replay's state handed over as its Edit does, here the damaged drawing
+             const fs::path state = harness.root() / "state.qvdb";
+             fs::copy_file(damaged, state);
+             ZP_RECT view = {-1024, -1024, 2048, 2048};
+             {
+                 GLContextScope context;
+                 harness.drawView()->playEdit(state.c_str(), &view);
+             }
+             ASSERT_TRUE(harness.waitUntil([&] { return !fs::exists(state); })) << "the state was never opened";
+         }},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        PelorinHarness harness;
+        HarnessOptions options;
+        if (route.before) route.before(harness, options);
+        ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
+        route.open(harness);
+        const QString said = damageNotice(harness);
+        EXPECT_TRUE(said.contains("transparent holes")) << said.toStdString();
+    }
+}
+
+TEST(DamagedDrawing, DamageOfTheDrawingAsAWholeIsSaid) {
+    pelorin_test::TempDir folder;
+    struct Case {
+        const char* name;
+        bool undoLast;
+        const char* damage;
+        const char* said;
+    } cases[] = {
+        {"where its history stood", true, "UPDATE HistoryPosition SET EventIndex = 0", "every step done"},
+        {"a stroke naming no layer", false,
+         "UPDATE StrokesDataInfo SET layerID = layerID + 0.5 WHERE rowid = (SELECT MIN(rowid) FROM StrokesDataInfo)",
+         "name a layer that cannot exist"},
+    };
+    for (const Case& c : cases)
+        makeDamagedDrawing(folder.path() / (std::string(c.name) + ".qvdb"), c.undoLast, c.damage);
+    PelorinHarness harness;
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path damaged = folder.path() / (std::string(c.name) + ".qvdb");
+        harness.controller().openButtonPressed();
+        choose(harness, damaged);
+        const QString said = damageNotice(harness);
+        EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+        PelorinHarness::answer(harness.sheet(), "OK");
+    }
+}
