@@ -311,6 +311,16 @@ public:
         if (seen != nullptr) *seen = last;
         return ok;
     }
+    /// Waits for a dialog of the application to be shown and to have the keyboard: keys typed
+    /// while it is mapped but not yet focused go to the main window.
+    bool waitForDialogFocus() const {
+        return XSession::waitFor(
+            [&] {
+                const auto dialogs = app.otherWindows(x);
+                return !dialogs.empty() && x.hasFocus(dialogs.front().id);
+            },
+            kShowTimeoutMs, 100);
+    }
     /// The screen once it has not changed for half a second (at most the show timeout).
     ScreenImage waitForRest() const {
         ScreenImage last = x.capture(app.windowFrame());
@@ -651,8 +661,7 @@ TEST_F(PainterJourney, Step4_UndoRedoSaveAsAndQuit) {
     fs::create_directories(folder);
     j.savedFile = folder / "journey.qvdb";
     j.x.key("ctrl+shift+s");
-    const bool dialog = XSession::waitFor([&] { return !j.app.otherWindows(j.x).empty(); }, kShowTimeoutMs, 100);
-    E2E_CHECK(dialog, "Ctrl+Shift+S opened no save dialog");
+    E2E_CHECK(j.waitForDialogFocus(), "Ctrl+Shift+S opened no save dialog that takes the keys");
     j.x.type(j.savedFile.string());
     j.x.key("Return");
     E2E_CHECK(XSession::waitFor([&] { return fs::is_regular_file(j.savedFile); }, kShowTimeoutMs),
@@ -696,8 +705,7 @@ TEST_F(PainterJourney, Step5_StartsAgainAndOpensTheSavedFile) {
               "after Cancel the canvas is not empty");
 
     j.x.key("ctrl+o");
-    const bool dialog = XSession::waitFor([&] { return !j.app.otherWindows(j.x).empty(); }, kShowTimeoutMs, 100);
-    E2E_CHECK(dialog, "Ctrl+O opened no open dialog");
+    E2E_CHECK(j.waitForDialogFocus(), "Ctrl+O opened no open dialog that takes the keys");
     j.x.type(j.savedFile.string());
     j.x.key("Return");
     E2E_CHECK(XSession::waitFor([&] { return j.app.mainWindow(j.x).name == "journey"; }, kShowTimeoutMs),

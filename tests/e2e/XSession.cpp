@@ -123,6 +123,36 @@ std::vector<XWindow> XSession::windowsOf(pid_t pid) const {
     return windows;
 }
 
+bool XSession::hasFocus(unsigned long window) const {
+    if (display_ == nullptr || window == 0) {
+        return false;
+    }
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    // the focus may be on a window inside the top-level one: climb to the root
+    while (focus != 0 && focus != PointerRoot && focus != None) {
+        if (focus == window) {
+            return true;
+        }
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display_, focus, &root, &parent, &children, &count) == 0) {
+            return false;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        if (parent == root) {
+            return false;
+        }
+        focus = parent;
+    }
+    return false;
+}
+
 void XSession::xdotool(const std::vector<std::string>& arguments) const {
     std::vector<std::string> argv{"xdotool"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());

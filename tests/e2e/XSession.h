@@ -46,6 +46,8 @@ public:
     /// Presses the button at the first point and moves through the others, without releasing.
     void pressAndMove(const std::vector<Point>& path) const;
     void release() const;
+    /// Whether the keyboard's focus is on the window or on a window inside it.
+    bool hasFocus(unsigned long window) const;
     /// Key combinations in xdotool's names ("ctrl+z", "Escape", "Return").
     void key(const std::string& combination) const;
     /// Types the text as key strokes.
