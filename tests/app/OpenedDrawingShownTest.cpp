@@ -20,7 +20,6 @@
 #include "AppDelegate.h"
 #include "CCControlButton.h"
 #include "CCDisplayChanges.h"
-#include "CIEAGLView.h"
 #include "DrawView.h"
 #include "EnvSetting.h"
 #include "GLContextScope.h"
