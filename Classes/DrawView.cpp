@@ -464,7 +464,14 @@ void DrawView::zoom(CCObject* percent) {
     const int x1 = static_cast<int>(x + (w - w1) * 0.5f);
     const int y1 = static_cast<int>(y + (h - h1) * 0.5f);
     m_rectView = CCRect(x1, y1, w1, h1);
-    ZPD_MoivingToPos(m_hCanvas, ZP_RECT{x1, y1, static_cast<int>(w1), static_cast<int>(h1)});
+    const ZP_RECT view = {x1, y1, static_cast<int>(w1), static_cast<int>(h1)};
+    // A zoom that leaves the view where it is (the zoom bar's reset after an open) moves nothing:
+    // a move would cancel the refresh that is under way and show the last composite, which a
+    // document just opened does not have, until the delayed refresh.
+    if (view.x == x && view.y == y && view.width == w && view.height == h) {
+        return;
+    }
+    ZPD_MoivingToPos(m_hCanvas, view);
     scheduleDelayedRefresh();
     if (m_bShowTransformController) {
         Transform_ShowController(true);

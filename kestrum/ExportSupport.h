@@ -1,6 +1,7 @@
 // What the export files share: the canvas behind a handle (with the debug-build check that the
-// export runs on the canvas's GL thread), the switch to painting made by the exports that change
-// a document (refused once it can no longer be written), and the making and freeing of handles.
+// export runs on the canvas's GL thread, and the calls that may change what it shows counted),
+// the switch to painting made by the exports that change a document (refused once it can no
+// longer be written), and the making and freeing of handles.
 #pragma once
 
 #include <memory>
@@ -18,6 +19,11 @@ inline CPaintCanvas* Shown(CanvasHandle handle) {
     KS_DEBUG_CHECK(canvas->OnGLThread());
     return canvas;
 }
+
+// The canvas behind a handle, for the exports that only ask it something. A question changes
+// nothing a frame shows and is not counted, so that a host asking every frame lets the display
+// rest.
+inline CPaintCanvas* Asked(CanvasHandle handle) { return Shown(handle); }
 
 // The canvas behind a handle. Every other export that takes a handle comes in here, and any of
 // them may change what the canvas shows: the canvas counts them.

@@ -10,6 +10,7 @@
 #include "kestrum/ExportSupport.h"
 #include "kestrum/kestrum_gl/ContextInfo.h"
 
+using kestrum_exports::Asked;
 using kestrum_exports::C;
 using kestrum_exports::Edit;
 using kestrum_exports::Shown;
@@ -67,15 +68,15 @@ KESTRUM_API int ZPD_GetOpenError(char* dst, int size) {
     return int(error.size());
 }
 
-KESTRUM_API int ZPD_Layer_GetDamage(CanvasHandle handle, int layer) { return C(handle)->Layer_GetDamage(layer); }
-KESTRUM_API int ZPD_GetDocumentDamage(CanvasHandle handle) { return C(handle)->GetDocumentDamage(); }
+KESTRUM_API int ZPD_Layer_GetDamage(CanvasHandle handle, int layer) { return Asked(handle)->Layer_GetDamage(layer); }
+KESTRUM_API int ZPD_GetDocumentDamage(CanvasHandle handle) { return Asked(handle)->GetDocumentDamage(); }
 
-KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle) { return C(handle)->GetStoreState(); }
+KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle) { return Asked(handle)->GetStoreState(); }
 
 KESTRUM_API int ZPD_SaveCopyTo(CanvasHandle handle, const char* path) { return C(handle)->SaveCopyTo(path); }
 
 KESTRUM_API int ZPD_GetCanvasSize(CanvasHandle handle, int* width, int* height) {
-    return C(handle)->GetCanvasSize(width, height);
+    return Asked(handle)->GetCanvasSize(width, height);
 }
 
 // The three setters act on the registry's current canvas, whatever handle is passed.
@@ -147,7 +148,7 @@ KESTRUM_API int ZPD_RefreshFrameBuffer(CanvasHandle handle) {
 }
 
 KESTRUM_API int ZPD_GetPos(CanvasHandle handle, int* x, int* y, int* w, int* h) {
-    const ZP_RECT r = C(handle)->GetPos();
+    const ZP_RECT r = Asked(handle)->GetPos();
     if (x) *x = r.x;
     if (y) *y = r.y;
     if (w) *w = r.width;
@@ -160,9 +161,9 @@ KESTRUM_API int ZPD_MoivingToPos(CanvasHandle handle, ZP_RECT rect) {
     return ZPD_OK;
 }
 
-KESTRUM_API void ZPD_ConvertLogicalToView(CanvasHandle handle, qvpoint* p) { C(handle)->ConvertLogicalToView(p); }
+KESTRUM_API void ZPD_ConvertLogicalToView(CanvasHandle handle, qvpoint* p) { Asked(handle)->ConvertLogicalToView(p); }
 
-KESTRUM_API void ZPD_ConvertViewToLogical(CanvasHandle handle, qvpoint* p) { C(handle)->ConvertViewToLogical(p); }
+KESTRUM_API void ZPD_ConvertViewToLogical(CanvasHandle handle, qvpoint* p) { Asked(handle)->ConvertViewToLogical(p); }
 
 KESTRUM_API int ZPD_SetTransformContorllerPoints(CanvasHandle handle, bool show, qvpoint* a, qvpoint* b, int n) {
     return C(handle)->SetContorllerPoints(show, a, b, n);
@@ -186,7 +187,7 @@ KESTRUM_API void ZPD_SetBrushParam(CanvasHandle handle, void* brush, int setting
 }
 
 KESTRUM_API float ZPD_GetBrushParam(CanvasHandle handle, void* brush, int setting) {
-    return C(handle)->GetBrushParam(brush, setting);
+    return Asked(handle)->GetBrushParam(brush, setting);
 }
 
 // A refused stroke is refused whole: its points and its end do nothing. A stroke under way when
@@ -242,7 +243,7 @@ KESTRUM_API int ZPD_RecordEvent(CanvasHandle handle, myeventinfo* event) {
     return ZPD_OK;
 }
 
-KESTRUM_API int ZPD_GetChangeCount(CanvasHandle handle) { return C(handle)->GetChangeCount(); }
+KESTRUM_API int ZPD_GetChangeCount(CanvasHandle handle) { return Asked(handle)->GetChangeCount(); }
 
 // ---- layers --------------------------------------------------------------------------------
 
@@ -270,37 +271,37 @@ KESTRUM_API int ZPD_Layer_ChangeOrder(CanvasHandle handle, int layer, int order)
     return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_ChangeOrder(layer, order); });
 }
 
-KESTRUM_API int ZPD_Layer_GetActive(CanvasHandle handle) { return C(handle)->Layer_GetActive(); }
+KESTRUM_API int ZPD_Layer_GetActive(CanvasHandle handle) { return Asked(handle)->Layer_GetActive(); }
 
 KESTRUM_API int ZPD_Layer_SetActive(CanvasHandle handle, int layer) {
     return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_SetActive(layer); });
 }
 
-KESTRUM_API int ZPD_Layer_GetOrder(CanvasHandle handle, int layer) { return C(handle)->Layer_GetOrder(layer); }
+KESTRUM_API int ZPD_Layer_GetOrder(CanvasHandle handle, int layer) { return Asked(handle)->Layer_GetOrder(layer); }
 
 KESTRUM_API int ZPD_Layer_GetIDWithOrder(CanvasHandle handle, int order) {
-    return C(handle)->Layer_GetIDWithOrder(order);
+    return Asked(handle)->Layer_GetIDWithOrder(order);
 }
 
-KESTRUM_API int ZPD_Layer_GetType(CanvasHandle handle, int layer) { return C(handle)->Layer_GetType(layer); }
+KESTRUM_API int ZPD_Layer_GetType(CanvasHandle handle, int layer) { return Asked(handle)->Layer_GetType(layer); }
 
-KESTRUM_API int ZPD_Layer_GetCount(CanvasHandle handle) { return C(handle)->Layer_GetCountNoMask(); }
+KESTRUM_API int ZPD_Layer_GetCount(CanvasHandle handle) { return Asked(handle)->Layer_GetCountNoMask(); }
 
 KESTRUM_API int ZPD_Layer_SetVisible(CanvasHandle handle, int layer, bool visible) {
     return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_SetVisible(layer, visible); });
 }
 
-KESTRUM_API bool ZPD_Layer_IsVisible(CanvasHandle handle, int layer) { return C(handle)->Layer_IsVisible(layer); }
+KESTRUM_API bool ZPD_Layer_IsVisible(CanvasHandle handle, int layer) { return Asked(handle)->Layer_IsVisible(layer); }
 
 KESTRUM_API int ZPD_Layer_SetAlpha(CanvasHandle handle, int layer, int alpha, bool commit) {
     return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_SetAlpha(layer, alpha, commit); });
 }
 
 // A read: it leaves the painting status, the log and a redo branch alone.
-KESTRUM_API int ZPD_Layer_GetAlpha(CanvasHandle handle, int layer) { return C(handle)->Layer_GetAlpha(layer); }
+KESTRUM_API int ZPD_Layer_GetAlpha(CanvasHandle handle, int layer) { return Asked(handle)->Layer_GetAlpha(layer); }
 
 KESTRUM_API int ZPD_Layer_GetOffset(CanvasHandle handle, int layer, int* x, int* y) {
-    return C(handle)->Layer_GetOffset(layer, x, y);
+    return Asked(handle)->Layer_GetOffset(layer, x, y);
 }
 
 KESTRUM_API int ZPD_Layer_SetOffset(CanvasHandle handle, int layer, int x, int y) {
@@ -308,7 +309,7 @@ KESTRUM_API int ZPD_Layer_SetOffset(CanvasHandle handle, int layer, int x, int y
 }
 
 KESTRUM_API int ZPD_Layer_GetThumbSize(CanvasHandle handle, int layer, int* width, int* height) {
-    return C(handle)->Layer_GetThumbSize(layer, width, height);
+    return Asked(handle)->Layer_GetThumbSize(layer, width, height);
 }
 
 KESTRUM_API int ZPD_Layer_GetThumbData(CanvasHandle handle, int layer, unsigned char* rgba) {
@@ -324,7 +325,7 @@ KESTRUM_API int ZPD_EnableSeletionLayerOperation(CanvasHandle handle, bool on) {
 }
 
 // A read as well: no mask is made and no redo branch dropped.
-KESTRUM_API int ZPD_GetSelectionMaskID(CanvasHandle handle) { return C(handle)->Layer_GetSelectionMaskID(); }
+KESTRUM_API int ZPD_GetSelectionMaskID(CanvasHandle handle) { return Asked(handle)->Layer_GetSelectionMaskID(); }
 
 KESTRUM_API int ZPD_Layer_Combine(CanvasHandle handle, int a, int b, int c) {
     return Edit(handle, [&](CPaintCanvas* canvas) { return canvas->Layer_Combine(a, b, c); });

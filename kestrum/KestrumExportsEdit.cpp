@@ -9,6 +9,7 @@
 #include "kestrum/ExportSupport.h"
 #include "kestrum/TextLayer.h"
 
+using kestrum_exports::Asked;
 using kestrum_exports::C;
 using kestrum_exports::Edit;
 
@@ -33,7 +34,7 @@ KESTRUM_API int ZPD_SetBackground(CanvasHandle handle, const char* name, bool fr
 }
 
 KESTRUM_API int ZPD_GetBackground(CanvasHandle handle, char* dst) {
-    CopyBounded(C(handle)->getCurrentBackground(), dst, ZPD_BACKGROUND_NAME_MAX);
+    CopyBounded(Asked(handle)->getCurrentBackground(), dst, ZPD_BACKGROUND_NAME_MAX);
     return ZPD_OK;
 }
 
@@ -41,7 +42,7 @@ KESTRUM_API int ZPD_SetBackgroundRatio(CanvasHandle handle, float ratio, bool co
     return Edit(handle, [&](CPaintCanvas* c) { return c->SetBackgroundRatio(ratio, commit); });
 }
 
-KESTRUM_API float ZPD_GetBackgroundRatio(CanvasHandle handle) { return C(handle)->GetBackgroundRatio(); }
+KESTRUM_API float ZPD_GetBackgroundRatio(CanvasHandle handle) { return Asked(handle)->GetBackgroundRatio(); }
 
 // ---- previews and transforms ---------------------------------------------------------------
 
@@ -68,7 +69,7 @@ KESTRUM_API int ZPD_Layer_ApplyTransform(CanvasHandle handle, int layer, float a
 // ---- image filters -------------------------------------------------------------------------
 
 KESTRUM_API int ZPD_Layer_GetImageFiltersCount(CanvasHandle handle, int layer) {
-    return C(handle)->Layer_GetImageFiltersCount(layer);
+    return Asked(handle)->Layer_GetImageFiltersCount(layer);
 }
 
 KESTRUM_API int ZPD_Layer_AddImageFilter(CanvasHandle handle, int layer, const char* name) {
@@ -81,7 +82,7 @@ KESTRUM_API int ZPD_Layer_RemoveImageFilter(CanvasHandle handle, int layer, int 
 }
 
 KESTRUM_API int ZPD_Layer_GetFilterName(CanvasHandle handle, int layer, int index, char* dst) {
-    CopyBounded(C(handle)->Layer_GetFilterName(layer, index), dst, ZPD_FILTER_NAME_MAX);
+    CopyBounded(Asked(handle)->Layer_GetFilterName(layer, index), dst, ZPD_FILTER_NAME_MAX);
     return ZPD_OK;
 }
 
@@ -93,7 +94,7 @@ KESTRUM_API int ZPD_Layer_SetFilterParam(CanvasHandle handle, int layer, int ind
 }
 
 KESTRUM_API VARIABLE_VALUE ZPD_Layer_GetFilterParam(CanvasHandle handle, int layer, int index, int param) {
-    CPaintCanvas* canvas = C(handle);
+    CPaintCanvas* canvas = Asked(handle);
     if (param < 0 && canvas->GetLayerFromLayerID(layer) != nullptr) {
         VARIABLE_VALUE zero;
         std::memset(&zero, 0, sizeof(zero));
@@ -124,7 +125,7 @@ KESTRUM_API int ZPD_LayerText_SetShowBezier(CanvasHandle handle, int layer, bool
 KESTRUM_API int ZPD_LayerText_GetFont(CanvasHandle handle, int layer, char* dst, int* size, int* encoding) {
     std::string path;
     int s = 0, e = 0;
-    C(handle)->LayerText_GetFont(layer, path, s, e);
+    Asked(handle)->LayerText_GetFont(layer, path, s, e);
     CopyBounded(path, dst, ZPD_FONT_PATH_MAX);
     if (size != nullptr) *size = s;
     if (encoding != nullptr) *encoding = e;
@@ -132,13 +133,13 @@ KESTRUM_API int ZPD_LayerText_GetFont(CanvasHandle handle, int layer, char* dst,
 }
 
 KESTRUM_API int ZPD_LayerText_GetText(CanvasHandle handle, int layer, char* dst, int max) {
-    return CopyTextToBuffer(C(handle)->LayerText_GetText(layer), dst, max);
+    return CopyTextToBuffer(Asked(handle)->LayerText_GetText(layer), dst, max);
 }
 
 KESTRUM_API DRAWING_TEXT_FORMAT ZPD_LayerText_GetDrawingTextFormat(CanvasHandle handle, int layer) {
     DRAWING_TEXT_FORMAT out;
     std::memset(&out, 0, sizeof(out));
-    if (DRAWING_TEXT_FORMAT* format = C(handle)->LayerText_GetDrawingTextFormat(layer)) out = *format;
+    if (DRAWING_TEXT_FORMAT* format = Asked(handle)->LayerText_GetDrawingTextFormat(layer)) out = *format;
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include "kestrum/ExportSupport.h"
 
+using kestrum_exports::Asked;
 using kestrum_exports::C;
 using kestrum_exports::Edit;
 
@@ -20,11 +21,11 @@ KESTRUM_API int ZPD_LayerPaint_ImportImageData(CanvasHandle handle, int layer, c
 
 KESTRUM_API int ZPD_Layer_CopyToImageBuf(CanvasHandle handle, int layer, unsigned char* rgba, int* width, int* height) {
     // A read: the history stays as it is, redo branch included.
-    return C(handle)->Layer_CopyToImageBuf(layer, rgba, width, height);
+    return Asked(handle)->Layer_CopyToImageBuf(layer, rgba, width, height);
 }
 
 KESTRUM_API int ZPD_GetBoundRect(CanvasHandle handle, int layer, int* x, int* y, int* w, int* h) {
-    CPaintCanvas* canvas = C(handle);
+    CPaintCanvas* canvas = Asked(handle);
     const bool known = layer == -1 || canvas->GetLayerFromLayerID(layer) != nullptr;
     const ZP_RECT r = known ? canvas->GetBoundRect(layer) : ZP_RECT{0, 0, 0, 0};
     if (x) *x = r.x;
@@ -36,7 +37,7 @@ KESTRUM_API int ZPD_GetBoundRect(CanvasHandle handle, int layer, int* x, int* y,
 
 KESTRUM_API int ZPD_GetExprotImageCount(CanvasHandle handle, int* columns, int* rows, int tileWidth, int tileHeight) {
     int c = 0, r = 0;
-    const int result = C(handle)->GetExprotImageCount(c, r, tileWidth, tileHeight);
+    const int result = Asked(handle)->GetExprotImageCount(c, r, tileWidth, tileHeight);
     if (columns) *columns = c;
     if (rows) *rows = r;
     return result;

@@ -199,7 +199,8 @@ public:
     void Display2(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3);
     // What the canvas shows changes only through the host's calls into it and through a
     // running refresh, whose cells the display takes over frame by frame. The exports count
-    // the calls (NoteHostCall) and the display notes the count it showed.
+    // the calls that may change it (NoteHostCall; questions are not counted) and the display
+    // notes the count it showed.
     void NoteHostCall() { ++m_uHostCalls; }
     // Whether a stroke's points show its held tail (a playback canvas shows none).
     void ShowStrokeTails(bool show) { m_bShowsStrokeTail = show; }

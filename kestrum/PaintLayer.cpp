@@ -72,11 +72,18 @@ CPaintLayer::~CPaintLayer() {
 ZP_RECT CPaintLayer::GetBoundRect() {
     if (m_rectLimit.width != 0 && m_rectLimit.height != 0)
         return ZP_RECT{m_rectLimit.x + m_nOffsetX, m_rectLimit.y + m_nOffsetY, m_rectLimit.width, m_rectLimit.height};
-    int minX = 0, minY = 0, maxX = 0, maxY = 0;
-    // A layer without any stored version has no bound of its own.
-    if (m_pDatabase == nullptr || m_pDatabase->GetMaxStroke(m_nLayerID) < 0 ||
-        m_pDatabase->GetBoundRect(minX, minY, maxX, maxY, m_nLayerID, -1) != 0)
-        return ZP_RECT{m_nOffsetX, m_nOffsetY, CELL_SIZE, CELL_SIZE};
+    // The cells the layer has at the history point it shows: versions of strokes undone since
+    // are none of its pixels. A layer without any has no bound of its own.
+    STROKE_POSXY_MAP cells;
+    if (m_pDatabase != nullptr) m_pCellCache->GetMaxStrokesInfo(cells);
+    if (cells.empty()) return ZP_RECT{m_nOffsetX, m_nOffsetY, CELL_SIZE, CELL_SIZE};
+    int minX = cells.begin()->first.posX, minY = cells.begin()->first.posY, maxX = minX, maxY = minY;
+    for (const auto& e : cells) {
+        minX = std::min(minX, e.first.posX);
+        minY = std::min(minY, e.first.posY);
+        maxX = std::max(maxX, e.first.posX);
+        maxY = std::max(maxY, e.first.posY);
+    }
     return CellBoundToCanvas(minX, minY, maxX, maxY, m_nOffsetX, m_nOffsetY);
 }
 

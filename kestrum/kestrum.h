@@ -178,7 +178,8 @@ KESTRUM_API int ZPD_CanvasDisplayPrepare(CanvasHandle handle);
 KESTRUM_API void ZPD_CanvasDisplay(CanvasHandle handle, int x, int y, int w, int h);
 KESTRUM_API void ZPD_CanvasDisplay2(CanvasHandle handle, qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3);
 // Whether displaying the canvas now could draw other pixels than its last display drew: 1 after
-// any other call into the canvas since (each may change what it shows), while a refresh runs
+// any call into the canvas since that may change what it shows (a question, such as
+// ZPD_GetChangeCount, ZPD_GetStoreState or ZPD_Layer_GetActive, does not), while a refresh runs
 // (its cells come in frame by frame), and while the host is still to hear of a failed write;
 // otherwise 0. A host that draws only frames that differ asks it before it leaves one undrawn.
 KESTRUM_API int ZPD_CanvasDisplayChanged(CanvasHandle handle);

@@ -4,7 +4,8 @@
 // changes the layer on screen, a dragged parameter previews and is recorded once, "Null"
 // restores the layer; a colour picked for a filter that is gone is refused; the filter list's
 // pending close dies with the panel; every opacity goes through the layer position bar exactly,
-// and its slider shows the opacity where the value says, also after a drag and an undo.
+// and its slider shows the opacity where the value says, also after a drag and an undo; the
+// transform frame follows undo and redo of an applied rotation as the pixels do.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -563,6 +564,42 @@ TEST_F(Workspace, TheOpacitySliderShowsItsValueAtTheEndsTheMiddleAfterADragAndAf
     EXPECT_EQ(alpha, 255);
     EXPECT_FLOAT_EQ(slider->getValue(), 1);
     picture.expectShows(1);
+}
+
+TEST_F(Workspace, TheFrameFollowsUndoAndRedoOfAnAppliedRotationOfAPaintLayer) {
+    // the picture in the paint layer under the image layer, beside the image
+    gl([&] {
+        layer = ZPD_Layer_GetIDWithOrder(canvas, 0);
+        const std::vector<unsigned char> rgba = picture();
+        ASSERT_EQ(ZPD_Layer_SetActive(canvas, layer), 0);
+        ASSERT_EQ(ZPD_LayerPaint_ImportImageData(canvas, layer, rgba.data(), kW, kH, kX + 200, kY), 0);
+    });
+    const LayerPixels upright = pixels();
+    enterMode("notificationBarTransformAppear", "notificationStateTransformLayer");
+    ASSERT_TRUE(view->isTransformControllerShown());
+    // which handle a press at a canvas point takes: 0 and 4 are the frame's first and opposite corners
+    auto handleAt = [&](int x, int y) {
+        return view->Transform_WhichControlPointSelected(view->ConvertCanvasToPel2d(CCPoint(x, y)));
+    };
+    auto framed = [&](const LayerPixels& p) { return handleAt(p.x, p.y) == 0 && handleAt(p.x + p.w, p.y + p.h) == 4; };
+    ASSERT_TRUE(framed(upright));
+
+    TransformBar* bar = main->getTransformBar();
+    gl([&] { bar->editBoxTextChanged(bar->getAngleEditBox(), "30"); });
+    gl([&] { bar->applyTransform(nullptr, CCControlEventTouchUpInside); });
+    const LayerPixels turned = pixels();
+    ASSERT_FALSE(turned.w == upright.w && turned.h == upright.h);
+    EXPECT_TRUE(framed(turned));
+
+    undo();
+    EXPECT_TRUE(pixels() == upright);
+    EXPECT_TRUE(framed(upright)) << "the frame keeps the rotated outline after the undo";
+    gl([&] {
+        view->onRedo();
+        ZPD_WaitRefreshed2(canvas);
+    });
+    EXPECT_TRUE(pixels() == turned);
+    EXPECT_TRUE(framed(turned));
 }
 
 }  // namespace

@@ -103,8 +103,10 @@ protected:
 
     /// The left-button road into the engine: one touch at a time, its id the number of the
     /// press that began it. A press while a touch is down begins nothing (its drags and release
-    /// go on with the touch that is down); drags and releases without a touch are dropped.
-    /// True when the engine received the touch.
+    /// go on with the touch that is down); drags and releases without a touch are dropped. A
+    /// touch that is down when a modal window blocks the view's window is cancelled at its last
+    /// point: its release goes to the modal window and never comes here. True when the engine
+    /// received the touch.
     bool touchBegan(const CCPlatformEvent& event);
     bool touchMoved(const CCPlatformEvent& event);
     bool touchEnded(const CCPlatformEvent& event);
@@ -134,10 +136,16 @@ private:
         kTouchPhaseBegan,
         kTouchPhaseMoved,
         kTouchPhaseEnded,
+        kTouchPhaseCancelled,
     };
 
     // hands one touch at the event's point to the engine's GL view
     bool sendTouch(TouchPhase phase, const CCPlatformEvent& event, int64_t id);
+    // the touch that is down, if any, cancelled where it was last
+    void touchCancelled();
+    // the same while a modal window blocks the view's window, unless a touch is being handed to
+    // the engine (it is cancelled once that returns)
+    void cancelTouchIfBlocked();
     // a press, move or release of a mouse button or a pen, routed to its handler
     void pointerPressed(Qt::MouseButton button, CCPlatformEvent event);
     void pointerMoved(Qt::MouseButtons held, CCPlatformEvent event);
@@ -150,8 +158,11 @@ private:
     bool m_bFullScreen;
     bool m_bWasMaximized;
     bool m_bLocked;
-    int64_t m_nPressNumber;  // number of the last press
-    int64_t m_nTouchId;      // the touch that is down, or kNoTouch
+    int64_t m_nPressNumber;            // number of the last press
+    int64_t m_nTouchId;                // the touch that is down, or kNoTouch
+    CCPlatformEvent m_lastTouchEvent;  // the last event of the touch that is down
+    bool m_bWindowBlocked = false;     // a modal window blocks the view's window
+    bool m_bInTouchDispatch = false;   // a touch is being handed to the engine
 };
 
 NS_CC_END

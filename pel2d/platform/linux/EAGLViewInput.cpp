@@ -42,6 +42,9 @@ bool EAGLView::sendTouch(TouchPhase phase, const CCPlatformEvent& event, int64_t
     int ids[1] = {static_cast<int>(id & 0x7FFFFFFF)};
     float xs[1] = {at.x};
     float ys[1] = {at.y};
+    // what the engine does with the touch may open a modal window (an alert)
+    const bool nested = m_bInTouchDispatch;
+    m_bInTouchDispatch = true;
     switch (phase) {
     case kTouchPhaseBegan:
         glView->handleTouchesBegin(1, ids, xs, ys);
@@ -52,7 +55,11 @@ bool EAGLView::sendTouch(TouchPhase phase, const CCPlatformEvent& event, int64_t
     case kTouchPhaseEnded:
         glView->handleTouchesEnd(1, ids, xs, ys);
         break;
+    case kTouchPhaseCancelled:
+        glView->handleTouchesCancel(1, ids, xs, ys);
+        break;
     }
+    m_bInTouchDispatch = nested;
     return true;
 }
 
@@ -64,11 +71,19 @@ bool EAGLView::touchBegan(const CCPlatformEvent& event) {
         return false;
     }
     m_nTouchId = event.eventNumber;
+    m_lastTouchEvent = event;
+    cancelTouchIfBlocked();
     return true;
 }
 
 bool EAGLView::touchMoved(const CCPlatformEvent& event) {
-    return m_nTouchId != kNoTouch && sendTouch(kTouchPhaseMoved, event, m_nTouchId);
+    if (m_nTouchId == kNoTouch) {
+        return false;
+    }
+    m_lastTouchEvent = event;
+    const bool sent = sendTouch(kTouchPhaseMoved, event, m_nTouchId);
+    cancelTouchIfBlocked();
+    return sent;
 }
 
 bool EAGLView::touchEnded(const CCPlatformEvent& event) {
@@ -78,6 +93,22 @@ bool EAGLView::touchEnded(const CCPlatformEvent& event) {
     const int64_t id = m_nTouchId;
     m_nTouchId = kNoTouch;
     return sendTouch(kTouchPhaseEnded, event, id);
+}
+
+void EAGLView::cancelTouchIfBlocked() {
+    if (m_bWindowBlocked && !m_bInTouchDispatch) {
+        touchCancelled();
+    }
+}
+
+void EAGLView::touchCancelled() {
+    if (m_nTouchId == kNoTouch) {
+        return;
+    }
+    CCDisplayChanges::setNeedsDisplay();
+    const int64_t id = m_nTouchId;
+    m_nTouchId = kNoTouch;
+    sendTouch(kTouchPhaseCancelled, m_lastTouchEvent, id);
 }
 
 // handlers --------------------------------------------------------------------------------------
@@ -287,6 +318,14 @@ bool EAGLView::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::Expose && window() != nullptr &&
         watched == static_cast<QObject*>(window()->windowHandle())) {
         CCDisplayChanges::setNeedsDisplay();
+    }
+    // A modal window (an alert opened by a press, say) takes the mouse from the view's window:
+    // the release of a button held now goes to it, so the touch that is down is cancelled, once
+    // the engine is done with the touch event that opened the window.
+    if ((e->type() == QEvent::WindowBlocked || e->type() == QEvent::WindowUnblocked) && window() != nullptr &&
+        watched == static_cast<QObject*>(window()->windowHandle())) {
+        m_bWindowBlocked = e->type() == QEvent::WindowBlocked;
+        cancelTouchIfBlocked();
     }
     if (e->type() == QEvent::TabletEnterProximity || e->type() == QEvent::TabletLeaveProximity) {
         CCPlatformEvent event;
