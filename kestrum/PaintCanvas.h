@@ -397,6 +397,12 @@ protected:
     }
     // Whether a brush event would be recorded now or held until painting resumes.
     bool KeepsBrushEvents() const;
+    // A stroke under the current stroke number, whose events name the layer id: the layer's
+    // own begin (when a layer is given), class 10, and the refresh threads asked to stop.
+    void OpenStroke(CPaintLayer* layer, int id);
+    // Its end: the layer's end (when given), class 11, the next stroke number, painting; a
+    // refresh that was running is started again. The new stroke number when idle, else 0.
+    int CloseStroke(CPaintLayer* layer, int id);
     // ----
 
 private:
@@ -450,12 +456,6 @@ private:
     // The layer strokes paint into (the real active layer); null when that is a text layer.
     // A canvas without an active layer is a broken invariant.
     CPaintLayer* StrokeLayer();
-    // A stroke under the current stroke number, whose events name the layer id: the layer's
-    // own begin (when a layer is given), class 10, and the refresh threads asked to stop.
-    void OpenStroke(CPaintLayer* layer, int id);
-    // Its end: the layer's end (when given), class 11, the next stroke number, painting; a
-    // refresh that was running is started again. The new stroke number when idle, else 0.
-    int CloseStroke(CPaintLayer* layer, int id);
     // The layer's end of a stroke; an image layer then grows its limit rectangle over cells
     // painted outside it (class 42) and brings its picture up to date.
     void EndLayerStroke(CPaintLayer* layer);

@@ -1,8 +1,9 @@
 // Random histories, replayed: whatever mix of strokes, brush and colour changes, undos, redos,
-// layer commands, text changes and pastes a document was made with, its replay to the end shows
-// exactly the document's pixels, layer by layer, and editing from the end of the replay gives
-// back the same drawing.
+// layer commands, text changes, pastes and layer transforms a document was made with, its replay
+// to the end shows exactly the document's pixels, layer by layer, and editing from the end of the
+// replay gives back the same drawing.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -82,7 +83,13 @@ std::vector<LayerState> LayersOf(CanvasHandle h) {
     return out;
 }
 
-class ReplayTruthTest : public CanvasTest, public ::testing::WithParamInterface<unsigned> {
+// One random history: its seed, and whether transforms are among its steps.
+struct History {
+    unsigned seed;
+    bool transforms;
+};
+
+class ReplayTruthTest : public CanvasTest, public ::testing::WithParamInterface<History> {
 protected:
     void TearDown() override {
         if (pb != nullptr) ZPD_PB_Close_Database(pb);
@@ -90,9 +97,11 @@ protected:
         CanvasTest::TearDown();
     }
 
-    // One random history of at least `steps` steps on the open canvas.
-    void RandomHistory(unsigned seed, int steps) {
-        std::mt19937 random(seed);
+    // One random history of at least `steps` steps on the open canvas; with transforms, moves,
+    // rotations and scalings of a layer, each applied, or applied and undone, or applied, undone
+    // and redone, are among them.
+    void RandomHistory(History history, int steps) {
+        std::mt19937 random(history.seed);
         auto pick = [&](int n) { return int(random() % unsigned(n)); };
         auto real = [&](float lo, float hi) { return lo + (hi - lo) * float(random() % 1000) / 1000.0f; };
         const char* const kBrushes[] = {"brush_1.bru", "brush_3.bru", "brush_7.bru", "Deco_1.bru", "Deco_2.bru"};
@@ -108,10 +117,34 @@ protected:
         }
         auto anyLayer = [&] { return ZPD_Layer_GetIDWithOrder(handle, pick(ZPD_Layer_GetCount(handle))); };
         bool pasted = false;
-        for (int step = 0; step < steps || !pasted; ++step) {
-            const int what = step == steps / 2 && !pasted ? 99 : pick(100);
+        bool transformed = !history.transforms;
+        for (int step = 0; step < steps || !pasted || !transformed; ++step) {
+            const int what = step == steps / 2 && !pasted        ? 99
+                             : step == steps / 3 && !transformed ? 100
+                             : history.transforms                ? pick(115)
+                                                                 : pick(100);
             trail << what << " ";
-            if (what < 30) {
+            if (what >= 100) {
+                // The transform tool's apply: mostly on the active layer, as the host does, now
+                // and then on any layer (a text layer refuses it).
+                const int id = pick(4) == 0 ? anyLayer() : ZPD_Layer_GetActive(handle);
+                const float cx = float(pick(kSize)), cy = float(pick(kSize));
+                float a = 1, b = 0, c = 0, d = 1, tx = float(pick(121) - 60), ty = float(pick(121) - 60);
+                if (what % 3 == 1) {
+                    const float angle = real(-3.1f, 3.1f), cs = std::cos(angle), sn = std::sin(angle);
+                    a = cs, b = sn, c = -sn, d = cs;
+                    tx = cx - cs * cx + sn * cy, ty = cy - sn * cx - cs * cy;
+                } else if (what % 3 == 2) {
+                    a = real(0.4f, 1.8f), d = real(0.4f, 1.8f);
+                    tx = cx - a * cx, ty = cy - d * cy;
+                }
+                if (ZPD_Layer_ApplyTransform(handle, id, a, b, c, d, tx, ty) == 0) {
+                    transformed = true;
+                    const int back = pick(3);
+                    if (back > 0) ZPD_UndoStroke(handle);
+                    if (back > 1) ZPD_RedoStroke(handle);
+                }
+            } else if (what < 30) {
                 const int x0 = pick(kSize), y0 = pick(kSize);
                 Stroke(brush, colour, x0, y0, x0 + pick(120) - 60, y0 + pick(120) - 60, 4 + pick(6));
             } else if (what < 38) {
@@ -220,7 +253,11 @@ TEST_P(ReplayTruthTest, ReplayToTheEndAndEditingFromThereShowTheDocumentsPixels)
     EXPECT_TRUE(Shown() == shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ReplayTruthTest, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u),
-                         [](const ::testing::TestParamInfo<unsigned>& info) {
-                             return "Seed" + std::to_string(info.param);
+INSTANTIATE_TEST_SUITE_P(Seeds, ReplayTruthTest,
+                         ::testing::Values(History{1, false}, History{2, false}, History{3, false}, History{4, false},
+                                           History{5, false}, History{6, false}, History{1, true}, History{2, true},
+                                           History{3, true}, History{4, true}, History{5, true}, History{6, true}),
+                         [](const ::testing::TestParamInfo<History>& info) {
+                             return "Seed" + std::to_string(info.param.seed) +
+                                    (info.param.transforms ? "WithTransforms" : "");
                          });
