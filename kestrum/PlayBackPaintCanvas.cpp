@@ -140,6 +140,8 @@ int CPlayBackPaintCanvas::CopyRecordedCells(int id, int recordedStroke) {
     STROKE_CELLS_MAP cells;
     const bool read = m_pRecordedDatabase->GetStrokeInfo(recordedStroke, true, cells) == 0;
     int copied = 0;
+    // Drawn together: one cell at a time, each upload would wait for the draw before it.
+    CPaintLayer::CellDrawScope draws(*paint);
     for (auto& entry : cells) {
         unsigned char* cell = entry.second.get();
         if (read && cell != nullptr) {
