@@ -142,7 +142,8 @@ public:
     void UndoLayerMaking(int id, int previousActiveID);
 
     // ---- layer management ---------------------------------------------------------------------
-    // type 0-3; id -1 new id; stroke -1 newest; mode -1 new row, 1 undelete the row.
+    // type 0-3; id -1 new id; stroke -1 newest; mode -1 new row, 1 undelete the row, the layer
+    // back at order.
     int Layer_Add(int order, int type, int id, int stroke, int mode);
     int Layer_SetActive(int id);
     int Layer_SetVisible(int id, bool visible);
@@ -433,6 +434,9 @@ private:
     // The id of a new ordinary layer: id itself unless it is -1, else the largest ordinary id of
     // the document + 1 (deleted rows count); ZPD_ERR_NO_LAYER_ID when the document gives none.
     int NewLayerID(int id);
+    // Whether a layer of that order value, put among the ordinary layers, stands at that order
+    // (clamped to the layers there are) with no other layer of the same value.
+    bool OrderValueStandsAt(double value, int order);
     // The row of a new ordinary layer: active, alpha 255, no limit rectangle.
     static qv_layer_info NewLayerRow(int id, int type, double order, bool visible, int offsetX, int offsetY,
                                      int method);
