@@ -144,7 +144,8 @@ public:
     void UndoLayerMaking(int id, int previousActiveID);
 
     // ---- layer management ---------------------------------------------------------------------
-    // type 0-3; id -1 new id; stroke -1 newest; mode -1 new row, 1 undelete the row.
+    // type 0-3; id -1 new id; stroke -1 newest; mode -1 new row, 1 undelete the row, the layer
+    // back at order.
     int Layer_Add(int order, int type, int id, int stroke, int mode);
     int Layer_SetActive(int id);
     int Layer_SetVisible(int id, bool visible);
@@ -400,6 +401,12 @@ protected:
     }
     // Whether a brush event would be recorded now or held until painting resumes.
     bool KeepsBrushEvents() const;
+    // A stroke under the current stroke number, whose events name the layer id: the layer's
+    // own begin (when a layer is given), class 10, and the refresh threads asked to stop.
+    void OpenStroke(CPaintLayer* layer, int id);
+    // Its end: the layer's end (when given), class 11, the next stroke number, painting; a
+    // refresh that was running is started again. The new stroke number when idle, else 0.
+    int CloseStroke(CPaintLayer* layer, int id);
     // ----
 
 private:
@@ -430,6 +437,9 @@ private:
     // The id of a new ordinary layer: id itself unless it is -1, else the largest ordinary id of
     // the document + 1 (deleted rows count); ZPD_ERR_NO_LAYER_ID when the document gives none.
     int NewLayerID(int id);
+    // Whether a layer of that order value, put among the ordinary layers, stands at that order
+    // (clamped to the layers there are) with no other layer of the same value.
+    bool OrderValueStandsAt(double value, int order);
     // The row of a new ordinary layer: active, alpha 255, no limit rectangle.
     static qv_layer_info NewLayerRow(int id, int type, double order, bool visible, int offsetX, int offsetY,
                                      int method);
@@ -453,12 +463,6 @@ private:
     // The layer strokes paint into (the real active layer); null when that is a text layer.
     // A canvas without an active layer is a broken invariant.
     CPaintLayer* StrokeLayer();
-    // A stroke under the current stroke number, whose events name the layer id: the layer's
-    // own begin (when a layer is given), class 10, and the refresh threads asked to stop.
-    void OpenStroke(CPaintLayer* layer, int id);
-    // Its end: the layer's end (when given), class 11, the next stroke number, painting; a
-    // refresh that was running is started again. The new stroke number when idle, else 0.
-    int CloseStroke(CPaintLayer* layer, int id);
     // The layer's end of a stroke; an image layer then grows its limit rectangle over cells
     // painted outside it (class 42) and brings its picture up to date.
     void EndLayerStroke(CPaintLayer* layer);

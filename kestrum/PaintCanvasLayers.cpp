@@ -26,6 +26,13 @@ double CPaintCanvas::GetInsertValueForNewLayer(int order) {
     return m_vecLayers[n - 1]->GetOrderPara() + 1.0;
 }
 
+bool CPaintCanvas::OrderValueStandsAt(double value, int order) {
+    const int n = Layer_GetCountNoMask();
+    const int at = std::min(std::max(order, 0), n);
+    return (at == 0 || m_vecLayers[at - 1]->GetOrderPara() < value) &&
+           (at == n || value < m_vecLayers[at]->GetOrderPara());
+}
+
 int CPaintCanvas::Layer_Add(int order, int type, int id, int stroke, int mode) {
     if (type == SELECTION_LAYER) return Layer_CreateSelectionMask(stroke, id, mode);
     if (type < PAINT_LAYER || type > SELECTION_LAYER) return ZPD_ERR_NO_LAYER;
@@ -38,6 +45,11 @@ int CPaintCanvas::Layer_Add(int order, int type, int id, int stroke, int mode) {
         // The row comes back as it was stored; writing it below clears its deleted flag.
         if (m_pDatabase->GetLayerRow(id, row) != 0) return ZPD_ERR_NOTHING_TO_DO;  // nothing to bring back
         row.bDelete = 0;
+        // The layer goes back to the order it was deleted from (an undo) or added at (a redo):
+        // where it stood, and where a replay, which never sees it go, has it. Moves undone or
+        // redone since may have given the layers around it other values than they had beside
+        // it; its stored value then no longer lies between theirs, and it takes one that does.
+        if (!OrderValueStandsAt(row.dOrder, order)) row.dOrder = GetInsertValueForNewLayer(order);
     } else {
         row = NewLayerRow(id, type, GetInsertValueForNewLayer(order), true, 0, 0, 0);
     }

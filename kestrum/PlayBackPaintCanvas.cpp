@@ -4,8 +4,9 @@
 // so the scratch document ends up with its own cells and log under its own stroke numbers: a
 // document the host can open and go on editing at whatever point the replay stopped. Strokes
 // are painted again by the brush engine from their logged points (live), or copied whole from
-// the recorded document's cells (fast, used for seeking); imported pixels are always copied,
-// since their source is not in the log.
+// the recorded document's cells (fast, used for seeking); imported pixels, and the pixels of a
+// stroke that has no points (a transform), are always copied, since the log does not hold what
+// made them.
 #include "kestrum/PlayBackPaintCanvas.h"
 
 #include <cmath>
@@ -69,6 +70,7 @@ void CPlayBackPaintCanvas::StartOver(bool wipe) {
     std::memset(m_szReplayBrushName, 0, sizeof m_szReplayBrushName);
     for (float& s : m_fReplayBrushSettings) s = kSettingNotSet;
     m_bReplayStrokeOpen = false;
+    m_nReplayStrokeLayer = -1;
     DeleteLayerObjects();
     // What an earlier run left would show through the layers of the new one (a layer shows
     // its newest version at or below a stroke number) and would stay in the document the
@@ -138,6 +140,8 @@ int CPlayBackPaintCanvas::CopyRecordedCells(int id, int recordedStroke) {
     STROKE_CELLS_MAP cells;
     const bool read = m_pRecordedDatabase->GetStrokeInfo(recordedStroke, true, cells) == 0;
     int copied = 0;
+    // Drawn together: one cell at a time, each upload would wait for the draw before it.
+    CPaintLayer::CellDrawScope draws(*paint);
     for (auto& entry : cells) {
         unsigned char* cell = entry.second.get();
         if (read && cell != nullptr) {
@@ -150,6 +154,50 @@ int CPlayBackPaintCanvas::CopyRecordedCells(int id, int recordedStroke) {
     // Cells of a layer that the active texture does not show reach the display through a refresh.
     if (texture == nullptr && copied > 0) StartRefreshing(false);
     return copied;
+}
+
+int CPlayBackPaintCanvas::CopiedStrokeLayer(const myeventinfo& begin) {
+    // The stroke's own events decide, up to its end: a painted stroke has its first point right
+    // after its begin, so this costs one read for it.
+    const int newest = GetMaxEventIndex();
+    for (int index = begin.EventIndex + 1; index <= newest; ++index) {
+        myeventinfo ev;
+        if (m_pRecordedDatabase->GetNextEventInfo(&ev, index - 1, false) != index) continue;  // a gap
+        const int cls = ev.EventClass;
+        // Points are painted again, a clear cleared again, an import copies its own cells.
+        if (cls == StrokeToEvent::kClass || cls == LayerClearEvent::kClass || cls == LayerImportImageEvent::kClass)
+            return -1;
+        if (cls == EndOneStrokeEvent::kClass || cls == BeginOneStrokeEvent::kClass) break;
+    }
+    // The layer is the one the cells belong to: a document may name the active layer in the
+    // stroke's events while another layer was transformed. No cells: an empty stroke.
+    return m_pRecordedDatabase->GetStrokeLayerID(begin.StrokeID);
+}
+
+void CPlayBackPaintCanvas::BeginCopiedStroke(CPaintLayer* layer, int recordedStroke) {
+    const int id = layer->GetLayerID();
+    if (layer == GetRealActiveLayer()) {
+        BeginOneStroke();
+    } else {
+        // Its events name the layer, and its cells are written under this stroke number.
+        OpenStroke(layer, id);
+        m_nReplayStrokeLayer = id;
+    }
+    m_bReplayStrokeOpen = true;
+    CopyRecordedCells(id, recordedStroke);
+}
+
+void CPlayBackPaintCanvas::EndReplayStroke() {
+    if (m_bReplayStrokeOpen) {
+        if (m_nReplayStrokeLayer >= 0) {
+            int status = 0;
+            CloseStroke(PaintLayerOf(m_nReplayStrokeLayer, status), m_nReplayStrokeLayer);
+        } else if (GetRealActiveLayer() != nullptr) {
+            EndOneStroke();
+        }
+    }
+    m_bReplayStrokeOpen = false;
+    m_nReplayStrokeLayer = -1;
 }
 
 void CPlayBackPaintCanvas::FastStroke(const myeventinfo& ev) {
@@ -219,16 +267,22 @@ void CPlayBackPaintCanvas::Perform(const myeventinfo& ev, bool live) {
     case BeginOneStrokeEvent::kClass: {
         // Opened in both modes: the fast stroke copies its cells under this canvas's stroke
         // number, which the end event then moves on, as a painted stroke does.
+        EndReplayStroke();
+        int status = 0;
+        const int copied = CopiedStrokeLayer(ev);
+        CPaintLayer* layer = copied >= 0 ? PaintLayerOf(copied, status) : nullptr;
+        if (layer != nullptr) {
+            BeginCopiedStroke(layer, ev.StrokeID);
+            break;
+        }
         CVirtualLayer* real = GetRealActiveLayer();
         if (real == nullptr || real->IsTextLayer()) break;
-        if (m_bReplayStrokeOpen) EndOneStroke();
         BeginOneStroke();
         m_bReplayStrokeOpen = true;
         break;
     }
     case EndOneStrokeEvent::kClass:
-        if (m_bReplayStrokeOpen && GetRealActiveLayer() != nullptr) EndOneStroke();
-        m_bReplayStrokeOpen = false;
+        EndReplayStroke();
         Pump();
         break;
     case SetBackgroundEvent::kClass: {
@@ -419,8 +473,7 @@ int CPlayBackPaintCanvas::Edit(const char*, int* x, int* y, int* w, int* h, char
         for (int i = 0; i < 5; ++i) settings[i] = m_fReplayBrushSettings[i];
     // A replay stopped inside a stroke (after its begin, a point, a clear or an import) closes
     // that stroke in the scratch document.
-    if (m_bReplayStrokeOpen && GetRealActiveLayer() != nullptr) EndOneStroke();
-    m_bReplayStrokeOpen = false;
+    EndReplayStroke();
     if (GetActiveLayer() != nullptr) EnableSeletionLayerOperation(false);
     return 0;
 }

@@ -61,6 +61,14 @@ private:
     // Copies the recorded versions of layer id made exactly at recorded stroke into the layer
     // and the scratch document under the current stroke number; the number of cells copied.
     int CopyRecordedCells(int id, int recordedStroke);
+    // The layer of the recorded cells that a recorded stroke's pixels are copied from, when
+    // they do not come from what the replay performs inside it: a stroke without points, clear
+    // or import of its own (a transform) whose stroke number holds cells. -1 for any other.
+    int CopiedStrokeLayer(const myeventinfo& begin);
+    // Opens the replayed stroke on the layer with the recorded cells of the stroke copied in.
+    void BeginCopiedStroke(CPaintLayer* layer, int recordedStroke);
+    // Ends the replayed stroke that is open, on the layer it was opened on.
+    void EndReplayStroke();
     // Performs one recorded event on this canvas.
     void Perform(const myeventinfo& ev, bool live);
     void FastStroke(const myeventinfo& ev);
@@ -79,6 +87,9 @@ private:
     int m_nRecordedPosition = -1;
     // A replayed stroke has begun and not yet ended on this canvas.
     bool m_bReplayStrokeOpen = false;
+    // The layer that stroke was opened on when it is not the real active layer (a copied
+    // stroke of another layer, whose events name it); -1 otherwise.
+    int m_nReplayStrokeLayer = -1;
     // Inside PlayBackSeekTo the view stays until the seek ends, when it follows the last stroke
     // passed (m_nSeekLastStroke): moving it for every stroke would refresh the canvas each time.
     bool m_bSeeking = false;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -355,6 +356,132 @@ TEST_F(PlaybackTest, SeekingForwardAndBackShowsTheOriginalAtThatPoint) {
     // Live steps go on from where the seek stopped.
     ASSERT_TRUE(PlayTo(points[2].eventIndex));
     EXPECT_TRUE(ShownPB() == points[2].shown);
+}
+
+// Layer transforms: their pixels are not made by points, yet the replay shows each one where the
+// original did, live and when seeking, and a document edited from a point after one has it and
+// undoes it.
+TEST_F(PlaybackTest, TransformsReplayAtEveryPointAndADocumentEditedAfterOneHasThem) {
+    void* b = Brush();
+    std::vector<unsigned char> picture(48 * 40 * 4);
+    for (size_t i = 0; i < picture.size(); i += 4) {
+        picture[i] = (unsigned char)(i / 5);
+        picture[i + 1] = 90;
+        picture[i + 2] = (unsigned char)(255 - i / 9);
+        picture[i + 3] = 255;
+    }
+    // Rotation by angle about (cx, cy), scaled by s.
+    auto turn = [this](int id, float angle, float s, float cx, float cy) {
+        const float cs = s * std::cos(angle), sn = s * std::sin(angle);
+        return ZPD_Layer_ApplyTransform(handle, id, cs, sn, -sn, cs, cx - cs * cx + sn * cy, cy - sn * cx - cs * cy);
+    };
+    auto move = [this](int id, float dx, float dy) { return ZPD_Layer_ApplyTransform(handle, id, 1, 0, 0, 1, dx, dy); };
+    int image = -1;
+    Record({
+        [=] { Stroke(b, 0x0000FF, 20, 20, 200, 60); },
+        [=] { ASSERT_EQ(move(1, 37, 21), 0); },
+        [=] {
+            ZPD_Layer_Add(handle, 1);
+            Stroke(b, 0x00FF00, 30, 200, 220, 120);
+        },
+        [=] { ASSERT_EQ(turn(2, 0.6f, 1.0f, 128, 128), 0); },
+        // Applied, undone and redone.
+        [=] {
+            ASSERT_EQ(turn(2, 0.0f, 1.4f, 100, 150), 0);
+            ASSERT_EQ(ZPD_UndoStroke(handle), 0);
+            ASSERT_EQ(ZPD_RedoStroke(handle), 0);
+        },
+        // A layer beside the active one, then one while the selection mask takes the strokes.
+        [=] {
+            ZPD_Layer_SetActive(handle, 1);
+            ASSERT_EQ(turn(2, -0.3f, 0.8f, 128, 128), 0);
+        },
+        [=] {
+            ZPD_EnableSeletionLayerOperation(handle, true);
+            ASSERT_EQ(move(1, -15, 40), 0);
+            ZPD_EnableSeletionLayerOperation(handle, false);
+        },
+        [&] {
+            image = ZPD_Layer_Add_ImageData(handle, 2, picture.data(), 48, 40, 100, 100) == 0
+                        ? ZPD_Layer_GetActive(handle)
+                        : -1;
+        },
+        [&] { ASSERT_EQ(turn(image, 0.4f, 1.3f, 124, 120), 0); },
+        [&] { ASSERT_EQ(move(image, 64, -30), 0); },
+        // A moved layer keeps its offset through the transform.
+        [=] {
+            ZPD_Layer_SetOffset(handle, 1, 12, -7);
+            ASSERT_EQ(move(1, -20, 30), 0);
+        },
+        // Undone, then cut by the next stroke.
+        [=] {
+            ASSERT_EQ(move(2, 50, 50), 0);
+            ASSERT_EQ(ZPD_UndoStroke(handle), 0);
+            Stroke(b, 0xFF00FF, 60, 10, 60, 240);
+        },
+    });
+    ASSERT_GT(image, 0);
+    Close();
+
+    OpenPlayback();
+    for (size_t i = 1; i < points.size(); ++i) {
+        ASSERT_TRUE(PlayTo(points[i].eventIndex)) << "point " << i;
+        EXPECT_TRUE(ShownPB() == points[i].shown) << "point " << i;
+    }
+    PlayToEnd();
+    ExpectSameCellsAsRecorded();
+    for (size_t i : {size_t(7), size_t(2), size_t(10), size_t(5)}) {
+        ASSERT_EQ(ZPD_PB_PlayBackSeekTo(pb, points[i].eventIndex), points[i].eventIndex) << i;
+        EXPECT_TRUE(ShownPB() == points[i].shown) << "sought to point " << i;
+    }
+    ClosePlayback();
+
+    // Edited from right after the transform of the layer beside the active one, which undo then
+    // takes back.
+    const size_t at = 6;
+    std::filesystem::remove(scratch);
+    OpenPlayback();
+    ASSERT_TRUE(PlayTo(points[at].eventIndex));
+    ZPD_PB_EnterEdit(pb, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ClosePlayback();
+    path = scratch;
+    Open();
+    EXPECT_TRUE(Shown() == points[at].shown);
+    ASSERT_EQ(ZPD_UndoStroke(handle), 0);
+    EXPECT_TRUE(Shown() == points[at - 1].shown);
+}
+
+// A document whose transform's stroke events name the active layer while another layer's cells
+// were transformed: the cells go to the layer they belong to.
+TEST_F(PlaybackTest, ATransformNamingTheActiveLayerIsReplayedIntoTheLayerItsCellsBelongTo) {
+    void* b = Brush();
+    Stroke(b, 0x0000FF, 20, 20, 200, 60);
+    ZPD_Layer_Add(handle, 1);
+    Stroke(b, 0x00FF00, 30, 200, 220, 120);
+    ASSERT_EQ(ZPD_Layer_ApplyTransform(handle, 1, 1, 0, 0, 1, 30, 40), 0);
+    ASSERT_TRUE(PumpUntilIdle());
+    const std::vector<unsigned char> shown = Shown();
+    std::vector<myeventinfo> events = Events();
+    Close();
+    {
+        CDatabase db(path.c_str(), 8000);
+        ASSERT_TRUE(db.IsOpen());
+        // The transform is the last stroke.
+        const int transform = events.back().StrokeID;
+        int renamed = 0;
+        for (myeventinfo& ev : events)
+            if ((ev.EventClass == 10 || ev.EventClass == 11) && ev.StrokeID == transform) {
+                ASSERT_EQ(ev.Para1, 1.0f);
+                ev.Para1 = 2.0f;
+                db.SaveEventInfo(&ev);
+                ++renamed;
+            }
+        ASSERT_EQ(renamed, 2);
+    }
+    OpenPlayback();
+    PlayToEnd();
+    EXPECT_TRUE(ShownPB() == shown);
+    ExpectSameCellsAsRecorded();
 }
 
 TEST_F(PlaybackTest, PluginEventsAreReplayedByTheModuleRegisteredOnThePlaybackCanvas) {

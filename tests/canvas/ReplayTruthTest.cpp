@@ -1,9 +1,12 @@
-// Random histories, replayed: whatever mix of strokes, brush and colour changes, undos, redos,
-// layer commands, text changes and pastes a document was made with, its replay to the end shows
-// exactly the document's pixels, layer by layer, and editing from the end of the replay gives
-// back the same drawing.
+// Histories, replayed: whatever mix of strokes, brush and colour changes, undos, redos, layer
+// commands, text changes, pastes and layer transforms a document was made with, its replay to the
+// end shows exactly the document's pixels, layer by layer, and editing from the end of the replay
+// gives back the same drawing. Random histories, and layer histories written out whose undos and
+// redos give layers new order values.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -82,7 +85,14 @@ std::vector<LayerState> LayersOf(CanvasHandle h) {
     return out;
 }
 
-class ReplayTruthTest : public CanvasTest, public ::testing::WithParamInterface<unsigned> {
+// One random history: its seed, and whether transforms are among its steps.
+struct History {
+    unsigned seed;
+    bool transforms;
+};
+
+// A canvas test that replays the documents it makes.
+class ReplayTest : public CanvasTest {
 protected:
     void TearDown() override {
         if (pb != nullptr) ZPD_PB_Close_Database(pb);
@@ -90,9 +100,51 @@ protected:
         CanvasTest::TearDown();
     }
 
-    // One random history of at least `steps` steps on the open canvas.
-    void RandomHistory(unsigned seed, int steps) {
-        std::mt19937 random(seed);
+    // Replays the document at `recorded` live, onto a new scratch document of that name, up to the
+    // event index `until` (to its end by default).
+    void Replay(const std::string& recorded, const std::string& name = "scratch.qvdb",
+                int until = std::numeric_limits<int>::max()) {
+        if (pb != nullptr) ZPD_PB_Close_Database(pb);
+        scratch = dir.file(name);
+        pb = ZPD_PB_OpenDatabaseAndTable2(scratch.c_str(), recorded.c_str(), HostCallback, ZP_RECT{0, 0, kSize, kSize});
+        ASSERT_NE(pb, nullptr);
+        int steps = 0;
+        for (int cursor = 0; cursor < until && (cursor = ZPD_PB_PlayBackNextEvent(pb, true)) >= 0;)
+            ASSERT_LT(++steps, 1000000);
+    }
+    // Enters edit on the replay where it stands and opens the scratch document as the canvas.
+    void EditFromReplay() {
+        ASSERT_EQ(ZPD_PB_EnterEdit(pb, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), pb);
+        ZPD_PB_Close_Database(pb);
+        pb = nullptr;
+        Close();
+        path = scratch;
+        Open();
+    }
+    std::vector<unsigned char> ShownPB() {
+        float mvp[16];
+        cMat4OrthographicProjection(mvp, 0, float(kSize), 0, float(kSize), -1, 1);
+        CPaintCanvas* player = static_cast<CPaintCanvas*>(pb->canvas);
+        ZPD_StartRefreshing(pb);
+        for (int frame = 0; frame < 100000 && player->GetRefreshStatus() != REFRESH_STATUS_IDLE; ++frame) {
+            for (int kind = 0; kind < 3; ++kind) ZPD_Set_GLShaderMatrix(pb, kind, mvp);
+            ZPD_Set_ViewWindowSize(pb, kSize, kSize);
+            ZPD_CanvasDisplayPrepare(pb);
+        }
+        return Pixels(player->GetCompositeTexture());
+    }
+
+    std::string scratch;
+    CanvasHandle pb = nullptr;
+};
+
+class ReplayTruthTest : public ReplayTest, public ::testing::WithParamInterface<History> {
+protected:
+    // One random history of at least `steps` steps on the open canvas; with transforms, moves,
+    // rotations and scalings of a layer, each applied, or applied and undone, or applied, undone
+    // and redone, are among them.
+    void RandomHistory(History history, int steps) {
+        std::mt19937 random(history.seed);
         auto pick = [&](int n) { return int(random() % unsigned(n)); };
         auto real = [&](float lo, float hi) { return lo + (hi - lo) * float(random() % 1000) / 1000.0f; };
         const char* const kBrushes[] = {"brush_1.bru", "brush_3.bru", "brush_7.bru", "Deco_1.bru", "Deco_2.bru"};
@@ -108,10 +160,34 @@ protected:
         }
         auto anyLayer = [&] { return ZPD_Layer_GetIDWithOrder(handle, pick(ZPD_Layer_GetCount(handle))); };
         bool pasted = false;
-        for (int step = 0; step < steps || !pasted; ++step) {
-            const int what = step == steps / 2 && !pasted ? 99 : pick(100);
+        bool transformed = !history.transforms;
+        for (int step = 0; step < steps || !pasted || !transformed; ++step) {
+            const int what = step == steps / 2 && !pasted        ? 99
+                             : step == steps / 3 && !transformed ? 100
+                             : history.transforms                ? pick(115)
+                                                                 : pick(100);
             trail << what << " ";
-            if (what < 30) {
+            if (what >= 100) {
+                // The transform tool's apply: mostly on the active layer, as the host does, now
+                // and then on any layer (a text layer refuses it).
+                const int id = pick(4) == 0 ? anyLayer() : ZPD_Layer_GetActive(handle);
+                const float cx = float(pick(kSize)), cy = float(pick(kSize));
+                float a = 1, b = 0, c = 0, d = 1, tx = float(pick(121) - 60), ty = float(pick(121) - 60);
+                if (what % 3 == 1) {
+                    const float angle = real(-3.1f, 3.1f), cs = std::cos(angle), sn = std::sin(angle);
+                    a = cs, b = sn, c = -sn, d = cs;
+                    tx = cx - cs * cx + sn * cy, ty = cy - sn * cx - cs * cy;
+                } else if (what % 3 == 2) {
+                    a = real(0.4f, 1.8f), d = real(0.4f, 1.8f);
+                    tx = cx - a * cx, ty = cy - d * cy;
+                }
+                if (ZPD_Layer_ApplyTransform(handle, id, a, b, c, d, tx, ty) == 0) {
+                    transformed = true;
+                    const int back = pick(3);
+                    if (back > 0) ZPD_UndoStroke(handle);
+                    if (back > 1) ZPD_RedoStroke(handle);
+                }
+            } else if (what < 30) {
                 const int x0 = pick(kSize), y0 = pick(kSize);
                 Stroke(brush, colour, x0, y0, x0 + pick(120) - 60, y0 + pick(120) - 60, 4 + pick(6));
             } else if (what < 38) {
@@ -169,30 +245,7 @@ protected:
         }
     }
 
-    // Replays the document at `recorded` live to its end.
-    void ReplayToEnd(const std::string& recorded) {
-        scratch = dir.file("scratch.qvdb");
-        pb = ZPD_PB_OpenDatabaseAndTable2(scratch.c_str(), recorded.c_str(), HostCallback, ZP_RECT{0, 0, kSize, kSize});
-        ASSERT_NE(pb, nullptr);
-        int steps = 0;
-        while (ZPD_PB_PlayBackNextEvent(pb, true) >= 0) ASSERT_LT(++steps, 1000000);
-    }
-    std::vector<unsigned char> ShownPB() {
-        float mvp[16];
-        cMat4OrthographicProjection(mvp, 0, float(kSize), 0, float(kSize), -1, 1);
-        CPaintCanvas* player = static_cast<CPaintCanvas*>(pb->canvas);
-        ZPD_StartRefreshing(pb);
-        for (int frame = 0; frame < 100000 && player->GetRefreshStatus() != REFRESH_STATUS_IDLE; ++frame) {
-            for (int kind = 0; kind < 3; ++kind) ZPD_Set_GLShaderMatrix(pb, kind, mvp);
-            ZPD_Set_ViewWindowSize(pb, kSize, kSize);
-            ZPD_CanvasDisplayPrepare(pb);
-        }
-        return Pixels(player->GetCompositeTexture());
-    }
-
     std::ostringstream trail;
-    std::string scratch;
-    CanvasHandle pb = nullptr;
 };
 
 }  // namespace
@@ -207,20 +260,128 @@ TEST_P(ReplayTruthTest, ReplayToTheEndAndEditingFromThereShowTheDocumentsPixels)
     ASSERT_EQ(ZPD_SaveCopyTo(handle, recorded.c_str()), ZPD_COPY_OK);
     Close();
 
-    ReplayToEnd(recorded);
+    Replay(recorded);
     EXPECT_EQ(LayersOf(pb), drawn);
     EXPECT_TRUE(ShownPB() == shown);
 
-    ASSERT_EQ(ZPD_PB_EnterEdit(pb, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), pb);
-    ZPD_PB_Close_Database(pb);
-    pb = nullptr;
-    path = scratch;
-    Open();
+    EditFromReplay();
     EXPECT_EQ(LayersOf(handle), drawn);
     EXPECT_TRUE(Shown() == shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ReplayTruthTest, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u),
-                         [](const ::testing::TestParamInfo<unsigned>& info) {
-                             return "Seed" + std::to_string(info.param);
+INSTANTIATE_TEST_SUITE_P(Seeds, ReplayTruthTest,
+                         ::testing::Values(History{1, false}, History{2, false}, History{3, false}, History{4, false},
+                                           History{5, false}, History{6, false}, History{12, false},
+                                           History{204, false}, History{1, true}, History{2, true}, History{3, true},
+                                           History{4, true}, History{5, true}, History{6, true}),
+                         [](const ::testing::TestParamInfo<History>& info) {
+                             return "Seed" + std::to_string(info.param.seed) +
+                                    (info.param.transforms ? "WithTransforms" : "");
                          });
+
+namespace {
+
+// One step of a layer history written out; the first layer is 1, and each added layer takes the
+// next id.
+struct LayerStep {
+    enum Kind { kAdd, kDelete, kMove, kUndo, kRedo } kind;
+    int id = 0, order = 0;  // kAdd: order; kDelete: id; kMove: id and order
+};
+LayerStep Add(int order) { return {LayerStep::kAdd, 0, order}; }
+LayerStep Delete(int id) { return {LayerStep::kDelete, id, 0}; }
+LayerStep Move(int id, int order) { return {LayerStep::kMove, id, order}; }
+const LayerStep kUndo{LayerStep::kUndo}, kRedo{LayerStep::kRedo};
+
+// Steps that leave a layer brought back by an undo or a redo, then an edit that adds a layer right
+// below it, and the layers bottom to top the painter had before and after that edit.
+struct LayerHistory {
+    const char* name;
+    std::vector<LayerStep> steps;
+    int layer;  // the one brought back
+    std::vector<int> broughtBack, edited;
+};
+
+class LayerOrderReplayTest : public ReplayTest, public ::testing::WithParamInterface<LayerHistory> {
+protected:
+    void Perform(const LayerStep& step) {
+        switch (step.kind) {
+        case LayerStep::kAdd:
+            ASSERT_GT(ZPD_Layer_Add(handle, step.order), 0);
+            break;
+        case LayerStep::kDelete:
+            ASSERT_EQ(ZPD_Layer_Delete(handle, step.id, false), 0);
+            break;
+        case LayerStep::kMove:
+            ASSERT_EQ(ZPD_Layer_ChangeOrder(handle, step.id, step.order), 0);
+            break;
+        case LayerStep::kUndo:
+            ASSERT_EQ(ZPD_UndoStroke(handle), 0);
+            break;
+        case LayerStep::kRedo:
+            ASSERT_EQ(ZPD_RedoStroke(handle), 0);
+            break;
+        }
+        ASSERT_TRUE(PumpUntilIdle());
+    }
+    static std::vector<int> Ids(const std::vector<LayerState>& layers) {
+        std::vector<int> out;
+        for (const LayerState& s : layers) out.push_back(s.id);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_P(LayerOrderReplayTest, ALayerBroughtBackStandsWhereItStoodAsDrawnReopenedReplayedAndEdited) {
+    const LayerHistory& history = GetParam();
+    for (const LayerStep& step : history.steps) ASSERT_NO_FATAL_FAILURE(Perform(step));
+    const std::vector<LayerState> broughtBack = LayersOf(handle);
+    EXPECT_EQ(Ids(broughtBack), history.broughtBack);
+    // Where the history was left after the undos and redos; the edit cuts what was undone.
+    const int left = canvas()->GetEventIndex();
+    ASSERT_NO_FATAL_FAILURE(Perform(Add(ZPD_Layer_GetOrder(handle, history.layer))));
+    const std::vector<LayerState> edited = LayersOf(handle);
+    EXPECT_EQ(Ids(edited), history.edited);
+    const std::string recorded = dir.file("recorded.qvdb");
+    ASSERT_EQ(ZPD_SaveCopyTo(handle, recorded.c_str()), ZPD_COPY_OK);
+
+    Reopen();
+    EXPECT_EQ(LayersOf(handle), edited);
+    Close();
+
+    Replay(recorded);
+    EXPECT_EQ(LayersOf(pb), edited);
+    // Stopped where the history was left, the replay and the document edited from it show the
+    // layers as the painter had them there.
+    Replay(recorded, "stopped.qvdb", left);
+    EXPECT_EQ(LayersOf(pb), broughtBack);
+    EditFromReplay();
+    EXPECT_EQ(LayersOf(handle), broughtBack);
+}
+
+// In each, the moves undone or redone between give the layers around the one brought back order
+// values that differ from those it was deleted or added among.
+INSTANTIATE_TEST_SUITE_P(
+    Histories, LayerOrderReplayTest,
+    ::testing::Values(
+        // The layer that was below the deleted top one, moved away and back, has a value above the
+        // deleted one's.
+        LayerHistory{"DeletionUndonePastAMovedLayer",
+                     {Add(1), Add(1), Add(2), Delete(2), Move(4, 0), kUndo, kUndo},
+                     2,
+                     {1, 3, 4, 2},
+                     {1, 3, 4, 5, 2}},
+        // The layer that was above the deleted one, moved away and back, has the deleted one's value.
+        LayerHistory{"DeletionUndoneBesideALayerOfItsValue",
+                     {Add(1), Add(1), Add(2), Delete(3), Move(4, 2), kUndo, kUndo},
+                     3,
+                     {1, 3, 4, 2},
+                     {1, 5, 3, 4, 2}},
+        // Redone after the top layer was moved away and back, the move made before the addition
+        // gives the layer that was below the added one a value above the added one's.
+        LayerHistory{"AdditionRedonePastAMovedLayer",
+                     {Add(1), Add(2), Move(3, 1), Add(2), Move(2, 0), kUndo, kUndo, kUndo, kRedo, kRedo},
+                     4,
+                     {1, 3, 4, 2},
+                     {1, 3, 5, 4, 2}}),
+    [](const ::testing::TestParamInfo<LayerHistory>& info) { return std::string(info.param.name); });
