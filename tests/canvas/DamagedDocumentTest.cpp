@@ -143,7 +143,7 @@ TEST_F(DamagedDocumentTest, StoredNumbersBeyondTheCanvasAreHeldToIt) {
         RawDb raw(path);
         // A cell far beyond any canvas, and offsets and a limit rectangle at the ends of int.
         ASSERT_TRUE(
-            raw.exec("INSERT INTO StrokesDataInfo SELECT StrokeID + 100, 40000000, -40000000, layerID, "
+            raw.exec("INSERT INTO StrokesDataInfo SELECT StrokeID, 40000000, -40000000, layerID, "
                      "getData FROM StrokesDataInfo WHERE layerID = 1 LIMIT 1"));
         ASSERT_TRUE(raw.exec("UPDATE Layer SET nOffsetX = 2147483647, nOffsetY = -2147483648 WHERE layerID = 2"));
     }
@@ -162,10 +162,12 @@ TEST_F(DamagedDocumentTest, StoredNumbersBeyondTheCanvasAreHeldToIt) {
         EXPECT_GE(w, 0) << layer;
         EXPECT_GE(h, 0) << layer;
     }
-    // Exports over such a drawing are refused; nothing overflows on the way.
+    // Exports over such a drawing take what lies in the canvas; nothing overflows on the way.
     std::vector<unsigned char> out(size_t(kSize) * kSize * 4);
     w = h = kSize;
-    EXPECT_EQ(ZPD_ExportAllToImageBuf(handle, out.data(), &w, &h), -1);
+    EXPECT_EQ(ZPD_ExportAllToImageBuf(handle, out.data(), &w, &h), 0);
+    EXPECT_LE(w, kSize);
+    EXPECT_LE(h, kSize);
     int columns = 0, rows = 0;
     ZPD_GetExprotImageCount(handle, &columns, &rows, 1024, 1024);
     // Offsets set through the interface are held to the canvas as well.
