@@ -7,7 +7,8 @@
 // entry never hides the rest of the list nor reaches the code that sizes buffers or looks images
 // up by it. A list is read only from a regular file (never a FIFO, a device or a folder, which
 // could stall or swamp the start), and only up to its first kMaxEntries entries and kMaxFileBytes
-// bytes. Whatever is skipped or left unread is said in one line on standard error per file.
+// bytes. Whatever is skipped or left unread is said in one line on standard error per file; a
+// list written back keeps what was left unread as it stood.
 #ifndef PELORIN_CLASSES_NAMELIST_H
 #define PELORIN_CLASSES_NAMELIST_H
 
@@ -40,9 +41,12 @@ using Check = std::function<const char*(const std::string& name)>;
 /// bounds above. The words refused are appended to `refused` when given, so that a list written
 /// back loses none of them.
 std::vector<std::string> read(const std::string& path, const Check& check, std::vector<std::string>* refused = nullptr);
-/// Writes the names, one a line, into a temporary file beside path that is synced and renamed
-/// over it: the file is either the old list or the whole new one. False (with a line on standard
-/// error) when the list could not be written; the old file is then untouched.
+/// Writes the list back: the names, one a line, in place of what read() takes from the file at
+/// path, followed byte for byte by what it leaves unread (the entries past kMaxEntries, or past
+/// kMaxFileBytes), so that nothing beyond the bounds is lost. Written into a temporary file
+/// beside path that is synced and renamed over it: the file is either the old list or the whole
+/// new one. False (with a line on standard error) when the list could not be written, or the
+/// unread rest of a list that is there could not be read; the old file is then untouched.
 bool write(const std::string& path, const std::vector<std::string>& names);
 
 /// The full path of a resource of the application, or "" when it has none of that name.

@@ -4,15 +4,20 @@
 // With PELORIN_QUIT_AFTER_FIRST_FRAME set, the program prints "Pelorin: first frame" on standard
 // output as soon as the window shows the workspace with its working document open, and quits;
 // the start-up benchmark measures with it.
+//
+// Without a display the program says that it needs one and how to start it headless, and exits
+// with status 1 (DisplayCheck.h).
 #include <QApplication>
 #include <QMessageBox>
 #include <QSurfaceFormat>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "AppController.h"
 #include "CIEAGLView.h"
+#include "DisplayCheck.h"
 #include "DrawView.h"
 #include "EAGLView.h"
 #include "MainView.h"
@@ -41,11 +46,15 @@ void quitAfterFirstFrame(AppController& controller) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // without a display, Qt's platform set-up would abort: say so and end first
+    DisplayCheck::exitWithoutDisplay(argc, argv);
     QSurfaceFormat::setDefaultFormat(pel2d::EAGLView::engineSurfaceFormat());
     // every pointer move and pen sample reaches the engine
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, false);
+    auto platformSetUp = std::make_unique<DisplayCheck::PlatformSetUpGuard>();
     QApplication app(argc, argv);
+    platformSetUp.reset();
     QCoreApplication::setApplicationName("Pelorin");
     QGuiApplication::setDesktopFileName("pelorin");
 

@@ -31,6 +31,7 @@
 #include "actions/CCActionTransform.h"
 #include "cocoa/CCInteger.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
+#include "sprite_nodes/CCSprite.h"
 #include "support/CCNotificationCenter.h"
 
 using pel2d::CCDirector;
@@ -195,21 +196,29 @@ TEST_F(FramesOnDemand, TheCaretBlinksOnScreen) {
     // shown, hidden and shown again by its blink, each time on screen
     int changes = 0;
     QImage last = harness.grab();
-    QElapsedTimer clock;
-    clock.start();
-    while (changes < 3 && clock.elapsed() < 5000) {
-        QTest::qWait(20);
+    harness.waitUntil([&] {
         const QImage now = harness.grab();
         if (differingPixels(now, last) != 0) {
             ++changes;
             last = now;
         }
-    }
+        return changes >= 3;
+    });
     EXPECT_GE(changes, 3);
-    // between two blinks nothing is drawn
+    // between two blinks nothing is drawn: no frame while the caret stays as it is, and one frame
+    // for the next blink (a blink changes the caret and draws in the same frame)
+    pel2d::CCSprite* caret = main->getFocusSprite();
+    ASSERT_NE(caret, nullptr);
+    const bool shown = caret->isVisible();
     const unsigned long long drawnBefore = drawn();
-    QTest::qWait(150);
-    EXPECT_LE(drawn() - drawnBefore, 1u);
+    unsigned long long drawnUnchanged = 0;
+    EXPECT_TRUE(harness.waitUntil([&] {
+        if (caret->isVisible() != shown) return true;
+        drawnUnchanged = drawn() - drawnBefore;
+        return false;
+    })) << "the caret blinks no more";
+    EXPECT_EQ(drawnUnchanged, 0u);
+    EXPECT_EQ(drawn() - drawnBefore, 1u);
     gl([&] { main->removeFocusOnCanvas(); });
     ASSERT_TRUE(waitQuiet());
     EXPECT_EQ(differingPixels(harness.grab(), before), 0);

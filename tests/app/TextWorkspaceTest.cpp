@@ -136,6 +136,11 @@ protected:
         QTest::qWait(600);
         harness.pumpFrames(1);
     }
+    // Until the text bar takes changes again: the quiet time after it showed a layer's format is
+    // over (it counts the frames' time, which a loaded machine hands out late).
+    void waitUntilTheBarTakesChanges() {
+        EXPECT_TRUE(harness.waitUntil([&] { return main->getTextBar()->canBePostNotification(); }));
+    }
     // The part of the window where the text lies, once the canvas is refreshed.
     QImage textRegion() {
         gl([&] { ZPD_WaitRefreshed2(canvas); });
@@ -395,7 +400,7 @@ TEST_F(TextWorkspace, ADocumentWhoseAlignmentNoButtonShowsOpensSafely) {
     EXPECT_TRUE(left->isHighlighted()) << "the bar keeps what it showed";
     EXPECT_GT(count(textRegion(), isNewTextColour), 100) << "the text shows";
 
-    settle();
+    waitUntilTheBarTakesChanges();
     clickBar(492);
     EXPECT_EQ(ZPD_LayerText_GetDrawingTextFormat(canvas, opened).Align, 2);
     EXPECT_TRUE(right->isHighlighted());

@@ -3,7 +3,8 @@
 // save or the whole new copy, never a torn file, and the document itself stays sound; what a
 // killed copy leaves beside the target goes at the next save to it. The saving process is this
 // test program again, started as a child that copies the document over the target
-// in a loop until it is killed.
+// in a loop until it is killed; it is killed at moments it shows (a copy begun, a copy finished,
+// a copy's temporary file there while it is stopped), never after a time.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -30,10 +33,12 @@ namespace {
 
 // "<document>|<target>|<ready file>" in the child's environment.
 constexpr const char* kChildVariable = "PELORIN_TEST_COPY_UNTIL_KILLED";
+constexpr char kCopying[] = "copying";
 
 int NoHost(int, int) { return 0; }
 
-// The child: opens the document and copies it over the target until it is killed.
+// The child: opens the document and copies it over the target until it is killed. It writes
+// "copying" into the ready file before its first copy, and one "+" more after each whole copy.
 [[noreturn]] void CopyUntilKilled(const std::string& job) {
     const size_t a = job.find('|');
     const size_t b = job.find('|', a + 1);
@@ -46,9 +51,10 @@ int NoHost(int, int) { return 0; }
     if (ZPD_Init((std::string(PELORIN_RESOURCE_DIR) + "/brush.dat").c_str()) == nullptr) std::_Exit(4);
     CanvasHandle handle = ZPD_OpenDatabaseAndTable2(document.c_str(), NoHost, 0, 0, 256, 256, 256, 256);
     if (handle == nullptr) std::_Exit(5);
-    std::ofstream(ready) << "copying";
+    std::ofstream(ready) << kCopying;
     for (;;) {
         if (ZPD_SaveCopyTo(handle, target.c_str()) != ZPD_COPY_OK) std::_Exit(6);
+        std::ofstream(ready, std::ios::app) << '+';
     }
 }
 
@@ -57,6 +63,36 @@ const bool kIsChild = [] {
     if (const char* job = std::getenv(kChildVariable)) CopyUntilKilled(job);
     return false;
 }();
+
+// The temporary files of saves in the folder.
+std::set<std::string> TemporaryFiles(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().extension() == ".tmp") names.insert(e.path().filename().string());
+    return names;
+}
+
+// Kills and reaps the saving process when a check ends the test early.
+struct ChildGuard {
+    pid_t pid;
+    ~ChildGuard() {
+        if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
+    }
+};
+
+// When the saving process is killed: once it has begun copying and has finished at least
+// copiesBefore whole copies, and then (when insideACopy) while a copy of its own is under way.
+struct KillMoment {
+    const char* name;
+    int copiesBefore;
+    bool insideACopy;
+};
+const KillMoment kMoments[] = {
+    {"as it begins", 0, false},
+    {"inside a copy", 0, true},
+    {"after a whole copy", 1, false},
+    {"inside a copy after whole ones", 2, true},
+};
 
 int Strokes(const std::string& document) {
     return std::atoi(RawDb(document).one("SELECT COUNT(*) FROM EventDataInfo WHERE EventClass = 10").c_str());
@@ -83,9 +119,11 @@ TEST_F(CanvasTest, AProcessKilledWhileItSavesLeavesTheEarlierSaveOrTheWholeNewOn
     const char* self = "/proc/self/exe";
     int newer = 0;
     int cutShort = 0;
-    for (int delayMs : {0, 2, 5, 10, 20, 40, 80, 160}) {
+    for (const KillMoment moment : kMoments) {
+        SCOPED_TRACE(moment.name);
         const std::string ready = dir.file("ready");
         fs::remove(ready);
+        const std::set<std::string> leftBefore = TemporaryFiles(dir.path());
         const std::string job = std::string(kChildVariable) + "=" + path + "|" + target + "|" + ready;
         std::vector<char*> env;
         for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
@@ -94,27 +132,63 @@ TEST_F(CanvasTest, AProcessKilledWhileItSavesLeavesTheEarlierSaveOrTheWholeNewOn
         char* argv[] = {const_cast<char*>(self), const_cast<char*>("--gtest_filter=-*"), nullptr};
         pid_t child = 0;
         ASSERT_EQ(posix_spawn(&child, self, nullptr, nullptr, argv, env.data()), 0);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!fs::exists(ready) && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(fs::exists(ready)) << "the saving process never started copying";
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        ChildGuard guard{child};
+        // Bounds only against a child that hangs; each wait ends as soon as its condition holds.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const auto waitFor = [&](const std::function<bool()>& condition) {
+            while (!condition() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return condition();
+        };
+        const auto copiesDone = [&] {
+            std::error_code error;
+            const auto size = fs::file_size(ready, error);
+            return error || size < sizeof kCopying - 1 ? -1 : static_cast<int>(size - (sizeof kCopying - 1));
+        };
+        ASSERT_TRUE(waitFor([&] { return copiesDone() >= 0; })) << "the saving process never started copying";
+        ASSERT_TRUE(waitFor([&] { return copiesDone() >= moment.copiesBefore; })) << "no copy ever finished";
+        if (moment.insideACopy) {
+            // Stopped while a temporary file of its own is there, the child is inside a copy.
+            const auto ownTemporaryFile = [&] {
+                for (const std::string& name : TemporaryFiles(dir.path()))
+                    if (leftBefore.count(name) == 0) return true;
+                return false;
+            };
+            bool inside = false;
+            while (!inside) {
+                ASSERT_TRUE(waitFor(ownTemporaryFile)) << "the saving process never began a copy";
+                ASSERT_EQ(kill(child, SIGSTOP), 0);
+                int stopped = 0;
+                ASSERT_EQ(waitpid(child, &stopped, WUNTRACED), child);
+                ASSERT_TRUE(WIFSTOPPED(stopped));
+                inside = ownTemporaryFile();
+                if (!inside) {
+                    ASSERT_EQ(kill(child, SIGCONT), 0);
+                }
+            }
+        }
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
+        guard.pid = 0;
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process stopped by itself with " << WEXITSTATUS(status);
 
-        EXPECT_EQ(RawDb(target).one("PRAGMA integrity_check"), "ok") << "killed after " << delayMs << " ms";
+        EXPECT_EQ(RawDb(target).one("PRAGMA integrity_check"), "ok");
         const int saved = Strokes(target);
         EXPECT_TRUE(saved == earlier || saved == whole) << "a save holding " << saved << " strokes";
+        if (moment.copiesBefore > 0) {
+            EXPECT_EQ(saved, whole) << "a whole copy was made before the kill";
+        }
         newer += saved == whole ? 1 : 0;
         EXPECT_EQ(RawDb(path).one("PRAGMA integrity_check"), "ok");
         EXPECT_EQ(Strokes(path), whole);
         // a kill inside a copy leaves its temporary file (a hidden name beside the target) behind,
         // until the next save to the target removes it: never more than one is there
-        int left = 0;
-        for (const auto& e : fs::directory_iterator(dir.path())) left += e.path().extension() == ".tmp" ? 1 : 0;
-        EXPECT_LE(left, 1) << "killed after " << delayMs << " ms";
+        const int left = static_cast<int>(TemporaryFiles(dir.path()).size());
+        EXPECT_LE(left, 1);
+        if (moment.insideACopy) {
+            EXPECT_EQ(left, 1) << "the copy the kill cut short left its file";
+        }
         cutShort += left;
     }
     EXPECT_GT(newer, 0) << "no copy was ever finished before the kill";

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -32,12 +34,40 @@ using pel2d::CCPoint;
 
 namespace pelorin_test {
 
+namespace {
+
+// The runtime folder the test program was started with ("" for none).
+const std::string kStartedRuntimeFolder = [] {
+    const char* folder = std::getenv("XDG_RUNTIME_DIR");
+    return std::string(folder != nullptr ? folder : "");
+}();
+
+// The application's private temporary folder (the clipboard file, the replay's copies) is the
+// library's one per user, which every program of the user shares: test programs that run at the
+// same time (the suite's own, another run's) would remove or overwrite each other's files there.
+// Each test program has a runtime folder of its own, where the library makes it, unless the test
+// chose one itself.
+void usePrivateRuntimeFolder() {
+    const char* now = std::getenv("XDG_RUNTIME_DIR");
+    if (std::string(now != nullptr ? now : "") != kStartedRuntimeFolder) {
+        return;
+    }
+    static TempDir folder;
+    const std::filesystem::path runtime = folder.path() / "runtime";
+    std::filesystem::create_directories(runtime);
+    chmod(runtime.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+}
+
+}  // namespace
+
 struct PelorinHarness::Environment {
     std::vector<std::unique_ptr<EnvSetting>> settings;
 };
 
 PelorinHarness::PelorinHarness() : environment_(std::make_unique<Environment>()) {
     qtApplication();
+    usePrivateRuntimeFolder();
     // Mesa keeps compiled shaders under the cache folder it finds first: the user's, not a
     // harness's folder that goes with the harness
     if (std::getenv("MESA_SHADER_CACHE_DIR") == nullptr) {

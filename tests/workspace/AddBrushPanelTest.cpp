@@ -112,6 +112,21 @@ TEST_F(AddBrushPanelTest, DoneWritesTheRowAndTheChosenBrushIntoTheFavourites) {
     EXPECT_EQ(delegate.calls, (std::vector<std::string>{"done", "close"}));
 }
 
+TEST_F(AddBrushPanelTest, DoneKeepsTheEntriesPastTheHundredRead) {
+    std::vector<std::string> more;
+    for (int i = 9; i < 150; ++i) more.push_back("fav" + std::to_string(i));
+    previews(more);
+    std::string text = "a\nb\nc\nd\ne\nf\ng\nh\ni\n";
+    for (const std::string& name : more) text += name + "\n";
+    AddBrushPanel* panel = makePanel(text);
+    const CCPoint y = windowPoint(panel->getTabButtons(0)[1]);
+    touchDown(y.x, y.y);
+    touchUp(y.x, y.y);
+    panel->onDone(panel->getDoneButton(), extension::CCControlEventTouchDown);
+    const size_t h = text.find("h\n");
+    EXPECT_EQ(readText(favouritesPath()), text.substr(0, h) + "y\n" + text.substr(h + 2));
+}
+
 TEST_F(AddBrushPanelTest, DoneWithoutAChoiceLeavesTheReplaceEntry) {
     AddBrushPanel* panel = makePanel("a b c d e f g h i\n");
     panel->onDone(panel->getDoneButton(), extension::CCControlEventTouchDown);

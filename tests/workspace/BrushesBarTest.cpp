@@ -236,6 +236,23 @@ TEST_F(BrushesBarTest, ReplaceSelectsTheEighthFavouriteAndRefreshSurvivesAShorte
     EXPECT_EQ(delegate.calls.back().rfind("setBrush h", 0), 0u);
 }
 
+TEST_F(BrushesBarTest, AReorderKeepsTheEntriesPastTheHundredRead) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 150; ++i) names.push_back("fav" + std::to_string(i));
+    BrushesBar* bar = makeBar(names);
+    ASSERT_EQ(bar->getNames().size(), NameList::kMaxEntries);
+    touchDown(100, kRowY);
+    touchDrag(110, kRowY);
+    touchDrag(150, kRowY);
+    touchUp(150, kRowY);
+    run(1.0);
+    std::vector<std::string> expected = names;
+    std::swap(expected[0], expected[1]);
+    std::string text;
+    for (const std::string& name : expected) text += name + "\n";
+    EXPECT_EQ(readText(favouritesPath()), text);
+}
+
 TEST_F(BrushesBarTest, EntriesTheBarCannotShowStayInTheFileAfterAReorder) {
     previews(kNine);
     favourites("a b unknown_brush c d e f g h i\n");

@@ -180,6 +180,44 @@ TEST_F(NameListTest, WritingReplacesTheFileWholeAndLeavesNoTemporaryFile) {
     EXPECT_EQ(entries, 1);
 }
 
+TEST_F(NameListTest, AListWrittenBackKeepsWhatTheReadLeftUnreadByteForByte) {
+    const auto words = [](int from, int to, const char* separator) {
+        std::string t;
+        for (int i = from; i < to; ++i) t += "n" + std::to_string(i) + separator;
+        return t;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string unread;  // what the write keeps after the names
+    } cases[] = {
+        // 150 entries: the 50 past the first hundred
+        {"EntriesPastTheHundredth", words(0, 100, "\n"), words(100, 150, "\n")},
+        // the rest as it stood, white space and all, from the first entry not read
+        {"UnreadEntriesAsTheyStood", words(0, 100, " ") + "\n\t", "n100  n101\r\n\n n102\t"},
+        // a word cut by the byte bound and all after it
+        {"EntriesPastTheBytesRead", "n0 " + std::string(NameList::kMaxFileBytes - 6, ' '), "n1xyz n2\n"},
+        // nothing left unread: trailing white space is no entry
+        {"NothingUnread", words(0, 100, "\n") + "  \n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = files.file("favourites.txt");
+        writeText(path, c.text + c.unread);
+        ::testing::internal::CaptureStderr();
+        std::vector<std::string> names = NameList::read(path, nullptr);
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(names.empty());
+        std::reverse(names.begin(), names.end());
+        ASSERT_TRUE(NameList::write(path, names));
+        std::string expected;
+        for (const std::string& name : names) expected += name + "\n";
+        const std::string written = readText(path);
+        EXPECT_EQ(written.size(), expected.size() + c.unread.size());
+        EXPECT_TRUE(written == expected + c.unread) << written.substr(0, 300);
+    }
+}
+
 TEST_F(NameListTest, AWriteThatCannotReplaceTheFileFailsAndLeavesNothingBehind) {
     // a folder where the list should be: the rename over it fails
     const std::string path = files.file("favourites.txt");
