@@ -433,9 +433,10 @@ KESTRUM_API CanvasHandle ZPD_PB_EnterEdit(CanvasHandle handle, const char* unuse
 // every call and in every process of the user: $XDG_RUNTIME_DIR/pelorin when that runtime folder
 // is the user's alone, else $TMPDIR/pelorin-<uid> (or /tmp/pelorin-<uid>). It is made with mode
 // 0700 when missing; a folder already there is used only when it is a folder (not a link) of the
-// user's that no one else may enter, otherwise it is refused with a line on standard error, and
-// without a runtime folder $XDG_CACHE_HOME/pelorin-temporary (or ~/.cache/pelorin-temporary) is
-// tried next, under the same rules. The path (NUL-terminated) into dst of size bytes; 0, or -1
+// user's that no one else may enter, otherwise it is refused with a line on standard error (once a
+// run, however often it is asked for), and without a runtime folder
+// $XDG_CACHE_HOME/pelorin-temporary (or ~/.cache/pelorin-temporary) is tried next, under the same
+// rules. The path (NUL-terminated) into dst of size bytes; 0, or -1
 // when no such folder can be had or the path does not fit.
 KESTRUM_API int KSPrivateTempDirectory(char* dst, int size);
 
