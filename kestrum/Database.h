@@ -187,6 +187,10 @@ public:
     // the brush events) are left out of it, as painting on after an undo drops them from the
     // document. DatabaseCopy.cpp.
     int CopyTo(const char* path, int keptStroke = INT_MAX, int keptEvent = INT_MAX);
+    // Test seam: called on the copying thread with the path of a copy's temporary file once the
+    // copy is written, synced and given its permissions, just before it takes the target's
+    // place. Empty for none.
+    void SetCopyHook(std::function<void(const std::string& temporary)> beforePutInPlace);
 
     // ---- pending writes and the save thread ------------------------------------------
     int SaveCellInfo(unsigned char* data, int posX, int posY, int StrokeID, int layerID);
@@ -510,6 +514,8 @@ private:
     bool HasHistoryPositionTable();
     // The newest event in effect (SetEventsInEffect).
     std::atomic<int> m_eventsInEffect{INT_MAX};
+
+    std::function<void(const std::string&)> m_copyHook;  // SetCopyHook
 
     std::atomic<int> m_storeError{STORE_OK};
     std::string m_openError;
