@@ -104,7 +104,9 @@ protected:
     /// The left-button road into the engine: one touch at a time, its id the number of the
     /// press that began it. A press while a touch is down begins nothing (its drags and release
     /// go on with the touch that is down); drags and releases without a touch are dropped.
-    /// True when the engine received the touch.
+    /// True when the engine received the touch. A touch that is down when a modal window (a
+    /// sheet) blocks the view's window is cancelled where it was last seen: its release goes to
+    /// no one.
     bool touchBegan(const CCPlatformEvent& event);
     bool touchMoved(const CCPlatformEvent& event);
     bool touchEnded(const CCPlatformEvent& event);
@@ -134,10 +136,13 @@ private:
         kTouchPhaseBegan,
         kTouchPhaseMoved,
         kTouchPhaseEnded,
+        kTouchPhaseCancelled,
     };
 
     // hands one touch at the event's point to the engine's GL view
     bool sendTouch(TouchPhase phase, const CCPlatformEvent& event, int64_t id);
+    // ends the touch that is down, if any, as cancelled where it was last seen
+    void cancelTouch();
     // a press, move or release of a mouse button or a pen, routed to its handler
     void pointerPressed(Qt::MouseButton button, CCPlatformEvent event);
     void pointerMoved(Qt::MouseButtons held, CCPlatformEvent event);
@@ -150,8 +155,9 @@ private:
     bool m_bFullScreen;
     bool m_bWasMaximized;
     bool m_bLocked;
-    int64_t m_nPressNumber;  // number of the last press
-    int64_t m_nTouchId;      // the touch that is down, or kNoTouch
+    int64_t m_nPressNumber;       // number of the last press
+    int64_t m_nTouchId;           // the touch that is down, or kNoTouch
+    CCPlatformEvent m_lastTouch;  // where the touch that is down was last seen
 };
 
 NS_CC_END

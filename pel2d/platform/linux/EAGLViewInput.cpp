@@ -14,6 +14,7 @@
 #include "CCEGLView.h"
 #include "CCEventDispatcher.h"
 #include "CCQtEventTranslation.h"
+#include "GLContextScope.h"
 
 NS_CC_BEGIN
 
@@ -52,6 +53,9 @@ bool EAGLView::sendTouch(TouchPhase phase, const CCPlatformEvent& event, int64_t
     case kTouchPhaseEnded:
         glView->handleTouchesEnd(1, ids, xs, ys);
         break;
+    case kTouchPhaseCancelled:
+        glView->handleTouchesCancel(1, ids, xs, ys);
+        break;
     }
     return true;
 }
@@ -64,11 +68,16 @@ bool EAGLView::touchBegan(const CCPlatformEvent& event) {
         return false;
     }
     m_nTouchId = event.eventNumber;
+    m_lastTouch = event;
     return true;
 }
 
 bool EAGLView::touchMoved(const CCPlatformEvent& event) {
-    return m_nTouchId != kNoTouch && sendTouch(kTouchPhaseMoved, event, m_nTouchId);
+    if (m_nTouchId == kNoTouch) {
+        return false;
+    }
+    m_lastTouch = event;
+    return sendTouch(kTouchPhaseMoved, event, m_nTouchId);
 }
 
 bool EAGLView::touchEnded(const CCPlatformEvent& event) {
@@ -78,6 +87,15 @@ bool EAGLView::touchEnded(const CCPlatformEvent& event) {
     const int64_t id = m_nTouchId;
     m_nTouchId = kNoTouch;
     return sendTouch(kTouchPhaseEnded, event, id);
+}
+
+void EAGLView::cancelTouch() {
+    if (m_nTouchId == kNoTouch) {
+        return;
+    }
+    const int64_t id = m_nTouchId;
+    m_nTouchId = kNoTouch;
+    sendTouch(kTouchPhaseCancelled, m_lastTouch, id);
 }
 
 // handlers --------------------------------------------------------------------------------------
@@ -287,6 +305,13 @@ bool EAGLView::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::Expose && window() != nullptr &&
         watched == static_cast<QObject*>(window()->windowHandle())) {
         CCDisplayChanges::setNeedsDisplay();
+    }
+    // A sheet opened while a button or the pen is down takes the window's input: the release
+    // goes to no one, and the touch would go on with the next press's drags.
+    if (e->type() == QEvent::WindowBlocked && window() != nullptr &&
+        watched == static_cast<QObject*>(window()->windowHandle()) && isTouchDown()) {
+        GLContextScope context;
+        cancelTouch();
     }
     if (e->type() == QEvent::TabletEnterProximity || e->type() == QEvent::TabletLeaveProximity) {
         CCPlatformEvent event;
