@@ -177,6 +177,9 @@ public:
     // (rows handed to it are dropped, direct writes refused), so that what the file holds stays
     // as it was and readable.
     bool Writable() const { return m_storeError.load() == STORE_OK; }
+    // From now on the store writes nothing more, as after a failed write (its owner knows the
+    // file cannot take it).
+    void RefuseWrites() { NoteWriteFailure(); }
     // SQLite's text for the open failure, empty when the store is open.
     const std::string& GetOpenError() const { return m_openError; }
 

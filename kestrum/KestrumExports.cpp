@@ -71,6 +71,11 @@ KESTRUM_API int ZPD_Layer_GetDamage(CanvasHandle handle, int layer) { return C(h
 
 KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle) { return C(handle)->GetStoreState(); }
 
+KESTRUM_API int ZPD_RefuseWrites(CanvasHandle handle) {
+    C(handle)->RefuseWrites();
+    return ZPD_OK;
+}
+
 KESTRUM_API int ZPD_SaveCopyTo(CanvasHandle handle, const char* path) { return C(handle)->SaveCopyTo(path); }
 
 KESTRUM_API int ZPD_GetCanvasSize(CanvasHandle handle, int* width, int* height) {

@@ -119,6 +119,12 @@ enum {
 // next ZPD_CanvasDisplayPrepare after the failed write; the document can be saved elsewhere
 // with ZPD_SaveCopyTo and opened from there.
 KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle);
+// Takes the canvas's document as one that can no longer be written, as after a failed write
+// (ZPD_GetStoreState gives ZPD_STORE_WRITE_FAILED from now on and every edit is refused); the
+// host, which knows, is not called back for it. For a host that has to open again a document
+// whose writes failed (when what was to replace it cannot be opened): on a disk that is still
+// full, the first stroke would show and go nowhere. 0.
+KESTRUM_API int ZPD_RefuseWrites(CanvasHandle handle);
 
 // What ZPD_SaveCopyTo returns.
 enum {
