@@ -140,22 +140,23 @@ enum {
 // copies its document (a playback canvas's: its scratch document) to path as one consistent
 // state: through SQLite's online backup into a new temporary file in path's folder (made with
 // O_EXCL, never an existing file, readable and writable by the user alone), synced to the disk,
-// then renamed over path; the folder is synced after. In a folder others may write, the temporary
-// file's name could be made to name another file: it is checked to still name the file the copy
-// made once SQLite has it open and again just before the rename (no link is followed); when a
-// check fails the copy fails (ZPD_COPY_REPLACE_FAILED) and says so on standard error. The target is never removed first: on any failure it is left as
-// it was, the temporary file is removed, and the result says which step failed. A document that
-// can no longer be written (ZPD_STORE_WRITE_FAILED) is copied by rebuilding it from what it
-// holds, so that the copy can be written again. Strokes and edits go on as usual afterwards; the
-// copy takes what was recorded when it was called. After an undo the copy holds the document as
-// it stands: the undone strokes and events (the redo branch, which the document itself keeps
-// until painting goes on) are left out of it, so that it opens showing what was shown. The copy gets the
-// permission bits of the file it replaces (and its owner and group, where the system allows) once
-// it is written and synced, so that a drawing its owner made read-only is saved over and stays
-// read-only; a new file gets 0666 less the umask. Temporary files that earlier copies to the same
-// path left beside it when they were killed (".NAME.<16 hex digits>.tmp", plain files of this user
-// that are not empty and that no running copy holds) are removed first. On the canvas's GL
-// thread; ZPD_COPY_OK or a code above.
+// then renamed over path; the folder is synced after. In a folder others may write, the
+// temporary file's name could be made to name another file: it is checked to still name the file
+// the copy made once SQLite has it open and again just before the rename (no link is followed);
+// when a check fails the copy fails (ZPD_COPY_REPLACE_FAILED) and says so on standard error. The
+// target is never removed first: on any failure it is left as it was, the temporary file is
+// removed, and the result says which step failed. A document that can no longer be written
+// (ZPD_STORE_WRITE_FAILED) is copied by rebuilding it from what it holds, so that the copy can be
+// written again. Strokes and edits go on as usual afterwards; the copy takes what was recorded
+// when it was called. After an undo the copy holds the document as it stands: the undone strokes
+// and events (the redo branch, which the document itself keeps until painting goes on) are left
+// out of it, so that it opens showing what was shown. The copy gets the permission bits of the
+// file it replaces (and its owner and group, where the system allows) once it is written and
+// synced, so that a drawing its owner made read-only is saved over and stays read-only; a new
+// file gets 0666 less the umask. Temporary files that earlier copies to the same path left beside
+// it when they were killed (".NAME.<16 hex digits>.tmp", plain files of this user that no running
+// copy holds; a copy locks its file before it gives it that name) are removed first. On the
+// canvas's GL thread; ZPD_COPY_OK or a code above.
 KESTRUM_API int ZPD_SaveCopyTo(CanvasHandle handle, const char* path);
 // The display size given at opening; 0.
 KESTRUM_API int ZPD_GetCanvasSize(CanvasHandle handle, int* width, int* height);
@@ -448,8 +449,8 @@ KESTRUM_API CanvasHandle ZPD_PB_EnterEdit(CanvasHandle handle, const char* unuse
 // user's that no one else may enter, otherwise it is refused with a line on standard error (once a
 // run, however often it is asked for), and without a runtime folder
 // $XDG_CACHE_HOME/pelorin-temporary (or ~/.cache/pelorin-temporary) is tried next, under the same
-// rules. The path (NUL-terminated) into dst of size bytes; 0, or -1
-// when no such folder can be had or the path does not fit.
+// rules. The path (NUL-terminated) into dst of size bytes; 0, or -1 when no such folder can be had
+// or the path does not fit.
 KESTRUM_API int KSPrivateTempDirectory(char* dst, int size);
 
 #ifdef __cplusplus
