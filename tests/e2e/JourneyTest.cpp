@@ -662,7 +662,8 @@ TEST_F(PainterJourney, Step4_UndoRedoSaveAsAndQuit) {
               "a window stayed open after the save: \"" + j.app.otherWindows(j.x).front().name + "\"");
     const CommandResult check = runCommand({"sqlite3", j.savedFile.string(), "PRAGMA integrity_check"});
     E2E_CHECK(check.exitCode == 0 && check.output == "ok\n", "the saved file is no sound document: " + check.output);
-    j.beforeQuit = j.x.capture();
+    // once the window has drawn itself again where the dialog was
+    j.beforeQuit = j.waitForRest();
 
     j.x.key("ctrl+q");
     int status = -1;
