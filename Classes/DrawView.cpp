@@ -289,6 +289,8 @@ bool DrawView::stageIncoming(const char* source) {
 
 bool DrawView::reopen(const char* source) {
     const bool unsaved = doesNeedSave();
+    // A working file that can no longer be written stays so when it has to be opened again.
+    const bool unwritable = m_hCanvas != nullptr && ZPD_GetStoreState(m_hCanvas) == ZPD_STORE_WRITE_FAILED;
     m_strLastError.clear();
     // The incoming document is copied before the open one closes: a copy that fails (the
     // caches folder full, say) leaves the open document open and shown, as it was. Its layers
@@ -305,9 +307,12 @@ bool DrawView::reopen(const char* source) {
         return true;
     }
     const std::string reason = m_strLastError;
-    // initData put the previous working file back: open it again, with its unsaved changes
+    // initData put the previous working file back: open it again, with its unsaved changes (its
+    // store, opened anew, would take a stroke that its disk, full still, may not)
     if (!openWorkingFile()) {
         std::fprintf(stderr, "Pelorin: the previous document cannot be opened again: %s\n", m_strLastError.c_str());
+    } else if (unwritable) {
+        ZPD_RefuseWrites(m_hCanvas);
     }
     setNeedSave(unsaved);
     m_strLastError = reason;
@@ -403,11 +408,15 @@ int DrawView::NotifyRefreshCallback(int code, int value) {
     } else if (code == ZPD_NOTIFY_STORE_FAILED) {
         // told once per document, on the thread that called the library: the library refuses
         // every edit from now on, and the user hears why at once
-        documentCannotBeSaved(
-            "The drawing's working file can no longer be written (the disk may be full, or the "
-            "file was damaged or taken away).");
+        tellWorkingFileUnwritable();
     }
     return 0;
+}
+
+void DrawView::tellWorkingFileUnwritable() {
+    documentCannotBeSaved(
+        "The drawing's working file can no longer be written (the disk may be full, or the "
+        "file was damaged or taken away).");
 }
 
 void DrawView::onEnter() {

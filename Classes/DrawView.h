@@ -86,6 +86,9 @@ public:
     void onExit() override;
     /// The host refresh callback: a completed refresh reloads the layer table.
     static int NotifyRefreshCallback(int code, int value);
+    /// Tells the painter that the working file can no longer be written (the shell's sheet, which
+    /// offers Save As): when the library says so, and at every edit it refuses for it.
+    static void tellWorkingFileUnwritable();
     /// Observer of "notificationZoomValue" (a CCInteger percentage).
     void zoom(pel2d::CCObject* percent);
     void startRefreshing(float dt);

@@ -318,7 +318,11 @@ void DrawView::strokeBegan(CCTouch* touch) {
         std::fprintf(stderr, "Pelorin: no brush is chosen; the stroke is not painted\n");
         return;
     }
-    ZPD_BeginOneStroke(m_hCanvas);
+    if (ZPD_BeginOneStroke(m_hCanvas) == ZPD_ERR_STORE_FAILED) {
+        // nothing of a stroke the working file cannot take is painted, and the painter hears why
+        tellWorkingFileUnwritable();
+        return;
+    }
     m_bStrokeOpen = true;
     m_pointCurrent = flippedTouchPoint(touch);
     m_pointLast = m_pointCurrent;

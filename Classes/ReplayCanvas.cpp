@@ -39,7 +39,7 @@ std::string NewTemporaryDocument(std::string* why) {
     const std::string folder = getTempPath();
     if (folder.empty()) {
         *why = "there is no private temporary folder";
-        std::fprintf(stderr, "Pelorin: the replay has %s\n", why->c_str());
+        std::fprintf(stderr, "Pelorin: no replay can be made: %s\n", why->c_str());
         return "";
     }
     double seconds = getTimeSince1970();

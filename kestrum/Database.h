@@ -178,6 +178,9 @@ public:
     // (rows handed to it are dropped, direct writes refused), so that what the file holds stays
     // as it was and readable.
     bool Writable() const { return m_storeError.load() == STORE_OK; }
+    // From now on the store writes nothing more, as after a failed write (its owner knows the
+    // file cannot take it).
+    void RefuseWrites() { NoteWriteFailure(); }
     // SQLite's text for the open failure, empty when the store is open.
     const std::string& GetOpenError() const { return m_openError; }
 
@@ -188,6 +191,10 @@ public:
     // the brush events) are left out of it, as painting on after an undo drops them from the
     // document. DatabaseCopy.cpp.
     int CopyTo(const char* path, int keptStroke = INT_MAX, int keptEvent = INT_MAX);
+    // Test seam: called on the copying thread with the path of a copy's temporary file once the
+    // copy is written, synced and given its permissions, just before it takes the target's
+    // place. Empty for none.
+    void SetCopyHook(std::function<void(const std::string& temporary)> beforePutInPlace);
 
     // ---- pending writes and the save thread ------------------------------------------
     int SaveCellInfo(unsigned char* data, int posX, int posY, int StrokeID, int layerID);
@@ -533,6 +540,8 @@ private:
     bool IsHistoryStop(int cursor, int newest);
     // The newest event in effect (SetEventsInEffect).
     std::atomic<int> m_eventsInEffect{INT_MAX};
+
+    std::function<void(const std::string&)> m_copyHook;  // SetCopyHook
 
     std::atomic<int> m_storeError{STORE_OK};
     std::string m_openError;

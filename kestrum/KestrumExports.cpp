@@ -73,6 +73,11 @@ KESTRUM_API int ZPD_GetDocumentDamage(CanvasHandle handle) { return Asked(handle
 
 KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle) { return Asked(handle)->GetStoreState(); }
 
+KESTRUM_API int ZPD_RefuseWrites(CanvasHandle handle) {
+    C(handle)->RefuseWrites();
+    return ZPD_OK;
+}
+
 KESTRUM_API int ZPD_SaveCopyTo(CanvasHandle handle, const char* path) { return C(handle)->SaveCopyTo(path); }
 
 KESTRUM_API int ZPD_GetCanvasSize(CanvasHandle handle, int* width, int* height) {

@@ -332,6 +332,11 @@ bool CPaintCanvas::CheckStoreWritable() {
     return false;
 }
 
+void CPaintCanvas::RefuseWrites() {
+    if (m_pDatabase != nullptr) m_pDatabase->RefuseWrites();
+    m_bToldStoreFailed = true;
+}
+
 void CPaintCanvas::TellDamage() {
     if (m_nRefreshStatus != REFRESH_STATUS_IDLE && m_nRefreshStatus != REFRESH_STATUS_MOVING) return;
     const int cells = m_pDatabase->TakeUntoldDamagedCells() + m_nUntoldDamagedCells;

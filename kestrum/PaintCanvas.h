@@ -67,6 +67,9 @@ public:
     // Whether the document can still be written; once it cannot, the host is told, once, through
     // its callback (ZPD_NOTIFY_STORE_FAILED).
     bool CheckStoreWritable();
+    // The document is taken as one that can no longer be written (see ZPD_RefuseWrites); the
+    // host is not told.
+    void RefuseWrites();
     // Readies the canvas for an edit of the host: switched to painting (recording on, a pending
     // redo branch dropped). ZPD_OK, or ZPD_ERR_STORE_FAILED with nothing changed when the document
     // can no longer be written or the redo branch could not be dropped.

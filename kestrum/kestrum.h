@@ -133,31 +133,44 @@ enum {
 // next ZPD_CanvasDisplayPrepare after the failed write; the document can be saved elsewhere
 // with ZPD_SaveCopyTo and opened from there.
 KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle);
+// Takes the canvas's document as one that can no longer be written, as after a failed write
+// (ZPD_GetStoreState gives ZPD_STORE_WRITE_FAILED from now on and every edit is refused); the
+// host, which knows, is not called back for it. For a host that has to open again a document
+// whose writes failed (when what was to replace it cannot be opened): on a disk that is still
+// full, the first stroke would show and go nowhere. 0.
+KESTRUM_API int ZPD_RefuseWrites(CanvasHandle handle);
 
 // What ZPD_SaveCopyTo returns.
 enum {
     ZPD_COPY_OK = 0,
     ZPD_COPY_BAD_PATH = -1,       // no path, a path without a file name, or the document itself
-    ZPD_COPY_CANNOT_CREATE = -2,  // no temporary file could be made in the target's folder
+    ZPD_COPY_CANNOT_CREATE = -2,  // no temporary file could be made (or opened) in the target's folder
     ZPD_COPY_READ_FAILED = -3,    // the document could not be read whole
     ZPD_COPY_WRITE_FAILED = -4,   // the copy could not be written or synced (a full disk)
-    ZPD_COPY_REPLACE_FAILED = -5  // the copy could not take the target's place
+    ZPD_COPY_REPLACE_FAILED = -5  // the copy could not take the target's place (or its temporary file
+                                  // was replaced or removed by someone else)
 };
 // Writes everything pending for the canvas (waits until its save thread has written it), then
 // copies its document (a playback canvas's: its scratch document) to path as one consistent
 // state: through SQLite's online backup into a new temporary file in path's folder (made with
-// O_EXCL, never an existing file), synced to the disk, then renamed over path; the folder is
-// synced after. The target is never removed first: on any failure it is left as it was, the
-// temporary file is removed, and the result says which step failed. A document that can no
-// longer be written (ZPD_STORE_WRITE_FAILED) is copied by rebuilding it from what it holds, so
-// that the copy can be written again. Strokes and edits go on as usual afterwards; the copy takes
-// what was recorded when it was called. After an undo the copy holds the document as it stands:
-// the undone strokes and events (the redo branch, which the document itself keeps until painting
-// goes on) are left out of it, so that it opens showing what was shown. The copy keeps the
-// permission bits of the file it replaces (and its owner and group, where the system allows); a
-// new file gets 0666 less the umask. Temporary files that earlier copies to the same path left
-// beside it when they were killed (".NAME.<16 hex digits>.tmp", plain files of this user that no
-// running copy holds) are removed first. On the canvas's GL thread; ZPD_COPY_OK or a code above.
+// O_EXCL, never an existing file, readable and writable by the user alone), synced to the disk,
+// then renamed over path; the folder is synced after. In a folder others may write, the
+// temporary file's name could be made to name another file: it is checked to still name the file
+// the copy made once SQLite has it open and again just before the rename (no link is followed);
+// when a check fails the copy fails (ZPD_COPY_REPLACE_FAILED) and says so on standard error. The
+// target is never removed first: on any failure it is left as it was, the temporary file is
+// removed, and the result says which step failed. A document that can no longer be written
+// (ZPD_STORE_WRITE_FAILED) is copied by rebuilding it from what it holds, so that the copy can be
+// written again. Strokes and edits go on as usual afterwards; the copy takes what was recorded
+// when it was called. After an undo the copy holds the document as it stands: the undone strokes
+// and events (the redo branch, which the document itself keeps until painting goes on) are left
+// out of it, so that it opens showing what was shown. The copy gets the permission bits of the
+// file it replaces (and its owner and group, where the system allows) once it is written and
+// synced, so that a drawing its owner made read-only is saved over and stays read-only; a new
+// file gets 0666 less the umask. Temporary files that earlier copies to the same path left beside
+// it when they were killed (".NAME.<16 hex digits>.tmp", plain files of this user that no running
+// copy holds; a copy locks its file before it gives it that name) are removed first. On the
+// canvas's GL thread; ZPD_COPY_OK or a code above.
 KESTRUM_API int ZPD_SaveCopyTo(CanvasHandle handle, const char* path);
 // The display size given at opening; 0.
 KESTRUM_API int ZPD_GetCanvasSize(CanvasHandle handle, int* width, int* height);
@@ -448,10 +461,11 @@ KESTRUM_API CanvasHandle ZPD_PB_EnterEdit(CanvasHandle handle, const char* unuse
 // every call and in every process of the user: $XDG_RUNTIME_DIR/pelorin when that runtime folder
 // is the user's alone, else $TMPDIR/pelorin-<uid> (or /tmp/pelorin-<uid>). It is made with mode
 // 0700 when missing; a folder already there is used only when it is a folder (not a link) of the
-// user's that no one else may enter, otherwise it is refused with a line on standard error, and
-// without a runtime folder $XDG_CACHE_HOME/pelorin-temporary (or ~/.cache/pelorin-temporary) is
-// tried next, under the same rules. The path (NUL-terminated) into dst of size bytes; 0, or -1
-// when no such folder can be had or the path does not fit.
+// user's that no one else may enter, otherwise it is refused with a line on standard error (once a
+// run, however often it is asked for), and without a runtime folder
+// $XDG_CACHE_HOME/pelorin-temporary (or ~/.cache/pelorin-temporary) is tried next, under the same
+// rules. The path (NUL-terminated) into dst of size bytes; 0, or -1 when no such folder can be had
+// or the path does not fit.
 KESTRUM_API int KSPrivateTempDirectory(char* dst, int size);
 
 #ifdef __cplusplus

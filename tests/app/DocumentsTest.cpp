@@ -6,7 +6,9 @@
 // damaged image imported, say why and leave nothing behind, and so does a FIFO, a device or an
 // oversized file given as an image, at once, by every route; a working file that can no longer be
 // written is said at once and Save As carries the drawing on, and whatever fails in that rescue
-// leaves the drawing open and says what failed; a file-size limit fails writes instead of
+// leaves the drawing open and says what failed; a stroke the notice cut short ends there, the
+// first stroke after the rescue is recorded, and a drawing that cannot be carried on refuses
+// every stroke before it shows, saying why; a file-size limit fails writes instead of
 // ending the application; a private drawing stays private through Save; pastes made after an
 // undone one and a move of the view with the arrow keys show where the saved document holds them.
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
+#include <QWindow>
 
 #include <sqlite3.h>
 
@@ -39,6 +42,7 @@
 
 #include "AppController.h"
 #include "AppDelegate.h"
+#include "CIEAGLView.h"
 #include "DrawView.h"
 #include "GLContextScope.h"
 #include "GuardedFifo.h"
@@ -228,9 +232,34 @@ protected:
         if (sheet == nullptr) return {};
         return {sheet->text(), sheet->informativeText()};
     }
-    void dismiss() {
-        PelorinHarness::answer(harness.sheet(), "OK");
+    void dismiss(const char* button = "OK") {
+        PelorinHarness::answer(harness.sheet(), button);
         harness.waitUntil([&] { return harness.sheet() == nullptr; });
+    }
+
+    // Strokes through the window system, which gives a window under a sheet no input, as a
+    // person's hand makes them: a frame drawn at every point.
+    QWindow* shell() { return harness.window().windowHandle(); }
+    QPoint inShell(float x, float y) { return harness.view().mapTo(&harness.window(), harness.toQt(CCPoint(x, y))); }
+    void strokeByHand(float y) {
+        QTest::mousePress(shell(), Qt::LeftButton, Qt::NoModifier, inShell(300, y));
+        for (float x = 320; x <= 500; x += 20) {
+            QTest::mouseMove(shell(), inShell(x, y));
+            harness.pumpFrames(1);
+        }
+        QTest::mouseRelease(shell(), Qt::LeftButton, Qt::NoModifier, inShell(500, y));
+    }
+    // A stroke during which the working file's writes fail: it goes on until the sheet saying so
+    // opens over it, and is let go under the sheet. The sheet, or null when none opened.
+    QMessageBox* strokeCutShortBySheet(float y) {
+        constexpr int kMostPoints = 400;
+        QTest::mousePress(shell(), Qt::LeftButton, Qt::NoModifier, inShell(300, y));
+        for (int i = 0; i < kMostPoints && harness.sheet() == nullptr; ++i) {
+            QTest::mouseMove(shell(), inShell(300 + i % 200, y));
+            harness.pumpFrames(1);
+        }
+        QTest::mouseRelease(shell(), Qt::LeftButton, Qt::NoModifier, inShell(500, y));
+        return harness.sheet();
     }
 
     PelorinHarness harness;
@@ -811,6 +840,83 @@ TEST_F(Documents, ARescueThatFailsKeepsTheDrawingOpenAndSaysWhatFailed) {
     paint(300, 500, midY - 60);
     harness.key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(StoredStrokeCount(rescued), kept + 1);
+}
+
+TEST_F(Documents, AStrokeTheNoticeCutShortEndsThereAndTheFirstStrokeAfterTheRescueIsRecorded) {
+    paint(300, 500, midY);
+    const fs::path rescued = harness.documentsFolder() / "rescued.qvdb";
+    {
+        FileSizeLimit full;
+        QMessageBox* sheet = strokeCutShortBySheet(midY + 60);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->informativeText().contains("can no longer be written"))
+            << sheet->informativeText().toStdString();
+        full.lift();
+        ASSERT_TRUE(PelorinHarness::answer(sheet, "Save As..."));
+        choose(waitForPanel("SavePanel"), rescued);
+    }
+    ASSERT_EQ(harness.window().windowTitle(), "rescued");
+    ASSERT_EQ(ZPD_GetStoreState(canvas()), ZPD_STORE_WRITABLE);
+    const int kept = StoredStrokeCount(rescued);
+    strokeByHand(midY - 60);
+    EXPECT_TRUE(waitPainted(400, midY - 60));
+    harness.key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(harness.sheet(), nullptr);
+    EXPECT_EQ(StoredStrokeCount(rescued), kept + 1);
+}
+
+TEST_F(Documents, ADrawingThatCannotBeCarriedOnRefusesEveryStrokeBeforeItShowsAndSaysWhy) {
+    paint(300, 500, midY);
+    const fs::path rescued = harness.documentsFolder() / "rescued.qvdb";
+    const fs::path incoming = harness.workingFile().string() + ".incoming";
+    {
+        FileSizeLimit full;
+        QMessageBox* sheet = strokeCutShortBySheet(midY + 60);
+        ASSERT_NE(sheet, nullptr);
+        full.lift();
+        // the caches folder takes no copy (a folder stands where it would go): the rescue keeps
+        // the drawing open as it was
+        fs::create_directory(incoming);
+        ASSERT_TRUE(PelorinHarness::answer(sheet, "Save As..."));
+        choose(waitForPanel("SavePanel"), rescued);
+    }
+    EXPECT_EQ(notice().first, "The drawing is saved, but painting cannot go on.");
+    dismiss();
+    const int kept = StoredStrokeCount(rescued);
+    ASSERT_EQ(StoredStrokeCount(harness.workingFile()), kept);
+    auto expectRefused = [&](float y) {
+        strokeByHand(y);
+        const auto said = notice();
+        EXPECT_TRUE(said.second.contains("can no longer be written")) << said.second.toStdString();
+        harness.pumpFrames(2);
+        EXPECT_FALSE(painted(400, y));
+        dismiss("Cancel");
+        EXPECT_EQ(StoredStrokeCount(harness.workingFile()), kept);
+        EXPECT_EQ(StoredStrokeCount(rescued), kept);
+    };
+    {
+        SCOPED_TRACE("after the rescue that could not carry the drawing on");
+        expectRefused(midY - 60);
+    }
+
+    // nor does an open that fails carry it on: the drawing stays as it was, its file unwritable
+    fs::remove(incoming);
+    const fs::path foreign = harness.documentsFolder() / "addresses.qvdb";
+    ASSERT_TRUE(changeDocument(foreign, "CREATE TABLE people(name TEXT)"));
+    open(foreign);
+    QMessageBox* sheet = harness.waitForSheet();
+    ASSERT_NE(sheet, nullptr);
+    if (sheet->informativeText() == "Do you want to save?") {
+        ASSERT_TRUE(PelorinHarness::answer(sheet, "Don't save"));
+        harness.waitUntil([&] { return harness.sheet() != sheet; });
+    }
+    EXPECT_EQ(notice().first, "The drawing cannot be opened.");
+    dismiss();
+    EXPECT_EQ(ZPD_GetStoreState(canvas()), ZPD_STORE_WRITE_FAILED);
+    {
+        SCOPED_TRACE("after an open that failed");
+        expectRefused(midY - 120);
+    }
 }
 
 TEST_F(Documents, AFileSizeLimitFailsTheWritesAndTheApplicationSaysSo) {

@@ -1,14 +1,17 @@
 // Input in the real window: the left button and the pen as touches (conversion to view
-// coordinates, one touch at a time), every other event queued and delivered after the frame.
+// coordinates, one touch at a time, a touch cancelled when a sheet takes the window's input),
+// every other event queued and delivered after the frame.
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPointingDevice>
 #include <QTabletEvent>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <functional>
 
@@ -193,6 +196,28 @@ TEST_F(GLViewInput, LeftPressWhileATouchIsDownStartsNoSecondTouch) {
     QTest::mouseClick(view(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     EXPECT_EQ(layer->phases(), "bmebe");
     EXPECT_EQ(layer->touches[3].id, 0);
+}
+
+TEST_F(GLViewInput, ASheetOpenedWhileATouchIsDownCancelsItAndTheNextPressIsATouchOfItsOwn) {
+    // through the window system, which gives a blocked window no input
+    QWindow* shell = window.window().windowHandle();
+    auto at = [&](QPoint p) { return view()->mapTo(&window.window(), p); };
+    QTest::mousePress(shell, Qt::LeftButton, Qt::NoModifier, at({50, 50}));
+    QTest::mouseMove(shell, at({60, 60}));
+    {
+        QMessageBox sheet(&window.window());
+        sheet.setWindowModality(Qt::WindowModal);
+        sheet.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view()->isTouchDown(); }));
+        // the release goes to no one
+        QTest::mouseRelease(shell, Qt::LeftButton, Qt::NoModifier, at({60, 60}));
+        EXPECT_EQ(layer->phases(), "bmc");
+        EXPECT_EQ(layer->touches[2].inView.x, 60.0f);
+    }
+    QTest::mousePress(shell, Qt::LeftButton, Qt::NoModifier, at({90, 90}));
+    QTest::mouseRelease(shell, Qt::LeftButton, Qt::NoModifier, at({90, 90}));
+    EXPECT_EQ(layer->phases(), "bmcbe");
+    EXPECT_EQ(layer->touches[3].inView.x, 90.0f);
 }
 
 TEST_F(GLViewInput, OtherButtonsGoOnToTheParentWidgetTheLeftButtonDoesNot) {

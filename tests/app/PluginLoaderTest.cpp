@@ -16,6 +16,7 @@
 #include "EnvSetting.h"
 #include "PluginLoader.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 
 namespace fs = std::filesystem;
 using pelorin_test::EnvSetting;
@@ -168,11 +169,12 @@ TEST(PluginLoader, ANameClaimedTwiceIsTakenByNeitherEachSaidAndBothHandedBack) {
 
 namespace {
 
-// The user that owns the plants of another user.
-constexpr uid_t kOtherUser = 65534;
-
 // Gives the file or folder to another user; false when this process may not (not root).
-bool giveToAnotherUser(const fs::path& path) { return lchown(path.c_str(), kOtherUser, static_cast<gid_t>(-1)) == 0; }
+bool giveToAnotherUser(const fs::path& path) {
+    return pelorin_test::RunsAsRoot() && lchown(path.c_str(), pelorin_test::kAnotherUser, static_cast<gid_t>(-1)) == 0;
+}
+
+const std::string kAnotherUsersName = "user " + std::to_string(pelorin_test::kAnotherUser);
 
 struct Plant {
     const char* name;
@@ -180,7 +182,7 @@ struct Plant {
     // plant cannot be made by this user
     std::function<bool(const fs::path& root)> plant;
     const char* plugins;            // the PlugIns folder, relative to root
-    std::vector<const char*> says;  // what the one line says
+    std::vector<std::string> says;  // what the one line says
 };
 
 void PrintTo(const Plant& p, std::ostream* os) { *os << p.name; }
@@ -189,24 +191,32 @@ void PrintTo(const Plant& p, std::ostream* os) { *os << p.name; }
 
 class UnsafePlugin : public ::testing::TestWithParam<Plant> {};
 
+// Planted by root where it can; loaded by an ordinary user, for whom root's files are trusted and
+// no one else's are.
 TEST_P(UnsafePlugin, IsNeverLoadedAndOneLineSaysWhy) {
     TempDir root;
-    const fs::path loaded = root.path() / "loaded.log";
+    TempDir logs;
+    fs::permissions(root.path(), fs::perms(0755));
+    pelorin_test::GiveToUnprivilegedUser(logs.path());
+    const fs::path loaded = logs.path() / "loaded.log";
     EnvSetting loadedLog("PELORIN_FAKE_PLUGIN_LOADED", loaded.c_str());
     if (!GetParam().plant(root.path())) {
-        GTEST_SKIP() << "making a file of another user (uid " << kOtherUser << ") needs root, which this test is not";
+        GTEST_SKIP() << "making a file of another user (uid " << pelorin_test::kAnotherUser
+                     << ") needs root, which this test is not";
     }
-    std::vector<std::string> lines;
-    PluginLoader loader((root.path() / GetParam().plugins).string(),
-                        [&](const std::string& line) { lines.push_back(line); });
-    int accepted = 0;
-    loader.loadAll([&](QV_PLUGIN_MODULE*) { ++accepted; });
-    EXPECT_EQ(accepted, 0);
-    EXPECT_TRUE(loader.plugins().empty());
-    // its code never ran
-    EXPECT_FALSE(fs::exists(loaded)) << contents(loaded);
-    ASSERT_EQ(lines.size(), 1u);
-    for (const char* part : GetParam().says) EXPECT_NE(lines[0].find(part), std::string::npos) << lines[0];
+    pelorin_test::RunAsUnprivilegedUser([&] {
+        std::vector<std::string> lines;
+        PluginLoader loader((root.path() / GetParam().plugins).string(),
+                            [&](const std::string& line) { lines.push_back(line); });
+        int accepted = 0;
+        loader.loadAll([&](QV_PLUGIN_MODULE*) { ++accepted; });
+        EXPECT_EQ(accepted, 0);
+        EXPECT_TRUE(loader.plugins().empty());
+        // its code never ran
+        EXPECT_FALSE(fs::exists(loaded)) << contents(loaded);
+        ASSERT_EQ(lines.size(), 1u);
+        for (const std::string& part : GetParam().says) EXPECT_NE(lines[0].find(part), std::string::npos) << lines[0];
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -222,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Plant{"OwnedByAnotherUser",
                             [](const fs::path& r) { return giveToAnotherUser(plant(r / "PlugIns", "Tool", "whole")); },
                             "PlugIns",
-                            {"Tool.so is not loaded: it belongs to user 65534"}},
+                            {"Tool.so is not loaded: it belongs to " + kAnotherUsersName}},
                       Plant{"OfRootInAFolderOfAnotherUser",
                             [](const fs::path& r) {
                                 const fs::path library = plant(r / "PlugIns", "Tool", "whole");
@@ -231,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        giveToAnotherUser(r / "PlugIns" / "Tool");
                             },
                             "PlugIns",
-                            {"Tool.so is not loaded", "/PlugIns/Tool is not safe: it belongs to user 65534"}},
+                            {"Tool.so is not loaded", "/PlugIns/Tool is not safe: it belongs to " + kAnotherUsersName}},
                       Plant{"UnderAFolderEveryoneMayWrite",
                             [](const fs::path& r) {
                                 plant(r / "open" / "PlugIns", "Tool", "whole");

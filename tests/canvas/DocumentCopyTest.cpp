@@ -1,8 +1,9 @@
 // ZPD_SaveCopyTo: a copy of a canvas's document taken while strokes are still being written holds
 // every stroke recorded so far and opens with the same picture and history; a copy that cannot
 // be made leaves the target as it was and no temporary file behind; a document that can no
-// longer be written is copied into one that can; a copy keeps the replaced file's permissions, and
-// removes what killed copies to the same target left beside it, and nothing else.
+// longer be written is copied into one that can; a copy keeps the replaced file's permissions
+// (as an ordinary user too: DocumentCopySafetyTest.cpp) and, where the system allows, its owner;
+// and it removes what killed copies to the same target left beside it, and nothing else.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 
 #include "../store/StoreTestUtil.h"
 #include "CanvasTestUtil.h"
+#include "Unprivileged.h"
 
 using namespace canvas_test;
 using store_test::RawDb;
@@ -230,17 +232,21 @@ TEST_F(DocumentCopyTest, ACopyKeepsThePermissionsOfTheFileItReplaces) {
         ASSERT_EQ(ZPD_SaveCopyTo(handle, target.c_str()), ZPD_COPY_OK);
         EXPECT_EQ(ModeOf(target), 0600u);
     }
-    if (::geteuid() == 0) {
-        // Where the system allows it, the owner and the group stay too.
-        const std::string target = dir.file("someone else's.qvdb");
-        std::ofstream(target) << "an earlier save";
-        ASSERT_EQ(::chown(target.c_str(), 4242, 4343), 0);
-        ASSERT_EQ(ZPD_SaveCopyTo(handle, target.c_str()), ZPD_COPY_OK);
-        struct stat st {};
-        ASSERT_EQ(::stat(target.c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, 4242u);
-        EXPECT_EQ(st.st_gid, 4343u);
-    }
+}
+
+TEST_F(DocumentCopyTest, ACopyKeepsTheOwnerAndGroupOfTheFileItReplacesWhereTheSystemAllows) {
+    if (!pelorin_test::RunsAsRoot()) GTEST_SKIP() << "giving a file to another user needs root, which this test is not";
+    void* b = Brush();
+    ASSERT_TRUE(PumpUntilIdle());
+    Stroke(b, 0x0000FF, 20, 20, 200, 60);
+    const std::string target = dir.file("someone else's.qvdb");
+    std::ofstream(target) << "an earlier save";
+    ASSERT_EQ(::chown(target.c_str(), pelorin_test::kAnotherUser, 4343), 0);
+    ASSERT_EQ(ZPD_SaveCopyTo(handle, target.c_str()), ZPD_COPY_OK);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, pelorin_test::kAnotherUser);
+    EXPECT_EQ(st.st_gid, 4343u);
 }
 
 TEST_F(DocumentCopyTest, ACopyRemovesTheTemporaryFilesKilledCopiesToItsTargetLeftAndNothingElse) {

@@ -1,9 +1,6 @@
 // The playback canvas: a recorded document replayed onto a scratch document shows at every
 // point what the original showed there, ends with the same pixels, and leaves a scratch
 // document whose history runs to the point where the replay stopped and goes on from there.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -15,7 +12,6 @@
 
 #include "../store/StoreTestUtil.h"
 #include "CanvasTestUtil.h"
-#include "EnvSetting.h"
 #include "TestPluginModule.h"
 #include "kestrum/PlayBackPaintCanvas.h"
 
@@ -600,114 +596,6 @@ TEST_F(PlaybackTest, TheViewFollowsAStrokeThatLeavesIt) {
         EXPECT_EQ(now.width, c.view.width);
     }
 }
-
-TEST(PrivateTempDirectory, IsThisUsersAloneWhicheverWayItIsMade) {
-    pelorin_test::TempDir runtime;
-    pelorin_test::TempDir tmp;
-    pelorin_test::EnvSetting tmpdir("TMPDIR", tmp.path().c_str());
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    const std::string keep = saved ? saved : "";
-    struct {
-        mode_t mode;
-        bool inRuntime;
-    } cases[] = {{0700, true}, {0755, false}};
-    for (const auto& c : cases) {
-        chmod(runtime.path().c_str(), c.mode);
-        setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        char dst[512];
-        ASSERT_EQ(KSPrivateTempDirectory(dst, sizeof dst), 0);
-        struct stat st;
-        ASSERT_EQ(lstat(dst, &st), 0);
-        EXPECT_TRUE(S_ISDIR(st.st_mode));
-        EXPECT_EQ(st.st_mode & 0777, 0700u);
-        EXPECT_EQ(st.st_uid, getuid());
-        EXPECT_EQ(std::string(dst).rfind(runtime.path().string(), 0) == 0, c.inRuntime) << dst;
-        if (!c.inRuntime) std::filesystem::remove(dst);
-        char tiny[4];
-        EXPECT_EQ(KSPrivateTempDirectory(tiny, sizeof tiny), -1);
-    }
-    chmod(runtime.path().c_str(), 0700);
-    if (saved)
-        setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
-}
-
-TEST(PrivateTempDirectory, WithoutARuntimeFolderIsOneFolderOfTheUsersForEveryCall) {
-    pelorin_test::TempDir tmp;
-    pelorin_test::EnvSetting tmpdir("TMPDIR", tmp.path().c_str());
-    pelorin_test::EnvSetting runtime("XDG_RUNTIME_DIR", nullptr);
-    char first[512];
-    char second[512];
-    ASSERT_EQ(KSPrivateTempDirectory(first, sizeof first), 0);
-    ASSERT_EQ(KSPrivateTempDirectory(second, sizeof second), 0);
-    EXPECT_STREQ(first, second);
-    EXPECT_EQ(std::string(first), (tmp.path() / ("pelorin-" + std::to_string(getuid()))).string());
-    // what one run leaves there the next finds
-    std::ofstream(std::string(first) + "/copy.png") << "png";
-    ASSERT_EQ(KSPrivateTempDirectory(second, sizeof second), 0);
-    EXPECT_TRUE(std::filesystem::exists(std::string(second) + "/copy.png"));
-}
-
-struct UnfitFolder {
-    const char* name;
-    // makes the folder's name unfit; false when this user cannot
-    std::function<bool(const std::filesystem::path& folder, const std::filesystem::path& elsewhere)> make;
-    const char* says;
-};
-
-void PrintTo(const UnfitFolder& f, std::ostream* os) { *os << f.name; }
-
-class PrivateTempDirectoryUnfit : public ::testing::TestWithParam<UnfitFolder> {};
-
-TEST_P(PrivateTempDirectoryUnfit, IsRefusedWithALineSayingWhyAndTheUsersCachesFolderTakesIt) {
-    pelorin_test::TempDir tmp;
-    pelorin_test::EnvSetting tmpdir("TMPDIR", tmp.path().c_str());
-    pelorin_test::EnvSetting runtime("XDG_RUNTIME_DIR", nullptr);
-    pelorin_test::EnvSetting cache("XDG_CACHE_HOME", (tmp.path() / "cache").c_str());
-    const std::filesystem::path folder = tmp.path() / ("pelorin-" + std::to_string(getuid()));
-    const std::filesystem::path elsewhere = tmp.path() / "elsewhere";
-    std::filesystem::create_directories(elsewhere);
-    chmod(elsewhere.c_str(), 0700);
-    if (!GetParam().make(folder, elsewhere)) {
-        GTEST_SKIP() << "giving a folder to another user needs root, which this test is not";
-    }
-    char dst[512];
-    ::testing::internal::CaptureStderr();
-    ASSERT_EQ(KSPrivateTempDirectory(dst, sizeof dst), 0);
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find(folder.string() + " is not used as the private temporary folder: " + GetParam().says),
-              std::string::npos)
-        << said;
-    EXPECT_EQ(std::string(dst), (tmp.path() / "cache" / "pelorin-temporary").string());
-    struct stat st;
-    ASSERT_EQ(lstat(dst, &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Folders, PrivateTempDirectoryUnfit,
-    ::testing::Values(UnfitFolder{"ALinkToAPrivateFolder",
-                                  [](const std::filesystem::path& f, const std::filesystem::path& e) {
-                                      std::filesystem::create_directory_symlink(e, f);
-                                      return true;
-                                  },
-                                  "it is a link"},
-                      UnfitFolder{"OpenToOthers",
-                                  [](const std::filesystem::path& f, const std::filesystem::path&) {
-                                      std::filesystem::create_directory(f);
-                                      return chmod(f.c_str(), 0755) == 0;
-                                  },
-                                  "others may enter it"},
-                      UnfitFolder{"OfAnotherUser",
-                                  [](const std::filesystem::path& f, const std::filesystem::path&) {
-                                      std::filesystem::create_directory(f);
-                                      chmod(f.c_str(), 0700);
-                                      return chown(f.c_str(), 65534, static_cast<gid_t>(-1)) == 0;
-                                  },
-                                  "it belongs to user 65534"}),
-    [](const ::testing::TestParamInfo<UnfitFolder>& info) { return std::string(info.param.name); });
 
 TEST(StrokePlayer, SpeedAndPauseStates) {
     CStrokePlayBack player(nullptr);

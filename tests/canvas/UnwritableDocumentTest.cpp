@@ -1,7 +1,8 @@
 // A document that opens and reads but can no longer be written (a damaged file header makes every
 // write fail with "database disk image is malformed"): a failed cut of the history changes
 // nothing and refuses the stroke, the host is told once, every edit is refused, and the file
-// keeps what it held.
+// keeps what it held. A document its host takes as one that can no longer be written is refused
+// alike, without telling the host.
 #include <fstream>
 #include <iterator>
 
@@ -46,8 +47,9 @@ protected:
 
     int StoreFailedCalls() { return Calls().Count(ZPD_NOTIFY_STORE_FAILED, ZPD_STORE_WRITE_FAILED); }
 
-    // Every kind of edit is refused and changes nothing that is shown.
-    void ExpectEditsRefused() {
+    // Every kind of edit is refused and changes nothing that is shown; the host was told as often
+    // as given.
+    void ExpectEditsRefused(int told = 1) {
         const std::vector<unsigned char> before = Shown();
         const int layers = ZPD_Layer_GetCount(handle);
         void* b = Brush();
@@ -64,7 +66,7 @@ protected:
         EXPECT_EQ(ZPD_Layer_GetCount(handle), layers);
         EXPECT_TRUE(Shown() == before);
         EXPECT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITE_FAILED);
-        EXPECT_EQ(StoreFailedCalls(), 1);
+        EXPECT_EQ(StoreFailedCalls(), told);
     }
 
     std::string damaged;
@@ -135,4 +137,21 @@ TEST_F(UnwritableDocumentTest, AWriteOfTheSaveThreadThatFailsIsToldOnceAndStopsE
     }
     f.close();
     EXPECT_EQ(RawDb(path).one("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(UnwritableDocumentTest, ADocumentItsHostTakesAsUnwritableRefusesEveryEditWithoutTellingTheHost) {
+    // a document whose writes go on, as the host finds it when it opens it again
+    void* b = Brush();
+    ASSERT_TRUE(PumpUntilIdle());
+    Stroke(b, 0x0000FF, 20, 20, 200, 60);
+    canvas()->GetDatabase()->WaitFinfishSaving();
+    const std::string before = FileBytes(path);
+    EXPECT_EQ(ZPD_RefuseWrites(handle), ZPD_OK);
+    testing::internal::CaptureStderr();
+    ExpectEditsRefused(0);
+    ASSERT_TRUE(PumpUntilIdle());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(StoreFailedCalls(), 0) << "the host knows";
+    Close();
+    EXPECT_TRUE(FileBytes(path) == before);
 }

@@ -14,6 +14,7 @@
 #include "kestrum/Database.h"
 #include "kestrum/kestrum.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 
 using pelorin_test::TempDir;
 using store_test::Cell;
@@ -274,28 +275,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadDocument>& info) { return info.param.name; });
 
 TEST(DocumentFile, FolderWithoutWritePermissionIsRefused) {
-    // Root writes through permission bits, so the case can only be made real for other users;
-    // the unwritable system folder case above covers root.
-    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-    // A read-only document, and a writable one whose folder cannot take its journal.
-    for (mode_t fileMode : {0444, 0644}) {
-        TempDir dir;
-        std::filesystem::create_directory(dir.file("ro"));
-        {
-            CDatabase db(dir.file("ro/doc.pel").c_str(), 100);
-            ASSERT_TRUE(db.IsOpen());
+    // Root writes through permission bits: the documents are opened as an ordinary user.
+    pelorin_test::RunAsUnprivilegedUser([] {
+        // A read-only document, and a writable one whose folder cannot take its journal.
+        for (mode_t fileMode : {0444, 0644}) {
+            TempDir dir;
+            std::filesystem::create_directory(dir.file("ro"));
+            {
+                CDatabase db(dir.file("ro/doc.pel").c_str(), 100);
+                ASSERT_TRUE(db.IsOpen());
+            }
+            chmod(dir.file("ro/doc.pel").c_str(), fileMode);
+            chmod(dir.file("ro").c_str(), 0555);
+            testing::internal::CaptureStderr();
+            {
+                CDatabase db(dir.file("ro/doc.pel").c_str(), 100);
+                EXPECT_FALSE(db.IsOpen()) << std::oct << fileMode;
+            }
+            std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_NE(err.find("cannot open document"), std::string::npos) << err;
+            chmod(dir.file("ro").c_str(), 0755);
         }
-        chmod(dir.file("ro/doc.pel").c_str(), fileMode);
-        chmod(dir.file("ro").c_str(), 0555);
-        testing::internal::CaptureStderr();
-        {
-            CDatabase db(dir.file("ro/doc.pel").c_str(), 100);
-            EXPECT_FALSE(db.IsOpen()) << std::oct << fileMode;
-        }
-        std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find("cannot open document"), std::string::npos) << err;
-        chmod(dir.file("ro").c_str(), 0755);
-    }
+    });
 }
 
 TEST(DocumentFile, LongPathIsKeptWhole) {

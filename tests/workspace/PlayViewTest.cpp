@@ -360,12 +360,23 @@ TEST_F(PlayViewTest, TemporaryFilesLieInThePrivateFolderAndGoWithTheViewButTheEd
     std::filesystem::remove(handed);
 }
 
-TEST_F(PlayViewTest, NoReplayAndNothingLeftWhenTheTemporaryFolderIsGone) {
+TEST_F(PlayViewTest, NoReplayAndNothingLeftWhenTheTemporaryFolderIsGoneOrThereIsNone) {
     stroke(-100, 0);
-    workspace_test::setTempFolder(temp() + "/missing");
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(open(), nullptr);
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("replay"), std::string::npos);
+    const struct {
+        std::string folder;
+        std::string says;
+    } cases[] = {
+        {temp() + "/missing", "Pelorin: the replay cannot create " + temp() + "/missing/"},
+        {"", "Pelorin: no replay can be made: there is no private temporary folder\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        workspace_test::setTempFolder(c.folder);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(open(), nullptr);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    }
     workspace_test::setTempFolder(temp());
     EXPECT_TRUE(std::filesystem::is_empty(temp()));
 }

@@ -14,6 +14,7 @@
 #include "CCEGLView.h"
 #include "CCEventDispatcher.h"
 #include "CCQtEventTranslation.h"
+#include "GLContextScope.h"
 
 NS_CC_BEGIN
 
@@ -325,6 +326,8 @@ bool EAGLView::eventFilter(QObject* watched, QEvent* e) {
     if ((e->type() == QEvent::WindowBlocked || e->type() == QEvent::WindowUnblocked) && window() != nullptr &&
         watched == static_cast<QObject*>(window()->windowHandle())) {
         m_bWindowBlocked = e->type() == QEvent::WindowBlocked;
+        // an entry from Qt into the engine like any input event: the cancel may draw
+        GLContextScope context;
         cancelTouchIfBlocked();
     }
     if (e->type() == QEvent::TabletEnterProximity || e->type() == QEvent::TabletLeaveProximity) {

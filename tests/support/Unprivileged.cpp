@@ -1,0 +1,61 @@
+#include "Unprivileged.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+namespace pelorin_test {
+
+namespace {
+
+// Gives up root for the calling thread alone; false (with the reason) when the system refuses.
+bool DropRootForThisThread(std::string* why) {
+    if (syscall(SYS_setgroups, 0, nullptr) != 0) {
+        *why = std::string("setgroups: ") + std::strerror(errno);
+        return false;
+    }
+    if (syscall(SYS_setresgid, kNobodyGroup, kNobodyGroup, kNobodyGroup) != 0) {
+        *why = std::string("setresgid: ") + std::strerror(errno);
+        return false;
+    }
+    if (syscall(SYS_setresuid, kNobodyUser, kNobodyUser, kNobodyUser) != 0) {
+        *why = std::string("setresuid: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool RunsAsRoot() { return geteuid() == 0; }
+
+uid_t UnprivilegedUser() { return RunsAsRoot() ? kNobodyUser : geteuid(); }
+
+void RunAsUnprivilegedUser(const std::function<void()>& part) {
+    const bool root = RunsAsRoot();
+    std::thread thread([&] {
+        std::string why;
+        if (root && !DropRootForThisThread(&why)) {
+            ADD_FAILURE() << "this root process cannot run a part of the test as user " << kNobodyUser << ": " << why;
+            return;
+        }
+        if (geteuid() == 0) {
+            ADD_FAILURE() << "the part would run as root";
+            return;
+        }
+        part();
+    });
+    thread.join();
+}
+
+void GiveToUnprivilegedUser(const std::filesystem::path& path) {
+    if (!RunsAsRoot()) return;
+    ASSERT_EQ(lchown(path.c_str(), kNobodyUser, kNobodyGroup), 0) << path << ": " << std::strerror(errno);
+}
+
+}  // namespace pelorin_test
