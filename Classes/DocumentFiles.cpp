@@ -7,6 +7,8 @@
 // more than its bound.
 #include "PlatformHelpers.h"
 
+#include "BoundedFile.h"
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -119,40 +121,20 @@ bool commitTemporary(const std::string& temporary, const std::string& destinatio
     return true;
 }
 
-// What a file that is not a regular one is, for a message.
-const char* kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
-}
-
 // The file opened for reading as a file handed in is: without blocking (opening a FIFO for
 // reading waits for a writer) and without becoming a controlling terminal, then examined on the
 // opened descriptor, so that what was examined is what is read. The descriptor of a regular file
 // of at most maxBytes bytes; -1 otherwise, with the reason in why.
 int openHandedFile(const char* path, unsigned long long maxBytes, std::string* why) {
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    pel2d::BoundedFile examined;
+    const int fd = pel2d::openBoundedFile(path, static_cast<size_t>(maxBytes), &examined);
     if (fd < 0) {
-        *why = errno == ENOENT ? std::string("there is no such file")
-                               : std::string("it cannot be opened: ") + std::strerror(errno);
+        *why = examined.status == pel2d::BoundedFile::Status::Missing ? std::string("there is no such file")
+                                                                      : examined.why;
         return -1;
     }
-    struct stat info {};
-    if (fstat(fd, &info) != 0) {
-        *why = std::string("it cannot be examined: ") + std::strerror(errno);
-        close(fd);
-        return -1;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        *why = std::string("it is ") + kindOf(info.st_mode) + ", not a regular file";
-        close(fd);
-        return -1;
-    }
-    const unsigned long long size = info.st_size > 0 ? static_cast<unsigned long long>(info.st_size) : 0;
-    if (size > maxBytes) {
-        *why = "it holds " + std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
+    if (examined.truncated) {
+        *why = "it holds " + std::to_string(examined.size) + " bytes, more than the " + std::to_string(maxBytes) +
                " bytes taken in";
         close(fd);
         return -1;
@@ -248,27 +230,16 @@ bool CopyFileExclusive(const char* source, const char* destination, unsigned lon
 }
 
 bool ReadLeadingBytes(const std::string& path, size_t count, std::string* bytes, std::string* why) {
-    std::string reason;
-    const int fd = openHandedFile(path.c_str(), kUnboundedCopy, why != nullptr ? why : &reason);
-    if (fd < 0) {
+    // the first bytes of a larger file are what is asked for: its being larger is no refusal
+    pel2d::BoundedFile file = pel2d::readBoundedFile(path, count);
+    if (!file.ok()) {
+        if (why != nullptr) {
+            *why = file.status == pel2d::BoundedFile::Status::Missing ? std::string("there is no such file") : file.why;
+        }
+        bytes->clear();
         return false;
     }
-    bytes->assign(count, '\0');
-    size_t got = 0;
-    while (got < count) {
-        const ssize_t n = read(fd, &(*bytes)[got], count - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            if (why != nullptr) *why = std::string("it cannot be read: ") + std::strerror(errno);
-            close(fd);
-            bytes->clear();
-            return false;
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    close(fd);
-    bytes->resize(got);
+    *bytes = std::move(file.bytes);
     return true;
 }
 

@@ -56,6 +56,11 @@ int openExamined(const std::string& path, size_t maxBytes, BoundedFile* result) 
 
 }  // namespace
 
+int openBoundedFile(const std::string& path, size_t maxBytes, BoundedFile* result) {
+    *result = BoundedFile();
+    return openExamined(path, maxBytes, result);
+}
+
 BoundedFile examineBoundedFile(const std::string& path, size_t maxBytes) {
     BoundedFile result;
     const int fd = openExamined(path, maxBytes, &result);

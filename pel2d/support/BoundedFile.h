@@ -40,6 +40,11 @@ BoundedFile readBoundedFile(const std::string& path, size_t maxBytes);
 /// truncated when it is larger than maxBytes.
 BoundedFile examineBoundedFile(const std::string& path, size_t maxBytes);
 
+/// Opens and examines the file at path as readBoundedFile does, for a caller that reads it
+/// itself: the open descriptor of a regular file (the caller closes it), with result's status,
+/// size and truncated filled in; -1 otherwise, with status and why saying what it is.
+int openBoundedFile(const std::string& path, size_t maxBytes, BoundedFile* result);
+
 NS_CC_END
 
 #endif  // PELORIN_PEL2D_SUPPORT_BOUNDEDFILE_H

@@ -5,8 +5,6 @@
 // each motion.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
@@ -21,13 +19,11 @@
 #include "CCDisplayChanges.h"
 #include "CIEAGLView.h"
 #include "DrawView.h"
-#include "EnvSetting.h"
-#include "GLContextScope.h"
+#include "FrameChecks.h"
 #include "MainView.h"
 #include "MainWindow.h"
 #include "PelorinHarness.h"
 #include "PlayView.h"
-#include "TempDir.h"
 #include "actions/CCActionTransform.h"
 #include "cocoa/CCInteger.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
@@ -37,44 +33,18 @@
 using pel2d::CCDirector;
 using pel2d::CCDisplayChanges;
 using pel2d::CCPoint;
-using pelorin_test::EnvSetting;
+using pelorin_test::differingPixels;
+using pelorin_test::gl;
 using pelorin_test::PelorinHarness;
-using pelorin_test::TempDir;
 
 namespace {
 
 bool isWhite(const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
 bool isRed(const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }
 
-// Engine work a test does itself, with the view's context current as the shell has it.
-template <typename F>
-void gl(F f) {
-    GLContextScope context;
-    f();
-}
-
-int differingPixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return a.width() * a.height() + 1;
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    return n;
-}
-
-// The replay's temporary folder, private to this test program: the application keeps the first
-// one it was given for the rest of the process.
-void usePrivateRuntimeFolder() {
-    static TempDir folder;
-    static const std::string runtime = folder.file("runtime");
-    static EnvSetting setting("XDG_RUNTIME_DIR", runtime.c_str());
-    std::filesystem::create_directories(runtime);
-    chmod(runtime.c_str(), 0700);
-}
-
 class FramesOnDemand : public ::testing::Test {
 protected:
     void SetUp() override {
-        usePrivateRuntimeFolder();
         ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
         main = harness.mainView();
         view = harness.drawView();

@@ -35,7 +35,7 @@
 #include "DrawView.h"
 #include "EnvSetting.h"
 #include "EraserBar.h"
-#include "GLContextScope.h"
+#include "FrameChecks.h"
 #include "ImageFiltersBar.h"
 #include "ImageFiltersNamePanel.h"
 #include "LayerPanel.h"
@@ -63,13 +63,6 @@ using namespace pelorin_test;
 namespace {
 
 pel2d::CCSize visibleSize() { return CCDirector::sharedDirector()->getVisibleSize(); }
-
-// Engine work a test does itself, with the view's context current as the shell has it.
-template <typename F>
-void gl(F f) {
-    GLContextScope context;
-    f();
-}
 
 // The replay's temporary folder, private to this test program: the library makes it inside the
 // runtime folder given here, and the application keeps the first one it was given for the rest
@@ -127,13 +120,6 @@ protected:
     QImage canvasArea() {
         const QPoint topLeft = harness.toQt(CCPoint(80, H - 80));
         return harness.grab().copy(topLeft.x(), topLeft.y(), static_cast<int>(W - 80 - 240), static_cast<int>(H - 160));
-    }
-    static int differingPixels(const QImage& a, const QImage& b) {
-        if (a.size() != b.size()) return a.width() * a.height() + 1;
-        int n = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-        return n;
     }
     static bool blank(const QImage& image) {
         const QRgb first = image.pixel(0, 0);
