@@ -5,8 +5,6 @@
 // open), Edit from a replay and an undo back to the start.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -19,52 +17,30 @@
 
 #include "AppDelegate.h"
 #include "CCControlButton.h"
+#include "CCDirector.h"
 #include "CCDisplayChanges.h"
 #include "DrawView.h"
-#include "EnvSetting.h"
-#include "GLContextScope.h"
+#include "FrameChecks.h"
 #include "MainView.h"
 #include "MainWindow.h"
 #include "PelorinHarness.h"
 #include "PlayBar.h"
 #include "PlayView.h"
-#include "TempDir.h"
+#include "actions/CCActionManager.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
+#include "cocoa/CCArray.h"
 
 using pel2d::CCDisplayChanges;
 using pel2d::CCPoint;
-using pelorin_test::EnvSetting;
+using pelorin_test::differingPixels;
+using pelorin_test::gl;
 using pelorin_test::HarnessOptions;
 using pelorin_test::PelorinHarness;
-using pelorin_test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
 
 bool isWhite(const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
-
-template <typename F>
-void gl(F f) {
-    GLContextScope context;
-    f();
-}
-
-int differingPixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return a.width() * a.height() + 1;
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    return n;
-}
-
-// The replay's temporary folder, private to this test program: the application keeps the first
-// one it was given for the rest of the process.
-void usePrivateRuntimeFolder() {
-    static TempDir folder;
-    static const std::string runtime = folder.file("runtime");
-    static EnvSetting setting("XDG_RUNTIME_DIR", runtime.c_str());
-    fs::create_directories(runtime);
-    chmod(runtime.c_str(), 0700);
-}
 
 class OpenedDrawing;
 
@@ -80,7 +56,6 @@ void PrintTo(const Route& route, std::ostream* out) { *out << route.name; }
 
 class OpenedDrawing : public ::testing::TestWithParam<Route> {
 public:
-    void SetUp() override { usePrivateRuntimeFolder(); }
     void TearDown() override { harness.stop(); }
 
     float midY() { return static_cast<float>(harness.viewHeight()) / 2; }
@@ -146,9 +121,24 @@ public:
         ASSERT_TRUE(harness.waitUntil([&] { return draw()->getCanvas() != before; }));
     }
 
+    // Whether an action runs on the node or below it: its next step may change what shows,
+    // although the last frame showed its last step.
+    static bool actionsRun(pel2d::CCNode* node) {
+        if (node == nullptr) return false;
+        if (pel2d::CCDirector::sharedDirector()->getActionManager()->numberOfRunningActionsInTarget(node) > 0)
+            return true;
+        pel2d::CCArray* children = node->getChildren();
+        for (unsigned int i = 0; children != nullptr && i < children->count(); ++i)
+            if (actionsRun(static_cast<pel2d::CCNode*>(children->objectAtIndex(i)))) return true;
+        return false;
+    }
     // Nothing is left for a frame to show: no canvas refreshes or changed since its last
-    // display, and the engine has nothing else to draw.
-    bool atRest() { return !CCDisplayChanges::frameIsDue(false); }
+    // display, and the engine has nothing else to draw, now or in a later step (a button's
+    // zoom on selection runs for a few frames).
+    bool atRest() {
+        return !CCDisplayChanges::frameIsDue(false) &&
+               !actionsRun(pel2d::CCDirector::sharedDirector()->getRunningScene());
+    }
     // What drawing the document afresh shows: every layer refreshed from the document, then a
     // frame drawn.
     QImage drawnAfresh() {
