@@ -56,6 +56,15 @@ void PumpIdle(CanvasHandle h) {
 
 // The recorded document, made once: strokes spread over the view, the active layer changing
 // every 200 strokes.
+// One stroke of kPoints points from (x0, y0), in a colour of its own.
+void PaintStroke(CanvasHandle h, void* brush, int s, int x0, int y0) {
+    ZPD_BeginOneStroke(h);
+    for (int i = 0; i < kPoints; ++i)
+        ZPD_StrokeTo(h, brush, 0x0000FFu + unsigned(s), x0 + 8 * i, y0 + 5 * i, 0.5f, i == 0 ? 5.1f : 0.02f);
+    ZPD_StrokeTo(h, brush, 0x0000FFu + unsigned(s), x0 + 8 * kPoints, y0 + 5 * kPoints, 0.5f, -1.0f);
+    ZPD_EndOneStroke(h);
+}
+
 struct Recorded {
     pelorin_test::TempDir dir;
     std::string path;
@@ -73,12 +82,7 @@ struct Recorded {
                 ZPD_Layer_Add(h, s / (kStrokes / kLayers));
                 PumpIdle(h);
             }
-            const int x0 = -900 + (s * 137) % 1700, y0 = -900 + (s * 311) % 1700;
-            ZPD_BeginOneStroke(h);
-            for (int i = 0; i < kPoints; ++i)
-                ZPD_StrokeTo(h, brush, 0x0000FFu + unsigned(s), x0 + 8 * i, y0 + 5 * i, 0.5f, i == 0 ? 5.1f : 0.02f);
-            ZPD_StrokeTo(h, brush, 0x0000FFu + unsigned(s), x0 + 8 * kPoints, y0 + 5 * kPoints, 0.5f, -1.0f);
-            ZPD_EndOneStroke(h);
+            PaintStroke(h, brush, s, -900 + (s * 137) % 1700, -900 + (s * 311) % 1700);
         }
         ZPD_DestroyBursh(h, brush);
         CPaintCanvas* c = static_cast<CPaintCanvas*>(h->canvas);
@@ -131,12 +135,7 @@ struct StrokesDocument {
         ZPD_SetBrushParam(h, brush, BRUSH_RADIUS_LOGARITHMIC, std::log(8.0f));
         const int layer = ZPD_Layer_GetActive(h);
         for (int s = 0; s < kReplayStrokes; ++s) {
-            const int x0 = -600 + (s * 137) % 1100, y0 = -600 + (s * 311) % 1100;
-            ZPD_BeginOneStroke(h);
-            for (int i = 0; i < kPoints; ++i)
-                ZPD_StrokeTo(h, brush, 0x0000FFu + unsigned(s), x0 + 8 * i, y0 + 5 * i, 0.5f, i == 0 ? 5.1f : 0.02f);
-            ZPD_StrokeTo(h, brush, 0x0000FFu + unsigned(s), x0 + 8 * kPoints, y0 + 5 * kPoints, 0.5f, -1.0f);
-            ZPD_EndOneStroke(h);
+            PaintStroke(h, brush, s, -600 + (s * 137) % 1100, -600 + (s * 311) % 1100);
             if (!withTransforms || s % kTransformEvery != kTransformEvery - 1) continue;
             const float* t = kTransforms[transforms++ % 3];
             transformBegins.insert(static_cast<CPaintCanvas*>(h->canvas)->GetEventIndex() + 1);

@@ -11,13 +11,13 @@
 // stay.
 constexpr int kFirstUndoableCursor = 3;
 
-// Whether an undo step that took back an event of the class goes on to the event before it.
-inline bool UndoGoesOnPast(int eventClass) {
+// Events passed over within an undo or a redo step alike: brush changes and what an action
+// brings with it.
+inline bool PassedOverEitherWay(int eventClass) {
     switch (eventClass) {
     case EVENT_CREATE_BRUSH:
     case EVENT_DESTROY_BRUSH:
     case EVENT_SET_BRUSH_PARAM:
-    case EVENT_END_ONE_STROKE:
     case EVENT_LAYER_CLEAR:
     case EVENT_LAYER_IMPORT_IMAGE:
     case EVENT_ENABLE_SELECTION_OPERATION:
@@ -29,20 +29,14 @@ inline bool UndoGoesOnPast(int eventClass) {
     }
 }
 
-// Whether a redo step that applied an event of the class goes on to the event after it.
+// Whether an undo step that took back an event of the class goes on to the event before it: a
+// stroke's end is passed over on the way to its begin.
+inline bool UndoGoesOnPast(int eventClass) {
+    return eventClass == EVENT_END_ONE_STROKE || PassedOverEitherWay(eventClass);
+}
+
+// Whether a redo step that applied an event of the class goes on to the event after it: a
+// stroke's begin is passed over on the way to its end.
 inline bool RedoGoesOnPast(int eventClass) {
-    switch (eventClass) {
-    case EVENT_CREATE_BRUSH:
-    case EVENT_DESTROY_BRUSH:
-    case EVENT_SET_BRUSH_PARAM:
-    case EVENT_BEGIN_ONE_STROKE:
-    case EVENT_LAYER_CLEAR:
-    case EVENT_LAYER_IMPORT_IMAGE:
-    case EVENT_ENABLE_SELECTION_OPERATION:
-    case EVENT_LAYER_CREATE_SELECTION_MASK:
-    case EVENT_LAYER_SET_LIMITED:
-        return true;
-    default:
-        return false;
-    }
+    return eventClass == EVENT_BEGIN_ONE_STROKE || PassedOverEitherWay(eventClass);
 }

@@ -9,8 +9,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <functional>
 
@@ -18,25 +16,18 @@
 #include "DrawView.h"
 #include "GLContextScope.h"
 #include "PelorinHarness.h"
+#include "StoredStrokes.h"
 #include "TempDir.h"
 #include "MainWindow.h"
 #include "kestrum/kestrum.h"
 
 using pel2d::CCPoint;
+using pelorin_test::ChangeDocument;
 using pelorin_test::HarnessOptions;
 using pelorin_test::PelorinHarness;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs SQL on a document file as another program would; false when it fails.
-bool changeDocument(const fs::path& file, const char* sql) {
-    sqlite3* db = nullptr;
-    const bool ok =
-        sqlite3_open(file.c_str(), &db) == SQLITE_OK && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
-}
 
 // A drawing of two strokes painted in the window, the second undone when asked, damaged by the
 // SQL.
@@ -50,7 +41,7 @@ void makeDamagedDrawing(const fs::path& drawing, bool undoLast, const std::strin
     painter.pumpFrames(2);
     painter.stop();
     fs::copy_file(painter.workingFile(), drawing);
-    ASSERT_TRUE(changeDocument(drawing, damage.c_str()));
+    ASSERT_TRUE(ChangeDocument(drawing, damage.c_str()));
 }
 
 // Waits for the damage notice; its text, or empty when none came.

@@ -25,8 +25,6 @@
 #include <QTest>
 #include <QWindow>
 
-#include <sqlite3.h>
-
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -54,6 +52,7 @@
 #include "StoredStrokes.h"
 
 using pel2d::CCPoint;
+using pelorin_test::ChangeDocument;
 using pelorin_test::PelorinHarness;
 using pelorin_test::StoredStrokeCount;
 namespace fs = std::filesystem;
@@ -61,15 +60,6 @@ namespace fs = std::filesystem;
 namespace {
 
 bool isWhite(const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
-
-// Runs SQL on a document file as another program would; false when it fails.
-bool changeDocument(const fs::path& file, const char* sql) {
-    sqlite3* db = nullptr;
-    const bool ok =
-        sqlite3_open(file.c_str(), &db) == SQLITE_OK && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
-}
 
 std::string bytesOf(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -394,10 +384,10 @@ TEST_F(Documents, FilesThatCannotBeOpenedLeaveTheDrawingAsItWasAndSayWhy) {
     std::ofstream(text) << "a shopping list";
     // another program's database, and a drawing whose table of cells is gone
     const fs::path foreign = harness.documentsFolder() / "addresses.qvdb";
-    ASSERT_TRUE(changeDocument(foreign, "CREATE TABLE people(name TEXT); INSERT INTO people VALUES('Ada')"));
+    ASSERT_TRUE(ChangeDocument(foreign, "CREATE TABLE people(name TEXT); INSERT INTO people VALUES('Ada')"));
     const fs::path noCells = harness.documentsFolder() / "no-cells.qvdb";
     fs::copy_file(good, noCells);
-    ASSERT_TRUE(changeDocument(noCells, "DROP TABLE StrokesDataInfo"));
+    ASSERT_TRUE(ChangeDocument(noCells, "DROP TABLE StrokesDataInfo"));
     // the damage shows only when the document is read: the unsaved drawing is asked about first
     struct Case {
         fs::path path;
@@ -902,7 +892,7 @@ TEST_F(Documents, ADrawingThatCannotBeCarriedOnRefusesEveryStrokeBeforeItShowsAn
     // nor does an open that fails carry it on: the drawing stays as it was, its file unwritable
     fs::remove(incoming);
     const fs::path foreign = harness.documentsFolder() / "addresses.qvdb";
-    ASSERT_TRUE(changeDocument(foreign, "CREATE TABLE people(name TEXT)"));
+    ASSERT_TRUE(ChangeDocument(foreign, "CREATE TABLE people(name TEXT)"));
     open(foreign);
     QMessageBox* sheet = harness.waitForSheet();
     ASSERT_NE(sheet, nullptr);
@@ -966,7 +956,7 @@ TEST_F(Documents, ADamagedDrawingOpensWithOneNoticeThatSaysWhichLayersAndThatSav
         SCOPED_TRACE(c.name);
         const fs::path damaged = harness.documentsFolder() / (std::string(c.name) + ".qvdb");
         fs::copy_file(good, damaged);
-        ASSERT_TRUE(changeDocument(damaged, c.damage));
+        ASSERT_TRUE(ChangeDocument(damaged, c.damage));
         open(damaged);
         // told once the drawing's refresh has met the damage
         QMessageBox* sheet = harness.waitForSheet(20000);

@@ -1,7 +1,9 @@
 // What the window tests that read frames back share: engine work done with the view's context
-// current, as the shell has it, and the count of pixels two pictures differ in.
+// current, as the shell has it, the count of pixels two pictures differ in, and the canvas's
+// white.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 
 #include "GLContextScope.h"
@@ -13,6 +15,8 @@ void gl(F f) {
     GLContextScope context;
     f();
 }
+
+inline bool isWhite(const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
 
 // Every pixel (and one more) when the sizes differ.
 inline int differingPixels(const QImage& a, const QImage& b) {

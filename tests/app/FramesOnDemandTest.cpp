@@ -35,11 +35,11 @@ using pel2d::CCDisplayChanges;
 using pel2d::CCPoint;
 using pelorin_test::differingPixels;
 using pelorin_test::gl;
+using pelorin_test::isWhite;
 using pelorin_test::PelorinHarness;
 
 namespace {
 
-bool isWhite(const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
 bool isRed(const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }
 
 class FramesOnDemand : public ::testing::Test {

@@ -35,12 +35,11 @@ using pel2d::CCPoint;
 using pelorin_test::differingPixels;
 using pelorin_test::gl;
 using pelorin_test::HarnessOptions;
+using pelorin_test::isWhite;
 using pelorin_test::PelorinHarness;
 namespace fs = std::filesystem;
 
 namespace {
-
-bool isWhite(const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
 
 class OpenedDrawing;
 

@@ -1,4 +1,5 @@
-// What a document file holds, read straight from it with SQLite: how many strokes it records.
+// A document file read or changed straight with SQLite, as another program would: how many
+// strokes it records, and SQL run on it.
 #ifndef PELORIN_TESTS_APP_STORED_STROKES_H
 #define PELORIN_TESTS_APP_STORED_STROKES_H
 
@@ -24,6 +25,15 @@ inline int StoredStrokeCount(const std::filesystem::path& document) {
     }
     sqlite3_close(db);
     return count;
+}
+
+// Runs SQL on the document file as another program would; false when it fails.
+inline bool ChangeDocument(const std::filesystem::path& document, const char* sql) {
+    sqlite3* db = nullptr;
+    const bool ok = sqlite3_open(document.c_str(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
 }
 
 }  // namespace pelorin_test
