@@ -184,17 +184,35 @@ public:
     // SQLite's text for the open failure, empty when the store is open.
     const std::string& GetOpenError() const { return m_openError; }
 
-    // Writes what is pending, then copies the file to path as one consistent state, through a
-    // synced temporary file in path's folder renamed over it (see ZPD_SaveCopyTo in kestrum.h,
-    // whose status codes it returns). With keptEvent below INT_MAX the copy holds the history
-    // up to that event alone: cell versions above keptStroke and events after keptEvent (but
-    // the brush events) are left out of it, as painting on after an undo drops them from the
-    // document. DatabaseCopy.cpp.
+    // Writes what is pending, then copies the file to path as one consistent state, built in a
+    // private folder of the saver's own beside path and renamed from there over it (see
+    // ZPD_SaveCopyTo in kestrum.h, whose status codes it returns; LastCopyError says why a copy
+    // failed). With keptEvent below INT_MAX the copy holds the history up to that event alone:
+    // cell versions above keptStroke and events after keptEvent (but the brush events) are left
+    // out of it, as painting on after an undo drops them from the document. DatabaseCopy.cpp.
     int CopyTo(const char* path, int keptStroke = INT_MAX, int keptEvent = INT_MAX);
-    // Test seam: called on the copying thread with the path of a copy's temporary file once the
-    // copy is written, synced and given its permissions, just before it takes the target's
-    // place. Empty for none.
-    void SetCopyHook(std::function<void(const std::string& temporary)> beforePutInPlace);
+    // Why the last CopyTo on this thread failed, as a phrase for the painter; "" after one that
+    // succeeded.
+    static std::string& LastCopyError();
+
+    // The steps of a copy, in order; the copy hook is called after each.
+    enum class CopyStep {
+        Made,            // the private folder and the empty copy in it are made
+        OpenedBySQLite,  // SQLite has the copy open (a rebuild: the rebuilding connection is ready)
+        Written,         // the document is in the copy, which SQLite has closed
+        Synced,          // the copy is on the disk
+        GivenMode,       // the copy has its owner and permissions
+        BeforeRename     // the copy is about to take the target's place
+    };
+    // What the copy hook is told: the step and the names the copy uses.
+    struct CopyStepInfo {
+        CopyStep step;
+        std::string target;         // the path the copy is saved to
+        std::string privateFolder;  // the private folder's path, beside the target
+        std::string copy;           // the copy's path, in the private folder
+    };
+    // Test seam: called on the copying thread after every step of a copy. Empty for none.
+    void SetCopyHook(std::function<void(const CopyStepInfo&)> hook);
 
     // ---- pending writes and the save thread ------------------------------------------
     int SaveCellInfo(unsigned char* data, int posX, int posY, int StrokeID, int layerID);
@@ -541,7 +559,7 @@ private:
     // The newest event in effect (SetEventsInEffect).
     std::atomic<int> m_eventsInEffect{INT_MAX};
 
-    std::function<void(const std::string&)> m_copyHook;  // SetCopyHook
+    std::function<void(const CopyStepInfo&)> m_copyHook;  // SetCopyHook
 
     std::atomic<int> m_storeError{STORE_OK};
     std::string m_openError;

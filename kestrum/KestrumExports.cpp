@@ -31,6 +31,16 @@ void CloseHandle(CanvasHandle handle) {
     KS_DEBUG_CHECK(canvas == nullptr || canvas->OnGLThread());
 }
 
+// Copies text NUL-terminated into dst of size bytes (cut to fit); the length of the whole text.
+int CopyOutText(const std::string& text, char* dst, int size) {
+    if (dst != nullptr && size > 0) {
+        const size_t n = std::min(text.size(), size_t(size - 1));
+        std::memcpy(dst, text.data(), n);
+        dst[n] = '\0';
+    }
+    return int(text.size());
+}
+
 }  // namespace kestrum_exports
 
 extern "C" {
@@ -59,13 +69,7 @@ KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable(const char* path, NOTIFY_REFRE
 KESTRUM_API void ZPD_CloseDatabase(CanvasHandle handle) { kestrum_exports::CloseHandle(handle); }
 
 KESTRUM_API int ZPD_GetOpenError(char* dst, int size) {
-    const std::string& error = CPaintCanvas::LastOpenError();
-    if (dst != nullptr && size > 0) {
-        const size_t n = std::min(error.size(), size_t(size - 1));
-        std::memcpy(dst, error.data(), n);
-        dst[n] = '\0';
-    }
-    return int(error.size());
+    return kestrum_exports::CopyOutText(CPaintCanvas::LastOpenError(), dst, size);
 }
 
 KESTRUM_API int ZPD_Layer_GetDamage(CanvasHandle handle, int layer) { return Asked(handle)->Layer_GetDamage(layer); }
@@ -79,6 +83,10 @@ KESTRUM_API int ZPD_RefuseWrites(CanvasHandle handle) {
 }
 
 KESTRUM_API int ZPD_SaveCopyTo(CanvasHandle handle, const char* path) { return C(handle)->SaveCopyTo(path); }
+
+KESTRUM_API int ZPD_GetSaveError(char* dst, int size) {
+    return kestrum_exports::CopyOutText(CDatabase::LastCopyError(), dst, size);
+}
 
 KESTRUM_API int ZPD_GetCanvasSize(CanvasHandle handle, int* width, int* height) {
     return Asked(handle)->GetCanvasSize(width, height);

@@ -307,7 +307,10 @@ bool CPaintCanvas::setPaintingStatus(int status) {
 }
 
 int CPaintCanvas::SaveCopyTo(const char* path) {
-    if (m_pDatabase == nullptr) return ZPD_COPY_BAD_PATH;
+    if (m_pDatabase == nullptr) {
+        CDatabase::LastCopyError() = "no document is open";
+        return ZPD_COPY_BAD_PATH;
+    }
     // After an undo the document still holds the undone strokes and events, which a document
     // opened again would show: the copy is cut where the painter stands, as painting on would
     // cut the document itself. A playback canvas records only what it has replayed.

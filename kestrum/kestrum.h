@@ -140,38 +140,49 @@ KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle);
 // full, the first stroke would show and go nowhere. 0.
 KESTRUM_API int ZPD_RefuseWrites(CanvasHandle handle);
 
-// What ZPD_SaveCopyTo returns.
+// What ZPD_SaveCopyTo returns (ZPD_GetSaveError says more).
 enum {
     ZPD_COPY_OK = 0,
     ZPD_COPY_BAD_PATH = -1,       // no path, a path without a file name, or the document itself
-    ZPD_COPY_CANNOT_CREATE = -2,  // no temporary file could be made (or opened) in the target's folder
+    ZPD_COPY_CANNOT_CREATE = -2,  // the target's folder cannot be opened, or nothing can be made in it
     ZPD_COPY_READ_FAILED = -3,    // the document could not be read whole
     ZPD_COPY_WRITE_FAILED = -4,   // the copy could not be written or synced (a full disk)
-    ZPD_COPY_REPLACE_FAILED = -5  // the copy could not take the target's place (or its temporary file
-                                  // was replaced or removed by someone else)
+    ZPD_COPY_REPLACE_FAILED = -5  // the copy could not take the target's place (a folder there, another
+                                  // user's file or link in a folder where only its owner may replace
+                                  // it), or be given its permissions
 };
 // Writes everything pending for the canvas (waits until its save thread has written it), then
 // copies its document (a playback canvas's: its scratch document) to path as one consistent
-// state: through SQLite's online backup into a new temporary file in path's folder (made with
-// O_EXCL, never an existing file, readable and writable by the user alone), synced to the disk,
-// then renamed over path; the folder is synced after. In a folder others may write, the
-// temporary file's name could be made to name another file: it is checked to still name the file
-// the copy made once SQLite has it open and again just before the rename (no link is followed);
-// when a check fails the copy fails (ZPD_COPY_REPLACE_FAILED) and says so on standard error. The
-// target is never removed first: on any failure it is left as it was, the temporary file is
-// removed, and the result says which step failed. A document that can no longer be written
-// (ZPD_STORE_WRITE_FAILED) is copied by rebuilding it from what it holds, so that the copy can be
-// written again. Strokes and edits go on as usual afterwards; the copy takes what was recorded
-// when it was called. After an undo the copy holds the document as it stands: the undone strokes
-// and events (the redo branch, which the document itself keeps until painting goes on) are left
-// out of it, so that it opens showing what was shown. The copy gets the permission bits of the
-// file it replaces (and its owner and group, where the system allows) once it is written and
-// synced, so that a drawing its owner made read-only is saved over and stays read-only; a new
-// file gets 0666 less the umask. Temporary files that earlier copies to the same path left beside
-// it when they were killed (".NAME.<16 hex digits>.tmp", plain files of this user that no running
-// copy holds; a copy locks its file before it gives it that name) are removed first. On the
+// state. The target's folder is opened once; the copy is made in a new private folder beside
+// the target (".NAME.<16 hex digits>.save", the saver's own, mode 0700, reached only through its
+// descriptor, which SQLite opens the copy through), written through SQLite's online backup,
+// synced to the disk, given its owner and permissions, and renamed from there over path; the
+// folder is synced after and the private folder removed. No step passes through a name another
+// user can change: in a folder others may write, the copy never goes into another file, a save
+// never reports success unless path was its copy when it was put there, and in a folder with the
+// sticky bit no other user can make the save fail (but by putting something at path before the
+// first save there). Another user can always replace the saved file afterwards in such a folder.
+// The target is never removed first: on any failure it is left as it was, the private folder
+// is removed, and the result says which step failed (ZPD_GetSaveError why). A document that can
+// no longer be written (ZPD_STORE_WRITE_FAILED) is copied by rebuilding it from what it holds,
+// so that the copy can be written again. Strokes and edits go on as usual afterwards; the copy
+// takes what was recorded when it was called. After an undo the copy holds the document as it
+// stands: the undone strokes and events (the redo branch, which the document itself keeps until
+// painting goes on) are left out of it, so that it opens showing what was shown.
+// What stands at path is never followed through a link. The copy gets the permission bits (and
+// the group, where the system allows) of a regular file at path that the saver owns, so that a
+// drawing its owner made read-only is saved over and stays read-only; a save by root keeps the
+// owner, group and bits of a user's regular file at path in a folder that no user but root and
+// that file's owner may write. Anything else at path (another user's file, a link, nothing)
+// decides nothing: the copy is the saver's, with 0666 less the umask. Private folders that
+// earlier copies to the same path left beside it when they were killed (this user's, mode 0700,
+// that no running copy holds; a copy locks its folder while it runs) are removed first. On the
 // canvas's GL thread; ZPD_COPY_OK or a code above.
 KESTRUM_API int ZPD_SaveCopyTo(CanvasHandle handle, const char* path);
+// Why the last ZPD_SaveCopyTo on this thread failed, as a phrase for the painter ("a folder stands
+// at /home/ann/a.qvdb"); "" after one that succeeded. Copied NUL-terminated into dst of size bytes
+// (cut to fit); the length of the whole text.
+KESTRUM_API int ZPD_GetSaveError(char* dst, int size);
 // The display size given at opening; 0.
 KESTRUM_API int ZPD_GetCanvasSize(CanvasHandle handle, int* width, int* height);
 

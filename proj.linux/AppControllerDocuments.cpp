@@ -310,6 +310,12 @@ bool AppController::saveWorkingFileTo(const QString& path) {
             return true;
         }
         reason = saveFailureReason(code, path);
+        // and what the library found in the way
+        char why[1024] = "";
+        ZPD_GetSaveError(why, sizeof why);
+        if (why[0] != '\0') {
+            reason += ": " + QString::fromUtf8(why);
+        }
     }
     std::fprintf(stderr, "Error saving: %s: %s\n", QFile::encodeName(path).constData(), reason.toUtf8().constData());
     // the file at the path is as it was; the title, the save path and need-save stay

@@ -2,7 +2,8 @@
 // pixels and its whole history; Save with the keyboard; a save that cannot be made says so and
 // changes nothing; files that cannot be opened leave the drawing as it was and say why; the
 // recent-documents list; files handed over (images become layers, documents open without a save
-// path); copy and paste through the clipboard file; an export that cannot be rendered, and a
+// path); a save that cannot take the drawing's name says what stands there; copy and paste through
+// the clipboard file; an export that cannot be rendered, and a
 // damaged image imported, say why and leave nothing behind, and so does a FIFO, a device or an
 // oversized file given as an image, at once, by every route; a working file that can no longer be
 // written is said at once and Save As carries the drawing on, and whatever fails in that rescue
@@ -365,6 +366,25 @@ TEST_F(Documents, ASaveIntoAReadOnlyFolderSaysSoAndChangesNothing) {
     EXPECT_EQ(harness.sheet(), nullptr);
     EXPECT_FALSE(draw()->doesNeedSave());
     EXPECT_EQ(StoredStrokeCount(saved), 2);
+}
+
+TEST_F(Documents, ASaveThatCannotTakeTheNameSaysWhatStandsThere) {
+    paint(300, 500, midY);
+    const fs::path saved = harness.documentsFolder() / "taken.qvdb";
+    saveAs(saved);
+    ASSERT_EQ(StoredStrokeCount(saved), 1);
+    paint(300, 500, midY + 60);
+    // a folder now stands at the drawing's name
+    fs::remove(saved);
+    fs::create_directory(saved);
+    harness.key(Qt::Key_S, Qt::ControlModifier);
+    const auto shown = notice();
+    EXPECT_EQ(shown.first, "The drawing could not be saved.");
+    EXPECT_TRUE(shown.second.contains("a folder stands at " + QString::fromStdString(saved.string())))
+        << shown.second.toStdString();
+    dismiss();
+    EXPECT_TRUE(draw()->doesNeedSave());
+    EXPECT_TRUE(fs::is_empty(saved));
 }
 
 TEST_F(Documents, FilesThatCannotBeOpenedLeaveTheDrawingAsItWasAndSayWhy) {

@@ -1,10 +1,10 @@
 // A process killed (SIGKILL) while it saves its document over an earlier save with the library's
 // consistent copy, as the application's Save does: the target is afterwards either the earlier
 // save or the whole new copy, never a torn file, and the document itself stays sound; what a
-// killed copy leaves beside the target goes at the next save to it. The saving process is this
+// killed copy leaves beside the target (its private folder) goes at the next save to it. The saving process is this
 // test program again, started as a child that copies the document over the target
 // in a loop until it is killed; it is killed at moments it shows (a copy begun, a copy finished,
-// a copy's temporary file there while it is stopped), never after a time.
+// a copy's private folder there while it is stopped), never after a time.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -64,11 +64,11 @@ const bool kIsChild = [] {
     return false;
 }();
 
-// The temporary files of saves in the folder.
-std::set<std::string> TemporaryFiles(const fs::path& folder) {
+// The private folders of saves in the folder.
+std::set<std::string> PrivateFolders(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().extension() == ".tmp") names.insert(e.path().filename().string());
+        if (e.path().extension() == ".save") names.insert(e.path().filename().string());
     return names;
 }
 
@@ -123,7 +123,7 @@ TEST_F(CanvasTest, AProcessKilledWhileItSavesLeavesTheEarlierSaveOrTheWholeNewOn
         SCOPED_TRACE(moment.name);
         const std::string ready = dir.file("ready");
         fs::remove(ready);
-        const std::set<std::string> leftBefore = TemporaryFiles(dir.path());
+        const std::set<std::string> leftBefore = PrivateFolders(dir.path());
         const std::string job = std::string(kChildVariable) + "=" + path + "|" + target + "|" + ready;
         std::vector<char*> env;
         for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
@@ -148,20 +148,20 @@ TEST_F(CanvasTest, AProcessKilledWhileItSavesLeavesTheEarlierSaveOrTheWholeNewOn
         ASSERT_TRUE(waitFor([&] { return copiesDone() >= 0; })) << "the saving process never started copying";
         ASSERT_TRUE(waitFor([&] { return copiesDone() >= moment.copiesBefore; })) << "no copy ever finished";
         if (moment.insideACopy) {
-            // Stopped while a temporary file of its own is there, the child is inside a copy.
-            const auto ownTemporaryFile = [&] {
-                for (const std::string& name : TemporaryFiles(dir.path()))
+            // Stopped while a private folder of its own is there, the child is inside a copy.
+            const auto ownPrivateFolder = [&] {
+                for (const std::string& name : PrivateFolders(dir.path()))
                     if (leftBefore.count(name) == 0) return true;
                 return false;
             };
             bool inside = false;
             while (!inside) {
-                ASSERT_TRUE(waitFor(ownTemporaryFile)) << "the saving process never began a copy";
+                ASSERT_TRUE(waitFor(ownPrivateFolder)) << "the saving process never began a copy";
                 ASSERT_EQ(kill(child, SIGSTOP), 0);
                 int stopped = 0;
                 ASSERT_EQ(waitpid(child, &stopped, WUNTRACED), child);
                 ASSERT_TRUE(WIFSTOPPED(stopped));
-                inside = ownTemporaryFile();
+                inside = ownPrivateFolder();
                 if (!inside) {
                     ASSERT_EQ(kill(child, SIGCONT), 0);
                 }
@@ -182,12 +182,12 @@ TEST_F(CanvasTest, AProcessKilledWhileItSavesLeavesTheEarlierSaveOrTheWholeNewOn
         newer += saved == whole ? 1 : 0;
         EXPECT_EQ(RawDb(path).one("PRAGMA integrity_check"), "ok");
         EXPECT_EQ(Strokes(path), whole);
-        // a kill inside a copy leaves its temporary file (a hidden name beside the target) behind,
+        // a kill inside a copy leaves its private folder (a hidden name beside the target) behind,
         // until the next save to the target removes it: never more than one is there
-        const int left = static_cast<int>(TemporaryFiles(dir.path()).size());
+        const int left = static_cast<int>(PrivateFolders(dir.path()).size());
         EXPECT_LE(left, 1);
         if (moment.insideACopy) {
-            EXPECT_EQ(left, 1) << "the copy the kill cut short left its file";
+            EXPECT_EQ(left, 1) << "the copy the kill cut short left its private folder";
         }
         cutShort += left;
     }
@@ -195,5 +195,5 @@ TEST_F(CanvasTest, AProcessKilledWhileItSavesLeavesTheEarlierSaveOrTheWholeNewOn
     EXPECT_GT(cutShort, 0) << "no kill ever landed inside a copy";
     Open();
     ASSERT_EQ(ZPD_SaveCopyTo(handle, target.c_str()), ZPD_COPY_OK);
-    for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+    for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_NE(e.path().extension(), ".save") << e.path();
 }

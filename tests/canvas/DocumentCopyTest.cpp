@@ -1,9 +1,10 @@
 // ZPD_SaveCopyTo: a copy of a canvas's document taken while strokes are still being written holds
 // every stroke recorded so far and opens with the same picture and history; a copy that cannot
-// be made leaves the target as it was and no temporary file behind; a document that can no
-// longer be written is copied into one that can; a copy keeps the replaced file's permissions
-// (as an ordinary user too: DocumentCopySafetyTest.cpp) and, where the system allows, its owner;
-// and it removes what killed copies to the same target left beside it, and nothing else.
+// be made leaves the target as it was and no private folder behind; a document that can no
+// longer be written is copied into one that can; a copy that fails says why (ZPD_GetSaveError); a
+// copy keeps the replaced file's permissions (as an ordinary user too: DocumentCopySafetyTest.cpp)
+// and, where the system allows, its owner; and it removes what killed copies to the same target
+// left beside it, and nothing else.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -94,7 +95,7 @@ TEST_F(DocumentCopyTest, ACopyTakenWhileStrokesAreWrittenHoldsThemAllAndItsHisto
     EXPECT_EQ(ZPD_UndoStroke(handle), ZPD_ERR_NOTHING_TO_DO);
 }
 
-TEST_F(DocumentCopyTest, ACopyThatCannotBeMadeLeavesTheTargetAndNoTemporaryFile) {
+TEST_F(DocumentCopyTest, ACopyThatCannotBeMadeLeavesTheTargetAndNoPrivateFolderAndSaysWhy) {
     void* b = Brush();
     ASSERT_TRUE(PumpUntilIdle());
     Stroke(b, 0x0000FF, 20, 20, 200, 60);
@@ -105,24 +106,36 @@ TEST_F(DocumentCopyTest, ACopyThatCannotBeMadeLeavesTheTargetAndNoTemporaryFile)
         const char* name;
         std::string target;
         int status;
+        const char* why;  // part of what ZPD_GetSaveError says
     } cases[] = {
-        {"no file name", dir.path().string() + "/", ZPD_COPY_BAD_PATH},
-        {"empty", "", ZPD_COPY_BAD_PATH},
-        {"the document itself", path, ZPD_COPY_BAD_PATH},
-        {"the document through another name", dir.path().string() + "/./doc.qvdb", ZPD_COPY_BAD_PATH},
-        {"a folder that does not exist", dir.file("missing/copy.qvdb"), ZPD_COPY_CANNOT_CREATE},
-        {"a folder in the target's place", folder, ZPD_COPY_REPLACE_FAILED},
+        {"no file name", dir.path().string() + "/", ZPD_COPY_BAD_PATH, "names no file"},
+        {"empty", "", ZPD_COPY_BAD_PATH, "names no file"},
+        {"the document itself", path, ZPD_COPY_BAD_PATH, "the open document itself"},
+        {"the document through another name", dir.path().string() + "/./doc.qvdb", ZPD_COPY_BAD_PATH,
+         "the open document itself"},
+        {"a folder that does not exist", dir.file("missing/copy.qvdb"), ZPD_COPY_CANNOT_CREATE,
+         "missing cannot be opened: No such file or directory"},
+        {"a folder in the target's place", folder, ZPD_COPY_REPLACE_FAILED, "a folder stands at"},
     };
     const std::vector<std::string> before = Listing(dir.path().string());
     const std::string document = (canvas()->GetDatabase()->WaitFinfishSaving(), FileBytes(path));
     testing::internal::CaptureStderr();
+    char why[512];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ZPD_SaveCopyTo(handle, c.target.c_str()), c.status);
         EXPECT_EQ(Listing(dir.path().string()), before);
+        EXPECT_GT(ZPD_GetSaveError(why, sizeof why), 0);
+        EXPECT_NE(std::string(why).find(c.why), std::string::npos) << why;
     }
     EXPECT_EQ(ZPD_SaveCopyTo(handle, nullptr), ZPD_COPY_BAD_PATH);
     testing::internal::GetCapturedStderr();
+    // said until a save succeeds
+    EXPECT_GT(ZPD_GetSaveError(nullptr, 0), 0);
+    ASSERT_EQ(ZPD_SaveCopyTo(handle, dir.file("saved.qvdb").c_str()), ZPD_COPY_OK);
+    EXPECT_EQ(ZPD_GetSaveError(why, sizeof why), 0);
+    EXPECT_STREQ(why, "");
+    fs::remove(dir.file("saved.qvdb"));
     EXPECT_EQ(FileBytes(folder + "/inside"), "kept");
     EXPECT_TRUE(FileBytes(path) == document);
     // The canvas goes on as before.
@@ -249,46 +262,59 @@ TEST_F(DocumentCopyTest, ACopyKeepsTheOwnerAndGroupOfTheFileItReplacesWhereTheSy
     EXPECT_EQ(st.st_gid, 4343u);
 }
 
-TEST_F(DocumentCopyTest, ACopyRemovesTheTemporaryFilesKilledCopiesToItsTargetLeftAndNothingElse) {
+TEST_F(DocumentCopyTest, ACopyRemovesThePrivateFoldersKilledCopiesToItsTargetLeftAndNothingElse) {
     void* b = Brush();
     ASSERT_TRUE(PumpUntilIdle());
     Stroke(b, 0x0000FF, 20, 20, 200, 60);
     const std::string target = dir.file("saved.qvdb");
-    const std::string other = dir.file("other file");
-    std::ofstream(other) << "someone's file";
-    enum Kind { File, LockedFile, Folder, Link, HardLink };
+    const std::string other = dir.file("other folder");
+    fs::create_directory(other);
+    std::ofstream(other + "/file") << "someone's file";
+    enum Kind { Leftover, LockedFolder, OpenFolder, OtherUsersFolder, File, Link };
     struct Case {
         const char* name;
         Kind kind;
         bool removed;
     } cases[] = {
-        {".saved.qvdb.0123456789abcdef.tmp", File, true},        {".saved.qvdb.fedcba9876543210.tmp", File, true},
-        {".saved.qvdb.00000000000000aa.tmp", LockedFile, false},  // a copy that is still running
-        {".saved.qvdb.0123456789ABCDEF.tmp", File, false},       {".saved.qvdb.0123456789abcde.tmp", File, false},
-        {".saved.qvdb.0123456789abcdef.tmp~", File, false},      {"saved.qvdb.0123456789abcdef.tmp", File, false},
-        {".other.qvdb.0123456789abcdef.tmp", File, false},       {".saved.qvdb.1111111111111111.tmp", Folder, false},
-        {".saved.qvdb.2222222222222222.tmp", Link, false},       {".saved.qvdb.3333333333333333.tmp", HardLink, false},
+        {".saved.qvdb.0123456789abcdef.save", Leftover, true},
+        {".saved.qvdb.fedcba9876543210.save", Leftover, true},
+        {".saved.qvdb.00000000000000aa.save", LockedFolder, false},  // a copy that is still running
+        {".saved.qvdb.0123456789ABCDEF.save", Leftover, false},
+        {".saved.qvdb.0123456789abcde.save", Leftover, false},
+        {".saved.qvdb.0123456789abcdef.save~", Leftover, false},
+        {"saved.qvdb.0123456789abcdef.save", Leftover, false},
+        {".other.qvdb.0123456789abcdef.save", Leftover, false},
+        {".saved.qvdb.1111111111111111.save", OpenFolder, false},
+        {".saved.qvdb.2222222222222222.save", OtherUsersFolder, false},
+        {".saved.qvdb.3333333333333333.save", File, false},
+        {".saved.qvdb.4444444444444444.save", Link, false},
     };
     int lockedFd = -1;
     for (const Case& c : cases) {
-        const std::string file = dir.file(c.name);
+        const std::string entry = dir.file(c.name);
         switch (c.kind) {
+        case Leftover:
+        case LockedFolder:
+        case OpenFolder:
+        case OtherUsersFolder:
+            fs::create_directory(entry);
+            std::ofstream(entry + "/copy.qvdb") << "SQLite format 3";
+            ::chmod(entry.c_str(), c.kind == OpenFolder ? 0755 : 0700);
+            if (c.kind == LockedFolder) {
+                lockedFd = ::open(entry.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                ASSERT_EQ(::flock(lockedFd, LOCK_EX), 0);
+            }
+            // (a folder of another user can be made by root alone; elsewhere it is this user's, and
+            // its case is left out)
+            if (c.kind == OtherUsersFolder && pelorin_test::RunsAsRoot()) {
+                ASSERT_EQ(::chown(entry.c_str(), pelorin_test::kAnotherUser, pelorin_test::kAnotherUser), 0);
+            }
+            break;
         case File:
-            std::ofstream(file) << "SQLite format 3";
-            break;
-        case LockedFile:
-            std::ofstream(file) << "SQLite format 3";
-            lockedFd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            ASSERT_EQ(::flock(lockedFd, LOCK_EX), 0);
-            break;
-        case Folder:
-            fs::create_directory(file);
+            std::ofstream(entry) << "SQLite format 3";
             break;
         case Link:
-            fs::create_symlink(other, file);
-            break;
-        case HardLink:
-            fs::create_hard_link(other, file);
+            fs::create_directory_symlink(other, entry);
             break;
         }
     }
@@ -297,9 +323,10 @@ TEST_F(DocumentCopyTest, ACopyRemovesTheTemporaryFilesKilledCopiesToItsTargetLef
     const std::string said = testing::internal::GetCapturedStderr();
     ::close(lockedFd);
     for (const Case& c : cases) {
+        if (c.kind == OtherUsersFolder && !pelorin_test::RunsAsRoot()) continue;
         EXPECT_EQ(fs::exists(fs::symlink_status(dir.file(c.name))), !c.removed) << c.name;
         EXPECT_EQ(said.find("/" + std::string(c.name) + "\"") != std::string::npos, c.removed) << said;
     }
-    EXPECT_EQ(FileBytes(other), "someone's file");
+    EXPECT_EQ(FileBytes(other + "/file"), "someone's file");
     EXPECT_EQ(RawDb(target).one("PRAGMA integrity_check"), "ok");
 }

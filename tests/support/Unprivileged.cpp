@@ -13,17 +13,18 @@ namespace pelorin_test {
 
 namespace {
 
-// Gives up root for the calling thread alone; false (with the reason) when the system refuses.
-bool DropRootForThisThread(std::string* why) {
+// Gives up root for the calling thread alone, for user and group; false (with the reason) when
+// the system refuses.
+bool DropRootForThisThread(uid_t user, gid_t group, std::string* why) {
     if (syscall(SYS_setgroups, 0, nullptr) != 0) {
         *why = std::string("setgroups: ") + std::strerror(errno);
         return false;
     }
-    if (syscall(SYS_setresgid, kNobodyGroup, kNobodyGroup, kNobodyGroup) != 0) {
+    if (syscall(SYS_setresgid, group, group, group) != 0) {
         *why = std::string("setresgid: ") + std::strerror(errno);
         return false;
     }
-    if (syscall(SYS_setresuid, kNobodyUser, kNobodyUser, kNobodyUser) != 0) {
+    if (syscall(SYS_setresuid, user, user, user) != 0) {
         *why = std::string("setresuid: ") + std::strerror(errno);
         return false;
     }
@@ -36,12 +37,14 @@ bool RunsAsRoot() { return geteuid() == 0; }
 
 uid_t UnprivilegedUser() { return RunsAsRoot() ? kNobodyUser : geteuid(); }
 
-void RunAsUnprivilegedUser(const std::function<void()>& part) {
+void RunAsUnprivilegedUser(const std::function<void()>& part) { RunAsUser(kNobodyUser, kNobodyGroup, part); }
+
+void RunAsUser(uid_t user, gid_t group, const std::function<void()>& part) {
     const bool root = RunsAsRoot();
     std::thread thread([&] {
         std::string why;
-        if (root && !DropRootForThisThread(&why)) {
-            ADD_FAILURE() << "this root process cannot run a part of the test as user " << kNobodyUser << ": " << why;
+        if (root && !DropRootForThisThread(user, group, &why)) {
+            ADD_FAILURE() << "this root process cannot run a part of the test as user " << user << ": " << why;
             return;
         }
         if (geteuid() == 0) {

@@ -1,0 +1,103 @@
+// The place a save puts its copy (SaveTarget.h): the target's folder opened once, the rule that
+// gives the copy its owner and permissions from what stands at the target's name, and the rename
+// that puts the copy there, with what it says when the rename is refused.
+#include "kestrum/SaveTarget.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace kestrum_store {
+
+namespace {
+
+// The folder of a path ("." for a bare name), and its last component; false for a path that
+// names no file (empty, or ending in "/", "." or "..").
+bool SplitPath(const std::string& path, std::string& folder, std::string& name) {
+    const size_t slash = path.find_last_of('/');
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return !name.empty() && name != "." && name != "..";
+}
+
+// 0666 less the umask, as a new file gets. The umask can only be read by setting another one for
+// an instant: a strict one, so that a file another thread makes meanwhile is only the more private
+// for it.
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+SaveTarget::SaveTarget(int folderFd, std::string folder, std::string name, std::string path)
+    : m_folderFd(folderFd), m_folder(std::move(folder)), m_name(std::move(name)), m_path(std::move(path)) {}
+
+SaveTarget::~SaveTarget() { ::close(m_folderFd); }
+
+bool SaveTarget::NamesAFile(const std::string& path) {
+    std::string folder, name;
+    return SplitPath(path, folder, name);
+}
+
+std::unique_ptr<SaveTarget> SaveTarget::Open(const std::string& path, std::string* why) {
+    std::string folder, name;
+    if (!SplitPath(path, folder, name)) {
+        *why = "\"" + path + "\" names no file";
+        return nullptr;
+    }
+    // The folder the painter chose may be reached through a link (a folder on another disk); it
+    // is looked up this once.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = "the folder " + folder + " cannot be opened: " + std::strerror(errno);
+        return nullptr;
+    }
+    return std::unique_ptr<SaveTarget>(new SaveTarget(fd, folder, name, path));
+}
+
+bool SaveTarget::NamesFileAt(const char* path) const {
+    struct stat named, file;
+    return ::fstatat(m_folderFd, m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::stat(path, &file) == 0 &&
+           named.st_dev == file.st_dev && named.st_ino == file.st_ino;
+}
+
+CopyMode SaveTarget::ModeForCopy() const {
+    const uid_t saver = ::geteuid();
+    struct stat replaced, folder;
+    if (::fstatat(m_folderFd, m_name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(replaced.st_mode)) {
+        const CopyMode kept{mode_t(replaced.st_mode & 0777), true, replaced.st_uid, replaced.st_gid};
+        if (replaced.st_uid == saver) return kept;
+        // A user's file in a folder that only they and root may write: that user put it there.
+        if (saver == 0 && ::fstat(m_folderFd, &folder) == 0 &&
+            (folder.st_uid == 0 || folder.st_uid == replaced.st_uid) && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+            return kept;
+    }
+    return {NewFileMode(), false, 0, 0};
+}
+
+bool SaveTarget::TakeFrom(int fromFd, const std::string& entry, std::string* why) const {
+    if (::renameat(fromFd, entry.c_str(), m_folderFd, m_name.c_str()) == 0) return true;
+    const int error = errno;
+    struct stat standing, folder;
+    const bool named = ::fstatat(m_folderFd, m_name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (named && S_ISDIR(standing.st_mode)) {
+        *why = "a folder stands at " + m_path;
+    } else if ((error == EPERM || error == EACCES) && named && standing.st_uid != ::geteuid() &&
+               ::fstat(m_folderFd, &folder) == 0 && (folder.st_mode & S_ISVTX) != 0) {
+        *why = m_path + " is " + (S_ISLNK(standing.st_mode) ? "a link" : "a file") + " of another user (user " +
+               std::to_string(standing.st_uid) + "), which only they may replace in the folder " + m_folder;
+    } else {
+        *why = "the copy cannot take the place of " + m_path + ": " + std::strerror(error);
+    }
+    return false;
+}
+
+void SaveTarget::Sync() const { ::fsync(m_folderFd); }
+
+}  // namespace kestrum_store
