@@ -1,7 +1,8 @@
 // Save: ZPD_SaveCopyTo of a document of 1,000 strokes (a 30-pixel round brush over a 2048 x 2048
 // view) called right after a burst of 20 more strokes, so that their rows are still being written
-// by the save thread when the copy starts: the time includes waiting for them, the backup into a
-// temporary file beside the target, its sync, the rename and the folder's sync.
+// by the save thread when the copy starts: the time includes waiting for them, the private folder
+// made beside the target, the backup into the copy there (opened through the folder's
+// descriptor), its sync, the rename, the folder's sync and the private folder's removal.
 // Baseline in the same run: a plain sqlite3_backup of the same document, closed, into a new file
 // (SQLite's defaults: the copy synced by its commit), and the ratio save_over_plain.
 #include <benchmark/benchmark.h>

@@ -3,15 +3,16 @@
 // and into one with the sticky bit, by root and by an ordinary user, while another user watches
 // the folder (inotify) and, for every entry a save makes there and for the target while a save
 // runs, moves it aside and puts a link to a file of its own, a file of its own or a folder in its
-// place, putting back what it moved a little later. The document grows by one cell before every
-// save, so that each copy is told from the earlier ones.
-// Counted per folder and saver: saves, saves that failed (the reasons go to standard error),
-// saves that reported success while the target was not the saver's own regular file holding that
-// save's copy, or was writable by all (wrong), and files of the other user found holding anything
-// but its own bytes (leaked: every file it made is read back through a descriptor it kept, also
-// after the name was replaced). From the moment a save is about to rename its copy until the
-// target has been looked at, the other user leaves the target alone: what it puts there afterwards
-// is its replacing the saved file, which a folder others may write always allows.
+// place, putting back what it moved a little later (for a file made under a name ending in ".new",
+// it also strikes at the same name ending in ".tmp", the name such a file takes next). The
+// document grows by one cell before every save, so that each copy is told from the earlier ones.
+// Counted per folder and saver: saves, saves that failed (their reasons are printed), saves that
+// reported success while the target was not the saver's own regular file holding that save's
+// copy, or was writable by all (wrong), and files of the other user found holding anything but
+// its own bytes (leaked: every file it made is read back through a descriptor it kept, also after
+// the name was replaced). From the moment a save is about to rename its copy until the target has
+// been looked at, the other user leaves the target alone: what it puts there afterwards is its
+// replacing the saved file, which a folder others may write always allows.
 // Needs a root process, which alone can act as two users.
 #include <benchmark/benchmark.h>
 
@@ -96,6 +97,10 @@ private:
             AtTarget();
         } else if (name.rfind(std::string(".") + kTargetName + ".", 0) == 0 && !OthersOwn(m_folder / name)) {
             Strike(m_folder / name);  // a save's private folder
+            // and the name a save's file made as ".new" would be renamed to next
+            const size_t made = name.rfind(".new");
+            if (made != std::string::npos && made + 4 == name.size())
+                Strike(m_folder / (name.substr(0, made) + ".tmp"));
         }
     }
     void AtTarget() {
