@@ -6,7 +6,8 @@
 // of a private folder for that target, is this user's, has mode 0700, and its lock can be taken:
 // no running save holds it, since the system drops the lock of a killed one. A folder that was
 // just made, in the instant before its save locks it, may be taken for a leftover and removed; the
-// save then finds it gone (no link count left, or its lock held) and makes another.
+// save then finds it gone (no link count left, or its lock held) and makes another. On a file
+// system that cannot lock folders, leftovers stay.
 #include "kestrum/PrivateSaveFolder.h"
 
 #include <dirent.h>
@@ -108,8 +109,11 @@ std::unique_ptr<PrivateSaveFolder> PrivateSaveFolder::Make(const SaveTarget& tar
         bool taken = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 2;
         // (a umask that takes the owner's own bits)
         if (taken && (st.st_mode & 07777) != 0700) taken = ::fchmod(fd, 0700) == 0;
-        // Locked before anything is in it; removed meanwhile as a leftover, it has no link left.
-        if (taken && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink >= 2)
+        // Locked before anything is in it (held, it is being removed as a leftover); removed
+        // meanwhile, it has no link left. Where folders cannot be locked at all, no save removes
+        // a folder as a leftover either.
+        if (taken) taken = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+        if (taken && ::fstat(fd, &st) == 0 && st.st_nlink >= 2)
             return std::unique_ptr<PrivateSaveFolder>(new PrivateSaveFolder(target, name, fd, st.st_dev, st.st_ino));
         ::close(fd);
     }
