@@ -216,6 +216,8 @@ bool DrawView::openWorkingFile() {
     m_bDamageTold = false;
     handOverContext();
     m_pBrush = ZPD_CreateBrushFromPackage(m_hCanvas, kDefaultBrush);
+    m_strBrushEntry = kDefaultBrush;
+    m_strPendingBrush.clear();
     if (m_pBrush == nullptr) {
         m_strLastError = std::string("the brush package has no brush ") + kDefaultBrush;
         ZPD_CloseDatabase(m_hCanvas);

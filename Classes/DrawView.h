@@ -204,8 +204,13 @@ public:
     void setBackgroundRatio(float ratio, bool commit);
     float getBackgroundRatio();
     const std::string& getBackgroundName() const { return m_strBackground; }
+    /// Makes the named brush current; during a stroke the brush in use stays until the stroke
+    /// ends, and another one chosen meanwhile is made then.
     void setBrush(const char* name) override;
     void setBrushProperty(int index, float value) override;
+    /// The brush strokes are painted with, and the package entry it was made from.
+    void* getBrush() const { return m_pBrush; }
+    const std::string& getBrushEntry() const { return m_strBrushEntry; }
     void registPlugin();
     void unRegistPlugin();
     void setCurPluginName(std::string name) { m_strPluginName = std::move(name); }
@@ -261,6 +266,11 @@ protected:
     void scheduleDelayedRefresh();
     /// The shown message of a refused action (engine message box).
     void showMessage(const char* message, const char* title);
+    /// The brush parameter memory's record of the brush in use, made unless there is one.
+    void rememberBrush(const char* name);
+    /// Once no stroke is under way, makes the brush chosen during the last one and has the bar
+    /// that chose it show its values.
+    void applyPendingBrush();
 
     // layer table rows (DrawViewLayers.cpp)
     /// A new row of the layer table with its eye button, thumbnail frame, text badge and picture.
@@ -336,7 +346,8 @@ protected:
     bool m_bPlayEditPending;            // dealPlayEdit is scheduled
     bool m_bTransformTouch = false;     // a press on the transform handles began a drag
     bool m_bDamageTold = false;         // the shell was told of damage of the open document
-    std::string m_strBrushEntry;        // the package entry m_pBrush was made from by setBrush
+    std::string m_strBrushEntry;        // the package entry m_pBrush was made from
+    std::string m_strPendingBrush;      // the brush chosen while a stroke was under way
     int m_nSavedChangeCount = 0;        // the library's change count when last saved or opened
     // what the frame shows of the canvas, asked before a frame is left undrawn
     CanvasDisplaySource m_displaySource{this, [this] { return m_hCanvas; }};

@@ -483,6 +483,19 @@ void MainView::setStateEraser(CCObject*) {
     ::setPelorState(pelorStateName(kPelorStateEraser));
 }
 
+void MainView::brushApplied(const std::string& name) {
+    if (m_pBrushesBar != nullptr && m_pBrushesBar->selectedName() == name) {
+        m_pBrushesBar->setSliderValueFromRecord();
+    }
+    if (m_pEraserBar != nullptr) {
+        const std::vector<std::string>& names = m_pEraserBar->getNames();
+        const int selected = m_pEraserBar->getSelectedIndex();
+        if (selected >= 0 && selected < static_cast<int>(names.size()) && names[selected] == name) {
+            m_pEraserBar->setSliderValueFromRecord();
+        }
+    }
+}
+
 void MainView::setStateText(CCObject*) { changeMode(kPelorStateText); }
 
 void MainView::setStateCanvasZoom(CCObject*) { changeMode(kPelorStateCanvasZoom); }

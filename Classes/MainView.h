@@ -108,6 +108,9 @@ public:
     void layerZoomUp();
     void layerZoomDown();
     void toolBrush();
+    /// The canvas view made the named brush, chosen while a stroke was under way, once the
+    /// stroke ended: the bar whose selection it is shows its remembered values.
+    void brushApplied(const std::string& name);
     void toolEraser();
     void toolText();
     void toolImage();
