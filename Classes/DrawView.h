@@ -204,6 +204,9 @@ public:
     void setBackgroundRatio(float ratio, bool commit);
     float getBackgroundRatio();
     const std::string& getBackgroundName() const { return m_strBackground; }
+    /// Reads the document's background name back and tells the layer panel when it changed
+    /// (always with force).
+    void syncBackgroundName(bool force);
     /// Makes the named brush current; during a stroke the brush in use stays until the stroke
     /// ends, and another one chosen meanwhile is made then.
     void setBrush(const char* name) override;
@@ -216,6 +219,8 @@ public:
     void setCurPluginName(std::string name) { m_strPluginName = std::move(name); }
     void playEdit(const char* path, ZP_RECT* rect);
     void dealPlayEdit(float dt);
+    /// Between a replay's Edit and the reopening of its document.
+    bool isPlayEditPending() const { return m_bPlayEditPending; }
 
 protected:
     // ---- helpers shared by the files above ----------------------------------------------------
@@ -256,9 +261,6 @@ protected:
     void mapStrokePoint(const pel2d::CCPoint& p, int* x, int* y);
     /// The touch point in view coordinates with y measured down from the top.
     pel2d::CCPoint flippedTouchPoint(pel2d::CCTouch* touch);
-    /// Reads the document's background name back and tells the layer panel when it changed
-    /// (always with force).
-    void syncBackgroundName(bool force);
     /// Makes the top-most paint or image layer active when the active layer is a text layer;
     /// false when it stayed.
     bool activateTopPaintLayer();

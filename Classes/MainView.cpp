@@ -153,6 +153,10 @@ void MainView::delayedSetUp(float) {
     }
     createBarsAndPanels();
     addObservers();
+    if (m_pDrawView != nullptr) {
+        // the drawing opened before the panels were there: its background row shows it now
+        m_pDrawView->syncBackgroundName(true);
+    }
     addPropertyBarTrackingArea();
     m_bSetUp = true;
 }
