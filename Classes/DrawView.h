@@ -71,6 +71,15 @@ public:
     /// Marks the drawing changed, or (false) saved as it stands now.
     void setNeedSave(bool needSave);
     const std::string& getTempFilePath() const { return m_strTempFilePath; }
+    /// Opens the drawing at path itself, painted where it is (every change written to it as it
+    /// is made), for a drawing whose working file can no longer be written. A working file that
+    /// could not be written goes once the drawing is open there. When path cannot be opened the
+    /// open document is opened again as it was; false then, with the reason in lastError().
+    bool openInPlace(const char* path);
+    /// The file the library works on: the working file, or the drawing painted in place.
+    const std::string& getDocumentPath() const { return m_strDocumentPath; }
+    /// The drawing is painted in place in a file of the painter's (see openInPlace).
+    bool isPaintedInPlace() const { return m_hCanvas != nullptr && m_strDocumentPath != m_strTempFilePath; }
     void setSaveFilePath(const char* path) { m_strSaveFilePath = path != nullptr ? path : ""; }
     const std::string& getSaveFilePath() const { return m_strSaveFilePath; }
     void getPos(int* x, int* y, int* w, int* h);
@@ -227,6 +236,11 @@ protected:
     /// Opens the working file as it is, with the brush package and the default brush; false with
     /// the reason in m_strLastError (nothing stays open then).
     bool openWorkingFile();
+    /// The same with the document at path, which becomes the document path.
+    bool openDocumentFile(const std::string& path);
+    /// After a failed opening, opens again the document that was open (refusing writes to it
+    /// when it could no longer be written).
+    void reopenPrevious(const std::string& previous, bool unwritable);
     /// Hands the GL view's context objects to the library.
     void handOverContext();
     /// Copies source beside the working file, where initData takes it from; the open document
@@ -331,6 +345,7 @@ protected:
     int m_nViewWidth100;
     int m_nViewHeight100;
     std::string m_strTempFilePath;
+    std::string m_strDocumentPath;  // the file the canvas works on (see getDocumentPath)
     std::string m_strSaveFilePath;
     std::string m_strSourceFilePath;
     tagPelorState m_eState;

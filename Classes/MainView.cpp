@@ -191,6 +191,19 @@ void MainView::openImage(const char* path) {
         return;
     }
     m_pDrawView->openImage(path);
+    showOpenedDocument();
+}
+
+bool MainView::openImageInPlace(const char* path) {
+    if (m_pDrawView == nullptr) {
+        return false;
+    }
+    const bool opened = m_pDrawView->openInPlace(path);
+    showOpenedDocument();
+    return opened;
+}
+
+void MainView::showOpenedDocument() {
     if (m_pBrushesBar != nullptr) {
         m_pBrushesBar->setCurrentBrush();
     }
