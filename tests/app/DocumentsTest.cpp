@@ -253,6 +253,23 @@ protected:
         return harness.sheet();
     }
 
+    // Where the working file's incoming copy goes: a folder standing there, the caches folder
+    // takes no copy.
+    fs::path incoming() { return harness.workingFile().string() + ".incoming"; }
+    // A stroke during which no file may grow is cut short by the notice; then the disk has room
+    // again but the caches folder takes no copy, prepare runs, and the notice is answered with
+    // Save As into path.
+    void rescueWithoutRoomInTheCaches(const fs::path& path, const std::function<void()>& prepare = {}) {
+        FileSizeLimit full;
+        QMessageBox* sheet = strokeCutShortBySheet(midY + 60);
+        ASSERT_NE(sheet, nullptr);
+        full.lift();
+        fs::create_directory(incoming());
+        if (prepare) prepare();
+        ASSERT_TRUE(PelorinHarness::answer(sheet, "Save As..."));
+        choose(waitForPanel("SavePanel"), path);
+    }
+
     PelorinHarness harness;
     float midY = 0;
 };
@@ -786,7 +803,6 @@ TEST_F(Documents, PastesAfterAnUndoneOneAndArrowKeysShowWhatTheSavedDocumentHold
 TEST_F(Documents, ARescueThatFailsKeepsTheDrawingOpenAndSaysWhatFailed) {
     paint(300, 500, midY);
     const fs::path rescued = harness.documentsFolder() / "rescued.qvdb";
-    const fs::path incoming = harness.workingFile().string() + ".incoming";
     FileSizeLimit full;
     harness.drag(CCPoint(300, midY + 60), CCPoint(500, midY + 60));
     QMessageBox* sheet = harness.waitForSheet();
@@ -809,7 +825,7 @@ TEST_F(Documents, ARescueThatFailsKeepsTheDrawingOpenAndSaysWhatFailed) {
     // saved file is not painted in place either: the copy is saved, and the drawing stays open
     // as it was
     full.lift();
-    fs::create_directory(incoming);
+    fs::create_directory(incoming());
     fs::permissions(harness.documentsFolder(), fs::perms::group_write, fs::perm_options::add);
     controller().saveAsButtonPressed();
     choose(waitForPanel("SavePanel"), rescued);
@@ -827,7 +843,7 @@ TEST_F(Documents, ARescueThatFailsKeepsTheDrawingOpenAndSaysWhatFailed) {
     EXPECT_EQ(ZPD_GetStoreState(canvas()), ZPD_STORE_WRITE_FAILED);
 
     // room again: Save carries the drawing on in the copy, which takes strokes
-    fs::remove(incoming);
+    fs::remove(incoming());
     harness.key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(harness.sheet(), nullptr);
     EXPECT_EQ(ZPD_GetStoreState(canvas()), ZPD_STORE_WRITABLE);
@@ -864,18 +880,7 @@ TEST_F(Documents, AStrokeTheNoticeCutShortEndsThereAndTheFirstStrokeAfterTheResc
 TEST_F(Documents, ARescueWhoseCopyTheCachesFolderCannotTakeGoesOnInTheSavedFileItself) {
     paint(300, 500, midY);
     const fs::path rescued = harness.documentsFolder() / "rescued.qvdb";
-    const fs::path incoming = harness.workingFile().string() + ".incoming";
-    {
-        FileSizeLimit full;
-        QMessageBox* sheet = strokeCutShortBySheet(midY + 60);
-        ASSERT_NE(sheet, nullptr);
-        full.lift();
-        // the documents folder has room, the caches folder takes no copy (a folder stands where
-        // it would go)
-        fs::create_directory(incoming);
-        ASSERT_TRUE(PelorinHarness::answer(sheet, "Save As..."));
-        choose(waitForPanel("SavePanel"), rescued);
-    }
+    ASSERT_NO_FATAL_FAILURE(rescueWithoutRoomInTheCaches(rescued));
     // painting goes on in the saved file, and the working file its disk took no more of is gone
     EXPECT_EQ(harness.sheet(), nullptr);
     EXPECT_EQ(harness.window().windowTitle(), "rescued");
@@ -919,7 +924,7 @@ TEST_F(Documents, ARescueWhoseCopyTheCachesFolderCannotTakeGoesOnInTheSavedFileI
     EXPECT_EQ(StoredStrokeCount(moved), kept + 2);
 
     // and the strokes show when the file is opened again
-    fs::remove(incoming);
+    fs::remove(incoming());
     open(moved);
     EXPECT_EQ(harness.window().windowTitle(), "moved");
     EXPECT_TRUE(waitPainted(400, midY - 60));
@@ -929,19 +934,10 @@ TEST_F(Documents, ARescueWhoseCopyTheCachesFolderCannotTakeGoesOnInTheSavedFileI
 TEST_F(Documents, ADrawingThatCannotBeCarriedOnRefusesEveryStrokeBeforeItShowsAndSaysWhy) {
     paint(300, 500, midY);
     const fs::path rescued = harness.documentsFolder() / "rescued.qvdb";
-    const fs::path incoming = harness.workingFile().string() + ".incoming";
-    {
-        FileSizeLimit full;
-        QMessageBox* sheet = strokeCutShortBySheet(midY + 60);
-        ASSERT_NE(sheet, nullptr);
-        full.lift();
-        // the caches folder takes no copy (a folder stands where it would go) and the saved file
-        // is in a folder others may write: the rescue keeps the drawing open as it was
-        fs::create_directory(incoming);
-        fs::permissions(harness.documentsFolder(), fs::perms::others_write, fs::perm_options::add);
-        ASSERT_TRUE(PelorinHarness::answer(sheet, "Save As..."));
-        choose(waitForPanel("SavePanel"), rescued);
-    }
+    // the saved file is in a folder others may write, where it is not painted in place either:
+    // the rescue keeps the drawing open as it was
+    ASSERT_NO_FATAL_FAILURE(rescueWithoutRoomInTheCaches(
+        rescued, [&] { fs::permissions(harness.documentsFolder(), fs::perms::others_write, fs::perm_options::add); }));
     EXPECT_EQ(notice().first, "The drawing is saved, but painting cannot go on.");
     fs::permissions(harness.documentsFolder(), fs::perms::others_write, fs::perm_options::remove);
     dismiss();
@@ -963,7 +959,7 @@ TEST_F(Documents, ADrawingThatCannotBeCarriedOnRefusesEveryStrokeBeforeItShowsAn
     }
 
     // nor does an open that fails carry it on: the drawing stays as it was, its file unwritable
-    fs::remove(incoming);
+    fs::remove(incoming());
     const fs::path foreign = harness.documentsFolder() / "addresses.qvdb";
     ASSERT_TRUE(ChangeDocument(foreign, "CREATE TABLE people(name TEXT)"));
     open(foreign);
