@@ -123,6 +123,10 @@ void AppDelegate::openImage(const char* path) {
     if (m_pMainView != nullptr) m_pMainView->openImage(path);
 }
 
+bool AppDelegate::openImageInPlace(const char* path) {
+    return m_pMainView != nullptr && m_pMainView->openImageInPlace(path);
+}
+
 bool AppDelegate::importImage(const char* path, bool atDropPoint, std::string* why) {
     if (m_pMainView == nullptr) {
         if (why != nullptr) *why = "the workspace is not open";

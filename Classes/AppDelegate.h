@@ -55,6 +55,8 @@ public:
     int saveImage(unsigned char* buffer, int* width, int* height, const char** path);
     void newImage();
     void openImage(const char* path);
+    /// The drawing at path painted where it is (DrawView::openInPlace); false when it cannot be.
+    bool openImageInPlace(const char* path);
     /// False, with the reason in why (when not null), when the image was not imported.
     bool importImage(const char* path, bool atDropPoint, std::string* why = nullptr);
     bool importBackgroundImage(const char* path, std::string* why = nullptr);

@@ -68,6 +68,8 @@ public:
     const std::vector<pel2d::extension::CCControlButton*>& getButtons() const { return m_buttons; }
     const std::vector<pel2d::CCPoint>& getSlotPositions() const { return m_slots; }
     int getSelectedIndex() const { return m_nSelected; }
+    /// The name of the selected favourite, or "" when there is none.
+    std::string selectedName() const;
     pel2d::extension::CCControlButton* getReplaceButton() const { return m_pReplaceButton; }
     pel2d::CCSprite* getSeparator() const { return m_pSeparator; }
     pel2d::extension::CCControlSlider* getSlider(int tag) const { return m_sliders.slider(tag); }
@@ -83,8 +85,6 @@ private:
     void removeButtons();
     void select(pel2d::extension::CCControlButton* button);
     void removeDragImage();
-    /// The name of the selected favourite, or "" when there is none.
-    std::string selectedName() const;
 
     int m_nSelected = 0;
     int m_nDragStartSlot = -1;

@@ -1,11 +1,13 @@
 // The canvas view's life cycle, its working document, the per-frame display, zoom with its
 // delayed refresh and the conversions between view and canvas coordinates.
 //
-// The library always works on the fixed working file in the caches folder. Opening another
-// document copies it over the working file; a new document replaces the working file with an
-// empty one. The incoming document is copied beside the working file while the current one is
-// still open, and the previous working file is kept aside until the new canvas is open, so that a
-// document that cannot be copied (a full disk) or opened leaves the current one open as it was.
+// The library works on the fixed working file in the caches folder. Opening another document
+// copies it over the working file; a new document replaces the working file with an empty one. A
+// drawing whose working file can no longer be written, saved where the caches folder takes no
+// copy of it, is painted in the saved file itself (openInPlace) until another document opens.
+// The incoming document is copied beside the working file while the current one is still open,
+// and the previous working file is kept aside until the new canvas is open, so that a document
+// that cannot be copied (a full disk) or opened leaves the current one open as it was.
 #include "DrawView.h"
 
 #include <cerrno>
@@ -196,15 +198,17 @@ bool DrawView::initData(const char* source) {
     return true;
 }
 
-bool DrawView::openWorkingFile() {
+bool DrawView::openWorkingFile() { return openDocumentFile(m_strTempFilePath); }
+
+bool DrawView::openDocumentFile(const std::string& path) {
     const std::string package = getPathForResource("brush", "dat");
     if (ZPD_Init(package.c_str()) == nullptr) {
         m_strLastError =
             "the brush package " + (package.empty() ? std::string("brush.dat") : package) + " cannot be opened";
         return false;
     }
-    m_hCanvas = ZPD_OpenDatabaseAndTable2(m_strTempFilePath.c_str(), &DrawView::NotifyRefreshCallback, kViewOrigin,
-                                          kViewOrigin, kDisplaySize, kDisplaySize, kDisplaySize, kDisplaySize);
+    m_hCanvas = ZPD_OpenDatabaseAndTable2(path.c_str(), &DrawView::NotifyRefreshCallback, kViewOrigin, kViewOrigin,
+                                          kDisplaySize, kDisplaySize, kDisplaySize, kDisplaySize);
     if (m_hCanvas == nullptr) {
         char reason[512] = {0};
         ZPD_GetOpenError(reason, sizeof(reason));
@@ -216,6 +220,8 @@ bool DrawView::openWorkingFile() {
     m_bDamageTold = false;
     handOverContext();
     m_pBrush = ZPD_CreateBrushFromPackage(m_hCanvas, kDefaultBrush);
+    m_strBrushEntry = kDefaultBrush;
+    m_strPendingBrush.clear();
     if (m_pBrush == nullptr) {
         m_strLastError = std::string("the brush package has no brush ") + kDefaultBrush;
         ZPD_CloseDatabase(m_hCanvas);
@@ -239,10 +245,14 @@ bool DrawView::openWorkingFile() {
     registPlugin();
     // the drawing as opened is the one saved
     m_nSavedChangeCount = ZPD_GetChangeCount(m_hCanvas);
+    m_strDocumentPath = path;
     return true;
 }
 
 bool DrawView::doesNeedSave() const {
+    if (isPaintedInPlace()) {
+        return false;  // the file saved to takes every change as it is made
+    }
     return m_bNeedSave || (m_hCanvas != nullptr && ZPD_GetChangeCount(m_hCanvas) != m_nSavedChangeCount);
 }
 
@@ -289,8 +299,10 @@ bool DrawView::stageIncoming(const char* source) {
 
 bool DrawView::reopen(const char* source) {
     const bool unsaved = doesNeedSave();
-    // A working file that can no longer be written stays so when it has to be opened again.
+    // A document that can no longer be written stays so when it has to be opened again.
     const bool unwritable = m_hCanvas != nullptr && ZPD_GetStoreState(m_hCanvas) == ZPD_STORE_WRITE_FAILED;
+    const std::string previous = m_hCanvas != nullptr ? m_strDocumentPath : m_strTempFilePath;
+    const std::string savePath = m_strSaveFilePath;
     m_strLastError.clear();
     // The incoming document is copied before the open one closes: a copy that fails (the
     // caches folder full, say) leaves the open document open and shown, as it was. Its layers
@@ -307,16 +319,49 @@ bool DrawView::reopen(const char* source) {
         return true;
     }
     const std::string reason = m_strLastError;
-    // initData put the previous working file back: open it again, with its unsaved changes (its
-    // store, opened anew, would take a stroke that its disk, full still, may not)
-    if (!openWorkingFile()) {
-        std::fprintf(stderr, "Pelorin: the previous document cannot be opened again: %s\n", m_strLastError.c_str());
-    } else if (unwritable) {
-        ZPD_RefuseWrites(m_hCanvas);
-    }
+    // initData put the previous working file back: the previous document opens again, with its
+    // unsaved changes and its save path
+    reopenPrevious(previous, unwritable);
     setNeedSave(unsaved);
+    m_strSaveFilePath = savePath;
     m_strLastError = reason;
     return false;
+}
+
+void DrawView::reopenPrevious(const std::string& previous, bool unwritable) {
+    if (!openDocumentFile(previous)) {
+        std::fprintf(stderr, "Pelorin: the previous document cannot be opened again: %s\n", m_strLastError.c_str());
+    } else if (unwritable) {
+        // its store, opened anew, would take a stroke that its disk, full still, may not
+        ZPD_RefuseWrites(m_hCanvas);
+    }
+}
+
+bool DrawView::openInPlace(const char* path) {
+    cancelPendingPlayEdit();
+    const bool unwritable = m_hCanvas != nullptr && ZPD_GetStoreState(m_hCanvas) == ZPD_STORE_WRITE_FAILED;
+    const std::string previous = m_hCanvas != nullptr ? m_strDocumentPath : m_strTempFilePath;
+    const std::string savePath = m_strSaveFilePath;
+    m_strLastError.clear();
+    if (m_hCanvas != nullptr) {
+        ZPD_CancelRefreshing(m_hCanvas);
+    }
+    releaseData();
+    const bool opened = path != nullptr && openDocumentFile(path);
+    if (opened) {
+        m_bNeedSave = false;
+        if (unwritable && previous == m_strTempFilePath) {
+            // the working file its disk took no more of goes: the drawing it held is in path
+            removeDocument(m_strTempFilePath);
+        }
+    } else {
+        const std::string reason = path != nullptr ? m_strLastError : std::string("no file was named");
+        reopenPrevious(previous, unwritable);
+        m_strSaveFilePath = savePath;
+        m_strLastError = reason;
+    }
+    afterReopen();
+    return opened;
 }
 
 void DrawView::afterReopen() {
@@ -415,8 +460,8 @@ int DrawView::NotifyRefreshCallback(int code, int value) {
 
 void DrawView::tellWorkingFileUnwritable() {
     documentCannotBeSaved(
-        "The drawing's working file can no longer be written (the disk may be full, or the "
-        "file was damaged or taken away).");
+        "The file the drawing is recorded in can no longer be written (the disk may be full, or "
+        "the file was damaged or taken away).");
 }
 
 void DrawView::onEnter() {

@@ -71,6 +71,15 @@ public:
     /// Marks the drawing changed, or (false) saved as it stands now.
     void setNeedSave(bool needSave);
     const std::string& getTempFilePath() const { return m_strTempFilePath; }
+    /// Opens the drawing at path itself, painted where it is (every change written to it as it
+    /// is made), for a drawing whose working file can no longer be written. A working file that
+    /// could not be written goes once the drawing is open there. When path cannot be opened the
+    /// open document is opened again as it was; false then, with the reason in lastError().
+    bool openInPlace(const char* path);
+    /// The file the library works on: the working file, or the drawing painted in place.
+    const std::string& getDocumentPath() const { return m_strDocumentPath; }
+    /// The drawing is painted in place in a file of the painter's (see openInPlace).
+    bool isPaintedInPlace() const { return m_hCanvas != nullptr && m_strDocumentPath != m_strTempFilePath; }
     void setSaveFilePath(const char* path) { m_strSaveFilePath = path != nullptr ? path : ""; }
     const std::string& getSaveFilePath() const { return m_strSaveFilePath; }
     void getPos(int* x, int* y, int* w, int* h);
@@ -204,19 +213,34 @@ public:
     void setBackgroundRatio(float ratio, bool commit);
     float getBackgroundRatio();
     const std::string& getBackgroundName() const { return m_strBackground; }
+    /// Reads the document's background name back and tells the layer panel when it changed
+    /// (always with force).
+    void syncBackgroundName(bool force);
+    /// Makes the named brush current; during a stroke the brush in use stays until the stroke
+    /// ends, and another one chosen meanwhile is made then.
     void setBrush(const char* name) override;
     void setBrushProperty(int index, float value) override;
+    /// The brush strokes are painted with, and the package entry it was made from.
+    void* getBrush() const { return m_pBrush; }
+    const std::string& getBrushEntry() const { return m_strBrushEntry; }
     void registPlugin();
     void unRegistPlugin();
     void setCurPluginName(std::string name) { m_strPluginName = std::move(name); }
     void playEdit(const char* path, ZP_RECT* rect);
     void dealPlayEdit(float dt);
+    /// Between a replay's Edit and the reopening of its document.
+    bool isPlayEditPending() const { return m_bPlayEditPending; }
 
 protected:
     // ---- helpers shared by the files above ----------------------------------------------------
     /// Opens the working file as it is, with the brush package and the default brush; false with
     /// the reason in m_strLastError (nothing stays open then).
     bool openWorkingFile();
+    /// The same with the document at path, which becomes the document path.
+    bool openDocumentFile(const std::string& path);
+    /// After a failed opening, opens again the document that was open (refusing writes to it
+    /// when it could no longer be written).
+    void reopenPrevious(const std::string& previous, bool unwritable);
     /// Hands the GL view's context objects to the library.
     void handOverContext();
     /// Copies source beside the working file, where initData takes it from; the open document
@@ -251,9 +275,6 @@ protected:
     void mapStrokePoint(const pel2d::CCPoint& p, int* x, int* y);
     /// The touch point in view coordinates with y measured down from the top.
     pel2d::CCPoint flippedTouchPoint(pel2d::CCTouch* touch);
-    /// Reads the document's background name back and tells the layer panel when it changed
-    /// (always with force).
-    void syncBackgroundName(bool force);
     /// Makes the top-most paint or image layer active when the active layer is a text layer;
     /// false when it stayed.
     bool activateTopPaintLayer();
@@ -261,6 +282,11 @@ protected:
     void scheduleDelayedRefresh();
     /// The shown message of a refused action (engine message box).
     void showMessage(const char* message, const char* title);
+    /// The brush parameter memory's record of the brush in use, made unless there is one.
+    void rememberBrush(const char* name);
+    /// Once no stroke is under way, makes the brush chosen during the last one and has the bar
+    /// that chose it show its values.
+    void applyPendingBrush();
 
     // layer table rows (DrawViewLayers.cpp)
     /// A new row of the layer table with its eye button, thumbnail frame, text badge and picture.
@@ -319,6 +345,7 @@ protected:
     int m_nViewWidth100;
     int m_nViewHeight100;
     std::string m_strTempFilePath;
+    std::string m_strDocumentPath;  // the file the canvas works on (see getDocumentPath)
     std::string m_strSaveFilePath;
     std::string m_strSourceFilePath;
     tagPelorState m_eState;
@@ -336,7 +363,8 @@ protected:
     bool m_bPlayEditPending;            // dealPlayEdit is scheduled
     bool m_bTransformTouch = false;     // a press on the transform handles began a drag
     bool m_bDamageTold = false;         // the shell was told of damage of the open document
-    std::string m_strBrushEntry;        // the package entry m_pBrush was made from by setBrush
+    std::string m_strBrushEntry;        // the package entry m_pBrush was made from
+    std::string m_strPendingBrush;      // the brush chosen while a stroke was under way
     int m_nSavedChangeCount = 0;        // the library's change count when last saved or opened
     // what the frame shows of the canvas, asked before a frame is left undrawn
     CanvasDisplaySource m_displaySource{this, [this] { return m_hCanvas; }};

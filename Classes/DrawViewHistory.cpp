@@ -223,35 +223,59 @@ void DrawView::setBrush(const char* name) {
         std::fprintf(stderr, "Pelorin: no brush is named \"%s\"\n", name);
         return;
     }
+    const std::string entry = brushName + ".bru";
     if (m_bStrokeOpen) {
-        return;  // the brush of a stroke under way stays until it ends
+        // The brush of a stroke under way stays until the stroke ends: the brush in use is
+        // remembered at once, so that the bar that chose it shows its values; another one is
+        // made when the stroke ends (applyPendingBrush).
+        if (entry == m_strBrushEntry) {
+            m_strPendingBrush.clear();
+            rememberBrush(name);
+        } else {
+            m_strPendingBrush = brushName;
+        }
+        return;
     }
+    m_strPendingBrush.clear();
     // The current brush goes before the new one is made: the document's replay keeps one brush,
     // the one made last, and drops it at the next destruction it replays.
-    const std::string previous = m_strBrushEntry.empty() ? std::string(kDefaultBrush) : m_strBrushEntry;
+    const std::string previous = m_strBrushEntry;
     float settings[kBrushSettingCount] = {};
     if (m_pBrush != nullptr) {
         for (int i = 0; i < kBrushSettingCount; ++i) settings[i] = ZPD_GetBrushParam(m_hCanvas, m_pBrush, i);
         ZPD_DestroyBursh(m_hCanvas, m_pBrush);
         m_pBrush = nullptr;
     }
-    const std::string entry = brushName + ".bru";
     m_pBrush = ZPD_CreateBrushFromPackage(m_hCanvas, entry.c_str());
     if (m_pBrush == nullptr) {
         std::fprintf(stderr, "Pelorin: the brush package has no brush \"%s\"; the brush stays\n", name);
         m_pBrush = ZPD_CreateBrushFromPackage(m_hCanvas, previous.c_str());
         if (m_pBrush != nullptr) {
-            m_strBrushEntry = previous;
             for (int i = 0; i < kBrushSettingCount; ++i) ZPD_SetBrushParam(m_hCanvas, m_pBrush, i, settings[i]);
         }
         return;
     }
     m_strBrushEntry = entry;
+    rememberBrush(name);
+}
+
+void DrawView::rememberBrush(const char* name) {
     BrushConfig* config = BrushConfig::sharedBrushConfig();
-    if (!config->doesHaveRecord(name)) {
+    if (m_pBrush != nullptr && !config->doesHaveRecord(name)) {
         config->recordBrushParam(name, ZPD_GetBrushParam(m_hCanvas, m_pBrush, kBrushSettingRadius),
                                  ZPD_GetBrushParam(m_hCanvas, m_pBrush, kBrushSettingOpacity), m_fPressure,
                                  ZPD_GetBrushParam(m_hCanvas, m_pBrush, kBrushSettingHardness));
+    }
+}
+
+void DrawView::applyPendingBrush() {
+    if (m_bStrokeOpen || m_strPendingBrush.empty()) {
+        return;
+    }
+    const std::string name = m_strPendingBrush;
+    setBrush(name.c_str());
+    if (MainView* main = mainView()) {
+        main->brushApplied(name);
     }
 }
 

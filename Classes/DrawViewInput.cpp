@@ -304,6 +304,7 @@ void DrawView::strokeBegan(CCTouch* touch) {
         ZPD_StrokeTo(m_hCanvas, m_pBrush, m_nColor, lastX, lastY, m_fPressure, kLastPointInterval);
         ZPD_EndOneStroke(m_hCanvas);
         m_bStrokeOpen = false;
+        applyPendingBrush();
     }
     const int active = ZPD_Layer_GetActive(m_hCanvas);
     if (!ZPD_Layer_IsVisible(m_hCanvas, active)) {
@@ -366,6 +367,7 @@ void DrawView::strokeEnded(CCTouch* touch) {
     m_vecPressure.clear();
     refreshLayerCache();
     post("notificationTableViewReloadCell", CCInteger::create(m_nLayerCount - 1 - m_nActiveLayerOrder));
+    applyPendingBrush();
 }
 
 // ---- colour pick ------------------------------------------------------------------------------------------

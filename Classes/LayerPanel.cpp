@@ -34,10 +34,10 @@ const CCRect kBackgroundRowRect(0, 25, 200, 50);
 constexpr float kThumbnailOffset = -40;
 constexpr float kLabelOffset = 30;
 constexpr float kWheelStep = 3;
+// The name of a plain background.
+const char* const kPlainBackground = "null";
 
 }  // namespace
-
-const char* const LayerPanel::kNoBackgroundImage = "cipanel_content.png";
 
 LayerPanel::LayerPanel(CCSize panelSize, CCSize cellSize, DrawView* view) : m_pView(view) {
     setClassName("LayerPanel");
@@ -252,19 +252,15 @@ void LayerPanel::setBackgroundCell(CCObject* object) {
     if (text == nullptr) {
         return;
     }
-    std::string name = text->getCString();
-    if (name == "null" || name.empty()) {
-        name = kNoBackgroundImage;
-    }
-    const bool fromBundle = name.find('/') == std::string::npos;
-    if (showBackgroundImage(name, fromBundle)) {
-        return;
-    }
-    // The background's image cannot be read (an imported copy that was deleted, a damaged file):
-    // the row shows the empty picture instead of a thumbnail of nothing.
-    std::fprintf(stderr, "Pelorin: the background image %s cannot be read\n", name.c_str());
-    if (name != kNoBackgroundImage && showBackgroundImage(kNoBackgroundImage, true)) {
-        return;
+    // A plain background shows as the frame alone, and so does an image that cannot be read (an
+    // imported copy that was deleted, a damaged file).
+    const std::string name = text->getCString();
+    if (name != kPlainBackground && !name.empty()) {
+        const bool fromBundle = name.find('/') == std::string::npos;
+        if (showBackgroundImage(name, fromBundle)) {
+            return;
+        }
+        std::fprintf(stderr, "Pelorin: the background image %s cannot be read\n", name.c_str());
     }
     if (m_pBackgroundThumbnail != nullptr) {
         m_pBackgroundThumbnail->removeFromParentAndCleanup(true);

@@ -21,8 +21,6 @@ public:
     static constexpr float kStripHeight = 25;
     static constexpr float kRowHeight = 50;
     static constexpr int kButtonTouchPriority = -10;
-    /// Shown in the background row when there is no background or its image cannot be read.
-    static const char* const kNoBackgroundImage;
 
     /// Builds everything; observes "notificationTableViewReload" and "notificationTableViewAddLayer".
     LayerPanel(pel2d::CCSize panelSize, pel2d::CCSize cellSize, DrawView* view);
@@ -37,7 +35,9 @@ public:
     void setTableViewAddLayer(pel2d::CCObject* object = nullptr);
     /// Observer of "notificationTableViewReloadCell" (a CCInteger row).
     void updateCell(pel2d::CCObject* row);
-    /// Observer of "notificationSetBackgroundCell" (a CCString background name, "null" for none).
+    /// Observer of "notificationSetBackgroundCell" (a CCString background name, "null" for none):
+    /// the row shows a thumbnail of the background image over its frame, and the frame alone for
+    /// a plain background or an image that cannot be read.
     void setBackgroundCell(pel2d::CCObject* name);
     void scrollWheel(float dx, float dy);
 
@@ -52,7 +52,7 @@ public:
     CITableView* getTable() const { return m_pTable; }
     pel2d::CCLayer* getBackgroundCell() const { return m_pBackgroundCell; }
     pel2d::CCSprite* getBackgroundThumbnail() const { return m_pBackgroundThumbnail; }
-    /// The image the background row shows ("" when none could be read).
+    /// The image the background row shows ("" when it shows none).
     const std::string& getBackgroundThumbnailSource() const { return m_strThumbnailSource; }
     pel2d::extension::CCControlButton* getAddButton() const { return m_pAddButton; }
     pel2d::extension::CCControlButton* getDeleteButton() const { return m_pDeleteButton; }

@@ -153,6 +153,10 @@ void MainView::delayedSetUp(float) {
     }
     createBarsAndPanels();
     addObservers();
+    if (m_pDrawView != nullptr) {
+        // the drawing opened before the panels were there: its background row shows it now
+        m_pDrawView->syncBackgroundName(true);
+    }
     addPropertyBarTrackingArea();
     m_bSetUp = true;
 }
@@ -187,6 +191,19 @@ void MainView::openImage(const char* path) {
         return;
     }
     m_pDrawView->openImage(path);
+    showOpenedDocument();
+}
+
+bool MainView::openImageInPlace(const char* path) {
+    if (m_pDrawView == nullptr) {
+        return false;
+    }
+    const bool opened = m_pDrawView->openInPlace(path);
+    showOpenedDocument();
+    return opened;
+}
+
+void MainView::showOpenedDocument() {
     if (m_pBrushesBar != nullptr) {
         m_pBrushesBar->setCurrentBrush();
     }
@@ -481,6 +498,19 @@ void MainView::setStateEraser(CCObject*) {
         m_pEraserBar->setCurrentEraser();
     }
     ::setPelorState(pelorStateName(kPelorStateEraser));
+}
+
+void MainView::brushApplied(const std::string& name) {
+    if (m_pBrushesBar != nullptr && m_pBrushesBar->selectedName() == name) {
+        m_pBrushesBar->setSliderValueFromRecord();
+    }
+    if (m_pEraserBar != nullptr) {
+        const std::vector<std::string>& names = m_pEraserBar->getNames();
+        const int selected = m_pEraserBar->getSelectedIndex();
+        if (selected >= 0 && selected < static_cast<int>(names.size()) && names[selected] == name) {
+            m_pEraserBar->setSliderValueFromRecord();
+        }
+    }
 }
 
 void MainView::setStateText(CCObject*) { changeMode(kPelorStateText); }

@@ -86,6 +86,8 @@ public:
     int saveImage(unsigned char* buffer, int* w, int* h, const char** path);
     void newImage();
     void openImage(const char* path);
+    /// DrawView::openInPlace, with the bars brought up to date as after openImage.
+    bool openImageInPlace(const char* path);
     /// The image file copied into the documents folder and the copy imported as a layer, or as
     /// the background. False, with the reason in why (when not null), when the file cannot be
     /// copied or the copy is no image that can be imported; the copy is removed then.
@@ -108,6 +110,9 @@ public:
     void layerZoomUp();
     void layerZoomDown();
     void toolBrush();
+    /// The canvas view made the named brush, chosen while a stroke was under way, once the
+    /// stroke ended: the bar whose selection it is shows its remembered values.
+    void brushApplied(const std::string& name);
     void toolEraser();
     void toolText();
     void toolImage();
@@ -208,6 +213,9 @@ public:
     void allBarDisappear();
 
 private:
+    /// After a document was opened (or stayed): the brushes bar's brush and the background
+    /// panel's ratio.
+    void showOpenedDocument();
     MainView(const MainView&) = delete;
     MainView& operator=(const MainView&) = delete;
 

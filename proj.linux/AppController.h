@@ -277,12 +277,20 @@ private:
     /// Opens a window-modal panel or question; when it closes the window takes the keyboard again.
     void openPanel(QDialog* panel);
     // AppControllerDocuments.cpp
+    /// A new, empty drawing replaces the open one; when none can be started, the open drawing
+    /// stays with its title and the painter is told why.
+    void startNewDrawing();
     /// Copies the open document over path consistently; false, with the error sheet, when the
     /// copy failed (the file at path is then as it was).
     bool saveWorkingFileTo(const QString& path);
     /// A Save or Save As into path went through: title, need-save, save path, recent documents;
-    /// a document whose working file can no longer be written is reopened from the copy.
+    /// a drawing whose file can no longer be written, or that is painted in place elsewhere, goes
+    /// on in the copy.
     void didSaveTo(const QString& path);
+    /// Painting goes on in the drawing just saved at path: in a working file copied from it, or,
+    /// when the caches folder takes no copy, in the saved file itself. "" when it goes on, else
+    /// why not (the open drawing then stays as it was).
+    QString carryOnIn(const QString& path);
     /// After a Save or Save As ended: a pending close, or a pending open of the last file, goes
     /// on only when the document was saved; the last file is asked about again otherwise.
     void endPendingAfterSave(bool saved);

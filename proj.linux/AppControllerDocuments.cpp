@@ -9,8 +9,9 @@
 // file beside the target, renamed over it), so that the target is always the old document or the
 // new one; Open copies a document in the same way and leaves the drawing as it was when the file
 // is refused. A drawing whose working file can no longer be written goes on in the copy a Save
-// makes; when the copy cannot become the working file, the drawing stays open as it is and the
-// painter is told what failed.
+// makes: in a working file copied from it, or, when the caches folder takes no copy (a full
+// disk), in the saved file itself, painted where it is; when neither can be, the drawing stays
+// open as it is and the painter is told what failed and what to do.
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -31,6 +32,7 @@
 #include "MainWindow.h"
 #include "PlatformHelpers.h"
 #include "PngWriter.h"
+#include "TrustedFiles.h"
 #include "UserDefaults.h"
 #include "kestrum/kestrum.h"
 
@@ -107,6 +109,32 @@ QString saveFailureReason(int code, const QString& path) {
     default:
         return QString("the copy failed (%1)").arg(code);
     }
+}
+
+// Why the drawing saved at path cannot be painted where it is, or "" when it can: only a regular
+// file (not a link) in a folder that no one else may change, so that what is painted in goes
+// into the painter's own file.
+QString inPlaceRefusal(const QString& path) {
+    const QFileInfo info(path);
+    std::string resolved;
+    std::string why;
+    const UniqueFd folder =
+        TrustedFiles::openFolder(QFile::encodeName(info.absolutePath()).toStdString(), &resolved, &why);
+    if (folder.valid()) {
+        const UniqueFd file =
+            TrustedFiles::openFile(folder.get(), QFile::encodeName(info.fileName()).toStdString(), &why);
+        if (file.valid()) {
+            return QString();
+        }
+        why = QFile::encodeName(path).toStdString() + ": " + why;
+    }
+    return why.empty() ? QString("its folder %1 cannot be found").arg(info.absolutePath())
+                       : QString::fromStdString(why);
+}
+
+// Whether two paths name one file (as the file system resolves them).
+bool sameFile(const QString& a, const std::string& b) {
+    return resolvedPath(a) == resolvedPath(QString::fromStdString(b));
 }
 
 // Why the library rendered no picture of the drawing: with the sizes the export asks for, only
@@ -208,7 +236,19 @@ void AppController::newButtonPressed() {
         beginSheet(Sheet::NewImage, "Alert", "Save", "Don't save", "Cancel", "Do you want to save?");
         return;
     }
+    startNewDrawing();
+}
+
+void AppController::startNewDrawing() {
     m_pAppDelegate->newImage();
+    DrawView* draw = drawViewOf(m_pAppDelegate.get());
+    if (draw != nullptr && !draw->lastError().empty()) {
+        // the drawing that was open stays, with its title: a drawing painted in place goes on
+        // being painted there, and must not look like a new one
+        showNotice("A new drawing cannot be started.",
+                   QString::fromStdString(draw->lastError()) + ".\nThe drawing stays open as it was.");
+        return;
+    }
     setWindowTitle("Untitled");
 }
 
@@ -300,7 +340,9 @@ bool AppController::saveWorkingFileTo(const QString& path) {
     QString reason;
     DrawView* draw = drawViewOf(m_pAppDelegate.get());
     CanvasHandle canvas = draw != nullptr ? draw->getCanvas() : nullptr;
-    if (isWorkingFile(path)) {
+    if (draw != nullptr && draw->isPaintedInPlace() && sameFile(path, draw->getDocumentPath())) {
+        return true;  // the drawing is painted in that file: it holds every change already
+    } else if (isWorkingFile(path)) {
         reason = "it is the working file that holds the open drawing";
     } else if (canvas == nullptr) {
         reason = "no drawing is open";
@@ -327,14 +369,12 @@ void AppController::didSaveTo(const QString& path) {
     const QByteArray file = QFile::encodeName(path);
     DrawView* draw = drawViewOf(m_pAppDelegate.get());
     QString rescueFailure;
+    // The file the drawing is recorded in takes nothing more, or is another one painted in
+    // place: painting goes on in the copy just made.
     if (draw != nullptr && draw->getCanvas() != nullptr &&
-        ZPD_GetStoreState(draw->getCanvas()) == ZPD_STORE_WRITE_FAILED) {
-        // the working file takes nothing more: painting goes on in the copy just made, once it
-        // is the working file; when it cannot be made so, the drawing stays open as it is
-        m_pAppDelegate->openImage(file.constData());
-        if (!draw->lastError().empty()) {
-            rescueFailure = QString::fromStdString(draw->lastError());
-        }
+        (ZPD_GetStoreState(draw->getCanvas()) == ZPD_STORE_WRITE_FAILED ||
+         (draw->isPaintedInPlace() && !sameFile(path, draw->getDocumentPath())))) {
+        rescueFailure = carryOnIn(path);
     }
     // the file at path holds the drawing whatever happened after the copy
     setWindowTitle(titleOfPath(path).toUtf8().constData());
@@ -347,13 +387,36 @@ void AppController::didSaveTo(const QString& path) {
         std::fprintf(stderr, "Pelorin: %s is saved but cannot be painted on: %s\n", file.constData(),
                      rescueFailure.toUtf8().constData());
         showNotice("The drawing is saved, but painting cannot go on.",
-                   path + " holds the drawing, but it could not be made the working file in " + caches + ": " +
-                       rescueFailure + ".\n" +
+                   path + " holds the drawing, but " + rescueFailure + ".\n" +
                        (shown ? "The drawing stays open as it was saved; nothing more can be painted in it. "
                               : "The drawing cannot be shown. ") +
-                       "Free some space on the disk that holds " + caches + ", then use Save As again" +
-                       (shown ? " to go on painting." : " or open " + path + "."));
+                       "Free some space on the disk that holds " + caches +
+                       ", or use Save As again to put the drawing in a folder of your own on a disk with room" +
+                       (shown ? ", to go on painting." : "; or open " + path + "."));
     }
+}
+
+QString AppController::carryOnIn(const QString& path) {
+    const QByteArray file = QFile::encodeName(path);
+    DrawView* draw = drawViewOf(m_pAppDelegate.get());
+    // a working file copied from the saved drawing, as after an open
+    m_pAppDelegate->openImage(file.constData());
+    if (draw->lastError().empty()) {
+        return QString();
+    }
+    const QString noCopy = QString::fromStdString(draw->lastError());
+    // the caches folder takes no copy: the saved drawing itself, painted where it is
+    QString notInPlace = inPlaceRefusal(path);
+    if (notInPlace.isEmpty()) {
+        if (m_pAppDelegate->openImageInPlace(file.constData())) {
+            std::fprintf(stderr, "Pelorin: the drawing is painted in %s itself: no working copy can be made (%s)\n",
+                         file.constData(), noCopy.toUtf8().constData());
+            return QString();
+        }
+        notInPlace = QString::fromStdString(draw->lastError());
+    }
+    return "painting can go on neither in a working copy in " + QString::fromStdString(getCachesPath()) + " (" +
+           noCopy + ") nor in the file itself (" + notInPlace + ")";
 }
 
 void AppController::endPendingAfterSave(bool saved) {

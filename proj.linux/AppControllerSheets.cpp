@@ -119,8 +119,7 @@ void AppController::alertDidEnd(QMessageBox* sheet, int returnCode) {
         if (returnCode == kDefaultButton) {
             QTimer::singleShot(kSaveDelayMs, this, [this] { saveButtonPressed(); });
         } else if (returnCode == kAlternateButton) {
-            m_pAppDelegate->newImage();
-            setWindowTitle("Untitled");
+            startNewDrawing();
         }
     } else if (sheet == m_pAlertCloseWindow) {
         if (returnCode == kDefaultButton) {

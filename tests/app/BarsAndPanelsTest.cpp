@@ -123,7 +123,7 @@ TEST(BarsAndPanelsInTheWindow, EachControlChangesTheCanvasView) {
     }));
 
     // background: an imported image shows in the background row; once its copy is deleted the
-    // row shows the empty picture instead of garbage
+    // row shows its empty frame instead of garbage
     const std::string copy = (harness.root() / "imported.png").string();
     std::vector<uint8_t> pixels(64 * 32 * 4, 0x80);
     ASSERT_TRUE(pelorin_test::WritePng(copy, pixels, 64, 32));
@@ -131,7 +131,8 @@ TEST(BarsAndPanelsInTheWindow, EachControlChangesTheCanvasView) {
     EXPECT_EQ(main->getLayerPanel()->getBackgroundThumbnailSource(), copy);
     std::filesystem::remove(copy);
     view->setBackgroundImage(copy.c_str(), false, true);
-    EXPECT_EQ(main->getLayerPanel()->getBackgroundThumbnailSource(), LayerPanel::kNoBackgroundImage);
+    EXPECT_EQ(main->getLayerPanel()->getBackgroundThumbnailSource(), "");
+    EXPECT_EQ(main->getLayerPanel()->getBackgroundThumbnail(), nullptr);
     main->getBackgroundPanel()->getRatioSlider()->setValue(1.5f);
     EXPECT_FLOAT_EQ(view->getBackgroundRatio(), 1.5f);
 

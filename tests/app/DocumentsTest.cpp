@@ -6,8 +6,9 @@
 // the clipboard file; an export that cannot be rendered, and a
 // damaged image imported, say why and leave nothing behind, and so does a FIFO, a device or an
 // oversized file given as an image, at once, by every route; a working file that can no longer be
-// written is said at once and Save As carries the drawing on, and whatever fails in that rescue
-// leaves the drawing open and says what failed; a stroke the notice cut short ends there, the
+// written is said at once and Save As carries the drawing on (in the saved file itself when the
+// caches folder takes no copy), and whatever fails in that rescue leaves the drawing open and
+// says what failed; a stroke the notice cut short ends there, the
 // first stroke after the rescue is recorded, and a drawing that cannot be carried on refuses
 // every stroke before it shows, saying why; a file-size limit fails writes instead of
 // ending the application; a private drawing stays private through Save; pastes made after an
@@ -251,6 +252,23 @@ protected:
         }
         QTest::mouseRelease(shell(), Qt::LeftButton, Qt::NoModifier, inShell(500, y));
         return harness.sheet();
+    }
+
+    // Where the working file's incoming copy goes: a folder standing there, the caches folder
+    // takes no copy.
+    fs::path incoming() { return harness.workingFile().string() + ".incoming"; }
+    // A stroke during which no file may grow is cut short by the notice; then the disk has room
+    // again but the caches folder takes no copy, prepare runs, and the notice is answered with
+    // Save As into path.
+    void rescueWithoutRoomInTheCaches(const fs::path& path, const std::function<void()>& prepare = {}) {
+        FileSizeLimit full;
+        QMessageBox* sheet = strokeCutShortBySheet(midY + 60);
+        ASSERT_NE(sheet, nullptr);
+        full.lift();
+        fs::create_directory(incoming());
+        if (prepare) prepare();
+        ASSERT_TRUE(PelorinHarness::answer(sheet, "Save As..."));
+        choose(waitForPanel("SavePanel"), path);
     }
 
     PelorinHarness harness;
@@ -805,7 +823,6 @@ TEST_F(Documents, PastesAfterAnUndoneOneAndArrowKeysShowWhatTheSavedDocumentHold
 TEST_F(Documents, ARescueThatFailsKeepsTheDrawingOpenAndSaysWhatFailed) {
     paint(300, 500, midY);
     const fs::path rescued = harness.documentsFolder() / "rescued.qvdb";
-    const fs::path incoming = harness.workingFile().string() + ".incoming";
     FileSizeLimit full;
     harness.drag(CCPoint(300, midY + 60), CCPoint(500, midY + 60));
     QMessageBox* sheet = harness.waitForSheet();
@@ -824,14 +841,19 @@ TEST_F(Documents, ARescueThatFailsKeepsTheDrawingOpenAndSaysWhatFailed) {
     EXPECT_EQ(harness.window().windowTitle(), "Untitled");
 
     // the documents folder has room again, the caches folder has none for the copy (a folder
-    // stands where it would go): the copy is saved, and the drawing stays open as it was
+    // stands where it would go), and others may write in the documents folder, so that the
+    // saved file is not painted in place either: the copy is saved, and the drawing stays open
+    // as it was
     full.lift();
-    fs::create_directory(incoming);
+    fs::create_directory(incoming());
+    fs::permissions(harness.documentsFolder(), fs::perms::group_write, fs::perm_options::add);
     controller().saveAsButtonPressed();
     choose(waitForPanel("SavePanel"), rescued);
     said = notice();
+    fs::permissions(harness.documentsFolder(), fs::perms::group_write, fs::perm_options::remove);
     EXPECT_EQ(said.first, "The drawing is saved, but painting cannot go on.");
     EXPECT_TRUE(said.second.contains(QString::fromStdString(rescued.string()))) << said.second.toStdString();
+    EXPECT_TRUE(said.second.contains("group or others may write it")) << said.second.toStdString();
     EXPECT_TRUE(said.second.contains("Save As")) << said.second.toStdString();
     dismiss();
     ASSERT_NE(canvas(), nullptr);
@@ -841,7 +863,7 @@ TEST_F(Documents, ARescueThatFailsKeepsTheDrawingOpenAndSaysWhatFailed) {
     EXPECT_EQ(ZPD_GetStoreState(canvas()), ZPD_STORE_WRITE_FAILED);
 
     // room again: Save carries the drawing on in the copy, which takes strokes
-    fs::remove(incoming);
+    fs::remove(incoming());
     harness.key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(harness.sheet(), nullptr);
     EXPECT_EQ(ZPD_GetStoreState(canvas()), ZPD_STORE_WRITABLE);
@@ -875,22 +897,69 @@ TEST_F(Documents, AStrokeTheNoticeCutShortEndsThereAndTheFirstStrokeAfterTheResc
     EXPECT_EQ(StoredStrokeCount(rescued), kept + 1);
 }
 
+TEST_F(Documents, ARescueWhoseCopyTheCachesFolderCannotTakeGoesOnInTheSavedFileItself) {
+    paint(300, 500, midY);
+    const fs::path rescued = harness.documentsFolder() / "rescued.qvdb";
+    ASSERT_NO_FATAL_FAILURE(rescueWithoutRoomInTheCaches(rescued));
+    // painting goes on in the saved file, and the working file its disk took no more of is gone
+    EXPECT_EQ(harness.sheet(), nullptr);
+    EXPECT_EQ(harness.window().windowTitle(), "rescued");
+    ASSERT_EQ(ZPD_GetStoreState(canvas()), ZPD_STORE_WRITABLE);
+    EXPECT_TRUE(draw()->isPaintedInPlace());
+    EXPECT_EQ(fs::path(draw()->getDocumentPath()), rescued);
+    EXPECT_FALSE(fs::exists(harness.workingFile()));
+    EXPECT_TRUE(waitPainted(400, midY));
+    int kept = -1;
+    ASSERT_TRUE(harness.waitUntil([&] { return (kept = StoredStrokeCount(rescued)) >= 1; }));
+
+    // the next stroke is recorded there, and Save has nothing to ask
+    strokeByHand(midY - 60);
+    EXPECT_TRUE(waitPainted(400, midY - 60));
+    EXPECT_EQ(harness.sheet(), nullptr);
+    harness.key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(harness.sheet(), nullptr);
+    EXPECT_EQ(harness.window().findChild<QFileDialog*>("SavePanel"), nullptr);
+    // Save As goes on in the new copy, the first file keeps what it had
+    const fs::path moved = harness.documentsFolder() / "moved.qvdb";
+    saveAs(moved);
+    EXPECT_EQ(harness.window().windowTitle(), "moved");
+    EXPECT_EQ(fs::path(draw()->getDocumentPath()), moved);
+    strokeByHand(midY - 120);
+    EXPECT_TRUE(waitPainted(400, midY - 120));
+    {
+        // a New that cannot start says so, and the drawing goes on where it is, named so
+        ReadOnlyFolder noNewFile(harness.cachesFolder());
+        controller().newButtonPressed();
+        EXPECT_EQ(notice().first, "A new drawing cannot be started.");
+        dismiss();
+    }
+    EXPECT_EQ(harness.window().windowTitle(), "moved");
+    EXPECT_TRUE(draw()->isPaintedInPlace());
+    // New has nothing to save
+    controller().newButtonPressed();
+    EXPECT_EQ(harness.sheet(), nullptr);
+    EXPECT_EQ(harness.window().windowTitle(), "Untitled");
+    EXPECT_FALSE(draw()->isPaintedInPlace());
+    EXPECT_EQ(StoredStrokeCount(rescued), kept + 1);
+    EXPECT_EQ(StoredStrokeCount(moved), kept + 2);
+
+    // and the strokes show when the file is opened again
+    fs::remove(incoming());
+    open(moved);
+    EXPECT_EQ(harness.window().windowTitle(), "moved");
+    EXPECT_TRUE(waitPainted(400, midY - 60));
+    EXPECT_TRUE(waitPainted(400, midY - 120));
+}
+
 TEST_F(Documents, ADrawingThatCannotBeCarriedOnRefusesEveryStrokeBeforeItShowsAndSaysWhy) {
     paint(300, 500, midY);
     const fs::path rescued = harness.documentsFolder() / "rescued.qvdb";
-    const fs::path incoming = harness.workingFile().string() + ".incoming";
-    {
-        FileSizeLimit full;
-        QMessageBox* sheet = strokeCutShortBySheet(midY + 60);
-        ASSERT_NE(sheet, nullptr);
-        full.lift();
-        // the caches folder takes no copy (a folder stands where it would go): the rescue keeps
-        // the drawing open as it was
-        fs::create_directory(incoming);
-        ASSERT_TRUE(PelorinHarness::answer(sheet, "Save As..."));
-        choose(waitForPanel("SavePanel"), rescued);
-    }
+    // the saved file is in a folder others may write, where it is not painted in place either:
+    // the rescue keeps the drawing open as it was
+    ASSERT_NO_FATAL_FAILURE(rescueWithoutRoomInTheCaches(
+        rescued, [&] { fs::permissions(harness.documentsFolder(), fs::perms::others_write, fs::perm_options::add); }));
     EXPECT_EQ(notice().first, "The drawing is saved, but painting cannot go on.");
+    fs::permissions(harness.documentsFolder(), fs::perms::others_write, fs::perm_options::remove);
     dismiss();
     const int kept = StoredStrokeCount(rescued);
     ASSERT_EQ(StoredStrokeCount(harness.workingFile()), kept);
@@ -910,7 +979,7 @@ TEST_F(Documents, ADrawingThatCannotBeCarriedOnRefusesEveryStrokeBeforeItShowsAn
     }
 
     // nor does an open that fails carry it on: the drawing stays as it was, its file unwritable
-    fs::remove(incoming);
+    fs::remove(incoming());
     const fs::path foreign = harness.documentsFolder() / "addresses.qvdb";
     ASSERT_TRUE(ChangeDocument(foreign, "CREATE TABLE people(name TEXT)"));
     open(foreign);

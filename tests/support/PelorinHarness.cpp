@@ -123,6 +123,9 @@ AppController::StartStatus PelorinHarness::start(const HarnessOptions& options) 
     if (status != AppController::StartStatus::Running) {
         return status;
     }
+    if (options.beforeSetUp) {
+        options.beforeSetUp(*this);
+    }
     if (!QTest::qWaitForWindowExposed(controller_->window())) {
         ADD_FAILURE() << "the window never showed";
     }

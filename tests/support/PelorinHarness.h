@@ -42,6 +42,8 @@ class QMessageBox;
 
 namespace pelorin_test {
 
+class PelorinHarness;
+
 struct HarnessOptions {
     /// The visible screen frame the application lays its window out in.
     QSize screen{1280, 900};
@@ -55,6 +57,9 @@ struct HarnessOptions {
     QStringList files;
     /// Frames to wait for once the workspace is set up.
     unsigned firstFrames = 2;
+    /// Runs once the workspace exists, before its first frame builds its bars and panels (input
+    /// the painter gives while the application is still starting).
+    std::function<void(PelorinHarness&)> beforeSetUp;
 };
 
 class PelorinHarness {

@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LayerPanelThumbnailTest,
                                            ThumbCase{"ExtremelyTall", 1, 10000, 1, 38}),
                          [](const ::testing::TestParamInfo<ThumbCase>& info) { return info.param.name; });
 
-TEST_F(LayerPanelTest, TheBackgroundRowShowsAnImportedImageAndTheEmptyPictureWhenItsCopyIsGone) {
+TEST_F(LayerPanelTest, TheBackgroundRowShowsAnImportedImageAndItsEmptyFrameWhenItsCopyIsGoneOrTheBackgroundIsPlain) {
     const std::string copy = solidImage("imported.png", 1024, 768, 0x3366ccffu);
     panel->setBackgroundCell(CCString::create(copy));
     ASSERT_NE(panel->getBackgroundThumbnail(), nullptr);
@@ -201,12 +201,14 @@ TEST_F(LayerPanelTest, TheBackgroundRowShowsAnImportedImageAndTheEmptyPictureWhe
     ::testing::internal::CaptureStderr();
     panel->setBackgroundCell(CCString::create(copy));
     ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(panel->getBackgroundThumbnailSource(), LayerPanel::kNoBackgroundImage);
-    ASSERT_NE(panel->getBackgroundThumbnail(), nullptr);
-    EXPECT_GE(panel->getBackgroundThumbnail()->getContentSize().width, 1);
+    EXPECT_EQ(panel->getBackgroundThumbnailSource(), "");
+    EXPECT_EQ(panel->getBackgroundThumbnail(), nullptr);
 
+    panel->setBackgroundCell(CCString::create(solidImage("again.png", 64, 64, 0x3366ccffu)));
+    ASSERT_NE(panel->getBackgroundThumbnail(), nullptr);
     panel->setBackgroundCell(CCString::create("null"));
-    EXPECT_EQ(panel->getBackgroundThumbnailSource(), LayerPanel::kNoBackgroundImage);
+    EXPECT_EQ(panel->getBackgroundThumbnailSource(), "");
+    EXPECT_EQ(panel->getBackgroundThumbnail(), nullptr);
 }
 
 }  // namespace
