@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "../store/StoreTestUtil.h"
+#include "FileSizeLimit.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
 #include "kestrum/Database.h"
@@ -90,16 +91,6 @@ private:
     std::condition_variable m_changed;
     bool m_open = false;
 };
-
-// Header bytes 54 and 83 changed: the file still opens and reads, and every write that needs a
-// new page fails.
-void DamageHeader(const fs::path& path) {
-    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(54);
-    f.put(char(0x78));
-    f.seekp(83);
-    f.put(char(0x8c));
-}
 
 }  // namespace
 
@@ -192,11 +183,12 @@ TEST(DocumentCopySafety, AnOrdinaryUserSavesOverADrawingMadeReadOnlyWhichStaysRe
                 ASSERT_TRUE(db.IsOpen());
                 SaveCells(db, 1, kDocumentCells);
             }
-            if (!writable) DamageHeader(document);
             CDatabase db(document.c_str(), 8000);
             ASSERT_TRUE(db.IsOpen());
             ::testing::internal::CaptureStderr();
             if (!writable) {
+                // Its writes fail (the file can no longer grow) until it takes no more.
+                FileSizeLimit full;
                 SaveNoise(db, kDocumentCells + 1, 8);
                 db.WaitFinfishSaving();
             }
