@@ -158,6 +158,12 @@ struct qv_layer_info {
 // changed. DatabaseDamage.cpp.
 bool MakeLayerRowSound(qv_layer_info& row, std::string& what);
 
+// Whether a layer row of the id and type opens as a layer: ordinary layers have ids from 0 to
+// below FIRST_MASK_LAYER_ID, selection masks (type 3) from it to STORED_NUMBER_LIMIT. A row of
+// another type there would be taken for a mask or give the next mask an id beyond every int.
+// DatabaseDamage.cpp.
+bool IsOpeningLayerID(long long id, int layerType);
+
 // Store error states the owner can read (GetStoreError).
 enum {
     STORE_OK = 0,

@@ -34,8 +34,8 @@ const int kMaskLayerType = 3;
 int Sound(long long v, long long low, long long high, long long repaired, const char* field, std::string& what) {
     if (v >= low && v <= high) return int(v);
     if (!what.empty()) what += ", ";
-    what +=
-        field + std::string(" ") + (v == std::numeric_limits<int>::min() ? "not a whole number" : std::to_string(v));
+    what += field + std::string(" ") +
+            (v == std::numeric_limits<int>::min() ? "not a whole number of the int range" : std::to_string(v));
     return int(repaired);
 }
 
@@ -143,6 +143,11 @@ int CDatabase::RepairStoreTables() {
     return 0;
 }
 
+bool IsOpeningLayerID(long long id, int layerType) {
+    return (id >= 0 && id < FIRST_MASK_LAYER_ID) ||
+           (id >= FIRST_MASK_LAYER_ID && id <= STORED_NUMBER_LIMIT && layerType == kMaskLayerType);
+}
+
 bool MakeLayerRowSound(qv_layer_info& row, std::string& what) {
     what.clear();
     if (row.layerType < kPaintLayerType || row.layerType > kMaskLayerType) {
@@ -198,8 +203,10 @@ int CDatabase::RestoreMissingLayerRows(std::vector<std::pair<int, int>>& restore
         }
     }
     for (int id : owners) {
+        // A layer that opens, or one deleted (undo brings it back), keeps its cells; one whose row
+        // is gone or is left out of the opening (its id is none a drawing gives) is made again.
         qv_layer_info row;
-        if (GetLayerRow(id, row) == 0) continue;
+        if (GetLayerRow(id, row) == 0 && (row.bDelete == 1 || IsOpeningLayerID(id, row.layerType))) continue;
         const int cells = QueryInt(
             "SELECT count(*) FROM (SELECT 1 FROM StrokesDataInfo WHERE layerID = ? GROUP BY posX, posY)", {id}, 0);
         int shownAs = id;

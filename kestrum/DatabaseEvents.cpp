@@ -192,13 +192,15 @@ const char* const kLayerColumns =
     "layerID , layerType, dOrder ,bVisible ,nOffsetX ,nOffsetY ,nAlpha ,nMethod, bActive, bDelete, nLeft, "
     "nTop, nWidth, nHeight";
 
-// A stored integer as an int: values beyond the int range are held at its ends, and what is no
-// whole number (a text, a fraction, NULL) reads as the smallest int, so that they read as out of
-// range (MakeLayerRowSound) instead of as whatever their low 32 bits or their conversion make.
+// A stored integer as an int; what is no whole number of the int range (a text, a fraction, NULL,
+// a number beyond int) reads as the smallest int, which lies outside every range of a layer
+// setting (MakeLayerRowSound), instead of as whatever its low 32 bits or its conversion make.
 int ColumnIntHeld(sqlite3_stmt* s, int column) {
-    if (sqlite3_column_type(s, column) != SQLITE_INTEGER) return std::numeric_limits<int>::min();
     const sqlite3_int64 v = sqlite3_column_int64(s, column);
-    return int(std::clamp<sqlite3_int64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    if (sqlite3_column_type(s, column) != SQLITE_INTEGER || v < std::numeric_limits<int>::min() ||
+        v > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::min();
+    return int(v);
 }
 
 // A stored order: a number, or NaN (out of range) for anything else.
@@ -337,26 +339,26 @@ int CDatabase::GetLayerInfo(int layerID, std::vector<qv_layer_info>& out) {
 }
 
 int CDatabase::GetLayerRowsToOpen(std::vector<qv_layer_info>& out) {
-    // A row whose id is no layer's cannot be told from another layer's: it is left out. Ordinary
-    // layers have ids below the first mask id, masks (type 3) from it on: a row of another type
-    // there would be taken for a mask, or give the next mask an id beyond every int.
-    const char* const kIsLayerID =
-        "typeof(layerID) = 'integer' AND (layerID BETWEEN 0 AND ?1 - 1 OR (layerID BETWEEN ?1 AND ?2 AND "
-        "layerType IS 3))";
-    const std::string count =
-        std::string("SELECT count(*) FROM Layer WHERE bDelete IS NOT 1 AND NOT (") + kIsLayerID + ")";
-    const int leftOut = QueryInt(count.c_str(), {FIRST_MASK_LAYER_ID, STORED_NUMBER_LIMIT}, 0);
+    // A row whose id is no layer's cannot be told from another layer's: it is left out.
+    const std::string sql = std::string("SELECT ") + kLayerColumns + " FROM Layer WHERE bDelete IS NOT 1";
+    Statement st(m_db, sql.c_str());
+    if (!st.ok()) return -1;
+    std::vector<qv_layer_info> rows;
+    ReadLayerRows(st, rows);
+    out.clear();
+    int leftOut = 0;
+    for (const qv_layer_info& row : rows) {
+        if (IsOpeningLayerID(row.layerID, row.layerType))
+            out.push_back(row);
+        else
+            ++leftOut;
+    }
     if (leftOut > 0) {
         m_layerRowsWithoutID = leftOut;
         std::fprintf(stderr, "kestrum: \"%s\": %d layer rows have an id that is no layer id; they are left out\n",
                      m_fileName, leftOut);
     }
-    const std::string sql =
-        std::string("SELECT ") + kLayerColumns + " FROM Layer WHERE bDelete IS NOT 1 AND " + kIsLayerID;
-    Statement st(m_db, sql.c_str());
-    if (!st.ok()) return -1;
-    st.bindInts({FIRST_MASK_LAYER_ID, STORED_NUMBER_LIMIT});
-    return ReadLayerRows(st, out);
+    return out.empty() ? -1 : 0;
 }
 
 int CDatabase::GetLayerRow(int layerID, qv_layer_info& out) {

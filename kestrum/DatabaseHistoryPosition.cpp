@@ -77,7 +77,16 @@ int CDatabase::GetStoredHistoryPosition(bool* damaged) {
     Statement st(m_db, "SELECT EventIndex, NewestEventIndex FROM HistoryPosition WHERE id = ?");
     if (!st.ok()) return -1;
     st.bindInt(1, kPositionRow);
-    if (st.step() != SQLITE_ROW) return -1;
+    if (st.step() != SQLITE_ROW) {
+        // The store writes its one row alone: other rows are a position whose key is damaged.
+        if (QueryInt("SELECT count(*) FROM HistoryPosition", {}, 0) == 0) return -1;
+        std::fprintf(stderr,
+                     "kestrum: \"%s\": the stored history position is under another key; the drawing opens at the end "
+                     "of its history\n",
+                     m_fileName);
+        if (damaged != nullptr) *damaged = true;
+        return -1;
+    }
     const bool whole =
         sqlite3_column_type(st.get(), 0) == SQLITE_INTEGER && sqlite3_column_type(st.get(), 1) == SQLITE_INTEGER;
     const long long cursor = sqlite3_column_int64(st.get(), 0);

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ namespace {
 const int kEventClassLimit = 1000;
 // Blob bytes that hold a delta version's header with its base.
 const int kDeltaHeaderBytes = 12;
+// The layer ids cells may name: any whole number of the int range. A layer of an id beyond those
+// a drawing gives (RestoreMissingLayerRows) is made again under one it gives.
+const long long kCellLayerLimit = std::numeric_limits<int>::max();
 
 std::string Between(const char* column, long long low, long long high) {
     return std::string("typeof(") + column + ") = 'integer' AND " + column + " BETWEEN " + std::to_string(low) +
@@ -37,18 +41,20 @@ std::string SoundCell() {
     return Between("StrokeID", 0, STORED_NUMBER_LIMIT) + " AND " +
            Between("posX", -CELL_POSITION_LIMIT, CELL_POSITION_LIMIT) + " AND " +
            Between("posY", -CELL_POSITION_LIMIT, CELL_POSITION_LIMIT) + " AND " +
-           Between("layerID", 0, STORED_NUMBER_LIMIT);
+           Between("layerID", 0, kCellLayerLimit);
 }
 
 // The condition a sound event meets: whole numbers in range where the store reads whole numbers,
-// numbers where it reads floats (any: the decoders of events hold them to what they stand for).
+// numbers where it reads floats (any: the decoders of events hold them to what they stand for),
+// texts where it reads texts.
 std::string SoundEvent() {
     std::string cond = "EventIndex BETWEEN 1 AND " + std::to_string(STORED_NUMBER_LIMIT) + " AND " +
                        Between("EventClass", 0, kEventClassLimit) + " AND " +
                        Between("StrokeID", 0, STORED_NUMBER_LIMIT);
     for (const char* column : {"Time", "Para1", "Para2", "Para3", "Para4", "Para5", "Para6", "Para7", "Para8", "Para9"})
         cond += std::string(" AND typeof(") + column + ") IN ('integer', 'real')";
-    return cond;
+    // Texts: the first is always written, the second is NULL in rows of older files.
+    return cond + " AND typeof(FileName) = 'text' AND typeof(FileNameFrom) IN ('text', 'null')";
 }
 
 bool IsWhole(sqlite3_value* v, long long low, long long high) {
@@ -193,7 +199,7 @@ int CDatabase::SetAsideUnsoundRows() {
     // The layer of a version whose own id is no layer's: that of its stroke's other cells (a stroke
     // number writes the cells of one layer).
     Statement owner(m_db, ("SELECT layerID FROM StrokesDataInfo WHERE StrokeID = ? AND " +
-                           Between("layerID", 0, STORED_NUMBER_LIMIT) + " LIMIT 1")
+                           Between("layerID", 0, kCellLayerLimit) + " LIMIT 1")
                               .c_str());
     std::vector<long long> aside;
     for (const UnsoundCell& c : cells) {
@@ -203,7 +209,7 @@ int CDatabase::SetAsideUnsoundRows() {
         const bool positionSound = IsWhole(c.values[1].value, -CELL_POSITION_LIMIT, CELL_POSITION_LIMIT) &&
                                    IsWhole(c.values[2].value, -CELL_POSITION_LIMIT, CELL_POSITION_LIMIT);
         int layerID = -1;
-        if (IsWhole(layer, 0, STORED_NUMBER_LIMIT)) {
+        if (IsWhole(layer, 0, kCellLayerLimit)) {
             layerID = int(sqlite3_value_int64(layer));
         } else if (strokeSound && owner.ok()) {
             sqlite3_reset(owner.get());
@@ -214,13 +220,13 @@ int CDatabase::SetAsideUnsoundRows() {
             std::lock_guard<std::mutex> lk(m_damageMutex);
             if (layerID >= 0) ++m_damagedCellsByLayer[layerID];
             ++m_untoldDamagedCells;
-            if (!IsWhole(layer, 0, STORED_NUMBER_LIMIT)) ++m_cellsWithoutLayer;
+            if (!IsWhole(layer, 0, kCellLayerLimit)) ++m_cellsWithoutLayer;
         }
         std::fprintf(stderr,
                      "kestrum: \"%s\": a cell version holds numbers no cell has (stroke %s, cell %s,%s, layer %s)%s\n",
                      m_fileName, ValueText(stroke).c_str(), ValueText(c.values[1].value).c_str(),
                      ValueText(c.values[2].value).c_str(), ValueText(layer).c_str(),
-                     IsWhole(layer, 0, STORED_NUMBER_LIMIT) ? "" : ", which is no layer id");
+                     IsWhole(layer, 0, kCellLayerLimit) ? "" : ", which is no layer id");
         STROKE_POSXY at{0, 0};
         if (positionSound)
             at = STROKE_POSXY{int(sqlite3_value_int64(c.values[1].value)), int(sqlite3_value_int64(c.values[2].value))};

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -181,10 +182,16 @@ std::vector<CheckFindings::Object> ForeignObjects(sqlite3* db) {
     return found;
 }
 
-// Whether SQLite's quick check finds every page of db sound.
-bool PagesSound(sqlite3* db) {
+// Whether SQLite's quick check finds every page of db sound; problem receives its first finding.
+bool PagesSound(sqlite3* db, std::string& problem) {
     Statement st(db, "PRAGMA quick_check");
-    if (!st.ok() || st.step() != SQLITE_ROW || Text(st.get(), 0) != "ok") return false;
+    if (!st.ok()) {
+        problem = sqlite3_errmsg(db);
+        return false;
+    }
+    const int rc = st.step();
+    problem = rc == SQLITE_ROW ? Text(st.get(), 0) : sqlite3_errmsg(db);
+    if (rc != SQLITE_ROW || problem != "ok") return false;
     return st.step() == SQLITE_DONE;
 }
 
@@ -208,9 +215,11 @@ int Examine(const char* path, Examined& e, std::string& why) {
     }
     // One read transaction for the check and the copy: what is copied is what was checked.
     sqlite3_exec(e.source.db, "BEGIN", nullptr, nullptr, nullptr);
-    e.pagesDamaged = !PagesSound(e.source.db);
+    std::string problem;
+    e.pagesDamaged = !PagesSound(e.source.db, problem);
     if (e.pagesDamaged) {
-        std::fprintf(stderr, "kestrum: \"%s\": pages of the file are damaged: %s\n", path, sqlite3_errmsg(e.source.db));
+        std::replace(problem.begin(), problem.end(), '\n', ' ');
+        std::fprintf(stderr, "kestrum: \"%s\": pages of the file are damaged: %s\n", path, problem.c_str());
     } else {
         e.foreign = ForeignObjects(e.source.db);
     }

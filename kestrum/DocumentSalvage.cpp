@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -144,28 +145,30 @@ private:
     }
 
     // Moves `from` (a row id that cannot be reached) to the first one from which the table can
-    // be read again; false when there is none.
+    // be read again; false when there is none. Distances are counted in 128 bits: they span the
+    // whole range of row ids.
     bool SkipUnreadable(int64_t& from) {
-        const int64_t top = std::numeric_limits<int64_t>::max();
-        auto readable = [this](int64_t at) {
-            const int rc = Probe(at);
+        typedef __int128 Wide;
+        const Wide top = std::numeric_limits<int64_t>::max();
+        auto readable = [this](Wide at) {
+            const int rc = Probe(int64_t(at));
             return rc == SQLITE_ROW || rc == SQLITE_DONE;
         };
-        int64_t failed = from, reached = from;
-        for (int64_t step = 1;; step = step > top / 2 ? top : step * 2) {
-            reached = top - failed < step ? top : failed + step;
+        Wide failed = from, reached = from;
+        for (Wide step = 1;; step *= 2) {
+            reached = std::min(failed + step, top);
             if (readable(reached)) break;
             if (reached == top) return false;
             failed = reached;
         }
         while (reached - failed > 1) {
-            const int64_t middle = failed + (reached - failed) / 2;
+            const Wide middle = failed + (reached - failed) / 2;
             if (readable(middle))
                 reached = middle;
             else
                 failed = middle;
         }
-        from = reached;
+        from = int64_t(reached);
         return true;
     }
 

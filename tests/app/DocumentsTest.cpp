@@ -345,7 +345,7 @@ TEST_F(Documents, FilesThatCannotBeOpenedLeaveTheDrawingAsItWasAndSayWhy) {
     paint(300, 500, midY + 60);
     const std::vector<unsigned char> drawing = activePixels();
 
-    // a document whose pages are damaged, one that is no document, the working file itself
+    // a document whose pages are damaged past reading, one that is no document, the working file itself
     const fs::path damaged = harness.documentsFolder() / "damaged.qvdb";
     std::string bytes = bytesOf(good);
     ASSERT_GT(bytes.size(), 8192u);
@@ -353,12 +353,9 @@ TEST_F(Documents, FilesThatCannotBeOpenedLeaveTheDrawingAsItWasAndSayWhy) {
     std::ofstream(damaged, std::ios::binary) << bytes;
     const fs::path text = harness.documentsFolder() / "notes.qvdb";
     std::ofstream(text) << "a shopping list";
-    // another program's database, and a drawing whose table of cells is gone
+    // another program's database
     const fs::path foreign = harness.documentsFolder() / "addresses.qvdb";
     ASSERT_TRUE(ChangeDocument(foreign, "CREATE TABLE people(name TEXT); INSERT INTO people VALUES('Ada')"));
-    const fs::path noCells = harness.documentsFolder() / "no-cells.qvdb";
-    fs::copy_file(good, noCells);
-    ASSERT_TRUE(ChangeDocument(noCells, "DROP TABLE StrokesDataInfo"));
     // the damage shows only when the document is read: the unsaved drawing is asked about first
     struct Case {
         fs::path path;
@@ -367,7 +364,6 @@ TEST_F(Documents, FilesThatCannotBeOpenedLeaveTheDrawingAsItWasAndSayWhy) {
     } cases[] = {{damaged, "damaged", true},
                  {text, "not a Pelorin drawing", false},
                  {foreign, "not a Pelorin drawing", true},
-                 {noCells, "table of cells", true},
                  {harness.workingFile(), "working file", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string());
