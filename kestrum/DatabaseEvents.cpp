@@ -146,10 +146,13 @@ int CDatabase::GetEventClassFromEventIndex(int EventIndex) {
 }
 
 int CDatabase::GetMaxStrokeClassFromEventIndex(int EventIndex) {
+    // A stroke's begin counts as well: in a sound log its end follows it (an undo takes a stroke
+    // back whole), and in one whose end was lost to damage the stroke is still one in effect,
+    // whose cells a cut of the history must keep.
     return QueryInt(
         "SELECT MAX(StrokeID) FROM EventDataInfo WHERE EventIndex <= ? AND "
-        "(EventClass = ? OR EventClass = ?)",
-        {EventIndex, kEndOneStroke, kLayerCopy}, 0);
+        "(EventClass = ? OR EventClass = ? OR EventClass = ?)",
+        {EventIndex, kEndOneStroke, kLayerCopy, kBeginOneStroke}, 0);
 }
 
 int CDatabase::GetMaxLoggedStroke() {

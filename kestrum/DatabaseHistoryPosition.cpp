@@ -57,6 +57,9 @@ int CDatabase::ClearHistoryPosition() {
 }
 
 bool CDatabase::IsHistoryStop(int cursor, int newest) {
+    // Undo and redo move the cursor from event to event: it stands on one of the log (a log that
+    // lost it, to damage, no longer tells which strokes were in effect there).
+    if (cursor > 0 && GetEventClassFromEventIndex(cursor) < 0) return false;
     // An undo leaves the cursor just before the event it took back last: an action of the
     // painter's, or whatever it reached when nothing more could be taken back. It took that event
     // from a cursor it could take back from, with only stroke points between.

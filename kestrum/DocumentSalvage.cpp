@@ -63,11 +63,14 @@ std::vector<std::string> ColumnsOf(sqlite3* db, const std::string& table) {
     return names;
 }
 
+// The row ids tried one by one after a row that cannot be found by its own.
+const int kNudges = 64;
+
 // Reads one table of source into the table of the same name in destination.
 class TableCopier {
 public:
     TableCopier(sqlite3* source, sqlite3* destination, const std::string& table, SalvageReport& report)
-        : m_report(report) {
+        : m_destination(destination), m_report(report) {
         std::vector<std::string> into = ColumnsOf(destination, table);
         std::vector<std::string> from = ColumnsOf(source, table);
         std::string list, marks;
@@ -86,9 +89,12 @@ public:
             ("SELECT rowid, " + list + " FROM " + name + " NOT INDEXED WHERE rowid >= ? ORDER BY rowid").c_str()));
         m_probe.reset(new Statement(
             source, ("SELECT rowid FROM " + name + " NOT INDEXED WHERE rowid >= ? ORDER BY rowid LIMIT 1").c_str()));
+        m_one.reset(
+            new Statement(source, ("SELECT " + list + " FROM " + name + " NOT INDEXED WHERE rowid = ?").c_str()));
         m_whole.reset(new Statement(source, ("SELECT " + list + " FROM " + name).c_str()));
         m_insert.reset(new Statement(
             destination, ("INSERT OR IGNORE INTO " + name + "(" + list + ") VALUES(" + marks + ")").c_str()));
+        m_drop.reset(new Statement(destination, ("DELETE FROM " + name + " WHERE rowid = ?").c_str()));
     }
 
     // The number of rows copied.
@@ -98,21 +104,39 @@ public:
         const int64_t top = std::numeric_limits<int64_t>::max();
         long long copied = 0;
         int64_t from = std::numeric_limits<int64_t>::min();  // the next row id to read, at least
+        int64_t unreadable = from;                           // the last row found that could not be read
+        int nudges = 0;
         for (;;) {
             sqlite3_stmt* st = m_select->get();
             sqlite3_reset(st);
             sqlite3_bind_int64(st, 1, from);
             int rc;
-            bool any = false;
-            int64_t last = from;
+            int read = 0;
+            int64_t last = from, beforeLast = from;
+            sqlite3_int64 lastWritten = 0;  // the copy's row id of the last row written, 0 for none
             while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                any = true;
+                ++read;
+                beforeLast = last;
                 last = sqlite3_column_int64(st, 0);
-                if (Insert(st, 1)) ++copied;
+                lastWritten = 0;
+                if (Insert(st, 1)) {
+                    ++copied;
+                    // (a row whose key the copy holds already is not written again)
+                    if (sqlite3_changes(m_destination) == 1) lastWritten = sqlite3_last_insert_rowid(m_destination);
+                } else {
+                    ++m_report.rowsLost;
+                }
             }
             sqlite3_reset(st);
             if (rc == SQLITE_DONE) return copied;
-            if (any) {
+            if (read > 0) nudges = 0;
+            if (read >= 2 && last > beforeLast + 1) {
+                // A row whose id jumped right before the reading failed may be one whose id was
+                // damaged (a cell out of order): it is taken back, and reading goes on after the
+                // row before it.
+                if (lastWritten != 0 && DropWritten(lastWritten)) --copied;
+                from = beforeLast + 1;
+            } else if (read > 0) {
                 if (last == top) return copied;
                 from = last + 1;
             }
@@ -121,7 +145,21 @@ public:
             rc = Probe(from, &next);
             if (rc == SQLITE_DONE) return copied;
             if (rc == SQLITE_ROW) {
-                ++m_report.rowsLost;
+                // Reading on from a row can fail at the next one (a cell out of order): the row is
+                // read by itself first.
+                if (CopyOne(next)) {
+                    ++copied;
+                } else {
+                    if (next != unreadable) ++m_report.rowsLost;
+                    unreadable = next;
+                    // A row that cannot be found by its own id may hold a damaged one, out of order:
+                    // the row ids before it are tried a few at a time before reading goes on after it.
+                    if (next > from && ++nudges <= kNudges) {
+                        ++from;
+                        continue;
+                    }
+                }
+                nudges = 0;
                 if (next == top) return copied;
                 from = next + 1;
                 continue;
@@ -142,6 +180,29 @@ private:
         if (rc == SQLITE_ROW && next != nullptr) *next = sqlite3_column_int64(st, 0);
         sqlite3_reset(st);
         return rc;
+    }
+
+    // Takes back a row written to the copy (by its row id there).
+    bool DropWritten(sqlite3_int64 rowid) {
+        sqlite3_stmt* st = m_drop->get();
+        if (st == nullptr) return false;
+        sqlite3_reset(st);
+        sqlite3_bind_int64(st, 1, rowid);
+        const bool dropped = sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(m_destination) == 1;
+        sqlite3_reset(st);
+        return dropped;
+    }
+
+    // Copies the row of the row id by itself; false when it cannot be read or written.
+    bool CopyOne(int64_t rowid) {
+        sqlite3_stmt* st = m_one->get();
+        if (st == nullptr) return false;
+        sqlite3_reset(st);
+        sqlite3_bind_int64(st, 1, rowid);
+        const bool read = sqlite3_step(st) == SQLITE_ROW;
+        const bool copied = read && Insert(st, 0);
+        sqlite3_reset(st);
+        return copied;
     }
 
     // Moves `from` (a row id that cannot be reached) to the first one from which the table can
@@ -172,15 +233,14 @@ private:
         return true;
     }
 
+    // Writes the row the statement holds (its values from firstColumn on); false when it cannot be.
     bool Insert(sqlite3_stmt* row, int firstColumn) {
         sqlite3_stmt* ins = m_insert->get();
         for (int i = 0; i < m_columns; ++i) sqlite3_bind_value(ins, i + 1, sqlite3_column_value(row, firstColumn + i));
         const int rc = sqlite3_step(ins);
         sqlite3_reset(ins);
         sqlite3_clear_bindings(ins);
-        if (rc == SQLITE_DONE) return true;
-        ++m_report.rowsLost;
-        return false;
+        return rc == SQLITE_DONE;
     }
 
     // A table without row ids is read in one pass, up to the first row that cannot be read.
@@ -188,15 +248,20 @@ private:
         if (!m_whole->ok()) return 0;
         long long copied = 0;
         int rc;
-        while ((rc = m_whole->step()) == SQLITE_ROW)
-            if (Insert(m_whole->get(), 0)) ++copied;
+        while ((rc = m_whole->step()) == SQLITE_ROW) {
+            if (Insert(m_whole->get(), 0))
+                ++copied;
+            else
+                ++m_report.rowsLost;
+        }
         if (rc != SQLITE_DONE) ++m_report.stretchesLost;
         return copied;
     }
 
+    sqlite3* m_destination;
     SalvageReport& m_report;
     int m_columns = 0;
-    std::unique_ptr<Statement> m_select, m_probe, m_whole, m_insert;
+    std::unique_ptr<Statement> m_select, m_probe, m_one, m_whole, m_insert, m_drop;
 };
 
 }  // namespace

@@ -20,9 +20,11 @@
 
 #include "../store/StoreTestUtil.h"
 #include "CanvasTestUtil.h"
+#include "DrawingRows.h"
 
 using namespace canvas_test;
 using store_test::RawDb;
+using namespace drawing_rows;
 namespace fs = std::filesystem;
 
 namespace {
@@ -30,46 +32,10 @@ namespace {
 // "Within a second", bound generously: the figures are printed.
 const auto kOpenBound = std::chrono::seconds(5);
 
-// The store's tables and the columns it reads from each.
-struct TableColumns {
-    const char* table;
-    std::vector<const char*> columns;
-    const char* key;  // its key of whole numbers only, or null
-};
-const TableColumns kTables[] = {
-    {"StrokesDataInfo", {"StrokeID", "posX", "posY", "layerID", "getData"}, nullptr},
-    {"EventDataInfo",
-     {"EventIndex", "Time", "EventClass", "StrokeID", "FileName", "Para1", "Para2", "Para3", "Para4", "Para5", "Para6",
-      "Para7", "Para8", "Para9", "FileNameFrom"},
-     "EventIndex"},
-    {"Layer",
-     {"layerID", "layerType", "dOrder", "bVisible", "nOffsetX", "nOffsetY", "nAlpha", "nMethod", "bActive", "bDelete",
-      "nLeft", "nTop", "nWidth", "nHeight"},
-     "layerID"},
-    {"HistoryPosition", {"id", "EventIndex", "NewestEventIndex"}, "id"},
-};
 const std::pair<const char*, const char*> kValues[] = {
     {"Text", "'s'"},    {"Fraction", "2.5"},      {"Null", "NULL"},
     {"Negative", "-1"}, {"IntMax", "2147483647"}, {"Int64Max", "9223372036854775807"},
 };
-
-// A row of the table as one text: its columns as SQL literals.
-std::string RowText(const std::string& table) {
-    for (const TableColumns& t : kTables) {
-        if (table != t.table) continue;
-        std::string text;
-        for (const char* c : t.columns) text += (text.empty() ? "quote(" : "||'|'||quote(") + std::string(c) + ")";
-        return text;
-    }
-    return "NULL";
-}
-
-// text as an SQL string literal.
-std::string Literal(const std::string& text) {
-    std::string q = "'";
-    for (char c : text) q += c == '\'' ? std::string("''") : std::string(1, c);
-    return q + "'";
-}
 
 // One damage: what it does to the file; false when it cannot be done to this drawing.
 struct Damage {
@@ -112,7 +78,7 @@ bool KeyTakesAnyValue(RawDb& raw, const TableColumns& t) {
 
 std::vector<Damage> TableDamages() {
     std::vector<Damage> out;
-    for (const TableColumns& t : kTables) {
+    for (const TableColumns& t : StoreTables()) {
         const std::string table = t.table;
         Damage dropped{table + "Dropped",
                        [table](const std::string& p) { return RawDb(p).exec("DROP TABLE " + table); }};
@@ -215,22 +181,6 @@ struct Family {
     std::function<std::vector<Damage>(const std::string& reference)> damages;
 };
 
-// A stored row: its values as SQL literals, by table and row id.
-typedef std::map<std::pair<std::string, long long>, std::string> StoredRows;
-
-// The rows of the reference that the file at path gives unchanged by their row id.
-StoredRows SoundRows(const std::string& path, const StoredRows& reference) {
-    StoredRows sound;
-    RawDb raw(path);
-    for (const auto& r : reference) {
-        const std::string table = r.first.first;
-        const std::string got =
-            raw.one("SELECT " + RowText(table) + " FROM " + table + " WHERE rowid = " + std::to_string(r.first.second));
-        if (!got.empty() && got == r.second) sound.insert(r);
-    }
-    return sound;
-}
-
 class DamageTableTest : public CanvasTest, public testing::WithParamInterface<Family> {
 protected:
     // The reference drawing: layer 1 with two strokes, the second over the first (versions stored
@@ -250,13 +200,8 @@ protected:
         Close();
         reference = dir.file("reference.qvdb");
         fs::copy_file(path, reference);
+        rows = ReadRows(reference);
         RawDb raw(reference);
-        for (const TableColumns& t : kTables) {
-            for (const std::string& row : raw.rows("SELECT rowid, " + RowText(t.table) + " FROM " + t.table)) {
-                const size_t bar = row.find('|');
-                rows[{t.table, std::stoll(row.substr(0, bar))}] = row.substr(bar + 1);
-            }
-        }
         // The newest version of each cell of each layer, with the strokes of its chain.
         for (const std::string& row :
              raw.rows("SELECT layerID, posX, posY, MAX(StrokeID) FROM StrokesDataInfo GROUP BY layerID, posX, posY")) {
@@ -317,20 +262,7 @@ protected:
     // The sound rows are still in the file: cells and layers all, events up to where the drawing
     // was left (painting on cuts what was undone).
     void ExpectSoundRowsKept(const StoredRows& sound) {
-        RawDb raw(path);
-        for (const auto& r : sound) {
-            const std::string& table = r.first.first;
-            if (table == "HistoryPosition") continue;  // painting on forgets it
-            if (table == "EventDataInfo" && r.first.second > cursor) continue;
-            if (table == "Layer") {
-                EXPECT_EQ(raw.one("SELECT count(*) FROM Layer WHERE layerID = " + std::to_string(r.first.second)), "1")
-                    << "layer " << r.first.second;
-                continue;
-            }
-            EXPECT_EQ(raw.one("SELECT count(*) FROM " + table + " WHERE " + RowText(table) + " = " + Literal(r.second)),
-                      "1")
-                << table << " row " << r.first.second;
-        }
+        for (const std::string& missing : MissingRows(path, sound, cursor)) ADD_FAILURE() << missing << " is lost";
     }
 
     // One damage, all the way: opened, said, shown, painted on, reopened.
@@ -428,7 +360,7 @@ TEST_P(DamageTableTest, OpensAtOnceSaysItShowsTheSoundRowsAndTakesAStrokeRecorde
 std::vector<Family> Families() {
     std::vector<Family> out;
     out.push_back({"Tables", [](const std::string&) { return TableDamages(); }});
-    for (const TableColumns& t : kTables)
+    for (const TableColumns& t : StoreTables())
         for (const char* column : t.columns)
             out.push_back({std::string(t.table) + "_" + column,
                            [t, column](const std::string&) { return ValueDamages(t, column); }});
