@@ -37,6 +37,7 @@
 #include "tests/support/DrawingRows.h"
 
 namespace fs = std::filesystem;
+using drawing_rows::LayerCells;
 using drawing_rows::StoredRows;
 using store_test::RawDb;
 
@@ -85,18 +86,6 @@ public:
 private:
     pelorin_test::HeadlessGL m_gl;
 };
-
-// The cells of the first 4 x 4 a layer shows.
-std::vector<std::vector<unsigned char>> LayerCells(CanvasHandle h, int layer) {
-    std::vector<std::vector<unsigned char>> cells;
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) {
-            const unsigned char* c = ZPD_Layer_GetCellBuffer(h, layer, x, y, 1);
-            cells.emplace_back(c != nullptr ? std::vector<unsigned char>(c, c + CELL_BYTES)
-                                            : std::vector<unsigned char>());
-        }
-    return cells;
-}
 
 enum Outcome {
     kOpenedAndSaid = 0,

@@ -19,8 +19,8 @@
 #include <tuple>
 
 #include "../store/StoreTestUtil.h"
-#include "CanvasTestUtil.h"
 #include "DrawingRows.h"
+#include "TwoLayerDrawing.h"
 
 using namespace canvas_test;
 using store_test::RawDb;
@@ -181,19 +181,12 @@ struct Family {
     std::function<std::vector<Damage>(const std::string& reference)> damages;
 };
 
-class DamageTableTest : public CanvasTest, public testing::WithParamInterface<Family> {
+class DamageTableTest : public TwoLayerDrawingTest, public testing::WithParamInterface<Family> {
 protected:
     // The reference drawing: layer 1 with two strokes, the second over the first (versions stored
     // against others), layer 2 with two more, layer 1 hidden and the hiding undone. Closed.
     void MakeReference() {
-        void* b = Brush();
-        ASSERT_TRUE(PumpUntilIdle());
-        Stroke(b, 0x0000FF, 20, 20, 200, 60);
-        Stroke(b, 0xFF0000, 30, 40, 180, 90);
-        ZPD_Layer_Add(handle, 1);
-        ASSERT_TRUE(PumpUntilIdle());
-        Stroke(b, 0x00FF00, 30, 200, 220, 120);
-        Stroke(b, 0x00FFFF, 40, 150, 140, 230);
+        ASSERT_NO_FATAL_FAILURE(PaintTwoLayers());
         ZPD_Layer_SetVisible(handle, 1, false);
         ASSERT_EQ(ZPD_UndoStroke(handle), 0);
         cursor = canvas()->GetEventIndex();

@@ -10,26 +10,20 @@
 #include <functional>
 
 #include "../store/StoreTestUtil.h"
-#include "CanvasTestUtil.h"
+#include "DrawingRows.h"
+#include "TwoLayerDrawing.h"
 
 using namespace canvas_test;
 using store_test::RawDb;
 
 namespace {
 
-class ReportedDamageTest : public CanvasTest {
+class ReportedDamageTest : public TwoLayerDrawingTest {
 protected:
     // Two paint layers, two strokes each (the second over the first), closed; the cells each layer
     // shows are kept.
     void MakeDrawing(bool leftAfterUndos = false) {
-        void* b = Brush();
-        ASSERT_TRUE(PumpUntilIdle());
-        Stroke(b, 0x0000FF, 20, 20, 200, 60);
-        Stroke(b, 0xFF0000, 30, 40, 180, 90);
-        ZPD_Layer_Add(handle, 1);
-        ASSERT_TRUE(PumpUntilIdle());
-        Stroke(b, 0x00FF00, 30, 200, 220, 120);
-        Stroke(b, 0x00FFFF, 40, 150, 140, 230);
+        ASSERT_NO_FATAL_FAILURE(PaintTwoLayers());
         if (leftAfterUndos) {
             ASSERT_EQ(ZPD_UndoStroke(handle), 0);
             ASSERT_EQ(ZPD_UndoStroke(handle), 0);
@@ -38,17 +32,7 @@ protected:
         Close();
     }
 
-    // The cells of the first 4 x 4 a layer shows (empty for none).
-    std::vector<std::vector<unsigned char>> LayerCells(int layer) {
-        std::vector<std::vector<unsigned char>> cells;
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x) {
-                const unsigned char* c = ZPD_Layer_GetCellBuffer(handle, layer, x, y, 1);
-                cells.emplace_back(c != nullptr ? std::vector<unsigned char>(c, c + CELL_BYTES)
-                                                : std::vector<unsigned char>());
-            }
-        return cells;
-    }
+    std::vector<std::vector<unsigned char>> LayerCells(int layer) { return drawing_rows::LayerCells(handle, layer); }
 
     // Opens the damaged drawing: at once, and saying its damage.
     void OpenDamaged() {

@@ -1,7 +1,7 @@
 // What a drawing's file holds, row by row, to tell what damage left of it: the rows of the
 // store's tables read as texts of SQL literals, the rows a damaged copy still gives unchanged
-// (its sound rows) and those of them a drawing no longer holds. For the tests of damaged
-// drawings and the mutation tool.
+// (its sound rows) and those of them a drawing no longer holds, and the cells a canvas's layer
+// shows. For the tests of damaged drawings and the mutation tool.
 #pragma once
 
 #include <map>
@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "kestrum/kestrum.h"
 #include "tests/store/StoreTestUtil.h"
 
 namespace drawing_rows {
@@ -98,6 +99,18 @@ inline std::vector<std::string> MissingRows(const std::string& path, const Store
         if (raw.one(query) != "1") missing.push_back(table + " row " + std::to_string(r.first.second));
     }
     return missing;
+}
+
+// The cells of the first 4 x 4 a layer of the canvas shows (empty for none).
+inline std::vector<std::vector<unsigned char>> LayerCells(CanvasHandle handle, int layer) {
+    std::vector<std::vector<unsigned char>> cells;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const unsigned char* c = ZPD_Layer_GetCellBuffer(handle, layer, x, y, 1);
+            cells.emplace_back(c != nullptr ? std::vector<unsigned char>(c, c + CELL_BYTES)
+                                            : std::vector<unsigned char>());
+        }
+    return cells;
 }
 
 }  // namespace drawing_rows
