@@ -345,11 +345,12 @@ TEST_F(Documents, FilesThatCannotBeOpenedLeaveTheDrawingAsItWasAndSayWhy) {
     paint(300, 500, midY + 60);
     const std::vector<unsigned char> drawing = activePixels();
 
-    // a document whose pages are damaged past reading, one that is no document, the working file itself
+    // a document whose pages but the first (its list of tables) are all lost, so that nothing of
+    // a drawing can be read, one that is no document, the working file itself
     const fs::path damaged = harness.documentsFolder() / "damaged.qvdb";
     std::string bytes = bytesOf(good);
     ASSERT_GT(bytes.size(), 8192u);
-    for (size_t i = 4096; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(i * 31);
+    for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = '\0';
     std::ofstream(damaged, std::ios::binary) << bytes;
     const fs::path text = harness.documentsFolder() / "notes.qvdb";
     std::ofstream(text) << "a shopping list";
