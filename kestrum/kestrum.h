@@ -71,9 +71,10 @@ enum {
 enum { ZPD_PB_END_OF_LOG = -1 };
 
 // Opens or creates the document at path and builds its canvas, with the view rectangle in
-// canvas pixels and the display size. Null (and a message on standard error, and the reason for
+// canvas pixels and the display size; a damaged document opens from what can be read (see
+// ZPD_GetDocumentDamage). Null (and a message on standard error, and the reason for
 // ZPD_GetOpenError) when the file cannot be opened as a document: not a database, a database that
-// is not a drawing or lacks a table or column a drawing needs, truncated, a folder, not writable.
+// is not a drawing, one of which nothing of a drawing can be read, a folder, not writable.
 KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable2(const char* path, NOTIFY_REFRESH_CB callback, int x, int y,
                                                    int width, int height, int displayWidth, int displayHeight);
 // The same with a display of 1024 x 1024.
