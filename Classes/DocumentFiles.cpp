@@ -1,16 +1,17 @@
 // Whole-file copies that never leave a half-written destination: plain files copied into a
 // temporary file beside the destination, synced and renamed over it; documents (SQLite
-// databases) copied the same way through SQLite's online backup API, so that a document whose
-// last writer crashed is rolled back to its last complete state before it is copied. A file
+// databases) copied the same way by the library's check of a drawing, which rolls back what a
+// crashed writer left, copies a sound drawing page by page and a damaged one from what can be
+// read. A file
 // handed to the application is opened without blocking and examined on the opened descriptor
 // before anything is read from it or made for it: only a regular file is read, and a copy never
 // more than its bound.
 #include "PlatformHelpers.h"
 
 #include "BoundedFile.h"
+#include "kestrum/kestrum.h"
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,10 +22,6 @@
 
 namespace {
 
-// How long a copy waits for a writer of the source (the library's save thread) to finish its
-// transaction before it gives up.
-constexpr int kBusyWaitMs = 10000;
-constexpr int kBusyStepMs = 10;
 // The bound of a copy, or a read, that takes any size the file system allows.
 constexpr unsigned long long kUnboundedCopy = ~0ull;
 
@@ -250,9 +247,7 @@ void RemoveFile(const char* path) {
 }
 
 bool IsDocumentHeader(const std::string& leading) {
-    static const char kHeader[kDocumentHeaderBytes] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
-                                                       'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-    return leading.size() >= sizeof(kHeader) && std::memcmp(leading.data(), kHeader, sizeof(kHeader)) == 0;
+    return ZPD_IsDocumentHeader(leading.data(), static_cast<int>(leading.size())) == 1;
 }
 
 bool IsDocumentFile(const std::string& path) {
@@ -274,55 +269,17 @@ bool CopyDocumentFile(const std::string& source, const std::string& destination,
     if (temporary.empty()) {
         return false;
     }
-    sqlite3* from = nullptr;
-    sqlite3* to = nullptr;
-    bool ok = false;
-    std::string reason;
-    // Opened for writing, so that SQLite rolls back a journal that a crash left behind.
-    int rc = sqlite3_open_v2(source.c_str(), &from, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close(from);
-        from = nullptr;
-        rc = sqlite3_open_v2(source.c_str(), &from, SQLITE_OPEN_READONLY, nullptr);
-    }
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_open_v2(temporary.c_str(), &to, SQLITE_OPEN_READWRITE, nullptr);
-    }
-    if (rc == SQLITE_OK) {
-        sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
-        if (backup != nullptr) {
-            int waited = 0;
-            do {
-                rc = sqlite3_backup_step(backup, -1);
-                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-                    sqlite3_sleep(kBusyStepMs);
-                    waited += kBusyStepMs;
-                }
-            } while (rc == SQLITE_OK || ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited < kBusyWaitMs));
-            sqlite3_backup_finish(backup);
-            ok = rc == SQLITE_DONE && sqlite3_errcode(to) == SQLITE_OK;
-        }
-        if (!ok) reason = sqlite3_errmsg(to);
-    } else {
-        reason = from != nullptr ? sqlite3_errmsg(from) : "out of memory";
-    }
-    // The copy must itself be a sound database.
+    // The library checks the drawing and makes the copy: page by page when it is sound, from what
+    // can be read when it is damaged; the copy says what was found when it is opened.
+    char reason[512] = {0};
+    bool ok = ZPD_CopyDocumentForOpening(source.c_str(), temporary.c_str(), reason, sizeof(reason)) == 0;
+    std::string why = reason;
     if (ok) {
-        sqlite3_stmt* check = nullptr;
-        ok = sqlite3_prepare_v2(to, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK &&
-             sqlite3_step(check) == SQLITE_ROW &&
-             std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok") == 0;
-        sqlite3_finalize(check);
-        if (!ok) reason = "the document is damaged";
-    }
-    sqlite3_close(to);
-    sqlite3_close(from);
-    if (ok) {
-        ok = commitTemporary(temporary, destination, &reason);
+        ok = commitTemporary(temporary, destination, &why);
     }
     if (!ok) {
         unlink(temporary.c_str());
-        if (error != nullptr) *error = "cannot copy " + source + ": " + reason;
+        if (error != nullptr) *error = "cannot copy " + source + ": " + why;
     }
     return ok;
 }

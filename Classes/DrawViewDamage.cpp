@@ -70,6 +70,24 @@ std::string DrawView::describeDamage(int cells) {
     } else if (unreadable.empty() && lostRows.empty() && outOfRange.empty() && !text.empty()) {
         sentence("They belong to steps of the history, not to the layers shown.");
     }
+    if (document & ZPD_DAMAGE_FILE) {
+        sentence(
+            "Parts of its file could not be read: it is opened from everything that could be, and what the damaged "
+            "parts held is missing.");
+    }
+    if (document & ZPD_DAMAGE_FOREIGN_OBJECTS) {
+        sentence("It held triggers or views that Pelorin never makes: they are left out and never ran.");
+    }
+    if (document & ZPD_DAMAGE_TABLES) {
+        sentence(
+            "Its table of layers or of strokes was missing or not as Pelorin makes it: it is made again from what "
+            "could be read.");
+    }
+    if (document & ZPD_DAMAGE_HISTORY) {
+        sentence(
+            "Its history was missing or held impossible steps: those are left out, and undo and replay pass over "
+            "them.");
+    }
     if (document & ZPD_DAMAGE_HISTORY_POSITION) {
         sentence(
             "Where its history was left after an undo cannot be read: it opens with every step done, the undone "

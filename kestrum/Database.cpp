@@ -5,7 +5,9 @@
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/DocumentSchema.h"
 #include "kestrum/RecentVersions.h"
+#include "kestrum/kestrum.h"
 
 #include <sqlite3.h>
 #include <sys/mman.h>
@@ -22,30 +24,6 @@
 using kestrum_store::Statement;
 
 namespace {
-
-const char* const kCreateLayer =
-    "CREATE TABLE IF NOT EXISTS Layer(layerID INTEGER, layerType INTEGER, dOrder Double,"
-    "bVisible INTEGER,nOffsetX INTEGER,nOffsetY INTEGER,nAlpha INTEGER,nMethod INTEGER,"
-    "bActive INTEGER,bDelete INTEGER,nLeft INTEGER,nTop INTEGER,nWidth INTEGER,nHeight INTEGER,"
-    " PRIMARY KEY(layerID));";
-const char* const kCreateStrokes =
-    "CREATE TABLE IF NOT EXISTS StrokesDataInfo(StrokeID INTEGER,posX INTEGER,posY INTEGER,"
-    "layerID INTEGER,getData BLOB,PRIMARY KEY(StrokeID,posX,posY));";
-const char* const kCreateIndex1 = "CREATE index IF NOT EXISTS StrokesDataInfoIndex1 on StrokesDataInfo(StrokeID);";
-const char* const kCreateIndex2 = "CREATE index IF NOT EXISTS StrokesDataInfoIndex2 on StrokesDataInfo(layerID);";
-const char* const kCreateIndex3 =
-    "CREATE index IF NOT EXISTS StrokesDataInfoIndex3 on StrokesDataInfo(posX,posY,layerID);";
-// Compressed cells live in the table's own pages, so a query that reads columns besides the
-// indexed ones from the table reads the cells too: this index answers every history query of a
-// layer (history maps, the newest version of a cell, bounds) from the index alone. Older
-// documents get it when they are opened.
-const char* const kCreateIndex4 =
-    "CREATE index IF NOT EXISTS StrokesDataInfoIndex4 on StrokesDataInfo(layerID,posX,posY,StrokeID);";
-const char* const kCreateEvents =
-    "CREATE TABLE IF NOT EXISTS EventDataInfo(EventIndex INTEGER,Time Double,EventClass INTEGER,"
-    "StrokeID INTEGER ,FileName VARCHAR, Para1 Double, Para2 Double, Para3 Double,Para4 Double,"
-    "Para5 Double,Para6 Double,Para7 Double,Para8 Double,Para9 Double, FileNameFrom VARCHAR,"
-    " PRIMARY KEY(EventIndex));";
 
 const char* const kInsertCell =
     "INSERT OR REPLACE INTO StrokesDataInfo(StrokeID,posX,posY,layerID, getData) "
@@ -83,12 +61,6 @@ void ConfigureSqliteOnce() {
         sqlite3_config(SQLITE_CONFIG_SERIALIZED);
         sqlite3_initialize();
     });
-}
-
-unsigned ReadBE(const unsigned char* p, int n) {
-    unsigned v = 0;
-    for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
-    return v;
 }
 
 }  // namespace
@@ -259,42 +231,6 @@ void CDatabase::CloseConnection() {
 
 const char* CDatabase::GetFileName() { return m_fileName; }
 
-// Recognises files that cannot be documents before SQLite is asked: a folder, a file that
-// does not start with the SQLite header, and a database shorter than its own header says
-// (truncated by a copy or a full disk), which SQLite would otherwise open and fail on later.
-bool CDatabase::CheckFileHeader(const char* path) {
-    struct stat st;
-    if (::stat(path, &st) != 0) return true;  // SQLite creates it
-    if (S_ISDIR(st.st_mode)) {
-        m_openError = "the path is a folder";
-        return false;
-    }
-    if (!S_ISREG(st.st_mode) || st.st_size == 0) return true;
-    unsigned char header[100];
-    std::ifstream in(path, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) {
-        m_openError = "the file is not a document (too short for a database)";
-        return false;
-    }
-    if (std::memcmp(header, "SQLite format 3", 16) != 0) {
-        m_openError = "the file is not a document (no database header)";
-        return false;
-    }
-    unsigned pageSize = ReadBE(header + 16, 2);
-    if (pageSize == 1) pageSize = 65536;
-    unsigned pages = ReadBE(header + 28, 4);
-    bool countValid = ReadBE(header + 24, 4) == ReadBE(header + 92, 4) && pages != 0;
-    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) {
-        m_openError = "the file is not a document (bad page size)";
-        return false;
-    }
-    if (countValid && static_cast<unsigned long long>(pages) * pageSize > static_cast<unsigned long long>(st.st_size)) {
-        m_openError = "the document is truncated";
-        return false;
-    }
-    return true;
-}
-
 // A file that opens but cannot be written (read-only file or folder) would lose every stroke
 // silently; find out now by starting a write and rolling it back.
 bool CDatabase::ProbeWritable() {
@@ -322,7 +258,13 @@ int CDatabase::OpenDB(const char* path, int cacheSize) {
         m_openError = "the path is longer than 511 bytes";
         return -1;
     }
-    if (!CheckFileHeader(path)) return -1;
+    // Nothing is written to a file before it has passed the check: one that fails is kept as it
+    // was, and a working copy made from what can be read of it takes its place.
+    kestrum_store::CheckFindings found;
+    if (kestrum_store::CheckBeforeOpening(path, found, m_openError) != 0) return -1;
+    if (found.Any() || !found.keptAside.empty()) m_checkFindings = found;
+    if (m_checkFindings.fileDamaged) m_openingDamage |= ZPD_DAMAGE_FILE;
+    if (!m_checkFindings.leftOut.empty()) m_openingDamage |= ZPD_DAMAGE_FOREIGN_OBJECTS;
 
     int rc = sqlite3_open_v2(path, &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -355,12 +297,6 @@ int CDatabase::SetupSchema(int cacheSize) {
     std::snprintf(sql, sizeof sql, "PRAGMA cache_size = %d", cacheSize);
     Exec(sql);
 
-    // Before the opening savepoint: a read that meets a damaged page inside a transaction
-    // leaves the transaction unable to change the schema.
-    if (RebuildUnreadableLayerTable() != 0) {
-        if (m_openError.empty()) m_openError = sqlite3_errmsg(m_db);
-        return -1;
-    }
     // The schema and any upgrade of an older file are made whole or not at all.
     if (Exec("SAVEPOINT open_document") != SQLITE_OK) {
         m_openError = sqlite3_errmsg(m_db);
@@ -382,24 +318,27 @@ int CDatabase::SetupSchema(int cacheSize) {
 }
 
 int CDatabase::SetupSchemaSteps() {
-    if (CheckDrawingSchema() != 0 || SetAsideDamagedHistoryPosition() != 0) return -1;
+    if (RepairStoreTables() != 0) return -1;
     int version = GetVersion();
     if (version < 0) {
         if (m_openError.empty()) m_openError = sqlite3_errmsg(m_db);
         return -1;
     }
-    if (Exec(kCreateLayer) != SQLITE_OK) {
+    if (Exec(kestrum_store::kLayerTable.create) != SQLITE_OK) {
         KS_TRACE("Error1:%s\n", sqlite3_errmsg(m_db));
         m_openError = sqlite3_errmsg(m_db);
         return -1;
     }
-    for (const char* create :
-         {kCreateStrokes, kCreateIndex1, kCreateIndex2, kCreateIndex3, kCreateIndex4, kCreateEvents}) {
+    std::vector<const char*> creates = {kestrum_store::kStrokesTable.create};
+    for (const kestrum_store::StoreIndex& index : kestrum_store::kStoreIndexes) creates.push_back(index.create);
+    creates.push_back(kestrum_store::kEventsTable.create);
+    for (const char* create : creates) {
         if (Exec(create) != SQLITE_OK) {
             m_openError = sqlite3_errmsg(m_db);
             return -1;
         }
     }
+    if (SetAsideUnsoundRows() != 0) return -1;
 
     if (version == 1) {
         // Cells of a file from before layers all belong to layer 1; keep only the newest
@@ -412,53 +351,6 @@ int CDatabase::SetupSchemaSteps() {
             return -1;
         }
     }
-    return 0;
-}
-
-int CDatabase::RebuildUnreadableLayerTable() {
-    {
-        // Reads every page of the table; a file without one (new, or from before layers) has
-        // nothing to check.
-        Statement probe(m_db, "SELECT count(*) FROM Layer");
-        if (!probe.ok()) return 0;
-        if (probe.step() == SQLITE_ROW) return 0;
-        if ((sqlite3_errcode(m_db) & 0xff) != SQLITE_CORRUPT) return -1;
-    }
-
-    // The damaged table stays in the file under a name of its own, never read again.
-    std::string aside;
-    for (int n = 1; n < 1000 && aside.empty(); ++n) {
-        const std::string name = "LayerUnreadable" + std::to_string(n);
-        if (QueryInt(("SELECT count(*) FROM sqlite_master WHERE name = '" + name + "'").c_str(), {}, -1) == 0)
-            aside = name;
-    }
-    if (aside.empty() || Exec("SAVEPOINT rebuild_layers") != SQLITE_OK) return -1;
-    // One paint layer for every ordinary layer that owns cells, stacked by id, and the newest
-    // selection mask; none is active (the canvas chooses one).
-    const std::string steps[] = {
-        "ALTER TABLE Layer RENAME TO " + aside,
-        kCreateLayer,
-        "INSERT INTO Layer(layerID, layerType, dOrder, bVisible, nOffsetX, nOffsetY, nAlpha, nMethod, bActive, "
-        "bDelete, nLeft, nTop, nWidth, nHeight) SELECT DISTINCT layerID, 0, layerID, 1, 0, 0, 255, 0, 0, 0, 0, 0, "
-        "0, 0 FROM StrokesDataInfo WHERE typeof(layerID) = 'integer' AND layerID BETWEEN 0 AND 99998",
-        "INSERT INTO Layer(layerID, layerType, dOrder, bVisible, nOffsetX, nOffsetY, nAlpha, nMethod, bActive, "
-        "bDelete, nLeft, nTop, nWidth, nHeight) SELECT MAX(layerID), 3, MAX(layerID), 1, 0, 0, 255, 0, 0, 0, 0, 0, "
-        "0, 0 FROM StrokesDataInfo WHERE typeof(layerID) = 'integer' AND layerID BETWEEN 99999 AND 2147483647 HAVING "
-        "COUNT(*) > 0",
-    };
-    for (const std::string& sql : steps) {
-        if (Exec(sql.c_str()) != SQLITE_OK) {
-            m_openError = std::string("the layer table cannot be read or made again: ") + sqlite3_errmsg(m_db);
-            Exec("ROLLBACK TO rebuild_layers");
-            Exec("RELEASE rebuild_layers");
-            return -1;
-        }
-    }
-    if (Exec("RELEASE rebuild_layers") != SQLITE_OK) return -1;
-    std::fprintf(stderr,
-                 "kestrum: the layer table of \"%s\" could not be read; it was made again from the "
-                 "document's cells\n",
-                 m_fileName);
     return 0;
 }
 
@@ -521,16 +413,32 @@ bool CDatabase::ColumnExisted(std::string table, std::string column) {
 }
 
 int CDatabase::GetVersion() {
-    int hasStrokes =
-        QueryInt("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='StrokesDataInfo';", {}, 0);
-    if (hasStrokes < 0) return -1;
-    if (hasStrokes == 0) return 0;
-    int hasLayer = QueryInt("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='Layer';", {}, 0);
-    if (hasLayer < 0) return -1;
-    int version = 2;
-    if (hasLayer == 0) {
-        version = 1;
+    auto has = [this](const char* table) {
+        Statement st(m_db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+        if (!st.ok()) return -1;
+        sqlite3_bind_text(st.get(), 1, table, -1, SQLITE_STATIC);
+        return st.step() == SQLITE_ROW ? sqlite3_column_int(st.get(), 0) : -1;
+    };
+    const int hasStrokes = has(kestrum_store::kStrokesTable.name);
+    const int hasLayer = has(kestrum_store::kLayerTable.name);
+    const int hasEvents = has(kestrum_store::kEventsTable.name);
+    if (hasStrokes < 0 || hasLayer < 0 || hasEvents < 0) return -1;
+    if (hasStrokes == 0 && hasLayer == 0 && hasEvents == 0) return 0;
+    // A file from before layers: cells without a layer id and no layer table. Cells with their
+    // layer id and no layer table are a drawing whose layer table is gone (the opening makes it
+    // again from the cells), and a drawing of layers without its table of cells or its log is
+    // damaged as well: neither is taken for an older file.
+    const bool cellsHaveLayers = hasStrokes == 0 || ColumnExisted(kestrum_store::kStrokesTable.name, "layerID");
+    const int version = !cellsHaveLayers && hasLayer == 0 ? 1 : 2;
+    if (!cellsHaveLayers) {
         if (Exec("ALTER TABLE StrokesDataInfo ADD COLUMN layerID INTEGER default 1;") != SQLITE_OK) return -1;
+        if (version == 2)
+            NoteDamagedTable(kestrum_store::kStrokesTable, "had no column layerID; its cells are taken for layer 1's");
+    }
+    if (version == 2) {
+        if (hasStrokes == 0) NoteDamagedTable(kestrum_store::kStrokesTable, "was missing; it is made again, empty");
+        if (hasLayer == 0) NoteDamagedTable(kestrum_store::kLayerTable, "was missing; it is made again from the cells");
+        if (hasEvents == 0) NoteDamagedTable(kestrum_store::kEventsTable, "was missing; the history starts again here");
     }
 
     // A table that pragma_table_info describes with no column is absent.

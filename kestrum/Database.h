@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "kestrum/DocumentCheck.h"
 #include "kestrum/EventInfo.h"
 #include "kestrum/Geometry.h"
 
@@ -36,6 +37,7 @@ class RecentVersions;
 class CellBlobArena;
 struct CellBlobRef;
 struct CellEncodeJob;
+struct StoreTable;
 }  // namespace kestrum_store
 
 // One cell: 64 x 64 pixels of premultiplied RGBA, 16384 bytes.
@@ -47,6 +49,14 @@ constexpr int CELL_BYTES = CELL_SIZE * CELL_SIZE * 4;
 // (a damaged document) are left out of history maps, and bounds stop at it, so that a cell
 // position times 64 plus a layer offset always fits an int.
 constexpr int CELL_POSITION_LIMIT = 1 << 24;
+
+// Stroke numbers, event indexes and layer ids a document may hold: far enough below the largest
+// int that every number the canvas counts on from them (the next stroke, event or layer) fits
+// one. Stored rows beyond it (a damaged document) are set aside when it opens.
+constexpr int STORED_NUMBER_LIMIT = (1 << 30) - 1;
+
+// The first layer id of selection masks: ordinary layers have ids below it.
+constexpr int FIRST_MASK_LAYER_ID = 99999;
 
 // Key of a cell version: stroke number, cell column, cell row.
 struct STROKE_POS {
@@ -147,6 +157,12 @@ struct qv_layer_info {
 // sound; false, with the fields that were not (and their stored values) in what, when it was
 // changed. DatabaseDamage.cpp.
 bool MakeLayerRowSound(qv_layer_info& row, std::string& what);
+
+// Whether a layer row of the id and type opens as a layer: ordinary layers have ids from 0 to
+// below FIRST_MASK_LAYER_ID, selection masks (type 3) from it to STORED_NUMBER_LIMIT. A row of
+// another type there would be taken for a mask or give the next mask an id beyond every int.
+// DatabaseDamage.cpp.
+bool IsOpeningLayerID(long long id, int layerType);
 
 // Store error states the owner can read (GetStoreError).
 enum {
@@ -315,16 +331,25 @@ public:
     // The row of a layer whether or not it is flagged deleted: 0, or -1 when there is none.
     int GetLayerRow(int layerID, qv_layer_info& out);
     // The rows a canvas opens with: every row not flagged deleted (1), a delete flag of any other
-    // value read as damage to be shown (see MakeLayerRowSound). Rows whose id is no layer's are
-    // left out, counted and said. 0, or -1 when there is none.
+    // value read as damage to be shown (see MakeLayerRowSound). Rows whose id is no layer's (an
+    // ordinary layer's below FIRST_MASK_LAYER_ID, a selection mask's from it to
+    // STORED_NUMBER_LIMIT) are left out, counted and said. 0, or -1 when there is none.
     int GetLayerRowsToOpen(std::vector<qv_layer_info>& out);
     // Every layer that owns cells but has no row (a damaged document) gets its row again: a
-    // shown, inactive paint layer above the others (a selection mask when its id is one and
-    // there is no mask yet). restored receives (layer id, number of its cell positions) for each.
-    // Cell versions whose layer id is no layer's (not a whole number from 0 to the largest int)
-    // are counted as damaged cells, each of the layer its stroke's other cells name. 0, or -1
-    // when the cells cannot be read. DatabaseDamage.cpp.
+    // shown, inactive paint layer above the others, so that its cells are shown. Cells of an id
+    // of the selection masks' range are given a new ordinary layer id for it (what a mask held
+    // is shown, nothing is hidden behind a mask made from them). restored receives (layer id,
+    // number of its cell positions) for each. 0, or -1 when the cells cannot be read.
+    // DatabaseDamage.cpp.
     int RestoreMissingLayerRows(std::vector<std::pair<int, int>>& restored);
+
+    // ---- damage found when the document opened (DatabaseDamage.cpp, DatabaseRowCheck.cpp) -------
+    // The damage of the document as a whole that the opening found: ZPD_DAMAGE_ bits of
+    // ZPD_GetDocumentDamage (the file's pages or header, objects the store never makes, tables
+    // missing or of another shape, events set aside), without the history position's.
+    int GetOpeningDamage() const { return m_openingDamage; }
+    // What the check of the file found and left out of the copy opened (DocumentCheck.h).
+    const kestrum_store::CheckFindings& GetCheckFindings() const { return m_checkFindings; }
 
     // ---- damage met while reading (DatabaseDamage.cpp) -----------------------------------------
     // The number of damaged cell versions met since the last call (each version counted once
@@ -332,7 +357,7 @@ public:
     int TakeUntoldDamagedCells();
     // The number of damaged cell versions of a layer met since the store opened.
     int GetDamagedCellCount(int layerID);
-    // The number of cell versions found naming no layer (RestoreMissingLayerRows).
+    // The number of cell versions found naming no layer (SetAsideUnsoundRows).
     int GetCellsWithoutLayer();
     // The number of layer rows left out of the opening because their id is no layer's
     // (GetLayerRowsToOpen).
@@ -382,7 +407,6 @@ private:
     // Runs a write statement with integer parameters under the write lock: 0 or -1.
     int ExecWrite(const char* sql, std::initializer_list<long long> params);
     void CloseConnection();
-    bool CheckFileHeader(const char* path);
     bool ProbeWritable();
     int SetupSchema(int cacheSize);
     int SetupSchemaSteps();
@@ -396,10 +420,6 @@ private:
     const CELL_INFO* FindQueuedLocked(const STROKE_POS& key) const;
     // Nothing pending and nothing being written; under the queue mutex.
     bool SavedLocked() const;
-    // A table Layer that cannot be read is set aside and made again from the cells (one row
-    // per layer that owns cells), so that the document's drawing still opens. Runs before the
-    // opening savepoint. 0, or -1 when even that fails.
-    int RebuildUnreadableLayerTable();
 
     // Layer-row writes, under the write lock (the caller holds it). 0 or -1.
     int WriteLayerRowLocked(const qv_layer_info& row);
@@ -539,20 +559,35 @@ private:
     int m_untoldDamagedCells = 0;                           // under m_damageMutex
     int m_cellsWithoutLayer = 0;                            // under m_damageMutex
     int m_layerRowsWithoutID = 0;
-    // Counts (once each) the versions whose layer id is the given one, or NULL (id null), which
-    // names no layer; they are said on standard error.
-    void NoteCellsWithoutLayer(sqlite3_value* id);
-    // Refuses, with the reason in m_openError, a database that is not a drawing or lacks what
-    // the store reads; a file without tables is a new document. 0 or -1. DatabaseDamage.cpp.
-    int CheckDrawingSchema();
+    // Refuses, with the reason in m_openError, a database that is not a drawing (a file without
+    // tables is a new document); a table of the store that another object replaced, or that is of
+    // another shape (ShapeOf), is damage: one of another shape is set aside under a name of its
+    // own and made again as the store makes it, with the rows it holds that it can take. 0 or -1.
+    // DatabaseDamage.cpp.
+    int RepairStoreTables();
+    // Notes a table of the store found missing or of another shape (a damaged document).
+    void NoteDamagedTable(const kestrum_store::StoreTable& table, const std::string& what);
+    // At opening, after the schema is made: cell versions and events whose numbers are of another
+    // type or out of range are set aside (MoveRowsAside) and counted, cell versions with their
+    // layer's damage; 0, or -1 (with m_openError) when they cannot be read or moved.
+    // DatabaseRowCheck.cpp.
+    int SetAsideUnsoundRows();
+    // A name base + "Unreadable" + n that no schema object of the file has; "" for none.
+    std::string FreeAsideName(const std::string& base);
+    // Moves the rows of the table into the set-aside table `aside` (made, with a free name, when
+    // empty); false when they cannot be.
+    bool MoveRowsAside(const char* table, const std::vector<long long>& rowids, std::string& aside);
+    // Gives the cell version of the row its key back when its check proves it to be a version that
+    // later versions of the layer (at `at`, when known) are stored against; false when it is none.
+    bool RestoreCellKey(long long rowid, int layerID, const STROKE_POSXY* at);
+    kestrum_store::CheckFindings m_checkFindings;
+    int m_openingDamage = 0;
 
     // Whether table HistoryPosition exists: -1 not yet known, 0 no, 1 yes.
     int m_historyPositionTable = -1;
     bool HasHistoryPositionTable();
-    // Something under the name HistoryPosition that is not the table this store keeps (another
-    // shape, a view, an index) is moved out of its way at opening: a table renamed, a view or an
-    // index dropped; m_historyPositionDamaged is set. 0, or -1 (with m_openError) when it cannot be.
-    int SetAsideDamagedHistoryPosition();
+    // Set at opening when the table HistoryPosition was of another shape (it is set aside) or
+    // something else took its name (RepairStoreTables).
     bool m_historyPositionDamaged = false;
     // Whether an undo or a redo leaves the cursor there, in a log whose newest event is newest.
     bool IsHistoryStop(int cursor, int newest);

@@ -1,12 +1,15 @@
 // What the store finds wrong with a document, so that damage is refused or said, never shown as
-// another picture: the schema a drawing needs (a database that is not a drawing is refused), layer
-// rows gone while their cells stay (made again from the cells), cells whose layer id is no layer's
-// (left out and counted), layer rows whose numbers are out of range (read as sound ones that hide
-// nothing), and damaged cell versions met while reading, counted for the canvas to tell its host.
+// another picture: the tables a drawing needs (a database that is not a drawing is refused, a
+// table of the store that is missing or of another shape is made again), layer rows gone while
+// their cells stay (made again from the cells), layer rows whose numbers are out of range (read as
+// sound ones that hide nothing), and damaged cell versions met while reading, counted for the
+// canvas to tell its host.
 #include "kestrum/Database.h"
 
 #include "kestrum/CanvasLimits.h"
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/DocumentSchema.h"
+#include "kestrum/kestrum.h"
 
 #include <sqlite3.h>
 
@@ -17,28 +20,13 @@
 #include <string>
 #include <vector>
 
+using kestrum_store::QuotedName;
 using kestrum_store::Statement;
+using kestrum_store::StoreTable;
 
 namespace {
 
-// The tables of a drawing with the columns the store reads from each, whichever older form
-// the file has (the columns added later are brought in by the upgrade when missing). Other
-// tables and other columns are left alone. Constant data: opening may run before the dynamic
-// initialisation of this file (from another file's static initialiser).
-struct NeededTable {
-    const char* name;
-    const char* columns[12];  // up to the first null
-};
-constexpr NeededTable kNeededTables[] = {
-    {"StrokesDataInfo", {"StrokeID", "posX", "posY", "getData"}},
-    {"Layer", {"layerID", "dOrder", "bVisible", "nOffsetX", "nOffsetY", "nAlpha", "bActive", "bDelete"}},
-    {"EventDataInfo",
-     {"EventIndex", "Time", "EventClass", "StrokeID", "FileName", "Para1", "Para2", "Para3", "Para4", "Para5",
-      "Para6"}},
-};
-
-// The first id of selection masks, and the layer types a row may hold (paint 0 to mask 3).
-const int kFirstMaskID = 99999;
+// The layer types a row may hold (paint 0 to mask 3).
 const int kPaintLayerType = 0;
 const int kMaskLayerType = 3;
 
@@ -46,7 +34,8 @@ const int kMaskLayerType = 3;
 int Sound(long long v, long long low, long long high, long long repaired, const char* field, std::string& what) {
     if (v >= low && v <= high) return int(v);
     if (!what.empty()) what += ", ";
-    what += field + std::string(" ") + std::to_string(v);
+    what += field + std::string(" ") +
+            (v == std::numeric_limits<int>::min() ? "not a whole number of the int range" : std::to_string(v));
     return int(repaired);
 }
 
@@ -55,15 +44,24 @@ int Hold(long long v, long long low, long long high, const char* field, std::str
     return Sound(v, low, high, std::clamp(v, low, high), field, what);
 }
 
-// Whether a stored layer id names a layer: a whole number from 0 to the largest int.
-bool IsSoundLayerID(sqlite3_value* id) {
-    return sqlite3_value_type(id) == SQLITE_INTEGER && sqlite3_value_int64(id) >= 0 &&
-           sqlite3_value_int64(id) <= std::numeric_limits<int>::max();
-}
-
 }  // namespace
 
-int CDatabase::CheckDrawingSchema() {
+void CDatabase::NoteDamagedTable(const StoreTable& table, const std::string& what) {
+    const char* holds = "its layers";
+    if (&table == &kestrum_store::kHistoryPositionTable) {
+        m_historyPositionDamaged = true;
+        holds = "its history position";
+    } else if (&table == &kestrum_store::kEventsTable) {
+        m_openingDamage |= ZPD_DAMAGE_HISTORY;
+        holds = "its history";
+    } else {
+        m_openingDamage |= ZPD_DAMAGE_TABLES;
+        if (&table == &kestrum_store::kStrokesTable) holds = "its cells";
+    }
+    std::fprintf(stderr, "kestrum: \"%s\": the table of %s, %s, %s\n", m_fileName, holds, table.name, what.c_str());
+}
+
+int CDatabase::RepairStoreTables() {
     // A file without any table is a new document; one with tables must hold a drawing's.
     const int tables = QueryInt(
         "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'", {}, 0);
@@ -71,51 +69,90 @@ int CDatabase::CheckDrawingSchema() {
         m_openError = std::string("the file cannot be read: ") + sqlite3_errmsg(m_db);
         return -1;
     }
-    if (tables == 0) return 0;
-    auto columnsOf = [this](const char* table) {
-        std::vector<std::string> names;
-        Statement st(m_db, "SELECT name FROM pragma_table_info(?)");
-        if (!st.ok()) return names;
-        sqlite3_bind_text(st.get(), 1, table, -1, SQLITE_STATIC);
-        while (st.step() == SQLITE_ROW) {
-            const unsigned char* name = sqlite3_column_text(st.get(), 0);
-            if (name != nullptr) names.emplace_back(reinterpret_cast<const char*>(name));
-        }
-        return names;
-    };
-    std::vector<std::string> present[3];
-    int found = 0;
-    for (int i = 0; i < 3; ++i) {
-        present[i] = columnsOf(kNeededTables[i].name);
-        if (!present[i].empty()) ++found;
+    int present = 0, replaced = 0;
+    for (const StoreTable* t :
+         {&kestrum_store::kLayerTable, &kestrum_store::kStrokesTable, &kestrum_store::kEventsTable}) {
+        if (kestrum_store::ShapeOf(m_db, *t) != kestrum_store::TableShape::Absent) ++present;
+        if (m_checkFindings.LeftOutNamed(t->name)) ++replaced;
     }
-    if (found == 0) {
+    if (present == 0 && replaced > 0) {
+        m_openError = "the drawing is damaged beyond reading (none of its tables is left)";
+        return -1;
+    }
+    if (tables == 0) return 0;
+    if (present == 0) {
         m_openError = "the file is a database but not a Pelorin drawing (it holds none of a drawing's tables)";
         return -1;
     }
-    if (present[0].empty()) {
-        m_openError = "the drawing is damaged: its table of cells (StrokesDataInfo) is missing";
-        return -1;
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (present[i].empty()) continue;  // made by the opening (a log, or the layers of an older file)
-        for (const char* column : kNeededTables[i].columns) {
-            if (column == nullptr) break;
-            if (std::find(present[i].begin(), present[i].end(), column) == present[i].end()) {
-                m_openError = std::string("the drawing is damaged: its table ") + kNeededTables[i].name +
-                              " has no column " + column;
+    for (const StoreTable* t : kestrum_store::kStoreTables) {
+        std::string why;
+        const kestrum_store::TableShape shape = kestrum_store::ShapeOf(m_db, *t, &why);
+        if (shape == kestrum_store::TableShape::Absent) {
+            // Made again by the opening; what took its name was left out of the copy.
+            if (m_checkFindings.LeftOutNamed(t->name))
+                NoteDamagedTable(*t, "was replaced by another object; it is made again");
+            continue;
+        }
+        if (shape == kestrum_store::TableShape::Store) continue;
+        // Set aside under a name of its own, its indexes dropped (their names are the store's),
+        // and made again as the store makes it with the rows it can take: those whose key is of
+        // the key's type.
+        std::string name;
+        {
+            Statement st(m_db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+            if (!st.ok() || (sqlite3_bind_text(st.get(), 1, t->name, -1, SQLITE_STATIC), st.step()) != SQLITE_ROW) {
+                m_openError = std::string("the drawing's table ") + t->name + " cannot be read";
+                return -1;
+            }
+            name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+        }
+        const std::string aside = FreeAsideName(t->name);
+        std::vector<std::string> indexes;
+        {
+            Statement st(m_db,
+                         "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL");
+            if (st.ok()) {
+                sqlite3_bind_text(st.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+                while (st.step() == SQLITE_ROW)
+                    indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+            }
+        }
+        std::string columns;
+        for (int i = 0; i < t->columnCount; ++i)
+            if (ColumnExisted(name, t->columns[i].name))
+                columns += (columns.empty() ? "" : ", ") + QuotedName(t->columns[i].name);
+        std::vector<std::string> steps = {"ALTER TABLE " + QuotedName(name) + " RENAME TO " + QuotedName(aside)};
+        for (const std::string& index : indexes) steps.push_back("DROP INDEX " + QuotedName(index));
+        steps.push_back(t->create);
+        if (!columns.empty()) {
+            std::string taken = "INSERT OR IGNORE INTO " + QuotedName(t->name) + "(" + columns + ") SELECT " + columns +
+                                " FROM " + QuotedName(aside);
+            if (t->keyColumns == 1) taken += " WHERE typeof(" + QuotedName(t->columns[0].name) + ") = 'integer'";
+            steps.push_back(taken);
+        }
+        for (const std::string& sql : steps) {
+            if (aside.empty() || Exec(sql.c_str()) != SQLITE_OK) {
+                m_openError = std::string("the drawing's table ") + t->name +
+                              " cannot be made again: " + (aside.empty() ? "no name is free" : sqlite3_errmsg(m_db));
                 return -1;
             }
         }
+        NoteDamagedTable(*t, "was not as Pelorin makes it (" + why + "); it is kept as " + aside +
+                                 " and made again with the rows it could take");
     }
     return 0;
+}
+
+bool IsOpeningLayerID(long long id, int layerType) {
+    return (id >= 0 && id < FIRST_MASK_LAYER_ID) ||
+           (id >= FIRST_MASK_LAYER_ID && id <= STORED_NUMBER_LIMIT && layerType == kMaskLayerType);
 }
 
 bool MakeLayerRowSound(qv_layer_info& row, std::string& what) {
     what.clear();
     if (row.layerType < kPaintLayerType || row.layerType > kMaskLayerType) {
         what = "type " + std::to_string(row.layerType);
-        row.layerType = row.layerID >= kFirstMaskID ? kMaskLayerType : kPaintLayerType;
+        row.layerType = row.layerID >= FIRST_MASK_LAYER_ID ? kMaskLayerType : kPaintLayerType;
     }
     if (!std::isfinite(row.dOrder)) {
         if (!what.empty()) what += ", ";
@@ -126,6 +163,9 @@ bool MakeLayerRowSound(qv_layer_info& row, std::string& what) {
     row.bVisible = Sound(row.bVisible, 0, 1, 1, "visible", what);
     row.nAlpha = Sound(row.nAlpha, 0, 255, 255, "opacity", what);
     row.bActive = Hold(row.bActive, 0, 1, "active", what);
+    // The combination method is kept as stored; only what is no whole number is damage.
+    row.nMethod =
+        Sound(row.nMethod, std::numeric_limits<int>::min() + 1, std::numeric_limits<int>::max(), 0, "method", what);
     // Read only when not flagged deleted: any other value is shown.
     row.bDelete = Hold(row.bDelete, 0, 0, "deleted", what);
     const long long limit = kCanvasCoordinateLimit;
@@ -140,100 +180,58 @@ bool MakeLayerRowSound(qv_layer_info& row, std::string& what) {
 
 int CDatabase::RestoreMissingLayerRows(std::vector<std::pair<int, int>>& restored) {
     restored.clear();
-    // The layer ids the cells name, one index probe each: the next is the smallest above the one
-    // before, compared as stored, so that a damaged id (a fraction, a text, a number beyond int)
-    // is passed like any other. Cells whose id is no layer's are noted as damage.
+    // The layer ids the cells name (all sound: the opening set the others aside), one index probe
+    // each.
     std::vector<int> owners;
     {
-        Statement first(m_db, "SELECT MIN(layerID) FROM StrokesDataInfo");
         Statement next(m_db, "SELECT MIN(layerID) FROM StrokesDataInfo WHERE layerID > ?");
-        if (!first.ok() || !next.ok()) return -1;
-        auto taken = [](Statement& st) -> sqlite3_value* {
-            if (st.step() != SQLITE_ROW || sqlite3_column_type(st.get(), 0) == SQLITE_NULL) return nullptr;
-            return sqlite3_value_dup(sqlite3_column_value(st.get(), 0));
-        };
-        for (sqlite3_value* id = taken(first); id != nullptr;) {
-            if (IsSoundLayerID(id))
-                owners.push_back(int(sqlite3_value_int64(id)));
-            else
-                NoteCellsWithoutLayer(id);
+        if (!next.ok()) return -1;
+        for (long long after = -1;;) {
             sqlite3_reset(next.get());
-            sqlite3_bind_value(next.get(), 1, id);
-            sqlite3_value_free(id);
-            id = taken(next);
+            next.bindInt(1, after);
+            if (next.step() != SQLITE_ROW || sqlite3_column_type(next.get(), 0) != SQLITE_INTEGER) break;
+            after = sqlite3_column_int64(next.get(), 0);
+            owners.push_back(int(after));
         }
-        NoteCellsWithoutLayer(nullptr);
     }
     double top = 0;
-    bool haveMask = false;
     {
-        Statement st(m_db, "SELECT MAX(dOrder) FROM Layer WHERE layerID < ?");
+        Statement st(m_db, "SELECT MAX(dOrder) FROM Layer WHERE layerID < ? AND typeof(dOrder) IN ('integer', 'real')");
         if (st.ok()) {
-            st.bindInt(1, kFirstMaskID);
+            st.bindInt(1, FIRST_MASK_LAYER_ID);
             if (st.step() == SQLITE_ROW) top = sqlite3_column_double(st.get(), 0);
         }
-        haveMask = QueryInt("SELECT count(*) FROM Layer WHERE layerID >= ?", {kFirstMaskID}, 0) > 0;
     }
     for (int id : owners) {
+        // A layer that opens, or one deleted (undo brings it back), keeps its cells; one whose row
+        // is gone or is left out of the opening (its id is none a drawing gives) is made again.
         qv_layer_info row;
-        if (GetLayerRow(id, row) == 0) continue;
-        const bool mask = id >= kFirstMaskID;
-        if (mask && haveMask) continue;  // one mask at most: these cells stay unshown
-        // A paint layer above the others (the mask above everything), shown, not active.
-        row = qv_layer_info{id,
-                            mask ? kMaskLayerType : kPaintLayerType,
-                            mask ? double(id) : (top += 1.0),
-                            1,
-                            0,
-                            0,
-                            255,
-                            0,
-                            0,
-                            0,
-                            0,
-                            0,
-                            0,
-                            0};
-        if (UpdateOrCreateLayer(&row) != 0) continue;
-        haveMask = haveMask || mask;
+        if (GetLayerRow(id, row) == 0 && (row.bDelete == 1 || IsOpeningLayerID(id, row.layerType))) continue;
         const int cells = QueryInt(
             "SELECT count(*) FROM (SELECT 1 FROM StrokesDataInfo WHERE layerID = ? GROUP BY posX, posY)", {id}, 0);
-        restored.emplace_back(id, std::max(cells, 0));
-        std::fprintf(stderr, "kestrum: \"%s\": layer %d had cells but no row; it is made again from its cells\n",
-                     m_fileName, id);
+        int shownAs = id;
+        if (id >= FIRST_MASK_LAYER_ID) {
+            // Shown as a paint layer, which takes an ordinary id.
+            shownAs = GetMaxLayerID(false) + 1;
+            if (shownAs <= 0 || shownAs >= FIRST_MASK_LAYER_ID ||
+                ExecWrite("UPDATE StrokesDataInfo SET layerID = ? WHERE layerID = ?", {shownAs, id}) != 0)
+                continue;
+        }
+        // A paint layer above the others, shown, not active.
+        row = qv_layer_info{shownAs, kPaintLayerType, top += 1.0, 1, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0};
+        if (UpdateOrCreateLayer(&row) != 0) continue;
+        restored.emplace_back(shownAs, std::max(cells, 0));
+        if (shownAs != id)
+            std::fprintf(
+                stderr,
+                "kestrum: \"%s\": layer %d had cells but no row; it is made again from its cells as paint layer "
+                "%d\n",
+                m_fileName, id, shownAs);
+        else
+            std::fprintf(stderr, "kestrum: \"%s\": layer %d had cells but no row; it is made again from its cells\n",
+                         m_fileName, id);
     }
     return 0;
-}
-
-void CDatabase::NoteCellsWithoutLayer(sqlite3_value* id) {
-    Statement versions(m_db, id != nullptr ? "SELECT StrokeID, posX, posY FROM StrokesDataInfo WHERE layerID = ?"
-                                           : "SELECT StrokeID, posX, posY FROM StrokesDataInfo WHERE layerID IS NULL");
-    // A stroke number writes the cells of one layer: the version's layer is that of the other
-    // cells of its stroke, when they name one.
-    Statement owner(m_db,
-                    "SELECT layerID FROM StrokesDataInfo WHERE StrokeID = ? AND typeof(layerID) = 'integer' AND "
-                    "layerID BETWEEN 0 AND ? LIMIT 1");
-    if (!versions.ok() || !owner.ok()) return;
-    if (id != nullptr) sqlite3_bind_value(versions.get(), 1, id);
-    int noted = 0;
-    while (versions.step() == SQLITE_ROW) {
-        const int stroke = sqlite3_column_int(versions.get(), 0);
-        const int x = sqlite3_column_int(versions.get(), 1);
-        const int y = sqlite3_column_int(versions.get(), 2);
-        sqlite3_reset(owner.get());
-        owner.bindInts({stroke, std::numeric_limits<int>::max()});
-        const int layer = owner.step() == SQLITE_ROW ? sqlite3_column_int(owner.get(), 0) : -1;
-        std::lock_guard<std::mutex> lk(m_damageMutex);
-        if (!m_damagedVersions.insert({stroke, x, y}).second) continue;
-        if (layer >= 0) ++m_damagedCellsByLayer[layer];
-        ++m_untoldDamagedCells;
-        ++m_cellsWithoutLayer;
-        ++noted;
-    }
-    if (noted == 0) return;
-    const unsigned char* text = id != nullptr ? sqlite3_value_text(id) : nullptr;
-    std::fprintf(stderr, "kestrum: \"%s\": %d cell versions name layer %s, which is no layer id; they are left out\n",
-                 m_fileName, noted, text != nullptr ? reinterpret_cast<const char*>(text) : "NULL");
 }
 
 int CDatabase::GetCellsWithoutLayer() {

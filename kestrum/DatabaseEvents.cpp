@@ -146,10 +146,13 @@ int CDatabase::GetEventClassFromEventIndex(int EventIndex) {
 }
 
 int CDatabase::GetMaxStrokeClassFromEventIndex(int EventIndex) {
+    // A stroke's begin counts as well: in a sound log its end follows it (an undo takes a stroke
+    // back whole), and in one whose end was lost to damage the stroke is still one in effect,
+    // whose cells a cut of the history must keep.
     return QueryInt(
         "SELECT MAX(StrokeID) FROM EventDataInfo WHERE EventIndex <= ? AND "
-        "(EventClass = ? OR EventClass = ?)",
-        {EventIndex, kEndOneStroke, kLayerCopy}, 0);
+        "(EventClass = ? OR EventClass = ? OR EventClass = ?)",
+        {EventIndex, kEndOneStroke, kLayerCopy, kBeginOneStroke}, 0);
 }
 
 int CDatabase::GetMaxLoggedStroke() {
@@ -192,17 +195,28 @@ const char* const kLayerColumns =
     "layerID , layerType, dOrder ,bVisible ,nOffsetX ,nOffsetY ,nAlpha ,nMethod, bActive, bDelete, nLeft, "
     "nTop, nWidth, nHeight";
 
-// A stored integer as an int: values beyond the int range are held at its ends, so that they
-// read as out of range instead of as whatever their low 32 bits make.
+// A stored integer as an int; what is no whole number of the int range (a text, a fraction, NULL,
+// a number beyond int) reads as the smallest int, which lies outside every range of a layer
+// setting (MakeLayerRowSound), instead of as whatever its low 32 bits or its conversion make.
 int ColumnIntHeld(sqlite3_stmt* s, int column) {
     const sqlite3_int64 v = sqlite3_column_int64(s, column);
-    return int(std::clamp<sqlite3_int64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    if (sqlite3_column_type(s, column) != SQLITE_INTEGER || v < std::numeric_limits<int>::min() ||
+        v > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::min();
+    return int(v);
+}
+
+// A stored order: a number, or NaN (out of range) for anything else.
+double ColumnOrder(sqlite3_stmt* s, int column) {
+    const int type = sqlite3_column_type(s, column);
+    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return std::numeric_limits<double>::quiet_NaN();
+    return sqlite3_column_double(s, column);
 }
 
 void ReadLayerRow(sqlite3_stmt* s, qv_layer_info& row) {
     row.layerID = ColumnIntHeld(s, 0);
     row.layerType = ColumnIntHeld(s, 1);
-    row.dOrder = sqlite3_column_double(s, 2);
+    row.dOrder = ColumnOrder(s, 2);
     int* rest[] = {&row.bVisible, &row.nOffsetX, &row.nOffsetY, &row.nAlpha, &row.nMethod, &row.bActive,
                    &row.bDelete,  &row.nLeft,    &row.nTop,     &row.nWidth, &row.nHeight};
     for (int i = 0; i < 11; ++i) *rest[i] = ColumnIntHeld(s, 3 + i);
@@ -329,22 +343,25 @@ int CDatabase::GetLayerInfo(int layerID, std::vector<qv_layer_info>& out) {
 
 int CDatabase::GetLayerRowsToOpen(std::vector<qv_layer_info>& out) {
     // A row whose id is no layer's cannot be told from another layer's: it is left out.
-    const int leftOut = QueryInt(
-        "SELECT count(*) FROM Layer WHERE bDelete IS NOT 1 AND NOT (typeof(layerID) = 'integer' AND layerID BETWEEN 0 "
-        "AND ?)",
-        {std::numeric_limits<int>::max()}, 0);
+    const std::string sql = std::string("SELECT ") + kLayerColumns + " FROM Layer WHERE bDelete IS NOT 1";
+    Statement st(m_db, sql.c_str());
+    if (!st.ok()) return -1;
+    std::vector<qv_layer_info> rows;
+    ReadLayerRows(st, rows);
+    out.clear();
+    int leftOut = 0;
+    for (const qv_layer_info& row : rows) {
+        if (IsOpeningLayerID(row.layerID, row.layerType))
+            out.push_back(row);
+        else
+            ++leftOut;
+    }
     if (leftOut > 0) {
         m_layerRowsWithoutID = leftOut;
         std::fprintf(stderr, "kestrum: \"%s\": %d layer rows have an id that is no layer id; they are left out\n",
                      m_fileName, leftOut);
     }
-    const std::string sql = std::string("SELECT ") + kLayerColumns +
-                            " FROM Layer WHERE bDelete IS NOT 1 AND typeof(layerID) = 'integer' AND layerID BETWEEN 0 "
-                            "AND ?";
-    Statement st(m_db, sql.c_str());
-    if (!st.ok()) return -1;
-    st.bindInt(1, std::numeric_limits<int>::max());
-    return ReadLayerRows(st, out);
+    return out.empty() ? -1 : 0;
 }
 
 int CDatabase::GetLayerRow(int layerID, qv_layer_info& out) {
@@ -364,7 +381,7 @@ int CDatabase::GetMaxLayerID(bool all) {
         KS_TRACE("Error4:%s\n", m_db ? sqlite3_errmsg(m_db) : "no document");
         return -1;
     }
-    st.bindInt(1, all ? std::numeric_limits<int>::max() : 99998);
+    st.bindInt(1, all ? STORED_NUMBER_LIMIT : FIRST_MASK_LAYER_ID - 1);
     int rc = st.step();
     if (rc == SQLITE_ROW) return sqlite3_column_int(st.get(), 0);
     return rc == SQLITE_DONE ? 0 : -1;

@@ -7,6 +7,7 @@
 #include "kestrum/Database.h"
 
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/DocumentSchema.h"
 #include "kestrum/HistorySteps.h"
 
 #include <sqlite3.h>
@@ -21,13 +22,8 @@ using kestrum_store::Statement;
 
 namespace {
 
-const char* const kCreatePositionTable =
-    "CREATE TABLE IF NOT EXISTS HistoryPosition(id INTEGER PRIMARY KEY, EventIndex INTEGER, "
-    "NewestEventIndex INTEGER);";
 // The one row's key.
 const int kPositionRow = 1;
-// The table's columns, the first its key.
-const char* const kPositionColumns[] = {"id", "EventIndex", "NewestEventIndex"};
 
 }  // namespace
 
@@ -43,7 +39,7 @@ bool CDatabase::HasHistoryPositionTable() {
 int CDatabase::StoreHistoryPosition(int cursor, int newest) {
     DirectWriteLock lk(*this);
     if (!Writable()) return -1;
-    bool ok = HasHistoryPositionTable() || Exec(kCreatePositionTable) == SQLITE_OK;
+    bool ok = HasHistoryPositionTable() || Exec(kestrum_store::kHistoryPositionTable.create) == SQLITE_OK;
     if (ok) {
         m_historyPositionTable = 1;
         Statement st(m_db, "INSERT OR REPLACE INTO HistoryPosition(id, EventIndex, NewestEventIndex) VALUES(?, ?, ?)");
@@ -60,69 +56,10 @@ int CDatabase::ClearHistoryPosition() {
     return ExecWrite("DELETE FROM HistoryPosition", {});
 }
 
-int CDatabase::SetAsideDamagedHistoryPosition() {
-    std::string type, name;
-    {
-        Statement st(m_db,
-                     "SELECT type, name FROM sqlite_master WHERE name = 'HistoryPosition' COLLATE NOCASE AND "
-                     "type IN ('table', 'view', 'index')");
-        if (!st.ok()) {
-            m_openError = std::string("the file cannot be read: ") + sqlite3_errmsg(m_db);
-            return -1;
-        }
-        if (st.step() != SQLITE_ROW) return 0;
-        type = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
-        name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1));
-    }
-    if (type == "table") {
-        // The table of one row this store writes: its three columns, keyed by the first.
-        std::vector<std::pair<std::string, int>> columns;
-        Statement st(m_db, "SELECT name, pk FROM pragma_table_info(?)");
-        if (!st.ok()) {
-            m_openError = std::string("the file cannot be read: ") + sqlite3_errmsg(m_db);
-            return -1;
-        }
-        sqlite3_bind_text(st.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
-        while (st.step() == SQLITE_ROW)
-            columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)),
-                                 sqlite3_column_int(st.get(), 1));
-        bool sound = columns.size() == std::size(kPositionColumns);
-        for (size_t i = 0; sound && i < columns.size(); ++i)
-            sound = sqlite3_stricmp(columns[i].first.c_str(), kPositionColumns[i]) == 0 &&
-                    columns[i].second == (i == 0 ? 1 : 0);
-        if (sound) return 0;
-    }
-    // Out of the store's way: a table keeps its rows under a name of its own, a view or an index
-    // holds no rows of its own and goes.
-    std::string sql;
-    if (type == "table") {
-        std::string aside;
-        for (int n = 1; n < 1000 && aside.empty(); ++n) {
-            const std::string candidate = "HistoryPositionUnreadable" + std::to_string(n);
-            if (QueryInt(("SELECT count(*) FROM sqlite_master WHERE name = '" + candidate + "' COLLATE NOCASE").c_str(),
-                         {}, -1) == 0)
-                aside = candidate;
-        }
-        if (aside.empty()) {
-            m_openError = "the drawing's history position cannot be set aside: no name is free";
-            return -1;
-        }
-        sql = "ALTER TABLE \"" + name + "\" RENAME TO " + aside;
-    } else {
-        sql = (type == "view" ? "DROP VIEW \"" : "DROP INDEX \"") + name + "\"";
-    }
-    if (Exec(sql.c_str()) != SQLITE_OK) {
-        m_openError = std::string("the drawing's history position cannot be set aside: ") + sqlite3_errmsg(m_db);
-        return -1;
-    }
-    std::fprintf(stderr, "kestrum: \"%s\": its %s HistoryPosition is no history position this store keeps; %s\n",
-                 m_fileName, type.c_str(), type == "table" ? "it is set aside" : "it is dropped");
-    m_historyPositionDamaged = true;
-    m_historyPositionTable = 0;
-    return 0;
-}
-
 bool CDatabase::IsHistoryStop(int cursor, int newest) {
+    // Undo and redo move the cursor from event to event: it stands on one of the log (a log that
+    // lost it, to damage, no longer tells which strokes were in effect there).
+    if (cursor > 0 && GetEventClassFromEventIndex(cursor) < 0) return false;
     // An undo leaves the cursor just before the event it took back last: an action of the
     // painter's, or whatever it reached when nothing more could be taken back. It took that event
     // from a cursor it could take back from, with only stroke points between.
@@ -143,15 +80,26 @@ int CDatabase::GetStoredHistoryPosition(bool* damaged) {
     Statement st(m_db, "SELECT EventIndex, NewestEventIndex FROM HistoryPosition WHERE id = ?");
     if (!st.ok()) return -1;
     st.bindInt(1, kPositionRow);
-    if (st.step() != SQLITE_ROW) return -1;
+    if (st.step() != SQLITE_ROW) {
+        // The store writes its one row alone: other rows are a position whose key is damaged.
+        if (QueryInt("SELECT count(*) FROM HistoryPosition", {}, 0) == 0) return -1;
+        std::fprintf(stderr,
+                     "kestrum: \"%s\": the stored history position is under another key; the drawing opens at the end "
+                     "of its history\n",
+                     m_fileName);
+        if (damaged != nullptr) *damaged = true;
+        return -1;
+    }
     const bool whole =
         sqlite3_column_type(st.get(), 0) == SQLITE_INTEGER && sqlite3_column_type(st.get(), 1) == SQLITE_INTEGER;
     const long long cursor = sqlite3_column_int64(st.get(), 0);
     const long long newest = sqlite3_column_int64(st.get(), 1);
+    // An undo leaves the cursor below the newest event, both within the numbers a log holds.
+    const bool possible = whole && cursor >= 0 && cursor < newest && newest <= STORED_NUMBER_LIMIT;
     // A log that grew or shrank since (a reader that knows nothing of the position painted on)
     // stands at its end.
-    if (whole && newest != GetMaxEventIndex()) return -1;
-    if (whole && cursor >= 0 && cursor < newest && IsHistoryStop(int(cursor), int(newest))) return int(cursor);
+    if (possible && newest != GetMaxEventIndex()) return -1;
+    if (possible && IsHistoryStop(int(cursor), int(newest))) return int(cursor);
     auto text = [&st](int column) {
         const unsigned char* value = sqlite3_column_text(st.get(), column);
         return value != nullptr ? std::string(reinterpret_cast<const char*>(value)) : std::string("NULL");

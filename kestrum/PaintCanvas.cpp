@@ -78,8 +78,11 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
     // Cleared once they all exist: clearing each as it is made costs the GL a fifth more.
     for (std::unique_ptr<CDisplayTexture>* t : textures) (*t)->ClearFBO(0, 0, 0, 0, nullptr);
 
-    // Damage is shown, not hidden: cells whose layer lost its row get their layer again, and rows
-    // out of range are read as sound ones (and kept so); the host hears of both.
+    // Damage is shown, not hidden: what the check of the file and the opening found, cells whose
+    // layer lost its row get their layer again, and rows out of range are read as sound ones (and
+    // kept so); the host hears of all of it.
+    m_documentDamage |= m_pDatabase->GetOpeningDamage();
+    if (m_documentDamage != 0) m_bUntoldOpenDamage = true;
     std::vector<std::pair<int, int>> restored;
     m_pDatabase->RestoreMissingLayerRows(restored);
     for (const std::pair<int, int>& layer : restored) {

@@ -71,9 +71,10 @@ enum {
 enum { ZPD_PB_END_OF_LOG = -1 };
 
 // Opens or creates the document at path and builds its canvas, with the view rectangle in
-// canvas pixels and the display size. Null (and a message on standard error, and the reason for
+// canvas pixels and the display size; a damaged document opens from what can be read (see
+// ZPD_GetDocumentDamage). Null (and a message on standard error, and the reason for
 // ZPD_GetOpenError) when the file cannot be opened as a document: not a database, a database that
-// is not a drawing or lacks a table or column a drawing needs, truncated, a folder, not writable.
+// is not a drawing, one of which nothing of a drawing can be read, a folder, not writable.
 KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable2(const char* path, NOTIFY_REFRESH_CB callback, int x, int y,
                                                    int width, int height, int displayWidth, int displayHeight);
 // The same with a display of 1024 x 1024.
@@ -104,19 +105,50 @@ enum {
 // The damage met in a layer since the document was opened: 0 for none, ZPD_DAMAGE_ bits, -1 when
 // no layer has the id.
 KESTRUM_API int ZPD_Layer_GetDamage(CanvasHandle handle, int layer);
-// Damage of the document as a whole, met when it opened and told with the rest. The bits of
-// ZPD_GetDocumentDamage:
+// Damage of the document as a whole, met when it opened and told with the rest. A document's file
+// is checked before anything is written to it, however it is opened: its header, every page
+// (SQLite's quick check) and the objects the library never makes. One that fails is never
+// written: the drawing is opened from a working copy (ZPD_CopyDocumentForOpening; the library's
+// own open puts it in the file's place and keeps the file as it was beside it, "NAME.damaged").
+// Every number the library reads from the rows is checked for its type and range when the
+// document opens: a row that holds another is left out (kept in a table of its own in the file)
+// and counted as damage of its layer. The bits of ZPD_GetDocumentDamage:
 enum {
     // Where its history stood when it was left after an undo was damaged (a position no undo or
     // redo leaves, or a table of another shape): it opens at the end of its history instead.
     ZPD_DAMAGE_HISTORY_POSITION = 8,
     // Cell versions or layer rows name a layer id that is no layer's (not a whole number from 0 to
-    // the largest int): they are left out of the drawing, the versions counted as damaged cells.
-    ZPD_DAMAGE_LAYER_IDS = 16
+    // 2^30 - 1, a mask's from 99999 on): they are left out of the drawing, the versions counted as
+    // damaged cells.
+    ZPD_DAMAGE_LAYER_IDS = 16,
+    // The file's header or pages were damaged: the drawing was opened from every row that could
+    // be read, copied into a fresh file; what the damaged pages held is missing.
+    ZPD_DAMAGE_FILE = 32,
+    // The file held objects the library never makes (triggers, views, statistics, other indexes on
+    // its tables): they were left out of the file opened and never ran.
+    ZPD_DAMAGE_FOREIGN_OBJECTS = 64,
+    // A table of cells or layers was missing or of another shape: it was made again (with the
+    // rows it could take; one of another shape is kept in the file under a name of its own).
+    ZPD_DAMAGE_TABLES = 128,
+    // The history was missing, of another shape, or held events whose numbers are of another type
+    // or out of range: those are left out, and undo and replay pass over them.
+    ZPD_DAMAGE_HISTORY = 256
 };
-// The damage of the document as a whole: 0 for none, ZPD_DAMAGE_HISTORY_POSITION and
-// ZPD_DAMAGE_LAYER_IDS bits.
+// The damage of the document as a whole: 0 for none, or ZPD_DAMAGE_ bits above.
 KESTRUM_API int ZPD_GetDocumentDamage(CanvasHandle handle);
+
+// Whether the leading bytes of a file (size of them, 16 or more to tell) are those of a database,
+// as every drawing's are: 1, or 0.
+KESTRUM_API int ZPD_IsDocumentHeader(const void* bytes, int size);
+
+// Makes destination (absent, or an empty file) the working copy of the drawing at source, which
+// is never written: checked as ZPD_GetDocumentDamage says, copied page by page when it passes
+// (objects the library never makes left out), otherwise made again in a fresh file from every
+// row that can be read. Opening the copy (ZPD_OpenDatabaseAndTable2) then says what was found
+// without reading it again. 0, or -1 with the reason copied NUL-terminated into reason (size
+// bytes, cut to fit): source is no database, nothing of a drawing can be read from it, or the
+// copy cannot be written.
+KESTRUM_API int ZPD_CopyDocumentForOpening(const char* source, const char* destination, char* reason, int size);
 
 // What the document file of a canvas can still take.
 enum {

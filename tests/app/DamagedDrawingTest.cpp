@@ -1,7 +1,9 @@
-// A damaged drawing is said whichever way it opens: named on the command line, chosen with Open,
-// brought back as the last drawing, or continued from a replay's Edit. Each way shows the one
-// notice "The drawing is damaged." with what the library found, damage of the drawing as a whole
-// (where its history stood, strokes that name no layer) among it.
+// A damaged drawing opens and is said whichever way it opens: named on the command line, chosen
+// with Open, brought back as the last drawing, or continued from a replay's Edit. A drawing with a
+// damaged page and a trigger opens from what can be read, the trigger never running. Each way
+// shows the one notice "The drawing is damaged." with what the library found, damage of the
+// drawing as a whole (where its history stood, strokes that name no layer, a page that cannot be
+// read, objects Pelorin never makes, a missing history or layer table) among it.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -10,7 +12,9 @@
 #include <QMessageBox>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "AppController.h"
 #include "DrawView.h"
@@ -77,8 +81,23 @@ void choose(PelorinHarness& harness, const fs::path& file) {
 TEST(DamagedDrawing, EveryWayADamagedDrawingOpensSaysItIsDamaged) {
     pelorin_test::TempDir folder;
     const fs::path damaged = folder.path() / "damaged.qvdb";
-    // every cell cut short by a byte, as a torn copy leaves them
-    makeDamagedDrawing(damaged, false, "UPDATE StrokesDataInfo SET getData = substr(getData, 1, length(getData) - 1)");
+    // every cell cut short by a byte, as a torn copy leaves them, a trigger that would empty the
+    // drawing on its first stroke, and the file's last page zeroed
+    makeDamagedDrawing(damaged, false,
+                       "UPDATE StrokesDataInfo SET getData = substr(getData, 1, length(getData) - 1); "
+                       "CREATE TRIGGER t1 AFTER INSERT ON StrokesDataInfo BEGIN DELETE FROM StrokesDataInfo; END");
+    {
+        std::fstream f(damaged, std::ios::in | std::ios::out | std::ios::binary);
+        const auto size = fs::file_size(damaged);
+        ASSERT_EQ(size % 4096, 0u);
+        f.seekp(std::streamoff(size - 4096));
+        const std::string zeros(4096, '\0');
+        f.write(zeros.data(), std::streamsize(zeros.size()));
+    }
+    const std::string before = [&] {
+        std::ifstream in(damaged, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
     struct Route {
         const char* name;
         // before the start: the options it starts with and files it finds
@@ -127,7 +146,12 @@ TEST(DamagedDrawing, EveryWayADamagedDrawingOpensSaysItIsDamaged) {
         route.open(harness);
         const QString said = damageNotice(harness);
         EXPECT_TRUE(said.contains("transparent holes")) << said.toStdString();
+        EXPECT_TRUE(said.contains("could not be read")) << said.toStdString();
+        EXPECT_TRUE(said.contains("never ran")) << said.toStdString();
     }
+    // The drawing opened is never changed.
+    std::ifstream in(damaged, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == before);
 }
 
 TEST(DamagedDrawing, DamageOfTheDrawingAsAWholeIsSaid) {
@@ -142,6 +166,9 @@ TEST(DamagedDrawing, DamageOfTheDrawingAsAWholeIsSaid) {
         {"a stroke naming no layer", false,
          "UPDATE StrokesDataInfo SET layerID = layerID + 0.5 WHERE rowid = (SELECT MIN(rowid) FROM StrokesDataInfo)",
          "name a layer that cannot exist"},
+        {"its history gone", false, "DROP TABLE EventDataInfo", "Its history was missing"},
+        {"its layer table gone", false, "DROP TABLE Layer", "table of layers"},
+        {"a view Pelorin never makes", false, "CREATE VIEW v AS SELECT 1", "never ran"},
     };
     for (const Case& c : cases)
         makeDamagedDrawing(folder.path() / (std::string(c.name) + ".qvdb"), c.undoLast, c.damage);

@@ -44,6 +44,7 @@
 #include "AppDelegate.h"
 #include "CIEAGLView.h"
 #include "DrawView.h"
+#include "FileSizeLimit.h"
 #include "GLContextScope.h"
 #include "GuardedFifo.h"
 #include "ImageFiles.h"
@@ -95,36 +96,6 @@ private:
     __user_cap_header_struct m_header{};
     __user_cap_data_struct m_saved[2]{};
     bool m_dropped = false;
-};
-
-// While this lives no file of the process can grow (writes past a file's end fail with EFBIG, as
-// on a full disk); lift() or the end of the scope gives the room back.
-class FileSizeLimit {
-public:
-    /// The limit's signal (SIGXFSZ) is ignored while this lives, or, without ignoreSignal, left
-    /// as the application set it.
-    explicit FileSizeLimit(bool ignoreSignal = true) {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_previousSignal = ignoreSignal ? signal(SIGXFSZ, SIG_IGN) : signal(SIGXFSZ, SIG_DFL);
-        if (!ignoreSignal) signal(SIGXFSZ, m_previousSignal);
-        rlimit none = m_saved;
-        none.rlim_cur = 0;
-        setrlimit(RLIMIT_FSIZE, &none);
-    }
-    ~FileSizeLimit() { lift(); }
-    void lift() {
-        if (m_lifted) return;
-        m_lifted = true;
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        signal(SIGXFSZ, m_previousSignal);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_previousSignal)(int) = SIG_DFL;
-    bool m_lifted = false;
 };
 
 class Documents : public ::testing::Test {
@@ -412,20 +383,18 @@ TEST_F(Documents, FilesThatCannotBeOpenedLeaveTheDrawingAsItWasAndSayWhy) {
     paint(300, 500, midY + 60);
     const std::vector<unsigned char> drawing = activePixels();
 
-    // a document whose pages are damaged, one that is no document, the working file itself
+    // a document whose pages but the first (its list of tables) are all lost, so that nothing of
+    // a drawing can be read, one that is no document, the working file itself
     const fs::path damaged = harness.documentsFolder() / "damaged.qvdb";
     std::string bytes = bytesOf(good);
     ASSERT_GT(bytes.size(), 8192u);
-    for (size_t i = 4096; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(i * 31);
+    for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = '\0';
     std::ofstream(damaged, std::ios::binary) << bytes;
     const fs::path text = harness.documentsFolder() / "notes.qvdb";
     std::ofstream(text) << "a shopping list";
-    // another program's database, and a drawing whose table of cells is gone
+    // another program's database
     const fs::path foreign = harness.documentsFolder() / "addresses.qvdb";
     ASSERT_TRUE(ChangeDocument(foreign, "CREATE TABLE people(name TEXT); INSERT INTO people VALUES('Ada')"));
-    const fs::path noCells = harness.documentsFolder() / "no-cells.qvdb";
-    fs::copy_file(good, noCells);
-    ASSERT_TRUE(ChangeDocument(noCells, "DROP TABLE StrokesDataInfo"));
     // the damage shows only when the document is read: the unsaved drawing is asked about first
     struct Case {
         fs::path path;
@@ -434,7 +403,6 @@ TEST_F(Documents, FilesThatCannotBeOpenedLeaveTheDrawingAsItWasAndSayWhy) {
     } cases[] = {{damaged, "damaged", true},
                  {text, "not a Pelorin drawing", false},
                  {foreign, "not a Pelorin drawing", true},
-                 {noCells, "table of cells", true},
                  {harness.workingFile(), "working file", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string());

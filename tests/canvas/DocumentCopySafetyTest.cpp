@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "../store/StoreTestUtil.h"
+#include "FileSizeLimit.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
 #include "kestrum/Database.h"
@@ -76,16 +77,6 @@ void SaveNoise(CDatabase& db, int stroke, int cells) {
     }
 }
 
-// Header bytes 54 and 83 changed: the file still opens and reads, and every write that needs a
-// new page fails.
-void DamageHeader(const fs::path& path) {
-    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(54);
-    f.put(char(0x78));
-    f.seekp(83);
-    f.put(char(0x8c));
-}
-
 // A document of kDocumentCells cells at path; with writable false, one whose writes have failed
 // since, which a save rebuilds.
 std::unique_ptr<CDatabase> MakeDocument(const fs::path& path, bool writable) {
@@ -94,11 +85,12 @@ std::unique_ptr<CDatabase> MakeDocument(const fs::path& path, bool writable) {
         EXPECT_TRUE(db.IsOpen());
         SaveCells(db, 1, kDocumentCells);
     }
-    if (!writable) DamageHeader(path);
     auto db = std::make_unique<CDatabase>(path.c_str(), 8000);
     EXPECT_TRUE(db->IsOpen());
     if (!writable) {
         ::testing::internal::CaptureStderr();
+        // Its writes fail (the file can no longer grow) until it takes no more.
+        FileSizeLimit full;
         SaveNoise(*db, kDocumentCells + 1, 8);
         db->WaitFinfishSaving();
         ::testing::internal::GetCapturedStderr();

@@ -16,6 +16,7 @@
 
 #include "../store/StoreTestUtil.h"
 #include "CanvasTestUtil.h"
+#include "FileSizeLimit.h"
 #include "Unprivileged.h"
 
 using namespace canvas_test;
@@ -147,19 +148,16 @@ TEST_F(DocumentCopyTest, ADocumentThatCanNoLongerBeWrittenIsCopiedIntoOneThatCan
     ASSERT_TRUE(PumpUntilIdle());
     Stroke(b, 0x0000FF, 20, 20, 200, 60);
     Close();
-    // Header bytes 54 and 83 changed: the file reads, and its writes fail.
-    {
-        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(54);
-        f.put(char(0x78));
-        f.seekp(83);
-        f.put(char(0x8c));
-    }
     Open();
     b = Brush();
-    testing::internal::CaptureStderr();
-    Stroke(b, 0x00FF00, 30, 200, 220, 120);
     canvas()->GetDatabase()->WaitFinfishSaving();
+    testing::internal::CaptureStderr();
+    {
+        // The file can no longer grow: the stroke's writes fail.
+        FileSizeLimit full;
+        Stroke(b, 0x00FF00, 30, 200, 220, 120);
+        canvas()->GetDatabase()->WaitFinfishSaving();
+    }
     ASSERT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITE_FAILED);
 
     const std::string copy = dir.file("saved-as.qvdb");

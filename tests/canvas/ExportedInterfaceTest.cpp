@@ -1,4 +1,4 @@
-// The shared library exports exactly its interface: the functions kestrum.h declares (the 127
+// The shared library exports exactly its interface: the functions kestrum.h declares (the 129
 // ZPD_ functions and the two KS platform functions), nothing internal such as the brush
 // engine's tile callback.
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ std::set<std::string> ExportedFunctions() {
 TEST(ExportedInterface, IsExactlyWhatTheHeaderDeclares) {
     const std::set<std::string> declared = DeclaredInHeader();
     const std::set<std::string> exported = ExportedFunctions();
-    EXPECT_EQ(declared.size(), 129u);
+    EXPECT_EQ(declared.size(), 131u);
     EXPECT_EQ(exported, declared);
     EXPECT_EQ(exported.count("ZPD_GetTileMemory"), 0u);
 }

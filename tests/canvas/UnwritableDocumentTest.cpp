@@ -1,13 +1,15 @@
-// A document that opens and reads but can no longer be written (a damaged file header makes every
-// write fail with "database disk image is malformed"): a failed cut of the history changes
-// nothing and refuses the stroke, the host is told once, every edit is refused, and the file
-// keeps what it held. A document its host takes as one that can no longer be written is refused
-// alike, without telling the host.
+// A document that opens and reads but can no longer be written (its file can no longer grow, as
+// on a full disk: every write fails): a failed cut of the history changes nothing and refuses the
+// stroke, the host is told once, every edit is refused, and the file keeps what it held. A
+// document its host takes as one that can no longer be written is refused alike, without telling
+// the host.
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "../store/StoreTestUtil.h"
 #include "CanvasTestUtil.h"
+#include "FileSizeLimit.h"
 
 using namespace canvas_test;
 using store_test::RawDb;
@@ -21,28 +23,23 @@ std::string FileBytes(const std::string& path) {
 
 class UnwritableDocumentTest : public CanvasTest {
 protected:
-    // Header bytes 54 and 83 (zero in every file SQLite writes here) changed: the file still
-    // opens and reads, and every write fails.
-    void DamageHeader() {
-        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-        const std::pair<std::streamoff, char> bytes[] = {{54, char(0x78)}, {83, char(0x8c)}};
-        for (const auto& b : bytes) {
-            f.seekp(b.first);
-            f.put(b.second);
-        }
-    }
-
-    // Two strokes of two colours on a closed document, then the damage, then the document open
-    // again.
-    void OpenDamagedDocumentOfTwoStrokes() {
+    // Two strokes of two colours on a closed document, open again with a brush, its writes done.
+    void OpenDocumentOfTwoStrokes() {
         void* b = Brush();
         ASSERT_TRUE(PumpUntilIdle());
         Stroke(b, 0x0000FF, 20, 20, 200, 60);
         Stroke(b, 0x00FF00, 30, 200, 220, 120);
         Close();
-        DamageHeader();
-        damaged = FileBytes(path);
         Open();
+        brush = Brush();
+        canvas()->GetDatabase()->WaitFinfishSaving();
+    }
+
+    // From now on no file of the process can grow: the document reads, and every write fails.
+    void StopTheFileFromGrowing() {
+        canvas()->GetDatabase()->WaitFinfishSaving();
+        unwritten = FileBytes(path);
+        full.reset(new FileSizeLimit);
     }
 
     int StoreFailedCalls() { return Calls().Count(ZPD_NOTIFY_STORE_FAILED, ZPD_STORE_WRITE_FAILED); }
@@ -69,23 +66,25 @@ protected:
         EXPECT_EQ(StoreFailedCalls(), told);
     }
 
-    std::string damaged;
+    void* brush = nullptr;
+    std::string unwritten;  // the file when it stopped growing
+    std::unique_ptr<FileSizeLimit> full;
 };
 
 }  // namespace
 
 TEST_F(UnwritableDocumentTest, AFailedCutOfTheHistoryChangesNothingAndRefusesTheStroke) {
-    OpenDamagedDocumentOfTwoStrokes();
+    OpenDocumentOfTwoStrokes();
     EXPECT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITABLE);
     const std::vector<unsigned char> both = Shown();
     ASSERT_EQ(ZPD_UndoStroke(handle), 0);
     const std::vector<unsigned char> first = Shown();
     ASSERT_NE(first, both);
     const int cursor = canvas()->GetEventIndex(), stroke = canvas()->GetStrokeID();
+    StopTheFileFromGrowing();
 
     // Painting after the undo must drop the redo branch, and the file refuses it.
-    void* b = Brush();
-    EXPECT_EQ(Stroke(b, 0xFF00FF, 60, 10, 60, 240), ZPD_ERR_STORE_FAILED);
+    EXPECT_EQ(Stroke(brush, 0xFF00FF, 60, 10, 60, 240), ZPD_ERR_STORE_FAILED);
     EXPECT_EQ(canvas()->GetEventIndex(), cursor);
     EXPECT_EQ(canvas()->GetStrokeID(), stroke);
     EXPECT_EQ(canvas()->GetPaintingStatus(), PAINTING_STATUS_UNDOING);
@@ -94,24 +93,24 @@ TEST_F(UnwritableDocumentTest, AFailedCutOfTheHistoryChangesNothingAndRefusesThe
     EXPECT_EQ(StoreFailedCalls(), 1);
     ExpectEditsRefused();
 
-    // Nothing was written: the file is the one opened, and it still reads whole.
+    // Nothing was written: the file is the one left, and it still reads whole, where it was left.
+    full.reset();
     Close();
-    EXPECT_TRUE(FileBytes(path) == damaged);
+    EXPECT_TRUE(FileBytes(path) == unwritten);
     Open();
+    EXPECT_TRUE(Shown() == first);
+    EXPECT_EQ(ZPD_RedoStroke(handle), 0);
     EXPECT_TRUE(Shown() == both);
 }
 
 TEST_F(UnwritableDocumentTest, AWriteOfTheSaveThreadThatFailsIsToldOnceAndStopsEditing) {
-    OpenDamagedDocumentOfTwoStrokes();
-    // The stroke is taken: nothing has failed yet. Its cells fail on the save thread (they need
-    // new pages of the file); the end of the stroke, or at the latest the next frame, tells the
-    // host.
-    void* b = Brush();
-    EXPECT_GT(Stroke(b, 0xFF00FF, 60, 10, 60, 240), 0);
+    OpenDocumentOfTwoStrokes();
+    StopTheFileFromGrowing();
+    // The stroke is taken: nothing has failed yet. Its rows fail on the save thread; the end of
+    // the stroke, or at the latest the next frame, tells the host.
+    EXPECT_GT(Stroke(brush, 0xFF00FF, 60, 10, 60, 240), 0);
     canvas()->GetDatabase()->WaitFinfishSaving();
     EXPECT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITE_FAILED);
-    // Rows that went in before the failure (its first event) stay; nothing is written after it.
-    damaged = FileBytes(path);
     EXPECT_LE(StoreFailedCalls(), 1);
     ASSERT_TRUE(PumpUntilIdle());
     EXPECT_EQ(StoreFailedCalls(), 1);
@@ -122,20 +121,13 @@ TEST_F(UnwritableDocumentTest, AWriteOfTheSaveThreadThatFailsIsToldOnceAndStopsE
     }
     ExpectEditsRefused();
 
+    full.reset();
     Close();
-    EXPECT_TRUE(FileBytes(path) == damaged);
-    // It opens again (with as much of the stroke as went in before the failure, like a stroke
-    // cut short by a crash).
+    EXPECT_TRUE(FileBytes(path) == unwritten);
+    // It opens again, whole, without the stroke that could not be written.
     Open();
     RefreshAll();
-    // Once its header is mended the file is whole.
     Close();
-    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-    for (std::streamoff at : {54, 83}) {
-        f.seekp(at);
-        f.put('\0');
-    }
-    f.close();
     EXPECT_EQ(RawDb(path).one("PRAGMA integrity_check"), "ok");
 }
 

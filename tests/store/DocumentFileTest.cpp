@@ -245,19 +245,6 @@ INSTANTIATE_TEST_SUITE_P(
                                       std::ofstream(d.file("tiny.pel")) << "SQLite";
                                       return d.file("tiny.pel");
                                   }},
-                      BadDocument{"TruncatedDatabase",
-                                  [](const TempDir& d) {
-                                      const std::string p = d.file("cut.pel");
-                                      {
-                                          CDatabase db(p.c_str(), 100);
-                                          for (int i = 0; i < 40; ++i) {
-                                              auto cell = Cell(static_cast<unsigned char>(i));
-                                              db.SaveCellInfo(cell.data(), i, 0, 1, 1);
-                                          }
-                                      }
-                                      std::filesystem::resize_file(p, std::filesystem::file_size(p) / 2);
-                                      return p;
-                                  }},
                       BadDocument{"Folder", [](const TempDir& d) { return d.path().string(); }},
                       BadDocument{"FolderThatIsAFile",
                                   [](const TempDir& d) {
@@ -317,7 +304,7 @@ TEST(DocumentFile, LongPathIsKeptWhole) {
     EXPECT_EQ(std::string(db.GetFileName()), path);
 }
 
-TEST(DocumentFile, FailedUpgradeLeavesTheOlderFileAsItWas) {
+TEST(DocumentFile, AnOlderFileHoldingATriggerIsUpgradedInACopyWithoutItAndKeptAsItWas) {
     TempDir dir;
     const std::string path = dir.file("old1.pel");
     {
@@ -327,7 +314,7 @@ TEST(DocumentFile, FailedUpgradeLeavesTheOlderFileAsItWas) {
                      "BLOB,PRIMARY KEY(StrokeID,posX,posY));"
                      "INSERT INTO StrokesDataInfo VALUES(1,0,0,zeroblob(16384));"
                      "INSERT INTO StrokesDataInfo VALUES(2,0,0,zeroblob(16384));"
-                     // Something in the file refuses the compaction of the upgrade.
+                     // Something in the file that would refuse the compaction of the upgrade.
                      "CREATE TRIGGER keep BEFORE DELETE ON StrokesDataInfo BEGIN SELECT RAISE(ABORT, "
                      "'kept'); END;"));
     }
@@ -335,11 +322,16 @@ TEST(DocumentFile, FailedUpgradeLeavesTheOlderFileAsItWas) {
     testing::internal::CaptureStderr();
     {
         CDatabase db(path.c_str(), 100);
-        EXPECT_FALSE(db.IsOpen());
+        EXPECT_TRUE(db.IsOpen());
+        EXPECT_EQ(db.GetOpeningDamage(), ZPD_DAMAGE_FOREIGN_OBJECTS);
+        EXPECT_EQ(db.GetCheckFindings().keptAside, path + ".damaged");
     }
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("could not be upgraded"), std::string::npos) << err;
-    EXPECT_EQ(Schema(path), schemaBefore);
+    EXPECT_NE(err.find("trigger keep was not made by Pelorin"), std::string::npos) << err;
+    // The file as it was, beside the one opened, which is upgraded without the trigger.
+    EXPECT_EQ(Schema(path + ".damaged"), schemaBefore);
+    EXPECT_EQ(RawDb(path + ".damaged").one("SELECT count(*) FROM StrokesDataInfo"), "2");
     RawDb raw(path);
-    EXPECT_EQ(raw.one("SELECT count(*) FROM StrokesDataInfo"), "2");
+    EXPECT_EQ(raw.one("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), "0");
+    EXPECT_EQ(raw.rows("SELECT StrokeID, layerID FROM StrokesDataInfo"), (std::vector<std::string>{"2|1"}));
 }

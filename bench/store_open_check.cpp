@@ -1,0 +1,188 @@
+// Opening a sound drawing of about 150 MB (9,000 cell versions of noise, which does not compress,
+// and 150,000 events, as 3,000 strokes of 50 points leave them), the way each route opens it:
+//   library_open   the store opening the file it is given (CDatabase), check included;
+//   app_open       the application's route: the drawing copied into a working file, then that
+//                  opened (the copy checks the drawing; the working copy is not read again);
+// next to the plain baselines measured in the same run:
+//   plain_read     one read of the whole file (pread in 1 MB pieces, from the page cache);
+//   plain_quick_check  SQLite's quick check of the file, on a connection of its own;
+//   plain_backup   SQLite's own online backup of the file into a new one.
+// Built from a tree without the check (no kestrum/DocumentCheck.h), app_open copies as the
+// application did there: the online backup, then SQLite's quick check of the copy. Running the
+// two programs back to back on one machine gives the figures before and after the check. Each
+// figure is the best of its iterations (the page cache is warm after the first).
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BenchCells.h"
+#include "PlainBackup.h"
+#include "TempDir.h"
+#include "kestrum/Database.h"
+
+#if __has_include("kestrum/DocumentCheck.h")
+#include "kestrum/DocumentCheck.h"
+#define PELORIN_BENCH_CHECKED_COPY 1
+#endif
+
+namespace {
+
+const int kStrokes = 3000;
+const int kCellsPerStroke = 3;
+const int kPointsPerStroke = 50;
+
+using Clock = std::chrono::steady_clock;
+double MsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The drawing, made once per program.
+const std::string& Drawing() {
+    static pelorin_test::TempDir dir;  // removed, with the copies, when the program ends
+    static const std::string path = [] {
+        const std::string p = dir.file("drawing.qvdb");
+        CDatabase db(p.c_str(), 8000);
+        int index = 0;
+        for (int s = 1; s <= kStrokes; ++s) {
+            auto event = [&](int eventClass, float x, float y) {
+                myeventinfo ev;
+                ev.EventIndex = ++index;
+                ev.EventClass = eventClass;
+                ev.StrokeID = s;
+                ev.Para1 = 1;
+                ev.Para3 = x;
+                ev.Para4 = y;
+                db.SaveEventInfo(&ev);
+            };
+            event(10, 0, 0);
+            for (int p = 0; p < kPointsPerStroke; ++p) event(5, float(p), float(s % 97));
+            event(11, 0, 0);
+            for (int c = 0; c < kCellsPerStroke; ++c) {
+                std::vector<unsigned char> cell = bench::PaintedCell(2 + 16 * (s * kCellsPerStroke + c));
+                db.SaveCellInfo(cell.data(), c + (s % 40) * 3, s / 40, s, 1);
+            }
+        }
+        qv_layer_info row = {1, 0, 1.0, 1, 0, 0, 255, 0, 1, 0, 0, 0, 0, 0};
+        db.UpdateOrCreateLayer(&row);
+        db.WaitFinfishSaving();
+        return p;
+    }();
+    return path;
+}
+
+double FileMB(const std::string& path) { return double(std::filesystem::file_size(path)) / (1024.0 * 1024.0); }
+
+// Copies the drawing into a working file as the application does.
+bool CopyForOpening(const std::string& from, const std::string& to) {
+    std::filesystem::remove(to);
+#ifdef PELORIN_BENCH_CHECKED_COPY
+    kestrum_store::CheckFindings findings;
+    std::string why;
+    return kestrum_store::MakeCheckedCopy(from.c_str(), to.c_str(), findings, why) == 0;
+#else
+    bench::PlainBackupMs(from, to);
+    sqlite3* copy = nullptr;
+    sqlite3_open(to.c_str(), &copy);
+    sqlite3_stmt* check = nullptr;
+    bool ok = sqlite3_prepare_v2(copy, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK &&
+              sqlite3_step(check) == SQLITE_ROW;
+    sqlite3_finalize(check);
+    sqlite3_close(copy);
+    return ok;
+#endif
+}
+
+void Report(benchmark::State& state, double best) {
+    state.counters["ms"] = best;
+    state.counters["document_MB"] = FileMB(Drawing());
+}
+
+void BM_LibraryOpen(benchmark::State& state) {
+    // A copy, so that each opening finds the file as the user left it.
+    const std::string path = Drawing() + ".library";
+    double best = 1e30;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::PlainBackupMs(Drawing(), path);
+        state.ResumeTiming();
+        const Clock::time_point start = Clock::now();
+        {
+            CDatabase db(path.c_str(), 8000);
+            if (!db.IsOpen()) state.SkipWithError("the drawing does not open");
+        }
+        best = std::min(best, MsSince(start));
+    }
+    Report(state, best);
+}
+
+void BM_AppOpen(benchmark::State& state) {
+    const std::string working = Drawing() + ".working";
+    double best = 1e30;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        if (!CopyForOpening(Drawing(), working)) state.SkipWithError("the drawing cannot be copied");
+        {
+            CDatabase db(working.c_str(), 8000);
+            if (!db.IsOpen()) state.SkipWithError("the working copy does not open");
+        }
+        best = std::min(best, MsSince(start));
+    }
+    Report(state, best);
+}
+
+void BM_PlainRead(benchmark::State& state) {
+    double best = 1e30;
+    std::vector<char> buffer(1 << 20);
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        const int fd = ::open(Drawing().c_str(), O_RDONLY);
+        off_t at = 0;
+        ssize_t got;
+        while ((got = ::pread(fd, buffer.data(), buffer.size(), at)) > 0) at += got;
+        ::close(fd);
+        benchmark::DoNotOptimize(at);
+        best = std::min(best, MsSince(start));
+    }
+    Report(state, best);
+}
+
+void BM_PlainQuickCheck(benchmark::State& state) {
+    double best = 1e30;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(Drawing().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* check = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
+        while (sqlite3_step(check) == SQLITE_ROW) {
+        }
+        sqlite3_finalize(check);
+        sqlite3_close(db);
+        best = std::min(best, MsSince(start));
+    }
+    Report(state, best);
+}
+
+void BM_PlainBackup(benchmark::State& state) {
+    const std::string copy = Drawing() + ".plain";
+    double best = 1e30;
+    for (auto _ : state) best = std::min(best, bench::PlainBackupMs(Drawing(), copy));
+    Report(state, best);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PlainRead)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainQuickCheck)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainBackup)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryOpen)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppOpen)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

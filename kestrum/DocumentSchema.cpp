@@ -1,0 +1,246 @@
+// What the store makes in a document file (see DocumentSchema.h). Constant data only: a document
+// may be opened before the dynamic initialisation of this file (from another file's static
+// initialiser).
+#include "kestrum/DocumentSchema.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <vector>
+
+#include "kestrum/DatabaseInternal.h"
+
+namespace kestrum_store {
+
+const StoreTable kLayerTable = {
+    "Layer",
+    "CREATE TABLE IF NOT EXISTS Layer(layerID INTEGER, layerType INTEGER, dOrder Double,"
+    "bVisible INTEGER,nOffsetX INTEGER,nOffsetY INTEGER,nAlpha INTEGER,nMethod INTEGER,"
+    "bActive INTEGER,bDelete INTEGER,nLeft INTEGER,nTop INTEGER,nWidth INTEGER,nHeight INTEGER,"
+    " PRIMARY KEY(layerID));",
+    {{"layerID", false},
+     {"layerType", true},
+     {"dOrder", false},
+     {"bVisible", false},
+     {"nOffsetX", false},
+     {"nOffsetY", false},
+     {"nAlpha", false},
+     {"nMethod", false},
+     {"bActive", false},
+     {"bDelete", false},
+     {"nLeft", true},
+     {"nTop", true},
+     {"nWidth", true},
+     {"nHeight", true}},
+    14,
+    1};
+
+const StoreTable kStrokesTable = {
+    "StrokesDataInfo",
+    "CREATE TABLE IF NOT EXISTS StrokesDataInfo(StrokeID INTEGER,posX INTEGER,posY INTEGER,"
+    "layerID INTEGER,getData BLOB,PRIMARY KEY(StrokeID,posX,posY));",
+    {{"StrokeID", false},
+     {"posX", false},
+     {"posY", false},
+     {"layerID", true},  // files from before layers lack it
+     {"getData", false}},
+    5,
+    3};
+
+const StoreTable kEventsTable = {
+    "EventDataInfo",
+    "CREATE TABLE IF NOT EXISTS EventDataInfo(EventIndex INTEGER,Time Double,EventClass INTEGER,"
+    "StrokeID INTEGER ,FileName VARCHAR, Para1 Double, Para2 Double, Para3 Double,Para4 Double,"
+    "Para5 Double,Para6 Double,Para7 Double,Para8 Double,Para9 Double, FileNameFrom VARCHAR,"
+    " PRIMARY KEY(EventIndex));",
+    {{"EventIndex", false},
+     {"Time", false},
+     {"EventClass", false},
+     {"StrokeID", false},
+     {"FileName", false},
+     {"Para1", false},
+     {"Para2", false},
+     {"Para3", false},
+     {"Para4", false},
+     {"Para5", false},
+     {"Para6", false},
+     {"Para7", true},
+     {"Para8", true},
+     {"Para9", true},
+     {"FileNameFrom", true}},
+    15,
+    1};
+
+const StoreTable kHistoryPositionTable = {
+    "HistoryPosition",
+    "CREATE TABLE IF NOT EXISTS HistoryPosition(id INTEGER PRIMARY KEY, EventIndex INTEGER, "
+    "NewestEventIndex INTEGER);",
+    {{"id", false}, {"EventIndex", false}, {"NewestEventIndex", false}},
+    3,
+    1};
+
+const StoreTable* const kStoreTables[4] = {&kLayerTable, &kStrokesTable, &kEventsTable, &kHistoryPositionTable};
+
+// Compressed cells live in the table's own pages, so a query that reads columns besides the
+// indexed ones from the table reads the cells too: index 4 answers every history query of a
+// layer (history maps, the newest version of a cell, bounds) from the index alone. Older
+// documents get it when they are opened.
+const StoreIndex kStoreIndexes[4] = {
+    {"StrokesDataInfoIndex1",
+     "StrokesDataInfo",
+     {"StrokeID"},
+     1,
+     "CREATE index IF NOT EXISTS StrokesDataInfoIndex1 on StrokesDataInfo(StrokeID);"},
+    {"StrokesDataInfoIndex2",
+     "StrokesDataInfo",
+     {"layerID"},
+     1,
+     "CREATE index IF NOT EXISTS StrokesDataInfoIndex2 on StrokesDataInfo(layerID);"},
+    {"StrokesDataInfoIndex3",
+     "StrokesDataInfo",
+     {"posX", "posY", "layerID"},
+     3,
+     "CREATE index IF NOT EXISTS StrokesDataInfoIndex3 on StrokesDataInfo(posX,posY,layerID);"},
+    {"StrokesDataInfoIndex4",
+     "StrokesDataInfo",
+     {"layerID", "posX", "posY", "StrokeID"},
+     4,
+     "CREATE index IF NOT EXISTS StrokesDataInfoIndex4 on StrokesDataInfo(layerID,posX,posY,StrokeID);"},
+};
+
+namespace {
+
+bool SameName(const char* a, const char* b) { return a != nullptr && b != nullptr && sqlite3_stricmp(a, b) == 0; }
+
+const char* Text(sqlite3_stmt* st, int column) {
+    const unsigned char* t = sqlite3_column_text(st, column);
+    return t != nullptr ? reinterpret_cast<const char*>(t) : "";
+}
+
+// Words of a CREATE TABLE statement that declare what the store's tables never have: constraints
+// that refuse or replace rows the store writes, collations, generated columns, other kinds of
+// table.
+const char* const kForeignWords[] = {"CHECK",  "UNIQUE",   "REFERENCES", "COLLATE", "GENERATED", "WITHOUT",
+                                     "STRICT", "CONFLICT", "DESC",       "VIRTUAL", "AS"};
+
+// The first of kForeignWords that sql holds as a word, or null.
+const char* ForeignWordIn(const std::string& sql) {
+    std::string word;
+    auto check = [&word]() -> const char* {
+        for (const char* w : kForeignWords)
+            if (word == w) return w;
+        return nullptr;
+    };
+    for (size_t i = 0; i <= sql.size(); ++i) {
+        const unsigned char c = i < sql.size() ? static_cast<unsigned char>(sql[i]) : ' ';
+        if (std::isalnum(c) || c == '_') {
+            word += static_cast<char>(std::toupper(c));
+            continue;
+        }
+        if (const char* w = check()) return w;
+        word.clear();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const StoreTable* FindStoreTable(const char* name) {
+    for (const StoreTable* t : kStoreTables)
+        if (SameName(t->name, name)) return t;
+    return nullptr;
+}
+
+const StoreIndex* FindStoreIndex(const char* name) {
+    for (const StoreIndex& i : kStoreIndexes)
+        if (SameName(i.name, name)) return &i;
+    return nullptr;
+}
+
+std::string QuotedName(const std::string& name) {
+    std::string quoted = "\"";
+    for (char c : name) {
+        quoted += c;
+        if (c == '"') quoted += '"';
+    }
+    return quoted + "\"";
+}
+
+TableShape ShapeOf(sqlite3* db, const StoreTable& t, std::string* why) {
+    auto other = [why](const std::string& what) {
+        if (why != nullptr) *why = what;
+        return TableShape::Other;
+    };
+    std::string sql;
+    {
+        Statement st(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+        if (!st.ok()) return other("its definition cannot be read");
+        sqlite3_bind_text(st.get(), 1, t.name, -1, SQLITE_STATIC);
+        if (st.step() != SQLITE_ROW) return TableShape::Absent;
+        sql = Text(st.get(), 0);
+    }
+    if (const char* word = ForeignWordIn(sql)) return other(std::string("it is declared with ") + word);
+
+    struct Column {
+        std::string name, type;
+        int notNull, key, hidden;
+    };
+    std::vector<Column> columns;
+    {
+        Statement st(db, "SELECT name, type, \"notnull\", pk, hidden FROM pragma_table_xinfo(?)");
+        if (!st.ok()) return other("its columns cannot be read");
+        sqlite3_bind_text(st.get(), 1, t.name, -1, SQLITE_STATIC);
+        while (st.step() == SQLITE_ROW)
+            columns.push_back(Column{Text(st.get(), 0), Text(st.get(), 1), sqlite3_column_int(st.get(), 2),
+                                     sqlite3_column_int(st.get(), 3), sqlite3_column_int(st.get(), 4)});
+    }
+    if (columns.empty()) return other("its columns cannot be read");
+    bool present[kMaxStoreColumns] = {};
+    for (const Column& c : columns) {
+        int known = -1;
+        for (int i = 0; i < t.columnCount; ++i)
+            if (SameName(c.name.c_str(), t.columns[i].name)) known = i;
+        if (known < 0) return other("it has a column " + c.name);
+        if (c.hidden != 0 || c.notNull != 0) return other("its column " + c.name + " is declared otherwise");
+        const int key = known < t.keyColumns ? known + 1 : 0;
+        if (c.key != key) return other("its key is another");
+        // A key of one column takes whole numbers only when it is declared INTEGER.
+        if (t.keyColumns == 1 && key == 1 && sqlite3_stricmp(c.type.c_str(), "INTEGER") != 0)
+            return other("its key is declared " + c.type);
+        present[known] = true;
+    }
+    for (int i = 0; i < t.columnCount; ++i)
+        if (!present[i] && !t.columns[i].later) return other(std::string("it has no column ") + t.columns[i].name);
+    return TableShape::Store;
+}
+
+bool IsStoreIndexAsMade(sqlite3* db, const StoreIndex& index) {
+    {
+        Statement st(db, "SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE");
+        if (!st.ok()) return false;
+        sqlite3_bind_text(st.get(), 1, index.name, -1, SQLITE_STATIC);
+        if (st.step() != SQLITE_ROW || !SameName(Text(st.get(), 0), index.table)) return false;
+    }
+    {
+        Statement st(db, "SELECT \"unique\", partial FROM pragma_index_list(?) WHERE name = ? COLLATE NOCASE");
+        if (!st.ok()) return false;
+        sqlite3_bind_text(st.get(), 1, index.table, -1, SQLITE_STATIC);
+        sqlite3_bind_text(st.get(), 2, index.name, -1, SQLITE_STATIC);
+        if (st.step() != SQLITE_ROW || sqlite3_column_int(st.get(), 0) != 0 || sqlite3_column_int(st.get(), 1) != 0)
+            return false;
+    }
+    Statement st(db, "SELECT name, \"desc\", coll FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno");
+    if (!st.ok()) return false;
+    sqlite3_bind_text(st.get(), 1, index.name, -1, SQLITE_STATIC);
+    int n = 0;
+    while (st.step() == SQLITE_ROW) {
+        if (n >= index.columnCount || sqlite3_column_type(st.get(), 0) == SQLITE_NULL ||
+            !SameName(Text(st.get(), 0), index.columns[n]) || sqlite3_column_int(st.get(), 1) != 0 ||
+            !SameName(Text(st.get(), 2), "BINARY"))
+            return false;
+        ++n;
+    }
+    return n == index.columnCount;
+}
+
+}  // namespace kestrum_store

@@ -1,0 +1,69 @@
+// What the store makes in a document file: its tables with their columns and keys, its indexes,
+// and the statements that make them. Whatever else a file holds was not made by the store: the
+// opening check (DocumentCheck.h) and the store's opening (Database.cpp) tell the two apart by
+// these alone.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+struct sqlite3;
+
+namespace kestrum_store {
+
+// A column of a store table; `later` ones were added after the first files were written (older
+// files lack them and the opening adds them).
+struct StoreColumn {
+    const char* name;
+    bool later;
+};
+
+// A table of the store. The first keyColumns columns, in order, are its primary key; a key of one
+// column is declared INTEGER, so that it takes whole numbers only.
+constexpr int kMaxStoreColumns = 15;
+struct StoreTable {
+    const char* name;
+    const char* create;  // CREATE TABLE IF NOT EXISTS ...
+    StoreColumn columns[kMaxStoreColumns];
+    int columnCount;
+    int keyColumns;
+};
+
+// An index of the store, on one of its tables.
+struct StoreIndex {
+    const char* name;
+    const char* table;
+    const char* columns[4];
+    int columnCount;
+    const char* create;  // CREATE index IF NOT EXISTS ...
+};
+
+extern const StoreTable kLayerTable;
+extern const StoreTable kStrokesTable;
+extern const StoreTable kEventsTable;
+extern const StoreTable kHistoryPositionTable;
+// Every table of the store, the order in which they are made.
+extern const StoreTable* const kStoreTables[4];
+extern const StoreIndex kStoreIndexes[4];
+
+// The store's table or index of the name (SQLite's names are compared without case); null for none.
+const StoreTable* FindStoreTable(const char* name);
+const StoreIndex* FindStoreIndex(const char* name);
+
+// How a table that a file holds under a store table's name compares with the store's.
+enum class TableShape {
+    Absent,  // no table of the name
+    Store,   // the store's columns (older files: without the later ones), key and nothing more
+    Other,   // another table: other or missing columns, another key, constraints, a virtual table
+};
+// The shape of table t in db; why, when given, receives what differs for Other.
+TableShape ShapeOf(sqlite3* db, const StoreTable& t, std::string* why = nullptr);
+
+// Whether the index of the name in db is the store's index of that name as the store makes it
+// (its table, columns in order, neither unique nor partial).
+bool IsStoreIndexAsMade(sqlite3* db, const StoreIndex& index);
+
+// name in double quotes, as an SQL identifier.
+std::string QuotedName(const std::string& name);
+
+}  // namespace kestrum_store

@@ -1,0 +1,372 @@
+// A drawing file is untrusted input: one table of damage, generated over what the store keeps and
+// reads, each done to a small drawing of two painted layers left after an undo. For every table
+// the store reads: dropped, replaced by a view, given a trigger that writes. For every column it
+// reads: one row set to a text, a fraction, NULL, a negative, 2^31 - 1 and 2^63 - 1 (a key of
+// whole numbers only takes them once its table is made of another shape). Every page zeroed in
+// turn; header bytes changed. Each damaged drawing opens at once (refused with a plain reason
+// only where nothing of a drawing can be read), says its damage, shows every sound row, takes a
+// stroke that is recorded whole, and keeps what its sound rows hold when it is opened again. A
+// sound row is one the damaged file still gives unchanged when asked for it by its row id.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "../store/StoreTestUtil.h"
+#include "DrawingRows.h"
+#include "TwoLayerDrawing.h"
+
+using namespace canvas_test;
+using store_test::RawDb;
+using namespace drawing_rows;
+namespace fs = std::filesystem;
+
+namespace {
+
+// "Within a second", bound generously: the figures are printed.
+const auto kOpenBound = std::chrono::seconds(5);
+
+const std::pair<const char*, const char*> kValues[] = {
+    {"Text", "'s'"},    {"Fraction", "2.5"},      {"Null", "NULL"},
+    {"Negative", "-1"}, {"IntMax", "2147483647"}, {"Int64Max", "9223372036854775807"},
+};
+
+// One damage: what it does to the file; false when it cannot be done to this drawing.
+struct Damage {
+    std::string name;
+    std::function<bool(const std::string& path)> apply;
+    bool mayRefuse = false;  // nothing of a drawing can be read after it
+    enum Expect {
+        Said,         // the damage is said
+        SoundValue,   // a value sound drawings hold there: read as it is, nothing to say
+        SaidOrWhole,  // a header byte SQLite does not read: said, or the drawing whole
+        Untellable,   // no reader can tell the drawing from a sound one (the history position gone
+                      // is a drawing never left after an undo): it opens with every step done
+    } expect = Said;
+};
+
+// The row of the table that a value is set in: a version that a later one is stored against,
+// an event in the middle of the log, layer 2, the history position.
+std::string ChosenRow(RawDb& raw, const std::string& table) {
+    if (table == "StrokesDataInfo")
+        return raw.one(
+            "SELECT a.rowid FROM StrokesDataInfo a WHERE EXISTS (SELECT 1 FROM StrokesDataInfo b WHERE b.layerID = "
+            "a.layerID AND b.posX = a.posX AND b.posY = a.posY AND b.StrokeID > a.StrokeID) ORDER BY a.StrokeID, "
+            "a.posY, a.posX LIMIT 1");
+    if (table == "EventDataInfo") return raw.one("SELECT MAX(EventIndex) / 2 FROM EventDataInfo");
+    if (table == "Layer") return "2";
+    return raw.one("SELECT rowid FROM HistoryPosition");
+}
+
+// Makes table's key take any value: the table made again with the key declared INT.
+bool KeyTakesAnyValue(RawDb& raw, const TableColumns& t) {
+    std::string sql = raw.one("SELECT sql FROM sqlite_master WHERE name = '" + std::string(t.table) + "'");
+    const std::string key = t.key;
+    size_t at = sql.find(key + " INTEGER");
+    if (at == std::string::npos) return false;
+    sql.replace(at, key.size() + 8, key + " INT");
+    sql.replace(sql.find(t.table), std::string(t.table).size(), "Reshaped");
+    return raw.exec(sql + "; INSERT INTO Reshaped SELECT * FROM " + t.table + "; DROP TABLE " + t.table +
+                    "; ALTER TABLE Reshaped RENAME TO " + t.table);
+}
+
+std::vector<Damage> TableDamages() {
+    std::vector<Damage> out;
+    for (const TableColumns& t : StoreTables()) {
+        const std::string table = t.table;
+        Damage dropped{table + "Dropped",
+                       [table](const std::string& p) { return RawDb(p).exec("DROP TABLE " + table); }};
+        if (table == "HistoryPosition") dropped.expect = Damage::Untellable;
+        out.push_back(dropped);
+        out.push_back({table + "ReplacedByAView", [table](const std::string& p) {
+                           return RawDb(p).exec("DROP TABLE " + table + "; CREATE VIEW " + table +
+                                                " AS SELECT 1 AS a, 2 AS b");
+                       }});
+        // A trigger on every write the store makes to the table that empties the cells.
+        out.push_back({table + "WithATriggerThatWrites", [table](const std::string& p) {
+                           std::string sql;
+                           for (const char* when : {"INSERT", "UPDATE", "DELETE"})
+                               sql += std::string("CREATE TRIGGER t_") + when + " AFTER " + when + " ON " + table +
+                                      " BEGIN DELETE FROM StrokesDataInfo; DELETE FROM Layer; END;";
+                           return RawDb(p).exec(sql);
+                       }});
+    }
+    return out;
+}
+
+// Whether a value of kValues is one sound drawings hold in the column (numbers where the store
+// reads floats, texts where it reads texts, offsets below 0, any order).
+bool IsSoundValue(const std::string& table, const std::string& column, const std::string& value) {
+    const bool number = value != "Text" && value != "Null";
+    if (table == "EventDataInfo") {
+        if (column == "Time" || column.compare(0, 4, "Para") == 0) return number;
+        if (column == "FileName") return value != "Null";
+        return column == "FileNameFrom";
+    }
+    if (table == "Layer") {
+        if (column == "dOrder") return number;
+        if (column == "nMethod") return value == "Negative" || value == "IntMax";
+        if (column == "nOffsetX" || column == "nOffsetY" || column == "nLeft" || column == "nTop")
+            return value == "Negative";
+        return false;
+    }
+    return table == "StrokesDataInfo" && (column == "posX" || column == "posY") && value == "Negative";
+}
+
+std::vector<Damage> ValueDamages(const TableColumns& t, const char* column) {
+    std::vector<Damage> out;
+    for (const auto& v : kValues) {
+        const std::string table = t.table, col = column, value = v.second;
+        out.push_back({table + "_" + col + "_" + v.first,
+                       [t, table, col, value](const std::string& p) {
+                           RawDb raw(p);
+                           const std::string row = ChosenRow(raw, table);
+                           if (row.empty()) return false;
+                           const std::string set =
+                               "UPDATE " + table + " SET " + col + " = " + value + " WHERE rowid = " + row;
+                           if (raw.exec(set)) return true;
+                           // A key of whole numbers refuses the value: its table of another shape takes it.
+                           return t.key != nullptr && col == t.key && KeyTakesAnyValue(raw, t) && raw.exec(set);
+                       },
+                       false, IsSoundValue(table, col, v.first) ? Damage::SoundValue : Damage::Said});
+    }
+    return out;
+}
+
+std::vector<Damage> PageDamages(int pages, int pageSize) {
+    std::vector<Damage> out;
+    for (int page = 1; page <= pages; ++page)
+        out.push_back({"Page" + std::to_string(page) + "Zeroed",
+                       [page, pageSize](const std::string& p) {
+                           std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+                           f.seekp(std::streamoff(page - 1) * pageSize);
+                           const std::string zeros(size_t(pageSize), '\0');
+                           f.write(zeros.data(), std::streamsize(zeros.size()));
+                           return bool(f);
+                       },
+                       page == 1});
+    return out;
+}
+
+// Every field of the header (and a byte inside the longer ones), its bits turned over.
+std::vector<Damage> HeaderDamages() {
+    std::vector<Damage> out;
+    // What SQLite never reads to find a row: counters, cookies, hints, the reserved bytes.
+    const std::set<int> harmless = {24, 40, 48, 60, 68, 72, 83, 91, 92, 96};
+    for (int at : {0,  15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 28, 31, 32, 36, 40,
+                   44, 47, 48, 52, 54, 56, 59, 60, 64, 68, 72, 83, 91, 92, 96}) {
+        out.push_back({"HeaderByte" + std::to_string(at),
+                       [at](const std::string& p) {
+                           std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+                           f.seekg(at);
+                           const char c = char(f.get() ^ 0xFF);
+                           f.seekp(at);
+                           f.put(c);
+                           return bool(f);
+                       },
+                       at <= 17, harmless.count(at) > 0 ? Damage::SaidOrWhole : Damage::Said});
+    }
+    return out;
+}
+
+// A family of damages, one test each.
+struct Family {
+    std::string name;
+    std::function<std::vector<Damage>(const std::string& reference)> damages;
+};
+
+class DamageTableTest : public TwoLayerDrawingTest, public testing::WithParamInterface<Family> {
+protected:
+    // The reference drawing: layer 1 with two strokes, the second over the first (versions stored
+    // against others), layer 2 with two more, layer 1 hidden and the hiding undone. Closed.
+    void MakeReference() {
+        ASSERT_NO_FATAL_FAILURE(PaintTwoLayers());
+        ZPD_Layer_SetVisible(handle, 1, false);
+        ASSERT_EQ(ZPD_UndoStroke(handle), 0);
+        cursor = canvas()->GetEventIndex();
+        Close();
+        reference = dir.file("reference.qvdb");
+        fs::copy_file(path, reference);
+        rows = ReadRows(reference);
+        RawDb raw(reference);
+        // The newest version of each cell of each layer, with the strokes of its chain.
+        for (const std::string& row :
+             raw.rows("SELECT layerID, posX, posY, MAX(StrokeID) FROM StrokesDataInfo GROUP BY layerID, posX, posY")) {
+            int layer = 0, x = 0, y = 0, stroke = 0;
+            std::sscanf(row.c_str(), "%d|%d|%d|%d", &layer, &x, &y, &stroke);
+            Newest& n = newest[{layer, x, y}];
+            n.pixels = raw.cell(stroke, x, y);
+            for (int s = stroke;;) {
+                n.chain.push_back(raw.one("SELECT rowid FROM StrokesDataInfo WHERE StrokeID = " + std::to_string(s) +
+                                          " AND posX = " + std::to_string(x) + " AND posY = " + std::to_string(y)));
+                const std::string form = raw.form(s, x, y);
+                if (form.compare(0, 6, "delta ") != 0) break;
+                s = std::stoi(form.substr(form.find(" of ") + 4));
+            }
+        }
+        pageSize = std::stoi(raw.one("PRAGMA page_size"));
+        pages = std::stoi(raw.one("PRAGMA page_count"));
+    }
+
+    // Whether the host heard of damage, or the canvas says some.
+    bool DamageSaid() {
+        if (ZPD_GetDocumentDamage(handle) != 0) return true;
+        for (int order = 0; order < ZPD_Layer_GetCount(handle); ++order)
+            if (ZPD_Layer_GetDamage(handle, ZPD_Layer_GetIDWithOrder(handle, order)) > 0) return true;
+        for (const HostCalls::Call& c : Calls().Snapshot())
+            if (c.kind == ZPD_NOTIFY_DAMAGE_FOUND) return true;
+        return false;
+    }
+
+    // Cells of the layers' newest versions whose whole chain is sound, shown as they were painted.
+    void ExpectSoundCellsShown(const StoredRows& sound, bool settingsAsPainted) {
+        for (const auto& n : newest) {
+            bool whole = !n.second.pixels.empty();
+            for (const std::string& link : n.second.chain)
+                whole = whole && sound.count({"StrokesDataInfo", std::stoll(link)}) > 0;
+            if (!whole) continue;
+            const int layer = std::get<0>(n.first), x = std::get<1>(n.first), y = std::get<2>(n.first);
+            const unsigned char* shown = ZPD_Layer_GetCellBuffer(handle, layer, x, y, 1);
+            ASSERT_NE(shown, nullptr) << "layer " << layer << " cell " << x << "," << y;
+            EXPECT_TRUE(std::equal(n.second.pixels.begin(), n.second.pixels.end(), shown))
+                << "layer " << layer << " cell " << x << "," << y;
+        }
+        // Every layer that holds sound cells is shown whole: visible, opaque, where it was painted.
+        if (!settingsAsPainted) return;
+        std::set<int> layers;
+        for (const auto& n : newest) layers.insert(std::get<0>(n.first));
+        for (int layer : layers) {
+            if (ZPD_Layer_GetType(handle, layer) < 0) continue;
+            EXPECT_TRUE(ZPD_Layer_IsVisible(handle, layer)) << layer;
+            EXPECT_EQ(ZPD_Layer_GetAlpha(handle, layer), 255) << layer;
+            int ox = 1, oy = 1;
+            ZPD_Layer_GetOffset(handle, layer, &ox, &oy);
+            EXPECT_EQ(ox, 0) << layer;
+            EXPECT_EQ(oy, 0) << layer;
+        }
+    }
+
+    // The sound rows are still in the file: cells and layers all, events up to where the drawing
+    // was left (painting on cuts what was undone).
+    void ExpectSoundRowsKept(const StoredRows& sound) {
+        for (const std::string& missing : MissingRows(path, sound, cursor)) ADD_FAILURE() << missing << " is lost";
+    }
+
+    // One damage, all the way: opened, said, shown, painted on, reopened.
+    void Check(const Damage& d, double& slowestMs) {
+        SCOPED_TRACE(d.name);
+        Close();
+        path = dir.file(d.name + ".qvdb");
+        fs::remove(path);
+        fs::copy_file(reference, path);
+        if (!d.apply(path)) {
+            std::printf("[ damage  ] %s cannot be made in this drawing\n", d.name.c_str());
+            return;
+        }
+        const StoredRows sound = SoundRows(path, rows);
+        Calls().Clear();
+        testing::internal::CaptureStderr();
+        const auto start = std::chrono::steady_clock::now();
+        handle = ZPD_OpenDatabaseAndTable2(path.c_str(), HostCallback, 0, 0, kSize, kSize, kSize, kSize);
+        const auto took = std::chrono::steady_clock::now() - start;
+        const std::string said = testing::internal::GetCapturedStderr();
+        slowestMs = std::max(slowestMs, std::chrono::duration<double, std::milli>(took).count());
+        EXPECT_LT(took, kOpenBound);
+        if (handle == nullptr) {
+            char reason[256] = {0};
+            ZPD_GetOpenError(reason, sizeof reason);
+            EXPECT_TRUE(d.mayRefuse) << "refused: " << reason << "\n" << said;
+            EXPECT_STRNE(reason, "");
+            return;
+        }
+        Frame();
+        RefreshAll();
+        switch (d.expect) {
+        case Damage::Said:
+            EXPECT_TRUE(DamageSaid()) << said;
+            break;
+        case Damage::SaidOrWhole:
+            if (sound.size() != rows.size()) EXPECT_TRUE(DamageSaid()) << said;
+            break;
+        case Damage::Untellable:
+            EXPECT_EQ(canvas()->GetEventIndex(), canvas()->GetMaxEventIndex());
+            break;
+        case Damage::SoundValue:
+            break;
+        }
+        ExpectSoundCellsShown(sound, d.expect != Damage::SoundValue);
+
+        // A stroke on the active layer, across cells painted before, recorded whole.
+        const int active = ZPD_Layer_GetActive(handle);
+        ASSERT_GT(active, 0);
+        ASSERT_EQ(ZPD_Layer_GetType(handle, active), PAINT_LAYER);
+        void* b = Brush();
+        EXPECT_GE(Stroke(b, 0xFF00FF, 10, 120, 240, 100), 0);
+        canvas()->GetDatabase()->WaitFinfishSaving();
+        EXPECT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITABLE) << said;
+        std::vector<std::vector<unsigned char>> painted;
+        for (int x = 0; x < 4; ++x) {
+            const unsigned char* cell = ZPD_Layer_GetCellBuffer(handle, active, x, 1, 1);
+            painted.emplace_back(cell != nullptr ? std::vector<unsigned char>(cell, cell + CELL_BYTES)
+                                                 : std::vector<unsigned char>());
+        }
+        Close();
+        ExpectSoundRowsKept(sound);
+        testing::internal::CaptureStderr();
+        Open();
+        testing::internal::GetCapturedStderr();
+        for (int x = 0; x < 4; ++x) {
+            const unsigned char* cell = ZPD_Layer_GetCellBuffer(handle, active, x, 1, 1);
+            ASSERT_FALSE(painted[size_t(x)].empty()) << x;
+            ASSERT_NE(cell, nullptr) << x;
+            EXPECT_TRUE(std::equal(painted[size_t(x)].begin(), painted[size_t(x)].end(), cell)) << "cell " << x;
+        }
+    }
+
+    struct Newest {
+        std::vector<unsigned char> pixels;
+        std::vector<std::string> chain;  // row ids, the version's own first
+    };
+    std::string reference;
+    int cursor = 0;
+    StoredRows rows;
+    std::map<std::tuple<int, int, int>, Newest> newest;
+    int pageSize = 0, pages = 0;
+};
+
+TEST_P(DamageTableTest, OpensAtOnceSaysItShowsTheSoundRowsAndTakesAStrokeRecordedWhole) {
+    MakeReference();
+    const std::vector<Damage> damages = GetParam().damages(reference);
+    ASSERT_FALSE(damages.empty());
+    double slowest = 0;
+    for (const Damage& d : damages) Check(d, slowest);
+    std::printf("[ figures ] %s: %zu damages, slowest opening %.1f ms\n", GetParam().name.c_str(), damages.size(),
+                slowest);
+}
+
+std::vector<Family> Families() {
+    std::vector<Family> out;
+    out.push_back({"Tables", [](const std::string&) { return TableDamages(); }});
+    for (const TableColumns& t : StoreTables())
+        for (const char* column : t.columns)
+            out.push_back({std::string(t.table) + "_" + column,
+                           [t, column](const std::string&) { return ValueDamages(t, column); }});
+    out.push_back({"Pages", [](const std::string& reference) {
+                       RawDb raw(reference);
+                       return PageDamages(std::stoi(raw.one("PRAGMA page_count")),
+                                          std::stoi(raw.one("PRAGMA page_size")));
+                   }});
+    out.push_back({"Header", [](const std::string&) { return HeaderDamages(); }});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, DamageTableTest, testing::ValuesIn(Families()),
+                         [](const testing::TestParamInfo<Family>& info) { return info.param.name; });
+
+}  // namespace
