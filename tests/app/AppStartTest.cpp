@@ -404,8 +404,7 @@ TEST(AppStart, ALastFileThatCannotBeOpenedIsSaidAndKeptAsideAndNotOfferedAgain) 
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(harness.recoveryFile().c_str(), &db), SQLITE_OK);
         ASSERT_EQ(
-            sqlite3_exec(db, "CREATE TABLE EventDataInfo(x); CREATE TABLE Layer(x); INSERT INTO Layer VALUES (1);",
-                         nullptr, nullptr, nullptr),
+            sqlite3_exec(db, "CREATE TABLE Notes(x); INSERT INTO Notes VALUES (1);", nullptr, nullptr, nullptr),
             SQLITE_OK);
         sqlite3_close(db);
     }
