@@ -43,6 +43,7 @@
 #include "CIEAGLView.h"
 #include "DrawView.h"
 #include "GLContextScope.h"
+#include "GrowingFile.h"
 #include "GuardedFifo.h"
 #include "ImageFiles.h"
 #include "PlatformHelpers.h"
@@ -695,6 +696,44 @@ TEST_F(Documents, AFifoADeviceOrAnOversizedFileIsRefusedAtOnceByEveryImportRoute
         }
     }
     EXPECT_EQ(fifo.released(), 0) << "a reader waited on the FIFO";
+}
+
+TEST_F(Documents, AnImageThatGrowsWhileItIsImportedIsRefusedByEveryRouteAndOnTheCommandLineAndLeavesNothing) {
+    // A picture that decodes whole, followed by a tail that takes a moment to copy, which another
+    // program keeps appending to: an import that read on to the end would catch up with it and
+    // take the picture with what had been added by then.
+    const fs::path picture = harness.root() / "picture.png";
+    ASSERT_TRUE(pelorin_test::WritePng(picture.string(), std::vector<uint8_t>(64 * 32 * 4, 200), 64, 32));
+    const fs::path growing = harness.root() / "growing.png";
+    const pelorin_test::GrowingFile file(growing.string(), bytesOf(picture) + std::string(size_t(32) << 20, '\0'));
+    ASSERT_TRUE(harness.waitUntil([&] { return file.growths() > 0; }));
+    const QString path = QString::fromStdString(growing.string());
+    const std::string before = documentsListing();
+    const int layers = ZPD_Layer_GetCount(canvas());
+    const std::string background = draw()->getBackgroundName();
+    auto expectRefused = [&](const std::string& way) {
+        SCOPED_TRACE(way);
+        const auto shown = notice();
+        EXPECT_EQ(shown.first, "The image cannot be imported.");
+        EXPECT_TRUE(shown.second.startsWith(path)) << shown.second.toStdString();
+        EXPECT_TRUE(shown.second.contains("changed while it was read")) << shown.second.toStdString();
+        dismiss();
+        EXPECT_EQ(documentsListing(), before) << "nothing is left in the documents folder";
+        EXPECT_EQ(ZPD_Layer_GetCount(canvas()), layers);
+        EXPECT_EQ(draw()->getBackgroundName(), background);
+    };
+    for (const ImportRoute& route : importRoutes()) {
+        route.import(growing);
+        expectRefused(route.way);
+    }
+
+    // named on the command line of a first start
+    harness.stop();
+    fs::remove(harness.workingFile());
+    pelorin_test::HarnessOptions options;
+    options.files = {path};
+    ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
+    expectRefused("on the command line");
 }
 
 TEST_F(Documents, AWorkingFileThatCanNoLongerBeWrittenIsSaidAtOnceAndSaveAsCarriesTheDrawingOn) {
