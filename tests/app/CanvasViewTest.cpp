@@ -15,6 +15,7 @@
 #include "AppDelegate.h"
 #include "CIEAGLView.h"
 #include "DrawView.h"
+#include "FrameChecks.h"
 #include "GLContextScope.h"
 #include "MainView.h"
 #include "PelorinHarness.h"
@@ -22,11 +23,10 @@
 #include "support/CCNotificationCenter.h"
 
 using pel2d::CCPoint;
+using pelorin_test::isWhite;
 using pelorin_test::PelorinHarness;
 
 namespace {
-
-bool isWhite(const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
 
 // The messages the engine side showed since the recorder was installed.
 std::vector<std::pair<std::string, std::string>>& shownMessages() {

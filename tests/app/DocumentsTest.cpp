@@ -42,6 +42,7 @@
 #include "AppDelegate.h"
 #include "CIEAGLView.h"
 #include "DrawView.h"
+#include "FrameChecks.h"
 #include "GLContextScope.h"
 #include "GrowingFile.h"
 #include "GuardedFifo.h"
@@ -54,13 +55,12 @@
 
 using pel2d::CCPoint;
 using pelorin_test::ChangeDocument;
+using pelorin_test::isWhite;
 using pelorin_test::PelorinHarness;
 using pelorin_test::StoredStrokeCount;
 namespace fs = std::filesystem;
 
 namespace {
-
-bool isWhite(const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
 
 std::string bytesOf(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -12,17 +12,18 @@
 #include "CITableView.h"
 #include "CITableViewCell.h"
 #include "DrawView.h"
+#include "FrameChecks.h"
 #include "GLContextScope.h"
 #include "LayerPanel.h"
 #include "MainView.h"
 #include "PelorinHarness.h"
 
 using pel2d::CCPoint;
+using pelorin_test::isWhite;
 using pelorin_test::PelorinHarness;
 
 namespace {
 
-bool isWhite(const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
 // The default brush is not opaque: strokes are painted three times over, and colours told apart
 // by which channel leads.
 bool isRed(const QColor& c) { return c.red() - c.blue() > 110; }
@@ -43,12 +44,10 @@ protected:
     }
     void TearDown() override { harness.stop(); }
 
+    // Engine work done as the shell does it (FrameChecks.h), then two frames to show it.
     template <class F>
     void gl(F f) {
-        {
-            GLContextScope context;
-            f();
-        }
+        pelorin_test::gl(f);
         harness.pumpFrames(2);
     }
 

@@ -7,19 +7,15 @@
 #include <QColor>
 
 #include "DrawView.h"
+#include "FrameChecks.h"
 #include "MainView.h"
 #include "PelorinHarness.h"
 #include "StoredStrokes.h"
 
 using pel2d::CCPoint;
+using pelorin_test::isWhite;
 using pelorin_test::PelorinHarness;
 using pelorin_test::StoredStrokeCount;
-
-namespace {
-
-bool isWhite(const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
-
-}  // namespace
 
 TEST(PelorinHarness, StartsTheApplicationPaintsADragWhereThePointerWentAndStopsCleanly) {
     PelorinHarness harness;

@@ -24,7 +24,7 @@
 #include "ColorFontPanels.h"
 #include "DrawView.h"
 #include "EditBoxImplQt.h"
-#include "GLContextScope.h"
+#include "FrameChecks.h"
 #include "ImageFiles.h"
 #include "MainView.h"
 #include "PelorinHarness.h"
@@ -114,11 +114,6 @@ protected:
         ASSERT_EQ(main->getChildByTag(kTagTextBar), main->getTextBar());
     }
 
-    template <typename F>
-    void gl(F f) {
-        GLContextScope context;
-        f();
-    }
     static void post(const char* name) { CCNotificationCenter::sharedNotificationCenter()->postNotification(name); }
 
     QLineEdit* field() {

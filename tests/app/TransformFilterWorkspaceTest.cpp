@@ -20,6 +20,7 @@
 #include "CCControlButton.h"
 #include "CCMyControlSlider.h"
 #include "DrawView.h"
+#include "FrameChecks.h"
 #include "GLContextScope.h"
 #include "ImageFiles.h"
 #include "ImageFiltersBar.h"
@@ -127,13 +128,6 @@ protected:
     }
 
     void TearDown() override { harness.stop(); }
-
-    // Engine work a test does itself, with the view's context current as the shell has it.
-    template <typename F>
-    void gl(F f) {
-        GLContextScope context;
-        f();
-    }
 
     LayerPixels pixels() {
         LayerPixels out;

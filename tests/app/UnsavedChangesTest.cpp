@@ -25,7 +25,7 @@
 #include "CITableViewCell.h"
 #include "DrawView.h"
 #include "EditBoxImplQt.h"
-#include "GLContextScope.h"
+#include "FrameChecks.h"
 #include "ImageFiles.h"
 #include "LayerPanel.h"
 #include "MainView.h"
@@ -63,12 +63,10 @@ protected:
     DrawView* draw() { return harness.drawView(); }
     CanvasHandle canvas() { return draw()->getCanvas(); }
 
+    // Engine work done as the shell does it (FrameChecks.h), then two frames to show it.
     template <class F>
     void gl(F f) {
-        {
-            GLContextScope context;
-            f();
-        }
+        pelorin_test::gl(f);
         harness.pumpFrames(2);
     }
 

@@ -37,7 +37,7 @@
 #include "CIEAGLView.h"
 #include "ColorPanel.h"
 #include "EraserBar.h"
-#include "GLContextScope.h"
+#include "../app/FrameChecks.h"
 #include "ImageFiltersBar.h"
 #include "ImageFiltersNamePanel.h"
 #include "LayerPanel.h"
@@ -67,6 +67,7 @@ using pel2d::extension::CCControlSlider;
 using pelorin_screen::Area;
 using pelorin_screen::Dock;
 using pelorin_screen::ScreenSession;
+using pelorin_test::gl;
 using pelorin_test::HarnessOptions;
 using pelorin_test::PelorinHarness;
 
@@ -96,13 +97,6 @@ std::string describe(const CCRect& r) {
     std::snprintf(text, sizeof(text), "%.1f x %.1f at (%.1f, %.1f)", r.size.width, r.size.height, r.origin.x,
                   r.origin.y);
     return text;
-}
-
-// Engine work a test does itself, with the view's context current as the shell has it.
-template <typename F>
-void gl(F f) {
-    GLContextScope context;
-    f();
 }
 
 // What the painter reaches with the pointer (a control) or reads (a label) on a bar or panel,
