@@ -77,7 +77,7 @@ protected:
 
     // Waits until the point shows paint (or does not); false after the timeout.
     bool waitPainted(const CCPoint& at, bool painted = true) {
-        return harness.waitUntil([&] { return isWhite(harness.pixel(at)) != painted; }, 10000);
+        return harness.waitUntil([&] { return isWhite(harness.pixel(at)) != painted; });
     }
 
     PelorinHarness harness;
@@ -145,10 +145,10 @@ TEST_F(CanvasView, TheStrokeIsInTheDocumentWhenItIsOpenedAgain) {
 
     // the next launch offers the last file; opening it shows the same pixels
     ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
-    QMessageBox* sheet = harness.waitForSheet(5000);
+    QMessageBox* sheet = harness.waitForSheet();
     ASSERT_NE(sheet, nullptr) << "no question about the last file";
     ASSERT_TRUE(PelorinHarness::answer(sheet, "Open"));
-    ASSERT_TRUE(harness.waitUntil([&] { return !isWhite(harness.pixel(middle)); }, 10000));
+    ASSERT_TRUE(harness.waitUntil([&] { return !isWhite(harness.pixel(middle)); }));
     harness.pumpFrames(3);
     const QImage after = harness.grab();
     ASSERT_EQ(before.size(), after.size());

@@ -219,7 +219,7 @@ protected:
 
     // The notice that is open: its headline and its text; empty when none.
     std::pair<QString, QString> notice() {
-        QMessageBox* sheet = harness.waitForSheet(3000);
+        QMessageBox* sheet = harness.waitForSheet();
         if (sheet == nullptr) return {};
         return {sheet->text(), sheet->informativeText()};
     }
@@ -434,7 +434,7 @@ TEST_F(Documents, ADrawingsNameThatIsNoFileIsRefusedAsUnreadableUnderTheWarningS
     for (const fs::path& path : {folder, loop}) {
         SCOPED_TRACE(path.string());
         EXPECT_FALSE(controller().openFile(QString::fromStdString(path.string())));
-        QMessageBox* sheet = harness.waitForSheet(3000);
+        QMessageBox* sheet = harness.waitForSheet();
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(sheet->text(), "The drawing cannot be opened.");
         EXPECT_EQ(sheet->informativeText(), QString::fromStdString(path.string()) + ": it cannot be read.");
@@ -998,7 +998,7 @@ TEST_F(Documents, ADamagedDrawingOpensWithOneNoticeThatSaysWhichLayersAndThatSav
         ASSERT_TRUE(ChangeDocument(damaged, c.damage));
         open(damaged);
         // told once the drawing's refresh has met the damage
-        QMessageBox* sheet = harness.waitForSheet(20000);
+        QMessageBox* sheet = harness.waitForSheet();
         ASSERT_NE(sheet, nullptr);
         const std::pair<QString, QString> shown{sheet->text(), sheet->informativeText()};
         EXPECT_EQ(shown.first, "The drawing is damaged.");

@@ -54,7 +54,7 @@ protected:
     // Waits until the point shows the colour the predicate wants.
     template <class P>
     bool waitFor(const CCPoint& at, P wanted) {
-        return harness.waitUntil([&] { return wanted(harness.pixel(at)); }, 10000);
+        return harness.waitUntil([&] { return wanted(harness.pixel(at)); });
     }
 
     void stroke(const CCPoint& from, const CCPoint& to) {
@@ -104,7 +104,7 @@ TEST_F(LayerCommands, EachCommandChangesTheLayersAndTheCanvasAndUndoTakesItBack)
         << "the upper layer's stroke does not cover the lower one: " << harness.pixel(crossing).name().toStdString();
 
     // the row of the blue layer dragged by its handle below the red one's: the red stroke is on top
-    harness.waitUntil([&] { return rowOf(1) != nullptr && rowOf(0) != nullptr; }, 5000);
+    harness.waitUntil([&] { return rowOf(1) != nullptr && rowOf(0) != nullptr; });
     CITableViewCell* top = rowOf(1);
     CITableViewCell* bottom = rowOf(0);
     ASSERT_NE(top, nullptr);

@@ -126,9 +126,11 @@ protected:
         harness.pumpFrames(1);
     }
     void clickBar(float x) { click(CCPoint(x, barY)); }
-    // Half a second and more of frames: the controls' quiet time after a broadcast format.
+    // The controls' quiet time after a broadcast format over (half a second on the engine's
+    // clock), and a frame after.
     void settle() {
-        QTest::qWait(600);
+        const EngineTime quiet(0.6f);
+        EXPECT_TRUE(harness.waitUntil([&] { return quiet.passed(); }));
         harness.pumpFrames(1);
     }
     // Until the text bar takes changes again: the quiet time after it showed a layer's format is
@@ -348,7 +350,7 @@ TEST_F(TextWorkspace, UndoAndRedoRefillTheTextBoxAndItsUndoKeysStepTheDrawingsHi
     EXPECT_EQ(field()->text().toStdString(), "Hello");
     harness.key(Qt::Key_Z, Qt::ControlModifier);
     field()->setFocus();
-    ASSERT_TRUE(harness.waitUntil([&] { return field()->hasFocus(); }, 3000));
+    ASSERT_TRUE(harness.waitUntil([&] { return field()->hasFocus(); }));
     QTest::keyClick(field(), Qt::Key_X);  // a lower-case x
     EXPECT_EQ(layerText(), "Hellx") << "the next key goes on from what the layer shows";
 

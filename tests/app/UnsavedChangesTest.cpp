@@ -85,10 +85,12 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // Ctrl+N: the question that opens, or null when the new drawing came without one.
+    // Ctrl+N: the question that opens, or null when the new drawing came without one (the
+    // shortcut is handled, and its question opened, before the key's click returns).
     QMessageBox* askedOnNew() {
         harness.key(Qt::Key_N, Qt::ControlModifier);
-        return harness.waitForSheet(3000);
+        harness.pumpFrames(1);
+        return harness.sheet();
     }
     void answer(QMessageBox* question, const char* button) {
         ASSERT_TRUE(PelorinHarness::answer(question, button));
@@ -220,7 +222,7 @@ TEST_F(UnsavedChanges, ADrawingContinuedFromAReplaysEditIsAChangeToAskAbout) {
     fs::copy_file(saved, state);
     ZP_RECT view = {-1024, -1024, 2048, 2048};
     gl([&] { draw()->playEdit(state.c_str(), &view); });
-    ASSERT_TRUE(harness.waitUntil([&] { return !fs::exists(state); }, 5000)) << "the state was never opened";
+    ASSERT_TRUE(harness.waitUntil([&] { return !fs::exists(state); })) << "the state was never opened";
 
     QMessageBox* question = askedOnNew();
     ASSERT_NE(question, nullptr) << "a new drawing without asking";
