@@ -73,12 +73,23 @@ public:
         static PrivateRuntimeFolder folder;
         return folder;
     }
-    // The documents in the application's temporary folder.
+    // The documents in the application's temporary folder. A side file that SQLite keeps beside
+    // a document while it writes it ("-journal", "-wal", "-shm") counts as that document: the
+    // replay's own files are listed whatever instant they are looked at, and one left behind
+    // once the replay is done (a side file too) is still seen.
     std::set<std::string> documents() const {
+        static const std::string kSideFiles[] = {"-journal", "-wal", "-shm"};
         std::set<std::string> names;
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(getTempPath(), error)) {
-            names.insert(entry.path().filename().string());
+            std::string name = entry.path().filename().string();
+            for (const std::string& side : kSideFiles) {
+                if (name.size() > side.size() && name.compare(name.size() - side.size(), side.size(), side) == 0) {
+                    name.resize(name.size() - side.size());
+                    break;
+                }
+            }
+            names.insert(name);
         }
         return names;
     }
