@@ -729,7 +729,7 @@ TEST_F(Documents, AnImageThatGrowsWhileItIsImportedIsRefusedByEveryRouteAndOnThe
 
     // named on the command line of a first start
     harness.stop();
-    fs::remove(harness.workingFile());
+    harness.forgetLastDrawing();
     pelorin_test::HarnessOptions options;
     options.files = {path};
     ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);

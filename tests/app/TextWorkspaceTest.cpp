@@ -379,6 +379,7 @@ TEST_F(TextWorkspace, ADocumentWhoseAlignmentNoButtonShowsOpensSafely) {
     });
     const std::string saved = saveCopy("align7.qvdb");
     harness.stop();
+    harness.forgetLastDrawing();
 
     HarnessOptions options;
     options.files << QString::fromStdString(saved);

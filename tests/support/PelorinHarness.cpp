@@ -153,6 +153,11 @@ void PelorinHarness::stop() {
     QCoreApplication::processEvents();
 }
 
+void PelorinHarness::forgetLastDrawing() {
+    std::error_code error;
+    std::filesystem::remove(workingFile(), error);
+}
+
 MainWindow& PelorinHarness::window() { return *controller_->window(); }
 
 CIEAGLView& PelorinHarness::view() { return *controller_->glView(); }

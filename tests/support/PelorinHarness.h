@@ -81,6 +81,9 @@ public:
     bool running() const { return controller_ != nullptr && controller_->isRunning(); }
     /// Shuts the application down in the shell's order and closes what it left open.
     void stop();
+    /// Removes the working file a stopped run left, so that the next start is as the first on
+    /// the account: no question about the last drawing comes over the window a moment later.
+    void forgetLastDrawing();
     /// The lines the plug-in loader wrote about refused plug-ins during the last start.
     const std::vector<std::string>& pluginRefusals() const { return refusals_; }
 
