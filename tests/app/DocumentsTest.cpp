@@ -217,6 +217,28 @@ protected:
                  }}};
     }
 
+    // What a refused import must leave as it was: the documents folder, the layers and the
+    // background.
+    struct BeforeImport {
+        std::string documents;
+        int layers;
+        std::string background;
+    };
+    BeforeImport beforeImport() {
+        return {documentsListing(), ZPD_Layer_GetCount(canvas()), draw()->getBackgroundName()};
+    }
+    // The import's notice names the file and says why; once it is closed, nothing has changed.
+    void expectImportRefused(const fs::path& file, const char* why, const BeforeImport& before) {
+        const auto shown = notice();
+        EXPECT_EQ(shown.first, "The image cannot be imported.");
+        EXPECT_TRUE(shown.second.startsWith(QString::fromStdString(file.string()))) << shown.second.toStdString();
+        EXPECT_TRUE(shown.second.contains(why)) << shown.second.toStdString();
+        dismiss();
+        EXPECT_EQ(documentsListing(), before.documents) << "nothing is left in the documents folder";
+        EXPECT_EQ(ZPD_Layer_GetCount(canvas()), before.layers);
+        EXPECT_EQ(draw()->getBackgroundName(), before.background);
+    }
+
     // The notice that is open: its headline and its text; empty when none.
     std::pair<QString, QString> notice() {
         QMessageBox* sheet = harness.waitForSheet();
@@ -640,22 +662,12 @@ TEST_F(Documents, ADamagedImageIsRefusedWithItsReasonAndLeavesNoCopy) {
     bytes.resize(25);
     const fs::path damaged = harness.root() / "damaged.png";
     std::ofstream(damaged, std::ios::binary) << bytes;
-    const QString path = QString::fromStdString(damaged.string());
-    const std::string before = documentsListing();
-    const int layers = ZPD_Layer_GetCount(canvas());
-    const std::string background = draw()->getBackgroundName();
+    const BeforeImport before = beforeImport();
 
     for (const ImportRoute& route : importRoutes()) {
         SCOPED_TRACE(route.way);
         route.import(damaged);
-        const auto shown = notice();
-        EXPECT_EQ(shown.first, "The image cannot be imported.");
-        EXPECT_TRUE(shown.second.startsWith(path)) << shown.second.toStdString();
-        EXPECT_TRUE(shown.second.contains("damaged")) << shown.second.toStdString();
-        dismiss();
-        EXPECT_EQ(documentsListing(), before) << "no copy is left in the documents folder";
-        EXPECT_EQ(ZPD_Layer_GetCount(canvas()), layers);
-        EXPECT_EQ(draw()->getBackgroundName(), background);
+        expectImportRefused(damaged, "damaged", before);
     }
 }
 
@@ -670,9 +682,7 @@ TEST_F(Documents, AFifoADeviceOrAnOversizedFileIsRefusedAtOnceByEveryImportRoute
     const fs::path huge = harness.root() / "huge.png";
     std::ofstream(huge, std::ios::binary).close();
     fs::resize_file(huge, std::uintmax_t(3) << 30);
-    const std::string before = documentsListing();
-    const int layers = ZPD_Layer_GetCount(canvas());
-    const std::string background = draw()->getBackgroundName();
+    const BeforeImport before = beforeImport();
 
     const struct {
         fs::path path;
@@ -684,15 +694,7 @@ TEST_F(Documents, AFifoADeviceOrAnOversizedFileIsRefusedAtOnceByEveryImportRoute
         for (const ImportRoute& route : importRoutes()) {
             SCOPED_TRACE(file.path.filename().string() + " " + route.way);
             route.import(file.path);
-            const auto shown = notice();
-            EXPECT_EQ(shown.first, "The image cannot be imported.");
-            EXPECT_TRUE(shown.second.startsWith(QString::fromStdString(file.path.string())))
-                << shown.second.toStdString();
-            EXPECT_TRUE(shown.second.contains(file.why)) << shown.second.toStdString();
-            dismiss();
-            EXPECT_EQ(documentsListing(), before) << "nothing is left in the documents folder";
-            EXPECT_EQ(ZPD_Layer_GetCount(canvas()), layers);
-            EXPECT_EQ(draw()->getBackgroundName(), background);
+            expectImportRefused(file.path, file.why, before);
         }
     }
     EXPECT_EQ(fifo.released(), 0) << "a reader waited on the FIFO";
@@ -707,33 +709,21 @@ TEST_F(Documents, AnImageThatGrowsWhileItIsImportedIsRefusedByEveryRouteAndOnThe
     const fs::path growing = harness.root() / "growing.png";
     const pelorin_test::GrowingFile file(growing.string(), bytesOf(picture) + std::string(size_t(32) << 20, '\0'));
     ASSERT_TRUE(harness.waitUntil([&] { return file.growths() > 0; }));
-    const QString path = QString::fromStdString(growing.string());
-    const std::string before = documentsListing();
-    const int layers = ZPD_Layer_GetCount(canvas());
-    const std::string background = draw()->getBackgroundName();
-    auto expectRefused = [&](const std::string& way) {
-        SCOPED_TRACE(way);
-        const auto shown = notice();
-        EXPECT_EQ(shown.first, "The image cannot be imported.");
-        EXPECT_TRUE(shown.second.startsWith(path)) << shown.second.toStdString();
-        EXPECT_TRUE(shown.second.contains("changed while it was read")) << shown.second.toStdString();
-        dismiss();
-        EXPECT_EQ(documentsListing(), before) << "nothing is left in the documents folder";
-        EXPECT_EQ(ZPD_Layer_GetCount(canvas()), layers);
-        EXPECT_EQ(draw()->getBackgroundName(), background);
-    };
+    const BeforeImport before = beforeImport();
     for (const ImportRoute& route : importRoutes()) {
+        SCOPED_TRACE(route.way);
         route.import(growing);
-        expectRefused(route.way);
+        expectImportRefused(growing, "changed while it was read", before);
     }
 
     // named on the command line of a first start
     harness.stop();
     harness.forgetLastDrawing();
     pelorin_test::HarnessOptions options;
-    options.files = {path};
+    options.files = {QString::fromStdString(growing.string())};
     ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
-    expectRefused("on the command line");
+    SCOPED_TRACE("on the command line");
+    expectImportRefused(growing, "changed while it was read", before);
 }
 
 TEST_F(Documents, AWorkingFileThatCanNoLongerBeWrittenIsSaidAtOnceAndSaveAsCarriesTheDrawingOn) {
