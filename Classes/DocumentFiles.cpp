@@ -2,14 +2,14 @@
 // temporary file beside the destination, synced and renamed over it; documents (SQLite
 // databases) copied the same way by the library's check of a drawing, which rolls back what a
 // crashed writer left, copies a sound drawing page by page and a damaged one from what can be
-// read. A file
-// handed to the application is opened without blocking and examined on the opened descriptor
-// before anything is read from it or made for it: only a regular file is read, and a copy never
-// more than its bound.
+// read. A file handed to the application is opened without blocking and examined on the opened descriptor
+// before anything is read from it or made for it: only a regular file is read, a copy takes the
+// size examined and no more, never beyond its bound, and a file that changed while it was copied
+// is refused.
 #include "PlatformHelpers.h"
 
-#include "BoundedFile.h"
 #include "kestrum/kestrum.h"
+#include "media/BoundedFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -118,56 +119,45 @@ bool commitTemporary(const std::string& temporary, const std::string& destinatio
     return true;
 }
 
-// The file opened for reading as a file handed in is: without blocking (opening a FIFO for
-// reading waits for a writer) and without becoming a controlling terminal, then examined on the
-// opened descriptor, so that what was examined is what is read. The descriptor of a regular file
-// of at most maxBytes bytes; -1 otherwise, with the reason in why.
-int openHandedFile(const char* path, unsigned long long maxBytes, std::string* why) {
-    pel2d::BoundedFile examined;
-    const int fd = pel2d::openBoundedFile(path, static_cast<size_t>(maxBytes), &examined);
-    if (fd < 0) {
-        *why = examined.status == pel2d::BoundedFile::Status::Missing ? std::string("there is no such file")
+// The file handed in, opened and examined as media/BoundedFile.h has it (without blocking, on the
+// opened descriptor, so that what was examined is what is read): the reader of a regular file of
+// at most maxBytes bytes; null otherwise, with the reason in why.
+std::unique_ptr<media::BoundedReader> openHandedFile(const char* path, unsigned long long maxBytes, std::string* why) {
+    media::BoundedFile examined;
+    std::unique_ptr<media::BoundedReader> reader =
+        media::BoundedReader::open(path, static_cast<size_t>(maxBytes), &examined);
+    if (reader == nullptr) {
+        *why = examined.status == media::BoundedFile::Status::Missing ? std::string("there is no such file")
                                                                       : examined.why;
-        return -1;
+        return nullptr;
     }
     if (examined.truncated) {
         *why = "it holds " + std::to_string(examined.size) + " bytes, more than the " + std::to_string(maxBytes) +
                " bytes taken in";
-        close(fd);
-        return -1;
+        return nullptr;
     }
-    return fd;
+    return reader;
 }
 
-// Copies what the descriptor reads into destination, refusing a file that grows past maxBytes
-// while it is read.
-bool copyBytes(int in, unsigned long long maxBytes, const std::string& destination, std::string* error) {
+// Copies the bytes the file held when it was examined into destination, and no more; a file that
+// changed meanwhile (grew, shrank, was written to or replaced) is refused.
+bool copyBytes(media::BoundedReader& in, const std::string& destination, std::string* error) {
     const int out = open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (out < 0) {
         if (error != nullptr) *error = "cannot write " + destination + ": " + std::strerror(errno);
         return false;
     }
     char buffer[1 << 16];
-    unsigned long long copied = 0;
+    media::BoundedFile state;
     bool ok = true;
-    for (;;) {
-        const ssize_t got = read(in, buffer, sizeof(buffer));
-        if (got == 0) {
-            break;
-        }
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            if (error != nullptr) *error = std::string("it cannot be read: ") + std::strerror(errno);
+    for (unsigned long long offset = 0; ok && offset < in.size();) {
+        const long long got = in.readAt(offset, buffer, sizeof(buffer), &state);
+        if (got <= 0) {
+            if (error != nullptr) *error = state.why;
             ok = false;
             break;
         }
-        copied += static_cast<unsigned long long>(got);
-        if (copied > maxBytes) {
-            if (error != nullptr) *error = "it grew past the " + std::to_string(maxBytes) + " bytes taken in";
-            ok = false;
-            break;
-        }
-        for (ssize_t done = 0; done < got;) {
+        for (long long done = 0; done < got;) {
             const ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
             if (put < 0) {
                 if (errno == EINTR) continue;
@@ -177,7 +167,11 @@ bool copyBytes(int in, unsigned long long maxBytes, const std::string& destinati
             }
             done += put;
         }
-        if (!ok) break;
+        offset += static_cast<unsigned long long>(got);
+    }
+    if (ok && !in.unchanged(&state)) {
+        if (error != nullptr) *error = state.why;
+        ok = false;
     }
     if (close(out) != 0 && ok) {
         if (error != nullptr) *error = "cannot write " + destination + ": " + std::strerror(errno);
@@ -198,18 +192,17 @@ bool copyThroughTemporary(const char* source, const char* destination, Commit ho
         *error = "no file was named";
         return false;
     }
-    const int in = openHandedFile(source, maxBytes, error);
-    if (in < 0) {
+    const std::unique_ptr<media::BoundedReader> in = openHandedFile(source, maxBytes, error);
+    if (in == nullptr) {
         std::fprintf(stderr, "Pelorin: %s is not copied: %s\n", source, error->c_str());
         return false;
     }
     const std::string temporary = makeTemporaryBeside(destination, error);
     bool ok = !temporary.empty();
-    if (ok && (!copyBytes(in, maxBytes, temporary, error) || !commitTemporary(temporary, destination, error, how))) {
+    if (ok && (!copyBytes(*in, temporary, error) || !commitTemporary(temporary, destination, error, how))) {
         unlink(temporary.c_str());
         ok = false;
     }
-    close(in);
     if (!ok) {
         std::fprintf(stderr, "Pelorin: %s is not copied: %s\n", source, error->c_str());
     }
@@ -228,10 +221,10 @@ bool CopyFileExclusive(const char* source, const char* destination, unsigned lon
 
 bool ReadLeadingBytes(const std::string& path, size_t count, std::string* bytes, std::string* why) {
     // the first bytes of a larger file are what is asked for: its being larger is no refusal
-    pel2d::BoundedFile file = pel2d::readBoundedFile(path, count);
+    media::BoundedFile file = media::readBoundedFile(path, count);
     if (!file.ok()) {
         if (why != nullptr) {
-            *why = file.status == pel2d::BoundedFile::Status::Missing ? std::string("there is no such file") : file.why;
+            *why = file.status == media::BoundedFile::Status::Missing ? std::string("there is no such file") : file.why;
         }
         bytes->clear();
         return false;

@@ -21,6 +21,7 @@
 #include "ZoomBar.h"
 #include "CCEditBox.h"
 #include "cocoa/CCCLocale.h"
+#include "media/ImageDecoder.h"
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionAppearance.h"
 #include "actions/CCActionInterval.h"
@@ -214,13 +215,10 @@ void MainView::showOpenedDocument() {
 
 namespace {
 
-// The largest file an import copies: the library reads no larger image file.
-constexpr unsigned long long kMaxImportFileBytes = 1ull << 30;
-
 // The copy of an imported file in the user's documents folder: "<Documents>/<seconds>.<ext>",
 // the seconds since 1970 with six decimals in the C locale; "" when it could not be made or the
-// file was refused (anything but a regular file up to kMaxImportFileBytes), with the reason in
-// why.
+// file was refused (anything but a regular file up to media::kMaxImageFileBytes, the largest image
+// file the library reads, or one that changed while it was copied), with the reason in why.
 std::string copyIntoDocuments(const char* source, std::string* why) {
     if (source == nullptr) {
         *why = "no file was named";
@@ -236,7 +234,7 @@ std::string copyIntoDocuments(const char* source, std::string* why) {
     cc_snprintf(seconds, sizeof(seconds), "%f", getTimeSince1970());
     const std::string copy = getDocumentPath() + "/" + seconds + extension;
     std::string error;
-    if (!CopyFileExclusive(source, copy.c_str(), kMaxImportFileBytes, &error)) {
+    if (!CopyFileExclusive(source, copy.c_str(), media::kMaxImageFileBytes, &error)) {
         *why = error;
         return "";
     }

@@ -1,16 +1,17 @@
 // Reading, checking and writing name list files.
 #include "NameList.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
-#include "BoundedFile.h"
+#include "media/BoundedFile.h"
 #include "platform/CCFileUtils.h"
 
 namespace NameList {
@@ -96,114 +97,75 @@ Scan scanEntries(const std::string& text, bool truncated, const std::function<vo
     return scan;
 }
 
-// Reads up to size bytes at offset; the bytes read (fewer at the end of the file), -1 on an error.
-ssize_t readAt(int fd, char* buffer, size_t size, off_t offset) {
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, buffer + got, size - got, offset + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        got += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
-}
-
-// The part of a list file that a read leaves unread, open to be copied: fd -1 when there is none.
-class UnreadRest {
-public:
-    UnreadRest() = default;
-    explicit UnreadRest(int fd) : m_fd(fd) {}
-    UnreadRest(UnreadRest&& other) noexcept : m_fd(other.m_fd), m_offset(other.m_offset) { other.m_fd = -1; }
-    UnreadRest(const UnreadRest&) = delete;
-    UnreadRest& operator=(const UnreadRest&) = delete;
-    ~UnreadRest() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    int fd() const { return m_fd; }
-    off_t offset() const { return m_offset; }
-    void setOffset(off_t offset) { m_offset = offset; }
-
-private:
-    int m_fd = -1;
-    off_t m_offset = 0;
+// The part of a list file that a read leaves unread, open to be copied: no file when there is
+// none.
+struct UnreadRest {
+    std::unique_ptr<media::BoundedReader> file;
+    unsigned long long offset = 0;
 };
 
 // Why the unread rest of a list is not kept.
-std::string cannotKeep(int error) {
-    return std::string("the entries it holds past the ones read cannot be kept: ") + std::strerror(error);
+std::string cannotKeep(const std::string& why) {
+    return "the entries it holds past the ones read cannot be kept: " + why;
 }
 
-// Opens the list file at path and finds what a read of it leaves unread. Nothing (and why stays
-// "") for a file that is missing or not a regular file, which a read does not read either; why
-// says what failed when the file is there but cannot be read.
+// Opens the list file at path as a read opens it and finds what a read of it leaves unread.
+// Nothing (and why stays "") for a file that is missing or not a regular file, which a read does
+// not read either; why says what failed when the file is there but cannot be read.
 UnreadRest openUnreadRest(const std::string& path, std::string* why) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT) {
-            *why = cannotKeep(errno);
+    media::BoundedFile examined;
+    UnreadRest rest;
+    rest.file = media::BoundedReader::open(path, kMaxFileBytes, &examined);
+    if (rest.file == nullptr) {
+        if (examined.status == media::BoundedFile::Status::Unreadable) {
+            *why = cannotKeep(examined.why);
         }
         return UnreadRest();
     }
-    UnreadRest file(fd);
-    struct stat info {};
-    if (fstat(fd, &info) != 0) {
-        *why = cannotKeep(errno);
+    // the bytes a read takes
+    std::string head(static_cast<size_t>(std::min<unsigned long long>(examined.size, kMaxFileBytes)), '\0');
+    if (rest.file->readAt(0, &head[0], head.size(), &examined) < 0) {
+        *why = cannotKeep(examined.why);
         return UnreadRest();
     }
-    if (!S_ISREG(info.st_mode)) {
-        return UnreadRest();
-    }
-    // the bytes a read takes, and one more to see whether there are more
-    std::string head(kMaxFileBytes + 1, '\0');
-    const ssize_t got = readAt(fd, &head[0], head.size(), 0);
-    if (got < 0) {
-        *why = cannotKeep(errno);
-        return UnreadRest();
-    }
-    const bool truncated = static_cast<size_t>(got) > kMaxFileBytes;
-    head.resize(truncated ? kMaxFileBytes : static_cast<size_t>(got));
-    file.setOffset(static_cast<off_t>(scanEntries(head, truncated, [](std::string) {}).rest));
-    return file;
+    rest.offset = scanEntries(head, examined.truncated, [](std::string) {}).rest;
+    return rest;
 }
 
-// Copies the unread rest, byte for byte, to fd; false on an error.
-bool copyRest(const UnreadRest& rest, int fd) {
-    if (rest.fd() < 0) {
+// Copies the unread rest, byte for byte, to fd, as long as the list is the one that was read:
+// false, with the reason in why, on an error or when the list changed meanwhile.
+bool copyRest(const UnreadRest& rest, int fd, std::string* why) {
+    if (rest.file == nullptr) {
         return true;
     }
     constexpr size_t kChunkBytes = 1 << 16;
     std::string chunk(kChunkBytes, '\0');
-    off_t offset = rest.offset();
-    while (true) {
-        const ssize_t got = readAt(rest.fd(), &chunk[0], chunk.size(), offset);
-        if (got < 0) {
+    media::BoundedFile state;
+    for (unsigned long long offset = rest.offset; offset < rest.file->size();) {
+        const long long got = rest.file->readAt(offset, &chunk[0], chunk.size(), &state);
+        if (got <= 0) {
+            *why = cannotKeep(state.why);
             return false;
-        }
-        if (got == 0) {
-            return true;
         }
         if (!writeAll(fd, chunk.data(), static_cast<size_t>(got))) {
+            *why = std::strerror(errno);
             return false;
         }
-        offset += got;
+        offset += static_cast<unsigned long long>(got);
     }
+    if (!rest.file->unchanged(&state)) {
+        *why = cannotKeep(state.why);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 std::vector<std::string> read(const std::string& path, const Check& check, std::vector<std::string>* refused) {
     std::vector<std::string> names;
-    const pel2d::BoundedFile file = pel2d::readBoundedFile(path, kMaxFileBytes);
-    if (file.status == pel2d::BoundedFile::Status::Missing) {
+    const media::BoundedFile file = media::readBoundedFile(path, kMaxFileBytes);
+    if (file.status == media::BoundedFile::Status::Missing) {
         return names;
     }
     if (!file.ok()) {
@@ -266,14 +228,26 @@ bool write(const std::string& path, const std::vector<std::string>& names) {
         std::fprintf(stderr, "Pelorin: %s cannot be written: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
-    bool ok = writeAll(fd, data.data(), data.size()) && copyRest(rest, fd) && fsync(fd) == 0;
-    const int savedErrno = errno;
+    bool ok = writeAll(fd, data.data(), data.size());
+    if (!ok) why = std::strerror(errno);
+    ok = ok && copyRest(rest, fd, &why);
+    if (ok && fsync(fd) != 0) {
+        why = std::strerror(errno);
+        ok = false;
+    }
     fchmod(fd, 0644);
-    ok = (close(fd) == 0) && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) {
+    if (close(fd) != 0 && ok) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (ok) {
         return true;
     }
-    std::fprintf(stderr, "Pelorin: %s cannot be written: %s\n", path.c_str(), std::strerror(ok ? errno : savedErrno));
+    std::fprintf(stderr, "Pelorin: %s cannot be written: %s\n", path.c_str(), why.c_str());
     unlink(temporary.c_str());
     return false;
 }

@@ -28,19 +28,21 @@ std::string getPathForResource(const char* name, const char* type);
 std::string configFavouriteBrushFile(bool* ok = nullptr);
 /// Copies source to destination through a temporary file beside the destination, synced and
 /// renamed over it: the destination is either untouched or the whole copy. Only a regular file is
-/// copied (it is opened without blocking). True on success.
+/// copied (it is opened without blocking), as it was when the copy began: one that changed while
+/// it was copied is refused. True on success.
 bool CopyFile(const char* source, const char* destination);
 /// Copies source to a destination that must not exist yet: the copy is made beside it, synced
 /// and linked under the destination's name, so that a file already there is never replaced.
 /// The source is opened without blocking and examined first: anything but a regular file of at
-/// most maxBytes bytes (a FIFO, a device, a folder, a larger file, or one that grows past the
-/// bound while it is read) is refused before anything is made. False, with nothing left behind
-/// and the reason in error (when not null), when it was refused, a file has that name or the
-/// copy failed.
+/// most maxBytes bytes (a FIFO, a device, a folder, a larger file) is refused before anything is
+/// made. The copy takes the size examined and no more; a source that changed meanwhile (grew,
+/// shrank, was written to or replaced) is refused. False, with nothing left behind and the reason
+/// in error (when not null), when it was refused, a file has that name or the copy failed.
 bool CopyFileExclusive(const char* source, const char* destination, unsigned long long maxBytes, std::string* error);
 /// The first count bytes (fewer for a shorter file) of the regular file at path, read as a copy
 /// reads its source: opened without blocking and examined on the opened descriptor. False, with
-/// the reason in why (when not null), for anything but a regular file that can be read.
+/// the reason in why (when not null), for anything but a regular file that can be read, and for
+/// one that changed while it was read.
 bool ReadLeadingBytes(const std::string& path, size_t count, std::string* bytes, std::string* why);
 /// Deletes the file; an error is ignored.
 void RemoveFile(const char* path);

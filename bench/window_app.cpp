@@ -228,7 +228,7 @@ void BM_ApplicationFrames(benchmark::State& state) {
     for (auto _ : state) {
         const unsigned first = pel2d::CCDirector::sharedDirector()->getTotalFrames();
         const auto start = Clock::now();
-        harness.pumpFrames(kFramesPerIteration, 60000);
+        harness.pumpFrames(kFramesPerIteration);
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         frames += pel2d::CCDirector::sharedDirector()->getTotalFrames() - first;
         seconds += elapsed;
@@ -261,7 +261,7 @@ void BM_EmptySceneFrames(benchmark::State& state) {
     for (auto _ : state) {
         const unsigned first = pel2d::CCDirector::sharedDirector()->getTotalFrames();
         const auto start = Clock::now();
-        window.waitFrames(kFramesPerIteration, 60000);
+        window.waitFrames(kFramesPerIteration);
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         frames += pel2d::CCDirector::sharedDirector()->getTotalFrames() - first;
         seconds += elapsed;

@@ -46,7 +46,7 @@ void BM_FrameDriver(benchmark::State& state) {
     for (auto _ : state) {
         const unsigned first = CCDirector::sharedDirector()->getTotalFrames();
         const auto start = Clock::now();
-        window.waitFrames(kFramesPerIteration, 60000);
+        window.waitFrames(kFramesPerIteration);
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         frames += CCDirector::sharedDirector()->getTotalFrames() - first;
         seconds += elapsed;

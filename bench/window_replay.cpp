@@ -104,16 +104,16 @@ void BM_ReplayViewAt32x(benchmark::State& state) {
         }
         last = replay->getLastEvent();
         // the first frame drawn after the first event was replayed
-        harness.waitUntil([&] { return replay->getCurrentEvent() > 0; }, 60000);
+        harness.waitUntil([&] { return replay->getCurrentEvent() > 0; });
         const unsigned shown = frames();
-        harness.waitUntil([&] { return frames() > shown; }, 60000);
+        harness.waitUntil([&] { return frames() > shown; });
         const double toFirst = since(start);
         firstFrame += toFirst;
 
         const int firstEvent = replay->getCurrentEvent();
         const unsigned firstDrawn = frames();
         const auto playing = Clock::now();
-        harness.waitUntil([&] { return since(playing) >= kSeconds; }, 60000);
+        harness.waitUntil([&] { return since(playing) >= kSeconds; });
         const double elapsed = since(playing);
         events += replay->getCurrentEvent() - firstEvent;
         drawn += frames() - firstDrawn;
@@ -174,7 +174,7 @@ void BM_IdleApplicationFrames(benchmark::State& state) {
     for (auto _ : state) {
         const unsigned first = frames();
         const auto start = Clock::now();
-        g_app->harness.waitUntil([&] { return since(start) >= kSeconds / 2; }, 60000);
+        g_app->harness.waitUntil([&] { return since(start) >= kSeconds / 2; });
         const double elapsed = since(start);
         drawn += frames() - first;
         seconds += elapsed;

@@ -89,7 +89,7 @@ double percentile(std::vector<double> values, double p) {
 bool waitForPaint(PelorinHarness& harness, const CCPoint& at, unsigned* frameCount, double* ms) {
     const unsigned first = frames();
     const auto start = Clock::now();
-    const bool shown = harness.waitUntil([&] { return !isWhite(harness.pixel(at)); }, 5000);
+    const bool shown = harness.waitUntil([&] { return !isWhite(harness.pixel(at)); });
     *frameCount = frames() - first;
     *ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     return shown;

@@ -164,6 +164,11 @@ enum {
 // host hears of it once through its callback (ZPD_NOTIFY_STORE_FAILED), at the latest on the
 // next ZPD_CanvasDisplayPrepare after the failed write; the document can be saved elsewhere
 // with ZPD_SaveCopyTo and opened from there.
+// A write past the process's file-size limit (RLIMIT_FSIZE, `ulimit -f`) raises SIGXFSZ, whose
+// default action ends the process on the spot (the document stays sound, with its journal beside
+// it, and the work since the last save is only in it). A host ignores SIGXFSZ, with
+// signal(SIGXFSZ, SIG_IGN) before it opens a canvas, as Pelorin does at its start: the write then
+// fails (EFBIG) as on a full disk, and the document is taken as one that can no longer be written.
 KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle);
 // Takes the canvas's document as one that can no longer be written, as after a failed write
 // (ZPD_GetStoreState gives ZPD_STORE_WRITE_FAILED from now on and every edit is refused); the

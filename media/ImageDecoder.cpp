@@ -1,12 +1,10 @@
-// Format recognition, the choice of decoder, the alpha conversion and whole-file reading.
+// Format recognition, the choice of decoder and the alpha conversion.
 #include "media/ImageDecoder.h"
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 #include <utility>
 
+#include "media/BoundedFile.h"
 #include "media/FormatDecoders.h"
 
 #if defined(__SSE2__)
@@ -137,23 +135,11 @@ bool DecodeImageMemory(const unsigned char* data, size_t size, const ImageLimits
 }
 
 bool DecodeImageFile(const std::string& path, const ImageLimits& limits, AlphaMode alpha, DecodedImage& out) {
-    std::vector<unsigned char> bytes;
-    if (!ReadRegularFile(path, bytes, limits.maxFileBytes)) return false;
-    return DecodeImageMemory(bytes.data(), bytes.size(), limits, alpha, out);
-}
-
-bool ReadRegularFile(const std::string& path, std::vector<unsigned char>& out, int64_t maxBytes) {
-    std::error_code ec;
-    if (path.empty() || !std::filesystem::is_regular_file(std::filesystem::path(path), ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || size > maxBytes) return false;
-    in.seekg(0, std::ios::beg);
-    out.resize(static_cast<size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) return false;
-    return true;
+    if (path.empty() || limits.maxFileBytes < 0) return false;
+    const BoundedFile file = readBoundedFile(path, static_cast<size_t>(limits.maxFileBytes));
+    if (!file.ok() || file.truncated) return false;
+    return DecodeImageMemory(reinterpret_cast<const unsigned char*>(file.bytes.data()), file.bytes.size(), limits,
+                             alpha, out);
 }
 
 }  // namespace media

@@ -21,6 +21,10 @@ enum class ImageFormat { Unknown, Png, Jpeg, WebP, Tiff, Other };
 // How colour relates to alpha in the decoded pixels.
 enum class AlphaMode { Straight, Premultiplied };
 
+// The largest image file that any reader of the program takes (the library, the engine, an
+// import): a file above it is refused unread.
+constexpr int64_t kMaxImageFileBytes = int64_t(1) << 30;
+
 // What a caller accepts: no side above maxSide, no image above maxPixels pixels, no file above
 // maxFileBytes bytes, whatever the input declares.
 struct ImageLimits {
@@ -48,12 +52,10 @@ ImageFormat SniffImageFormat(const unsigned char* data, size_t size);
 // decoded, including sizes beyond the limits.
 bool DecodeImageMemory(const unsigned char* data, size_t size, const ImageLimits& limits, AlphaMode alpha,
                        DecodedImage& out);
-// The same for a regular file (no larger than limits.maxFileBytes).
+// The same for a regular file of at most limits.maxFileBytes bytes, read as a file handed to the
+// program is (media/BoundedFile.h): false for a folder, a device, a missing or larger file, or
+// one that changed while it was read.
 bool DecodeImageFile(const std::string& path, const ImageLimits& limits, AlphaMode alpha, DecodedImage& out);
-
-// Reads a whole regular file of at most maxBytes bytes; false for anything else (a folder, a
-// device, a missing or larger file).
-bool ReadRegularFile(const std::string& path, std::vector<unsigned char>& out, int64_t maxBytes);
 
 }  // namespace media
 

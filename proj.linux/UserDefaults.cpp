@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "BoundedFile.h"
+#include "media/BoundedFile.h"
 #include "PlatformHelpers.h"
 
 namespace UserDefaults {
@@ -19,8 +19,8 @@ QString filePath() {
 
 std::unique_ptr<QSettings> open() {
     const QString file = filePath();
-    const pel2d::BoundedFile examined = pel2d::examineBoundedFile(QFile::encodeName(file).toStdString(), kMaxFileBytes);
-    if (examined.status == pel2d::BoundedFile::Status::Missing || (examined.ok() && !examined.truncated)) {
+    const media::BoundedFile examined = media::examineBoundedFile(QFile::encodeName(file).toStdString(), kMaxFileBytes);
+    if (examined.status == media::BoundedFile::Status::Missing || (examined.ok() && !examined.truncated)) {
         return std::make_unique<QSettings>(file, QSettings::IniFormat);
     }
     QString aside = file + ".unreadable";

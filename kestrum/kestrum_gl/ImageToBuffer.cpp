@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "kestrum/kestrum.h"
+#include "media/BoundedFile.h"
 
 namespace fs = std::filesystem;
 
@@ -139,12 +140,10 @@ bool IsValidUtf8(const std::string& text) {
 }  // namespace
 
 std::string getContentOfFile(const std::string& path) {
-    std::vector<unsigned char> bytes;
     // Text resources are small; anything huge is not one of ours.
-    if (!media::ReadRegularFile(path, bytes, int64_t(64) << 20)) return "";
-    std::string text(bytes.begin(), bytes.end());
-    if (!IsValidUtf8(text)) return "";
-    return text;
+    media::BoundedFile file = media::readBoundedFile(path, size_t(64) << 20);
+    if (!file.ok() || file.truncated || !IsValidUtf8(file.bytes)) return "";
+    return std::move(file.bytes);
 }
 
 std::wstring UTF8toWchar(const char* text) {
@@ -195,7 +194,7 @@ bool SizeAcceptable(int64_t w, int64_t h) {
     return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels;
 }
 
-constexpr media::ImageLimits kImageLimits = {kMaxImageSide, kMaxImagePixels, kMaxImageFileBytes};
+constexpr media::ImageLimits kImageLimits = {kMaxImageSide, kMaxImagePixels, media::kMaxImageFileBytes};
 
 }  // namespace
 

@@ -40,10 +40,9 @@ void MySleep(double seconds);
 std::wstring UTF8toWchar(const char* text);
 
 // Decoding limits: no side may exceed kMaxImageSide pixels and no image kMaxImagePixels pixels,
-// whatever a file declares; files above kMaxImageFileBytes are not read.
+// whatever a file declares; files above media::kMaxImageFileBytes are not read.
 constexpr int kMaxImageSide = 32768;
 constexpr int64_t kMaxImagePixels = int64_t(1) << 28;
-constexpr int64_t kMaxImageFileBytes = int64_t(1) << 30;
 
 // A decoded image: RGBA8, premultiplied alpha, rows top to bottom, width * 4 bytes a row.
 using DecodedImage = media::DecodedImage;

@@ -14,7 +14,7 @@ NS_CC_BEGIN
 
 namespace {
 
-const media::ImageLimits kDecodeLimits = {CCImage::kMaxImageSide, CCImage::kMaxImagePixels, 1LL << 30};
+const media::ImageLimits kDecodeLimits = {CCImage::kMaxImageSide, CCImage::kMaxImagePixels, media::kMaxImageFileBytes};
 
 // Any existing file or folder.
 bool isFileExists(const std::string& path) {

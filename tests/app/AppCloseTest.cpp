@@ -103,6 +103,7 @@ TEST(AppClose, DontSaveClosesTheWindowAndAnUnchangedDrawingClosesWithoutAsking) 
     EXPECT_FALSE(harness.window().isVisible());
     EXPECT_EQ(harness.sheet(), nullptr);
     harness.stop();
+    harness.forgetLastDrawing();
 
     ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
     harness.drag(CCPoint(300, 400), CCPoint(500, 420));

@@ -185,7 +185,7 @@ TEST(AppStart, LaterRunsAskAboutTheLastFileAfterTwoSecondsAndActOnTheAnswer) {
     clock.start();
     ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
     EXPECT_EQ(StoredStrokeCount(harness.recoveryFile()), 1);
-    QMessageBox* sheet = harness.waitForSheet(AppController::kLastFileQuestionDelayMs + 3000);
+    QMessageBox* sheet = harness.waitForSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_GE(clock.elapsed(), AppController::kLastFileQuestionDelayMs);
     EXPECT_EQ(sheet->text(), "Alert");
@@ -203,7 +203,7 @@ TEST(AppStart, LaterRunsAskAboutTheLastFileAfterTwoSecondsAndActOnTheAnswer) {
 
     // third run: "Open" brings the second run's drawing (two strokes) back, untitled
     ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
-    sheet = harness.waitForSheet(AppController::kLastFileQuestionDelayMs + 3000);
+    sheet = harness.waitForSheet();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(PelorinHarness::answer(sheet, "Open"));
     EXPECT_TRUE(harness.drawView()->lastError().empty()) << harness.drawView()->lastError();
@@ -256,7 +256,7 @@ TEST(AppStart, ARunStoppedBeforeTheLastFileQuestionWasAnsweredLeavesItToBeAskedA
 
     // second run: asked about the one-stroke drawing, it paints and stops without an answer
     ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
-    ASSERT_NE(harness.waitForSheet(AppController::kLastFileQuestionDelayMs + 3000), nullptr);
+    ASSERT_NE(harness.waitForSheet(), nullptr);
     paintThroughTheLibrary(harness);
     harness.stop();
     ASSERT_EQ(StoredStrokeCount(harness.recoveryFile()), 1);
@@ -264,7 +264,7 @@ TEST(AppStart, ARunStoppedBeforeTheLastFileQuestionWasAnsweredLeavesItToBeAskedA
     // third run: the same drawing is offered again, never the second run's new one over it
     ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
     EXPECT_EQ(StoredStrokeCount(harness.recoveryFile()), 1);
-    QMessageBox* notice = harness.waitForSheet(2000);
+    QMessageBox* notice = harness.waitForSheet();
     ASSERT_NE(notice, nullptr);
     const std::string said = notice->text().toStdString();
     EXPECT_NE(said.find("asked again"), std::string::npos) << said;
@@ -273,12 +273,10 @@ TEST(AppStart, ARunStoppedBeforeTheLastFileQuestionWasAnsweredLeavesItToBeAskedA
     EXPECT_EQ(harness.sheet(), notice);
     PelorinHarness::answer(notice, "OK");
     QMessageBox* question = nullptr;
-    ASSERT_TRUE(harness.waitUntil(
-        [&] {
-            question = harness.sheet();
-            return question != nullptr && question->informativeText() == "Do you want to open the last file?";
-        },
-        AppController::kLastFileQuestionDelayMs + 3000));
+    ASSERT_TRUE(harness.waitUntil([&] {
+        question = harness.sheet();
+        return question != nullptr && question->informativeText() == "Do you want to open the last file?";
+    }));
     ASSERT_TRUE(PelorinHarness::answer(question, "Open"));
     harness.stop();
     EXPECT_EQ(StoredStrokeCount(harness.workingFile()), 1);
@@ -303,12 +301,12 @@ TEST(AppStart, ARunStoppedBeforeTheLastFileQuestionWithNothingDrawnSetsNothingAs
     harness.stop();
     // second run: asked, nothing drawn, stopped without an answer
     ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
-    ASSERT_NE(harness.waitForSheet(AppController::kLastFileQuestionDelayMs + 3000), nullptr);
+    ASSERT_NE(harness.waitForSheet(), nullptr);
     harness.stop();
 
     // third run: asked again, and no empty drawing is kept
     ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
-    QMessageBox* notice = harness.waitForSheet(2000);
+    QMessageBox* notice = harness.waitForSheet();
     ASSERT_NE(notice, nullptr);
     const std::string said = notice->text().toStdString();
     EXPECT_NE(said.find("asked again"), std::string::npos) << said;
@@ -403,16 +401,15 @@ TEST(AppStart, ALastFileThatCannotBeOpenedIsSaidAndKeptAsideAndNotOfferedAgain) 
         // a sound SQLite file that is no drawing, left as the copy to ask about
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(harness.recoveryFile().c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(
-            sqlite3_exec(db, "CREATE TABLE Notes(x); INSERT INTO Notes VALUES (1);", nullptr, nullptr, nullptr),
-            SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE Notes(x); INSERT INTO Notes VALUES (1);", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
         sqlite3_close(db);
     }
     ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
-    QMessageBox* question = harness.waitForSheet(AppController::kLastFileQuestionDelayMs + 3000);
+    QMessageBox* question = harness.waitForSheet();
     ASSERT_NE(question, nullptr);
     ASSERT_TRUE(PelorinHarness::answer(question, "Open"));
-    QMessageBox* notice = harness.waitForSheet(2000);
+    QMessageBox* notice = harness.waitForSheet();
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->text(), "The last drawing cannot be opened.");
     EXPECT_TRUE(notice->informativeText().contains("kept as")) << notice->informativeText().toStdString();
@@ -445,7 +442,7 @@ TEST(AppStart, ARecoveryCopyThatCannotBeMadeIsSaidAndTheLastDrawingOpensAsItIs) 
     fs::create_directories(harness.recoveryFile() / "inside");
 
     ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
-    QMessageBox* notice = harness.waitForSheet(2000);
+    QMessageBox* notice = harness.waitForSheet();
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->text().contains("could not be copied for recovery")) << notice->text().toStdString();
     EXPECT_TRUE(notice->text().contains("opened as it is")) << notice->text().toStdString();
@@ -480,7 +477,7 @@ TEST_P(BadWorkingFiles, AreKeptAsideAndANewDrawingBegins) {
     fs::create_directories(harness.cachesFolder());
     { std::ofstream(harness.workingFile(), std::ios::binary) << GetParam().bytes; }
     ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
-    QMessageBox* notice = harness.waitForSheet(2000);
+    QMessageBox* notice = harness.waitForSheet();
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->text().contains("no sound drawing")) << notice->text().toStdString();
     ASSERT_NE(harness.drawView()->getCanvas(), nullptr);
@@ -580,12 +577,12 @@ TEST(AppStart, ARecoveredDrawingCountsAsChangedSoNewAsksFirst) {
         if (route.copyRefused) fs::create_directories(harness.recoveryFile() / "inside");
 
         ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
-        QMessageBox* sheet = harness.waitForSheet(AppController::kLastFileQuestionDelayMs + 3000);
+        QMessageBox* sheet = harness.waitForSheet();
         ASSERT_NE(sheet, nullptr);
         ASSERT_TRUE(PelorinHarness::answer(sheet, route.copyRefused ? "OK" : "Open"));
         ASSERT_TRUE(harness.waitUntil([&] { return harness.sheet() == nullptr; }));
         harness.key(Qt::Key_N, Qt::ControlModifier);
-        QMessageBox* question = harness.waitForSheet(3000);
+        QMessageBox* question = harness.waitForSheet();
         ASSERT_NE(question, nullptr) << "the recovered drawing was replaced without a question";
         EXPECT_EQ(question->informativeText(), "Do you want to save?");
         ASSERT_TRUE(PelorinHarness::answer(question, "Cancel"));
@@ -610,12 +607,10 @@ TEST(AppStart, AnImageNamedOnTheCommandLineIsAskedAboutBeforeTheLastDrawingRepla
     // The sheet asking the question, once it shows; null after the wait.
     auto asked = [&](const char* question) -> QMessageBox* {
         QMessageBox* sheet = nullptr;
-        harness.waitUntil(
-            [&] {
-                sheet = harness.sheet();
-                return sheet != nullptr && sheet->isVisible() && sheet->informativeText() == question;
-            },
-            AppController::kLastFileQuestionDelayMs + 3000);
+        harness.waitUntil([&] {
+            sheet = harness.sheet();
+            return sheet != nullptr && sheet->isVisible() && sheet->informativeText() == question;
+        });
         return sheet != nullptr && sheet->informativeText() == question ? sheet : nullptr;
     };
     auto savePanel = [&]() -> QFileDialog* {
@@ -704,7 +699,7 @@ TEST(AppStart, FilesNamedOnTheCommandLineAreJudgedByWhatTheyHold) {
             EXPECT_EQ(harness.sheet(), nullptr);
             continue;
         }
-        QMessageBox* notice = harness.waitForSheet(3000);
+        QMessageBox* notice = harness.waitForSheet();
         ASSERT_NE(notice, nullptr) << "nothing was said in the window";
         EXPECT_EQ(notice->text(), "The file cannot be opened.");
         EXPECT_EQ(notice->informativeText(), QString::fromStdString(c.file.string()) + ": " + c.notice + ".");

@@ -97,7 +97,7 @@ TEST_P(BackgroundRow, ShowsTheBackgroundAfterAStartAnOpenAndAnEditFromAReplay) {
     // continued from the middle of its replay
     gl([&] { harness.delegate().play(); });
     ASSERT_NE(main()->getPlayView(), nullptr);
-    ASSERT_TRUE(harness.waitUntil([&] { return main()->getPlayView()->getProgress() >= 0.5f; }, 30000));
+    ASSERT_TRUE(harness.waitUntil([&] { return main()->getPlayView()->getProgress() >= 0.5f; }));
     click(main()->getPlayBar()->getPlayPauseButton());
     click(main()->getPlayBar()->getEditButton());
     ASSERT_TRUE(answerEditMessage());

@@ -18,6 +18,7 @@
 #include "ColorPanel.h"
 #include "DrawView.h"
 #include "EraserBar.h"
+#include "FrameChecks.h"
 #include "ImageFiles.h"
 #include "LayerPanel.h"
 #include "MainView.h"
@@ -28,11 +29,10 @@
 
 using pel2d::CCPoint;
 using pelorin_test::HarnessOptions;
+using pelorin_test::isWhite;
 using pelorin_test::PelorinHarness;
 
 namespace {
-
-bool isWhite(const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
 
 pel2d::CCSize visibleSize() { return pel2d::CCDirector::sharedDirector()->getVisibleSize(); }
 

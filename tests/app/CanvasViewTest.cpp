@@ -15,6 +15,7 @@
 #include "AppDelegate.h"
 #include "CIEAGLView.h"
 #include "DrawView.h"
+#include "FrameChecks.h"
 #include "GLContextScope.h"
 #include "MainView.h"
 #include "PelorinHarness.h"
@@ -22,11 +23,10 @@
 #include "support/CCNotificationCenter.h"
 
 using pel2d::CCPoint;
+using pelorin_test::isWhite;
 using pelorin_test::PelorinHarness;
 
 namespace {
-
-bool isWhite(const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
 
 // The messages the engine side showed since the recorder was installed.
 std::vector<std::pair<std::string, std::string>>& shownMessages() {
@@ -77,7 +77,7 @@ protected:
 
     // Waits until the point shows paint (or does not); false after the timeout.
     bool waitPainted(const CCPoint& at, bool painted = true) {
-        return harness.waitUntil([&] { return isWhite(harness.pixel(at)) != painted; }, 10000);
+        return harness.waitUntil([&] { return isWhite(harness.pixel(at)) != painted; });
     }
 
     PelorinHarness harness;
@@ -145,10 +145,10 @@ TEST_F(CanvasView, TheStrokeIsInTheDocumentWhenItIsOpenedAgain) {
 
     // the next launch offers the last file; opening it shows the same pixels
     ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
-    QMessageBox* sheet = harness.waitForSheet(5000);
+    QMessageBox* sheet = harness.waitForSheet();
     ASSERT_NE(sheet, nullptr) << "no question about the last file";
     ASSERT_TRUE(PelorinHarness::answer(sheet, "Open"));
-    ASSERT_TRUE(harness.waitUntil([&] { return !isWhite(harness.pixel(middle)); }, 10000));
+    ASSERT_TRUE(harness.waitUntil([&] { return !isWhite(harness.pixel(middle)); }));
     harness.pumpFrames(3);
     const QImage after = harness.grab();
     ASSERT_EQ(before.size(), after.size());

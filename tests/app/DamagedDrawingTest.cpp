@@ -52,12 +52,10 @@ void makeDamagedDrawing(const fs::path& drawing, bool undoLast, const std::strin
 QString damageNotice(PelorinHarness& harness) {
     QMessageBox* notice = nullptr;
     // told once the drawing's refresh has met the damage
-    const bool told = harness.waitUntil(
-        [&] {
-            notice = harness.sheet();
-            return notice != nullptr && notice->text() == "The drawing is damaged.";
-        },
-        20000);
+    const bool told = harness.waitUntil([&] {
+        notice = harness.sheet();
+        return notice != nullptr && notice->text() == "The drawing is damaged.";
+    });
     return told ? notice->informativeText() : QString();
 }
 
@@ -119,7 +117,7 @@ TEST(DamagedDrawing, EveryWayADamagedDrawingOpensSaysItIsDamaged) {
              fs::copy_file(damaged, harness.workingFile());
          },
          [](PelorinHarness& harness) {
-             QMessageBox* question = harness.waitForSheet(AppController::kLastFileQuestionDelayMs + 5000);
+             QMessageBox* question = harness.waitForSheet();
              ASSERT_NE(question, nullptr);
              ASSERT_EQ(question->informativeText(), "Do you want to open the last file?");
              ASSERT_TRUE(PelorinHarness::answer(question, "Open"));

@@ -45,7 +45,9 @@
 #include "CIEAGLView.h"
 #include "DrawView.h"
 #include "FileSizeLimit.h"
+#include "FrameChecks.h"
 #include "GLContextScope.h"
+#include "GrowingFile.h"
 #include "GuardedFifo.h"
 #include "ImageFiles.h"
 #include "PlatformHelpers.h"
@@ -56,13 +58,12 @@
 
 using pel2d::CCPoint;
 using pelorin_test::ChangeDocument;
+using pelorin_test::isWhite;
 using pelorin_test::PelorinHarness;
 using pelorin_test::StoredStrokeCount;
 namespace fs = std::filesystem;
 
 namespace {
-
-bool isWhite(const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
 
 std::string bytesOf(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -189,9 +190,31 @@ protected:
                  }}};
     }
 
+    // What a refused import must leave as it was: the documents folder, the layers and the
+    // background.
+    struct BeforeImport {
+        std::string documents;
+        int layers;
+        std::string background;
+    };
+    BeforeImport beforeImport() {
+        return {documentsListing(), ZPD_Layer_GetCount(canvas()), draw()->getBackgroundName()};
+    }
+    // The import's notice names the file and says why; once it is closed, nothing has changed.
+    void expectImportRefused(const fs::path& file, const char* why, const BeforeImport& before) {
+        const auto shown = notice();
+        EXPECT_EQ(shown.first, "The image cannot be imported.");
+        EXPECT_TRUE(shown.second.startsWith(QString::fromStdString(file.string()))) << shown.second.toStdString();
+        EXPECT_TRUE(shown.second.contains(why)) << shown.second.toStdString();
+        dismiss();
+        EXPECT_EQ(documentsListing(), before.documents) << "nothing is left in the documents folder";
+        EXPECT_EQ(ZPD_Layer_GetCount(canvas()), before.layers);
+        EXPECT_EQ(draw()->getBackgroundName(), before.background);
+    }
+
     // The notice that is open: its headline and its text; empty when none.
     std::pair<QString, QString> notice() {
-        QMessageBox* sheet = harness.waitForSheet(3000);
+        QMessageBox* sheet = harness.waitForSheet();
         if (sheet == nullptr) return {};
         return {sheet->text(), sheet->informativeText()};
     }
@@ -439,7 +462,7 @@ TEST_F(Documents, ADrawingsNameThatIsNoFileIsRefusedAsUnreadableUnderTheWarningS
     for (const fs::path& path : {folder, loop}) {
         SCOPED_TRACE(path.string());
         EXPECT_FALSE(controller().openFile(QString::fromStdString(path.string())));
-        QMessageBox* sheet = harness.waitForSheet(3000);
+        QMessageBox* sheet = harness.waitForSheet();
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(sheet->text(), "The drawing cannot be opened.");
         EXPECT_EQ(sheet->informativeText(), QString::fromStdString(path.string()) + ": it cannot be read.");
@@ -645,22 +668,12 @@ TEST_F(Documents, ADamagedImageIsRefusedWithItsReasonAndLeavesNoCopy) {
     bytes.resize(25);
     const fs::path damaged = harness.root() / "damaged.png";
     std::ofstream(damaged, std::ios::binary) << bytes;
-    const QString path = QString::fromStdString(damaged.string());
-    const std::string before = documentsListing();
-    const int layers = ZPD_Layer_GetCount(canvas());
-    const std::string background = draw()->getBackgroundName();
+    const BeforeImport before = beforeImport();
 
     for (const ImportRoute& route : importRoutes()) {
         SCOPED_TRACE(route.way);
         route.import(damaged);
-        const auto shown = notice();
-        EXPECT_EQ(shown.first, "The image cannot be imported.");
-        EXPECT_TRUE(shown.second.startsWith(path)) << shown.second.toStdString();
-        EXPECT_TRUE(shown.second.contains("damaged")) << shown.second.toStdString();
-        dismiss();
-        EXPECT_EQ(documentsListing(), before) << "no copy is left in the documents folder";
-        EXPECT_EQ(ZPD_Layer_GetCount(canvas()), layers);
-        EXPECT_EQ(draw()->getBackgroundName(), background);
+        expectImportRefused(damaged, "damaged", before);
     }
 }
 
@@ -675,9 +688,7 @@ TEST_F(Documents, AFifoADeviceOrAnOversizedFileIsRefusedAtOnceByEveryImportRoute
     const fs::path huge = harness.root() / "huge.png";
     std::ofstream(huge, std::ios::binary).close();
     fs::resize_file(huge, std::uintmax_t(3) << 30);
-    const std::string before = documentsListing();
-    const int layers = ZPD_Layer_GetCount(canvas());
-    const std::string background = draw()->getBackgroundName();
+    const BeforeImport before = beforeImport();
 
     const struct {
         fs::path path;
@@ -689,18 +700,36 @@ TEST_F(Documents, AFifoADeviceOrAnOversizedFileIsRefusedAtOnceByEveryImportRoute
         for (const ImportRoute& route : importRoutes()) {
             SCOPED_TRACE(file.path.filename().string() + " " + route.way);
             route.import(file.path);
-            const auto shown = notice();
-            EXPECT_EQ(shown.first, "The image cannot be imported.");
-            EXPECT_TRUE(shown.second.startsWith(QString::fromStdString(file.path.string())))
-                << shown.second.toStdString();
-            EXPECT_TRUE(shown.second.contains(file.why)) << shown.second.toStdString();
-            dismiss();
-            EXPECT_EQ(documentsListing(), before) << "nothing is left in the documents folder";
-            EXPECT_EQ(ZPD_Layer_GetCount(canvas()), layers);
-            EXPECT_EQ(draw()->getBackgroundName(), background);
+            expectImportRefused(file.path, file.why, before);
         }
     }
     EXPECT_EQ(fifo.released(), 0) << "a reader waited on the FIFO";
+}
+
+TEST_F(Documents, AnImageThatGrowsWhileItIsImportedIsRefusedByEveryRouteAndOnTheCommandLineAndLeavesNothing) {
+    // A picture that decodes whole, followed by a tail that takes a moment to copy, which another
+    // program keeps appending to: an import that read on to the end would catch up with it and
+    // take the picture with what had been added by then.
+    const fs::path picture = harness.root() / "picture.png";
+    ASSERT_TRUE(pelorin_test::WritePng(picture.string(), std::vector<uint8_t>(64 * 32 * 4, 200), 64, 32));
+    const fs::path growing = harness.root() / "growing.png";
+    const pelorin_test::GrowingFile file(growing.string(), bytesOf(picture) + std::string(size_t(32) << 20, '\0'));
+    ASSERT_TRUE(harness.waitUntil([&] { return file.growths() > 0; }));
+    const BeforeImport before = beforeImport();
+    for (const ImportRoute& route : importRoutes()) {
+        SCOPED_TRACE(route.way);
+        route.import(growing);
+        expectImportRefused(growing, "changed while it was read", before);
+    }
+
+    // named on the command line of a first start
+    harness.stop();
+    harness.forgetLastDrawing();
+    pelorin_test::HarnessOptions options;
+    options.files = {QString::fromStdString(growing.string())};
+    ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
+    SCOPED_TRACE("on the command line");
+    expectImportRefused(growing, "changed while it was read", before);
 }
 
 TEST_F(Documents, AWorkingFileThatCanNoLongerBeWrittenIsSaidAtOnceAndSaveAsCarriesTheDrawingOn) {
@@ -1016,7 +1045,7 @@ TEST_F(Documents, ADamagedDrawingOpensWithOneNoticeThatSaysWhichLayersAndThatSav
         ASSERT_TRUE(ChangeDocument(damaged, c.damage));
         open(damaged);
         // told once the drawing's refresh has met the damage
-        QMessageBox* sheet = harness.waitForSheet(20000);
+        QMessageBox* sheet = harness.waitForSheet();
         ASSERT_NE(sheet, nullptr);
         const std::pair<QString, QString> shown{sheet->text(), sheet->informativeText()};
         EXPECT_EQ(shown.first, "The drawing is damaged.");

@@ -17,6 +17,7 @@
 #include "EngineWindow.h"
 #include "ImageFiles.h"
 #include "TempDir.h"
+#include "WaitLimit.h"
 #include "support/CCPointExtension.h"
 
 using namespace pel2d;
@@ -44,7 +45,7 @@ protected:
         ASSERT_TRUE(window.start());
         ASSERT_TRUE(window.waitFrames(2));
         window.window().activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window.window()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window.window(), pelorin_test::kWaitLimitMs));
 
         std::vector<uint8_t> grey(12 * 12 * 4, 200);
         std::string file = files.file("field.png");

@@ -18,6 +18,7 @@
 #include "CCScene.h"
 #include "EngineWindow.h"
 #include "InputRecorders.h"
+#include "WaitLimit.h"
 #include "platform/CCCommon.h"
 
 using namespace pel2d;
@@ -80,10 +81,7 @@ unsigned framesDuring(EngineWindow& w, const std::function<void()>& nestedLoop) 
         after = CCDirector::sharedDirector()->getTotalFrames();
         done = true;
     });
-    QElapsedTimer clock;
-    clock.start();
-    while (!done && clock.elapsed() < 10000) QTest::qWait(5);
-    EXPECT_TRUE(done);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, pelorin_test::kWaitLimitMs));
     return after - before;
 }
 
@@ -134,10 +132,7 @@ TEST(EngineWindow, ResizedViewShowsTheSceneBeforeTheNextTick) {
     // no more frames from the timer: what the resized framebuffer shows is the view's own draw
     CCDirector::sharedDirector()->stopAnimation();
     w.window().resize(500, 350);
-    QElapsedTimer clock;
-    clock.start();
-    while (w.view().width() != 500 && clock.elapsed() < 5000) QTest::qWait(5);
-    ASSERT_EQ(w.view().width(), 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.view().width() == 500; }, pelorin_test::kWaitLimitMs));
     EXPECT_EQ(CCDirector::sharedDirector()->getWinSize().width, 500.0f);
     expectColourEverywhere(w.view().grabFramebuffer(), 30, 160, 60);
 }
@@ -147,10 +142,8 @@ TEST(EngineWindow, DirectorEndedDuringAFrameStopsTheDriverAfterThatTick) {
     ASSERT_TRUE(w.start());
     ASSERT_TRUE(w.waitFrames(1));
     w.app().scene()->addChild(EndingNode::create());
-    QElapsedTimer clock;
-    clock.start();
-    while (CCDirectorCaller::existingDirectorCaller() != nullptr && clock.elapsed() < 5000) QTest::qWait(5);
-    EXPECT_EQ(CCDirectorCaller::existingDirectorCaller(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([] { return CCDirectorCaller::existingDirectorCaller() == nullptr; },
+                                pelorin_test::kWaitLimitMs));
     EXPECT_EQ(CCEGLView::existingOpenGLView(), nullptr);
     EXPECT_FALSE(w.view().isVisible());
     QTest::qWait(100);  // no tick runs on a freed driver
@@ -182,8 +175,8 @@ TEST(EngineWindow, MessageBoxOpensWindowModalAndReturnsAtOnce) {
     EXPECT_TRUE(w.waitFrames(3)) << "frames go on while the box is open";
 
     QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-    QTest::qWait(20);
-    EXPECT_EQ(w.window().findChild<QMessageBox*>(), nullptr);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return w.window().findChild<QMessageBox*>() == nullptr; }, pelorin_test::kWaitLimitMs));
 }
 
 TEST(EngineWindow, FullScreenSwitchesTheWindowAndEscapeLeavesIt) {

@@ -1,12 +1,15 @@
 // What the window tests that read frames back share: engine work done with the view's context
-// current, as the shell has it, the count of pixels two pictures differ in, and the canvas's
-// white.
+// current, as the shell has it, the count of pixels two pictures differ in, the canvas's white,
+// and the engine's own clock, which the engine's delays count by.
 #pragma once
 
 #include <QColor>
 #include <QImage>
 
+#include "CCDirector.h"
+#include "CCScheduler.h"
 #include "GLContextScope.h"
+#include "cocoa/CCObject.h"
 
 namespace pelorin_test {
 
@@ -26,5 +29,32 @@ inline int differingPixels(const QImage& a, const QImage& b) {
         for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
     return n;
 }
+
+// The engine's clock from now on: passed() once the scheduler has stepped on by the seconds given
+// (its frames' times added up), so that a test waits for one of the engine's delays to be over
+// (a quiet time, a delayed close) and not for a time that a loaded machine hands out late.
+class EngineTime {
+public:
+    explicit EngineTime(float seconds) : m_pTimer(new Timer) {
+        pel2d::CCDirector::sharedDirector()->getScheduler()->scheduleSelector(schedule_selector(Timer::ring), m_pTimer,
+                                                                              seconds, 0, seconds, false);
+    }
+    ~EngineTime() {
+        pel2d::CCDirector::sharedDirector()->getScheduler()->unscheduleSelector(schedule_selector(Timer::ring),
+                                                                                m_pTimer);
+        m_pTimer->release();
+    }
+    EngineTime(const EngineTime&) = delete;
+    EngineTime& operator=(const EngineTime&) = delete;
+
+    bool passed() const { return m_pTimer->rang; }
+
+private:
+    struct Timer : pel2d::CCObject {
+        void ring(float) { rang = true; }
+        bool rang = false;
+    };
+    Timer* m_pTimer;
+};
 
 }  // namespace pelorin_test

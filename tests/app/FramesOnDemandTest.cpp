@@ -57,27 +57,23 @@ protected:
 
     static unsigned long long drawn() { return CCDisplayChanges::drawnFrames(); }
 
-    // Waits until no frame was drawn for a second; false when frames go on for 30 s.
+    // Waits until no frame was drawn for a second; false when frames never stop.
     bool waitQuiet() {
         unsigned long long last = drawn();
-        QElapsedTimer still, clock;
+        QElapsedTimer still;
         still.start();
-        clock.start();
-        while (clock.elapsed() < 30000) {
-            QTest::qWait(20);
+        return harness.waitUntil([&] {
             if (drawn() != last) {
                 last = drawn();
                 still.restart();
-            } else if (still.elapsed() >= 1000) {
-                return true;
             }
-        }
-        return false;
+            return still.elapsed() >= 1000;
+        });
     }
     // Waits for the next drawn frame.
-    bool nextDrawnFrame(int timeoutMs = 5000) {
+    bool nextDrawnFrame() {
         const unsigned long long before = drawn();
-        return harness.waitUntil([&] { return drawn() > before; }, timeoutMs);
+        return harness.waitUntil([&] { return drawn() > before; });
     }
     // What a fresh draw of everything shows now.
     QImage freshDraw() {
@@ -218,7 +214,7 @@ TEST_F(FramesOnDemand, AReplayIsShownToItsLastEvent) {
     PlayView* replay = main->getPlayView();
     ASSERT_NE(replay, nullptr);
     const unsigned long long before = drawn();
-    ASSERT_TRUE(harness.waitUntil([&] { return replay->getProgress() == 1.0f; }, 30000));
+    ASSERT_TRUE(harness.waitUntil([&] { return replay->getProgress() == 1.0f; }));
     EXPECT_GE(drawn() - before, static_cast<unsigned long long>(replay->getLastEvent() / 2));
     expectAtRestAsFreshlyDrawn();
     // the replayed strokes are shown

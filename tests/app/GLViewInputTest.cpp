@@ -20,6 +20,7 @@
 #include "CCScene.h"
 #include "EngineWindow.h"
 #include "InputRecorders.h"
+#include "WaitLimit.h"
 
 using namespace pel2d;
 using namespace pelorin_test;
@@ -208,7 +209,7 @@ TEST_F(GLViewInput, ASheetOpenedWhileATouchIsDownCancelsItAndTheNextPressIsATouc
         QMessageBox sheet(&window.window());
         sheet.setWindowModality(Qt::WindowModal);
         sheet.open();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view()->isTouchDown(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view()->isTouchDown(); }, pelorin_test::kWaitLimitMs));
         // the release goes to no one
         QTest::mouseRelease(shell, Qt::LeftButton, Qt::NoModifier, at({60, 60}));
         EXPECT_EQ(layer->phases(), "bmc");

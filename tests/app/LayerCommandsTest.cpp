@@ -12,17 +12,18 @@
 #include "CITableView.h"
 #include "CITableViewCell.h"
 #include "DrawView.h"
+#include "FrameChecks.h"
 #include "GLContextScope.h"
 #include "LayerPanel.h"
 #include "MainView.h"
 #include "PelorinHarness.h"
 
 using pel2d::CCPoint;
+using pelorin_test::isWhite;
 using pelorin_test::PelorinHarness;
 
 namespace {
 
-bool isWhite(const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
 // The default brush is not opaque: strokes are painted three times over, and colours told apart
 // by which channel leads.
 bool isRed(const QColor& c) { return c.red() - c.blue() > 110; }
@@ -43,19 +44,17 @@ protected:
     }
     void TearDown() override { harness.stop(); }
 
+    // Engine work done as the shell does it (FrameChecks.h), then two frames to show it.
     template <class F>
     void gl(F f) {
-        {
-            GLContextScope context;
-            f();
-        }
+        pelorin_test::gl(f);
         harness.pumpFrames(2);
     }
 
     // Waits until the point shows the colour the predicate wants.
     template <class P>
     bool waitFor(const CCPoint& at, P wanted) {
-        return harness.waitUntil([&] { return wanted(harness.pixel(at)); }, 10000);
+        return harness.waitUntil([&] { return wanted(harness.pixel(at)); });
     }
 
     void stroke(const CCPoint& from, const CCPoint& to) {
@@ -105,7 +104,7 @@ TEST_F(LayerCommands, EachCommandChangesTheLayersAndTheCanvasAndUndoTakesItBack)
         << "the upper layer's stroke does not cover the lower one: " << harness.pixel(crossing).name().toStdString();
 
     // the row of the blue layer dragged by its handle below the red one's: the red stroke is on top
-    harness.waitUntil([&] { return rowOf(1) != nullptr && rowOf(0) != nullptr; }, 5000);
+    harness.waitUntil([&] { return rowOf(1) != nullptr && rowOf(0) != nullptr; });
     CITableViewCell* top = rowOf(1);
     CITableViewCell* bottom = rowOf(0);
     ASSERT_NE(top, nullptr);

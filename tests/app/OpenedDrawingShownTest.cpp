@@ -76,10 +76,7 @@ public:
         gl([&] { ASSERT_EQ(ZPD_SaveCopyTo(draw()->getCanvas(), saved().c_str()), ZPD_COPY_OK); });
         harness.stop();
     }
-    void answerTheQuestion(const char* answer) {
-        ASSERT_TRUE(
-            PelorinHarness::answer(harness.waitForSheet(AppController::kLastFileQuestionDelayMs + 3000), answer));
-    }
+    void answerTheQuestion(const char* answer) { ASSERT_TRUE(PelorinHarness::answer(harness.waitForSheet(), answer)); }
     HarnessOptions withTheDrawing() {
         HarnessOptions options;
         options.files = {QString::fromStdString(saved().string())};
@@ -107,7 +104,7 @@ public:
         MainView* main = harness.mainView();
         gl([&] { harness.delegate().play(); });
         ASSERT_NE(main->getPlayView(), nullptr);
-        ASSERT_TRUE(harness.waitUntil([&] { return main->getPlayView()->getProgress() == 1.0f; }, 30000));
+        ASSERT_TRUE(harness.waitUntil([&] { return main->getPlayView()->getProgress() == 1.0f; }));
         const CanvasHandle before = draw()->getCanvas();
         click(main->getPlayBar()->getEditButton());
         QMessageBox* notice = nullptr;
@@ -142,7 +139,7 @@ public:
     // frame drawn.
     QImage drawnAfresh() {
         gl([&] { ZPD_StartRefreshing(draw()->getCanvas()); });
-        EXPECT_TRUE(harness.waitUntil([&] { return atRest(); }, 20000));
+        EXPECT_TRUE(harness.waitUntil([&] { return atRest(); }));
         const unsigned long long before = CCDisplayChanges::drawnFrames();
         CCDisplayChanges::setNeedsDisplay();
         EXPECT_TRUE(harness.waitUntil([&] { return CCDisplayChanges::drawnFrames() > before; }));
@@ -179,7 +176,7 @@ const Route kRoutes[] = {
      [](OpenedDrawing& t) {
          t.paintInARunBefore();
          ASSERT_EQ(t.harness.start(t.withTheDrawing()), AppController::StartStatus::Running);
-         ASSERT_NE(t.harness.waitForSheet(AppController::kLastFileQuestionDelayMs + 3000), nullptr);
+         ASSERT_NE(t.harness.waitForSheet(), nullptr);
      },
      true},
     {"EditFromAReplay",
@@ -209,7 +206,7 @@ const Route kRoutes[] = {
 TEST_P(OpenedDrawing, IsShownOnceTheWindowIsAtRest) {
     GetParam().open(*this);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(harness.waitUntil([&] { return atRest(); }, 20000));
+    ASSERT_TRUE(harness.waitUntil([&] { return atRest(); }));
     const QImage shown = harness.grab();
     const QImage fresh = drawnAfresh();
     EXPECT_EQ(differingPixels(shown, fresh), 0);

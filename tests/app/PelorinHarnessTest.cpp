@@ -7,19 +7,15 @@
 #include <QColor>
 
 #include "DrawView.h"
+#include "FrameChecks.h"
 #include "MainView.h"
 #include "PelorinHarness.h"
 #include "StoredStrokes.h"
 
 using pel2d::CCPoint;
+using pelorin_test::isWhite;
 using pelorin_test::PelorinHarness;
 using pelorin_test::StoredStrokeCount;
-
-namespace {
-
-bool isWhite(const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
-
-}  // namespace
 
 TEST(PelorinHarness, StartsTheApplicationPaintsADragWhereThePointerWentAndStopsCleanly) {
     PelorinHarness harness;
@@ -34,7 +30,7 @@ TEST(PelorinHarness, StartsTheApplicationPaintsADragWhereThePointerWentAndStopsC
     const CCPoint middle(450, midY);
     ASSERT_TRUE(isWhite(harness.pixel(middle))) << "the new drawing is not blank where the stroke goes";
     harness.drag(from, to, 20);
-    EXPECT_TRUE(harness.waitUntil([&] { return !isWhite(harness.pixel(middle)); }, 10000))
+    EXPECT_TRUE(harness.waitUntil([&] { return !isWhite(harness.pixel(middle)); }))
         << "no paint where the pointer went";
     // above and below the stroke the canvas stays blank
     EXPECT_TRUE(isWhite(harness.pixel(CCPoint(450, midY + 120))));

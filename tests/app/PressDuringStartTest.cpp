@@ -24,6 +24,7 @@
 #include "MainView.h"
 #include "MainWindow.h"
 #include "PelorinHarness.h"
+#include "WaitLimit.h"
 
 using pel2d::CCPoint;
 using pelorin_test::HarnessOptions;
@@ -66,7 +67,7 @@ TEST_P(PressDuringStart, TheBrushesBarShowsTheBrushInUse) {
         // one. One pass of the event loop draws a frame at most: the press falls between them.
         QElapsedTimer clock;
         clock.start();
-        while (!h.drawView()->isRunning() && clock.elapsed() < 30000) {
+        while (!h.drawView()->isRunning() && clock.elapsed() < pelorin_test::kWaitLimitMs) {
             QCoreApplication::processEvents();
             QThread::usleep(200);
         }

@@ -73,12 +73,23 @@ public:
         static PrivateRuntimeFolder folder;
         return folder;
     }
-    // The documents in the application's temporary folder.
+    // The documents in the application's temporary folder. A side file that SQLite keeps beside
+    // a document while it writes it ("-journal", "-wal", "-shm") counts as that document: the
+    // replay's own files are listed whatever instant they are looked at, and one left behind
+    // once the replay is done (a side file too) is still seen.
     std::set<std::string> documents() const {
+        static const std::string kSideFiles[] = {"-journal", "-wal", "-shm"};
         std::set<std::string> names;
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(getTempPath(), error)) {
-            names.insert(entry.path().filename().string());
+            std::string name = entry.path().filename().string();
+            for (const std::string& side : kSideFiles) {
+                if (name.size() > side.size() && name.compare(name.size() - side.size(), side.size(), side) == 0) {
+                    name.resize(name.size() - side.size());
+                    break;
+                }
+            }
+            names.insert(name);
         }
         return names;
     }
@@ -152,18 +163,16 @@ protected:
     // The engine's message box with that headline, once it shows; null when none came.
     QMessageBox* waitForMessage(const std::function<bool(QMessageBox*)>& match) {
         QMessageBox* found = nullptr;
-        harness.waitUntil(
-            [&] {
-                for (QWidget* widget : QApplication::topLevelWidgets()) {
-                    for (QMessageBox* box : widget->findChildren<QMessageBox*>()) {
-                        if (box->isVisible() && match(box)) found = box;
-                    }
-                    auto* box = qobject_cast<QMessageBox*>(widget);
-                    if (box != nullptr && box->isVisible() && match(box)) found = box;
+        harness.waitUntil([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                for (QMessageBox* box : widget->findChildren<QMessageBox*>()) {
+                    if (box->isVisible() && match(box)) found = box;
                 }
-                return found != nullptr;
-            },
-            5000);
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (box != nullptr && box->isVisible() && match(box)) found = box;
+            }
+            return found != nullptr;
+        });
         return found;
     }
     // The engine's message box with that text under its headline, answered.
@@ -213,7 +222,7 @@ TEST_F(ReplayInTheWindow, PlaysToTheDocumentsPixelsExitsUnchangedAndEditsFromThe
     const std::string copy = replay()->getCopyPath();
     const std::string firstScratch = replay()->getScratchPath();
     EXPECT_EQ(runtime.documents(), namesOf({copy, firstScratch}));
-    ASSERT_TRUE(harness.waitUntil([&] { return replay()->getProgress() == 1.0f; }, 30000));
+    ASSERT_TRUE(harness.waitUntil([&] { return replay()->getProgress() == 1.0f; }));
     EXPECT_EQ(replay()->getCurrentEvent(), replay()->getLastEvent());
     EXPECT_EQ(bar->getProgressPercent(), 100);
     harness.pumpFrames(4);
@@ -241,7 +250,7 @@ TEST_F(ReplayInTheWindow, PlaysToTheDocumentsPixelsExitsUnchangedAndEditsFromThe
     EXPECT_EQ(bar->getProgressPercent(), 0);
 
     // pause holds in the middle, play goes on
-    ASSERT_TRUE(harness.waitUntil([&] { return replay()->getProgress() >= 0.3f; }, 20000));
+    ASSERT_TRUE(harness.waitUntil([&] { return replay()->getProgress() >= 0.3f; }));
     click(bar->getPlayPauseButton());
     EXPECT_TRUE(replay()->isPaused());
     EXPECT_TRUE(bar->showsPlayImage());
@@ -252,7 +261,7 @@ TEST_F(ReplayInTheWindow, PlaysToTheDocumentsPixelsExitsUnchangedAndEditsFromThe
     click(bar->getPlayPauseButton());
     EXPECT_FALSE(replay()->isPaused());
     EXPECT_FALSE(bar->showsPlayImage());
-    EXPECT_TRUE(harness.waitUntil([&] { return replay()->getCurrentEvent() > held; }, 2000));
+    EXPECT_TRUE(harness.waitUntil([&] { return replay()->getCurrentEvent() > held; }));
 
     // exit: back to the document as it was, the brush tool, no temporary file
     click(bar->getExitButton());
@@ -267,7 +276,7 @@ TEST_F(ReplayInTheWindow, PlaysToTheDocumentsPixelsExitsUnchangedAndEditsFromThe
 
     // a second replay, paused in the middle, edited from there
     play();
-    ASSERT_TRUE(harness.waitUntil([&] { return replay()->getProgress() >= 0.5f; }, 20000));
+    ASSERT_TRUE(harness.waitUntil([&] { return replay()->getProgress() >= 0.5f; }));
     click(main->getPlayBar()->getPlayPauseButton());
     ASSERT_TRUE(replay()->isPaused());
     harness.pumpFrames(4);
@@ -281,10 +290,10 @@ TEST_F(ReplayInTheWindow, PlaysToTheDocumentsPixelsExitsUnchangedAndEditsFromThe
     // the replay's copy went with the view; the canvas view opens the scratch document 1.0 s
     // later and deletes it once copied in
     EXPECT_EQ(runtime.documents().size(), 1u);
-    ASSERT_TRUE(harness.waitUntil([&] { return runtime.documents().empty(); }, 5000));
+    ASSERT_TRUE(harness.waitUntil([&] { return runtime.documents().empty(); }));
     EXPECT_EQ(view->getPelorState(), kPelorStateDraw);
     // the reopened document's layers show over the next frames
-    EXPECT_TRUE(harness.waitUntil([&] { return differingPixels(canvasArea(), middle) == 0; }, 5000))
+    EXPECT_TRUE(harness.waitUntil([&] { return differingPixels(canvasArea(), middle) == 0; }))
         << "painting goes on from the replay's frame";
 
     // a stroke painted in the window on top; undo takes it back, then every replayed stroke to

@@ -24,7 +24,7 @@
 #include "ColorFontPanels.h"
 #include "DrawView.h"
 #include "EditBoxImplQt.h"
-#include "GLContextScope.h"
+#include "FrameChecks.h"
 #include "ImageFiles.h"
 #include "MainView.h"
 #include "PelorinHarness.h"
@@ -114,11 +114,6 @@ protected:
         ASSERT_EQ(main->getChildByTag(kTagTextBar), main->getTextBar());
     }
 
-    template <typename F>
-    void gl(F f) {
-        GLContextScope context;
-        f();
-    }
     static void post(const char* name) { CCNotificationCenter::sharedNotificationCenter()->postNotification(name); }
 
     QLineEdit* field() {
@@ -131,9 +126,11 @@ protected:
         harness.pumpFrames(1);
     }
     void clickBar(float x) { click(CCPoint(x, barY)); }
-    // Half a second and more of frames: the controls' quiet time after a broadcast format.
+    // The controls' quiet time after a broadcast format over (half a second on the engine's
+    // clock), and a frame after.
     void settle() {
-        QTest::qWait(600);
+        const EngineTime quiet(0.6f);
+        EXPECT_TRUE(harness.waitUntil([&] { return quiet.passed(); }));
         harness.pumpFrames(1);
     }
     // Until the text bar takes changes again: the quiet time after it showed a layer's format is
@@ -353,7 +350,7 @@ TEST_F(TextWorkspace, UndoAndRedoRefillTheTextBoxAndItsUndoKeysStepTheDrawingsHi
     EXPECT_EQ(field()->text().toStdString(), "Hello");
     harness.key(Qt::Key_Z, Qt::ControlModifier);
     field()->setFocus();
-    ASSERT_TRUE(harness.waitUntil([&] { return field()->hasFocus(); }, 3000));
+    ASSERT_TRUE(harness.waitUntil([&] { return field()->hasFocus(); }));
     QTest::keyClick(field(), Qt::Key_X);  // a lower-case x
     EXPECT_EQ(layerText(), "Hellx") << "the next key goes on from what the layer shows";
 
@@ -382,6 +379,7 @@ TEST_F(TextWorkspace, ADocumentWhoseAlignmentNoButtonShowsOpensSafely) {
     });
     const std::string saved = saveCopy("align7.qvdb");
     harness.stop();
+    harness.forgetLastDrawing();
 
     HarnessOptions options;
     options.files << QString::fromStdString(saved);

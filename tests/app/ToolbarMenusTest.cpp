@@ -16,6 +16,7 @@
 #include "AppController.h"
 #include "AppDelegate.h"
 #include "DrawView.h"
+#include "FrameChecks.h"
 #include "GLContextScope.h"
 #include "MainView.h"
 #include "MainWindow.h"
@@ -24,11 +25,10 @@
 #include "support/CCNotificationCenter.h"
 
 using pel2d::CCPoint;
+using pelorin_test::isWhite;
 using pelorin_test::PelorinHarness;
 
 namespace {
-
-bool isWhite(const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
 
 class ToolbarMenus : public ::testing::Test {
 protected:

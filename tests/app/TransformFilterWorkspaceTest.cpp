@@ -20,6 +20,7 @@
 #include "CCControlButton.h"
 #include "CCMyControlSlider.h"
 #include "DrawView.h"
+#include "FrameChecks.h"
 #include "GLContextScope.h"
 #include "ImageFiles.h"
 #include "ImageFiltersBar.h"
@@ -127,13 +128,6 @@ protected:
     }
 
     void TearDown() override { harness.stop(); }
-
-    // Engine work a test does itself, with the view's context current as the shell has it.
-    template <typename F>
-    void gl(F f) {
-        GLContextScope context;
-        f();
-    }
 
     LayerPixels pixels() {
         LayerPixels out;
@@ -323,9 +317,7 @@ TEST_F(Workspace, FilterChosenByNameWithADraggedParameterPreviewsRecordsOnceAndN
     ASSERT_EQ(ZPD_Layer_GetImageFiltersCount(canvas, layer), 1);
     EXPECT_STREQ(dynamic_cast<CCLabelTTF*>(bar->getChildByTag(ImageFiltersBar::kTagFilterName))->getString(),
                  name.c_str());
-    harness.waitUntil([] { return false; }, 450);
-    harness.pumpFrames(2);
-    EXPECT_EQ(panel->getParent(), nullptr) << "the list closes after a choice";
+    EXPECT_TRUE(harness.waitUntil([&] { return panel->getParent() == nullptr; })) << "the list closes after a choice";
 
     // the first parameter's slider dragged: previews while moving, one record on release
     auto* slider = dynamic_cast<CCMyControlSlider*>(
@@ -430,7 +422,9 @@ TEST_F(Workspace, FilterListClosedByACanvasTouchDropsItsPendingClose) {
     post("notificationPopUpPanelDisappear");
     EXPECT_EQ(panel->getParent(), nullptr);
     post("notificationOpenImageFiltersPanel");
-    harness.waitUntil([] { return false; }, 600);
+    // twice the close's delay on the engine's clock, and the frames after
+    const EngineTime later(2 * ImageFiltersNamePanel::kCloseDelay);
+    ASSERT_TRUE(harness.waitUntil([&] { return later.passed(); }));
     harness.pumpFrames(2);
     EXPECT_EQ(panel->getParent(), main) << "the earlier choice's close must not hide it";
 }

@@ -25,7 +25,7 @@
 #include "CITableViewCell.h"
 #include "DrawView.h"
 #include "EditBoxImplQt.h"
-#include "GLContextScope.h"
+#include "FrameChecks.h"
 #include "ImageFiles.h"
 #include "LayerPanel.h"
 #include "MainView.h"
@@ -63,12 +63,10 @@ protected:
     DrawView* draw() { return harness.drawView(); }
     CanvasHandle canvas() { return draw()->getCanvas(); }
 
+    // Engine work done as the shell does it (FrameChecks.h), then two frames to show it.
     template <class F>
     void gl(F f) {
-        {
-            GLContextScope context;
-            f();
-        }
+        pelorin_test::gl(f);
         harness.pumpFrames(2);
     }
 
@@ -87,10 +85,12 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // Ctrl+N: the question that opens, or null when the new drawing came without one.
+    // Ctrl+N: the question that opens, or null when the new drawing came without one (the
+    // shortcut is handled, and its question opened, before the key's click returns).
     QMessageBox* askedOnNew() {
         harness.key(Qt::Key_N, Qt::ControlModifier);
-        return harness.waitForSheet(3000);
+        harness.pumpFrames(1);
+        return harness.sheet();
     }
     void answer(QMessageBox* question, const char* button) {
         ASSERT_TRUE(PelorinHarness::answer(question, button));
@@ -222,7 +222,7 @@ TEST_F(UnsavedChanges, ADrawingContinuedFromAReplaysEditIsAChangeToAskAbout) {
     fs::copy_file(saved, state);
     ZP_RECT view = {-1024, -1024, 2048, 2048};
     gl([&] { draw()->playEdit(state.c_str(), &view); });
-    ASSERT_TRUE(harness.waitUntil([&] { return !fs::exists(state); }, 5000)) << "the state was never opened";
+    ASSERT_TRUE(harness.waitUntil([&] { return !fs::exists(state); })) << "the state was never opened";
 
     QMessageBox* question = askedOnNew();
     ASSERT_NE(question, nullptr) << "a new drawing without asking";

@@ -15,6 +15,7 @@
 
 #include "GLFixture.h"
 #include "TempDir.h"
+#include "WaitLimit.h"
 #include "kestrum/Database.h"
 #include "kestrum/PaintCanvas.h"
 #include "kestrum/kestrum.h"
@@ -117,9 +118,9 @@ protected:
         ZPD_Set_ViewWindowSize(handle, kSize, kSize);
     }
 
-    // Frames until the canvas is idle; false when it is not idle within the time.
-    bool PumpUntilIdle(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
+    // Frames until the canvas is idle; false when it never is (the tests' one limit).
+    bool PumpUntilIdle() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(pelorin_test::kWaitLimitMs);
         while (std::chrono::steady_clock::now() < end) {
             Frame();
             ZPD_CanvasDisplayPrepare(handle);

@@ -36,7 +36,8 @@ TEST_F(CanvasTest, EachLayerLandsInItsTextureAndTheRefreshReportsOnTheRightThrea
     ZPD_StartRefreshing(handle);
     std::set<int> statuses;
     ASSERT_TRUE([&] {
-        for (int i = 0; i < 20000; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(pelorin_test::kWaitLimitMs);
+        while (std::chrono::steady_clock::now() < end) {
             Frame();
             ZPD_CanvasDisplayPrepare(handle);
             statuses.insert(canvas()->GetRefreshStatus());

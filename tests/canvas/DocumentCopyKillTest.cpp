@@ -134,7 +134,7 @@ TEST_F(CanvasTest, AProcessKilledWhileItSavesLeavesTheEarlierSaveOrTheWholeNewOn
         ASSERT_EQ(posix_spawn(&child, self, nullptr, nullptr, argv, env.data()), 0);
         ChildGuard guard{child};
         // Bounds only against a child that hangs; each wait ends as soon as its condition holds.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(pelorin_test::kWaitLimitMs);
         const auto waitFor = [&](const std::function<bool()>& condition) {
             while (!condition() && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -318,5 +318,5 @@ TEST_F(ImportTest, ALayerMadeWhileTheRefreshOfAMovedViewRunsJoinsItAndTheRefresh
     ZPD_StartRefreshing(handle);
     ASSERT_EQ(ZPD_EnableSeletionLayerOperation(handle, false), 0);
     ASSERT_GE(ZPD_GetSelectionMaskID(handle), 0);
-    EXPECT_TRUE(PumpUntilIdle(std::chrono::seconds(5)));
+    EXPECT_TRUE(PumpUntilIdle());
 }

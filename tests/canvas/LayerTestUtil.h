@@ -18,6 +18,7 @@
 
 #include "GLFixture.h"
 #include "TempDir.h"
+#include "WaitLimit.h"
 #include "kestrum/Database.h"
 #include "kestrum/PaintLayer.h"
 #include "kestrum/SelectionLayer.h"
@@ -87,8 +88,8 @@ struct CallbackRecorder {
     }
 };
 
-inline bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
+inline bool WaitFor(const std::function<bool()>& pred) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(pelorin_test::kWaitLimitMs);
     while (std::chrono::steady_clock::now() < end) {
         if (pred()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

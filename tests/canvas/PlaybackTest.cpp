@@ -112,7 +112,7 @@ protected:
         ZPD_Set_ViewWindowSize(pb, kSize, kSize);
     }
     bool PumpPB() {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(pelorin_test::kWaitLimitMs);
         while (std::chrono::steady_clock::now() < end) {
             FramePB();
             ZPD_CanvasDisplayPrepare(pb);

@@ -1,15 +1,21 @@
 /* A C program on libkestrum's interface, as another program would use it: it makes an OpenGL
- * context current, points the library at its resources, opens the brush package, opens a canvas
- * on a new document, paints a stroke, undoes it and closes everything again, checking what the
- * interface reports on the way. The build compiles it against the source tree's header; the
- * packaging test compiles it against an installed copy found through pkg-config.
+ * context current, ignores the file-size limit's signal (so that a write past the limit fails as
+ * on a full disk instead of ending the program), points the library at its resources, opens the
+ * brush package, opens a canvas on a new document, paints a stroke, undoes it and closes
+ * everything again, checking what the interface reports on the way. The build compiles it
+ * against the source tree's header; the packaging test compiles it against an installed copy
+ * found through pkg-config.
  *
  * Usage: open_canvas <resource folder> <scratch folder>. Prints "ok" and returns 0 on success. */
+/* SIGXFSZ is POSIX, not C99. */
+#define _POSIX_C_SOURCE 200809L
+
 #include <kestrum/kestrum.h>
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -58,8 +64,10 @@ int main(int argc, char** argv) {
         return fail("the paths are too long");
     remove(document);
 
-    /* First a current GL context, the resources and the brush package; then a canvas. */
+    /* First a current GL context, the file-size limit's signal ignored, the resources and the
+     * brush package; then a canvas. */
     if (!make_context()) return fail("no OpenGL context");
+    if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return fail("SIGXFSZ cannot be ignored");
     KSSetResourceDirectory(argv[1]);
     if (ZPD_Init(package) == NULL) return fail("the brush package cannot be opened");
 

@@ -7,6 +7,7 @@
 
 #include "DisplayFixture.h"
 #include "TempDir.h"
+#include "WaitLimit.h"
 
 #include <atomic>
 #include <chrono>
@@ -121,7 +122,9 @@ TEST_F(MovingDisplayTextureTest, PausesEvery256CellsUntilTheGLThreadTakesThemOve
     CMovingDisplayTexture moving(Cache(), 256, 192, ZP_RECT{0, 0, 1280, 960}, CountingCallback);
     // Nothing drains the queue yet: the thread stops at 256 entries (the start marker and 255
     // cells) and asks the GL thread to take them over.
-    for (int i = 0; i < 500 && g_pauses.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(pelorin_test::kWaitLimitMs);
+    while (g_pauses.load() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(g_pauses.load(), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(g_completions.load(), 0);  // still waiting

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "PluginTestUtil.h"
+#include "WaitLimit.h"
 
 #include "DrawGraphicMainView.h"
 #include "DrawGraphicMainViewHost.h"
@@ -57,7 +58,7 @@ void FakeHostWindow::closeCanvas() {
 
 bool FakeHostWindow::open() {
     show();
-    if (!QTest::qWaitForWindowExposed(this)) return false;
+    if (!QTest::qWaitForWindowExposed(this, pelorin_test::kWaitLimitMs)) return false;
     return WaitUntil([this] { return m_handle != nullptr; });
 }
 
@@ -116,11 +117,11 @@ void FakeHostWindow::mouseMoveEvent(QMouseEvent* e) {
 
 void FakeHostWindow::mouseReleaseEvent(QMouseEvent* e) { m_input.push_back(e->type()); }
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+bool WaitUntil(const std::function<bool()>& condition) {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
-        if (clock.elapsed() > timeoutMs) return false;
+        if (clock.elapsed() > pelorin_test::kWaitLimitMs) return false;
         QTest::qWait(5);
     }
     return true;

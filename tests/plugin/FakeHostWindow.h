@@ -69,8 +69,9 @@ private:
     std::vector<int> m_input;
 };
 
-// Processes events until the condition holds; false after the timeout.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+// Processes events until the condition holds; false when it never did (the tests' one limit,
+// WaitLimit.h).
+bool WaitUntil(const std::function<bool()>& condition);
 
 // A point of the widget given y up (from its bottom left) in its window's Qt coordinates.
 QPoint WindowPoint(const QWidget* widget, const QPointF& yUp);

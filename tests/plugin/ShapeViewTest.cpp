@@ -191,7 +191,7 @@ qint64 PreviewTimeAfterDrag(FakeHostWindow* host, const DrawGraphicContentBaseVi
     clock.start();
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, WindowPoint(host, to));
     EXPECT_TRUE(view->isPreviewShown());
-    if (!WaitUntil([&] { return !view->isPreviewShown(); }, 4000)) return -1;
+    if (!WaitUntil([&] { return !view->isPreviewShown(); })) return -1;
     return clock.elapsed();
 }
 

@@ -37,7 +37,7 @@
 #include "CIEAGLView.h"
 #include "ColorPanel.h"
 #include "EraserBar.h"
-#include "GLContextScope.h"
+#include "../app/FrameChecks.h"
 #include "ImageFiltersBar.h"
 #include "ImageFiltersNamePanel.h"
 #include "LayerPanel.h"
@@ -67,13 +67,12 @@ using pel2d::extension::CCControlSlider;
 using pelorin_screen::Area;
 using pelorin_screen::Dock;
 using pelorin_screen::ScreenSession;
+using pelorin_test::gl;
 using pelorin_test::HarnessOptions;
 using pelorin_test::PelorinHarness;
 
 namespace {
 
-// Waits for the window manager and for the frame set after it, on a machine that may be slow.
-constexpr int kSettleMs = 30000;
 // Rectangles that share less than this (in points) across both directions do not overlap; the
 // view's edges are as lenient.
 constexpr float kTolerance = 0.5f;
@@ -96,13 +95,6 @@ std::string describe(const CCRect& r) {
     std::snprintf(text, sizeof(text), "%.1f x %.1f at (%.1f, %.1f)", r.size.width, r.size.height, r.origin.x,
                   r.origin.y);
     return text;
-}
-
-// Engine work a test does itself, with the view's context current as the shell has it.
-template <typename F>
-void gl(F f) {
-    GLContextScope context;
-    f();
 }
 
 // What the painter reaches with the pointer (a control) or reads (a label) on a bar or panel,
@@ -304,10 +296,10 @@ PelorinHarness* WindowOnScreen::harness_ = nullptr;
 TEST_F(WindowOnScreen, TheFrameIsPlacedInTheScreensWorkAreaWithItsTitleBarOnScreen) {
     // the window system's work area is the screen less the dock, and the application sees it so
     ASSERT_EQ(workArea(), toQRect(g_session->screenLessDock()));
-    EXPECT_TRUE(harness().waitUntil([] { return screen()->availableGeometry() == workArea(); }, kSettleMs))
+    EXPECT_TRUE(harness().waitUntil([] { return screen()->availableGeometry() == workArea(); }))
         << "the application sees " << describe(screen()->availableGeometry());
 
-    harness().waitUntil(settled, kSettleMs);
+    harness().waitUntil(settled);
     EXPECT_NE(frame(), client()) << "the window manager put no frame around the window";
     EXPECT_GT(client().y(), frame().y()) << "no title bar above the window";
     // the frame is the work area, as wide and high as the limits let it be; from the work area's
@@ -327,7 +319,7 @@ TEST_F(WindowOnScreen, TheFrameIsPlacedInTheScreensWorkAreaWithItsTitleBarOnScre
 }
 
 TEST_F(WindowOnScreen, EveryToolsBarHasEveryControlWhollyOnScreenAndNoLabelOverAnother) {
-    harness().waitUntil(settled, kSettleMs);  // the bars are looked at wherever it ended
+    harness().waitUntil(settled);  // the bars are looked at wherever it ended
     ToolPanel* palette = main()->getToolPanel();
 
     // brushes: every favourite, and the sliders at the ends of their ranges and between
@@ -434,7 +426,7 @@ TEST_F(WindowOnScreen, EveryToolsBarHasEveryControlWhollyOnScreenAndNoLabelOverA
 }
 
 TEST_F(WindowOnScreen, EveryPanelHasEveryControlWhollyOnScreenAndNoLabelOverAnother) {
-    harness().waitUntil(settled, kSettleMs);
+    harness().waitUntil(settled);
     if (!workAreaHoldsTheSmallestFrame()) {
         GTEST_SKIP() << "the work area " << describe(workArea())
                      << " is smaller than the window's smallest frame: the window reaches beyond it";
@@ -514,7 +506,7 @@ int main(int argc, char** argv) {
                    edges[static_cast<int>(g_dock.edge)] + std::to_string(g_dock.thickness);
     const std::string log = std::string(PELORIN_SCREEN_SHOTS_DIR) + "/session-" + g_screenName + ".log";
     std::filesystem::create_directories(PELORIN_SCREEN_SHOTS_DIR);
-    if (!g_session->start(g_width, g_height, g_dock, log, kSettleMs)) {
+    if (!g_session->start(g_width, g_height, g_dock, log, pelorin_test::kWaitLimitMs)) {
         std::fprintf(stderr, "no screen to test on: %s\n", g_session->error().c_str());
         return 1;
     }

@@ -12,6 +12,7 @@
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/Database.h"
+#include "WaitLimit.h"
 
 namespace store_test {
 
@@ -102,10 +103,9 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-// Polls until pred holds or the timeout passes.
-inline bool WaitFor(const std::function<bool()>& pred,
-                    std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
-    auto end = std::chrono::steady_clock::now() + timeout;
+// Polls until pred holds; false when it never does (the tests' one limit).
+inline bool WaitFor(const std::function<bool()>& pred) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(pelorin_test::kWaitLimitMs);
     while (std::chrono::steady_clock::now() < end) {
         if (pred()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

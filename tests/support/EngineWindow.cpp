@@ -11,6 +11,7 @@
 #include "CCDirector.h"
 #include "CCDisplayChanges.h"
 #include "CCEGLView.h"
+#include "WaitLimit.h"
 #include "CCEventDispatcher.h"
 #include "CCLayer.h"
 #include "CCScene.h"
@@ -100,7 +101,7 @@ EngineWindow::~EngineWindow() { stop(); }
 
 bool EngineWindow::start() {
     window_->show();
-    if (!QTest::qWaitForWindowExposed(window_.get())) return false;
+    if (!QTest::qWaitForWindowExposed(window_.get(), kWaitLimitMs)) return false;
     view_->setFocus();
     if (!view_->isOpenGLReady()) return false;
     app_.run();
@@ -125,13 +126,13 @@ void EngineWindow::stop() {
     window_->close();
 }
 
-bool EngineWindow::waitFrames(unsigned frames, int timeoutMs) {
+bool EngineWindow::waitFrames(unsigned frames) {
     CCDirector* director = CCDirector::sharedDirector();
     const unsigned target = director->getTotalFrames() + frames;
     QElapsedTimer clock;
     clock.start();
     while (director->getTotalFrames() < target) {
-        if (clock.elapsed() > timeoutMs) return false;
+        if (clock.elapsed() > kWaitLimitMs) return false;
         QTest::qWait(2);
     }
     return true;

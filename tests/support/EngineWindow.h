@@ -90,9 +90,9 @@ public:
     FollowingGLView& view() { return *view_; }
     ColourSceneApp& app() { return app_; }
 
-    // Processes Qt events until the director has drawn `frames` more frames or `timeoutMs`
-    // passed; true when it got there.
-    bool waitFrames(unsigned frames, int timeoutMs = 10000);
+    // Processes Qt events until the director has drawn `frames` more frames; true when it got
+    // there, false when they never came (the tests' one limit, WaitLimit.h).
+    bool waitFrames(unsigned frames);
 
 private:
     std::unique_ptr<QWidget> window_;

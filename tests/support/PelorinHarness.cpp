@@ -126,7 +126,7 @@ AppController::StartStatus PelorinHarness::start(const HarnessOptions& options) 
     if (options.beforeSetUp) {
         options.beforeSetUp(*this);
     }
-    if (!QTest::qWaitForWindowExposed(controller_->window())) {
+    if (!QTest::qWaitForWindowExposed(controller_->window(), kWaitLimitMs)) {
         ADD_FAILURE() << "the window never showed";
     }
     if (!waitUntil([this] { return mainView() != nullptr && mainView()->isSetUp(); })) {
@@ -156,6 +156,11 @@ void PelorinHarness::stop() {
     QCoreApplication::processEvents();
 }
 
+void PelorinHarness::forgetLastDrawing() {
+    std::error_code error;
+    std::filesystem::remove(workingFile(), error);
+}
+
 MainWindow& PelorinHarness::window() { return *controller_->window(); }
 
 CIEAGLView& PelorinHarness::view() { return *controller_->glView(); }
@@ -172,17 +177,17 @@ DrawView* PelorinHarness::drawView() {
     return main != nullptr ? main->getDrawView() : nullptr;
 }
 
-bool PelorinHarness::pumpFrames(unsigned n, int timeoutMs) {
+bool PelorinHarness::pumpFrames(unsigned n) {
     pel2d::CCDirector* director = pel2d::CCDirector::sharedDirector();
     const unsigned target = director->getTotalFrames() + n;
-    return waitUntil([&] { return pel2d::CCDirector::sharedDirector()->getTotalFrames() >= target; }, timeoutMs);
+    return waitUntil([&] { return pel2d::CCDirector::sharedDirector()->getTotalFrames() >= target; });
 }
 
-bool PelorinHarness::waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+bool PelorinHarness::waitUntil(const std::function<bool()>& condition) {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
-        if (clock.elapsed() > timeoutMs) {
+        if (clock.elapsed() > kWaitLimitMs) {
             return false;
         }
         QTest::qWait(2);
@@ -192,8 +197,8 @@ bool PelorinHarness::waitUntil(const std::function<bool()>& condition, int timeo
 
 QMessageBox* PelorinHarness::sheet() { return controller_ != nullptr ? controller_->openSheet() : nullptr; }
 
-QMessageBox* PelorinHarness::waitForSheet(int timeoutMs) {
-    waitUntil([this] { return sheet() != nullptr; }, timeoutMs);
+QMessageBox* PelorinHarness::waitForSheet() {
+    waitUntil([this] { return sheet() != nullptr; });
     return sheet();
 }
 
@@ -288,7 +293,7 @@ void PelorinHarness::key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     // a person types into the window that has the keyboard: a panel that just closed gives it back
     // to the window a moment later (the key is sent to the view whether it came back or not)
     if (!window().isActiveWindow()) {
-        static_cast<void>(QTest::qWaitForWindowActive(&window(), 2000));
+        static_cast<void>(QTest::qWaitForWindowActive(&window(), kWaitLimitMs));
     }
     QTest::keyClick(&view(), key, modifiers);
 }

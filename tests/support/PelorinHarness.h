@@ -31,6 +31,7 @@
 
 #include "AppController.h"
 #include "TempDir.h"
+#include "WaitLimit.h"
 #include "cocoa/CCGeometry.h"
 
 class AppDelegate;
@@ -85,6 +86,9 @@ public:
     bool running() const { return controller_ != nullptr && controller_->isRunning(); }
     /// Shuts the application down in the shell's order and closes what it left open.
     void stop();
+    /// Removes the working file a stopped run left, so that the next start is as the first on
+    /// the account: no question about the last drawing comes over the window a moment later.
+    void forgetLastDrawing();
     /// The lines the plug-in loader wrote about refused plug-ins during the last start.
     const std::vector<std::string>& pluginRefusals() const { return refusals_; }
 
@@ -96,14 +100,15 @@ public:
     MainView* mainView();
     DrawView* drawView();
 
-    /// Processes events until the director drew n more frames; false after the timeout.
-    bool pumpFrames(unsigned n, int timeoutMs = 10000);
-    /// Processes events until the condition holds; false after the timeout.
-    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
+    // Every wait is for a condition, given up after the tests' one limit (WaitLimit.h).
+    /// Processes events until the director drew n more frames; false when they never came.
+    bool pumpFrames(unsigned n);
+    /// Processes events until the condition holds; false when it never did.
+    bool waitUntil(const std::function<bool()>& condition);
     /// The window-modal sheet that is open, or null.
     QMessageBox* sheet();
-    /// Waits for a sheet to open; null after the timeout.
-    QMessageBox* waitForSheet(int timeoutMs = 5000);
+    /// Waits for a sheet to open; null when none did.
+    QMessageBox* waitForSheet();
     /// Presses the sheet's button with the title (as a user would); false when there is none.
     static bool answer(QMessageBox* sheet, const QString& buttonTitle);
 

@@ -16,7 +16,7 @@
 
 #include <tinyxml2.h>
 
-#include "BoundedFile.h"
+#include "media/BoundedFile.h"
 #include "CCCLocale.h"
 #include "CCCommon.h"
 #include "CCFileUtils.h"
@@ -304,8 +304,8 @@ private:
         m_values.clear();
 
         const std::string file = m_activePath;
-        const BoundedFile stored = readBoundedFile(file, kMaxSettingsFileBytes);
-        if (stored.status == BoundedFile::Status::Missing) return;  // nothing stored yet
+        const media::BoundedFile stored = media::readBoundedFile(file, kMaxSettingsFileBytes);
+        if (stored.status == media::BoundedFile::Status::Missing) return;  // nothing stored yet
         if (!stored.ok() || stored.truncated) {
             // Never a FIFO or a device, nor more than any settings file holds: set aside, kept.
             const std::string aside = file + ".unreadable";
@@ -387,7 +387,7 @@ XMLElement* getXMLNodeForKey(const char* pKey, XMLDocument** doc) {
     XMLDocument* xmlDoc = new XMLDocument(true, PRESERVE_WHITESPACE);
     *doc = xmlDoc;
 
-    const BoundedFile file = readBoundedFile(CCUserDefault::getXMLFilePath(), kMaxSettingsFileBytes);
+    const media::BoundedFile file = media::readBoundedFile(CCUserDefault::getXMLFilePath(), kMaxSettingsFileBytes);
     if (!file.ok() || file.truncated) {
         CCLog("can not read xml file");
         return nullptr;
@@ -497,7 +497,7 @@ void CCUserDefault::initXMLFilePath() {
 
 bool CCUserDefault::isXMLFileExist() {
     // opened without blocking: a FIFO under the file's name must not stall the caller
-    return examineBoundedFile(m_sFilePath, kMaxSettingsFileBytes).ok();
+    return media::examineBoundedFile(m_sFilePath, kMaxSettingsFileBytes).ok();
 }
 
 const std::string& CCUserDefault::getXMLFilePath() { return m_sFilePath; }
