@@ -101,8 +101,10 @@ bool PlayView::copyDocument(CanvasHandle document, std::string* why) {
     // (empty) file reserved above.
     const int copied = ZPD_SaveCopyTo(document, m_strCopyPath.c_str());
     if (copied != ZPD_COPY_OK) {
-        *why = "the drawing could not be copied (" + std::to_string(copied) + ")";
-        std::fprintf(stderr, "Pelorin: the document cannot be copied for the replay (%d)\n", copied);
+        char reason[512] = "";
+        ZPD_GetSaveError(reason, sizeof reason);
+        *why = std::string("the drawing could not be copied: ") + (reason[0] != '\0' ? reason : std::to_string(copied));
+        std::fprintf(stderr, "Pelorin: the document cannot be copied for the replay (%d): %s\n", copied, reason);
         replay::RemoveDocument(&m_strCopyPath);
         return false;
     }

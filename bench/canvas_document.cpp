@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "Elapsed.h"
 #include "BenchCanvas.h"
 #include "BenchCells.h"
 #include "kestrum/CellBufferCache.h"
@@ -75,10 +76,8 @@ int WritePlainCopy(const std::string& from, const std::string& to) {
 
 double MB(const std::string& path) { return double(std::filesystem::file_size(path)) / (1024.0 * 1024.0); }
 
-using Clock = std::chrono::steady_clock;
-double MsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::MsSince;
 
 // Loads the cells of the view (cells -16 to 15 both ways) of the document's layer as a cache
 // does and as the plain SELECT does; the best milliseconds of each.

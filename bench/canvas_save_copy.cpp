@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <random>
 
+#include "Elapsed.h"
 #include "BenchCanvas.h"
 #include "PlainBackup.h"
 
@@ -21,10 +22,8 @@ const int kStrokes = 1000;
 const int kBurst = 20;
 const int kRounds = 5;
 
-using Clock = std::chrono::steady_clock;
-double MsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::MsSince;
 
 void PaintStrokes(bench::Canvas& canvas, std::mt19937& rng, int count) {
     for (int i = 0; i < count; ++i) {

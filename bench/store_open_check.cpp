@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "Elapsed.h"
 #include "BenchCells.h"
 #include "PlainBackup.h"
 #include "TempDir.h"
@@ -38,10 +39,8 @@ const int kStrokes = 3000;
 const int kCellsPerStroke = 3;
 const int kPointsPerStroke = 50;
 
-using Clock = std::chrono::steady_clock;
-double MsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::MsSince;
 
 // The drawing, made once per program.
 const std::string& Drawing() {
