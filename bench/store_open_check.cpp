@@ -7,7 +7,7 @@
 //   plain_read     one read of the whole file (pread in 1 MB pieces, from the page cache);
 //   plain_quick_check  SQLite's quick check of the file, on a connection of its own;
 //   plain_backup   SQLite's own online backup of the file into a new one.
-// Built from a tree without the check (no kestrum/DocumentCheck.h), app_open copies as the
+// Built from a tree without the check (no kestrum/opening/WorkingCopy.h), app_open copies as the
 // application did there: the online backup, then SQLite's quick check of the copy. Running the
 // two programs back to back on one machine gives the figures before and after the check. Each
 // figure is the best of its iterations (the page cache is warm after the first).
@@ -28,8 +28,8 @@
 #include "TempDir.h"
 #include "kestrum/Database.h"
 
-#if __has_include("kestrum/DocumentCheck.h")
-#include "kestrum/DocumentCheck.h"
+#if __has_include("kestrum/opening/WorkingCopy.h")
+#include "kestrum/opening/WorkingCopy.h"
 #define PELORIN_BENCH_CHECKED_COPY 1
 #endif
 
@@ -82,9 +82,9 @@ double FileMB(const std::string& path) { return double(std::filesystem::file_siz
 bool CopyForOpening(const std::string& from, const std::string& to) {
     std::filesystem::remove(to);
 #ifdef PELORIN_BENCH_CHECKED_COPY
-    kestrum_store::CheckFindings findings;
+    kestrum_opening::CheckFindings findings;
     std::string why;
-    return kestrum_store::MakeCheckedCopy(from.c_str(), to.c_str(), findings, why) == 0;
+    return kestrum_opening::MakeCheckedCopy(from.c_str(), to.c_str(), findings, why) == 0;
 #else
     bench::PlainBackupMs(from, to);
     sqlite3* copy = nullptr;

@@ -5,7 +5,7 @@
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
-#include "kestrum/DocumentSchema.h"
+#include "kestrum/opening/Schema.h"
 #include "kestrum/RecentVersions.h"
 #include "kestrum/kestrum.h"
 
@@ -260,8 +260,8 @@ int CDatabase::OpenDB(const char* path, int cacheSize) {
     }
     // Nothing is written to a file before it has passed the check: one that fails is kept as it
     // was, and a working copy made from what can be read of it takes its place.
-    kestrum_store::CheckFindings found;
-    if (kestrum_store::CheckBeforeOpening(path, found, m_openError) != 0) return -1;
+    kestrum_opening::CheckFindings found;
+    if (kestrum_opening::CheckBeforeOpening(path, found, m_openError) != 0) return -1;
     if (found.Any() || !found.keptAside.empty()) m_checkFindings = found;
     if (m_checkFindings.fileDamaged) m_openingDamage |= ZPD_DAMAGE_FILE;
     if (!m_checkFindings.leftOut.empty()) m_openingDamage |= ZPD_DAMAGE_FOREIGN_OBJECTS;
@@ -324,14 +324,14 @@ int CDatabase::SetupSchemaSteps() {
         if (m_openError.empty()) m_openError = sqlite3_errmsg(m_db);
         return -1;
     }
-    if (Exec(kestrum_store::kLayerTable.create) != SQLITE_OK) {
+    if (Exec(kestrum_opening::kLayerTable.create) != SQLITE_OK) {
         KS_TRACE("Error1:%s\n", sqlite3_errmsg(m_db));
         m_openError = sqlite3_errmsg(m_db);
         return -1;
     }
-    std::vector<const char*> creates = {kestrum_store::kStrokesTable.create};
-    for (const kestrum_store::StoreIndex& index : kestrum_store::kStoreIndexes) creates.push_back(index.create);
-    creates.push_back(kestrum_store::kEventsTable.create);
+    std::vector<const char*> creates = {kestrum_opening::kStrokesTable.create};
+    for (const kestrum_opening::StoreIndex& index : kestrum_opening::kStoreIndexes) creates.push_back(index.create);
+    creates.push_back(kestrum_opening::kEventsTable.create);
     for (const char* create : creates) {
         if (Exec(create) != SQLITE_OK) {
             m_openError = sqlite3_errmsg(m_db);
@@ -419,26 +419,26 @@ int CDatabase::GetVersion() {
         sqlite3_bind_text(st.get(), 1, table, -1, SQLITE_STATIC);
         return st.step() == SQLITE_ROW ? sqlite3_column_int(st.get(), 0) : -1;
     };
-    const int hasStrokes = has(kestrum_store::kStrokesTable.name);
-    const int hasLayer = has(kestrum_store::kLayerTable.name);
-    const int hasEvents = has(kestrum_store::kEventsTable.name);
+    const int hasStrokes = has(kestrum_opening::kStrokesTable.name);
+    const int hasLayer = has(kestrum_opening::kLayerTable.name);
+    const int hasEvents = has(kestrum_opening::kEventsTable.name);
     if (hasStrokes < 0 || hasLayer < 0 || hasEvents < 0) return -1;
     if (hasStrokes == 0 && hasLayer == 0 && hasEvents == 0) return 0;
     // A file from before layers: cells without a layer id and no layer table. Cells with their
     // layer id and no layer table are a drawing whose layer table is gone (the opening makes it
     // again from the cells), and a drawing of layers without its table of cells or its log is
     // damaged as well: neither is taken for an older file.
-    const bool cellsHaveLayers = hasStrokes == 0 || ColumnExisted(kestrum_store::kStrokesTable.name, "layerID");
+    const bool cellsHaveLayers = hasStrokes == 0 || ColumnExisted(kestrum_opening::kStrokesTable.name, "layerID");
     const int version = !cellsHaveLayers && hasLayer == 0 ? 1 : 2;
     if (!cellsHaveLayers) {
         if (Exec("ALTER TABLE StrokesDataInfo ADD COLUMN layerID INTEGER default 1;") != SQLITE_OK) return -1;
         if (version == 2)
-            NoteDamagedTable(kestrum_store::kStrokesTable, "had no column layerID; its cells are taken for layer 1's");
+            NoteDamagedTable(kestrum_opening::kStrokesTable, "had no column layerID; its cells are taken for layer 1's");
     }
     if (version == 2) {
-        if (hasStrokes == 0) NoteDamagedTable(kestrum_store::kStrokesTable, "was missing; it is made again, empty");
-        if (hasLayer == 0) NoteDamagedTable(kestrum_store::kLayerTable, "was missing; it is made again from the cells");
-        if (hasEvents == 0) NoteDamagedTable(kestrum_store::kEventsTable, "was missing; the history starts again here");
+        if (hasStrokes == 0) NoteDamagedTable(kestrum_opening::kStrokesTable, "was missing; it is made again, empty");
+        if (hasLayer == 0) NoteDamagedTable(kestrum_opening::kLayerTable, "was missing; it is made again from the cells");
+        if (hasEvents == 0) NoteDamagedTable(kestrum_opening::kEventsTable, "was missing; the history starts again here");
     }
 
     // A table that pragma_table_info describes with no column is absent.

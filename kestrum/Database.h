@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "kestrum/DocumentCheck.h"
+#include "kestrum/opening/WorkingCopy.h"
 #include "kestrum/EventInfo.h"
 #include "kestrum/Geometry.h"
 
@@ -37,8 +37,10 @@ class RecentVersions;
 class CellBlobArena;
 struct CellBlobRef;
 struct CellEncodeJob;
-struct StoreTable;
 }  // namespace kestrum_store
+namespace kestrum_opening {
+struct StoreTable;
+}  // namespace kestrum_opening
 
 // One cell: 64 x 64 pixels of premultiplied RGBA, 16384 bytes.
 constexpr int CELL_SIZE = 64;
@@ -155,13 +157,13 @@ struct qv_layer_info {
 // mask for ids from 99999), visibility and the active flag 0 or 1, opacity 0-255, offsets and the
 // limit rectangle within the canvas range, a delete flag other than 1 as 0. True when the row was
 // sound; false, with the fields that were not (and their stored values) in what, when it was
-// changed. DatabaseDamage.cpp.
+// changed. opening/Tables.cpp.
 bool MakeLayerRowSound(qv_layer_info& row, std::string& what);
 
 // Whether a layer row of the id and type opens as a layer: ordinary layers have ids from 0 to
 // below FIRST_MASK_LAYER_ID, selection masks (type 3) from it to STORED_NUMBER_LIMIT. A row of
 // another type there would be taken for a mask or give the next mask an id beyond every int.
-// DatabaseDamage.cpp.
+// opening/Tables.cpp.
 bool IsOpeningLayerID(long long id, int layerType);
 
 // Store error states the owner can read (GetStoreError).
@@ -340,18 +342,18 @@ public:
     // of the selection masks' range are given a new ordinary layer id for it (what a mask held
     // is shown, nothing is hidden behind a mask made from them). restored receives (layer id,
     // number of its cell positions) for each. 0, or -1 when the cells cannot be read.
-    // DatabaseDamage.cpp.
+    // opening/Tables.cpp.
     int RestoreMissingLayerRows(std::vector<std::pair<int, int>>& restored);
 
-    // ---- damage found when the document opened (DatabaseDamage.cpp, DatabaseRowCheck.cpp) -------
+    // ---- damage found when the document opened (opening/Tables.cpp, opening/Rows.cpp) -------
     // The damage of the document as a whole that the opening found: ZPD_DAMAGE_ bits of
     // ZPD_GetDocumentDamage (the file's pages or header, objects the store never makes, tables
     // missing or of another shape, events set aside), without the history position's.
     int GetOpeningDamage() const { return m_openingDamage; }
-    // What the check of the file found and left out of the copy opened (DocumentCheck.h).
-    const kestrum_store::CheckFindings& GetCheckFindings() const { return m_checkFindings; }
+    // What the check of the file found and left out of the copy opened (opening/WorkingCopy.h).
+    const kestrum_opening::CheckFindings& GetCheckFindings() const { return m_checkFindings; }
 
-    // ---- damage met while reading (DatabaseDamage.cpp) -----------------------------------------
+    // ---- damage met while reading (opening/Tables.cpp) -----------------------------------------
     // The number of damaged cell versions met since the last call (each version counted once
     // while the store is open).
     int TakeUntoldDamagedCells();
@@ -563,14 +565,14 @@ private:
     // tables is a new document); a table of the store that another object replaced, or that is of
     // another shape (ShapeOf), is damage: one of another shape is set aside under a name of its
     // own and made again as the store makes it, with the rows it holds that it can take. 0 or -1.
-    // DatabaseDamage.cpp.
+    // opening/Tables.cpp.
     int RepairStoreTables();
     // Notes a table of the store found missing or of another shape (a damaged document).
-    void NoteDamagedTable(const kestrum_store::StoreTable& table, const std::string& what);
+    void NoteDamagedTable(const kestrum_opening::StoreTable& table, const std::string& what);
     // At opening, after the schema is made: cell versions and events whose numbers are of another
     // type or out of range are set aside (MoveRowsAside) and counted, cell versions with their
     // layer's damage; 0, or -1 (with m_openError) when they cannot be read or moved.
-    // DatabaseRowCheck.cpp.
+    // opening/Rows.cpp.
     int SetAsideUnsoundRows();
     // A name base + "Unreadable" + n that no schema object of the file has; "" for none.
     std::string FreeAsideName(const std::string& base);
@@ -580,7 +582,7 @@ private:
     // Gives the cell version of the row its key back when its check proves it to be a version that
     // later versions of the layer (at `at`, when known) are stored against; false when it is none.
     bool RestoreCellKey(long long rowid, int layerID, const STROKE_POSXY* at);
-    kestrum_store::CheckFindings m_checkFindings;
+    kestrum_opening::CheckFindings m_checkFindings;
     int m_openingDamage = 0;
 
     // Whether table HistoryPosition exists: -1 not yet known, 0 no, 1 yes.

@@ -7,7 +7,7 @@
 #include "kestrum/Database.h"
 
 #include "kestrum/DatabaseInternal.h"
-#include "kestrum/DocumentSchema.h"
+#include "kestrum/opening/Schema.h"
 #include "kestrum/HistorySteps.h"
 
 #include <sqlite3.h>
@@ -39,7 +39,7 @@ bool CDatabase::HasHistoryPositionTable() {
 int CDatabase::StoreHistoryPosition(int cursor, int newest) {
     DirectWriteLock lk(*this);
     if (!Writable()) return -1;
-    bool ok = HasHistoryPositionTable() || Exec(kestrum_store::kHistoryPositionTable.create) == SQLITE_OK;
+    bool ok = HasHistoryPositionTable() || Exec(kestrum_opening::kHistoryPositionTable.create) == SQLITE_OK;
     if (ok) {
         m_historyPositionTable = 1;
         Statement st(m_db, "INSERT OR REPLACE INTO HistoryPosition(id, EventIndex, NewestEventIndex) VALUES(?, ?, ?)");

@@ -6,23 +6,23 @@
 #include <cstring>
 #include <string>
 
-#include "kestrum/DatabaseHeader.h"
-#include "kestrum/DocumentCheck.h"
+#include "kestrum/opening/Header.h"
+#include "kestrum/opening/WorkingCopy.h"
 
 extern "C" {
 
 KESTRUM_API int ZPD_IsDocumentHeader(const void* bytes, int size) {
     if (bytes == nullptr || size < 0) return 0;
-    return kestrum_store::CheckDatabaseHeader(static_cast<const unsigned char*>(bytes), size_t(size), -1) !=
-                   kestrum_store::DatabaseHeader::NotADatabase
+    return kestrum_opening::CheckDatabaseHeader(static_cast<const unsigned char*>(bytes), size_t(size), -1) !=
+                   kestrum_opening::DatabaseHeader::NotADatabase
                ? 1
                : 0;
 }
 
 KESTRUM_API int ZPD_CopyDocumentForOpening(const char* source, const char* destination, char* reason, int size) {
-    kestrum_store::CheckFindings findings;
+    kestrum_opening::CheckFindings findings;
     std::string why;
-    const int status = kestrum_store::MakeCheckedCopy(source, destination, findings, why);
+    const int status = kestrum_opening::MakeCheckedCopy(source, destination, findings, why);
     if (reason != nullptr && size > 0) {
         const size_t n = std::min(why.size(), size_t(size - 1));
         std::memcpy(reason, why.data(), n);

@@ -1,10 +1,10 @@
-// The check a drawing's file passes before the store writes to it (see DocumentCheck.h), and the
+// The check a drawing's file passes before the store writes to it (see WorkingCopy.h), and the
 // working copies it makes: through SQLite's online backup when every page is sound, the objects
 // the store never makes dropped from the copy; through the salvage of readable rows otherwise,
 // from a copy whose damaged header fields are mended first when SQLite could not read it as it is.
 // Working copies made here are remembered by their file's identity, size and time of change, so
 // that opening one does not read it again.
-#include "kestrum/DocumentCheck.h"
+#include "kestrum/opening/WorkingCopy.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -19,12 +19,15 @@
 #include <memory>
 #include <mutex>
 
-#include "kestrum/DatabaseHeader.h"
+#include "kestrum/opening/Header.h"
 #include "kestrum/DatabaseInternal.h"
-#include "kestrum/DocumentSalvage.h"
-#include "kestrum/DocumentSchema.h"
+#include "kestrum/opening/Connection.h"
+#include "kestrum/opening/Salvage.h"
+#include "kestrum/opening/Schema.h"
 
-namespace kestrum_store {
+namespace kestrum_opening {
+
+using kestrum_store::Statement;
 
 bool CheckFindings::LeftOutNamed(const char* name) const {
     for (const Object& o : leftOut)
@@ -132,8 +135,7 @@ int OpenToRead(const char* path, Connection& c) {
         rc = sqlite3_open_v2(path, &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr);
     }
     if (rc != SQLITE_OK) return rc;
-    sqlite3_db_config(c.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(c.db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    HardenConnection(c.db, ConnectionRole::ReadFile);
     sqlite3_busy_timeout(c.db, kBusyWaitMs);
     return SQLITE_OK;
 }
@@ -145,7 +147,7 @@ int OpenToWrite(const char* path, Connection& c) {
     ::close(fd);
     const int rc = sqlite3_open_v2(path, &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) return rc;
-    sqlite3_db_config(c.db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    HardenConnection(c.db, ConnectionRole::WriteCopy);
     // Written once, whole, and synced by its maker; nobody reads it before.
     sqlite3_exec(c.db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr);
     return SQLITE_OK;
@@ -447,4 +449,4 @@ int CheckBeforeOpening(const char* path, CheckFindings& findings, std::string& w
     return 0;
 }
 
-}  // namespace kestrum_store
+}  // namespace kestrum_opening

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-namespace kestrum_store {
+namespace kestrum_opening {
 
 // The leading bytes that tell a database from another file, and the whole header.
 constexpr size_t kDatabaseMagicBytes = 16;
@@ -38,4 +38,4 @@ DatabaseHeader CheckDatabaseFile(const char* path, std::string* why = nullptr);
 // auto-vacuum (a copy is read, never written).
 void RepairDatabaseHeader(unsigned char* header, long long fileSize);
 
-}  // namespace kestrum_store
+}  // namespace kestrum_opening

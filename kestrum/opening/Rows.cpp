@@ -16,7 +16,7 @@
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
-#include "kestrum/DocumentSchema.h"
+#include "kestrum/opening/Schema.h"
 #include "kestrum/kestrum.h"
 
 using kestrum_store::Statement;
@@ -101,14 +101,14 @@ bool CDatabase::MoveRowsAside(const char* table, const std::vector<long long>& r
     if (rowids.empty()) return true;
     if (aside.empty()) {
         aside = FreeAsideName(table);
-        const std::string make = "CREATE TABLE " + kestrum_store::QuotedName(aside) + " AS SELECT * FROM " +
-                                 kestrum_store::QuotedName(table) + " WHERE 0";
+        const std::string make = "CREATE TABLE " + kestrum_opening::QuotedName(aside) + " AS SELECT * FROM " +
+                                 kestrum_opening::QuotedName(table) + " WHERE 0";
         if (aside.empty() || Exec(make.c_str()) != SQLITE_OK) return false;
     }
-    Statement copy(m_db, ("INSERT INTO " + kestrum_store::QuotedName(aside) + " SELECT * FROM " +
-                          kestrum_store::QuotedName(table) + " WHERE rowid = ?")
+    Statement copy(m_db, ("INSERT INTO " + kestrum_opening::QuotedName(aside) + " SELECT * FROM " +
+                          kestrum_opening::QuotedName(table) + " WHERE rowid = ?")
                              .c_str());
-    Statement drop(m_db, ("DELETE FROM " + kestrum_store::QuotedName(table) + " WHERE rowid = ?").c_str());
+    Statement drop(m_db, ("DELETE FROM " + kestrum_opening::QuotedName(table) + " WHERE rowid = ?").c_str());
     if (!copy.ok() || !drop.ok()) return false;
     for (long long rowid : rowids) {
         sqlite3_reset(copy.get());
@@ -234,7 +234,7 @@ int CDatabase::SetAsideUnsoundRows() {
         aside.push_back(c.rowid);
     }
     std::string cellsAside;
-    if (!MoveRowsAside(kestrum_store::kStrokesTable.name, aside, cellsAside)) {
+    if (!MoveRowsAside(kestrum_opening::kStrokesTable.name, aside, cellsAside)) {
         m_openError = std::string("the drawing's damaged cells cannot be set aside: ") + sqlite3_errmsg(m_db);
         return -1;
     }
@@ -253,7 +253,7 @@ int CDatabase::SetAsideUnsoundRows() {
         while (st.step() == SQLITE_ROW) events.push_back(sqlite3_column_int64(st.get(), 0));
     }
     std::string eventsAside;
-    if (!MoveRowsAside(kestrum_store::kEventsTable.name, events, eventsAside)) {
+    if (!MoveRowsAside(kestrum_opening::kEventsTable.name, events, eventsAside)) {
         m_openError = std::string("the drawing's damaged history cannot be set aside: ") + sqlite3_errmsg(m_db);
         return -1;
     }

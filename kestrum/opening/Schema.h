@@ -1,6 +1,6 @@
 // What the store makes in a document file: its tables with their columns and keys, its indexes,
 // and the statements that make them. Whatever else a file holds was not made by the store: the
-// opening check (DocumentCheck.h) and the store's opening (Database.cpp) tell the two apart by
+// opening check (WorkingCopy.h) and the store's opening (Database.cpp) tell the two apart by
 // these alone.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 struct sqlite3;
 
-namespace kestrum_store {
+namespace kestrum_opening {
 
 // A column of a store table; `later` ones were added after the first files were written (older
 // files lack them and the opening adds them).
@@ -66,4 +66,4 @@ bool IsStoreIndexAsMade(sqlite3* db, const StoreIndex& index);
 // name in double quotes, as an SQL identifier.
 std::string QuotedName(const std::string& name);
 
-}  // namespace kestrum_store
+}  // namespace kestrum_opening

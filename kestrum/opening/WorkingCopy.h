@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrum_store {
+namespace kestrum_opening {
 
 // What the check found in a file and left out of its working copy.
 struct CheckFindings {
@@ -44,4 +44,4 @@ int MakeCheckedCopy(const char* source, const char* destination, CheckFindings& 
 // the reason in why.
 int CheckBeforeOpening(const char* path, CheckFindings& findings, std::string& why);
 
-}  // namespace kestrum_store
+}  // namespace kestrum_opening

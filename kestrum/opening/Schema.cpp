@@ -1,7 +1,7 @@
-// What the store makes in a document file (see DocumentSchema.h). Constant data only: a document
+// What the store makes in a document file (see Schema.h). Constant data only: a document
 // may be opened before the dynamic initialisation of this file (from another file's static
 // initialiser).
-#include "kestrum/DocumentSchema.h"
+#include "kestrum/opening/Schema.h"
 
 #include <sqlite3.h>
 
@@ -10,7 +10,9 @@
 
 #include "kestrum/DatabaseInternal.h"
 
-namespace kestrum_store {
+namespace kestrum_opening {
+
+using kestrum_store::Statement;
 
 const StoreTable kLayerTable = {
     "Layer",
@@ -243,4 +245,4 @@ bool IsStoreIndexAsMade(sqlite3* db, const StoreIndex& index) {
     return n == index.columnCount;
 }
 
-}  // namespace kestrum_store
+}  // namespace kestrum_opening

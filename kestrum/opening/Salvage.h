@@ -8,7 +8,7 @@
 
 struct sqlite3;
 
-namespace kestrum_store {
+namespace kestrum_opening {
 
 struct SalvageReport {
     long long rowsCopied = 0;
@@ -27,4 +27,4 @@ struct SalvageReport {
 // database) what can be read. 0, or -1 when not even the list of tables can be read (why says so).
 int SalvageDatabase(sqlite3* source, sqlite3* destination, SalvageReport& report, std::string& why);
 
-}  // namespace kestrum_store
+}  // namespace kestrum_opening

@@ -1,9 +1,9 @@
-// Copying what can be read of a damaged database into a fresh one (see DocumentSalvage.h). A
+// Copying what can be read of a damaged database into a fresh one (see Salvage.h). A
 // table is read in the order of its row ids; where a row cannot be read, the next row id is asked
 // for alone: a row whose own content is damaged is passed over, and where no row id beyond can be
 // reached (a damaged page of the table's tree) the first row id from which reading goes on is
 // searched for, doubling the distance, then halving it.
-#include "kestrum/DocumentSalvage.h"
+#include "kestrum/opening/Salvage.h"
 
 #include <sqlite3.h>
 
@@ -13,9 +13,11 @@
 #include <memory>
 
 #include "kestrum/DatabaseInternal.h"
-#include "kestrum/DocumentSchema.h"
+#include "kestrum/opening/Schema.h"
 
-namespace kestrum_store {
+namespace kestrum_opening {
+
+using kestrum_store::Statement;
 
 namespace {
 
@@ -320,4 +322,4 @@ int SalvageDatabase(sqlite3* source, sqlite3* destination, SalvageReport& report
     return 0;
 }
 
-}  // namespace kestrum_store
+}  // namespace kestrum_opening

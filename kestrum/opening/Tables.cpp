@@ -8,7 +8,7 @@
 
 #include "kestrum/CanvasLimits.h"
 #include "kestrum/DatabaseInternal.h"
-#include "kestrum/DocumentSchema.h"
+#include "kestrum/opening/Schema.h"
 #include "kestrum/kestrum.h"
 
 #include <sqlite3.h>
@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-using kestrum_store::QuotedName;
+using kestrum_opening::QuotedName;
+using kestrum_opening::StoreTable;
 using kestrum_store::Statement;
-using kestrum_store::StoreTable;
 
 namespace {
 
@@ -48,15 +48,15 @@ int Hold(long long v, long long low, long long high, const char* field, std::str
 
 void CDatabase::NoteDamagedTable(const StoreTable& table, const std::string& what) {
     const char* holds = "its layers";
-    if (&table == &kestrum_store::kHistoryPositionTable) {
+    if (&table == &kestrum_opening::kHistoryPositionTable) {
         m_historyPositionDamaged = true;
         holds = "its history position";
-    } else if (&table == &kestrum_store::kEventsTable) {
+    } else if (&table == &kestrum_opening::kEventsTable) {
         m_openingDamage |= ZPD_DAMAGE_HISTORY;
         holds = "its history";
     } else {
         m_openingDamage |= ZPD_DAMAGE_TABLES;
-        if (&table == &kestrum_store::kStrokesTable) holds = "its cells";
+        if (&table == &kestrum_opening::kStrokesTable) holds = "its cells";
     }
     std::fprintf(stderr, "kestrum: \"%s\": the table of %s, %s, %s\n", m_fileName, holds, table.name, what.c_str());
 }
@@ -71,8 +71,8 @@ int CDatabase::RepairStoreTables() {
     }
     int present = 0, replaced = 0;
     for (const StoreTable* t :
-         {&kestrum_store::kLayerTable, &kestrum_store::kStrokesTable, &kestrum_store::kEventsTable}) {
-        if (kestrum_store::ShapeOf(m_db, *t) != kestrum_store::TableShape::Absent) ++present;
+         {&kestrum_opening::kLayerTable, &kestrum_opening::kStrokesTable, &kestrum_opening::kEventsTable}) {
+        if (kestrum_opening::ShapeOf(m_db, *t) != kestrum_opening::TableShape::Absent) ++present;
         if (m_checkFindings.LeftOutNamed(t->name)) ++replaced;
     }
     if (present == 0 && replaced > 0) {
@@ -84,16 +84,16 @@ int CDatabase::RepairStoreTables() {
         m_openError = "the file is a database but not a Pelorin drawing (it holds none of a drawing's tables)";
         return -1;
     }
-    for (const StoreTable* t : kestrum_store::kStoreTables) {
+    for (const StoreTable* t : kestrum_opening::kStoreTables) {
         std::string why;
-        const kestrum_store::TableShape shape = kestrum_store::ShapeOf(m_db, *t, &why);
-        if (shape == kestrum_store::TableShape::Absent) {
+        const kestrum_opening::TableShape shape = kestrum_opening::ShapeOf(m_db, *t, &why);
+        if (shape == kestrum_opening::TableShape::Absent) {
             // Made again by the opening; what took its name was left out of the copy.
             if (m_checkFindings.LeftOutNamed(t->name))
                 NoteDamagedTable(*t, "was replaced by another object; it is made again");
             continue;
         }
-        if (shape == kestrum_store::TableShape::Store) continue;
+        if (shape == kestrum_opening::TableShape::Store) continue;
         // Set aside under a name of its own, its indexes dropped (their names are the store's),
         // and made again as the store makes it with the rows it can take: those whose key is of
         // the key's type.

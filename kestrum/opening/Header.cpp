@@ -1,5 +1,5 @@
 // The SQLite file header: the one check of a database's first bytes (see DatabaseHeader.h).
-#include "kestrum/DatabaseHeader.h"
+#include "kestrum/opening/Header.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace kestrum_store {
+namespace kestrum_opening {
 
 namespace {
 
@@ -136,4 +136,4 @@ void RepairDatabaseHeader(unsigned char* h, long long fileSize) {
     for (size_t at : {kFreelistTrunkAt, kFreelistCountAt, kLargestRootAt, kIncrementalVacuumAt}) WriteBE(h + at, 4, 0);
 }
 
-}  // namespace kestrum_store
+}  // namespace kestrum_opening

@@ -1,0 +1,89 @@
+// Hardening of the connections that read an untrusted drawing or write its copy (Connection.h):
+// SQLite's defensive settings, no attached database, and an authorizer that lets through only
+// what the check and the copy do.
+#include "kestrum/opening/Connection.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace kestrum_opening {
+
+namespace {
+
+// The pragmas that describe the file, whose argument (when given) names what they describe.
+const char* const kInfoPragmas[] = {"quick_check", "integrity_check", "table_info", "table_xinfo",
+                                    "index_list",  "index_info",      "index_xinfo"};
+// The pragmas the check reads a value with; given a value they would set it.
+const char* const kReadPragmas[] = {"page_size", "page_count", "freelist_count", "user_version", "schema_version"};
+// The pragmas that set how the copy is written (the copy's own settings).
+const char* const kCopyPragmas[] = {"journal_mode", "synchronous", "page_size", "user_version"};
+
+bool Listed(const char* name, const char* const* list, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (name != nullptr && sqlite3_stricmp(name, list[i]) == 0) return true;
+    return false;
+}
+
+int Authorize(void* role, int action, const char* a, const char* b, const char* database, const char*) {
+    const bool copy = *static_cast<const ConnectionRole*>(role) == ConnectionRole::WriteCopy;
+    // Only the main database (and SQLite's temp schema for sorting) is ever reached.
+    if (database != nullptr && std::strcmp(database, "main") != 0 && std::strcmp(database, "temp") != 0)
+        return SQLITE_DENY;
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_PRAGMA:
+        // A pragma with a value (b) sets something: only the copy's own settings may be set.
+        if (Listed(a, kInfoPragmas, sizeof kInfoPragmas / sizeof *kInfoPragmas)) return SQLITE_OK;
+        if (b == nullptr && Listed(a, kReadPragmas, sizeof kReadPragmas / sizeof *kReadPragmas)) return SQLITE_OK;
+        if (copy && Listed(a, kCopyPragmas, sizeof kCopyPragmas / sizeof *kCopyPragmas)) return SQLITE_OK;
+        return SQLITE_DENY;
+    case SQLITE_UPDATE:
+        // Loading the schema asks for its table's columns as for an update; the defensive
+        // setting keeps any statement from writing that table itself.
+        if (a != nullptr && (sqlite3_stricmp(a, "sqlite_master") == 0 || sqlite3_stricmp(a, "sqlite_temp_master") == 0))
+            return SQLITE_OK;
+        return copy ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_INSERT:
+    case SQLITE_DELETE:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_VTABLE:
+    case SQLITE_REINDEX:
+    case SQLITE_ALTER_TABLE:
+        return copy ? SQLITE_OK : SQLITE_DENY;
+    default:
+        // ATTACH, DETACH, triggers, views, virtual tables made, ANALYZE, temporary objects.
+        return SQLITE_DENY;
+    }
+}
+
+}  // namespace
+
+void HardenConnection(sqlite3* db, ConnectionRole role) {
+    if (db == nullptr) return;
+    static const ConnectionRole kRoles[] = {ConnectionRole::ReadFile, ConnectionRole::WriteCopy};
+    const ConnectionRole* stored = role == ConnectionRole::ReadFile ? &kRoles[0] : &kRoles[1];
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    // No database can be attached, so neither ATTACH nor VACUUM INTO (which attaches its target)
+    // can reach another file, whatever the authorizer lets through.
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_set_authorizer(db, Authorize, const_cast<ConnectionRole*>(stored));
+}
+
+}  // namespace kestrum_opening
