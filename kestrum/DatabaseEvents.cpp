@@ -13,6 +13,7 @@
 
 #include "kestrum/Check.h"
 
+using kestrum_store::ColumnText;
 using kestrum_store::Statement;
 
 namespace {
@@ -27,12 +28,6 @@ const int kBeginOneStroke = 10;
 const int kEndOneStroke = 11;
 const int kLayerCopy = 31;
 const int kLayerConvert = 41;
-
-std::string ColumnText(sqlite3_stmt* st, int column) {
-    const unsigned char* text = sqlite3_column_text(st, column);
-    if (text == nullptr) return std::string();
-    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(st, column)));
-}
 
 void ReadEventRow(sqlite3_stmt* st, myeventinfo* out) {
     out->EventIndex = sqlite3_column_int(st, 0);

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <initializer_list>
+#include <string>
 
 namespace kestrum_store {
 
@@ -12,6 +13,13 @@ namespace kestrum_store {
 constexpr const char* kDeleteAboveEvents =
     "DELETE FROM EventDataInfo WHERE EventIndex > ? AND EventClass != ? AND "
     "EventClass != ? AND EventClass != ? AND EventClass != ?";
+
+// The text of a column of the current row, whole (NUL bytes included); "" for NULL.
+inline std::string ColumnText(sqlite3_stmt* st, int column) {
+    const unsigned char* text = sqlite3_column_text(st, column);
+    if (text == nullptr) return std::string();
+    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(st, column)));
+}
 
 // A prepared statement finalised when it goes out of scope.
 class Statement {

@@ -17,6 +17,7 @@
 
 namespace kestrum_opening {
 
+using kestrum_store::ColumnText;
 using kestrum_store::Statement;
 
 namespace {
@@ -24,11 +25,6 @@ namespace {
 struct SchemaObject {
     std::string type, name, table, sql;
 };
-
-std::string Text(sqlite3_stmt* st, int column) {
-    const unsigned char* t = sqlite3_column_text(st, column);
-    return t != nullptr ? std::string(reinterpret_cast<const char*>(t)) : std::string();
-}
 
 bool StartsWithWords(const std::string& sql, const char* a, const char* b) {
     const std::string words = std::string(a) + " " + b;
@@ -49,7 +45,8 @@ bool ReadSchema(sqlite3* source, std::vector<SchemaObject>& objects) {
         if (!st.ok()) continue;
         int rc;
         while ((rc = st.step()) == SQLITE_ROW)
-            objects.push_back({Text(st.get(), 0), Text(st.get(), 1), Text(st.get(), 2), Text(st.get(), 3)});
+            objects.push_back(
+                {ColumnText(st.get(), 0), ColumnText(st.get(), 1), ColumnText(st.get(), 2), ColumnText(st.get(), 3)});
         if (rc == SQLITE_DONE) return true;
     }
     return false;
@@ -61,7 +58,7 @@ std::vector<std::string> ColumnsOf(sqlite3* db, const std::string& table) {
     Statement st(db, "SELECT name FROM pragma_table_info(?)");
     if (!st.ok()) return names;
     sqlite3_bind_text(st.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    while (st.step() == SQLITE_ROW) names.push_back(Text(st.get(), 0));
+    while (st.step() == SQLITE_ROW) names.push_back(ColumnText(st.get(), 0));
     return names;
 }
 

@@ -12,6 +12,7 @@
 
 namespace kestrum_opening {
 
+using kestrum_store::ColumnText;
 using kestrum_store::Statement;
 
 const StoreTable kLayerTable = {
@@ -114,11 +115,6 @@ namespace {
 
 bool SameName(const char* a, const char* b) { return a != nullptr && b != nullptr && sqlite3_stricmp(a, b) == 0; }
 
-const char* Text(sqlite3_stmt* st, int column) {
-    const unsigned char* t = sqlite3_column_text(st, column);
-    return t != nullptr ? reinterpret_cast<const char*>(t) : "";
-}
-
 // Words of a CREATE TABLE statement that declare what the store's tables never have: constraints
 // that refuse or replace rows the store writes, collations, generated columns, other kinds of
 // table.
@@ -179,7 +175,7 @@ TableShape ShapeOf(sqlite3* db, const StoreTable& t, std::string* why) {
         if (!st.ok()) return other("its definition cannot be read");
         sqlite3_bind_text(st.get(), 1, t.name, -1, SQLITE_STATIC);
         if (st.step() != SQLITE_ROW) return TableShape::Absent;
-        sql = Text(st.get(), 0);
+        sql = ColumnText(st.get(), 0);
     }
     if (const char* word = ForeignWordIn(sql)) return other(std::string("it is declared with ") + word);
 
@@ -193,7 +189,7 @@ TableShape ShapeOf(sqlite3* db, const StoreTable& t, std::string* why) {
         if (!st.ok()) return other("its columns cannot be read");
         sqlite3_bind_text(st.get(), 1, t.name, -1, SQLITE_STATIC);
         while (st.step() == SQLITE_ROW)
-            columns.push_back(Column{Text(st.get(), 0), Text(st.get(), 1), sqlite3_column_int(st.get(), 2),
+            columns.push_back(Column{ColumnText(st.get(), 0), ColumnText(st.get(), 1), sqlite3_column_int(st.get(), 2),
                                      sqlite3_column_int(st.get(), 3), sqlite3_column_int(st.get(), 4)});
     }
     if (columns.empty()) return other("its columns cannot be read");
@@ -221,7 +217,7 @@ bool IsStoreIndexAsMade(sqlite3* db, const StoreIndex& index) {
         Statement st(db, "SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE");
         if (!st.ok()) return false;
         sqlite3_bind_text(st.get(), 1, index.name, -1, SQLITE_STATIC);
-        if (st.step() != SQLITE_ROW || !SameName(Text(st.get(), 0), index.table)) return false;
+        if (st.step() != SQLITE_ROW || !SameName(ColumnText(st.get(), 0).c_str(), index.table)) return false;
     }
     {
         Statement st(db, "SELECT \"unique\", partial FROM pragma_index_list(?) WHERE name = ? COLLATE NOCASE");
@@ -237,8 +233,8 @@ bool IsStoreIndexAsMade(sqlite3* db, const StoreIndex& index) {
     int n = 0;
     while (st.step() == SQLITE_ROW) {
         if (n >= index.columnCount || sqlite3_column_type(st.get(), 0) == SQLITE_NULL ||
-            !SameName(Text(st.get(), 0), index.columns[n]) || sqlite3_column_int(st.get(), 1) != 0 ||
-            !SameName(Text(st.get(), 2), "BINARY"))
+            !SameName(ColumnText(st.get(), 0).c_str(), index.columns[n]) || sqlite3_column_int(st.get(), 1) != 0 ||
+            !SameName(ColumnText(st.get(), 2).c_str(), "BINARY"))
             return false;
         ++n;
     }

@@ -27,6 +27,7 @@
 
 namespace kestrum_opening {
 
+using kestrum_store::ColumnText;
 using kestrum_store::Statement;
 
 bool CheckFindings::LeftOutNamed(const char* name) const {
@@ -41,11 +42,6 @@ namespace {
 const int kBusyWaitMs = 10000;
 // Working copies remembered at most (the oldest is forgotten first).
 const size_t kRememberedCopies = 16;
-
-std::string Text(sqlite3_stmt* st, int column) {
-    const unsigned char* t = sqlite3_column_text(st, column);
-    return t != nullptr ? std::string(reinterpret_cast<const char*>(t)) : std::string();
-}
 
 // ---- working copies made here ------------------------------------------------------------------
 
@@ -168,7 +164,8 @@ std::vector<CheckFindings::Object> ForeignObjects(sqlite3* db) {
     Statement st(db, "SELECT type, name, tbl_name, sql FROM sqlite_master");
     if (!st.ok()) return found;
     while (st.step() == SQLITE_ROW) {
-        const std::string type = Text(st.get(), 0), name = Text(st.get(), 1), table = Text(st.get(), 2);
+        const std::string type = ColumnText(st.get(), 0), name = ColumnText(st.get(), 1),
+                          table = ColumnText(st.get(), 2);
         const bool statistics = type == "table" && sqlite3_strnicmp(name.c_str(), "sqlite_stat", 11) == 0;
         bool foreign = type == "trigger" || type == "view" || statistics;
         if (type == "index" && sqlite3_column_type(st.get(), 3) != SQLITE_NULL) {
@@ -192,7 +189,7 @@ bool PagesSound(sqlite3* db, std::string& problem) {
         return false;
     }
     const int rc = st.step();
-    problem = rc == SQLITE_ROW ? Text(st.get(), 0) : sqlite3_errmsg(db);
+    problem = rc == SQLITE_ROW ? ColumnText(st.get(), 0) : sqlite3_errmsg(db);
     if (rc != SQLITE_ROW || problem != "ok") return false;
     return st.step() == SQLITE_DONE;
 }
