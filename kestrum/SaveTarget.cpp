@@ -69,16 +69,24 @@ bool SaveTarget::NamesFileAt(const char* path) const {
 
 CopyMode SaveTarget::ModeForCopy() const {
     const uid_t saver = ::geteuid();
+    const CopyMode fresh{NewFileMode(), false, 0, 0};
     struct stat replaced, folder;
-    if (::fstatat(m_folderFd, m_name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(replaced.st_mode)) {
-        const CopyMode kept{mode_t(replaced.st_mode & 0777), true, replaced.st_uid, replaced.st_gid};
-        if (replaced.st_uid == saver) return kept;
-        // A user's file in a folder that only they and root may write: that user put it there.
-        if (saver == 0 && ::fstat(m_folderFd, &folder) == 0 &&
-            (folder.st_uid == 0 || folder.st_uid == replaced.st_uid) && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0)
-            return kept;
-    }
-    return {NewFileMode(), false, 0, 0};
+    if (::fstatat(m_folderFd, m_name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(replaced.st_mode) ||
+        ::fstat(m_folderFd, &folder) != 0)
+        return fresh;
+    // Whether no one but the file's owner and root may add, rename or replace the folder's entries.
+    const bool ownersFolder =
+        (folder.st_uid == 0 || folder.st_uid == replaced.st_uid) && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    const bool saversOwn = replaced.st_uid == saver;
+    // A user's file in a folder that only they and root may write: that user put it there.
+    if (!saversOwn && !(saver == 0 && ownersFolder)) return fresh;
+    const mode_t mode = replaced.st_mode & 0777;
+    // One link, in such a folder: the file its owner saved or made there, whose mode they chose.
+    if (replaced.st_nlink == 1 && ownersFolder) return {mode, true, replaced.st_uid, replaced.st_gid};
+    // Otherwise another user may have put it there (a link to any file of the saver's, or one
+    // renamed over the name): its mode can only narrow what a new file gets, and its group
+    // decides nothing.
+    return {mode_t(mode & fresh.mode), !saversOwn, replaced.st_uid, replaced.st_gid};
 }
 
 bool SaveTarget::TakeFrom(int fromFd, const std::string& entry, std::string* why) const {

@@ -1,8 +1,8 @@
 // The place a save puts its copy: the target's folder, opened once, and the target's name in it.
 // Every later step names entries relative to the folder's descriptor, so that the folder's path
 // (and any link on the way to it) is looked up once. What stands at the target's name is looked at
-// without following a link, and decides the copy's owner and permissions only when it is a file
-// no other user can have put there (SaveTarget.cpp).
+// without following a link, decides the copy's owner and permissions only when it is a file no
+// other user can have put there, and can only narrow them otherwise (ModeForCopy).
 #pragma once
 
 #include <sys/types.h>
@@ -39,10 +39,13 @@ public:
     // Whether the target's name, not followed, names the file at path (followed).
     bool NamesFileAt(const char* path) const;
     // The owner and mode the copy gets: those of a regular file at the name (never followed
-    // through a link) that the saver owns, or, for root, one in a folder that no user but root and
-    // the file's owner may write, so that an administrator's save keeps a user's file theirs.
-    // Anything else at the name, which another user may have put there, decides nothing: the copy
-    // is the saver's with 0666 less the umask.
+    // through a link) with one link, that the saver owns, in a folder that no one but the saver
+    // and root may write; for root, also a user's file in a folder that no one but root and that
+    // user may write, so that an administrator's save keeps a user's file theirs. A file of the
+    // saver's (or that user's) with more links, or in a folder others may write, which another
+    // user may have linked or renamed there, only narrows the mode a new file gets (0666 less the
+    // umask), and a file of the saver's then decides no group. Anything else at the name decides
+    // nothing: the copy is the saver's with 0666 less the umask.
     CopyMode ModeForCopy() const;
     // Renames entry of the folder open as fromFd over the target's name, replacing whatever file
     // or link stands there; false, with why.
