@@ -215,18 +215,20 @@ public:
 
     // The steps of a copy, in order; the copy hook is called after each.
     enum class CopyStep {
-        Made,            // the private folder and the empty copy in it are made
-        OpenedBySQLite,  // SQLite has the copy open (a rebuild: the rebuilding connection is ready)
-        Written,         // the document is in the copy, which SQLite has closed
-        Synced,          // the copy is on the disk
-        GivenMode,       // the copy has its owner and permissions
-        BeforeRename     // the copy is about to take the target's place
+        LeftoverFound,    // a private folder a killed save left is open, found to be its own
+        LeftoverEmptied,  // the files it held are removed, and it is about to be
+        Made,             // the private folder and the empty copy in it are made
+        OpenedBySQLite,   // SQLite has the copy open (a rebuild: the rebuilding connection is ready)
+        Written,          // the document is in the copy, which SQLite has closed
+        Synced,           // the copy is on the disk
+        GivenMode,        // the copy has its owner and permissions
+        BeforeRename      // the copy is about to take the target's place
     };
     // What the copy hook is told: the step and the names the copy uses.
     struct CopyStepInfo {
         CopyStep step;
         std::string target;         // the path the copy is saved to
-        std::string privateFolder;  // the private folder's path, beside the target
+        std::string privateFolder;  // the private folder's path, beside the target (or the leftover's)
         std::string copy;           // the copy's path, in the private folder
     };
     // Test seam: called on the copying thread after every step of a copy. Empty for none.

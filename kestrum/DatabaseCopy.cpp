@@ -35,17 +35,25 @@ namespace {
 // The copy's name in its private folder.
 const char kCopyEntry[] = "copy.qvdb";
 
-// Tells the copy hook, when there is one, that a step is done.
+// Tells the copy hook, when there is one, that a step is done: a step of the copy in the private
+// folder, or of the removal of one a killed save left.
 class Steps {
 public:
-    Steps(const std::function<void(const CDatabase::CopyStepInfo&)>& hook, const SaveTarget& target,
-          const PrivateSaveFolder& folder)
-        : m_hook(hook), m_target(target.Path()), m_folder(folder.Path()) {}
-    void operator()(CDatabase::CopyStep step) const {
-        if (m_hook) m_hook({step, m_target, m_folder, m_folder + "/" + kCopyEntry});
+    Steps(const std::function<void(const CDatabase::CopyStepInfo&)>& hook, const SaveTarget& target)
+        : m_hook(hook), m_target(target.Path()) {}
+    void Into(const PrivateSaveFolder& folder) { m_folder = folder.Path(); }
+    void operator()(CDatabase::CopyStep step) const { Tell(step, m_folder); }
+    void operator()(PrivateSaveFolder::LeftoverStep step, const std::string& leftover) const {
+        Tell(step == PrivateSaveFolder::LeftoverStep::Found ? CDatabase::CopyStep::LeftoverFound
+                                                            : CDatabase::CopyStep::LeftoverEmptied,
+             leftover);
     }
 
 private:
+    void Tell(CDatabase::CopyStep step, const std::string& folder) const {
+        if (m_hook) m_hook({step, m_target, folder, folder + "/" + kCopyEntry});
+    }
+
     const std::function<void(const CDatabase::CopyStepInfo&)>& m_hook;
     std::string m_target;
     std::string m_folder;
@@ -193,13 +201,15 @@ int CDatabase::CopyTo(const char* path, int keptStroke, int keptEvent) {
     if (target == nullptr) return fail(ZPD_COPY_CANNOT_CREATE, why);
     // Renamed over the document itself, the copy would take its place under the open connection.
     if (target->NamesFileAt(m_fileName)) return fail(ZPD_COPY_BAD_PATH, "it is the open document itself");
-    PrivateSaveFolder::RemoveLeftovers(*target);
+    Steps steps(m_copyHook, *target);
+    PrivateSaveFolder::RemoveLeftovers(*target, [&steps](PrivateSaveFolder::LeftoverStep step,
+                                                         const std::string& leftover) { steps(step, leftover); });
     const CopyMode mode = target->ModeForCopy();
     std::unique_ptr<PrivateSaveFolder> folder = PrivateSaveFolder::Make(*target, &why);
     if (folder == nullptr) return fail(ZPD_COPY_CANNOT_CREATE, why);
     const std::unique_ptr<CopyFile> copy = CopyFile::Make(*folder, kCopyEntry, &why);
     if (copy == nullptr) return fail(ZPD_COPY_CANNOT_CREATE, why);
-    const Steps steps(m_copyHook, *target, *folder);
+    steps.Into(*folder);
     steps(CopyStep::Made);
 
     const std::string copyPath = kestrum_store::PathThroughDescriptor(folder->Fd(), kCopyEntry);

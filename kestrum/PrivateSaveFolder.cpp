@@ -1,18 +1,23 @@
 // The private folder a save builds its copy in, and the copy's file in it (PrivateSaveFolder.h).
 //
-// How a save tells a leftover folder from another save's: a save locks its folder (flock on the
-// folder's descriptor) before it puts anything in it and holds the lock until the folder is gone.
-// A folder is taken for a leftover of a killed save to the same target only when it has the name
-// of a private folder for that target, is this user's, has mode 0700, and its lock can be taken:
-// no running save holds it, since the system drops the lock of a killed one. A folder that was
-// just made, in the instant before its save locks it, may be taken for a leftover and removed; the
-// save then finds it gone (no link count left, or its lock held) and makes another. On a file
-// system that cannot lock folders, leftovers stay.
+// How a save tells a folder a killed save left: by its record (SaveRecord.h), never by a name it
+// finds beside the target, which any user who may write there can give to anything. A record that
+// no running save holds names the folder its save made, by name, device and inode, and the copy
+// made in it. The folder is removed only while it still is that folder (this user's, mode 0700,
+// the same device and inode) and holds the copy and SQLite's files beside it (the copy's name
+// with "-journal", "-wal" or "-shm") and nothing else: a folder holding anything else is left as
+// it is. Its files go through the folder's descriptor; no other user can add, rename or replace
+// an entry in a folder of mode 0700 that is not theirs. The folder itself can only go by its name
+// (there is no removal through a descriptor), after the name is found to name it still; in a
+// folder others may write without the sticky bit, another user can put something else at the
+// name between that check and the removal, but a removal by name takes only an empty folder
+// there, which that user could remove as well (the same write permission on the folder lets them
+// rename and remove its entries). In a sticky folder no other user can rename what is the saver's.
+// A record written before its save had made the folder names a folder that is removed only empty.
 #include "kestrum/PrivateSaveFolder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +26,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <random>
+#include <vector>
+
+#include "kestrum/FolderEntries.h"
 
 namespace kestrum_store {
 
@@ -33,13 +40,19 @@ const int kFolderNameAttempts = 16;
 const char kFolderSuffix[] = ".save";
 const size_t kRandomDigits = 16;
 const size_t kMaxNamePart = NAME_MAX - 2 - kRandomDigits - (sizeof kFolderSuffix - 1);
+// What SQLite may keep beside a file it writes, named after it.
+const char* const kSideFileSuffixes[] = {"-journal", "-wal", "-shm"};
 
 std::string NamePart(const std::string& name) { return name.substr(0, kMaxNamePart); }
 
-std::string FolderName(const std::string& name, unsigned long long random) {
-    char digits[kRandomDigits + 1];
-    std::snprintf(digits, sizeof digits, "%016llx", random);
-    return "." + NamePart(name) + "." + digits + kFolderSuffix;
+// kRandomDigits digits no other user can foresee; false when the system has no randomness to give.
+bool RandomDigits(std::string* digits) {
+    unsigned long long random = 0;
+    if (::getrandom(&random, sizeof random, 0) != ssize_t(sizeof random)) return false;
+    char text[kRandomDigits + 1];
+    std::snprintf(text, sizeof text, "%016llx", random);
+    *digits = text;
+    return true;
 }
 
 // Whether entry is a name a save to `name` gives its private folder.
@@ -56,32 +69,41 @@ bool IsFolderNameOf(const std::string& entry, const std::string& name) {
     return true;
 }
 
-// Calls each(entry) for the entries of the folder open as fd but "." and "..".
-template <typename Each>
-void ForEachEntry(int fd, Each each) {
-    const int listed = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0) return;
-    DIR* dir = ::fdopendir(listed);
-    if (dir == nullptr) {
-        ::close(listed);
-        return;
-    }
-    while (const struct dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) each(entry->d_name);
-    }
-    ::closedir(dir);
+// Whether entry is a plain name in a folder (no path, not "." or "..").
+bool IsPlainName(const std::string& entry) {
+    return !entry.empty() && entry != "." && entry != ".." && entry.find('/') == std::string::npos;
 }
 
-// Removes the files in a private folder (open as fd): the copy, when it did not take its place, and
-// what SQLite kept beside it. No one but its owner can put anything there. How many it removed.
-int EmptyFolder(int fd) {
+// The names a save puts in its private folder: the copy's, and SQLite's files beside it. None
+// before the copy is named.
+std::vector<std::string> SaveEntries(const std::string& copyEntry) {
+    std::vector<std::string> names;
+    if (!IsPlainName(copyEntry)) return names;
+    names.push_back(copyEntry);
+    for (const char* suffix : kSideFileSuffixes) names.push_back(copyEntry + suffix);
+    return names;
+}
+
+// Whether the folder open as fd holds nothing but names of `names`.
+bool HoldsOnly(int fd, const std::vector<std::string>& names) {
+    bool only = true;
+    ForEachEntry(fd, [&](const char* entry) {
+        bool known = false;
+        for (const std::string& name : names) known = known || name == entry;
+        only = only && known;
+    });
+    return only;
+}
+
+// Removes the files of `names` from the folder open as fd (never a folder); how many it removed.
+int RemoveFiles(int fd, const std::vector<std::string>& names) {
     int removed = 0;
-    ForEachEntry(fd, [fd, &removed](const char* entry) { removed += ::unlinkat(fd, entry, 0) == 0 ? 1 : 0; });
+    for (const std::string& name : names) removed += ::unlinkat(fd, name.c_str(), 0) == 0 ? 1 : 0;
     return removed;
 }
 
 // Removes the folder open as fd from the folder open as parentFd, where it is named entry, once
-// entry is found to name it still.
+// entry is found to name it still (when it is empty: see the top of this file).
 bool RemoveFolder(int parentFd, const std::string& entry, int fd) {
     struct stat held, named;
     return ::fstat(fd, &held) == 0 && ::fstatat(parentFd, entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -89,13 +111,51 @@ bool RemoveFolder(int parentFd, const std::string& entry, int fd) {
            ::unlinkat(parentFd, entry.c_str(), AT_REMOVEDIR) == 0;
 }
 
+// Whether the folder open as fd is still the private folder its record names, as its save left it.
+bool IsRecordedFolder(int fd, const SaveRecord::Left& left) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700 &&
+           (!left.identified || (st.st_dev == left.device && st.st_ino == left.inode));
+}
+
+// Removes the private folder a killed save left, as its record names it (see the top of this file).
+void RemoveLeftover(const SaveTarget& target, const SaveRecord::Left& left,
+                    const PrivateSaveFolder::LeftoverSteps& steps) {
+    const int parent = target.FolderFd();
+    const int fd =
+        ::openat(parent, left.folderName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    const std::string path = target.Folder() + "/" + left.folderName;
+    // (a folder whose save was killed before it was noted can have nothing of the save in it)
+    const std::vector<std::string> names = left.identified ? SaveEntries(left.copyEntry) : std::vector<std::string>();
+    if (!IsRecordedFolder(fd, left)) {
+        // another folder at the name: not the save's
+    } else if (!HoldsOnly(fd, names)) {
+        std::fprintf(stderr,
+                     "kestrum: \"%s\", left by a save that did not end, holds more than the save put there: kept\n",
+                     path.c_str());
+    } else {
+        if (steps) steps(PrivateSaveFolder::LeftoverStep::Found, path);
+        const int held = RemoveFiles(fd, names);
+        if (steps) steps(PrivateSaveFolder::LeftoverStep::Emptied, path);
+        if (RemoveFolder(parent, left.folderName, fd) && held > 0)
+            std::fprintf(stderr, "kestrum: removed \"%s\", left by a save that did not end\n", path.c_str());
+    }
+    ::close(fd);
+}
+
 }  // namespace
 
 std::unique_ptr<PrivateSaveFolder> PrivateSaveFolder::Make(const SaveTarget& target, std::string* why) {
-    std::random_device seed;
-    std::mt19937_64 random((static_cast<unsigned long long>(seed()) << 32) ^ seed());
     for (int attempt = 0; attempt < kFolderNameAttempts; ++attempt) {
-        const std::string name = FolderName(target.Name(), random());
+        std::string digits;
+        if (!RandomDigits(&digits)) {
+            *why = std::string("no name for a folder of the save's own can be drawn: ") + std::strerror(errno);
+            return nullptr;
+        }
+        const std::string name = "." + NamePart(target.Name()) + "." + digits + kFolderSuffix;
+        // Recorded before it is made, so that whenever this save is killed the next one finds it.
+        std::unique_ptr<SaveRecord> record = SaveRecord::Begin(target, name, digits);
         if (::mkdirat(target.FolderFd(), name.c_str(), 0700) != 0) {
             if (errno == EEXIST) continue;
             *why = "no folder of the save's own can be made in " + target.Folder() + ": " + std::strerror(errno);
@@ -109,12 +169,10 @@ std::unique_ptr<PrivateSaveFolder> PrivateSaveFolder::Make(const SaveTarget& tar
         bool taken = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 2;
         // (a umask that takes the owner's own bits)
         if (taken && (st.st_mode & 07777) != 0700) taken = ::fchmod(fd, 0700) == 0;
-        // Locked before anything is in it (held, it is being removed as a leftover); removed
-        // meanwhile, it has no link left. Where folders cannot be locked at all, no save removes
-        // a folder as a leftover either.
-        if (taken) taken = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
-        if (taken && ::fstat(fd, &st) == 0 && st.st_nlink >= 2)
-            return std::unique_ptr<PrivateSaveFolder>(new PrivateSaveFolder(target, name, fd, st.st_dev, st.st_ino));
+        if (taken) {
+            if (record != nullptr) record->NoteFolder(st.st_dev, st.st_ino);
+            return std::unique_ptr<PrivateSaveFolder>(new PrivateSaveFolder(target, name, fd, std::move(record)));
+        }
         ::close(fd);
     }
     *why = "no folder of the save's own can be made in " + target.Folder() + ": every name tried was taken";
@@ -122,34 +180,35 @@ std::unique_ptr<PrivateSaveFolder> PrivateSaveFolder::Make(const SaveTarget& tar
 }
 
 PrivateSaveFolder::~PrivateSaveFolder() {
-    EmptyFolder(m_fd);
+    RemoveFiles(m_fd, SaveEntries(m_copyEntry));
     RemoveFolder(m_target.FolderFd(), m_name, m_fd);
     ::close(m_fd);
+    // (the record goes last: a save killed before this point leaves the folder to the next)
+    m_record.reset();
 }
 
 std::string PrivateSaveFolder::Path() const { return m_target.Folder() + "/" + m_name; }
 
-void PrivateSaveFolder::RemoveLeftovers(const SaveTarget& target) {
-    const int parent = target.FolderFd();
-    ForEachEntry(parent, [&](const char* entry) {
-        if (!IsFolderNameOf(entry, target.Name())) return;
-        const int fd = ::openat(parent, entry, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return;
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700 &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            // (an empty one may also be another save's, made an instant ago and not yet locked:
-            // that save makes another; only what held a copy is said)
-            const int held = EmptyFolder(fd);
-            if (RemoveFolder(parent, entry, fd) && held > 0)
-                std::fprintf(stderr, "kestrum: removed \"%s/%s\", left by a save that did not end\n",
-                             target.Folder().c_str(), entry);
-        }
-        ::close(fd);
+void PrivateSaveFolder::NoteCopy(const std::string& entry) {
+    m_copyEntry = entry;
+    if (m_record != nullptr) m_record->NoteCopy(entry);
+}
+
+void PrivateSaveFolder::RemoveLeftovers(const SaveTarget& target, const LeftoverSteps& steps) {
+    SaveRecord::ForEachLeft(target, [&](const SaveRecord::Left& left) {
+        // (a record of a save to another name in the same folder stays for that name's next save)
+        if (!IsFolderNameOf(left.folderName, target.Name())) return false;
+        RemoveLeftover(target, left, steps);
+        return true;
     });
 }
 
-std::unique_ptr<CopyFile> CopyFile::Make(const PrivateSaveFolder& folder, const std::string& entry, std::string* why) {
+std::unique_ptr<CopyFile> CopyFile::Make(PrivateSaveFolder& folder, const std::string& entry, std::string* why) {
+    if (!IsPlainName(entry)) {
+        *why = "the copy's name \"" + entry + "\" is no name of a file in " + folder.Path();
+        return nullptr;
+    }
+    folder.NoteCopy(entry);
     const int fd = ::openat(folder.Fd(), entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         *why = "the copy cannot be made in " + folder.Path() + ": " + std::strerror(errno);

@@ -1,17 +1,20 @@
 // The private folder a save builds its copy in, beside the target: a folder of the saver's own,
-// mode 0700, under a fresh name ".NAME.<16 hex digits>.save" (NAME the target's name), reached
-// only through its descriptor from the moment it is made and locked (flock) while the save runs.
-// No other user can name, open or replace anything in it, so the copy can only be the file the
-// save made. The folder goes, with what is in it, when the save ends; a save that was killed
-// leaves it, and the next save to the same target removes it (PrivateSaveFolder.cpp says how it
-// tells such a folder from another save's).
+// mode 0700, under a fresh name ".NAME.<16 random hex digits>.save" (NAME the target's name),
+// reached only through its descriptor from the moment it is made, and noted in a private record
+// of the save while the save runs (SaveRecord.h). No other user can name, open or replace
+// anything in it, so the copy can only be the file the save made. The folder goes, with the copy
+// and SQLite's files beside it, when the save ends; a save that was killed leaves it, and the
+// next save to the same target finds it through its record and removes it
+// (PrivateSaveFolder.cpp says how, and what it leaves alone).
 #pragma once
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "kestrum/SaveRecord.h"
 #include "kestrum/SaveTarget.h"
 
 namespace kestrum_store {
@@ -29,27 +32,38 @@ public:
     // Its path beside the target, for messages (nothing opens it by that path).
     std::string Path() const;
 
-    // Removes what saves to the target that were killed left beside it: folders of the private
-    // folders' names, this user's, mode 0700, that no running save holds.
-    static void RemoveLeftovers(const SaveTarget& target);
+    // Notes the name of the copy about to be made in the folder (CopyFile::Make does): the one
+    // file, with SQLite's files beside it, that the folder's removal (and the next save's, when
+    // this one is killed) takes out of it.
+    void NoteCopy(const std::string& entry);
+
+    // The steps of the removal of a killed save's folder, after which steps are told, with the
+    // folder's path: it is open and found to be that folder, holding only the save's files; those
+    // are removed, and the folder is about to be.
+    enum class LeftoverStep { Found, Emptied };
+    using LeftoverSteps = std::function<void(LeftoverStep, const std::string& folderPath)>;
+    // Removes the private folders that saves to the target left when they were killed, as their
+    // records name them: each only while it is the folder its save made and holds nothing but the
+    // copy and SQLite's files beside it, and only those.
+    static void RemoveLeftovers(const SaveTarget& target, const LeftoverSteps& steps = {});
 
 private:
-    PrivateSaveFolder(const SaveTarget& target, std::string name, int fd, dev_t device, ino_t inode)
-        : m_target(target), m_name(std::move(name)), m_fd(fd), m_device(device), m_inode(inode) {}
+    PrivateSaveFolder(const SaveTarget& target, std::string name, int fd, std::unique_ptr<SaveRecord> record)
+        : m_target(target), m_name(std::move(name)), m_fd(fd), m_record(std::move(record)) {}
 
     const SaveTarget& m_target;
     std::string m_name;
     int m_fd;
-    dev_t m_device;
-    ino_t m_inode;
+    std::unique_ptr<SaveRecord> m_record;  // null where no record can be kept
+    std::string m_copyEntry;
 };
 
 // The copy a save builds in its private folder: made there (never an existing file), readable
 // and writable by the saver alone until it has its place.
 class CopyFile {
 public:
-    // The file entry made in folder; null, with why.
-    static std::unique_ptr<CopyFile> Make(const PrivateSaveFolder& folder, const std::string& entry, std::string* why);
+    // The file entry made in folder (a plain name); null, with why.
+    static std::unique_ptr<CopyFile> Make(PrivateSaveFolder& folder, const std::string& entry, std::string* why);
     ~CopyFile();
     CopyFile(const CopyFile&) = delete;
     CopyFile& operator=(const CopyFile&) = delete;

@@ -21,6 +21,7 @@
 
 #include "../store/StoreTestUtil.h"
 #include "CanvasTestUtil.h"
+#include "EnvSetting.h"
 #include "GLFixture.h"
 
 extern char** environ;
@@ -102,6 +103,8 @@ int Strokes(const std::string& document) {
 
 TEST_F(CanvasTest, AProcessKilledWhileItSavesLeavesTheEarlierSaveOrTheWholeNewOne) {
     ASSERT_FALSE(kIsChild);
+    // (the saves' records, which the saving process started below shares)
+    const pelorin_test::EnvSetting records("XDG_STATE_HOME", dir.file("state").c_str());
     void* b = Brush();
     ASSERT_TRUE(PumpUntilIdle());
     for (int i = 0; i < 3; ++i) Stroke(b, 0x0000FF, 20, 20 + i * 30, 230, 40 + i * 30);

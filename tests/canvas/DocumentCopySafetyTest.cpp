@@ -6,8 +6,9 @@
 // the next step. Each save then succeeds with the target the saver's own copy, or fails and says
 // why (never in the sticky folder), and no file of the other user holds a byte of the drawing. A
 // file or a link another user put at the target before the first save makes the drawing neither
-// theirs nor writable by all. An ordinary user saves over a drawing made read-only, which stays
-// read-only, also when the document can no longer be written and is rebuilt; two saves to one
+// theirs nor writable by all, and another file of the saver's that they linked or renamed to the
+// target's name leaves it no more open than the saver's umask allows. An ordinary user saves over a drawing made
+// read-only, which stays read-only, also when the document can no longer be written and is rebuilt; two saves to one
 // target at once never take each other's private folder.
 #include <gtest/gtest.h>
 
@@ -15,141 +16,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <mutex>
-#include <random>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "../store/StoreTestUtil.h"
-#include "FileSizeLimit.h"
+#include "SaveAttackScene.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
 #include "kestrum/Database.h"
 #include "kestrum/kestrum.h"
 
+using namespace save_attack;
 using pelorin_test::TempDir;
-using store_test::Cell;
 using store_test::RawDb;
-namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kDocumentCells = 12;
-// The other user, who attacks the saves.
-constexpr uid_t kOtherUser = pelorin_test::kAnotherUser;
-constexpr gid_t kOtherGroup = pelorin_test::kAnotherUser;
-// What every file of the other user holds, and must still hold after every save.
-const std::string kOtherUsersBytes = "the other user's own bytes";
-
-std::string FileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-int StoredCells(const fs::path& document) {
-    return std::stoi(RawDb(document.string()).one("SELECT count(*) FROM StrokesDataInfo"));
-}
-
-// Cell versions of strokes 1, 2, ... of layer 1, written (or held, while the save thread is held).
-void SaveCells(CDatabase& db, int first, int count) {
-    for (int i = first; i < first + count; ++i) {
-        auto cell = Cell(static_cast<unsigned char>(i));
-        db.SaveCellInfo(cell.data(), i, 0, i, 1);
-    }
-}
-
-// Cell versions that need new pages of the file: noise, which does not compress.
-void SaveNoise(CDatabase& db, int stroke, int cells) {
-    std::mt19937 random(static_cast<unsigned>(stroke));
-    std::vector<unsigned char> cell(CELL_BYTES);
-    for (int i = 0; i < cells; ++i) {
-        for (unsigned char& byte : cell) byte = static_cast<unsigned char>(random());
-        db.SaveCellInfo(cell.data(), i, 1, stroke, 1);
-    }
-}
-
-// A document of kDocumentCells cells at path; with writable false, one whose writes have failed
-// since, which a save rebuilds.
-std::unique_ptr<CDatabase> MakeDocument(const fs::path& path, bool writable) {
-    {
-        CDatabase db(path.c_str(), 8000);
-        EXPECT_TRUE(db.IsOpen());
-        SaveCells(db, 1, kDocumentCells);
-    }
-    auto db = std::make_unique<CDatabase>(path.c_str(), 8000);
-    EXPECT_TRUE(db->IsOpen());
-    if (!writable) {
-        ::testing::internal::CaptureStderr();
-        // Its writes fail (the file can no longer grow) until it takes no more.
-        FileSizeLimit full;
-        SaveNoise(*db, kDocumentCells + 1, 8);
-        db->WaitFinfishSaving();
-        ::testing::internal::GetCapturedStderr();
-    }
-    EXPECT_EQ(db->Writable(), writable);
-    return db;
-}
-
-// The private folders of saves to `name` in folder (".name.<16 hex digits>.save").
-std::vector<fs::path> PrivateFolders(const fs::path& folder, const std::string& name) {
-    std::vector<fs::path> found;
-    for (const auto& e : fs::directory_iterator(folder)) {
-        const std::string entry = e.path().filename().string();
-        if (entry.rfind("." + name + ".", 0) == 0 && e.path().extension() == ".save") found.push_back(e.path());
-    }
-    return found;
-}
-
-// The other user: a thread of its own that runs as kOtherUser and does what it is asked, one act
-// at a time, while the asking thread waits.
-class OtherUser {
-public:
-    OtherUser() : m_thread([this] { pelorin_test::RunAsUser(kOtherUser, kOtherGroup, [this] { Serve(); }); }) {}
-    ~OtherUser() {
-        {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            m_ending = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-    void Do(const std::function<void()>& act) {
-        std::unique_lock<std::mutex> lk(m_mutex);
-        m_act = &act;
-        m_changed.notify_all();
-        m_changed.wait(lk, [&] { return m_act == nullptr; });
-    }
-
-private:
-    void Serve() {
-        std::unique_lock<std::mutex> lk(m_mutex);
-        for (;;) {
-            m_changed.wait(lk, [&] { return m_ending || m_act != nullptr; });
-            if (m_act == nullptr) return;
-            (*m_act)();
-            m_act = nullptr;
-            m_changed.notify_all();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    const std::function<void()>* m_act = nullptr;
-    bool m_ending = false;
-    std::thread m_thread;
-};
-
-// What the other user does at a name.
-enum class Attack { Link, OwnFile, Folder, MovedAside };
 const struct {
     Attack attack;
     const char* name;
@@ -159,43 +48,6 @@ const struct {
     {Attack::Folder, "a folder"},
     {Attack::MovedAside, "what is there moved aside until the next step"},
 };
-
-// The other user's file `path`, holding kOtherUsersBytes, writable by all.
-void MakeOwnFile(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-    (void)::fchmod(fd, 0666);
-    (void)!::write(fd, kOtherUsersBytes.data(), kOtherUsersBytes.size());
-    ::close(fd);
-}
-
-// The attack at path, as the other user: what stands there moved aside first (where the folder
-// lets it), then a link to bait, a file or a folder of its own put there. What moved aside for
-// Attack::MovedAside is noted in aside, to be put back.
-void Plant(Attack attack, const fs::path& path, const fs::path& bait, std::vector<fs::path>* aside) {
-    const fs::path moved = path.string() + ".aside";
-    if (::rename(path.c_str(), moved.c_str()) == 0 && attack == Attack::MovedAside) aside->push_back(path);
-    switch (attack) {
-    case Attack::Link:
-        (void)::symlink(bait.c_str(), path.c_str());
-        break;
-    case Attack::OwnFile:
-        MakeOwnFile(path);
-        break;
-    case Attack::Folder:
-        if (::mkdir(path.c_str(), 0777) == 0) (void)::chmod(path.c_str(), 0777);
-        break;
-    case Attack::MovedAside:
-        break;
-    }
-}
-
-// Puts back what Plant moved aside, where its name is free.
-void PutBack(std::vector<fs::path>* aside) {
-    for (const fs::path& path : *aside)
-        (void)::renameat2(AT_FDCWD, (path.string() + ".aside").c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
-    aside->clear();
-}
 
 // The names a save uses.
 enum class SaveName { Target, PrivateFolder, Copy };
@@ -218,72 +70,6 @@ const struct {
     {CDatabase::CopyStep::Synced, "once it is synced"},
     {CDatabase::CopyStep::GivenMode, "once it has its mode"},
     {CDatabase::CopyStep::BeforeRename, "just before the rename"},
-};
-
-// A folder others may write, the saver, the other user and the other user's file: the scene of
-// the attacks. Needs a root test process, which alone can act as two users.
-class AttackedFolder {
-public:
-    AttackedFolder(mode_t folderMode, bool rootSaves) : m_rootSaves(rootSaves) {
-        ::chmod(m_dir.path().c_str(), 0755);
-        fs::create_directory(Shared());
-        ::chmod(Shared().c_str(), folderMode);
-        fs::create_directory(Home());
-        if (!rootSaves) pelorin_test::GiveToUnprivilegedUser(Home());
-        fs::create_directory(OthersFolder());
-        ::chown(OthersFolder().c_str(), kOtherUser, kOtherGroup);
-        m_other.Do([&] { MakeOwnFile(Bait()); });
-        m_savedUmask = ::umask(022);
-    }
-    ~AttackedFolder() { ::umask(m_savedUmask); }
-
-    fs::path Shared() const { return m_dir.path() / "shared"; }
-    fs::path Target() const { return Shared() / "drawing.qvdb"; }
-    // The saver's own folder, where its document is.
-    fs::path Home() const { return m_dir.path() / "home"; }
-    fs::path OthersFolder() const { return m_dir.path() / "other"; }
-    fs::path Bait() const { return OthersFolder() / "file"; }
-    OtherUser& Other() { return m_other; }
-    uid_t Saver() const { return m_rootSaves ? 0 : pelorin_test::UnprivilegedUser(); }
-
-    // Runs part as the saver.
-    void AsSaver(const std::function<void()>& part) const {
-        if (m_rootSaves) {
-            part();
-        } else {
-            pelorin_test::RunAsUnprivilegedUser(part);
-        }
-    }
-    // The shared folder emptied.
-    void Clear() const {
-        for (const auto& e : fs::directory_iterator(Shared())) fs::remove_all(e.path());
-    }
-    // Fails the test for every file of the other user that holds anything but its own bytes.
-    void ExpectNoFileOfTheOtherUserHoldsTheDrawing() const {
-        for (const auto& e : fs::recursive_directory_iterator(m_dir.path())) {
-            struct stat st {};
-            if (::lstat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == kOtherUser) {
-                EXPECT_EQ(FileBytes(e.path()), kOtherUsersBytes) << e.path();
-            }
-        }
-    }
-    // Fails the test unless the target is the saver's own regular file, of the mode given, holding
-    // the document.
-    void ExpectTheTargetIsTheSaversCopy(mode_t mode) const {
-        struct stat st {};
-        ASSERT_EQ(::lstat(Target().c_str(), &st), 0);
-        ASSERT_TRUE(S_ISREG(st.st_mode)) << "the target is not a regular file";
-        EXPECT_EQ(st.st_uid, Saver());
-        EXPECT_EQ(st.st_mode & 07777, mode);
-        EXPECT_EQ(RawDb(Target().string()).one("PRAGMA integrity_check"), "ok");
-        EXPECT_GE(StoredCells(Target()), kDocumentCells);
-    }
-
-private:
-    TempDir m_dir;
-    OtherUser m_other;
-    bool m_rootSaves;
-    mode_t m_savedUmask = 022;
 };
 
 struct Setting {
@@ -422,6 +208,67 @@ TEST(DocumentCopySafety, AFileOrLinkAnotherUserPutAtTheTargetMakesTheDrawingNeit
         EXPECT_TRUE(PrivateFolders(scene.Shared(), target.filename()).empty());
         scene.ExpectNoFileOfTheOtherUserHoldsTheDrawing();
         EXPECT_EQ(FileBytes(scene.Bait()), kOtherUsersBytes);
+    }
+}
+
+TEST(DocumentCopySafety, AFileOfTheSaversLinkedOrRenamedToTheNameLeavesTheDrawingNoWiderThanTheUmask) {
+    if (!pelorin_test::RunsAsRoot()) GTEST_SKIP() << "acting as another user needs a root test process";
+    enum class How { HardLink, Rename };
+    const struct {
+        const char* name;
+        How how;
+        mode_t folderMode;
+        bool rootSaves;
+    } cases[] = {
+        {"hard-linked in a sticky folder, root saving", How::HardLink, 01777, true},
+        {"hard-linked in a sticky folder, a user saving", How::HardLink, 01777, false},
+        {"hard-linked in an open folder, root saving", How::HardLink, 0777, true},
+        {"hard-linked in an open folder, a user saving", How::HardLink, 0777, false},
+        {"renamed into a sticky folder, root saving", How::Rename, 01777, true},
+        {"renamed into a sticky folder, a user saving", How::Rename, 01777, false},
+        {"renamed into an open folder, root saving", How::Rename, 0777, true},
+        {"renamed into an open folder, a user saving", How::Rename, 0777, false},
+    };
+    const std::string saversOtherBytes = "another file of the saver's";
+    for (const auto& c : cases) {
+        for (const mode_t umask : {mode_t(077), mode_t(022)}) {
+            SCOPED_TRACE(std::string(c.name) + (umask == 077 ? ", umask 077" : ", umask 022"));
+            AttackedFolder scene(c.folderMode, c.rootSaves);
+            ::umask(umask);
+            // Another file of the saver's, readable and writable by all, where the other user can
+            // link it from (the saver's own folder) or move it from (a folder of the other user's
+            // that all may write).
+            const fs::path drop = scene.OthersFolder() / "drop";
+            fs::create_directory(drop);
+            ::chown(drop.c_str(), kOtherUser, kOtherGroup);
+            ::chmod(drop.c_str(), 0777);
+            const fs::path file = (c.how == How::HardLink ? scene.Home() : drop) / "another.qvdb";
+            scene.AsSaver([&] {
+                std::ofstream(file) << saversOtherBytes;
+                ::chmod(file.c_str(), 0666);
+            });
+            const fs::path target = scene.Target();
+            bool planted = false;
+            scene.Other().Do([&] {
+                planted = (c.how == How::HardLink ? ::link(file.c_str(), target.c_str())
+                                                  : ::rename(file.c_str(), target.c_str())) == 0;
+            });
+            ASSERT_TRUE(planted);
+            int status = ZPD_COPY_OK;
+            std::string why;
+            scene.AsSaver([&] {
+                std::unique_ptr<CDatabase> db = MakeDocument(scene.Home() / "doc.qvdb", true);
+                ::testing::internal::CaptureStderr();
+                status = db->CopyTo(target.c_str());
+                ::testing::internal::GetCapturedStderr();
+                why = CDatabase::LastCopyError();
+            });
+            EXPECT_EQ(status, ZPD_COPY_OK) << why;
+            scene.ExpectTheTargetIsTheSaversCopy(0666 & ~umask);
+            if (c.how == How::HardLink) {
+                EXPECT_EQ(FileBytes(file), saversOtherBytes);
+            }
+        }
     }
 }
 

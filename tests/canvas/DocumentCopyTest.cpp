@@ -4,9 +4,8 @@
 // longer be written is copied into one that can; a copy that fails says why (ZPD_GetSaveError); a
 // copy keeps the replaced file's permissions (as an ordinary user too: DocumentCopySafetyTest.cpp)
 // and, where the system allows, its owner; and it removes what killed copies to the same target
-// left beside it, and nothing else.
+// left beside it, and nothing else, however like theirs its name is.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +15,9 @@
 
 #include "../store/StoreTestUtil.h"
 #include "CanvasTestUtil.h"
+#include "EnvSetting.h"
 #include "FileSizeLimit.h"
+#include "KilledSave.h"
 #include "Unprivileged.h"
 
 using namespace canvas_test;
@@ -264,46 +265,55 @@ TEST_F(DocumentCopyTest, ACopyRemovesThePrivateFoldersKilledCopiesToItsTargetLef
     void* b = Brush();
     ASSERT_TRUE(PumpUntilIdle());
     Stroke(b, 0x0000FF, 20, 20, 200, 60);
+    const pelorin_test::EnvSetting records("XDG_STATE_HOME", dir.file("state").c_str());
     const std::string target = dir.file("saved.qvdb");
+    const canvas_test::Saver self{::geteuid(), ::getegid()};
+    // A save to the target killed once its copy was made, and another once it was written: the
+    // second removes what the first left, and leaves its own.
+    const auto leftovers = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.path().extension() == ".save") names.push_back(e.path().string());
+        return names;
+    };
+    ASSERT_TRUE(canvas_test::KillSavesAt(CDatabase::CopyStep::Made, self, dir.file("killed.qvdb"), {target}));
+    const std::vector<std::string> first = leftovers();
+    ASSERT_TRUE(canvas_test::KillSavesAt(CDatabase::CopyStep::Written, self, dir.file("killed.qvdb"), {target}));
+    const std::vector<std::string> second = leftovers();
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(first, second);
+    // What stands beside them under names like theirs, and was not made by a save.
     const std::string other = dir.file("other folder");
     fs::create_directory(other);
     std::ofstream(other + "/file") << "someone's file";
-    enum Kind { Leftover, LockedFolder, OpenFolder, OtherUsersFolder, File, Link };
-    struct Case {
+    enum Kind { LikeALeftover, OpenFolder, OtherUsersFolder, File, Link };
+    const struct {
         const char* name;
         Kind kind;
-        bool removed;
     } cases[] = {
-        {".saved.qvdb.0123456789abcdef.save", Leftover, true},
-        {".saved.qvdb.fedcba9876543210.save", Leftover, true},
-        {".saved.qvdb.00000000000000aa.save", LockedFolder, false},  // a copy that is still running
-        {".saved.qvdb.0123456789ABCDEF.save", Leftover, false},
-        {".saved.qvdb.0123456789abcde.save", Leftover, false},
-        {".saved.qvdb.0123456789abcdef.save~", Leftover, false},
-        {"saved.qvdb.0123456789abcdef.save", Leftover, false},
-        {".other.qvdb.0123456789abcdef.save", Leftover, false},
-        {".saved.qvdb.1111111111111111.save", OpenFolder, false},
-        {".saved.qvdb.2222222222222222.save", OtherUsersFolder, false},
-        {".saved.qvdb.3333333333333333.save", File, false},
-        {".saved.qvdb.4444444444444444.save", Link, false},
+        {".saved.qvdb.0123456789abcdef.save", LikeALeftover},
+        {".saved.qvdb.fedcba9876543210.save", LikeALeftover},
+        {".saved.qvdb.0123456789ABCDEF.save", LikeALeftover},
+        {".saved.qvdb.0123456789abcde.save", LikeALeftover},
+        {".saved.qvdb.0123456789abcdef.save~", LikeALeftover},
+        {"saved.qvdb.0123456789abcdef.save", LikeALeftover},
+        {".other.qvdb.0123456789abcdef.save", LikeALeftover},
+        {".saved.qvdb.1111111111111111.save", OpenFolder},
+        {".saved.qvdb.2222222222222222.save", OtherUsersFolder},
+        {".saved.qvdb.3333333333333333.save", File},
+        {".saved.qvdb.4444444444444444.save", Link},
     };
-    int lockedFd = -1;
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         const std::string entry = dir.file(c.name);
         switch (c.kind) {
-        case Leftover:
-        case LockedFolder:
+        case LikeALeftover:
         case OpenFolder:
         case OtherUsersFolder:
             fs::create_directory(entry);
             std::ofstream(entry + "/copy.qvdb") << "SQLite format 3";
             ::chmod(entry.c_str(), c.kind == OpenFolder ? 0755 : 0700);
-            if (c.kind == LockedFolder) {
-                lockedFd = ::open(entry.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                ASSERT_EQ(::flock(lockedFd, LOCK_EX), 0);
-            }
-            // (a folder of another user can be made by root alone; elsewhere it is this user's, and
-            // its case is left out)
+            // (a folder of another user can be made by root alone; elsewhere it is this user's)
             if (c.kind == OtherUsersFolder && pelorin_test::RunsAsRoot()) {
                 ASSERT_EQ(::chown(entry.c_str(), pelorin_test::kAnotherUser, pelorin_test::kAnotherUser), 0);
             }
@@ -319,11 +329,15 @@ TEST_F(DocumentCopyTest, ACopyRemovesThePrivateFoldersKilledCopiesToItsTargetLef
     testing::internal::CaptureStderr();
     ASSERT_EQ(ZPD_SaveCopyTo(handle, target.c_str()), ZPD_COPY_OK);
     const std::string said = testing::internal::GetCapturedStderr();
-    ::close(lockedFd);
-    for (const Case& c : cases) {
-        if (c.kind == OtherUsersFolder && !pelorin_test::RunsAsRoot()) continue;
-        EXPECT_EQ(fs::exists(fs::symlink_status(dir.file(c.name))), !c.removed) << c.name;
-        EXPECT_EQ(said.find("/" + std::string(c.name) + "\"") != std::string::npos, c.removed) << said;
+    EXPECT_FALSE(fs::exists(second[0])) << second[0];
+    // (said of the one that held a copy)
+    EXPECT_NE(said.find("left by a save that did not end"), std::string::npos) << said;
+    for (const auto& c : cases) {
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dir.file(c.name)))) << c.name;
+        EXPECT_EQ(said.find("/" + std::string(c.name) + "\""), std::string::npos) << said;
+        if (c.kind != File && c.kind != Link) {
+            EXPECT_EQ(FileBytes(dir.file(c.name) + "/copy.qvdb"), "SQLite format 3") << c.name;
+        }
     }
     EXPECT_EQ(FileBytes(other + "/file"), "someone's file");
     EXPECT_EQ(RawDb(target).one("PRAGMA integrity_check"), "ok");

@@ -1,0 +1,26 @@
+// The entries of a folder reached through its descriptor (FolderEntries.h).
+#include "kestrum/FolderEntries.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace kestrum_store {
+
+void ForEachEntry(int folderFd, const std::function<void(const char* entry)>& each) {
+    const int listed = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    DIR* dir = ::fdopendir(listed);
+    if (dir == nullptr) {
+        ::close(listed);
+        return;
+    }
+    while (const struct dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) each(entry->d_name);
+    }
+    ::closedir(dir);
+}
+
+}  // namespace kestrum_store
