@@ -51,38 +51,6 @@ std::vector<fs::path> LeftBy(const fs::path& target) {
     return PrivateFolders(target.parent_path(), target.filename().string());
 }
 
-// The saver's document, made in its own folder; it goes as the saver too.
-class SaversDocument {
-public:
-    explicit SaversDocument(const AttackedFolder& scene) : m_scene(scene) {
-        scene.AsSaver([&] { m_db = MakeDocument(scene.Home() / "doc.qvdb", true); });
-    }
-    ~SaversDocument() {
-        m_scene.AsSaver([&] { m_db.reset(); });
-    }
-    SaversDocument(const SaversDocument&) = delete;
-    SaversDocument& operator=(const SaversDocument&) = delete;
-
-    // Saves it to target, as the saver, with the copy hook given; the status, and why it failed.
-    int Save(const fs::path& target, const std::function<void(const CDatabase::CopyStepInfo&)>& hook,
-             std::string* why) {
-        int status = ZPD_COPY_OK;
-        m_scene.AsSaver([&] {
-            m_db->SetCopyHook(hook);
-            ::testing::internal::CaptureStderr();
-            status = m_db->CopyTo(target.c_str());
-            ::testing::internal::GetCapturedStderr();
-            *why = CDatabase::LastCopyError();
-            m_db->SetCopyHook({});
-        });
-        return status;
-    }
-
-private:
-    const AttackedFolder& m_scene;
-    std::unique_ptr<CDatabase> m_db;
-};
-
 struct Setting {
     const char* name;
     mode_t folderMode;
@@ -129,7 +97,7 @@ TEST(DocumentCopyLeftover, AFolderOfTheSaversRenamedToAPrivateFoldersNameKeepsIt
         }
         SaversDocument document(scene);
         std::string why;
-        ASSERT_EQ(document.Save(target, {}, &why), ZPD_COPY_OK) << why;
+        ASSERT_EQ(document.Save(&why), ZPD_COPY_OK) << why;
         EXPECT_FALSE(fs::exists(leftover[0])) << "the leftover of the killed save stayed";
         for (const auto& r : renamed) EXPECT_EQ(FileBytes(r.renamed / r.file), kSaversBytes) << r.renamed;
         scene.ExpectTheTargetIsTheSaversCopy(0644);
@@ -209,15 +177,12 @@ TEST(DocumentCopyLeftover, AnotherUserActingAtTheLeftoversNameAtEachStepOfItsRem
                     attacked = true;
                 }
                 std::string why;
-                const int status = document.Save(
-                    target,
-                    [&](const CDatabase::CopyStepInfo& info) {
-                        if (moment.beforeTheSave || info.step != moment.step || attacked) return;
-                        EXPECT_EQ(info.privateFolder, leftover.string());
-                        attack();
-                        attacked = true;
-                    },
-                    &why);
+                const int status = document.Save(&why, target, [&](const CDatabase::CopyStepInfo& info) {
+                    if (moment.beforeTheSave || info.step != moment.step || attacked) return;
+                    EXPECT_EQ(info.privateFolder, leftover.string());
+                    attack();
+                    attacked = true;
+                });
                 EXPECT_TRUE(attacked) << "the save never came to the moment";
                 EXPECT_EQ(status, ZPD_COPY_OK) << why;
                 scene.ExpectTheTargetIsTheSaversCopy(0644, target);

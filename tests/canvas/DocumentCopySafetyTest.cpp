@@ -185,15 +185,8 @@ TEST(DocumentCopySafety, AFileOrLinkAnotherUserPutAtTheTargetMakesTheDrawingNeit
                 MakeOwnFile(target);
             }
         });
-        int status = ZPD_COPY_OK;
         std::string why;
-        scene.AsSaver([&] {
-            std::unique_ptr<CDatabase> db = MakeDocument(scene.Home() / "doc.qvdb", true);
-            ::testing::internal::CaptureStderr();
-            status = db->CopyTo(target.c_str());
-            ::testing::internal::GetCapturedStderr();
-            why = CDatabase::LastCopyError();
-        });
+        const int status = SaversDocument(scene).Save(&why);
         if (c.saved) {
             EXPECT_EQ(status, ZPD_COPY_OK) << why;
             // the saver's, with 0666 less the umask (022)
@@ -254,15 +247,8 @@ TEST(DocumentCopySafety, AFileOfTheSaversLinkedOrRenamedToTheNameLeavesTheDrawin
                                                   : ::rename(file.c_str(), target.c_str())) == 0;
             });
             ASSERT_TRUE(planted);
-            int status = ZPD_COPY_OK;
             std::string why;
-            scene.AsSaver([&] {
-                std::unique_ptr<CDatabase> db = MakeDocument(scene.Home() / "doc.qvdb", true);
-                ::testing::internal::CaptureStderr();
-                status = db->CopyTo(target.c_str());
-                ::testing::internal::GetCapturedStderr();
-                why = CDatabase::LastCopyError();
-            });
+            const int status = SaversDocument(scene).Save(&why);
             EXPECT_EQ(status, ZPD_COPY_OK) << why;
             scene.ExpectTheTargetIsTheSaversCopy(0666 & ~umask);
             if (c.how == How::HardLink) {

@@ -13,6 +13,7 @@
 
 #include "../store/StoreTestUtil.h"
 #include "FileSizeLimit.h"
+#include "kestrum/kestrum.h"
 
 using store_test::Cell;
 using store_test::RawDb;
@@ -194,6 +195,29 @@ void AttackedFolder::ExpectTheTargetIsTheSaversCopy(mode_t mode, const fs::path&
     EXPECT_EQ(st.st_mode & 07777, mode);
     EXPECT_EQ(RawDb(at.string()).one("PRAGMA integrity_check"), "ok");
     EXPECT_GE(StoredCells(at), kDocumentCells);
+}
+
+SaversDocument::SaversDocument(const AttackedFolder& scene) : m_scene(scene) {
+    scene.AsSaver([&] { m_db = MakeDocument(scene.Home() / "doc.qvdb", true); });
+}
+
+SaversDocument::~SaversDocument() {
+    m_scene.AsSaver([&] { m_db.reset(); });
+}
+
+int SaversDocument::Save(std::string* why, const fs::path& target,
+                         const std::function<void(const CDatabase::CopyStepInfo&)>& hook) {
+    const fs::path at = target.empty() ? m_scene.Target() : target;
+    int status = ZPD_COPY_OK;
+    m_scene.AsSaver([&] {
+        m_db->SetCopyHook(hook);
+        ::testing::internal::CaptureStderr();
+        status = m_db->CopyTo(at.c_str());
+        ::testing::internal::GetCapturedStderr();
+        *why = CDatabase::LastCopyError();
+        m_db->SetCopyHook({});
+    });
+    return status;
 }
 
 }  // namespace save_attack

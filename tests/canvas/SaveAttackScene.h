@@ -112,4 +112,22 @@ private:
     std::unique_ptr<pelorin_test::EnvSetting> m_records;
 };
 
+// The saver's document, made in its own folder; it goes as the saver too.
+class SaversDocument {
+public:
+    explicit SaversDocument(const AttackedFolder& scene);
+    ~SaversDocument();
+    SaversDocument(const SaversDocument&) = delete;
+    SaversDocument& operator=(const SaversDocument&) = delete;
+
+    // Saves it to target (the scene's by default), as the saver, with the copy hook given; the
+    // status, and why it failed.
+    int Save(std::string* why, const fs::path& target = {},
+             const std::function<void(const CDatabase::CopyStepInfo&)>& hook = {});
+
+private:
+    const AttackedFolder& m_scene;
+    std::unique_ptr<CDatabase> m_db;
+};
+
 }  // namespace save_attack
