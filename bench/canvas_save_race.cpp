@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "../tests/store/StoreTestUtil.h"
+#include "EnvSetting.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
 #include "kestrum/Database.h"
@@ -236,6 +237,12 @@ void BM_SavesUnderAttack(benchmark::State& state) {
             ::fchmod(fd, 0666);
             ::close(fd);
         });
+        // the saver's records of its saves, in a folder of its own
+        const fs::path records = dir.path() / "state";
+        fs::create_directory(records);
+        ::chmod(records.c_str(), 0700);
+        if (!rootSaves) pelorin_test::GiveToUnprivilegedUser(records);
+        const pelorin_test::EnvSetting recordsSetting("XDG_STATE_HOME", records.c_str());
         const mode_t savedUmask = ::umask(022);
 
         Race race;

@@ -23,7 +23,8 @@ class PrivateSaveFolder {
 public:
     // A new private folder beside the target; null, with why, when none can be made.
     static std::unique_ptr<PrivateSaveFolder> Make(const SaveTarget& target, std::string* why);
-    // Removes what is in the folder, then the folder (when its name still names it).
+    // Removes the copy (when it did not take its place) and SQLite's files beside it, then the
+    // folder (when its name still names it).
     ~PrivateSaveFolder();
     PrivateSaveFolder(const PrivateSaveFolder&) = delete;
     PrivateSaveFolder& operator=(const PrivateSaveFolder&) = delete;
@@ -31,11 +32,6 @@ public:
     int Fd() const { return m_fd; }
     // Its path beside the target, for messages (nothing opens it by that path).
     std::string Path() const;
-
-    // Notes the name of the copy about to be made in the folder (CopyFile::Make does): the one
-    // file, with SQLite's files beside it, that the folder's removal (and the next save's, when
-    // this one is killed) takes out of it.
-    void NoteCopy(const std::string& entry);
 
     // The steps of the removal of a killed save's folder, after which steps are told, with the
     // folder's path: it is open and found to be that folder, holding only the save's files; those
@@ -48,8 +44,13 @@ public:
     static void RemoveLeftovers(const SaveTarget& target, const LeftoverSteps& steps = {});
 
 private:
+    friend class CopyFile;
     PrivateSaveFolder(const SaveTarget& target, std::string name, int fd, std::unique_ptr<SaveRecord> record)
         : m_target(target), m_name(std::move(name)), m_fd(fd), m_record(std::move(record)) {}
+    // Notes the name of the copy about to be made in the folder (CopyFile::Make does): the one
+    // file, with SQLite's files beside it, that the folder's removal (and the next save's, when
+    // this one is killed) takes out of it.
+    void NoteCopy(const std::string& entry);
 
     const SaveTarget& m_target;
     std::string m_name;
@@ -62,7 +63,7 @@ private:
 // and writable by the saver alone until it has its place.
 class CopyFile {
 public:
-    // The file entry made in folder (a plain name); null, with why.
+    // The file entry made in folder (a plain name; one copy a folder); null, with why.
     static std::unique_ptr<CopyFile> Make(PrivateSaveFolder& folder, const std::string& entry, std::string* why);
     ~CopyFile();
     CopyFile(const CopyFile&) = delete;

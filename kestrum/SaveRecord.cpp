@@ -53,18 +53,25 @@ int EnterFolder(int at, const char* name) {
 }
 
 // The folder of this user's records, -1 where there is none: made when missing, and used only when
-// it is this user's and no one else may enter it.
+// it is this user's and no one else may enter it. The state folder itself may be reached through
+// links the user made (a home on another disk); the two folders below it are the library's own.
 int OpenRecordFolder() {
     const char* state = std::getenv("XDG_STATE_HOME");
     const char* home = std::getenv("HOME");
-    int at = -1;
+    std::string base;
     if (state != nullptr && state[0] == '/') {
-        (void)::mkdir(state, 0700);
-        at = ::open(state, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        base = state;
     } else if (home != nullptr && home[0] == '/') {
-        at = ::open(home, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        for (const char* name : kDefaultStateFolders) at = EnterFolder(at, name);
+        base = home;
+        for (const char* name : kDefaultStateFolders) {
+            base += std::string("/") + name;
+            (void)::mkdir(base.c_str(), 0700);
+        }
+    } else {
+        return -1;
     }
+    (void)::mkdir(base.c_str(), 0700);
+    int at = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (const char* name : kRecordFolders) at = EnterFolder(at, name);
     struct stat st;
     if (at >= 0 && (::fstat(at, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)) {
