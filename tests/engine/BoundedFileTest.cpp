@@ -57,6 +57,13 @@ TEST(BoundedFile, TakesARegularFileUpToTheBoundAndRefusesWhatIsNoneAtOnce) {
     EXPECT_TRUE(first.truncated);
     EXPECT_NE(first.why.find("holds 16 bytes"), std::string::npos) << first.why;
 
+    // Asked for whole, it is all or nothing.
+    EXPECT_EQ(media::readWholeFile(text, 16).bytes, "brush_1 brush_2\n");
+    const BoundedFile longer = media::readWholeFile(text, 15);
+    EXPECT_EQ(longer.status, BoundedFile::Status::TooLarge);
+    EXPECT_TRUE(longer.bytes.empty());
+    EXPECT_EQ(longer.why, "it holds 16 bytes, more than the 15 taken in");
+
     const std::string empty = dir.file("empty.txt");
     writeFile(empty, "");
     EXPECT_TRUE(media::readBoundedFile(empty, 100).ok());
@@ -75,17 +82,6 @@ TEST(BoundedFile, TakesARegularFileUpToTheBoundAndRefusesWhatIsNoneAtOnce) {
 
 TEST(BoundedFile, AFileAskedForWholeIsRefusedByItsSizeBeforeAnythingIsRead) {
     TempDir dir;
-    const std::string text = dir.file("list.txt");
-    writeFile(text, "brush_1 brush_2\n");
-    const BoundedFile whole = media::readWholeFile(text, 16);
-    EXPECT_TRUE(whole.ok());
-    EXPECT_EQ(whole.bytes, "brush_1 brush_2\n");
-
-    const BoundedFile longer = media::readWholeFile(text, 15);
-    EXPECT_EQ(longer.status, BoundedFile::Status::TooLarge);
-    EXPECT_TRUE(longer.bytes.empty());
-    EXPECT_EQ(longer.why, "it holds 16 bytes, more than the 15 taken in");
-
     // 3 GiB that take no room on the disk: a reader that read up to its bound would read 1 GiB.
     const std::string huge = dir.file("huge.png");
     writeFile(huge, "");
