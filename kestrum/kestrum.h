@@ -270,11 +270,12 @@ KESTRUM_API void ZPD_ConvertViewToLogical(CanvasHandle handle, qvpoint* p);
 // The transform handles over the canvas: four corners a, the pivot b, the highlighted handle n.
 KESTRUM_API int ZPD_SetTransformContorllerPoints(CanvasHandle handle, bool show, qvpoint* a, qvpoint* b, int n);
 
-// Brushes (made from a settings file or an entry of the brush package; null when they cannot
-// be made) and strokes: ZPD_BeginOneStroke (0, or ZPD_ERR_STORE_FAILED), ZPD_StrokeTo per point
-// (colour 0x00BBGGRR, canvas pixels, pressure 0-1, seconds since the previous point, negative
-// for the last point), ZPD_EndOneStroke (the new stroke number; 0 when a refresh was started; 1
-// on a text layer; ZPD_ERR_STORE_FAILED for a refused stroke).
+// Brushes (made from a settings file of at most 256 KiB, read as ZPD_GetImageInfo reads its
+// file, or from an entry of the brush package; null when they cannot be made) and strokes:
+// ZPD_BeginOneStroke (0, or ZPD_ERR_STORE_FAILED), ZPD_StrokeTo per point (colour 0x00BBGGRR,
+// canvas pixels, pressure 0-1, seconds since the previous point, negative for the last point),
+// ZPD_EndOneStroke (the new stroke number; 0 when a refresh was started; 1 on a text layer;
+// ZPD_ERR_STORE_FAILED for a refused stroke).
 KESTRUM_API void* ZPD_CreateBrush(CanvasHandle handle, const char* path);
 KESTRUM_API void* ZPD_CreateBrushFromPackage(CanvasHandle handle, const char* entry);
 KESTRUM_API int ZPD_DestroyBursh(CanvasHandle handle, void* brush);
@@ -450,7 +451,8 @@ KESTRUM_API int ZPD_Layer_SetFilterParam(CanvasHandle handle, int layer, int ind
 KESTRUM_API VARIABLE_VALUE ZPD_Layer_GetFilterParam(CanvasHandle handle, int layer, int index, int param);
 
 // Text layers: 0; -1 no such layer; -2 not a text layer. Changes are logged (a format only
-// when committed); none starts a refresh.
+// when committed); none starts a refresh. A font file is read once, as ZPD_GetImageInfo reads its
+// file, up to 64 MiB; a text layer whose font cannot be read draws with the fallback font.
 KESTRUM_API int ZPD_LayerText_SetFont(CanvasHandle handle, int layer, const char* path, int size, int encoding);
 KESTRUM_API int ZPD_LayerText_SetText(CanvasHandle handle, int layer, const char* text);
 KESTRUM_API int ZPD_LayerText_SetDrawingTextFormat(CanvasHandle handle, int layer, DRAWING_TEXT_FORMAT* format,
