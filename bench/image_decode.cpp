@@ -1,17 +1,28 @@
 // Decoding a 2048 x 2048 PNG and JPEG into an engine image (CCImage through the shared decoder,
-// premultiplied RGBA) against the plain library call into an RGBA buffer, in the same run.
+// premultiplied RGBA) against the plain library call into an RGBA buffer, in the same run; and
+// the library's refusal of a 3 GiB image file by its size (ZPD_GetImageInfo) against the least
+// any refusal by size costs, the file opened, examined and closed.
 
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
 #include <png.h>
 
 #include "CCImage.h"
+#include "TempDir.h"
+#include "kestrum/kestrum.h"
 
 using pel2d::CCImage;
 
@@ -137,6 +148,41 @@ void BM_CCImage(benchmark::State& state, const std::vector<uint8_t>& (*encoded)(
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
 }
 
+// A file of 3 GiB named as a picture, taking no room on the disk.
+const std::string& HugeFile() {
+    static pelorin_test::TempDir dir;
+    static const std::string path = [] {
+        const std::string file = dir.file("huge.png");
+        std::ofstream(file, std::ios::binary).close();
+        std::filesystem::resize_file(file, std::uintmax_t(3) << 30);
+        return file;
+    }();
+    return path;
+}
+
+// Baseline: the file opened without blocking, examined and closed.
+void BM_HugeFilePlainOpenAndExamine(benchmark::State& state) {
+    const std::string& path = HugeFile();
+    for (auto _ : state) {
+        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat info {};
+        if (fd < 0 || fstat(fd, &info) != 0) state.SkipWithError("the file cannot be examined");
+        benchmark::DoNotOptimize(info.st_size);
+        close(fd);
+    }
+}
+
+// The library's answer for the same file: refused by its size, nothing of it read.
+void BM_HugeFileRefusedByGetImageInfo(benchmark::State& state) {
+    const std::string& path = HugeFile();
+    for (auto _ : state) {
+        int w = 0, h = 0;
+        if (ZPD_GetImageInfo(path.c_str(), false, &w, &h, nullptr, 0) != -1) state.SkipWithError("taken");
+    }
+}
+
+BENCHMARK(BM_HugeFilePlainOpenAndExamine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HugeFileRefusedByGetImageInfo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PngPlainLibpng)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CCImage, Png, &PngBytes, CCImage::kFmtPng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegPlainLibjpeg)->Unit(benchmark::kMillisecond);

@@ -11,7 +11,7 @@
 #include "kestrum/kestrum_gl/ContextInfo.h"
 
 using kestrum_exports::Asked;
-using kestrum_exports::C;
+using kestrum_exports::Called;
 using kestrum_exports::Edit;
 using kestrum_exports::Shown;
 
@@ -31,7 +31,6 @@ void CloseHandle(CanvasHandle handle) {
     KS_DEBUG_CHECK(canvas == nullptr || canvas->OnGLThread());
 }
 
-// Copies text NUL-terminated into dst of size bytes (cut to fit); the length of the whole text.
 int CopyOutText(const std::string& text, char* dst, int size) {
     if (dst != nullptr && size > 0) {
         const size_t n = std::min(text.size(), size_t(size - 1));
@@ -72,24 +71,37 @@ KESTRUM_API int ZPD_GetOpenError(char* dst, int size) {
     return kestrum_exports::CopyOutText(CPaintCanvas::LastOpenError(), dst, size);
 }
 
-KESTRUM_API int ZPD_Layer_GetDamage(CanvasHandle handle, int layer) { return Asked(handle)->Layer_GetDamage(layer); }
-KESTRUM_API int ZPD_GetDocumentDamage(CanvasHandle handle) { return Asked(handle)->GetDocumentDamage(); }
-
-KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle) { return Asked(handle)->GetStoreState(); }
-
-KESTRUM_API int ZPD_RefuseWrites(CanvasHandle handle) {
-    C(handle)->RefuseWrites();
-    return ZPD_OK;
+KESTRUM_API int ZPD_Layer_GetDamage(CanvasHandle handle, int layer) {
+    return Asked(handle, [&](CPaintCanvas* c) { return c->Layer_GetDamage(layer); });
 }
 
-KESTRUM_API int ZPD_SaveCopyTo(CanvasHandle handle, const char* path) { return C(handle)->SaveCopyTo(path); }
+KESTRUM_API int ZPD_GetDocumentDamage(CanvasHandle handle) {
+    return Asked(handle, [](CPaintCanvas* c) { return c->GetDocumentDamage(); });
+}
+
+KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle) {
+    return Asked(handle, [](CPaintCanvas* c) { return c->GetStoreState(); });
+}
+
+KESTRUM_API int ZPD_RefuseWrites(CanvasHandle handle) {
+    return Called(handle, [](CPaintCanvas* c) {
+        c->RefuseWrites();
+        return ZPD_OK;
+    });
+}
+
+KESTRUM_API int ZPD_SaveCopyTo(CanvasHandle handle, const char* path) {
+    if (handle == nullptr) CDatabase::LastCopyError() = "no canvas was given";
+    return Called(
+        handle, [&](CPaintCanvas* c) { return c->SaveCopyTo(path); }, int(ZPD_COPY_BAD_PATH));
+}
 
 KESTRUM_API int ZPD_GetSaveError(char* dst, int size) {
     return kestrum_exports::CopyOutText(CDatabase::LastCopyError(), dst, size);
 }
 
 KESTRUM_API int ZPD_GetCanvasSize(CanvasHandle handle, int* width, int* height) {
-    return Asked(handle)->GetCanvasSize(width, height);
+    return Asked(handle, [&](CPaintCanvas* c) { return c->GetCanvasSize(width, height); });
 }
 
 // The three setters act on the registry's current canvas, whatever handle is passed.
@@ -113,150 +125,187 @@ KESTRUM_API int ZPD_Set_CGLContextObject(CanvasHandle, void* objects[2]) {
 // Each frame also tells the host, once, of a write the save thread could not make, and, when no
 // refresh runs, of damage met since it was last told.
 KESTRUM_API int ZPD_CanvasDisplayPrepare(CanvasHandle handle) {
-    CPaintCanvas* canvas = Shown(handle);
-    canvas->CheckStoreWritable();
-    const int result = canvas->ContinueRefresh();
-    canvas->TellDamage();
-    return result;
+    return Shown(handle, [](CPaintCanvas* c) {
+        c->CheckStoreWritable();
+        const int result = c->ContinueRefresh();
+        c->TellDamage();
+        return result;
+    });
 }
 
 KESTRUM_API void ZPD_CanvasDisplay(CanvasHandle handle, int x, int y, int w, int h) {
-    Shown(handle)->Display(x, y, w, h);
+    Shown(handle, [&](CPaintCanvas* c) { c->Display(x, y, w, h); });
 }
 
 KESTRUM_API void ZPD_CanvasDisplay2(CanvasHandle handle, qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3) {
-    Shown(handle)->Display2(p0, p1, p2, p3);
+    Shown(handle, [&](CPaintCanvas* c) { c->Display2(p0, p1, p2, p3); });
 }
 
-KESTRUM_API int ZPD_CanvasDisplayChanged(CanvasHandle handle) { return Shown(handle)->DisplayChanged() ? 1 : 0; }
+// Without a canvas there is nothing to draw: 0.
+KESTRUM_API int ZPD_CanvasDisplayChanged(CanvasHandle handle) {
+    return Shown(
+        handle, [](CPaintCanvas* c) { return c->DisplayChanged() ? 1 : 0; }, 0);
+}
 
 KESTRUM_API int ZPD_StartRefreshing(CanvasHandle handle) {
-    C(handle)->StartRefreshing(false);
-    return ZPD_OK;
+    return Called(handle, [](CPaintCanvas* c) {
+        c->StartRefreshing(false);
+        return ZPD_OK;
+    });
 }
 
 KESTRUM_API int ZPD_StartRefreshingActiveLayer(CanvasHandle handle) {
-    C(handle)->StartRefreshing(true);
-    return ZPD_OK;
+    return Called(handle, [](CPaintCanvas* c) {
+        c->StartRefreshing(true);
+        return ZPD_OK;
+    });
 }
 
 KESTRUM_API int ZPD_WaitRefreshed(CanvasHandle handle) {
-    C(handle)->WaitRefreshed(nullptr);
-    return ZPD_OK;
+    return Called(handle, [](CPaintCanvas* c) {
+        c->WaitRefreshed(nullptr);
+        return ZPD_OK;
+    });
 }
 
 KESTRUM_API int ZPD_WaitRefreshed2(CanvasHandle handle) {
-    C(handle)->WaitRefreshedOnly();
-    return ZPD_OK;
+    return Called(handle, [](CPaintCanvas* c) {
+        c->WaitRefreshedOnly();
+        return ZPD_OK;
+    });
 }
 
 KESTRUM_API int ZPD_CancelRefreshing(CanvasHandle handle) {
-    C(handle)->CancelRefreshing();
-    return ZPD_OK;
+    return Called(handle, [](CPaintCanvas* c) {
+        c->CancelRefreshing();
+        return ZPD_OK;
+    });
 }
 
 KESTRUM_API int ZPD_RefreshFrameBuffer(CanvasHandle handle) {
-    C(handle)->RefreshFrameBuffer();
-    return ZPD_OK;
+    return Called(handle, [](CPaintCanvas* c) {
+        c->RefreshFrameBuffer();
+        return ZPD_OK;
+    });
 }
 
 KESTRUM_API int ZPD_GetPos(CanvasHandle handle, int* x, int* y, int* w, int* h) {
-    const ZP_RECT r = Asked(handle)->GetPos();
-    if (x) *x = r.x;
-    if (y) *y = r.y;
-    if (w) *w = r.width;
-    if (h) *h = r.height;
-    return ZPD_OK;
+    return Asked(handle, [&](CPaintCanvas* c) {
+        const ZP_RECT r = c->GetPos();
+        if (x) *x = r.x;
+        if (y) *y = r.y;
+        if (w) *w = r.width;
+        if (h) *h = r.height;
+        return ZPD_OK;
+    });
 }
 
 KESTRUM_API int ZPD_MoivingToPos(CanvasHandle handle, ZP_RECT rect) {
-    C(handle)->MoivingToPos(rect);
-    return ZPD_OK;
+    return Called(handle, [&](CPaintCanvas* c) {
+        c->MoivingToPos(rect);
+        return ZPD_OK;
+    });
 }
 
-KESTRUM_API void ZPD_ConvertLogicalToView(CanvasHandle handle, qvpoint* p) { Asked(handle)->ConvertLogicalToView(p); }
+KESTRUM_API void ZPD_ConvertLogicalToView(CanvasHandle handle, qvpoint* p) {
+    Asked(handle, [&](CPaintCanvas* c) { c->ConvertLogicalToView(p); });
+}
 
-KESTRUM_API void ZPD_ConvertViewToLogical(CanvasHandle handle, qvpoint* p) { Asked(handle)->ConvertViewToLogical(p); }
+KESTRUM_API void ZPD_ConvertViewToLogical(CanvasHandle handle, qvpoint* p) {
+    Asked(handle, [&](CPaintCanvas* c) { c->ConvertViewToLogical(p); });
+}
 
 KESTRUM_API int ZPD_SetTransformContorllerPoints(CanvasHandle handle, bool show, qvpoint* a, qvpoint* b, int n) {
-    return C(handle)->SetContorllerPoints(show, a, b, n);
+    return Called(handle, [&](CPaintCanvas* c) { return c->SetContorllerPoints(show, a, b, n); });
 }
 
 // ---- brushes, strokes and history ----------------------------------------------------------
 
-KESTRUM_API void* ZPD_CreateBrush(CanvasHandle handle, const char* path) { return C(handle)->CreateBrush(path); }
+KESTRUM_API void* ZPD_CreateBrush(CanvasHandle handle, const char* path) {
+    return Called(handle, [&](CPaintCanvas* c) { return c->CreateBrush(path); });
+}
 
 KESTRUM_API void* ZPD_CreateBrushFromPackage(CanvasHandle handle, const char* entry) {
-    return C(handle)->CreateBrushFromPackage(entry);
+    return Called(handle, [&](CPaintCanvas* c) { return c->CreateBrushFromPackage(entry); });
 }
 
 KESTRUM_API int ZPD_DestroyBursh(CanvasHandle handle, void* brush) {
-    C(handle)->DestroyBursh(brush);
-    return ZPD_OK;
+    return Called(handle, [&](CPaintCanvas* c) {
+        c->DestroyBursh(brush);
+        return ZPD_OK;
+    });
 }
 
 KESTRUM_API void ZPD_SetBrushParam(CanvasHandle handle, void* brush, int setting, float value) {
-    C(handle)->SetBrushParam(brush, setting, value);
+    Called(handle, [&](CPaintCanvas* c) { c->SetBrushParam(brush, setting, value); });
 }
 
 KESTRUM_API float ZPD_GetBrushParam(CanvasHandle handle, void* brush, int setting) {
-    return Asked(handle)->GetBrushParam(brush, setting);
+    return Asked(handle, [&](CPaintCanvas* c) { return c->GetBrushParam(brush, setting); });
 }
 
 // A refused stroke is refused whole: its points and its end do nothing. A stroke under way when
 // a write fails is finished as it was begun.
 KESTRUM_API int ZPD_BeginOneStroke(CanvasHandle handle) {
-    CPaintCanvas* canvas = C(handle);
-    const int result = Edit(handle, [](CPaintCanvas* c) { return c->BeginOneStroke(); });
-    canvas->SetStrokeRefused(result == ZPD_ERR_STORE_FAILED);
-    return result;
+    return Called(handle, [&](CPaintCanvas* canvas) {
+        const int result = Edit(handle, [](CPaintCanvas* c) { return c->BeginOneStroke(); });
+        canvas->SetStrokeRefused(result == ZPD_ERR_STORE_FAILED);
+        return result;
+    });
 }
 
 KESTRUM_API void ZPD_StrokeTo(CanvasHandle handle, void* brush, unsigned colour, int x, int y, float pressure,
                               float interval) {
-    CPaintCanvas* canvas = C(handle);
-    if (canvas->StrokeRefused()) return;
-    STROKE_TOUCHED_MAP touched;
-    canvas->StrokeTo(brush, colour, x, y, pressure, interval, touched);
+    Called(handle, [&](CPaintCanvas* c) {
+        if (c->StrokeRefused()) return;
+        STROKE_TOUCHED_MAP touched;
+        c->StrokeTo(brush, colour, x, y, pressure, interval, touched);
+    });
 }
 
 KESTRUM_API int ZPD_EndOneStroke(CanvasHandle handle) {
-    CPaintCanvas* canvas = C(handle);
-    if (canvas->StrokeRefused()) {
-        canvas->SetStrokeRefused(false);
-        return ZPD_ERR_STORE_FAILED;
-    }
-    const int result = canvas->EndOneStroke();
-    canvas->CheckStoreWritable();
-    return result;
+    return Called(handle, [](CPaintCanvas* c) {
+        if (c->StrokeRefused()) {
+            c->SetStrokeRefused(false);
+            return int(ZPD_ERR_STORE_FAILED);
+        }
+        const int result = c->EndOneStroke();
+        c->CheckStoreWritable();
+        return result;
+    });
 }
 
 // Undo and redo write layer rows and the painting that follows them cuts the history: neither
 // once the document can no longer be written.
 KESTRUM_API int ZPD_UndoStroke(CanvasHandle handle) {
-    CPaintCanvas* canvas = C(handle);
-    if (!canvas->CheckStoreWritable()) return ZPD_ERR_STORE_FAILED;
-    const int result = canvas->UndoStroke();
-    canvas->CheckStoreWritable();
-    return result;
+    return Called(handle, [](CPaintCanvas* c) {
+        if (!c->CheckStoreWritable()) return int(ZPD_ERR_STORE_FAILED);
+        const int result = c->UndoStroke();
+        c->CheckStoreWritable();
+        return result;
+    });
 }
 
 KESTRUM_API int ZPD_RedoStroke(CanvasHandle handle) {
-    CPaintCanvas* canvas = C(handle);
-    if (!canvas->CheckStoreWritable()) return ZPD_ERR_STORE_FAILED;
-    const int result = canvas->RedoStroke();
-    canvas->CheckStoreWritable();
-    return result;
+    return Called(handle, [](CPaintCanvas* c) {
+        if (!c->CheckStoreWritable()) return int(ZPD_ERR_STORE_FAILED);
+        const int result = c->RedoStroke();
+        c->CheckStoreWritable();
+        return result;
+    });
 }
 
 KESTRUM_API int ZPD_RecordEvent(CanvasHandle handle, myeventinfo* event) {
-    CPaintCanvas* canvas = C(handle);
-    if (!canvas->CheckStoreWritable()) return ZPD_ERR_STORE_FAILED;
-    canvas->RecordEvent(event);
-    return ZPD_OK;
+    return Called(handle, [&](CPaintCanvas* c) {
+        if (!c->CheckStoreWritable()) return int(ZPD_ERR_STORE_FAILED);
+        c->RecordEvent(event);
+        return int(ZPD_OK);
+    });
 }
 
-KESTRUM_API int ZPD_GetChangeCount(CanvasHandle handle) { return Asked(handle)->GetChangeCount(); }
+KESTRUM_API int ZPD_GetChangeCount(CanvasHandle handle) {
+    return Asked(handle, [](CPaintCanvas* c) { return c->GetChangeCount(); });
+}
 
 // ---- layers --------------------------------------------------------------------------------
 
@@ -284,37 +333,49 @@ KESTRUM_API int ZPD_Layer_ChangeOrder(CanvasHandle handle, int layer, int order)
     return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_ChangeOrder(layer, order); });
 }
 
-KESTRUM_API int ZPD_Layer_GetActive(CanvasHandle handle) { return Asked(handle)->Layer_GetActive(); }
+KESTRUM_API int ZPD_Layer_GetActive(CanvasHandle handle) {
+    return Asked(handle, [](CPaintCanvas* c) { return c->Layer_GetActive(); });
+}
 
 KESTRUM_API int ZPD_Layer_SetActive(CanvasHandle handle, int layer) {
     return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_SetActive(layer); });
 }
 
-KESTRUM_API int ZPD_Layer_GetOrder(CanvasHandle handle, int layer) { return Asked(handle)->Layer_GetOrder(layer); }
-
-KESTRUM_API int ZPD_Layer_GetIDWithOrder(CanvasHandle handle, int order) {
-    return Asked(handle)->Layer_GetIDWithOrder(order);
+KESTRUM_API int ZPD_Layer_GetOrder(CanvasHandle handle, int layer) {
+    return Asked(handle, [&](CPaintCanvas* c) { return c->Layer_GetOrder(layer); });
 }
 
-KESTRUM_API int ZPD_Layer_GetType(CanvasHandle handle, int layer) { return Asked(handle)->Layer_GetType(layer); }
+KESTRUM_API int ZPD_Layer_GetIDWithOrder(CanvasHandle handle, int order) {
+    return Asked(handle, [&](CPaintCanvas* c) { return c->Layer_GetIDWithOrder(order); });
+}
 
-KESTRUM_API int ZPD_Layer_GetCount(CanvasHandle handle) { return Asked(handle)->Layer_GetCountNoMask(); }
+KESTRUM_API int ZPD_Layer_GetType(CanvasHandle handle, int layer) {
+    return Asked(handle, [&](CPaintCanvas* c) { return c->Layer_GetType(layer); });
+}
+
+KESTRUM_API int ZPD_Layer_GetCount(CanvasHandle handle) {
+    return Asked(handle, [](CPaintCanvas* c) { return c->Layer_GetCountNoMask(); });
+}
 
 KESTRUM_API int ZPD_Layer_SetVisible(CanvasHandle handle, int layer, bool visible) {
     return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_SetVisible(layer, visible); });
 }
 
-KESTRUM_API bool ZPD_Layer_IsVisible(CanvasHandle handle, int layer) { return Asked(handle)->Layer_IsVisible(layer); }
+KESTRUM_API bool ZPD_Layer_IsVisible(CanvasHandle handle, int layer) {
+    return Asked(handle, [&](CPaintCanvas* c) { return c->Layer_IsVisible(layer); });
+}
 
 KESTRUM_API int ZPD_Layer_SetAlpha(CanvasHandle handle, int layer, int alpha, bool commit) {
     return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_SetAlpha(layer, alpha, commit); });
 }
 
 // A read: it leaves the painting status, the log and a redo branch alone.
-KESTRUM_API int ZPD_Layer_GetAlpha(CanvasHandle handle, int layer) { return Asked(handle)->Layer_GetAlpha(layer); }
+KESTRUM_API int ZPD_Layer_GetAlpha(CanvasHandle handle, int layer) {
+    return Asked(handle, [&](CPaintCanvas* c) { return c->Layer_GetAlpha(layer); });
+}
 
 KESTRUM_API int ZPD_Layer_GetOffset(CanvasHandle handle, int layer, int* x, int* y) {
-    return Asked(handle)->Layer_GetOffset(layer, x, y);
+    return Asked(handle, [&](CPaintCanvas* c) { return c->Layer_GetOffset(layer, x, y); });
 }
 
 KESTRUM_API int ZPD_Layer_SetOffset(CanvasHandle handle, int layer, int x, int y) {
@@ -322,11 +383,11 @@ KESTRUM_API int ZPD_Layer_SetOffset(CanvasHandle handle, int layer, int x, int y
 }
 
 KESTRUM_API int ZPD_Layer_GetThumbSize(CanvasHandle handle, int layer, int* width, int* height) {
-    return Asked(handle)->Layer_GetThumbSize(layer, width, height);
+    return Asked(handle, [&](CPaintCanvas* c) { return c->Layer_GetThumbSize(layer, width, height); });
 }
 
 KESTRUM_API int ZPD_Layer_GetThumbData(CanvasHandle handle, int layer, unsigned char* rgba) {
-    return C(handle)->Layer_GetThumbData(layer, rgba);
+    return Called(handle, [&](CPaintCanvas* c) { return c->Layer_GetThumbData(layer, rgba); });
 }
 
 KESTRUM_API int ZPD_Layer_Clear(CanvasHandle handle, int layer) {
@@ -338,7 +399,9 @@ KESTRUM_API int ZPD_EnableSeletionLayerOperation(CanvasHandle handle, bool on) {
 }
 
 // A read as well: no mask is made and no redo branch dropped.
-KESTRUM_API int ZPD_GetSelectionMaskID(CanvasHandle handle) { return Asked(handle)->Layer_GetSelectionMaskID(); }
+KESTRUM_API int ZPD_GetSelectionMaskID(CanvasHandle handle) {
+    return Asked(handle, [](CPaintCanvas* c) { return c->Layer_GetSelectionMaskID(); });
+}
 
 KESTRUM_API int ZPD_Layer_Combine(CanvasHandle handle, int a, int b, int c) {
     return Edit(handle, [&](CPaintCanvas* canvas) { return canvas->Layer_Combine(a, b, c); });

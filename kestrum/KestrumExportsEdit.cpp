@@ -10,20 +10,9 @@
 #include "kestrum/TextLayer.h"
 
 using kestrum_exports::Asked;
-using kestrum_exports::C;
+using kestrum_exports::Called;
+using kestrum_exports::CopyOutText;
 using kestrum_exports::Edit;
-
-namespace {
-
-// Copies text and its NUL into dst, cut to fit a buffer of capacity bytes.
-void CopyBounded(const std::string& text, char* dst, size_t capacity) {
-    if (dst == nullptr || capacity == 0) return;
-    const size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
-    std::memcpy(dst, text.data(), n);
-    dst[n] = '\0';
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -34,15 +23,19 @@ KESTRUM_API int ZPD_SetBackground(CanvasHandle handle, const char* name, bool fr
 }
 
 KESTRUM_API int ZPD_GetBackground(CanvasHandle handle, char* dst) {
-    CopyBounded(Asked(handle)->getCurrentBackground(), dst, ZPD_BACKGROUND_NAME_MAX);
-    return ZPD_OK;
+    return Asked(handle, [&](CPaintCanvas* c) {
+        CopyOutText(c->getCurrentBackground(), dst, ZPD_BACKGROUND_NAME_MAX);
+        return int(ZPD_OK);
+    });
 }
 
 KESTRUM_API int ZPD_SetBackgroundRatio(CanvasHandle handle, float ratio, bool commit) {
     return Edit(handle, [&](CPaintCanvas* c) { return c->SetBackgroundRatio(ratio, commit); });
 }
 
-KESTRUM_API float ZPD_GetBackgroundRatio(CanvasHandle handle) { return Asked(handle)->GetBackgroundRatio(); }
+KESTRUM_API float ZPD_GetBackgroundRatio(CanvasHandle handle) {
+    return Asked(handle, [](CPaintCanvas* c) { return c->GetBackgroundRatio(); });
+}
 
 // ---- previews and transforms ---------------------------------------------------------------
 
@@ -53,23 +46,23 @@ KESTRUM_API int ZPD_Layer_PreviewMovingOffset(CanvasHandle handle, int layer, in
 KESTRUM_API int ZPD_Layer_PreviewMovingTransform(CanvasHandle handle, int layer, float a, float b, float c, float d,
                                                  float tx, float ty) {
     QVAffineTransform t = QVAffineTransformMake(a, b, c, d, tx, ty);
-    return C(handle)->Layer_PreviewMovingTransform(layer, t);
+    return Called(handle, [&](CPaintCanvas* canvas) { return canvas->Layer_PreviewMovingTransform(layer, t); });
 }
 
 KESTRUM_API int ZPD_Layer_CancelPreviewTransform(CanvasHandle handle, int layer) {
-    return C(handle)->Layer_CancelPreviewTransform(layer);
+    return Called(handle, [&](CPaintCanvas* c) { return c->Layer_CancelPreviewTransform(layer); });
 }
 
 KESTRUM_API int ZPD_Layer_ApplyTransform(CanvasHandle handle, int layer, float a, float b, float c, float d, float tx,
                                          float ty) {
     QVAffineTransform t = QVAffineTransformMake(a, b, c, d, tx, ty);
-    return Edit(handle, [&](CPaintCanvas* c) { return c->Layer_ApplyTransform(layer, t); });
+    return Edit(handle, [&](CPaintCanvas* canvas) { return canvas->Layer_ApplyTransform(layer, t); });
 }
 
 // ---- image filters -------------------------------------------------------------------------
 
 KESTRUM_API int ZPD_Layer_GetImageFiltersCount(CanvasHandle handle, int layer) {
-    return Asked(handle)->Layer_GetImageFiltersCount(layer);
+    return Asked(handle, [&](CPaintCanvas* c) { return c->Layer_GetImageFiltersCount(layer); });
 }
 
 KESTRUM_API int ZPD_Layer_AddImageFilter(CanvasHandle handle, int layer, const char* name) {
@@ -82,8 +75,10 @@ KESTRUM_API int ZPD_Layer_RemoveImageFilter(CanvasHandle handle, int layer, int 
 }
 
 KESTRUM_API int ZPD_Layer_GetFilterName(CanvasHandle handle, int layer, int index, char* dst) {
-    CopyBounded(Asked(handle)->Layer_GetFilterName(layer, index), dst, ZPD_FILTER_NAME_MAX);
-    return ZPD_OK;
+    return Asked(handle, [&](CPaintCanvas* c) {
+        CopyOutText(c->Layer_GetFilterName(layer, index), dst, ZPD_FILTER_NAME_MAX);
+        return int(ZPD_OK);
+    });
 }
 
 KESTRUM_API int ZPD_Layer_SetFilterParam(CanvasHandle handle, int layer, int index, int param, VARIABLE_VALUE value,
@@ -94,13 +89,14 @@ KESTRUM_API int ZPD_Layer_SetFilterParam(CanvasHandle handle, int layer, int ind
 }
 
 KESTRUM_API VARIABLE_VALUE ZPD_Layer_GetFilterParam(CanvasHandle handle, int layer, int index, int param) {
-    CPaintCanvas* canvas = Asked(handle);
-    if (param < 0 && canvas->GetLayerFromLayerID(layer) != nullptr) {
-        VARIABLE_VALUE zero;
-        std::memset(&zero, 0, sizeof(zero));
-        return zero;
-    }
-    return canvas->Layer_GetFilterParam(layer, index, param + 1);
+    return Asked(handle, [&](CPaintCanvas* c) {
+        if (param < 0 && c->GetLayerFromLayerID(layer) != nullptr) {
+            VARIABLE_VALUE zero;
+            std::memset(&zero, 0, sizeof(zero));
+            return zero;
+        }
+        return c->Layer_GetFilterParam(layer, index, param + 1);
+    });
 }
 
 // ---- text layers ---------------------------------------------------------------------------
@@ -119,28 +115,32 @@ KESTRUM_API int ZPD_LayerText_SetDrawingTextFormat(CanvasHandle handle, int laye
 }
 
 KESTRUM_API int ZPD_LayerText_SetShowBezier(CanvasHandle handle, int layer, bool show) {
-    return C(handle)->LayerText_SetShowBezier(layer, show);
+    return Called(handle, [&](CPaintCanvas* c) { return c->LayerText_SetShowBezier(layer, show); });
 }
 
 KESTRUM_API int ZPD_LayerText_GetFont(CanvasHandle handle, int layer, char* dst, int* size, int* encoding) {
-    std::string path;
-    int s = 0, e = 0;
-    Asked(handle)->LayerText_GetFont(layer, path, s, e);
-    CopyBounded(path, dst, ZPD_FONT_PATH_MAX);
-    if (size != nullptr) *size = s;
-    if (encoding != nullptr) *encoding = e;
-    return ZPD_OK;
+    return Asked(handle, [&](CPaintCanvas* c) {
+        std::string path;
+        int s = 0, e = 0;
+        c->LayerText_GetFont(layer, path, s, e);
+        CopyOutText(path, dst, ZPD_FONT_PATH_MAX);
+        if (size != nullptr) *size = s;
+        if (encoding != nullptr) *encoding = e;
+        return int(ZPD_OK);
+    });
 }
 
 KESTRUM_API int ZPD_LayerText_GetText(CanvasHandle handle, int layer, char* dst, int max) {
-    return CopyTextToBuffer(Asked(handle)->LayerText_GetText(layer), dst, max);
+    return Asked(handle, [&](CPaintCanvas* c) { return CopyTextToBuffer(c->LayerText_GetText(layer), dst, max); });
 }
 
 KESTRUM_API DRAWING_TEXT_FORMAT ZPD_LayerText_GetDrawingTextFormat(CanvasHandle handle, int layer) {
-    DRAWING_TEXT_FORMAT out;
-    std::memset(&out, 0, sizeof(out));
-    if (DRAWING_TEXT_FORMAT* format = Asked(handle)->LayerText_GetDrawingTextFormat(layer)) out = *format;
-    return out;
+    return Asked(handle, [&](CPaintCanvas* c) {
+        DRAWING_TEXT_FORMAT out;
+        std::memset(&out, 0, sizeof(out));
+        if (DRAWING_TEXT_FORMAT* format = c->LayerText_GetDrawingTextFormat(layer)) out = *format;
+        return out;
+    });
 }
 
 }  // extern "C"

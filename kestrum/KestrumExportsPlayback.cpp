@@ -7,16 +7,15 @@
 #include "kestrum/kestrum.h"
 #include "kestrum/kestrum_gl/ContextInfo.h"
 
-using kestrum_exports::C;
+using kestrum_exports::Called;
 
 namespace {
 
 // A playback handle's canvas. Every canvas a ZPD_PB_ function is given was made by
-// ZPD_PB_OpenDatabaseAndTable2; a plain canvas handle there is a caller error, answered with
-// nothing done rather than a wild cast.
+// ZPD_PB_OpenDatabaseAndTable2; a plain canvas handle or a null one there is a caller error,
+// answered with nothing done rather than a wild cast.
 CPlayBackPaintCanvas* PB(CanvasHandle handle) {
-    if (handle == nullptr) return nullptr;
-    return dynamic_cast<CPlayBackPaintCanvas*>(C(handle));
+    return Called(handle, [](CPaintCanvas* c) { return dynamic_cast<CPlayBackPaintCanvas*>(c); });
 }
 
 }  // namespace
@@ -26,22 +25,28 @@ extern "C" {
 // ---- plug-ins ------------------------------------------------------------------------------
 
 KESTRUM_API int ZPD_RegisterPlugin(CanvasHandle handle, QV_PLUGIN_MODULE* module, void* parentWindow) {
-    return C(handle)->RegisterPlugin(module, handle, parentWindow);
+    return Called(handle, [&](CPaintCanvas* c) { return c->RegisterPlugin(module, handle, parentWindow); });
 }
 
 KESTRUM_API int ZPD_RunPlugin(CanvasHandle handle, const char* name) {
-    if (name != nullptr) C(handle)->RunPlugin(name);
-    return ZPD_OK;
+    return Called(handle, [&](CPaintCanvas* c) {
+        if (name != nullptr) c->RunPlugin(name);
+        return int(ZPD_OK);
+    });
 }
 
 KESTRUM_API int ZPD_StopPlugin(CanvasHandle handle, const char* name) {
-    if (name != nullptr) C(handle)->StopPlugin(name);
-    return ZPD_OK;
+    return Called(handle, [&](CPaintCanvas* c) {
+        if (name != nullptr) c->StopPlugin(name);
+        return int(ZPD_OK);
+    });
 }
 
 KESTRUM_API int ZPD_UnregisterPlugin(CanvasHandle handle, const char* name) {
-    if (name != nullptr) C(handle)->UnregisterPlugin(name);
-    return ZPD_OK;
+    return Called(handle, [&](CPaintCanvas* c) {
+        if (name != nullptr) c->UnregisterPlugin(name);
+        return int(ZPD_OK);
+    });
 }
 
 // ---- playback ------------------------------------------------------------------------------

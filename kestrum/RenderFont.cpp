@@ -2,6 +2,7 @@
 
 #include "kestrum/kestrum_gl/DrawPrimitives.h"
 #include "kestrum/kestrum_gl/GLStateGuard.h"
+#include "media/BoundedFile.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -13,8 +14,6 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -403,7 +402,7 @@ private:
 
 // ---- fonts -----------------------------------------------------------------------------------
 
-QVContextFont::QVContextFont(const char* path) : FTFont(path) {}
+QVContextFont::QVContextFont(const unsigned char* bytes, size_t size) : FTFont(bytes, size) {}
 
 QVContextFont::~QVContextFont() = default;
 
@@ -441,18 +440,22 @@ CRenderFont::~CRenderFont() { ClearFontInfo(); }
 
 bool CRenderFont::Init(std::string path, int size, int encoding) {
     ClearFontInfo();
-    // Font paths come from documents: open nothing but regular files (a FIFO or a device
-    // would block or feed FreeType endless data).
-    std::error_code ec;
-    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
+    // Font paths come from documents: the file is read once, as a handed file is (never a FIFO
+    // or a device, nothing of a larger file, nothing of one that changed meanwhile), and the
+    // three fonts are made from the same bytes.
+    if (path.empty()) return false;
+    media::BoundedFile file = media::readWholeFile(path, kMaxFontFileBytes);
+    if (!file.ok() || file.bytes.empty()) return false;
+    m_fontBytes = std::move(file.bytes);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(m_fontBytes.data());
 
-    m_pTextureFont = std::make_unique<QVTextureFont>(path.c_str());
+    m_pTextureFont = std::make_unique<QVTextureFont>(bytes, m_fontBytes.size());
     if (m_pTextureFont->Error()) {
         ClearFontInfo();
         return false;
     }
-    m_pPolygonFont = std::make_unique<QVPolygonFont>(path.c_str());
-    m_pOutlineFont = std::make_unique<QVOutlineFont>(path.c_str());
+    m_pPolygonFont = std::make_unique<QVPolygonFont>(bytes, m_fontBytes.size());
+    m_pOutlineFont = std::make_unique<QVOutlineFont>(bytes, m_fontBytes.size());
     if (m_pPolygonFont->Error() || m_pOutlineFont->Error()) {
         ClearFontInfo();
         return false;
@@ -482,6 +485,7 @@ void CRenderFont::ClearFontInfo() {
     m_pTextureFont.reset();
     m_pPolygonFont.reset();
     m_pOutlineFont.reset();
+    std::string().swap(m_fontBytes);
     m_strPath.clear();
     m_nEncoding = 0;
 }

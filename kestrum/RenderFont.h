@@ -38,7 +38,8 @@ public:
     unsigned int GlyphsBuilt() const { return m_nGlyphsBuilt; }
 
 protected:
-    explicit QVContextFont(const char* path);
+    // A font made from the bytes of a font file, which must outlive it.
+    QVContextFont(const unsigned char* bytes, size_t size);
 
     void CountGlyph() { ++m_nGlyphsBuilt; }
 
@@ -52,7 +53,7 @@ private:
 // drawn with myDrawTexture. Strings render blended premultiplied, the previous blending restored.
 class QVTextureFont : public QVContextFont {
 public:
-    explicit QVTextureFont(const char* path) : QVContextFont(path) {}
+    QVTextureFont(const unsigned char* bytes, size_t size) : QVContextFont(bytes, size) {}
 
     using FTFont::Render;
     FTPoint Render(const char* string, const int len = -1, FTPoint position = FTPoint(), FTPoint spacing = FTPoint(),
@@ -67,7 +68,7 @@ protected:
 // Glyphs as tessellated, outset shapes: each tessellation primitive goes to myccDrawElements.
 class QVPolygonFont : public QVContextFont {
 public:
-    explicit QVPolygonFont(const char* path) : QVContextFont(path) {}
+    QVPolygonFont(const unsigned char* bytes, size_t size) : QVContextFont(bytes, size) {}
 
 protected:
     FTGlyph* MakeGlyph(FT_GlyphSlot slot) override;
@@ -76,7 +77,7 @@ protected:
 // Glyphs as outset contour polylines: each contour goes to myccDrawPoly, closed.
 class QVOutlineFont : public QVContextFont {
 public:
-    explicit QVOutlineFont(const char* path) : QVContextFont(path) {}
+    QVOutlineFont(const unsigned char* bytes, size_t size) : QVContextFont(bytes, size) {}
 
 protected:
     FTGlyph* MakeGlyph(FT_GlyphSlot slot) override;
@@ -84,15 +85,20 @@ protected:
 
 class CRenderFont {
 public:
+    // The largest font file taken in; a larger one is refused unread.
+    static constexpr size_t kMaxFontFileBytes = size_t(64) << 20;
+
     CRenderFont();
     ~CRenderFont();
     CRenderFont(const CRenderFont&) = delete;
     CRenderFont& operator=(const CRenderFont&) = delete;
 
-    // Releases the fonts held before, then loads path three times at size (72 dpi), outset 1.0
-    // on the polygon and outline fonts and, when encoding is not 0, that character map. False
-    // (and nothing loaded) when path is not a readable regular font file or the size is one
-    // FreeType refuses.
+    // Releases the fonts held before, then reads the font file at path once, as a file handed to
+    // the library is read (media/BoundedFile.h), and makes the three fonts from its bytes at size
+    // (72 dpi), outset 1.0 on the polygon and outline fonts and, when encoding is not 0, that
+    // character map. False (and nothing loaded) when path is not a readable regular font file of
+    // at most kMaxFontFileBytes bytes, changed while it was read, or the size is one FreeType
+    // refuses.
     bool Init(std::string path, int size, int encoding);
     // Releases the fonts; path "", encoding 0.
     void ClearFontInfo();
@@ -124,6 +130,9 @@ private:
     std::string m_strPath;
     int m_nEncoding = 0;
     float m_fOutset = 1.0f;
+    // The font file's bytes, which the three fonts read from: declared before them, so that it
+    // goes after them.
+    std::string m_fontBytes;
     std::unique_ptr<QVTextureFont> m_pTextureFont;
     std::unique_ptr<QVPolygonFont> m_pPolygonFont;
     std::unique_ptr<QVOutlineFont> m_pOutlineFont;

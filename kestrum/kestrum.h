@@ -29,6 +29,11 @@ typedef struct CANVAS_HANDLE_BLOCK {
     void* canvas;
 } CANVAS_HANDLE_BLOCK;
 typedef CANVAS_HANDLE_BLOCK* CanvasHandle;
+// Every export that takes a canvas handle refuses a null one (as the open functions give when
+// they cannot open a canvas) and does nothing with it, its out-parameters and buffers left as they
+// were: a status comes back as ZPD_ERR_BAD_ARGUMENT, a pointer as null, a float as 0, a bool as
+// false, a record as zeros, unless the export's comment says otherwise. The per-frame setters act
+// whatever handle is passed, and the close functions do nothing for null.
 
 // Host refresh callback (kind, value); its result is ignored. Kind 1 (value 0) when a refresh
 // has completed, kind 2 (value 2) when a layer's refresh has reached the display, kind 3 (value
@@ -180,7 +185,7 @@ KESTRUM_API int ZPD_RefuseWrites(CanvasHandle handle);
 // What ZPD_SaveCopyTo returns (ZPD_GetSaveError says more).
 enum {
     ZPD_COPY_OK = 0,
-    ZPD_COPY_BAD_PATH = -1,       // no path, a path without a file name, or the document itself
+    ZPD_COPY_BAD_PATH = -1,       // no path, a path without a file name, the document itself, or no canvas
     ZPD_COPY_CANNOT_CREATE = -2,  // the target's folder cannot be opened, or nothing can be made in it
     ZPD_COPY_READ_FAILED = -3,    // the document could not be read whole
     ZPD_COPY_WRITE_FAILED = -4,   // the copy could not be written or synced (a full disk)
@@ -242,7 +247,8 @@ KESTRUM_API void ZPD_CanvasDisplay2(CanvasHandle handle, qvpoint p0, qvpoint p1,
 // any call into the canvas since that may change what it shows (a question, such as
 // ZPD_GetChangeCount, ZPD_GetStoreState or ZPD_Layer_GetActive, does not), while a refresh runs
 // (its cells come in frame by frame), and while the host is still to hear of a failed write;
-// otherwise 0. A host that draws only frames that differ asks it before it leaves one undrawn.
+// otherwise 0 (also for a null handle, which has nothing to draw). A host that draws only frames
+// that differ asks it before it leaves one undrawn.
 KESTRUM_API int ZPD_CanvasDisplayChanged(CanvasHandle handle);
 // A refresh of every layer; of the active layer only (after finishing the running one).
 KESTRUM_API int ZPD_StartRefreshing(CanvasHandle handle);
@@ -264,11 +270,12 @@ KESTRUM_API void ZPD_ConvertViewToLogical(CanvasHandle handle, qvpoint* p);
 // The transform handles over the canvas: four corners a, the pivot b, the highlighted handle n.
 KESTRUM_API int ZPD_SetTransformContorllerPoints(CanvasHandle handle, bool show, qvpoint* a, qvpoint* b, int n);
 
-// Brushes (made from a settings file or an entry of the brush package; null when they cannot
-// be made) and strokes: ZPD_BeginOneStroke (0, or ZPD_ERR_STORE_FAILED), ZPD_StrokeTo per point
-// (colour 0x00BBGGRR, canvas pixels, pressure 0-1, seconds since the previous point, negative
-// for the last point), ZPD_EndOneStroke (the new stroke number; 0 when a refresh was started; 1
-// on a text layer; ZPD_ERR_STORE_FAILED for a refused stroke).
+// Brushes (made from a settings file of at most 256 KiB, read as ZPD_GetImageInfo reads its
+// file, or from an entry of the brush package; null when they cannot be made) and strokes:
+// ZPD_BeginOneStroke (0, or ZPD_ERR_STORE_FAILED), ZPD_StrokeTo per point (colour 0x00BBGGRR,
+// canvas pixels, pressure 0-1, seconds since the previous point, negative for the last point),
+// ZPD_EndOneStroke (the new stroke number; 0 when a refresh was started; 1 on a text layer;
+// ZPD_ERR_STORE_FAILED for a refused stroke).
 KESTRUM_API void* ZPD_CreateBrush(CanvasHandle handle, const char* path);
 KESTRUM_API void* ZPD_CreateBrushFromPackage(CanvasHandle handle, const char* entry);
 KESTRUM_API int ZPD_DestroyBursh(CanvasHandle handle, void* brush);
@@ -362,7 +369,9 @@ extern "C" {
 #endif
 
 // Image size (rgba null) or decoded premultiplied RGBA pixels: see GetImageInfo in
-// kestrum/kestrum_gl/ImageToBuffer.h. 0, or -1 when the image cannot be decoded.
+// kestrum/kestrum_gl/ImageToBuffer.h. 0, or -1 when the image cannot be decoded. The file is read
+// as every file handed to the library is: never a FIFO or a device, nothing of one larger than
+// 1 GiB (refused by its size), nothing of one that changed while it was read.
 KESTRUM_API int ZPD_GetImageInfo(const char* path, bool fromBundle, int* width, int* height, unsigned char* rgba,
                                  int flag);
 // Where the host's resources are (shaders, brush package, images); null or "" selects the
@@ -442,7 +451,8 @@ KESTRUM_API int ZPD_Layer_SetFilterParam(CanvasHandle handle, int layer, int ind
 KESTRUM_API VARIABLE_VALUE ZPD_Layer_GetFilterParam(CanvasHandle handle, int layer, int index, int param);
 
 // Text layers: 0; -1 no such layer; -2 not a text layer. Changes are logged (a format only
-// when committed); none starts a refresh.
+// when committed); none starts a refresh. A font file is read once, as ZPD_GetImageInfo reads its
+// file, up to 64 MiB; a text layer whose font cannot be read draws with the fallback font.
 KESTRUM_API int ZPD_LayerText_SetFont(CanvasHandle handle, int layer, const char* path, int size, int encoding);
 KESTRUM_API int ZPD_LayerText_SetText(CanvasHandle handle, int layer, const char* text);
 KESTRUM_API int ZPD_LayerText_SetDrawingTextFormat(CanvasHandle handle, int layer, DRAWING_TEXT_FORMAT* format,
@@ -471,8 +481,8 @@ extern "C" {
 
 // Plug-ins on a canvas, by the name their getName returns. Registering makes the module's
 // instance for this canvas with the handle as its context; unregistering destroys it. A host
-// unregisters every module before it closes the canvas. All return 0; a name that no
-// registered module has does nothing.
+// unregisters every module before it closes the canvas. All return 0 (ZPD_ERR_BAD_ARGUMENT for
+// a null handle); a name that no registered module has does nothing.
 KESTRUM_API int ZPD_RegisterPlugin(CanvasHandle handle, QV_PLUGIN_MODULE* module, void* parentWindow);
 KESTRUM_API int ZPD_RunPlugin(CanvasHandle handle, const char* name);
 KESTRUM_API int ZPD_StopPlugin(CanvasHandle handle, const char* name);
@@ -494,14 +504,16 @@ KESTRUM_API int ZPD_PB_PlayBackNextEvent(CanvasHandle handle, bool live);
 KESTRUM_API int ZPD_PB_PlayBackSeekTo(CanvasHandle handle, int eventIndex);
 // Starts the replay over; the cursor.
 KESTRUM_API int ZPD_PB_PlayAgain(CanvasHandle handle);
-// Accepted and ignored; 0.
+// Accepted and ignored; 0, also for a handle that is not a playback canvas's or null.
 KESTRUM_API int ZPD_PB_PlayBackNext(CanvasHandle handle, int step);
-// Newest stroke number and newest event index of the recorded document.
+// Newest stroke number and newest event index of the recorded document; 0 for a handle that is
+// not a playback canvas's or null.
 KESTRUM_API int ZPD_PB_GetMaxStroke(CanvasHandle handle);
 KESTRUM_API int ZPD_PB_GetMaxEventIndex(CanvasHandle handle);
 // Ends a stroke the replay stopped in and hands out the view, the replayed brush's package
 // entry name (brushName holds 512 bytes) and brush settings 0-4 (-5.0 for a setting the replay
-// did not set), so that the host can go on editing the scratch document. Returns the handle.
+// did not set), so that the host can go on editing the scratch document. Returns the handle
+// (doing nothing for one that is not a playback canvas's or null).
 KESTRUM_API CanvasHandle ZPD_PB_EnterEdit(CanvasHandle handle, const char* unused, int* x, int* y, int* w, int* h,
                                           char* brushName, float params[5]);
 

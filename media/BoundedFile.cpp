@@ -33,14 +33,10 @@ void refuseChanged(BoundedFile* result, const std::string& how) {
     refuse(result, BoundedFile::Status::Changed, "it changed while it was read (" + how + ")");
 }
 
-}  // namespace
-
-BoundedReader::BoundedReader(int fd, std::string path, const Identity& examined)
-    : m_fd(fd), m_path(std::move(path)), m_examined(examined) {}
-
-BoundedReader::~BoundedReader() { ::close(m_fd); }
-
-std::unique_ptr<BoundedReader> BoundedReader::open(const std::string& path, size_t maxBytes, BoundedFile* result) {
+// The file at path opened without blocking and examined on its descriptor, at once or (settled)
+// once its change time is behind the clock: the descriptor of a regular file, with result's
+// status Read, its size and whether it is larger than maxBytes; -1 with result saying what it is.
+int openExamined(const std::string& path, size_t maxBytes, bool settled, BoundedFile* result, struct stat* info) {
     *result = BoundedFile();
     // No blocking: opening a FIFO for reading would wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -48,35 +44,52 @@ std::unique_ptr<BoundedReader> BoundedReader::open(const std::string& path, size
         const int error = errno;
         result->status = error == ENOENT ? BoundedFile::Status::Missing : BoundedFile::Status::Unreadable;
         if (error != ENOENT) result->why = std::string("it cannot be opened: ") + std::strerror(error);
-        return nullptr;
+        return -1;
     }
-    struct stat info {};
-    if (fstat(fd, &info) != 0) {
-        result->status = BoundedFile::Status::Unreadable;
-        result->why = std::string("it cannot be examined: ") + std::strerror(errno);
+    if (!(settled ? examineSettled(fd, info) : fstat(fd, info) == 0)) {
+        refuse(result, BoundedFile::Status::Unreadable, std::string("it cannot be examined: ") + std::strerror(errno));
         ::close(fd);
-        return nullptr;
+        return -1;
     }
-    if (!S_ISREG(info.st_mode)) {
-        result->status = BoundedFile::Status::NotRegular;
-        result->why = std::string("it is ") + kindOf(info.st_mode) + ", not a regular file";
+    if (!S_ISREG(info->st_mode)) {
+        refuse(result, BoundedFile::Status::NotRegular,
+               std::string("it is ") + kindOf(info->st_mode) + ", not a regular file");
         ::close(fd);
-        return nullptr;
+        return -1;
     }
     result->status = BoundedFile::Status::Read;
-    result->size = info.st_size > 0 ? static_cast<unsigned long long>(info.st_size) : 0;
+    result->size = FileIdentity::of(*info).size;
     result->truncated = result->size > maxBytes;
     if (result->truncated) {
         result->why =
             "it holds " + std::to_string(result->size) + " bytes, more than the " + std::to_string(maxBytes) + " read";
     }
-    Identity examined;
-    examined.device = static_cast<unsigned long long>(info.st_dev);
-    examined.inode = static_cast<unsigned long long>(info.st_ino);
-    examined.size = result->size;
-    examined.modifiedSeconds = static_cast<long long>(info.st_mtim.tv_sec);
-    examined.modifiedNanoseconds = static_cast<long long>(info.st_mtim.tv_nsec);
-    return std::unique_ptr<BoundedReader>(new BoundedReader(fd, path, examined));
+    return fd;
+}
+
+// Reads the first wanted bytes of the file into result's bytes; nothing is kept of a file that
+// changed meanwhile or cannot be read.
+void readInto(BoundedReader& reader, size_t wanted, BoundedFile* result) {
+    result->bytes.resize(wanted);
+    if (reader.readAt(0, &result->bytes[0], wanted, result) < 0 || !reader.unchanged(result)) {
+        result->bytes.clear();
+        result->truncated = false;
+    }
+}
+
+}  // namespace
+
+BoundedReader::BoundedReader(int fd, std::string path, const FileIdentity& examined)
+    : m_fd(fd), m_path(std::move(path)), m_examined(examined) {}
+
+BoundedReader::~BoundedReader() { ::close(m_fd); }
+
+std::unique_ptr<BoundedReader> BoundedReader::open(const std::string& path, size_t maxBytes, BoundedFile* result) {
+    struct stat info {};
+    // Settled: a change made while the file is read must give it another change time.
+    const int fd = openExamined(path, maxBytes, true, result, &info);
+    if (fd < 0) return nullptr;
+    return std::unique_ptr<BoundedReader>(new BoundedReader(fd, path, FileIdentity::of(info)));
 }
 
 long long BoundedReader::readAt(unsigned long long offset, char* buffer, size_t count, BoundedFile* result) {
@@ -115,20 +128,20 @@ bool BoundedReader::unchanged(BoundedFile* result) {
         refuse(result, BoundedFile::Status::Unreadable, std::string("it cannot be examined: ") + std::strerror(errno));
         return false;
     }
-    if (static_cast<unsigned long long>(now.st_size) != m_examined.size) {
+    const FileIdentity current = FileIdentity::of(now);
+    if (current.size != m_examined.size) {
         refuseChanged(result,
-                      "it held " + std::to_string(m_examined.size) + " bytes, then " + std::to_string(now.st_size));
+                      "it held " + std::to_string(m_examined.size) + " bytes, then " + std::to_string(current.size));
         return false;
     }
-    if (static_cast<long long>(now.st_mtim.tv_sec) != m_examined.modifiedSeconds ||
-        static_cast<long long>(now.st_mtim.tv_nsec) != m_examined.modifiedNanoseconds) {
-        refuseChanged(result, "it was written to");
-        return false;
-    }
+    // Checked before the change time, which a rename or a removal changes too.
     struct stat named {};
-    if (stat(m_path.c_str(), &named) != 0 || static_cast<unsigned long long>(named.st_dev) != m_examined.device ||
-        static_cast<unsigned long long>(named.st_ino) != m_examined.inode) {
+    if (stat(m_path.c_str(), &named) != 0 || !FileIdentity::of(named).sameFile(m_examined)) {
         refuseChanged(result, "its name now names another file, or none");
+        return false;
+    }
+    if (current != m_examined) {
+        refuseChanged(result, "it was written to, or its times or attributes were set");
         return false;
     }
     return true;
@@ -136,22 +149,32 @@ bool BoundedReader::unchanged(BoundedFile* result) {
 
 BoundedFile examineBoundedFile(const std::string& path, size_t maxBytes) {
     BoundedFile result;
-    BoundedReader::open(path, maxBytes, &result);
+    struct stat info {};
+    const int fd = openExamined(path, maxBytes, false, &result, &info);
+    if (fd >= 0) ::close(fd);
     return result;
 }
 
 BoundedFile readBoundedFile(const std::string& path, size_t maxBytes) {
     BoundedFile result;
     const std::unique_ptr<BoundedReader> reader = BoundedReader::open(path, maxBytes, &result);
-    if (reader == nullptr) {
+    if (reader != nullptr)
+        readInto(*reader, static_cast<size_t>(std::min<unsigned long long>(result.size, maxBytes)), &result);
+    return result;
+}
+
+BoundedFile readWholeFile(const std::string& path, size_t maxBytes) {
+    BoundedFile result;
+    const std::unique_ptr<BoundedReader> reader = BoundedReader::open(path, maxBytes, &result);
+    if (reader == nullptr) return result;
+    if (result.truncated) {
+        result.truncated = false;
+        refuse(&result, BoundedFile::Status::TooLarge,
+               "it holds " + std::to_string(result.size) + " bytes, more than the " + std::to_string(maxBytes) +
+                   " taken in");
         return result;
     }
-    const size_t wanted = static_cast<size_t>(std::min<unsigned long long>(result.size, maxBytes));
-    result.bytes.resize(wanted);
-    if (reader->readAt(0, &result.bytes[0], wanted, &result) < 0 || !reader->unchanged(&result)) {
-        result.bytes.clear();
-        result.truncated = false;
-    }
+    readInto(*reader, static_cast<size_t>(result.size), &result);
     return result;
 }
 

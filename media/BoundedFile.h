@@ -3,14 +3,18 @@
 // controlling terminal, examined on the opened descriptor, and read only when it is a regular
 // file; then never beyond the size examined, nor beyond a given number of bytes. A FIFO, a
 // device, a folder or a link loop is refused at once; a file larger than the bound gives its
-// first bytes and says that there was more; a file that changes while it is read (grows,
-// shrinks, is written over or replaced) is refused.
+// first bytes and says that there was more, or, read whole or not at all, is refused by its size
+// before anything is read; a file that changes while it is read (grows, shrinks, is written over
+// or replaced) is refused. Whether it changed is judged by what no user can set
+// (media/FileIdentity.h), never by a time its owner may set back.
 #ifndef PELORIN_MEDIA_BOUNDEDFILE_H
 #define PELORIN_MEDIA_BOUNDEDFILE_H
 
 #include <cstddef>
 #include <memory>
 #include <string>
+
+#include "media/FileIdentity.h"
 
 namespace media {
 
@@ -21,6 +25,7 @@ struct BoundedFile {
         NotRegular,  // a folder, FIFO, device or socket: not read
         Unreadable,  // it cannot be opened or read (why says so)
         Changed,     // it changed while it was read: not taken (why says how)
+        TooLarge,    // larger than the bound, asked for whole: not read (why says its size)
     };
     Status status = Status::Missing;
     std::string bytes;
@@ -37,6 +42,10 @@ struct BoundedFile {
 
 /// Reads at most maxBytes of the file at path, and no more than the size it examined.
 BoundedFile readBoundedFile(const std::string& path, size_t maxBytes);
+
+/// Reads the whole file at path, or nothing of it: a file larger than maxBytes is refused by the
+/// size it examined (TooLarge) before anything is read.
+BoundedFile readWholeFile(const std::string& path, size_t maxBytes);
 
 /// Examines the file at path as readBoundedFile would, without reading it: status, size, and
 /// truncated when it is larger than maxBytes.
@@ -61,24 +70,17 @@ public:
     /// before the size examined (it shrank: Changed), with why saying so.
     long long readAt(unsigned long long offset, char* buffer, size_t count, BoundedFile* result);
     /// Whether the file is still the one examined: nothing past the size examined, the same size
-    /// and modification time, and its path still names it. False when it changed (result's
-    /// status Changed) or cannot be examined (Unreadable), with why saying so.
+    /// and change time (nothing written to it, its times and attributes left alone), and its path
+    /// still names it. False when it changed (result's status Changed) or cannot be examined
+    /// (Unreadable), with why saying so.
     bool unchanged(BoundedFile* result);
 
 private:
-    // What tells one state of a file from another.
-    struct Identity {
-        unsigned long long device = 0;
-        unsigned long long inode = 0;
-        unsigned long long size = 0;
-        long long modifiedSeconds = 0;
-        long long modifiedNanoseconds = 0;
-    };
-    BoundedReader(int fd, std::string path, const Identity& examined);
+    BoundedReader(int fd, std::string path, const FileIdentity& examined);
 
     int m_fd;
     std::string m_path;
-    Identity m_examined;
+    FileIdentity m_examined;
 };
 
 }  // namespace media

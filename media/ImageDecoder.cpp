@@ -136,8 +136,9 @@ bool DecodeImageMemory(const unsigned char* data, size_t size, const ImageLimits
 
 bool DecodeImageFile(const std::string& path, const ImageLimits& limits, AlphaMode alpha, DecodedImage& out) {
     if (path.empty() || limits.maxFileBytes < 0) return false;
-    const BoundedFile file = readBoundedFile(path, static_cast<size_t>(limits.maxFileBytes));
-    if (!file.ok() || file.truncated) return false;
+    // A larger file is refused by its size before anything of it is read.
+    const BoundedFile file = readWholeFile(path, static_cast<size_t>(limits.maxFileBytes));
+    if (!file.ok()) return false;
     return DecodeImageMemory(reinterpret_cast<const unsigned char*>(file.bytes.data()), file.bytes.size(), limits,
                              alpha, out);
 }

@@ -53,8 +53,8 @@ ImageFormat SniffImageFormat(const unsigned char* data, size_t size);
 bool DecodeImageMemory(const unsigned char* data, size_t size, const ImageLimits& limits, AlphaMode alpha,
                        DecodedImage& out);
 // The same for a regular file of at most limits.maxFileBytes bytes, read as a file handed to the
-// program is (media/BoundedFile.h): false for a folder, a device, a missing or larger file, or
-// one that changed while it was read.
+// program is (media/BoundedFile.h): false for a folder, a device, a missing file, a larger one
+// (refused by its size, unread), or one that changed while it was read.
 bool DecodeImageFile(const std::string& path, const ImageLimits& limits, AlphaMode alpha, DecodedImage& out);
 
 }  // namespace media

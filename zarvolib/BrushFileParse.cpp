@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include "media/BoundedFile.h"
 #include "zarvolib/brush.h"
 #include "zarvolib/zipcrypt.h"
 
@@ -262,32 +263,14 @@ void ApplyBrushSettingText(Brush* brush, const char* text, size_t length) {
 
 int LoadBrushSetting(const char* path, Brush* brush) {
     if (!path || !brush) return -1;
-    FILE* f = fopen(path, "r");
-    if (!f) return -1;
-    // Room for a line of the longest length allowed, its "\r\n" and the terminating zero, so
-    // that every legal line arrives in one piece.
-    char line[BRUSH_LINE_MAX + 3];
-    bool skipping = false;  // inside a line too long for the buffer
-    while (fgets(line, sizeof(line), f)) {
-        size_t len = strlen(line);
-        bool complete = len > 0 && line[len - 1] == '\n';
-        if (skipping) {
-            if (complete) skipping = false;
-            continue;
-        }
-        if (!complete && !feof(f)) {
-            skipping = true;  // the rest of this line follows; drop the whole line
-            continue;
-        }
-        if (complete) line[--len] = '\0';
-        if (len > 0 && line[len - 1] == '\r') line[--len] = '\0';
-        if (len == 0) continue;
-        ApplyBrushSettingLine(brush, line);
-    }
-    // A folder or an unreadable file opens but cannot be read: that is no settings file.
-    const bool failed = ferror(f) != 0;
-    fclose(f);
-    return failed ? -1 : 0;
+    // A file handed in: never a FIFO or a device, and one larger than any brush text is refused
+    // unread.
+    media::BoundedFile file = media::readWholeFile(path, BRUSH_ENTRY_MAX);
+    if (!file.ok()) return -1;
+    // The last line of a file is one without its line end.
+    if (!file.bytes.empty() && file.bytes.back() != '\n') file.bytes += '\n';
+    ApplyBrushSettingText(brush, file.bytes.data(), file.bytes.size());
+    return 0;
 }
 
 // ---- package -----------------------------------------------------------------------------------

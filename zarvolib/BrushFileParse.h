@@ -14,7 +14,8 @@ constexpr size_t BRUSH_LINE_MAX = 1023;  // characters of one line
 constexpr size_t BRUSH_PART_MAX = 499;   // the setting part, each mapping part, each point
 constexpr size_t BRUSH_XTEXT_MAX = 49;   // the x text of a point
 constexpr size_t BRUSH_KEY_MAX = 29;     // a setting or input key
-// A brush text is small; a package entry claiming more is refused before anything is read.
+// A brush text is small; a settings file or a package entry holding more is refused before
+// anything of it is read.
 constexpr unsigned long BRUSH_ENTRY_MAX = 256 * 1024;
 
 // Status of the line functions.
@@ -53,7 +54,8 @@ void ApplyBrushSettingLine(Brush* brush, const char* line);
 // Applies a whole text held in memory, as a package entry is read.
 void ApplyBrushSettingText(Brush* brush, const char* text, size_t length);
 
-// 0 when the file was read and applied; -1 when it cannot be opened.
+// 0 when the file was read and applied; -1 when it is no regular file of at most BRUSH_ENTRY_MAX
+// bytes, cannot be read, or changed while it was read.
 int LoadBrushSetting(const char* path, Brush* brush);
 // 0 when the entry was read, decrypted, checked and applied; non-zero otherwise, with the
 // brush left as it was.

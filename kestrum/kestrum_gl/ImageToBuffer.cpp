@@ -141,8 +141,8 @@ bool IsValidUtf8(const std::string& text) {
 
 std::string getContentOfFile(const std::string& path) {
     // Text resources are small; anything huge is not one of ours.
-    media::BoundedFile file = media::readBoundedFile(path, size_t(64) << 20);
-    if (!file.ok() || file.truncated || !IsValidUtf8(file.bytes)) return "";
+    media::BoundedFile file = media::readWholeFile(path, size_t(64) << 20);
+    if (!file.ok() || !IsValidUtf8(file.bytes)) return "";
     return std::move(file.bytes);
 }
 

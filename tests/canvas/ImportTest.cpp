@@ -6,7 +6,11 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+
+#include "BytesRead.h"
 
 #include "kestrum/VirtualLayer.h"
 
@@ -272,6 +276,45 @@ TEST_F(ImportTest, CorruptOrHugeImageFilesAreRefusedBeforeAnythingIsImported) {
     EXPECT_EQ(ZPD_LayerPaint_ImportImageData(handle, 1, pixels.data(), 100000, 100000, 0, 0), -1);
     EXPECT_EQ(ZPD_Layer_Add_ImageData(handle, 1, pixels.data(), 100000, 100000, 0, 0), -1);
     EXPECT_EQ(Events().size(), n);
+}
+
+// A file of 3 GiB that takes no room on the disk, handed to every export that reads a file: each
+// refuses it by its size before it reads anything of it (a reader that went up to the largest
+// size it takes would read 1 GiB).
+TEST_F(ImportTest, AnOversizedFileIsRefusedByEveryExportThatReadsAFileBeforeAnythingIsRead) {
+    const std::string huge = dir.file("huge.png");
+    std::ofstream(huge, std::ios::binary).close();
+    std::filesystem::resize_file(huge, std::uintmax_t(3) << 30);
+    const char* file = huge.c_str();
+    const struct {
+        const char* route;
+        std::function<bool()> refuses;
+    } routes[] = {
+        {"ZPD_GetImageInfo, its size",
+         [&] {
+             int w = 0, h = 0;
+             return ZPD_GetImageInfo(file, false, &w, &h, nullptr, 0) == -1;
+         }},
+        {"ZPD_GetImageInfo, its pixels",
+         [&] {
+             int w = 64, h = 64;
+             std::vector<unsigned char> pixels(size_t(w) * h * 4);
+             return ZPD_GetImageInfo(file, false, &w, &h, pixels.data(), 1) == -1;
+         }},
+        {"ZPD_SetBackground",
+         [&] {
+             char name[ZPD_BACKGROUND_NAME_MAX] = "";
+             return ZPD_SetBackground(handle, file, false, false) == 0 && ZPD_GetBackground(handle, name) == 0 &&
+                    std::string(name) == "null";
+         }},
+        {"ZPD_CreateBrush", [&] { return ZPD_CreateBrush(handle, file) == nullptr; }},
+    };
+    for (const auto& r : routes) {
+        const unsigned long long before = pelorin_test::BytesReadByThisThread();
+        ASSERT_GT(before, 0u) << "the kernel does not count what this thread reads";
+        EXPECT_TRUE(r.refuses()) << r.route;
+        EXPECT_LT(pelorin_test::BytesReadByThisThread() - before, pelorin_test::kIncidentalReadBytes) << r.route;
+    }
 }
 
 // Pastes as the host makes them (a new layer above the active one, the picture at the view's

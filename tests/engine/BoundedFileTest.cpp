@@ -1,7 +1,9 @@
 // The reader of files handed to the program: what it takes from a regular file (no more than the
-// bound and the size it examined), what it refuses at once (a FIFO, a folder, a device), and a
-// file that changes between its examination and the end of its reading (grows, shrinks, is
-// written over in place, is replaced or removed), which it refuses whichever way it changed.
+// bound and the size it examined), what it refuses at once (a FIFO, a folder, a device, and a file
+// asked for whole that is larger than the bound, unread), and a file that changes between its
+// examination and the end of its reading (grows, shrinks, is written over in place, with its
+// times set back too, is replaced or removed), which it refuses whichever way it changed, however
+// soon after the file was made.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "BytesRead.h"
 #include "GuardedFifo.h"
 #include "TempDir.h"
 #include "media/BoundedFile.h"
@@ -30,13 +33,11 @@ void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// The file's modification time set an hour back, so that a write now is seen to change it
-// whatever the clock's grain.
-void ageFile(const std::string& path) {
-    struct stat info {};
-    ASSERT_EQ(stat(path.c_str(), &info), 0);
-    const struct timespec times[2] = {info.st_atim, {info.st_mtim.tv_sec - 3600, info.st_mtim.tv_nsec}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+// Writes one byte of the file over in place, past the first piece a reader takes.
+void writeOver(const std::string& path) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(50000);
+    file << 'b';
 }
 
 TEST(BoundedFile, TakesARegularFileUpToTheBoundAndRefusesWhatIsNoneAtOnce) {
@@ -56,6 +57,13 @@ TEST(BoundedFile, TakesARegularFileUpToTheBoundAndRefusesWhatIsNoneAtOnce) {
     EXPECT_TRUE(first.truncated);
     EXPECT_NE(first.why.find("holds 16 bytes"), std::string::npos) << first.why;
 
+    // Asked for whole, it is all or nothing.
+    EXPECT_EQ(media::readWholeFile(text, 16).bytes, "brush_1 brush_2\n");
+    const BoundedFile longer = media::readWholeFile(text, 15);
+    EXPECT_EQ(longer.status, BoundedFile::Status::TooLarge);
+    EXPECT_TRUE(longer.bytes.empty());
+    EXPECT_EQ(longer.why, "it holds 16 bytes, more than the 15 taken in");
+
     const std::string empty = dir.file("empty.txt");
     writeFile(empty, "");
     EXPECT_TRUE(media::readBoundedFile(empty, 100).ok());
@@ -72,6 +80,20 @@ TEST(BoundedFile, TakesARegularFileUpToTheBoundAndRefusesWhatIsNoneAtOnce) {
     EXPECT_EQ(fifo.released(), 0) << "the reader waited on the FIFO";
 }
 
+TEST(BoundedFile, AFileAskedForWholeIsRefusedByItsSizeBeforeAnythingIsRead) {
+    TempDir dir;
+    // 3 GiB that take no room on the disk: a reader that read up to its bound would read 1 GiB.
+    const std::string huge = dir.file("huge.png");
+    writeFile(huge, "");
+    fs::resize_file(huge, std::uintmax_t(3) << 30);
+    const unsigned long long before = pelorin_test::BytesReadByThisThread();
+    ASSERT_GT(before, 0u) << "the kernel does not count what this thread reads";
+    const BoundedFile refused = media::readWholeFile(huge, size_t(1) << 30);
+    EXPECT_LT(pelorin_test::BytesReadByThisThread() - before, pelorin_test::kIncidentalReadBytes);
+    EXPECT_EQ(refused.status, BoundedFile::Status::TooLarge);
+    EXPECT_EQ(refused.size, std::uintmax_t(3) << 30);
+}
+
 // What happens to the file between its examination and the end of its reading, and what the
 // refusal says.
 struct Change {
@@ -82,26 +104,28 @@ struct Change {
 
 class AFileThatChangesWhileItIsRead : public ::testing::TestWithParam<Change> {};
 
+// The file is read as soon as it is made, and changed after its first piece has been read: no
+// time passes that would give a change another time than the file's making had.
 TEST_P(AFileThatChangesWhileItIsRead, IsRefused) {
     TempDir dir;
     const std::string path = dir.file("image.png");
     const std::string other = dir.file("other.png");
     const std::string bytes(100000, 'a');
-    writeFile(path, bytes);
     writeFile(other, bytes);
-    ageFile(path);
+    writeFile(path, bytes);
 
     BoundedFile result;
     const std::unique_ptr<BoundedReader> reader = BoundedReader::open(path, 1 << 20, &result);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->size(), bytes.size());
-    GetParam().make(path, other);
 
+    constexpr size_t kPiece = 4096;
     std::string read(bytes.size() + 10, '\0');
     long long got = 0;
     for (long long n = 1; n > 0; got += n) {
-        n = reader->readAt(static_cast<unsigned long long>(got), &read[static_cast<size_t>(got)], 4096, &result);
+        n = reader->readAt(static_cast<unsigned long long>(got), &read[static_cast<size_t>(got)], kPiece, &result);
         if (n < 0) break;
+        if (got == 0) GetParam().make(path, other);
     }
     EXPECT_LE(got, static_cast<long long>(bytes.size())) << "read past the size examined";
     const bool refused = got < static_cast<long long>(bytes.size()) || !reader->unchanged(&result);
@@ -115,11 +139,21 @@ const Change kChanges[] = {
      "it grew past the 100000 bytes"},
     {"Shrinks", [](const std::string& path, const std::string&) { ASSERT_EQ(truncate(path.c_str(), 50000), 0); },
      "it ended after 50000 of the 100000 bytes"},
-    {"IsWrittenOverInPlace",
+    {"IsWrittenOverInPlace", [](const std::string& path, const std::string&) { writeOver(path); }, "it was written to"},
+    // What its owner may do to pass off another picture as the one examined: the same size, and
+    // the times it had.
+    {"IsWrittenOverInPlaceWithItsTimesSetBack",
      [](const std::string& path, const std::string&) {
-         std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-         file.seekp(10);
-         file << 'b';
+         struct stat before {};
+         ASSERT_EQ(stat(path.c_str(), &before), 0);
+         writeOver(path);
+         const struct timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+         struct stat after {};
+         ASSERT_EQ(stat(path.c_str(), &after), 0);
+         ASSERT_EQ(after.st_size, before.st_size);
+         ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+         ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
      },
      "it was written to"},
     {"IsReplaced",
