@@ -154,7 +154,13 @@ bool DrawView::init() {
         std::fprintf(stderr, "Pelorin: no recovery copy of %s: it is opened as it is\n", m_strTempFilePath.c_str());
         // the last run's drawing, never saved from here: it counts as changed until it is
         m_bNeedSave = true;
-        return openWorkingFile();
+        if (!openWorkingFile()) {
+            return false;
+        }
+        // a canvas opened on a stored drawing shows only its background until its layers are
+        // read: no open, zoom or resize will start that here
+        ZPD_StartRefreshing(m_hCanvas);
+        return true;
     }
     return initData(nullptr);
 }
@@ -460,8 +466,8 @@ int DrawView::NotifyRefreshCallback(int code, int value) {
 
 void DrawView::tellWorkingFileUnwritable() {
     documentCannotBeSaved(
-        "The file the drawing is recorded in can no longer be written (the disk may be full, or "
-        "the file was damaged or taken away).");
+        "The file the drawing is recorded in can no longer be written (the disk may be full, the "
+        "file larger than Pelorin may write, or damaged or taken away).");
 }
 
 void DrawView::onEnter() {
