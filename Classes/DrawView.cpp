@@ -154,7 +154,13 @@ bool DrawView::init() {
         std::fprintf(stderr, "Pelorin: no recovery copy of %s: it is opened as it is\n", m_strTempFilePath.c_str());
         // the last run's drawing, never saved from here: it counts as changed until it is
         m_bNeedSave = true;
-        return openWorkingFile();
+        if (!openWorkingFile()) {
+            return false;
+        }
+        // a canvas opened on a stored drawing shows only its background until its layers are
+        // read: no open, zoom or resize will start that here
+        ZPD_StartRefreshing(m_hCanvas);
+        return true;
     }
     return initData(nullptr);
 }
@@ -460,8 +466,8 @@ int DrawView::NotifyRefreshCallback(int code, int value) {
 
 void DrawView::tellWorkingFileUnwritable() {
     documentCannotBeSaved(
-        "The file the drawing is recorded in can no longer be written (the disk may be full, or "
-        "the file was damaged or taken away).");
+        "The file the drawing is recorded in can no longer be written (the disk may be full, the "
+        "file larger than Pelorin may write, or damaged or taken away).");
 }
 
 void DrawView::onEnter() {
@@ -508,21 +514,15 @@ void DrawView::zoom(CCObject* percent) {
         return;
     }
     const float r = static_cast<float>(value->getValue() / 100.0);
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-    ZPD_GetPos(m_hCanvas, &x, &y, &w, &h);
-    const float w1 = m_nViewWidth100 / r;
-    const float h1 = m_nViewHeight100 / r;
-    const int x1 = static_cast<int>(x + (w - w1) * 0.5f);
-    const int y1 = static_cast<int>(y + (h - h1) * 0.5f);
-    m_rectView = CCRect(x1, y1, w1, h1);
-    const ZP_RECT view = {x1, y1, static_cast<int>(w1), static_cast<int>(h1)};
+    ZP_RECT shown = {0, 0, 0, 0};
+    ZPD_GetPos(m_hCanvas, &shown.x, &shown.y, &shown.width, &shown.height);
+    const ViewZoom::Step step = m_viewZoom.zoom(shown, m_nViewWidth100, m_nViewHeight100, r);
+    const ZP_RECT& view = step.view;
+    m_rectView = CCRect(view.x, view.y, step.width, step.height);
     // A zoom that leaves the view where it is (the zoom bar's reset after an open) moves nothing:
     // a move would cancel the refresh that is under way and show the last composite, which a
     // document just opened does not have, until the delayed refresh.
-    if (view.x == x && view.y == y && view.width == w && view.height == h) {
+    if (view.x == shown.x && view.y == shown.y && view.width == shown.width && view.height == shown.height) {
         return;
     }
     ZPD_MoivingToPos(m_hCanvas, view);

@@ -26,6 +26,7 @@
 #include "CITableView.h"
 #include "cocoa/CCString.h"
 #include "PelorState.h"
+#include "ViewZoom.h"
 #include "kestrum/kestrum.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 
@@ -366,6 +367,7 @@ protected:
     std::string m_strBrushEntry;        // the package entry m_pBrush was made from
     std::string m_strPendingBrush;      // the brush chosen while a stroke was under way
     int m_nSavedChangeCount = 0;        // the library's change count when last saved or opened
+    ViewZoom m_viewZoom;                // the rectangle of each zoom, about a centre kept exactly
     // what the frame shows of the canvas, asked before a frame is left undrawn
     CanvasDisplaySource m_displaySource{this, [this] { return m_hCanvas; }};
 };

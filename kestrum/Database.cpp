@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -61,6 +62,14 @@ void ConfigureSqliteOnce() {
         sqlite3_config(SQLITE_CONFIG_SERIALIZED);
         sqlite3_initialize();
     });
+}
+
+// Whether the process may not write a file of so many bytes up to its end: its file-size limit
+// (RLIMIT_FSIZE, `ulimit -f`) lies below it.
+bool BeyondFileSizeLimit(long long bytes) {
+    rlimit limit{};
+    return bytes > 0 && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+           static_cast<unsigned long long>(bytes) > limit.rlim_cur;
 }
 
 }  // namespace
@@ -283,6 +292,18 @@ int CDatabase::OpenDB(const char* path, int cacheSize) {
         CloseConnection();
         m_fileName[0] = '\0';
         return -1;
+    }
+    // A file reaching beyond the process's file-size limit cannot take a commit: a page past the
+    // limit can be neither written nor put back from the journal, and SQLite, unable to roll
+    // back, would read nothing more of the file. It opens as one that can no longer be written,
+    // and so stays readable.
+    const int pages = QueryInt("PRAGMA page_count", {}, 0);
+    const int pageBytes = QueryInt("PRAGMA page_size", {}, 0);
+    const long long bytes = pages > 0 && pageBytes > 0 ? static_cast<long long>(pages) * pageBytes : 0;
+    if (BeyondFileSizeLimit(bytes)) {
+        std::fprintf(stderr, "kestrum: \"%s\" holds %lld bytes, more than this process may write to a file\n", path,
+                     bytes);
+        NoteWriteFailure();
     }
 
     m_mutexSignalExit.lock();

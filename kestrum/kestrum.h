@@ -174,6 +174,8 @@ enum {
 // it, and the work since the last save is only in it). A host ignores SIGXFSZ, with
 // signal(SIGXFSZ, SIG_IGN) before it opens a canvas, as Pelorin does at its start: the write then
 // fails (EFBIG) as on a full disk, and the document is taken as one that can no longer be written.
+// A document whose file is already larger than that limit opens in that state, told as above:
+// its pages past the limit could be neither written nor put back, and its file read no more.
 KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle);
 // Takes the canvas's document as one that can no longer be written, as after a failed write
 // (ZPD_GetStoreState gives ZPD_STORE_WRITE_FAILED from now on and every edit is refused); the

@@ -27,7 +27,10 @@
 #include "AppController.h"
 #include "BrushesBar.h"
 #include "CCDirector.h"
+#include "CCDisplayChanges.h"
 #include "EnvSetting.h"
+#include "FileSizeLimit.h"
+#include "FrameChecks.h"
 #include "GLContextScope.h"
 #include "GuardedFifo.h"
 #include "PlatformHelpers.h"
@@ -433,26 +436,52 @@ TEST(AppStart, ALastFileThatCannotBeOpenedIsSaidAndKeptAsideAndNotOfferedAgain) 
     }
 }
 
-TEST(AppStart, ARecoveryCopyThatCannotBeMadeIsSaidAndTheLastDrawingOpensAsItIs) {
+// Why the recovery copy cannot be made at the next start; what makes it so lives as long as that
+// run.
+struct RefusedRecoveryCopy {
+    const char* name;
+    std::function<std::unique_ptr<FileSizeLimit>(PelorinHarness&)> refuse;
+    // the working file takes strokes still; one that does not is said as well, with the offer
+    // of Save As
+    bool writable;
+    // a folder at the copy's name is set aside, kept
+    bool folderKept;
+};
+
+void PrintTo(const RefusedRecoveryCopy& c, std::ostream* os) { *os << c.name; }
+
+class RecoveryCopyRefused : public ::testing::TestWithParam<RefusedRecoveryCopy> {};
+
+TEST_P(RecoveryCopyRefused, IsSaidAndTheLastDrawingIsShownAsItIs) {
     PelorinHarness harness;
     ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
     paintAStroke(harness);
     harness.stop();
-    // the recovery copy's name is taken by a folder: the copy cannot be renamed into place
-    fs::create_directories(harness.recoveryFile() / "inside");
+    std::unique_ptr<FileSizeLimit> limit = GetParam().refuse(harness);
 
     ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
-    QMessageBox* notice = harness.waitForSheet();
-    ASSERT_NE(notice, nullptr);
-    EXPECT_TRUE(notice->text().contains("could not be copied for recovery")) << notice->text().toStdString();
-    EXPECT_TRUE(notice->text().contains("opened as it is")) << notice->text().toStdString();
-    PelorinHarness::answer(notice, "OK");
+    QString said;
+    for (int sheets = GetParam().writable ? 1 : 2; sheets > 0; --sheets) {
+        QMessageBox* sheet = harness.waitForSheet();
+        ASSERT_NE(sheet, nullptr) << said.toStdString();
+        said += sheet->text() + "\n" + sheet->informativeText() + "\n";
+        ASSERT_TRUE(PelorinHarness::answer(sheet, "OK") || PelorinHarness::answer(sheet, "Cancel"));
+    }
+    EXPECT_TRUE(said.contains("could not be copied for recovery")) << said.toStdString();
+    EXPECT_TRUE(said.contains("opened as it is")) << said.toStdString();
+    EXPECT_EQ(said.contains("can no longer be written"), !GetParam().writable) << said.toStdString();
+    // the stroke shows once the canvas has read its layers, before the window comes to rest
+    const CCPoint stroke(440, static_cast<float>(harness.viewHeight()) / 2);
+    auto shown = [&] { return !pelorin_test::isWhite(harness.pixel(stroke)); };
+    harness.waitUntil([&] { return shown() || !pel2d::CCDisplayChanges::frameIsDue(false); });
+    EXPECT_TRUE(shown()) << "the drawing opened as it is is not shown";
     // no question about the last file: it is open already
     QTest::qWait(AppController::kLastFileQuestionDelayMs + 300);
     EXPECT_EQ(harness.sheet(), nullptr);
     EXPECT_TRUE(harness.controller().sourcePath().empty());
     harness.stop();
-    // nothing was deleted: the last drawing is still the working file, the folder was set aside
+    limit.reset();
+    // nothing was deleted: the last drawing is still the working file
     EXPECT_EQ(StoredStrokeCount(harness.workingFile()), 1);
     int kept = 0;
     for (const auto& entry : fs::directory_iterator(harness.cachesFolder())) {
@@ -460,8 +489,26 @@ TEST(AppStart, ARecoveryCopyThatCannotBeMadeIsSaidAndTheLastDrawingOpensAsItIs) 
             ++kept;
         }
     }
-    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(kept, GetParam().folderKept ? 1 : 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(AtTheNextStart, RecoveryCopyRefused,
+                         ::testing::Values(RefusedRecoveryCopy{"ItsNameTakenByAFolder",
+                                                               [](PelorinHarness& h) {
+                                                                   // the copy cannot be renamed into place
+                                                                   fs::create_directories(h.recoveryFile() / "inside");
+                                                                   return std::unique_ptr<FileSizeLimit>();
+                                                               },
+                                                               true, true},
+                                           RefusedRecoveryCopy{"AFileSizeLimitBelowTheDrawingsSize",
+                                                               [](PelorinHarness& h) {
+                                                                   return std::make_unique<FileSizeLimit>(
+                                                                       true, fs::file_size(h.workingFile()) / 2);
+                                                               },
+                                                               false, false}),
+                         [](const ::testing::TestParamInfo<RefusedRecoveryCopy>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct BadWorkingFile {
     const char* name;

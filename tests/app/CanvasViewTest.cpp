@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QMessageBox>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -233,18 +235,44 @@ TEST_F(CanvasView, TheRightButtonPansTheViewAndRefreshesOnceAtTheRelease) {
     EXPECT_EQ(refreshes.count, 1);
 }
 
-TEST_F(CanvasView, AWheelTurnOverTheFreeCanvasZoomsAboutTheViewsCentre) {
-    int x0 = 0, y0 = 0, w0 = 0, h0 = 0;
-    ZPD_GetPos(canvas, &x0, &y0, &w0, &h0);
-    ASSERT_EQ(w0, 2048);
-    for (int i = 0; i < 10; ++i) harness.wheel(CCPoint(450, midY), QPoint(0, 120));
-    harness.pumpFrames(2);
-    int x = 0, y = 0, w = 0, h = 0;
-    ZPD_GetPos(canvas, &x, &y, &w, &h);
-    EXPECT_LT(w, w0) << "turning the wheel up zooms in";
-    // each step keeps the centre to within the unit its rounding drops
-    EXPECT_NEAR(x + w / 2.0, x0 + w0 / 2.0, 10.0) << "zoom keeps the centre";
-    EXPECT_NEAR(y + h / 2.0, y0 + h0 / 2.0, 10.0);
+TEST_F(CanvasView, WheelZoomInAndOutAtAPointerReturnsTheViewToTheSamePlace) {
+    // The wheel zooms about the view's centre wherever the pointer is: every step keeps the centre
+    // to within the half unit a rectangle of whole units can miss it by, and as many steps back
+    // out show the rectangle the zoom began with, however often the wheel turned.
+    auto shown = [&] {
+        ZP_RECT view{};
+        ZPD_GetPos(canvas, &view.x, &view.y, &view.width, &view.height);
+        return view;
+    };
+    const ZP_RECT start = shown();
+    ASSERT_EQ(start.width, 2048);
+    const double cx = start.x + start.width / 2.0;
+    const double cy = start.y + start.height / 2.0;
+    const CCPoint pointer(450, midY - 120);
+    double farthest = 0;  // the centre's distance from where it began, at its largest
+    auto turn = [&](int notches) {
+        harness.wheel(pointer, QPoint(0, 120 * notches));
+        const ZP_RECT view = shown();
+        farthest =
+            std::max({farthest, std::abs(view.x + view.width / 2.0 - cx), std::abs(view.y + view.height / 2.0 - cy)});
+    };
+    auto expectStart = [&](const char* after) {
+        const ZP_RECT view = shown();
+        EXPECT_EQ(view.x, start.x) << after;
+        EXPECT_EQ(view.y, start.y) << after;
+        EXPECT_EQ(view.width, start.width) << after;
+        EXPECT_EQ(view.height, start.height) << after;
+    };
+    for (int i = 0; i < 30; ++i) turn(1);
+    EXPECT_LT(shown().width, start.width) << "turning the wheel up zooms in";
+    for (int i = 0; i < 30; ++i) turn(-1);
+    expectStart("30 notches in and 30 out");
+    for (int i = 0; i < 40; ++i) {
+        turn(1);
+        turn(-1);
+    }
+    expectStart("40 notches in and out in turn");
+    EXPECT_LE(farthest, 0.5) << "the zoom moved the view's centre";
 }
 
 TEST_F(CanvasView, AStrokeOnAHiddenLayerIsRefusedWithItsMessageAndPaintsNothing) {

@@ -6,19 +6,20 @@
 
 #include <csignal>
 
-// While this lives no file of the process can grow (writes past a file's end fail with EFBIG, as
-// on a full disk); lift() or the end of the scope gives the room back.
+// While this lives no file of the process can grow beyond the limit's bytes, none at all by
+// default (writes past the limit fail with EFBIG, as on a full disk); lift() or the end of the
+// scope gives the room back.
 class FileSizeLimit {
 public:
     /// The limit's signal (SIGXFSZ) is ignored while this lives, or, without ignoreSignal, left
     /// as the application set it.
-    explicit FileSizeLimit(bool ignoreSignal = true) {
+    explicit FileSizeLimit(bool ignoreSignal = true, rlim_t bytes = 0) {
         getrlimit(RLIMIT_FSIZE, &m_saved);
         m_previousSignal = ignoreSignal ? signal(SIGXFSZ, SIG_IGN) : signal(SIGXFSZ, SIG_DFL);
         if (!ignoreSignal) signal(SIGXFSZ, m_previousSignal);
-        rlimit none = m_saved;
-        none.rlim_cur = 0;
-        setrlimit(RLIMIT_FSIZE, &none);
+        rlimit limited = m_saved;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
     }
     ~FileSizeLimit() { lift(); }
     void lift() {
