@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "kestrum/Check.h"
 #include "kestrum/PaintCanvas.h"
@@ -51,5 +52,8 @@ int Edit(CanvasHandle handle, Change change) {
 CanvasHandle HandleFor(std::unique_ptr<CPaintCanvas> canvas);
 // Destroys the canvas behind the handle, then the handle; nothing for null.
 void CloseHandle(CanvasHandle handle);
+
+// Copies text NUL-terminated into dst of size bytes (cut to fit); the length of the whole text.
+int CopyOutText(const std::string& text, char* dst, int size);
 
 }  // namespace kestrum_exports

@@ -446,13 +446,15 @@ TEST_F(DamagedDocumentTest, ADamagedHistoryPositionOpensAtTheEndOfTheLogWithTheD
         EXPECT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITABLE);
         const std::vector<int> classes = Classes();
         EXPECT_EQ(std::count(classes.begin(), classes.end(), EVENT_BEGIN_ONE_STROKE), 5);
-        // What another shape held is kept aside; the next opening finds nothing to say.
+        // What another shape held is kept aside; the next opening finds nothing to say of the
+        // position (a view left out of the file is said at every opening: the file is the copy
+        // made without it).
         if (std::string(c.name) == "a table with other columns") {
             EXPECT_EQ(RawDb(path).one("SELECT place FROM HistoryPositionUnreadable1"), "kept");
         }
         Calls().Clear();
         EXPECT_EQ(ReopenTellingWhy().find("history position"), std::string::npos);
-        EXPECT_EQ(ZPD_GetDocumentDamage(handle), 0);
+        EXPECT_EQ(ZPD_GetDocumentDamage(handle) & ~ZPD_DAMAGE_FOREIGN_OBJECTS, 0);
     }
 }
 
