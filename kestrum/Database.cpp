@@ -5,6 +5,7 @@
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/opening/Connection.h"
 #include "kestrum/opening/Indexes.h"
 #include "kestrum/opening/Journals.h"
 #include "kestrum/opening/Schema.h"
@@ -45,7 +46,6 @@ const auto kOpenRetryPause = std::chrono::milliseconds(20);
 const auto kBusyStep = std::chrono::milliseconds(2);
 const auto kWindowThreadBusyWait = std::chrono::milliseconds(16);
 const auto kBusyWait = std::chrono::milliseconds(1000);
-const char kInUse[] = "the drawing is in use: another program is writing it; open it again when it is done";
 // A write that finds the file busy (another process holds a lock) is retried this often.
 const int kWriteAttempts = 5;
 // Rows the save thread takes in one pass and writes in one transaction.
@@ -330,7 +330,7 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
 
     std::memcpy(m_fileName, path, std::strlen(path) + 1);
     if (SetupSchema(cacheSize) != 0) {
-        if ((sqlite3_extended_errcode(m_db) & 0xFF) == SQLITE_BUSY) m_openError = kInUse;
+        if ((sqlite3_extended_errcode(m_db) & 0xFF) == SQLITE_BUSY) m_openError = kestrum_opening::kDrawingInUse;
         CloseConnection();
         m_fileName[0] = '\0';
         return -1;

@@ -20,6 +20,8 @@ const char* const kInfoPragmas[] = {"quick_check", "integrity_check", "table_inf
 const char* const kReadPragmas[] = {"page_size", "page_count", "freelist_count", "user_version", "schema_version"};
 // The pragmas that set how the copy is written (the copy's own settings).
 const char* const kCopyPragmas[] = {"journal_mode", "synchronous", "page_size", "user_version", "cache_size"};
+// How long the play of a journal waits for a writer at work to end: a frame's worth.
+const int kFrameWaitMs = 16;
 // The memory the copy's connection sorts the rows of an index in before it spills to its file
 // (negative: in KiB): the store's indexes are made again in every copy.
 const char kCopyCache[] = "PRAGMA cache_size = -65536";
@@ -127,13 +129,18 @@ Connection OpenCopyToWrite(int fd, std::string& why) {
     return c;
 }
 
+const char kDrawingInUse[] = "the drawing is in use: another program is writing it; open it again when it is done";
+
 int PlayJournals(const std::string& path, const char* vfs, std::string& why) {
     Connection c = Open(path, SQLITE_OPEN_READWRITE, vfs, ConnectionRole::ReadFile, "the file cannot be read", why);
+    if (c == nullptr) return -1;
+    sqlite3_busy_timeout(c.get(), kFrameWaitMs);
     // The first read plays the journal (the pager's own work: no statement writes).
-    if (c != nullptr &&
-        sqlite3_exec(c.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK)
-        return 0;
-    if (c != nullptr) why = std::string("the journal beside the drawing cannot be played: ") + sqlite3_errmsg(c.get());
+    const int rc = sqlite3_exec(c.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return 0;
+    why = (rc & 0xFF) == SQLITE_BUSY
+              ? kDrawingInUse
+              : std::string("the journal beside the drawing cannot be played: ") + sqlite3_errmsg(c.get());
     return -1;
 }
 

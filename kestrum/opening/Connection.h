@@ -39,9 +39,13 @@ Connection OpenAsItStands(int fd, bool mendHeader, std::string& why);
 // maker). Null, with why.
 Connection OpenCopyToWrite(int fd, std::string& why);
 
+// What is said of a drawing another program holds locked while it writes it.
+extern const char kDrawingInUse[];
+
 // Lets SQLite play the journal beside the database at path (opened through the file layer vfs),
 // as its first read does: the journal is rolled back or the log replayed into the database, and
-// removed. Nothing else is written. 0, or -1 with why.
+// removed. Nothing else is written. A lock another program holds (a writer at work, whose journal
+// is not one to play) is waited for a frame's worth. 0, or -1 with why.
 int PlayJournals(const std::string& path, const char* vfs, std::string& why);
 
 }  // namespace kestrum_opening

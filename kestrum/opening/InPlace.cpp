@@ -127,7 +127,6 @@ int Replace(const char* path, const DrawingFile& drawing, Examination& e, std::s
     };
     const std::unique_ptr<SaveTarget> target = SaveTarget::Open(drawing.ResolvedPath(), &why);
     if (target == nullptr) return -1;
-    PrivateSaveFolder::RemoveLeftovers(*target);
     const CopyMode mode = target->ModeForCopy();
     std::unique_ptr<PrivateSaveFolder> folder = PrivateSaveFolder::Make(*target, &why);
     if (folder == nullptr) return -1;
@@ -168,6 +167,13 @@ int Replace(const char* path, const DrawingFile& drawing, Examination& e, std::s
     return 0;
 }
 
+// Removes what replacements of the file that were killed left beside it (PrivateSaveFolder.h).
+void RemoveLeftovers(const DrawingFile& drawing) {
+    std::string why;
+    const std::unique_ptr<SaveTarget> target = SaveTarget::Open(drawing.ResolvedPath(), &why);
+    if (target != nullptr) PrivateSaveFolder::RemoveLeftovers(*target);
+}
+
 }  // namespace
 
 int CheckBeforeOpening(const char* path, InPlaceCheck& result, std::string& why, const ReplaceHook& hook) {
@@ -184,6 +190,8 @@ int CheckBeforeOpening(const char* path, InPlaceCheck& result, std::string& why,
     const JournalsBeside journals =
         FindJournals(drawing->JournalFolderFd(), drawing->NameInFolder(), drawing->Examined());
     result.unstored.journalsUnplayed = journals.unplayed;
+    SayLeftOut(path, result.unstored);
+    RemoveLeftovers(*drawing);
     if (!journals.played.empty()) {
         // The owner's own journal is played into the file, as the store would, before the file is
         // read: the file as it stands may be one a crash cut in the middle of a write.
