@@ -307,9 +307,10 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
     m_openingDamage = 0;
     if (m_checkFindings.fileDamaged) m_openingDamage |= ZPD_DAMAGE_FILE;
     if (!m_checkFindings.leftOut.empty()) m_openingDamage |= ZPD_DAMAGE_FOREIGN_OBJECTS;
-    if (!m_checkFindings.journalsUnplayed.empty()) {
-        // The journal's name is taken by a file that is not played: the store writes without one.
-        m_openingDamage |= ZPD_DAMAGE_JOURNAL;
+    if (!m_checkFindings.journalsUnplayed.empty()) m_openingDamage |= ZPD_DAMAGE_JOURNAL;
+    if (!checked.unstored.journalsUnplayed.empty()) {
+        // The journal's name beside the file is taken by a file that is not played: the store
+        // writes without a journal of its own.
         Exec("PRAGMA journal_mode = MEMORY");
         std::fprintf(stderr,
                      "kestrum: \"%s\": a journal beside it is not its owner's own; until it is gone the drawing is "

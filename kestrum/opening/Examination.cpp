@@ -138,7 +138,7 @@ int Examine(const DrawingFile& drawing, const std::vector<std::string>& journals
     case DatabaseHeader::BadPageSize:
         return -1;
     case DatabaseHeader::Damaged:
-        std::fprintf(stderr, "kestrum: \"%s\": %s\n", drawing.NameInFolder().c_str(), why.c_str());
+        std::fprintf(stderr, "kestrum: \"%s\": %s\n", drawing.ResolvedPath().c_str(), why.c_str());
         why.clear();
         e.headerDamaged = true;
         break;
@@ -154,7 +154,7 @@ int Examine(const DrawingFile& drawing, const std::vector<std::string>& journals
     e.pagesDamaged = !PagesSound(e.source.get(), problem);
     if (e.pagesDamaged) {
         std::replace(problem.begin(), problem.end(), '\n', ' ');
-        std::fprintf(stderr, "kestrum: \"%s\": pages of the file are damaged: %s\n", drawing.NameInFolder().c_str(),
+        std::fprintf(stderr, "kestrum: \"%s\": pages of the file are damaged: %s\n", drawing.ResolvedPath().c_str(),
                      problem.c_str());
     } else {
         e.foreign = ForeignObjects(e.source.get(), e.virtualTable);
