@@ -106,6 +106,23 @@ std::string DescriptorPathOf(int fd) { return "/proc/self/fd/" + std::to_string(
 
 std::string DrawingFile::DescriptorPath() const { return DescriptorPathOf(m_fd); }
 
+bool DrawingFile::CopiedAs(int folderFd, const std::string& entry) const {
+    const int fd = ::openat(folderFd, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    bool same = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                st.st_size == m_examined.st_size;
+    std::vector<char> mine(kCopyPiece), theirs(kCopyPiece);
+    for (off_t at = 0; same && at < st.st_size;) {
+        const size_t want = size_t(std::min<off_t>(off_t(kCopyPiece), st.st_size - at));
+        same = ::pread(m_fd, mine.data(), want, at) == ssize_t(want) &&
+               ::pread(fd, theirs.data(), want, at) == ssize_t(want) &&
+               std::memcmp(mine.data(), theirs.data(), want) == 0;
+        at += off_t(want);
+    }
+    if (fd >= 0) ::close(fd);
+    return same;
+}
+
 bool DrawingFile::Unchanged(std::string& why) const {
     struct stat now {};
     if (::fstat(m_fd, &now) == 0 && FileIdentity::Of(now) == Identity()) return true;

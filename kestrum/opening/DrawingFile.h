@@ -63,6 +63,9 @@ public:
     // Copies the file as examined (its examined size, no more) into the file open as out; false,
     // with why, when a read or a write fails or the file is shorter than examined.
     bool CopyInto(int out, std::string& why) const { return CopyFileBytes(m_fd, m_examined.st_size, out, why); }
+    // Whether the entry of the folder open as folderFd (not followed) is a file of the caller's own
+    // that holds the bytes examined (a copy of the file made earlier).
+    bool CopiedAs(int folderFd, const std::string& entry) const;
     // Whether the file's content still is as examined: the same size and time of modification.
     // False, with why, when it changed (a writer was at work while it was read).
     bool Unchanged(std::string& why) const;

@@ -96,7 +96,8 @@ bool AsideName::Give(const SaveTarget& target, const PrivateSaveFolder& folder, 
         m_entry = target.Name() + kAsideSuffix + (n == 1 ? std::string() : "-" + std::to_string(n));
         struct stat st {};
         if (::fstatat(parent, m_entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (S_ISREG(st.st_mode) && Same(st, drawing.Examined())) return true;  // an earlier check's
+            // an earlier check's that did not end: a second name, or a copy where there is none
+            if (S_ISREG(st.st_mode) && (Same(st, drawing.Examined()) || drawing.CopiedAs(parent, m_entry))) return true;
             continue;
         }
         if (linking) {
