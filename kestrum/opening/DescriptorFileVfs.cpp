@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
+#include "kestrum/opening/FileLayer.h"
 #include "kestrum/opening/Header.h"
 
 namespace kestrum_opening {
@@ -28,8 +28,7 @@ const int kSectorSize = 4096;
 const size_t kJournalModeAt[] = {18, 19};
 const unsigned char kRollbackJournal = 1;
 
-sqlite3_vfs* g_default = nullptr;
-sqlite3_vfs g_layer;
+const FileLayer& Layer();
 
 struct DescriptorFile {
     sqlite3_file base;
@@ -134,7 +133,7 @@ const sqlite3_io_methods kMethods = {1,
                                      nullptr};
 
 int Open(sqlite3_vfs*, sqlite3_filename path, sqlite3_file* f, int flags, int* outFlags) {
-    if (!Named(path)) return g_default->xOpen(g_default, path, f, flags, outFlags);
+    if (!Named(path)) return Layer().Base()->xOpen(Layer().Base(), path, f, flags, outFlags);
     f->pMethods = nullptr;
     char* end = nullptr;
     const long held = std::strtol(path + sizeof kPrefix - 1, &end, 10);
@@ -162,42 +161,38 @@ int Open(sqlite3_vfs*, sqlite3_filename path, sqlite3_file* f, int flags, int* o
 }
 
 int Access(sqlite3_vfs*, const char* path, int flags, int* result) {
-    if (!Named(path)) return g_default->xAccess(g_default, path, flags, result);
+    if (!Named(path)) return Layer().Base()->xAccess(Layer().Base(), path, flags, result);
     *result = 0;  // nothing beside such a file is ever found
     return SQLITE_OK;
 }
 
 int Delete(sqlite3_vfs*, const char* path, int syncFolder) {
     if (Named(path)) return SQLITE_IOERR_DELETE_NOENT;
-    return g_default->xDelete(g_default, path, syncFolder);
+    return Layer().Base()->xDelete(Layer().Base(), path, syncFolder);
 }
 
 int FullPathname(sqlite3_vfs*, const char* path, int size, char* out) {
-    if (!Named(path)) return g_default->xFullPathname(g_default, path, size, out);
+    if (!Named(path)) return Layer().Base()->xFullPathname(Layer().Base(), path, size, out);
     const size_t length = std::strlen(path);
     if (length + 1 > size_t(size)) return SQLITE_CANTOPEN;
     std::memcpy(out, path, length + 1);
     return SQLITE_OK;
 }
 
+const FileLayer& Layer() {
+    static const FileLayer layer(kVfsName, [](sqlite3_vfs& v) {
+        v.szOsFile = std::max(v.szOsFile, int(sizeof(DescriptorFile)));
+        v.xOpen = Open;
+        v.xAccess = Access;
+        v.xDelete = Delete;
+        v.xFullPathname = FullPathname;
+    });
+    return layer;
+}
+
 }  // namespace
 
-const char* DescriptorFileVfs() {
-    static std::once_flag registered;
-    std::call_once(registered, [] {
-        g_default = sqlite3_vfs_find(nullptr);
-        g_layer = *g_default;
-        g_layer.pNext = nullptr;
-        g_layer.zName = kVfsName;
-        g_layer.szOsFile = std::max(g_default->szOsFile, int(sizeof(DescriptorFile)));
-        g_layer.xOpen = Open;
-        g_layer.xAccess = Access;
-        g_layer.xDelete = Delete;
-        g_layer.xFullPathname = FullPathname;
-        sqlite3_vfs_register(&g_layer, 0);
-    });
-    return kVfsName;
-}
+const char* DescriptorFileVfs() { return Layer().Name(); }
 
 std::string DescriptorFileUri(int fd, bool write, bool mendHeader) {
     std::string uri = "file:" + std::string(kPrefix) + std::to_string(fd);

@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <mutex>
+
+#include "kestrum/opening/FileLayer.h"
 
 namespace kestrum_opening {
 
@@ -18,8 +19,7 @@ namespace {
 
 const char kVfsName[] = "kestrum-guarded-journals";
 
-sqlite3_vfs* g_default = nullptr;
-sqlite3_vfs g_layer;
+const FileLayer& Layer();
 
 // The length of the journal suffix path ends in, or 0 for none.
 size_t JournalSuffixOf(const char* path) {
@@ -52,7 +52,7 @@ int Open(sqlite3_vfs*, sqlite3_filename path, sqlite3_file* file, int flags, int
         // meanwhile (nor a link they put there).
         if ((flags & SQLITE_OPEN_CREATE) != 0 && ::lstat(path, &st) != 0) flags |= SQLITE_OPEN_EXCLUSIVE;
     }
-    return g_default->xOpen(g_default, path, file, flags, outFlags);
+    return Layer().Base()->xOpen(Layer().Base(), path, file, flags, outFlags);
 }
 
 int Access(sqlite3_vfs*, const char* path, int flags, int* result) {
@@ -60,13 +60,22 @@ int Access(sqlite3_vfs*, const char* path, int flags, int* result) {
         *result = 0;
         return SQLITE_OK;
     }
-    return g_default->xAccess(g_default, path, flags, result);
+    return Layer().Base()->xAccess(Layer().Base(), path, flags, result);
 }
 
 int Delete(sqlite3_vfs*, const char* path, int syncFolder) {
     // What may not be played is not the store's to remove either.
     if (ForeignJournalAt(path)) return SQLITE_OK;
-    return g_default->xDelete(g_default, path, syncFolder);
+    return Layer().Base()->xDelete(Layer().Base(), path, syncFolder);
+}
+
+const FileLayer& Layer() {
+    static const FileLayer layer(kVfsName, [](sqlite3_vfs& v) {
+        v.xOpen = Open;
+        v.xAccess = Access;
+        v.xDelete = Delete;
+    });
+    return layer;
 }
 
 }  // namespace
@@ -97,19 +106,6 @@ JournalsBeside FindJournals(int folderFd, const std::string& name, const struct 
     return found;
 }
 
-const char* GuardedJournalVfs() {
-    static std::once_flag registered;
-    std::call_once(registered, [] {
-        g_default = sqlite3_vfs_find(nullptr);
-        g_layer = *g_default;
-        g_layer.pNext = nullptr;
-        g_layer.zName = kVfsName;
-        g_layer.xOpen = Open;
-        g_layer.xAccess = Access;
-        g_layer.xDelete = Delete;
-        sqlite3_vfs_register(&g_layer, 0);
-    });
-    return kVfsName;
-}
+const char* GuardedJournalVfs() { return Layer().Name(); }
 
 }  // namespace kestrum_opening

@@ -5,9 +5,7 @@
 // store never makes, virtual tables too, and stores what it found in the copy, so that an open in
 // another process says it.
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -17,11 +15,10 @@
 #include <fstream>
 
 #include "OpeningFixtures.h"
+#include "SelfAsChild.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
 #include "kestrum/kestrum.h"
-
-extern char** environ;
 
 using namespace opening_test;
 using pelorin_test::TempDir;
@@ -32,42 +29,17 @@ namespace {
 // In the child: the drawing to open; it prints the damage its store found when it opened.
 constexpr const char* kOpenVariable = "PELORIN_TEST_OPEN_AND_SAY_DAMAGE";
 
-// Runs before the tests when this program was started as the child.
-const bool kIsChild = [] {
-    if (const char* path = std::getenv(kOpenVariable)) {
-        CDatabase db(path, 8000);
-        std::printf("%d\n", db.IsOpen() ? db.GetOpeningDamage() : -1);
-        std::fflush(stdout);
-        std::_Exit(0);
-    }
-    return false;
-}();
+void OpenAndSayDamage(const char* path) {
+    CDatabase db(path, 8000);
+    std::printf("%d\n", db.IsOpen() ? db.GetOpeningDamage() : -1);
+    std::fflush(stdout);
+}
+
+const bool kIsChild = pelorin_test::RunJobWhenChild(kOpenVariable, OpenAndSayDamage);
 
 // The damage another process's store finds when it opens path (-1 when it does not open).
 int DamageSaidByAnotherProcess(const std::string& path) {
-    int out[2];
-    if (pipe(out) != 0) return -2;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string variable = std::string(kOpenVariable) + "=" + path;
-    std::vector<char*> env;
-    for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
-    env.push_back(const_cast<char*>(variable.c_str()));
-    env.push_back(nullptr);
-    char self[] = "/proc/self/exe";
-    char* argv[] = {self, nullptr};
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, self, &actions, nullptr, argv, env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string said;
-    char buffer[64];
-    ssize_t n;
-    while (spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0) said.append(buffer, size_t(n));
-    close(out[0]);
-    if (spawned == 0) waitpid(child, nullptr, 0);
+    const std::string said = pelorin_test::OutputOfChildJob(kOpenVariable, path);
     return said.empty() ? -2 : std::atoi(said.c_str());
 }
 

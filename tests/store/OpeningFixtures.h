@@ -1,6 +1,6 @@
 // What the tests of opening a drawing someone else made start from: a small drawing written by the
 // store, a file's bytes, a journal left hot by a writer that died in the middle of a transaction,
-// and the root pages of two of the store's indexes swapped.
+// a page zeroed, and the root pages of two of the store's indexes swapped.
 #pragma once
 
 #include <sys/wait.h>
@@ -62,6 +62,20 @@ inline void LeaveHotJournal(const std::string& path) {
     }
     int status = 0;
     waitpid(child, &status, 0);
+}
+
+// Zeroes the page of the file that holds the root of table, as a torn or damaged copy leaves it.
+inline void ZeroRootPageOf(const std::string& path, const std::string& table) {
+    int pageSize = 0, root = 0;
+    {
+        RawDb raw(path);
+        pageSize = std::stoi(raw.one("PRAGMA page_size"));
+        root = std::stoi(raw.one("SELECT rootpage FROM sqlite_master WHERE name = '" + table + "'"));
+    }
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(std::streamoff(root - 1) * pageSize);
+    const std::string zeros(size_t(pageSize), '\0');
+    f.write(zeros.data(), std::streamsize(zeros.size()));
 }
 
 // Swaps the root pages of two of the store's indexes: each tree is sound, named as the other.
