@@ -22,9 +22,6 @@ const char* const kReadPragmas[] = {"page_size", "page_count", "freelist_count",
 const char* const kCopyPragmas[] = {"journal_mode", "synchronous", "page_size", "user_version", "cache_size"};
 // How long the play of a journal waits for a writer at work to end: a frame's worth.
 const int kFrameWaitMs = 16;
-// The memory the copy's connection sorts the rows of an index in before it spills to its file
-// (negative: in KiB): the store's indexes are made again in every copy.
-const char kCopyCache[] = "PRAGMA cache_size = -65536";
 
 bool Listed(const char* name, const char* const* list, size_t count) {
     for (size_t i = 0; i < count; ++i)
@@ -124,7 +121,6 @@ Connection OpenCopyToWrite(int fd, std::string& why) {
         // Written once, whole, and synced by its maker; nobody reads it before. (Its journal is kept in
         // memory: a defensive connection keeps one.)
         sqlite3_exec(c.get(), "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr);
-        sqlite3_exec(c.get(), kCopyCache, nullptr, nullptr, nullptr);
     }
     return c;
 }

@@ -23,6 +23,9 @@ using kestrum_store::Statement;
 namespace {
 
 const char kVirtualTable[] = "virtual table";
+// The memory the copy's connection sorts the rows of an index in before it spills to a file
+// (negative: in KiB), set once its pages are written (a page copy needs no more than the least).
+const char kIndexingCache[] = "PRAGMA cache_size = -65536";
 
 // Whether a table's entry of the schema makes a virtual table: it has no pages of its own, or its
 // statement says VIRTUAL before its arguments.
@@ -203,6 +206,7 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
                          path, report.rowsCopied, report.rowsLost, report.stretchesLost,
                          report.tablesLost.empty() ? "" : ", some tables lost whole");
     }
+    sqlite3_exec(copy.get(), kIndexingCache, nullptr, nullptr, nullptr);
     if ((rc = MakeStoreIndexesAgain(copy.get())) != SQLITE_OK) {
         why = Failed("the working copy's indexes cannot be made", copy.get(), rc);
         return ZPD_COPY_WRITE_FAILED;
