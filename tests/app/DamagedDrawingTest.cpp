@@ -6,7 +6,7 @@
 // read, objects Pelorin never makes, a missing history or layer table) among it. A drawing named on
 // the command line is read as it stands and never written: a journal beside it is played only in
 // the working copy and only when it is the drawing's owner's own (another user's is said), and
-// indexes whose root pages were swapped open as the drawing they index.
+// indexes whose root pages were swapped are made again in the working copy.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -73,6 +73,20 @@ bool crashMidWrite(const fs::path& drawing, const fs::path& crashed) {
          fs::copy_file(drawing.string() + "-journal", crashed.string() + "-journal", error);
     sqlite3_close(db);
     return ok;
+}
+
+// What SQLite's integrity check of the file says ("ok" when every index gives the rows it names).
+std::string integrityOf(const fs::path& file) {
+    sqlite3* db = nullptr;
+    std::string said;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        said = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return said;
 }
 
 // Swaps the root pages of two of the store's indexes in the drawing: each tree sound, named as the
@@ -285,6 +299,8 @@ TEST(DamagedDrawing, ADrawingNamedOnTheCommandLineIsReadAsItStandsAndNeverWritte
         EXPECT_TRUE(harness.waitUntil([&] { return pelorin_test::StoredStrokeCount(harness.workingFile()) == 2; }));
         if (c.said != nullptr) EXPECT_TRUE(damageNotice(harness).contains(c.said));
         harness.stop();
+        // The working copy's indexes give the rows they name, whatever the drawing's did.
+        EXPECT_EQ(integrityOf(harness.workingFile()), "ok");
         EXPECT_TRUE(fileBytes(drawing) == before) << "the drawing was written";
         EXPECT_TRUE(fileBytes(drawing.string() + "-journal") == journal) << "its journal was written";
     }
