@@ -1,8 +1,9 @@
 // Whole-file copies that never leave a half-written destination: plain files copied into a
 // temporary file beside the destination, synced and renamed over it; documents (SQLite
-// databases) copied the same way by the library's check of a drawing, which rolls back what a
-// crashed writer left, copies a sound drawing page by page and a damaged one from what can be
-// read. A file handed to the application is opened without blocking and examined on the opened descriptor
+// databases) copied the same way by the library's check of a drawing, which reads the drawing as
+// it stands on disk (a journal its owner's crashed writer left is rolled back in a copy of its
+// own, never in the drawing), copies a sound drawing page by page and a damaged one from what can
+// be read. A file handed to the application is opened without blocking and examined on the opened descriptor
 // before anything is read from it or made for it: only a regular file is read, a copy takes the
 // size examined and no more, never beyond its bound, and a file that changed while it was copied
 // is refused.
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -262,11 +264,16 @@ bool CopyDocumentFile(const std::string& source, const std::string& destination,
     if (temporary.empty()) {
         return false;
     }
-    // The library checks the drawing and makes the copy: page by page when it is sound, from what
-    // can be read when it is damaged; the copy says what was found when it is opened.
-    char reason[512] = {0};
-    bool ok = ZPD_CopyDocumentForOpening(source.c_str(), temporary.c_str(), reason, sizeof(reason)) == 0;
-    std::string why = reason;
+    // The library checks the drawing and makes the copy into the empty temporary file: page by
+    // page when it is sound, from what can be read when it is damaged; the copy says what was
+    // found whenever it is opened.
+    bool ok = ZPD_CopyDocumentForOpening(source.c_str(), temporary.c_str()) == ZPD_COPY_OK;
+    std::string why;
+    if (!ok) {
+        std::vector<char> reason(static_cast<size_t>(ZPD_GetCopyForOpeningError(nullptr, 0)) + 1);
+        ZPD_GetCopyForOpeningError(reason.data(), static_cast<int>(reason.size()));
+        why = reason.data();
+    }
     if (ok) {
         ok = commitTemporary(temporary, destination, &why);
     }

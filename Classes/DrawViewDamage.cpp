@@ -78,6 +78,11 @@ std::string DrawView::describeDamage(int cells) {
     if (document & ZPD_DAMAGE_FOREIGN_OBJECTS) {
         sentence("It held triggers or views that Pelorin never makes: they are left out and never ran.");
     }
+    if (document & ZPD_DAMAGE_JOURNAL) {
+        sentence(
+            "A journal beside its file was not written by the drawing's owner alone: it was not played, and the "
+            "drawing is opened as its file stands on disk.");
+    }
     if (document & ZPD_DAMAGE_TABLES) {
         sentence(
             "Its table of layers or of strokes was missing or not as Pelorin makes it: it is made again from what "

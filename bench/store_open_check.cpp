@@ -6,10 +6,16 @@
 // next to the plain baselines measured in the same run:
 //   plain_read     one read of the whole file (pread in 1 MB pieces, from the page cache);
 //   plain_quick_check  SQLite's quick check of the file, on a connection of its own;
-//   plain_backup   SQLite's own online backup of the file into a new one.
-// Built from a tree without the check (no kestrum/opening/WorkingCopy.h), app_open copies as the
-// application did there: the online backup, then SQLite's quick check of the copy. Running the
-// two programs back to back on one machine gives the figures before and after the check. Each
+//   plain_integrity_check  SQLite's integrity check, which also compares every index with its
+//                  rows (what a check that trusts no index of a file opened in place would cost);
+//   plain_backup   SQLite's own online backup of the file into a new one;
+//   plain_reindex  the store's indexes dropped and made again from the rows in a copy (what the
+//                  working copy adds to a backup, and what an open in place would add that made
+//                  them again every time).
+// The program builds from this tree and from earlier ones: where the check's working copy is
+// declared elsewhere (kestrum/DocumentCheck.h) it is called there, and a tree without the check
+// copies as the application did then: the online backup, then SQLite's quick check of the copy.
+// Running the programs back to back on one machine gives the figures before and after. Each
 // figure is the best of its iterations (the page cache is warm after the first).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -19,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +38,11 @@
 #if __has_include("kestrum/opening/WorkingCopy.h")
 #include "kestrum/opening/WorkingCopy.h"
 #define PELORIN_BENCH_CHECKED_COPY 1
+namespace checked_copy = kestrum_opening;
+#elif __has_include("kestrum/DocumentCheck.h")
+#include "kestrum/DocumentCheck.h"
+#define PELORIN_BENCH_CHECKED_COPY 1
+namespace checked_copy = kestrum_store;
 #endif
 
 namespace {
@@ -82,9 +94,9 @@ double FileMB(const std::string& path) { return double(std::filesystem::file_siz
 bool CopyForOpening(const std::string& from, const std::string& to) {
     std::filesystem::remove(to);
 #ifdef PELORIN_BENCH_CHECKED_COPY
-    kestrum_opening::CheckFindings findings;
+    checked_copy::CheckFindings findings;
     std::string why;
-    return kestrum_opening::MakeCheckedCopy(from.c_str(), to.c_str(), findings, why) == 0;
+    return checked_copy::MakeCheckedCopy(from.c_str(), to.c_str(), findings, why) == 0;
 #else
     bench::PlainBackupMs(from, to);
     sqlite3* copy = nullptr;
@@ -169,6 +181,42 @@ void BM_PlainQuickCheck(benchmark::State& state) {
     Report(state, best);
 }
 
+// The best time of a statement run on a connection of its own to the file at path, once each
+// iteration; `prepare`, when given, makes the file to run it on first (untimed).
+void BestOfStatement(benchmark::State& state, const std::string& path, const char* sql,
+                     const std::function<void()>& prepare = {}) {
+    double best = 1e30;
+    for (auto _ : state) {
+        if (prepare) {
+            state.PauseTiming();
+            prepare();
+            state.ResumeTiming();
+        }
+        const Clock::time_point start = Clock::now();
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        best = std::min(best, MsSince(start));
+    }
+    Report(state, best);
+}
+
+void BM_PlainIntegrityCheck(benchmark::State& state) { BestOfStatement(state, Drawing(), "PRAGMA integrity_check"); }
+
+void BM_PlainReindex(benchmark::State& state) {
+    const std::string copy = Drawing() + ".reindexed";
+    BestOfStatement(state, copy,
+                    "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -65536; "
+                    "DROP INDEX StrokesDataInfoIndex1; DROP INDEX StrokesDataInfoIndex2; "
+                    "DROP INDEX StrokesDataInfoIndex3; DROP INDEX StrokesDataInfoIndex4; REINDEX StrokesDataInfo; "
+                    "CREATE INDEX StrokesDataInfoIndex1 ON StrokesDataInfo(StrokeID); "
+                    "CREATE INDEX StrokesDataInfoIndex2 ON StrokesDataInfo(layerID); "
+                    "CREATE INDEX StrokesDataInfoIndex3 ON StrokesDataInfo(posX, posY, layerID); "
+                    "CREATE INDEX StrokesDataInfoIndex4 ON StrokesDataInfo(layerID, posX, posY, StrokeID);",
+                    [&copy] { bench::PlainBackupMs(Drawing(), copy); });
+}
+
 void BM_PlainBackup(benchmark::State& state) {
     const std::string copy = Drawing() + ".plain";
     double best = 1e30;
@@ -180,7 +228,9 @@ void BM_PlainBackup(benchmark::State& state) {
 
 BENCHMARK(BM_PlainRead)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainQuickCheck)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainIntegrityCheck)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainBackup)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReindex)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibraryOpen)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppOpen)->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,9 @@
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/opening/Connection.h"
+#include "kestrum/opening/Indexes.h"
+#include "kestrum/opening/Journals.h"
 #include "kestrum/opening/Schema.h"
 #include "kestrum/RecentVersions.h"
 #include "kestrum/kestrum.h"
@@ -34,9 +37,16 @@ const char* const kInsertEvent =
     "Para1, Para2, Para3, Para4, Para5, Para6, Para7, Para8,Para9, FileNameFrom) "
     "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
 
-// A failed open is retried this many times, this far apart, before the store gives up.
+// A failed open is retried this many times, this far apart, before the store gives up (the file
+// is checked once, before the first).
 const int kOpenAttempts = 3;
 const auto kOpenRetryPause = std::chrono::milliseconds(20);
+// How long a statement waits for a lock another program holds on the file: on the thread that
+// opened the store (the window's) a frame's worth, so that the window never stalls unsaid (the
+// statement fails with the reason); on the others (the save thread) longer.
+const auto kBusyStep = std::chrono::milliseconds(2);
+const auto kWindowThreadBusyWait = std::chrono::milliseconds(16);
+const auto kBusyWait = std::chrono::milliseconds(1000);
 // A write that finds the file busy (another process holds a lock) is retried this often.
 const int kWriteAttempts = 5;
 // Rows the save thread takes in one pass and writes in one transaction.
@@ -70,6 +80,15 @@ bool BeyondFileSizeLimit(long long bytes) {
     rlimit limit{};
     return bytes > 0 && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
            static_cast<unsigned long long>(bytes) > limit.rlim_cur;
+}
+
+// The store's busy handler: a lock another connection holds is waited for in short steps, a
+// frame's worth at most on the thread that opened the document (the window's), longer on others.
+int WaitWhileBusy(void* opener, int count) {
+    const bool window = std::this_thread::get_id() == *static_cast<const std::thread::id*>(opener);
+    if (kBusyStep * count >= (window ? kWindowThreadBusyWait : kBusyWait)) return 0;
+    std::this_thread::sleep_for(kBusyStep);
+    return 1;
 }
 
 }  // namespace
@@ -201,10 +220,7 @@ CDatabase::CDatabase(const char* path, int cacheSize)
       m_recent(new kestrum_store::RecentVersions(kRecentCells)),
       m_soloEncoder(new kestrum_store::CellEncoder) {
     ConfigureSqliteOnce();
-    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(kOpenRetryPause);
-        if (OpenDB(path, cacheSize) == 0) return;
-    }
+    if (OpenDB(path, cacheSize) == 0) return;
     m_storeError = STORE_ERROR_OPEN;
     std::fprintf(stderr, "kestrum: cannot open document \"%s\": %s\n", path ? path : "(null)", m_openError.c_str());
 }
@@ -267,15 +283,22 @@ int CDatabase::OpenDB(const char* path, int cacheSize) {
         m_openError = "the path is longer than 511 bytes";
         return -1;
     }
-    // Nothing is written to a file before it has passed the check: one that fails is kept as it
-    // was, and a working copy made from what can be read of it takes its place.
-    kestrum_opening::CheckFindings found;
-    if (kestrum_opening::CheckBeforeOpening(path, found, m_openError) != 0) return -1;
-    if (found.Any() || !found.keptAside.empty()) m_checkFindings = found;
-    if (m_checkFindings.fileDamaged) m_openingDamage |= ZPD_DAMAGE_FILE;
-    if (!m_checkFindings.leftOut.empty()) m_openingDamage |= ZPD_DAMAGE_FOREIGN_OBJECTS;
+    // Nothing is written to a file before it has passed the check, once for this open: one that
+    // fails is kept as it was, and a working copy made from what can be read of it takes its place.
+    kestrum_opening::InPlaceCheck checked;
+    if (kestrum_opening::CheckBeforeOpening(path, checked, m_openError) != 0) return -1;
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(kOpenRetryPause);
+        if (OpenChecked(path, cacheSize, checked) == 0) return 0;
+    }
+    return -1;
+}
 
-    int rc = sqlite3_open_v2(path, &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_opening::InPlaceCheck& checked) {
+    // Through the file layer that never plays (nor writes) a journal beside the file that is not
+    // its owner's own.
+    int rc = sqlite3_open_v2(path, &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                             kestrum_opening::GuardedJournalVfs());
     if (rc != SQLITE_OK) {
         m_openError = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         CloseConnection();
@@ -285,10 +308,41 @@ int CDatabase::OpenDB(const char* path, int cacheSize) {
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     Exec("PRAGMA trusted_schema = OFF");
-    sqlite3_busy_timeout(m_db, 1000);
+    m_openerThread = std::this_thread::get_id();
+    sqlite3_busy_handler(m_db, WaitWhileBusy, &m_openerThread);
+
+    // What the check found: in the file (a working copy made from a damaged one says it at every
+    // open), and what it found beside the file.
+    m_checkFindings = checked.unstored;
+    kestrum_opening::ReadStoredFindings(m_db, m_checkFindings);
+    m_openingDamage = 0;
+    if (m_checkFindings.fileDamaged) m_openingDamage |= ZPD_DAMAGE_FILE;
+    if (!m_checkFindings.leftOut.empty()) m_openingDamage |= ZPD_DAMAGE_FOREIGN_OBJECTS;
+    if (!m_checkFindings.journalsUnplayed.empty()) m_openingDamage |= ZPD_DAMAGE_JOURNAL;
+    if (!checked.unstored.journalsUnplayed.empty()) {
+        // The journal's name beside the file is taken by a file that is not played: the store
+        // writes without a journal of its own.
+        Exec("PRAGMA journal_mode = MEMORY");
+        std::fprintf(stderr,
+                     "kestrum: \"%s\": a journal beside it is not its owner's own; until it is gone the drawing is "
+                     "written without a journal of its own\n",
+                     path);
+    }
+    if (checked.storeIndexesUnsound) {
+        std::fprintf(stderr, "kestrum: \"%s\": its indexes did not give the rows they name; they are made again\n",
+                     path);
+        if (Exec("BEGIN IMMEDIATE") != SQLITE_OK || kestrum_opening::MakeStoreIndexesAgain(m_db) != SQLITE_OK ||
+            Exec("COMMIT") != SQLITE_OK) {
+            m_openError = std::string("the drawing's indexes cannot be made again: ") + sqlite3_errmsg(m_db);
+            Exec("ROLLBACK");
+            CloseConnection();
+            return -1;
+        }
+    }
 
     std::memcpy(m_fileName, path, std::strlen(path) + 1);
     if (SetupSchema(cacheSize) != 0) {
+        if ((sqlite3_extended_errcode(m_db) & 0xFF) == SQLITE_BUSY) m_openError = kestrum_opening::kDrawingInUse;
         CloseConnection();
         m_fileName[0] = '\0';
         return -1;

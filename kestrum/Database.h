@@ -184,6 +184,8 @@ public:
     CDatabase& operator=(const CDatabase&) = delete;
 
     // ---- file ------------------------------------------------------------------------
+    // Checks the file at path once (opening/WorkingCopy.h), then opens it, a few times over when an
+    // attempt fails. 0, or -1 with the reason (GetOpenError).
     int OpenDB(const char* path, int cacheSize);
     int GetVersion();
     bool ColumnExisted(std::string table, std::string column);
@@ -540,6 +542,11 @@ private:
     // Set by the save thread when it starts, for debug-build checks that the members marked
     // "save thread only" are used by it alone.
     std::thread::id m_saveThreadId;
+    // The thread that opened the store (the window's): a lock held by another program is waited
+    // for there no longer than a frame's worth. Set before the save thread starts.
+    std::thread::id m_openerThread;
+    // One attempt of OpenDB at opening the checked file.
+    int OpenChecked(const char* path, int cacheSize, const kestrum_opening::InPlaceCheck& checked);
 
     // Reading a stored version: the blob of version (stroke, x, y) from the file, and its layer
     // when asked; false when there is no such row.

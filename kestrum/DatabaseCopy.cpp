@@ -14,6 +14,7 @@
 #include "kestrum/DescriptorPathVfs.h"
 #include "kestrum/PrivateSaveFolder.h"
 #include "kestrum/SaveTarget.h"
+#include "kestrum/opening/Findings.h"
 
 #include "kestrum/kestrum.h"
 
@@ -124,6 +125,8 @@ int BackUp(sqlite3* document, const std::string& copyPath, int keptStroke, int k
         }
     }
     if (rc == SQLITE_OK && keptEvent != INT_MAX) rc = CutCopyHistory(copy, keptStroke, keptEvent);
+    // What the check found when the drawing was opened stays with the working copy, not the save.
+    if (rc == SQLITE_OK) rc = kestrum_opening::LeaveFindingsOut(copy);
     if (sqlite3_close(copy) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_IOERR_WRITE;
     if (rc != SQLITE_OK) {
         *why = std::string("the drawing could not be copied: ") + sqlite3_errstr(rc);
@@ -161,11 +164,12 @@ int Rebuild(sqlite3* document, const char* documentPath, const std::string& copy
     }
     if (rc != SQLITE_OK) error = source != nullptr ? sqlite3_errmsg(source) : sqlite3_errstr(rc);
     sqlite3_close(source);
-    if (rc == SQLITE_OK && keptEvent != INT_MAX) {
+    if (rc == SQLITE_OK) {
         sqlite3* copy = nullptr;
         rc = sqlite3_open_v2(copyPath.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
                              kestrum_store::DescriptorPathVfs());
-        if (rc == SQLITE_OK) rc = CutCopyHistory(copy, keptStroke, keptEvent);
+        if (rc == SQLITE_OK && keptEvent != INT_MAX) rc = CutCopyHistory(copy, keptStroke, keptEvent);
+        if (rc == SQLITE_OK) rc = kestrum_opening::LeaveFindingsOut(copy);
         if (rc != SQLITE_OK) error = copy != nullptr ? sqlite3_errmsg(copy) : sqlite3_errstr(rc);
         if (sqlite3_close(copy) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_IOERR_WRITE;
     }

@@ -2,12 +2,22 @@
 // are a database's, and the working copy made from a drawing for its host to open.
 #include "kestrum/kestrum.h"
 
-#include <algorithm>
-#include <cstring>
+#include <cstdio>
 #include <string>
 
+#include "kestrum/ExportSupport.h"
 #include "kestrum/opening/Header.h"
 #include "kestrum/opening/WorkingCopy.h"
+
+namespace {
+
+// Why the last working copy made on this thread failed.
+std::string& LastCopyForOpeningError() {
+    thread_local std::string error;
+    return error;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -19,16 +29,18 @@ KESTRUM_API int ZPD_IsDocumentHeader(const void* bytes, int size) {
                : 0;
 }
 
-KESTRUM_API int ZPD_CopyDocumentForOpening(const char* source, const char* destination, char* reason, int size) {
+KESTRUM_API int ZPD_CopyDocumentForOpening(const char* source, const char* destination) {
+    std::string& why = LastCopyForOpeningError();
     kestrum_opening::CheckFindings findings;
-    std::string why;
     const int status = kestrum_opening::MakeCheckedCopy(source, destination, findings, why);
-    if (reason != nullptr && size > 0) {
-        const size_t n = std::min(why.size(), size_t(size - 1));
-        std::memcpy(reason, why.data(), n);
-        reason[n] = '\0';
-    }
-    return status == 0 ? 0 : -1;
+    if (status != ZPD_COPY_OK)
+        std::fprintf(stderr, "kestrum: no working copy of \"%s\": %s\n", source != nullptr ? source : "(null)",
+                     why.c_str());
+    return status;
+}
+
+KESTRUM_API int ZPD_GetCopyForOpeningError(char* dst, int size) {
+    return kestrum_exports::CopyOutText(LastCopyForOpeningError(), dst, size);
 }
 
 }  // extern "C"

@@ -112,9 +112,16 @@ enum {
 KESTRUM_API int ZPD_Layer_GetDamage(CanvasHandle handle, int layer);
 // Damage of the document as a whole, met when it opened and told with the rest. A document's file
 // is checked before anything is written to it, however it is opened: its header, every page
-// (SQLite's quick check) and the objects the library never makes. One that fails is never
-// written: the drawing is opened from a working copy (ZPD_CopyDocumentForOpening; the library's
-// own open puts it in the file's place and keeps the file as it was beside it, "NAME.damaged").
+// (SQLite's quick check) and the objects the library never makes, read as the file stands on
+// disk. One that fails is never written: the drawing is opened from a working copy
+// (ZPD_CopyDocumentForOpening), in which the library's indexes are made again from its rows and
+// what the check found is stored, so that every later open of the copy, in any process, says it;
+// a copy saved with ZPD_SaveCopyTo leaves it out (the drawing saved is what the painter chose to
+// keep). The library's own open of such a file replaces it by its working copy the way
+// ZPD_SaveCopyTo replaces its target (owner, group and permissions kept where a save keeps them)
+// and keeps the file as it was beside it under a second name ("NAME.damaged"); a sound file whose
+// indexes do not give the rows they name has them made again in place. A journal beside a file is
+// played into it only when it is the drawing's owner's own (see ZPD_DAMAGE_JOURNAL).
 // Every number the library reads from the rows is checked for its type and range when the
 // document opens: a row that holds another is left out (kept in a table of its own in the file)
 // and counted as damage of its layer. The bits of ZPD_GetDocumentDamage:
@@ -137,7 +144,13 @@ enum {
     ZPD_DAMAGE_TABLES = 128,
     // The history was missing, of another shape, or held events whose numbers are of another type
     // or out of range: those are left out, and undo and replay pass over them.
-    ZPD_DAMAGE_HISTORY = 256
+    ZPD_DAMAGE_HISTORY = 256,
+    // A journal stood beside the file (NAME-journal, NAME-wal) that was not the drawing's owner's
+    // own (another user's, a link, a file with a second name, or one that someone may write who
+    // may not write the drawing): it was not played, and the drawing opened as it stands on disk.
+    // While such a file stands beside a drawing the library opens in place, the library writes the
+    // drawing without a journal of its own (a crash in the middle of a write may damage it).
+    ZPD_DAMAGE_JOURNAL = 512
 };
 // The damage of the document as a whole: 0 for none, or ZPD_DAMAGE_ bits above.
 KESTRUM_API int ZPD_GetDocumentDamage(CanvasHandle handle);
@@ -146,14 +159,27 @@ KESTRUM_API int ZPD_GetDocumentDamage(CanvasHandle handle);
 // as every drawing's are: 1, or 0.
 KESTRUM_API int ZPD_IsDocumentHeader(const void* bytes, int size);
 
-// Makes destination (absent, or an empty file) the working copy of the drawing at source, which
-// is never written: checked as ZPD_GetDocumentDamage says, copied page by page when it passes
-// (objects the library never makes left out), otherwise made again in a fresh file from every
-// row that can be read. Opening the copy (ZPD_OpenDatabaseAndTable2) then says what was found
-// without reading it again. 0, or -1 with the reason copied NUL-terminated into reason (size
-// bytes, cut to fit): source is no database, nothing of a drawing can be read from it, or the
-// copy cannot be written.
-KESTRUM_API int ZPD_CopyDocumentForOpening(const char* source, const char* destination, char* reason, int size);
+// Makes destination the working copy of the drawing at source, checked as ZPD_GetDocumentDamage
+// says and read as it stands on disk: copied page by page when it passes (objects the library
+// never makes left out), otherwise made again in a fresh file from every row that can be read; the
+// library's indexes made again from the rows; what was found stored in the copy, which every open
+// of it (ZPD_OpenDatabaseAndTable2) then says without reading it again. Neither source nor a
+// journal beside it is ever written: a journal of the drawing's owner's own is copied with it into
+// a private folder and rolled back there, any other is left unplayed (ZPD_DAMAGE_JOURNAL). Only
+// the copy is written: the destination is made, exclusively, or is an empty regular file of the
+// caller's own with no other name; anything else there (a file that holds anything, the source
+// itself under another name or through a hard link, a link, another user's file) is refused and
+// left as it was, and a destination the call made is removed again when it fails. ZPD_COPY_OK, or
+// ZPD_COPY_BAD_PATH (no path, or the destination is the source itself), ZPD_COPY_CANNOT_CREATE
+// (the destination cannot be made, or something stands there), ZPD_COPY_READ_FAILED (source is no
+// database, nothing of a drawing can be read from it, or it changed while it was read: a program
+// was writing it), ZPD_COPY_WRITE_FAILED (the copy could not be written, a full disk);
+// ZPD_GetCopyForOpeningError says why.
+KESTRUM_API int ZPD_CopyDocumentForOpening(const char* source, const char* destination);
+// Why the last ZPD_CopyDocumentForOpening on this thread failed, as a phrase for the painter; ""
+// after one that succeeded. Copied NUL-terminated into dst of size bytes (cut to fit); the length
+// of the whole text.
+KESTRUM_API int ZPD_GetCopyForOpeningError(char* dst, int size);
 
 // What the document file of a canvas can still take.
 enum {

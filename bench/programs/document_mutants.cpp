@@ -296,7 +296,8 @@ int Exercise(const std::string& path, bool appRoute, const StoredRows& reference
         if (appRoute) {
             opened = path + ".working";
             char reason[512] = {0};
-            if (ZPD_CopyDocumentForOpening(path.c_str(), opened.c_str(), reason, sizeof reason) != 0) {
+            if (ZPD_CopyDocumentForOpening(path.c_str(), opened.c_str()) != ZPD_COPY_OK) {
+                ZPD_GetCopyForOpeningError(reason, sizeof reason);
                 std::fprintf(stderr, "  refused: %s\n", reason);
                 return int(reason[0] != '\0' ? kRefused : kRefusedWithoutReason);
             }

@@ -1,11 +1,13 @@
 // Hardening of the connections that read an untrusted drawing or write its copy (Connection.h):
 // SQLite's defensive settings, no attached database, and an authorizer that lets through only
-// what the check and the copy do.
+// what the check and the copy do; and the three ways such a connection is opened.
 #include "kestrum/opening/Connection.h"
 
 #include <sqlite3.h>
 
 #include <cstring>
+
+#include "kestrum/opening/DescriptorFileVfs.h"
 
 namespace kestrum_opening {
 
@@ -17,7 +19,9 @@ const char* const kInfoPragmas[] = {"quick_check", "integrity_check", "table_inf
 // The pragmas the check reads a value with; given a value they would set it.
 const char* const kReadPragmas[] = {"page_size", "page_count", "freelist_count", "user_version", "schema_version"};
 // The pragmas that set how the copy is written (the copy's own settings).
-const char* const kCopyPragmas[] = {"journal_mode", "synchronous", "page_size", "user_version"};
+const char* const kCopyPragmas[] = {"journal_mode", "synchronous", "page_size", "user_version", "cache_size"};
+// How long the play of a journal waits for a writer at work to end: a frame's worth.
+const int kFrameWaitMs = 16;
 
 bool Listed(const char* name, const char* const* list, size_t count) {
     for (size_t i = 0; i < count; ++i)
@@ -84,6 +88,56 @@ void HardenConnection(sqlite3* db, ConnectionRole role) {
     // can reach another file, whatever the authorizer lets through.
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
     sqlite3_set_authorizer(db, Authorize, const_cast<ConnectionRole*>(stored));
+}
+
+void ConnectionCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+
+namespace {
+
+Connection Open(const std::string& path, int flags, const char* vfs, ConnectionRole role, const char* what,
+                std::string& why) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, vfs);
+    Connection c(db);
+    if (rc != SQLITE_OK) {
+        why = std::string(what) + ": " + (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        return nullptr;
+    }
+    HardenConnection(db, role);
+    return c;
+}
+
+}  // namespace
+
+Connection OpenAsItStands(int fd, bool mendHeader, std::string& why) {
+    return Open(DescriptorFileUri(fd, false, mendHeader), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, DescriptorFileVfs(),
+                ConnectionRole::ReadFile, "the file cannot be read", why);
+}
+
+Connection OpenCopyToWrite(int fd, std::string& why) {
+    Connection c = Open(DescriptorFileUri(fd, true), SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, DescriptorFileVfs(),
+                        ConnectionRole::WriteCopy, "the working copy cannot be made", why);
+    if (c != nullptr) {
+        // Written once, whole, and synced by its maker; nobody reads it before. (Its journal is kept in
+        // memory: a defensive connection keeps one.)
+        sqlite3_exec(c.get(), "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr);
+    }
+    return c;
+}
+
+const char kDrawingInUse[] = "the drawing is in use: another program is writing it; open it again when it is done";
+
+int PlayJournals(const std::string& path, const char* vfs, std::string& why) {
+    Connection c = Open(path, SQLITE_OPEN_READWRITE, vfs, ConnectionRole::ReadFile, "the file cannot be read", why);
+    if (c == nullptr) return -1;
+    sqlite3_busy_timeout(c.get(), kFrameWaitMs);
+    // The first read plays the journal (the pager's own work: no statement writes).
+    const int rc = sqlite3_exec(c.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return 0;
+    why = (rc & 0xFF) == SQLITE_BUSY
+              ? kDrawingInUse
+              : std::string("the journal beside the drawing cannot be played: ") + sqlite3_errmsg(c.get());
+    return -1;
 }
 
 }  // namespace kestrum_opening

@@ -4,7 +4,12 @@
 // the few the check reads or writes its copy with, and runs nothing the file stores (no trigger,
 // view, virtual table or function named by the schema is trusted). Hardening the connection
 // keeps one mistake elsewhere, a text of the file reaching a statement, from opening the door.
+// Those that read the file or write the copy reach it through the descriptor the check opened or
+// made it with (DescriptorFileVfs.h), whatever its name names by then.
 #pragma once
+
+#include <memory>
+#include <string>
 
 struct sqlite3;
 
@@ -17,5 +22,30 @@ enum class ConnectionRole {
 
 // Applies the limits of role to db (open, no statement run yet).
 void HardenConnection(sqlite3* db, ConnectionRole role);
+
+// A database connection, closed when it goes.
+struct ConnectionCloser {
+    void operator()(sqlite3* db) const;
+};
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+// Opens the file open as fd to read it as it stands on disk, through that descriptor
+// (DescriptorFileVfs.h): SQLite neither looks for a journal beside it nor waits for a lock, and its
+// header's damaged fields are mended in what is read when mendHeader says so. Null, with why.
+Connection OpenAsItStands(int fd, bool mendHeader, std::string& why);
+
+// Opens the empty file open as fd (to read and write) to write a copy into, through that
+// descriptor, with no journal of its own (the copy is written once, whole, and synced by its
+// maker). Null, with why.
+Connection OpenCopyToWrite(int fd, std::string& why);
+
+// What is said of a drawing another program holds locked while it writes it.
+extern const char kDrawingInUse[];
+
+// Lets SQLite play the journal beside the database at path (opened through the file layer vfs),
+// as its first read does: the journal is rolled back or the log replayed into the database, and
+// removed. Nothing else is written. A lock another program holds (a writer at work, whose journal
+// is not one to play) is waited for a frame's worth. 0, or -1 with why.
+int PlayJournals(const std::string& path, const char* vfs, std::string& why);
 
 }  // namespace kestrum_opening

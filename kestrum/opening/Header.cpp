@@ -100,15 +100,10 @@ DatabaseHeader CheckDatabaseHeader(const unsigned char* bytes, size_t size, long
     return verdict(DatabaseHeader::Sound, "");
 }
 
-DatabaseHeader CheckDatabaseFile(const char* path, std::string* why) {
-    const int fd = path != nullptr ? ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
+DatabaseHeader CheckDatabaseFile(int fd, std::string* why) {
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int error = errno;
-        if (fd >= 0) ::close(fd);
-        if (why != nullptr)
-            *why = fd >= 0 ? "the file is not a document (not a regular file)"
-                           : std::string("the file cannot be read: ") + std::strerror(error);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (why != nullptr) *why = "the file is not a document (not a regular file)";
         return DatabaseHeader::NotADatabase;
     }
     unsigned char header[kDatabaseHeaderBytes];
@@ -116,10 +111,13 @@ DatabaseHeader CheckDatabaseFile(const char* path, std::string* why) {
     while (got < ssize_t(sizeof header)) {
         const ssize_t n = ::pread(fd, header + got, sizeof header - size_t(got), got);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) {
+            if (why != nullptr) *why = std::string("the file cannot be read: ") + std::strerror(errno);
+            return DatabaseHeader::NotADatabase;
+        }
+        if (n == 0) break;
         got += n;
     }
-    ::close(fd);
     return CheckDatabaseHeader(header, size_t(got), st.st_size, why);
 }
 

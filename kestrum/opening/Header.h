@@ -28,9 +28,9 @@ enum class DatabaseHeader {
 DatabaseHeader CheckDatabaseHeader(const unsigned char* bytes, size_t size, long long fileSize,
                                    std::string* why = nullptr);
 
-// The same for the file at path, read without blocking; a file that cannot be read is
-// NotADatabase (why says so).
-DatabaseHeader CheckDatabaseFile(const char* path, std::string* why = nullptr);
+// The same for the file open as fd, its leading bytes read there; a file that cannot be read, or
+// is not a regular file, is NotADatabase (why says so).
+DatabaseHeader CheckDatabaseFile(int fd, std::string* why = nullptr);
 
 // Gives the fields of a Damaged header (kDatabaseHeaderBytes) values that let SQLite read the
 // pages of a file of fileSize bytes: file format versions, payload fractions, schema format and

@@ -1,9 +1,6 @@
-// The check a drawing's file passes before the store writes to it (see WorkingCopy.h), and the
-// working copies it makes: through SQLite's online backup when every page is sound, the objects
-// the store never makes dropped from the copy; through the salvage of readable rows otherwise,
-// from a copy whose damaged header fields are mended first when SQLite could not read it as it is.
-// Working copies made here are remembered by their file's identity, size and time of change, so
-// that opening one does not read it again.
+// The working copy of a drawing for its host to open (MakeCheckedCopy, see WorkingCopy.h): the
+// destination taken as only its own, the drawing read as it stands on disk or from a copy whose
+// journals of its owner's own are rolled back, the copy written and remembered.
 #include "kestrum/opening/WorkingCopy.h"
 
 #include <fcntl.h>
@@ -11,439 +8,157 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
-#include <mutex>
 
-#include "kestrum/opening/Header.h"
-#include "kestrum/DatabaseInternal.h"
-#include "kestrum/opening/Connection.h"
-#include "kestrum/opening/Salvage.h"
-#include "kestrum/opening/Schema.h"
+#include "kestrum/SaveTarget.h"
+#include "kestrum/kestrum.h"
+#include "kestrum/opening/CheckedCopies.h"
+#include "kestrum/opening/DrawingFile.h"
+#include "kestrum/opening/Examination.h"
+#include "kestrum/opening/Journals.h"
 
 namespace kestrum_opening {
 
-using kestrum_store::ColumnText;
-using kestrum_store::Statement;
-
-bool CheckFindings::LeftOutNamed(const char* name) const {
-    for (const Object& o : leftOut)
-        if (sqlite3_stricmp(o.name.c_str(), name) == 0) return true;
-    return false;
-}
-
 namespace {
 
-// How long the check waits for a writer of the file (a document open elsewhere) to finish.
-const int kBusyWaitMs = 10000;
-// Working copies remembered at most (the oldest is forgotten first).
-const size_t kRememberedCopies = 16;
-
-// ---- working copies made here ------------------------------------------------------------------
-
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    long long changedNs = 0;
-    bool operator==(const FileIdentity& o) const {
-        return device == o.device && inode == o.inode && size == o.size && changedNs == o.changedNs;
-    }
-};
-
-bool IdentityOf(const char* path, FileIdentity& id) {
-    struct stat st {};
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    id = FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
-    return true;
-}
-
-class CheckedCopies {
+// The file a working copy is written to: made here, exclusively, or an empty file of the caller's
+// own that stood there; reached through its descriptor from then on.
+class Destination {
 public:
-    void Remember(const char* path, const CheckFindings& findings) {
-        FileIdentity id;
-        if (!IdentityOf(path, id)) return;
-        std::lock_guard<std::mutex> lk(m_mutex);
-        Forget(id);
-        m_copies.push_back({id, findings});
-        if (m_copies.size() > kRememberedCopies) m_copies.pop_front();
+    // The destination at path for a copy of source; null, with a ZPD_COPY_ code and why.
+    static std::unique_ptr<Destination> Take(const char* path, const DrawingFile& source, int& code, std::string& why);
+    ~Destination() { ::close(m_fd); }
+    Destination(const Destination&) = delete;
+    Destination& operator=(const Destination&) = delete;
+
+    int Fd() const { return m_fd; }
+    FileIdentity Identity() const {
+        struct stat st {};
+        ::fstat(m_fd, &st);
+        return FileIdentity::Of(st);
     }
-    // The findings of the copy at path when it is one made here and unchanged since; `take` forgets it.
-    bool Find(const char* path, CheckFindings& findings, bool take) {
-        FileIdentity id;
-        if (!IdentityOf(path, id)) return false;
-        std::lock_guard<std::mutex> lk(m_mutex);
-        for (auto it = m_copies.begin(); it != m_copies.end(); ++it) {
-            if (!(it->id == id)) continue;
-            findings = it->findings;
-            if (take) m_copies.erase(it);
-            return true;
-        }
-        return false;
-    }
+    // After a failure: a file made here is removed (while its name still names it), one that was
+    // given is emptied again.
+    void Discard() const;
 
 private:
-    void Forget(const FileIdentity& id) {
-        for (auto it = m_copies.begin(); it != m_copies.end(); ++it)
-            if (it->id.device == id.device && it->id.inode == id.inode) {
-                m_copies.erase(it);
-                return;
-            }
-    }
-    struct Copy {
-        FileIdentity id;
-        CheckFindings findings;
-    };
-    std::mutex m_mutex;
-    std::deque<Copy> m_copies;
+    Destination(std::unique_ptr<kestrum_store::SaveTarget> place, int fd, bool made)
+        : m_place(std::move(place)), m_fd(fd), m_made(made) {}
+
+    std::unique_ptr<kestrum_store::SaveTarget> m_place;  // its folder, open, and its name there
+    int m_fd;
+    bool m_made;
 };
 
-CheckedCopies& Remembered() {
-    static CheckedCopies* copies = new CheckedCopies;  // lives as long as the process
-    return *copies;
-}
-
-// ---- reading the file ------------------------------------------------------------------------
-
-// A database connection closed when it goes out of scope.
-struct Connection {
-    sqlite3* db = nullptr;
-    Connection() = default;
-    ~Connection() { Close(); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    void Close() {
-        if (db != nullptr) sqlite3_close_v2(db);
-        db = nullptr;
-    }
-};
-
-// Opens the file for reading, as the store reads documents: no schema function or trigger runs.
-// Opened for writing when it may be, so that SQLite rolls back a journal a crash left beside it.
-int OpenToRead(const char* path, Connection& c) {
-    int rc = sqlite3_open_v2(path, &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        c.Close();
-        rc = sqlite3_open_v2(path, &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr);
-    }
-    if (rc != SQLITE_OK) return rc;
-    HardenConnection(c.db, ConnectionRole::ReadFile);
-    sqlite3_busy_timeout(c.db, kBusyWaitMs);
-    return SQLITE_OK;
-}
-
-// Opens (making it) the file a copy is written to, emptied first.
-int OpenToWrite(const char* path, Connection& c) {
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return SQLITE_CANTOPEN;
-    ::close(fd);
-    const int rc = sqlite3_open_v2(path, &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
-    if (rc != SQLITE_OK) return rc;
-    HardenConnection(c.db, ConnectionRole::WriteCopy);
-    // Written once, whole, and synced by its maker; nobody reads it before.
-    sqlite3_exec(c.db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr);
-    return SQLITE_OK;
-}
-
-// What the examination of a file found.
-struct Examined {
-    bool headerDamaged = false;
-    bool pagesDamaged = false;
-    std::vector<CheckFindings::Object> foreign;
-    Connection source;  // open in a read transaction, unless the header is damaged
-    bool NeedsCopy() const { return headerDamaged || pagesDamaged || !foreign.empty(); }
-};
-
-// The schema objects of db the store never makes.
-std::vector<CheckFindings::Object> ForeignObjects(sqlite3* db) {
-    std::vector<CheckFindings::Object> found;
-    Statement st(db, "SELECT type, name, tbl_name, sql FROM sqlite_master");
-    if (!st.ok()) return found;
-    while (st.step() == SQLITE_ROW) {
-        const std::string type = ColumnText(st.get(), 0), name = ColumnText(st.get(), 1),
-                          table = ColumnText(st.get(), 2);
-        const bool statistics = type == "table" && sqlite3_strnicmp(name.c_str(), "sqlite_stat", 11) == 0;
-        bool foreign = type == "trigger" || type == "view" || statistics;
-        if (type == "index" && sqlite3_column_type(st.get(), 3) != SQLITE_NULL) {
-            // An index of the store's name must be the store's; no other index may sit on a store
-            // table (a unique one would make the store's writes replace rows) or take a table's name.
-            const StoreIndex* own = FindStoreIndex(name.c_str());
-            foreign = own != nullptr
-                          ? !IsStoreIndexAsMade(db, *own)
-                          : FindStoreTable(table.c_str()) != nullptr || FindStoreTable(name.c_str()) != nullptr;
+std::unique_ptr<Destination> Destination::Take(const char* path, const DrawingFile& source, int& code,
+                                               std::string& why) {
+    code = ZPD_COPY_CANNOT_CREATE;
+    std::unique_ptr<kestrum_store::SaveTarget> place = path != nullptr && kestrum_store::SaveTarget::NamesAFile(path)
+                                                           ? kestrum_store::SaveTarget::Open(path, &why)
+                                                           : nullptr;
+    if (place == nullptr) {
+        if (path == nullptr || !kestrum_store::SaveTarget::NamesAFile(path)) {
+            code = ZPD_COPY_BAD_PATH;
+            why = "the destination names no file";
         }
-        if (foreign) found.push_back({type, name});
+        return nullptr;
     }
-    return found;
+    const int folder = place->FolderFd();
+    const char* name = place->Name().c_str();
+    int fd = ::openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) return std::unique_ptr<Destination>(new Destination(std::move(place), fd, true));
+    if (errno != EEXIST) {
+        why = std::string("the working copy cannot be made at ") + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    // Something stands there: only an empty file of the caller's own, with no other name, is taken.
+    struct stat standing {
+    }, opened{};
+    if (::fstatat(folder, name, &standing, AT_SYMLINK_NOFOLLOW) == 0 && standing.st_dev == source.Examined().st_dev &&
+        standing.st_ino == source.Examined().st_ino) {
+        code = ZPD_COPY_BAD_PATH;
+        why = std::string("the destination ") + path + " is the drawing itself";
+        return nullptr;
+    }
+    fd = ::openat(folder, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const bool empty = fd >= 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size == 0 &&
+                       opened.st_nlink == 1 && opened.st_uid == ::geteuid();
+    if (!empty) {
+        if (fd >= 0) ::close(fd);
+        why = std::string("the destination ") + path + " holds something already (only an absent name or an " +
+              "empty file of one's own is taken)";
+        return nullptr;
+    }
+    return std::unique_ptr<Destination>(new Destination(std::move(place), fd, false));
 }
 
-// Whether SQLite's quick check finds every page of db sound; problem receives its first finding.
-bool PagesSound(sqlite3* db, std::string& problem) {
-    Statement st(db, "PRAGMA quick_check");
-    if (!st.ok()) {
-        problem = sqlite3_errmsg(db);
-        return false;
+void Destination::Discard() const {
+    struct stat named {
+    }, held{};
+    if (m_made && ::fstat(m_fd, &held) == 0 &&
+        ::fstatat(m_place->FolderFd(), m_place->Name().c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+        ::unlinkat(m_place->FolderFd(), m_place->Name().c_str(), 0);
+        return;
     }
-    const int rc = st.step();
-    problem = rc == SQLITE_ROW ? ColumnText(st.get(), 0) : sqlite3_errmsg(db);
-    if (rc != SQLITE_ROW || problem != "ok") return false;
-    return st.step() == SQLITE_DONE;
+    (void)::ftruncate(m_fd, 0);
 }
 
-int Examine(const char* path, Examined& e, std::string& why) {
-    switch (CheckDatabaseFile(path, &why)) {
-    case DatabaseHeader::NotADatabase:
-    case DatabaseHeader::BadPageSize:
-        return -1;
-    case DatabaseHeader::Damaged:
-        std::fprintf(stderr, "kestrum: \"%s\": %s\n", path, why.c_str());
-        why.clear();
-        e.headerDamaged = true;
-        return 0;
-    case DatabaseHeader::Sound:
-        break;
-    }
-    if (OpenToRead(path, e.source) != SQLITE_OK) {
-        why = std::string("the file cannot be read: ") +
-              (e.source.db != nullptr ? sqlite3_errmsg(e.source.db) : "out of memory");
-        return -1;
-    }
-    // One read transaction for the check and the copy: what is copied is what was checked.
-    sqlite3_exec(e.source.db, "BEGIN", nullptr, nullptr, nullptr);
-    std::string problem;
-    e.pagesDamaged = !PagesSound(e.source.db, problem);
-    if (e.pagesDamaged) {
-        std::replace(problem.begin(), problem.end(), '\n', ' ');
-        std::fprintf(stderr, "kestrum: \"%s\": pages of the file are damaged: %s\n", path, problem.c_str());
-    } else {
-        e.foreign = ForeignObjects(e.source.db);
-    }
-    return 0;
-}
-
-// ---- writing the working copy -------------------------------------------------------------------
-
-int CopyPages(sqlite3* source, sqlite3* copy) {
-    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main");
-    if (backup == nullptr) return sqlite3_extended_errcode(copy);
-    int rc = sqlite3_backup_step(backup, -1);
+// A working copy made here, unchanged since (its findings in its pages), copied as it is.
+int CopyCheckedCopy(const DrawingFile& source, const Destination& destination, CheckFindings& findings,
+                    std::string& why) {
+    Connection from = OpenAsItStands(source.Fd(), false, why);
+    Connection to = from != nullptr ? OpenCopyToWrite(destination.Fd(), why) : nullptr;
+    if (to == nullptr) return ZPD_COPY_READ_FAILED;
+    sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from.get(), "main");
+    const int rc = backup != nullptr ? sqlite3_backup_step(backup, -1) : sqlite3_errcode(to.get());
     sqlite3_backup_finish(backup);
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    if (rc != SQLITE_DONE) {
+        why = std::string("the working copy cannot be written: ") + sqlite3_errstr(rc);
+        return ZPD_COPY_WRITE_FAILED;
+    }
+    ReadStoredFindings(from.get(), findings);
+    return ZPD_COPY_OK;
 }
 
-// Drops the objects the store never makes from the copy; false when one cannot be dropped.
-bool DropForeign(sqlite3* copy, const std::vector<CheckFindings::Object>& objects) {
-    for (const CheckFindings::Object& o : objects) {
-        const std::string kind = o.type == "trigger" ? "TRIGGER"
-                                 : o.type == "view"  ? "VIEW"
-                                 : o.type == "index" ? "INDEX"
-                                                     : "TABLE";
-        const std::string sql = "DROP " + kind + " IF EXISTS main." + QuotedName(o.name);
-        if (sqlite3_exec(copy, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-    }
-    return true;
-}
-
-// A copy of the file at path beside `near`, its damaged header fields mended; its path, or "".
-std::string MendedCopy(const char* path, const std::string& near) {
-    std::string mended = near + ".mended-XXXXXX";
-    const int out = ::mkstemp(&mended[0]);
-    const int in = ::open(path, O_RDONLY | O_CLOEXEC);
-    bool ok = out >= 0 && in >= 0;
-    char buffer[1 << 16];
-    long long size = 0;
-    while (ok) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        if (size == 0 && got >= ssize_t(kDatabaseHeaderBytes)) {
-            struct stat st {};
-            ::fstat(in, &st);
-            RepairDatabaseHeader(reinterpret_cast<unsigned char*>(buffer), st.st_size);
-        }
-        ok = ::write(out, buffer, size_t(got)) == got;
-        size += got;
-    }
-    if (in >= 0) ::close(in);
-    if (out >= 0) ::close(out);
-    if (!ok && out >= 0) ::unlink(mended.c_str());
-    return ok ? mended : std::string();
-}
-
-// Fills destination from what e found, and records in findings what was done.
-int WriteCopy(const char* path, Examined& e, const char* destination, CheckFindings& findings, std::string& why) {
-    Connection copy;
-    if (OpenToWrite(destination, copy) != SQLITE_OK) {
-        why = std::string("the working copy cannot be made: ") +
-              (copy.db ? sqlite3_errmsg(copy.db) : std::strerror(errno));
-        return -1;
-    }
-    if (!e.headerDamaged && !e.pagesDamaged) {
-        if (CopyPages(e.source.db, copy.db) == SQLITE_OK && DropForeign(copy.db, e.foreign)) {
-            findings.leftOut = e.foreign;
-            return 0;
-        }
-        // What cannot be dropped is left out of a copy made row by row.
-        copy.Close();
-        if (OpenToWrite(destination, copy) != SQLITE_OK) {
-            why = std::string("the working copy cannot be made: ") + std::strerror(errno);
-            return -1;
-        }
-    }
-    Connection mendedSource;
-    std::string mended;
-    sqlite3* source = e.source.db;
-    if (e.headerDamaged) {
-        mended = MendedCopy(path, destination);
-        if (mended.empty() || OpenToRead(mended.c_str(), mendedSource) != SQLITE_OK) {
-            if (!mended.empty()) ::unlink(mended.c_str());
-            why = "the drawing is damaged beyond reading (its file header cannot be mended)";
-            return -1;
-        }
-        sqlite3_exec(mendedSource.db, "BEGIN", nullptr, nullptr, nullptr);
-        source = mendedSource.db;
-    }
-    SalvageReport report;
-    const int rc = SalvageDatabase(source, copy.db, report, why);
-    mendedSource.Close();
-    if (!mended.empty()) ::unlink(mended.c_str());
-    if (rc != 0) return -1;
-    if (report.rowsCopied == 0 && report.AnythingLost()) {
-        why = "the drawing is damaged beyond reading (none of its strokes, layers or history can be read)";
-        return -1;
-    }
-    findings.fileDamaged = true;
-    findings.rowsLost = report.rowsLost;
-    findings.stretchesLost = report.stretchesLost;
-    findings.tablesLost = report.tablesLost;
-    for (const std::string& object : report.leftOut) {
-        const size_t space = object.find(' ');
-        findings.leftOut.push_back({object.substr(0, space), object.substr(space + 1)});
-    }
-    std::fprintf(stderr,
-                 "kestrum: \"%s\": made again from what could be read: %lld rows read, %lld rows and %lld runs of "
-                 "rows lost%s\n",
-                 path, report.rowsCopied, report.rowsLost, report.stretchesLost,
-                 report.tablesLost.empty() ? "" : ", some tables lost whole");
-    return 0;
-}
-
-bool SyncFile(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    const bool ok = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
-    return ok;
-}
-
-void SayLeftOut(const char* path, const CheckFindings& findings) {
-    for (const CheckFindings::Object& o : findings.leftOut)
-        std::fprintf(stderr, "kestrum: \"%s\": its %s %s was not made by Pelorin; it is left out of the copy opened\n",
-                     path, o.type.c_str(), o.name.c_str());
-}
-
-// The first name path.damaged, path.damaged-2, ... that names nothing.
-std::string FreeAsideName(const std::string& path) {
-    for (int n = 1; n < 1000; ++n) {
-        const std::string name = path + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));
-        struct stat st {};
-        if (::lstat(name.c_str(), &st) != 0 && errno == ENOENT) return name;
-    }
-    return std::string();
+int WriteCheckedCopy(const char* source, const DrawingFile& drawing, const Destination& destination,
+                     CheckFindings& findings, std::string& why) {
+    const JournalsBeside journals = FindJournals(drawing.JournalFolderFd(), drawing.NameInFolder(), drawing.Examined());
+    if (journals.played.empty() && journals.unplayed.empty() && IsCheckedCopy(drawing.Identity()))
+        return CopyCheckedCopy(drawing, destination, findings, why);
+    findings.journalsUnplayed = journals.unplayed;
+    Examination e;
+    if (Examine(drawing, journals.played, e, why) != 0) return ZPD_COPY_READ_FAILED;
+    const int status = WriteWorkingCopy(source, e, destination.Fd(), findings, why);
+    SayLeftOut(source, findings);
+    return status;
 }
 
 }  // namespace
 
 int MakeCheckedCopy(const char* source, const char* destination, CheckFindings& findings, std::string& why) {
     findings = CheckFindings();
+    why.clear();
     if (source == nullptr || destination == nullptr) {
         why = "no file was named";
-        return -1;
+        return ZPD_COPY_BAD_PATH;
     }
-    CheckFindings earlier;
-    if (Remembered().Find(source, earlier, false)) {
-        // A working copy made here: copied as it is, with what was found when it was made.
-        Examined e;
-        if (OpenToRead(source, e.source) == SQLITE_OK) {
-            sqlite3_exec(e.source.db, "BEGIN", nullptr, nullptr, nullptr);
-            Connection copy;
-            if (OpenToWrite(destination, copy) == SQLITE_OK && CopyPages(e.source.db, copy.db) == SQLITE_OK) {
-                copy.Close();
-                findings = earlier;
-                findings.keptAside.clear();
-                Remembered().Remember(destination, findings);
-                return 0;
-            }
-        }
+    DrawingFile::Refusal refusal;
+    const std::unique_ptr<DrawingFile> drawing = DrawingFile::Open(source, refusal, why);
+    if (drawing == nullptr) return ZPD_COPY_READ_FAILED;
+    int status;
+    const std::unique_ptr<Destination> copy = Destination::Take(destination, *drawing, status, why);
+    if (copy == nullptr) return status;
+    status = WriteCheckedCopy(source, *drawing, *copy, findings, why);
+    if (status == ZPD_COPY_OK && !drawing->Unchanged(why)) status = ZPD_COPY_READ_FAILED;
+    if (status != ZPD_COPY_OK) {
+        copy->Discard();
+        return status;
     }
-    Examined e;
-    if (Examine(source, e, why) != 0) return -1;
-    if (WriteCopy(source, e, destination, findings, why) != 0) return -1;
-    e.source.Close();
-    SayLeftOut(source, findings);
-    Remembered().Remember(destination, findings);
-    return 0;
-}
-
-int CheckBeforeOpening(const char* path, CheckFindings& findings, std::string& why) {
-    findings = CheckFindings();
-    struct stat st {};
-    if (::stat(path, &st) != 0) return 0;  // a new document
-    if (S_ISDIR(st.st_mode)) {
-        why = "the path is a folder";
-        return -1;
-    }
-    if (!S_ISREG(st.st_mode) || st.st_size == 0) return 0;
-    if (Remembered().Find(path, findings, true)) return 0;
-
-    Examined e;
-    if (Examine(path, e, why) != 0) return -1;
-    if (!e.NeedsCopy()) return 0;
-
-    // The file is kept as it was; its working copy, made beside it, takes its name.
-    const std::string target = path;
-    const size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    std::string temporary =
-        (slash == std::string::npos ? "./." + target : folder + "." + target.substr(slash + 1)) + ".checked-XXXXXX";
-    const int fd = ::mkstemp(&temporary[0]);
-    if (fd < 0) {
-        why = "the drawing is damaged and its folder cannot take a mended copy: " + std::string(std::strerror(errno));
-        return -1;
-    }
-    ::close(fd);
-    const std::string aside = FreeAsideName(target);
-    bool ok = WriteCopy(path, e, temporary.c_str(), findings, why) == 0;
-    e.source.Close();
-    if (ok && !SyncFile(temporary.c_str())) {
-        why = "the mended copy cannot be written: " + std::string(std::strerror(errno));
-        ok = false;
-    }
-    // The file as it was gets a second name first, so that it is never without one.
-    if (ok && (aside.empty() || (::link(path, aside.c_str()) != 0 && ::rename(path, aside.c_str()) != 0))) {
-        why = "the drawing is damaged and cannot be kept as it was beside its mended copy: " +
-              std::string(aside.empty() ? "no free name" : std::strerror(errno));
-        ok = false;
-    }
-    if (ok && ::rename(temporary.c_str(), path) != 0) {
-        why = "the mended copy cannot take the drawing's place: " + std::string(std::strerror(errno));
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return -1;
-    }
-    findings.keptAside = aside;
-    SayLeftOut(path, findings);
-    std::fprintf(stderr, "kestrum: \"%s\" is opened from a mended copy; the file as it was is kept as \"%s\"\n", path,
-                 aside.c_str());
-    return 0;
+    RememberCheckedCopy(copy->Identity());
+    return ZPD_COPY_OK;
 }
 
 }  // namespace kestrum_opening

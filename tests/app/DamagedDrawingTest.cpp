@@ -3,13 +3,19 @@
 // damaged page and a trigger opens from what can be read, the trigger never running. Each way
 // shows the one notice "The drawing is damaged." with what the library found, damage of the
 // drawing as a whole (where its history stood, strokes that name no layer, a page that cannot be
-// read, objects Pelorin never makes, a missing history or layer table) among it.
+// read, objects Pelorin never makes, a missing history or layer table) among it. A drawing named on
+// the command line is read as it stands and never written: a journal beside it is played only in
+// the working copy and only when it is the drawing's owner's own (another user's is said), and
+// indexes whose root pages were swapped are made again in the working copy.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,6 +29,7 @@
 #include "StoredStrokes.h"
 #include "TempDir.h"
 #include "MainWindow.h"
+#include "Unprivileged.h"
 #include "kestrum/kestrum.h"
 
 using pel2d::CCPoint;
@@ -46,6 +53,63 @@ void makeDamagedDrawing(const fs::path& drawing, bool undoLast, const std::strin
     painter.stop();
     fs::copy_file(painter.workingFile(), drawing);
     ASSERT_TRUE(ChangeDocument(drawing, damage.c_str()));
+}
+
+std::string fileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Copies the drawing and its journal, as a writer that dies leaves them, to `crashed` (and
+// "<crashed>-journal"): in the middle of a write that deletes every stroke, spilled into the file;
+// the write itself is then rolled back.
+bool crashMidWrite(const fs::path& drawing, const fs::path& crashed) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(drawing.c_str(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, "PRAGMA cache_size = 1; BEGIN; DELETE FROM StrokesDataInfo; DELETE FROM EventDataInfo;",
+                           nullptr, nullptr, nullptr) == SQLITE_OK;
+    std::error_code error;
+    ok = ok && fs::copy_file(drawing, crashed, error) &&
+         fs::copy_file(drawing.string() + "-journal", crashed.string() + "-journal", error);
+    sqlite3_close(db);
+    return ok;
+}
+
+// What SQLite's integrity check of the file says ("ok" when every index gives the rows it names).
+std::string integrityOf(const fs::path& file) {
+    sqlite3* db = nullptr;
+    std::string said;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        said = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return said;
+}
+
+// Swaps the root pages of two of the store's indexes in the drawing: each tree sound, named as the
+// other.
+bool swapIndexRoots(const fs::path& drawing) {
+    sqlite3* db = nullptr;
+    std::string roots[2];
+    const char* names[2] = {"StrokesDataInfoIndex1", "StrokesDataInfoIndex2"};
+    bool ok = sqlite3_open(drawing.c_str(), &db) == SQLITE_OK;
+    for (int i = 0; ok && i < 2; ++i) {
+        sqlite3_stmt* st = nullptr;
+        ok = sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?", -1, &st, nullptr) == SQLITE_OK;
+        sqlite3_bind_text(st, 1, names[i], -1, SQLITE_STATIC);
+        ok = ok && sqlite3_step(st) == SQLITE_ROW;
+        if (ok) roots[i] = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+    }
+    const std::string swap = "PRAGMA writable_schema = ON; UPDATE sqlite_master SET rootpage = CASE name WHEN '" +
+                             std::string(names[0]) + "' THEN " + roots[1] + " ELSE " + roots[0] +
+                             " END WHERE name IN ('" + names[0] + "', '" + names[1] + "');";
+    ok = ok && sqlite3_exec(db, swap.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
 }
 
 // Waits for the damage notice; its text, or empty when none came.
@@ -180,5 +244,64 @@ TEST(DamagedDrawing, DamageOfTheDrawingAsAWholeIsSaid) {
         const QString said = damageNotice(harness);
         EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
         PelorinHarness::answer(harness.sheet(), "OK");
+    }
+}
+
+TEST(DamagedDrawing, ADrawingNamedOnTheCommandLineIsReadAsItStandsAndNeverWritten) {
+    pelorin_test::TempDir folder;
+    const fs::path sound = folder.path() / "sound.qvdb";
+    makeDamagedDrawing(sound, false, "SELECT 1");
+    // The same drawing with one stroke less, whose journal another user puts beside it.
+    const fs::path fewer = folder.path() / "fewer.qvdb";
+    fs::copy_file(sound, fewer);
+    ASSERT_TRUE(ChangeDocument(fewer,
+                               "DELETE FROM StrokesDataInfo WHERE StrokeID = (SELECT MAX(StrokeID) FROM "
+                               "EventDataInfo WHERE EventClass = 10); DELETE FROM EventDataInfo WHERE "
+                               "StrokeID = (SELECT MAX(StrokeID) FROM EventDataInfo WHERE EventClass = 10)"));
+    ASSERT_EQ(pelorin_test::StoredStrokeCount(fewer), 1);
+    struct Case {
+        const char* name;
+        std::function<bool(const fs::path&)> make;  // the drawing named, and what stands beside it
+        const char* said;                           // in the notice; null: none is waited for
+    } cases[] = {
+        {"its owner's journal of a write that never ended",
+         [&](const fs::path& drawing) { return crashMidWrite(sound, drawing); }, nullptr},
+        {"another user's journal",
+         [&](const fs::path& drawing) {
+             fs::copy_file(sound, drawing);
+             return pelorin_test::RunsAsRoot() && crashMidWrite(fewer, folder.path() / "theirs.qvdb") &&
+                    (fs::rename(folder.path() / "theirs.qvdb-journal", drawing.string() + "-journal"), true) &&
+                    chown((drawing.string() + "-journal").c_str(), pelorin_test::kAnotherUser,
+                          pelorin_test::kAnotherUser) == 0 &&
+                    chmod((drawing.string() + "-journal").c_str(), 0666) == 0;
+         },
+         "was not played"},
+        {"the root pages of two indexes swapped",
+         [&](const fs::path& drawing) {
+             fs::copy_file(sound, drawing);
+             return swapIndexRoots(drawing);
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path drawing = folder.path() / (std::string(c.name) + ".qvdb");
+        if (!c.make(drawing)) {
+            ASSERT_FALSE(pelorin_test::RunsAsRoot());
+            continue;  // (a file of another user can be made only as root)
+        }
+        const std::string before = fileBytes(drawing), journal = fileBytes(drawing.string() + "-journal");
+        PelorinHarness harness;
+        HarnessOptions options;
+        options.files << QString::fromStdString(drawing.string());
+        ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
+        // The working copy holds both strokes the drawing held.
+        EXPECT_TRUE(harness.waitUntil([&] { return pelorin_test::StoredStrokeCount(harness.workingFile()) == 2; }));
+        if (c.said != nullptr) EXPECT_TRUE(damageNotice(harness).contains(c.said));
+        harness.stop();
+        // The working copy's indexes give the rows they name, whatever the drawing's did.
+        EXPECT_EQ(integrityOf(harness.workingFile()), "ok");
+        EXPECT_TRUE(fileBytes(drawing) == before) << "the drawing was written";
+        EXPECT_TRUE(fileBytes(drawing.string() + "-journal") == journal) << "its journal was written";
     }
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "../store/OpeningFixtures.h"
 #include "../store/StoreTestUtil.h"
 #include "CanvasTestUtil.h"
 
@@ -28,20 +29,6 @@ protected:
         ASSERT_TRUE(PumpUntilIdle());
         Stroke(b, 0x00FF00, 30, 200, 220, 120);
         Close();
-    }
-
-    // Zeroes the page that holds the root of a table, as a torn or damaged copy leaves it.
-    void LosePageOf(const std::string& table) {
-        int pageSize = 0, root = 0;
-        {
-            RawDb raw(path);
-            pageSize = std::stoi(raw.one("PRAGMA page_size"));
-            root = std::stoi(raw.one("SELECT rootpage FROM sqlite_master WHERE name = '" + table + "'"));
-        }
-        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(std::streamoff(root - 1) * pageSize);
-        const std::string zeros(size_t(pageSize), '\0');
-        f.write(zeros.data(), std::streamsize(zeros.size()));
     }
 
     // What every opened document must allow: an active ordinary layer, a refresh that completes,
@@ -119,7 +106,7 @@ TEST_F(DamagedDocumentTest, OnlyASelectionMaskLeftGetsANewPaintLayer) {
 
 TEST_F(DamagedDocumentTest, ALostLayerTableIsMadeAgainFromTheCells) {
     MakeTwoPaintedLayers();
-    LosePageOf("Layer");
+    opening_test::ZeroRootPageOf(path, "Layer");
     const std::string said = ReopenTellingWhy();
     EXPECT_NE(said.find("made again"), std::string::npos) << said;
     // Both painted layers are back, stacked by id, the top one active, showing their strokes.
@@ -446,13 +433,15 @@ TEST_F(DamagedDocumentTest, ADamagedHistoryPositionOpensAtTheEndOfTheLogWithTheD
         EXPECT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITABLE);
         const std::vector<int> classes = Classes();
         EXPECT_EQ(std::count(classes.begin(), classes.end(), EVENT_BEGIN_ONE_STROKE), 5);
-        // What another shape held is kept aside; the next opening finds nothing to say.
+        // What another shape held is kept aside; the next opening finds nothing to say of the
+        // position (a view left out of the file is said at every opening: the file is the copy
+        // made without it).
         if (std::string(c.name) == "a table with other columns") {
             EXPECT_EQ(RawDb(path).one("SELECT place FROM HistoryPositionUnreadable1"), "kept");
         }
         Calls().Clear();
         EXPECT_EQ(ReopenTellingWhy().find("history position"), std::string::npos);
-        EXPECT_EQ(ZPD_GetDocumentDamage(handle), 0);
+        EXPECT_EQ(ZPD_GetDocumentDamage(handle) & ~ZPD_DAMAGE_FOREIGN_OBJECTS, 0);
     }
 }
 

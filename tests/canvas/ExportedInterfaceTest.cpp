@@ -59,7 +59,7 @@ std::set<std::string> ExportedFunctions() {
 TEST(ExportedInterface, IsExactlyWhatTheHeaderDeclares) {
     const std::set<std::string> declared = DeclaredInHeader();
     const std::set<std::string> exported = ExportedFunctions();
-    EXPECT_EQ(declared.size(), 131u);
+    EXPECT_EQ(declared.size(), 132u);
     EXPECT_EQ(exported, declared);
     EXPECT_EQ(exported.count("ZPD_GetTileMemory"), 0u);
 }

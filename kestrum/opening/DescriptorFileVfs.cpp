@@ -1,0 +1,203 @@
+// The file layer that reads and writes through a held descriptor (see DescriptorFileVfs.h).
+#include "kestrum/opening/DescriptorFileVfs.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "kestrum/opening/FileLayer.h"
+#include "kestrum/opening/Header.h"
+
+namespace kestrum_opening {
+
+namespace {
+
+const char kVfsName[] = "kestrum-descriptor-files";
+// Files of this layer are named "/kestrum-descriptor/<descriptor>" (no such folder exists, so
+// that no name SQLite makes from one, its journal's, reaches a file).
+const char kPrefix[] = "/kestrum-descriptor/";
+// What SQLite is told of the device's sectors (its own layer's default).
+const int kSectorSize = 4096;
+// The header's bytes saying how the file is journaled: 1, a rollback journal; 2, a log.
+const size_t kJournalModeAt[] = {18, 19};
+const unsigned char kRollbackJournal = 1;
+
+const FileLayer& Layer();
+
+struct DescriptorFile {
+    sqlite3_file base;
+    int fd;
+    bool readOnly;
+    unsigned char header[kDatabaseHeaderBytes];  // what is read of the header, read-only files
+    size_t headerBytes;                          // how much of it the file holds
+};
+
+bool Named(const char* path) { return path != nullptr && std::strncmp(path, kPrefix, sizeof kPrefix - 1) == 0; }
+
+DescriptorFile* Of(sqlite3_file* f) { return reinterpret_cast<DescriptorFile*>(f); }
+
+int Close(sqlite3_file* f) {
+    ::close(Of(f)->fd);
+    return SQLITE_OK;
+}
+
+int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+    DescriptorFile* file = Of(f);
+    char* out = static_cast<char*>(buffer);
+    int got = 0;
+    while (got < amount) {
+        const ssize_t n = ::pread(file->fd, out + got, size_t(amount - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return SQLITE_IOERR_READ;
+        if (n == 0) break;
+        got += int(n);
+    }
+    if (file->readOnly && offset < sqlite3_int64(file->headerBytes)) {
+        const size_t from = size_t(offset);
+        const size_t n = std::min(file->headerBytes - from, size_t(got));
+        std::memcpy(out, file->header + from, n);
+    }
+    if (got == amount) return SQLITE_OK;
+    std::memset(out + got, 0, size_t(amount - got));
+    return SQLITE_IOERR_SHORT_READ;
+}
+
+int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
+    DescriptorFile* file = Of(f);
+    if (file->readOnly) return SQLITE_READONLY;
+    const char* in = static_cast<const char*>(buffer);
+    for (int done = 0; done < amount;) {
+        const ssize_t n = ::pwrite(file->fd, in + done, size_t(amount - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 && errno != ENOSPC ? SQLITE_IOERR_WRITE : SQLITE_FULL;
+        done += int(n);
+    }
+    return SQLITE_OK;
+}
+
+int Truncate(sqlite3_file* f, sqlite3_int64 size) {
+    if (Of(f)->readOnly) return SQLITE_READONLY;
+    return ::ftruncate(Of(f)->fd, off_t(size)) == 0 ? SQLITE_OK : SQLITE_IOERR_TRUNCATE;
+}
+
+int Sync(sqlite3_file* f, int) {
+    if (Of(f)->readOnly) return SQLITE_OK;
+    return ::fdatasync(Of(f)->fd) == 0 ? SQLITE_OK : SQLITE_IOERR_FSYNC;
+}
+
+int FileSize(sqlite3_file* f, sqlite3_int64* size) {
+    struct stat st {};
+    if (::fstat(Of(f)->fd, &st) != 0) return SQLITE_IOERR_FSTAT;
+    *size = st.st_size;
+    return SQLITE_OK;
+}
+
+// The file is SQLite's alone (a copy made for it) or never written (read as it stands): no lock
+// is ever needed, and none is waited for.
+int Lock(sqlite3_file*, int) { return SQLITE_OK; }
+int CheckReservedLock(sqlite3_file*, int* reserved) {
+    *reserved = 0;
+    return SQLITE_OK;
+}
+int FileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
+int SectorSize(sqlite3_file*) { return kSectorSize; }
+int DeviceCharacteristics(sqlite3_file* f) {
+    return Of(f)->readOnly ? SQLITE_IOCAP_IMMUTABLE : SQLITE_IOCAP_POWERSAFE_OVERWRITE;
+}
+
+// (version 1: no shared memory, no memory mapping)
+const sqlite3_io_methods kMethods = {1,
+                                     Close,
+                                     Read,
+                                     Write,
+                                     Truncate,
+                                     Sync,
+                                     FileSize,
+                                     Lock,
+                                     Lock,
+                                     CheckReservedLock,
+                                     FileControl,
+                                     SectorSize,
+                                     DeviceCharacteristics,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr};
+
+int Open(sqlite3_vfs*, sqlite3_filename path, sqlite3_file* f, int flags, int* outFlags) {
+    if (!Named(path)) return Layer().Base()->xOpen(Layer().Base(), path, f, flags, outFlags);
+    f->pMethods = nullptr;
+    char* end = nullptr;
+    const long held = std::strtol(path + sizeof kPrefix - 1, &end, 10);
+    if ((flags & SQLITE_OPEN_MAIN_DB) == 0 || end == nullptr || *end != '\0' || held < 0) return SQLITE_CANTOPEN;
+    const int fd = ::fcntl(int(held), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return SQLITE_CANTOPEN;
+    DescriptorFile* file = Of(f);
+    file->fd = fd;
+    file->readOnly = (flags & SQLITE_OPEN_READONLY) != 0 || (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
+    file->headerBytes = 0;
+    if (file->readOnly) {
+        // The header as it is read: never a log's database (the log is not read), mended when asked.
+        const ssize_t n = ::pread(fd, file->header, sizeof file->header, 0);
+        file->headerBytes = n > 0 ? size_t(n) : 0;
+        if (file->headerBytes == kDatabaseHeaderBytes) {
+            struct stat st {};
+            if (sqlite3_uri_boolean(path, "mended", 0) && ::fstat(fd, &st) == 0)
+                RepairDatabaseHeader(file->header, st.st_size);
+            for (size_t at : kJournalModeAt) file->header[at] = kRollbackJournal;
+        }
+    }
+    f->pMethods = &kMethods;
+    if (outFlags != nullptr) *outFlags = file->readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    return SQLITE_OK;
+}
+
+int Access(sqlite3_vfs*, const char* path, int flags, int* result) {
+    if (!Named(path)) return Layer().Base()->xAccess(Layer().Base(), path, flags, result);
+    *result = 0;  // nothing beside such a file is ever found
+    return SQLITE_OK;
+}
+
+int Delete(sqlite3_vfs*, const char* path, int syncFolder) {
+    if (Named(path)) return SQLITE_IOERR_DELETE_NOENT;
+    return Layer().Base()->xDelete(Layer().Base(), path, syncFolder);
+}
+
+int FullPathname(sqlite3_vfs*, const char* path, int size, char* out) {
+    if (!Named(path)) return Layer().Base()->xFullPathname(Layer().Base(), path, size, out);
+    const size_t length = std::strlen(path);
+    if (length + 1 > size_t(size)) return SQLITE_CANTOPEN;
+    std::memcpy(out, path, length + 1);
+    return SQLITE_OK;
+}
+
+const FileLayer& Layer() {
+    static const FileLayer layer(kVfsName, [](sqlite3_vfs& v) {
+        v.szOsFile = std::max(v.szOsFile, int(sizeof(DescriptorFile)));
+        v.xOpen = Open;
+        v.xAccess = Access;
+        v.xDelete = Delete;
+        v.xFullPathname = FullPathname;
+    });
+    return layer;
+}
+
+}  // namespace
+
+const char* DescriptorFileVfs() { return Layer().Name(); }
+
+std::string DescriptorFileUri(int fd, bool write, bool mendHeader) {
+    std::string uri = "file:" + std::string(kPrefix) + std::to_string(fd);
+    if (!write) uri += mendHeader ? "?immutable=1&mended=1" : "?immutable=1";
+    return uri;
+}
+
+}  // namespace kestrum_opening

@@ -1,0 +1,133 @@
+// A drawing's file opened once and read through its descriptor (see DrawingFile.h).
+#include "kestrum/opening/DrawingFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <vector>
+
+namespace kestrum_opening {
+
+namespace {
+
+// The piece a copy reads and writes at a time.
+const size_t kCopyPiece = size_t(1) << 20;
+
+long long NsOf(const struct timespec& t) { return t.tv_sec * 1000000000LL + t.tv_nsec; }
+
+bool WriteAll(int out, const char* data, size_t size, off_t at, std::string& why) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t put = ::pwrite(out, data + done, size - done, at + off_t(done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            why = std::string("the copy cannot be written: ") + std::strerror(put < 0 ? errno : ENOSPC);
+            return false;
+        }
+        done += size_t(put);
+    }
+    return true;
+}
+
+}  // namespace
+
+FileIdentity FileIdentity::Of(const struct stat& st) {
+    FileIdentity id;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.modifiedNs = NsOf(st.st_mtim);
+    return id;
+}
+
+bool CopyFileBytes(int in, off_t size, int out, std::string& why) {
+    std::vector<char> piece(kCopyPiece);
+    for (off_t at = 0; at < size;) {
+        const size_t want = size_t(std::min<off_t>(off_t(piece.size()), size - at));
+        const ssize_t got = ::pread(in, piece.data(), want, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            why = got < 0 ? std::string("the file cannot be read: ") + std::strerror(errno)
+                          : std::string("the file became shorter while it was read");
+            return false;
+        }
+        if (!WriteAll(out, piece.data(), size_t(got), at, why)) return false;
+        at += got;
+    }
+    return true;
+}
+
+std::unique_ptr<DrawingFile> DrawingFile::Open(const char* path, Refusal& refusal, std::string& why) {
+    refusal = Refusal::None;
+    const int fd = path != nullptr ? ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        const int error = path != nullptr ? errno : ENOENT;
+        if (fd >= 0) ::close(fd);
+        refusal = error == ENOENT ? Refusal::Missing : error == EISDIR ? Refusal::NotRegular : Refusal::Unreadable;
+        why = std::string("the file cannot be read: ") + std::strerror(error);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        refusal = Refusal::NotRegular;
+        why = S_ISDIR(st.st_mode) ? "the path is a folder" : "the file is not a document (not a regular file)";
+        return nullptr;
+    }
+    // SQLite names a file's journals after its path with every link resolved.
+    int folderFd = -1;
+    std::string name, full;
+    char resolved[PATH_MAX];
+    if (::realpath(path, resolved) != nullptr) {
+        full = resolved;
+        const size_t slash = full.find_last_of('/');
+        name = full.substr(slash + 1);
+        folderFd = ::open(slash == 0 ? "/" : full.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat named {};
+        if (folderFd >= 0 && (::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+                              named.st_dev != st.st_dev || named.st_ino != st.st_ino)) {
+            ::close(folderFd);
+            folderFd = -1;
+        }
+    }
+    return std::unique_ptr<DrawingFile>(new DrawingFile(fd, st, folderFd, full, name));
+}
+
+DrawingFile::~DrawingFile() {
+    ::close(m_fd);
+    if (m_folderFd >= 0) ::close(m_folderFd);
+}
+
+std::string DescriptorPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+std::string DrawingFile::DescriptorPath() const { return DescriptorPathOf(m_fd); }
+
+bool DrawingFile::CopiedAs(int folderFd, const std::string& entry) const {
+    const int fd = ::openat(folderFd, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    bool same = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                st.st_size == m_examined.st_size;
+    std::vector<char> mine(kCopyPiece), theirs(kCopyPiece);
+    for (off_t at = 0; same && at < st.st_size;) {
+        const size_t want = size_t(std::min<off_t>(off_t(kCopyPiece), st.st_size - at));
+        same = ::pread(m_fd, mine.data(), want, at) == ssize_t(want) &&
+               ::pread(fd, theirs.data(), want, at) == ssize_t(want) &&
+               std::memcmp(mine.data(), theirs.data(), want) == 0;
+        at += off_t(want);
+    }
+    if (fd >= 0) ::close(fd);
+    return same;
+}
+
+bool DrawingFile::Unchanged(std::string& why) const {
+    struct stat now {};
+    if (::fstat(m_fd, &now) == 0 && FileIdentity::Of(now) == Identity()) return true;
+    why = "the drawing changed while it was read (a program was writing it); open it again when it is done";
+    return false;
+}
+
+}  // namespace kestrum_opening

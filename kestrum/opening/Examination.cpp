@@ -1,0 +1,238 @@
+// The examination of a drawing's file and the working copy written from it (see Examination.h).
+#include "kestrum/opening/Examination.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "kestrum/DatabaseInternal.h"
+#include "kestrum/kestrum.h"
+#include "kestrum/opening/DrawingFile.h"
+#include "kestrum/opening/Header.h"
+#include "kestrum/opening/Indexes.h"
+#include "kestrum/opening/Salvage.h"
+#include "kestrum/opening/Schema.h"
+
+namespace kestrum_opening {
+
+using kestrum_store::ColumnText;
+using kestrum_store::Statement;
+
+namespace {
+
+const char kVirtualTable[] = "virtual table";
+// The memory the copy's connection sorts the rows of an index in before it spills to a file
+// (negative: in KiB), set once its pages are written (a page copy needs no more than the least).
+const char kIndexingCache[] = "PRAGMA cache_size = -65536";
+
+// Whether a table's entry of the schema makes a virtual table: it has no pages of its own, or its
+// statement says VIRTUAL before its arguments.
+bool IsVirtualTable(const std::string& sql, long long rootPage) {
+    if (rootPage == 0) return true;
+    std::string word;
+    for (size_t i = 0; i <= sql.size() && (i == sql.size() || sql[i] != '('); ++i) {
+        const unsigned char c = i < sql.size() ? static_cast<unsigned char>(sql[i]) : ' ';
+        if (std::isalnum(c) || c == '_') {
+            word += static_cast<char>(std::toupper(c));
+            continue;
+        }
+        if (word == "VIRTUAL") return true;
+        word.clear();
+    }
+    return false;
+}
+
+// The schema objects of db the store never makes; virtual says whether a virtual table is among them.
+std::vector<CheckFindings::Object> ForeignObjects(sqlite3* db, bool& virtualTable) {
+    std::vector<CheckFindings::Object> found;
+    Statement st(db, "SELECT type, name, tbl_name, sql, rootpage FROM sqlite_master");
+    if (!st.ok()) return found;
+    while (st.step() == SQLITE_ROW) {
+        const std::string type = ColumnText(st.get(), 0), name = ColumnText(st.get(), 1),
+                          table = ColumnText(st.get(), 2), sql = ColumnText(st.get(), 3);
+        const bool statistics = type == "table" && sqlite3_strnicmp(name.c_str(), "sqlite_stat", 11) == 0;
+        if (type == "table" && !statistics && IsVirtualTable(sql, sqlite3_column_int64(st.get(), 4))) {
+            found.push_back({kVirtualTable, name});
+            virtualTable = true;
+            continue;
+        }
+        bool foreign = type == "trigger" || type == "view" || statistics;
+        // A table of the findings' name is the store's, as it makes it, or left out.
+        if (type == "table" && sqlite3_stricmp(name.c_str(), kFindingsTableName) == 0)
+            foreign = !IsFindingsTable(db, name.c_str());
+        if (type == "index" && sqlite3_column_type(st.get(), 3) != SQLITE_NULL) {
+            // An index of the store's name must be the store's; no other index may sit on a store
+            // table (a unique one would make the store's writes replace rows), on its table of
+            // findings, or take a table's name.
+            const StoreIndex* own = FindStoreIndex(name.c_str());
+            foreign = own != nullptr
+                          ? !IsStoreIndexAsMade(db, *own)
+                          : FindStoreTable(table.c_str()) != nullptr || FindStoreTable(name.c_str()) != nullptr ||
+                                sqlite3_stricmp(table.c_str(), kFindingsTableName) == 0;
+        }
+        if (foreign) found.push_back({type, name});
+    }
+    return found;
+}
+
+// Whether SQLite's quick check finds every page of db sound; problem receives its first finding.
+bool PagesSound(sqlite3* db, std::string& problem) {
+    Statement st(db, "PRAGMA quick_check");
+    if (!st.ok()) {
+        problem = sqlite3_errmsg(db);
+        return false;
+    }
+    const int rc = st.step();
+    problem = rc == SQLITE_ROW ? ColumnText(st.get(), 0) : sqlite3_errmsg(db);
+    if (rc != SQLITE_ROW || problem != "ok") return false;
+    return st.step() == SQLITE_DONE;
+}
+
+int CopyPages(sqlite3* source, sqlite3* copy) {
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main");
+    if (backup == nullptr) return sqlite3_extended_errcode(copy);
+    const int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Drops the objects the store never makes from the copy (no virtual table among them): an SQLite
+// result code.
+int DropForeign(sqlite3* copy, const std::vector<CheckFindings::Object>& objects) {
+    for (const CheckFindings::Object& o : objects) {
+        const std::string kind = o.type == "trigger" ? "TRIGGER"
+                                 : o.type == "view"  ? "VIEW"
+                                 : o.type == "index" ? "INDEX"
+                                                     : "TABLE";
+        const std::string sql = "DROP " + kind + " IF EXISTS main." + QuotedName(o.name);
+        const int rc = sqlite3_exec(copy, sql.c_str(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+}
+
+// "virtual table v", "trigger t1", ... as the salvage names what it left out.
+CheckFindings::Object ObjectNamed(const std::string& said) {
+    const std::string virtualPrefix = std::string(kVirtualTable) + " ";
+    if (said.compare(0, virtualPrefix.size(), virtualPrefix) == 0)
+        return {kVirtualTable, said.substr(virtualPrefix.size())};
+    const size_t space = said.find(' ');
+    return {said.substr(0, space), space == std::string::npos ? std::string() : said.substr(space + 1)};
+}
+
+std::string Failed(const char* what, sqlite3* db, int rc) {
+    return std::string(what) + ": " +
+           (db != nullptr && sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+}
+
+}  // namespace
+
+int Examine(const DrawingFile& drawing, const std::vector<std::string>& journals, Examination& e, std::string& why) {
+    int fd = drawing.Fd();
+    if (!journals.empty()) {
+        e.scratch = ScratchCopy::Make(drawing, journals, why);
+        if (e.scratch == nullptr) return -1;
+        fd = e.scratch->Fd();
+    }
+    switch (CheckDatabaseFile(fd, &why)) {
+    case DatabaseHeader::NotADatabase:
+    case DatabaseHeader::BadPageSize:
+        return -1;
+    case DatabaseHeader::Damaged:
+        std::fprintf(stderr, "kestrum: \"%s\": %s\n", drawing.ResolvedPath().c_str(), why.c_str());
+        why.clear();
+        e.headerDamaged = true;
+        break;
+    case DatabaseHeader::Sound:
+        break;
+    }
+    e.source = OpenAsItStands(fd, e.headerDamaged, why);
+    if (e.source == nullptr) return -1;
+    // One read transaction for the check and the copy: what is copied is what was checked.
+    sqlite3_exec(e.source.get(), "BEGIN", nullptr, nullptr, nullptr);
+    if (e.headerDamaged) return 0;  // read row by row whatever its pages hold
+    std::string problem;
+    e.pagesDamaged = !PagesSound(e.source.get(), problem);
+    if (e.pagesDamaged) {
+        std::replace(problem.begin(), problem.end(), '\n', ' ');
+        std::fprintf(stderr, "kestrum: \"%s\": pages of the file are damaged: %s\n", drawing.ResolvedPath().c_str(),
+                     problem.c_str());
+    } else {
+        e.foreign = ForeignObjects(e.source.get(), e.virtualTable);
+    }
+    return 0;
+}
+
+bool ExaminedIndexesSound(const Examination& e) { return StoreIndexesMatchRows(e.source.get()); }
+
+int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings& findings, std::string& why) {
+    Connection copy = OpenCopyToWrite(copyFd, why);
+    if (copy == nullptr) return ZPD_COPY_WRITE_FAILED;
+    // What an earlier check found stays with the drawing, told once with what this one found.
+    ReadStoredFindings(e.source.get(), findings);
+    int rc;
+    if (!e.headerDamaged && !e.pagesDamaged && !e.virtualTable) {
+        if ((rc = CopyPages(e.source.get(), copy.get())) != SQLITE_OK) {
+            why = Failed("the working copy cannot be written", copy.get(), rc);
+            return (rc & 0xFF) == SQLITE_FULL || rc == SQLITE_IOERR_WRITE ? ZPD_COPY_WRITE_FAILED
+                                                                          : ZPD_COPY_READ_FAILED;
+        }
+        if ((rc = DropForeign(copy.get(), e.foreign)) != SQLITE_OK) {
+            why = Failed("what Pelorin never makes cannot be left out of the working copy", copy.get(), rc);
+            return ZPD_COPY_WRITE_FAILED;
+        }
+        for (const CheckFindings::Object& o : e.foreign) findings.leftOut.push_back(o);
+    } else {
+        SalvageReport report;
+        if (SalvageDatabase(e.source.get(), copy.get(), report, why) != 0) return ZPD_COPY_READ_FAILED;
+        if (report.rowsCopied == 0 && report.AnythingLost()) {
+            why = "the drawing is damaged beyond reading (none of its strokes, layers or history can be read)";
+            return ZPD_COPY_READ_FAILED;
+        }
+        CheckFindings found;
+        found.fileDamaged = e.headerDamaged || e.pagesDamaged;
+        found.rowsLost = report.rowsLost;
+        found.stretchesLost = report.stretchesLost;
+        found.tablesLost = report.tablesLost;
+        found.leftOut = e.foreign;
+        for (const std::string& object : report.leftOut) found.leftOut.push_back(ObjectNamed(object));
+        findings.Merge(found);
+        if (found.fileDamaged)
+            std::fprintf(stderr,
+                         "kestrum: \"%s\": made again from what could be read: %lld rows read, %lld rows and %lld "
+                         "runs of rows lost%s\n",
+                         path, report.rowsCopied, report.rowsLost, report.stretchesLost,
+                         report.tablesLost.empty() ? "" : ", some tables lost whole");
+    }
+    sqlite3_exec(copy.get(), kIndexingCache, nullptr, nullptr, nullptr);
+    if ((rc = MakeStoreIndexesAgain(copy.get())) != SQLITE_OK) {
+        why = Failed("the working copy's indexes cannot be made", copy.get(), rc);
+        return ZPD_COPY_WRITE_FAILED;
+    }
+    if ((rc = LeaveFindingsOut(copy.get())) != SQLITE_OK || (rc = StoreFindings(copy.get(), findings)) != SQLITE_OK) {
+        why = Failed("what the check found cannot be stored in the working copy", copy.get(), rc);
+        return ZPD_COPY_WRITE_FAILED;
+    }
+    sqlite3* written = copy.release();
+    if ((rc = sqlite3_close(written)) != SQLITE_OK) {
+        sqlite3_close_v2(written);
+        why = Failed("the working copy cannot be written", nullptr, rc);
+        return ZPD_COPY_WRITE_FAILED;
+    }
+    return ZPD_COPY_OK;
+}
+
+void SayLeftOut(const char* path, const CheckFindings& findings) {
+    for (const CheckFindings::Object& o : findings.leftOut)
+        std::fprintf(stderr, "kestrum: \"%s\": its %s %s was not made by Pelorin; it is left out of the copy opened\n",
+                     path, o.type.c_str(), o.name.c_str());
+    for (const std::string& journal : findings.journalsUnplayed)
+        std::fprintf(stderr,
+                     "kestrum: \"%s\": the journal %s beside it is not its owner's own; it was not played, and the "
+                     "drawing is read as it stands on disk\n",
+                     path, journal.c_str());
+}
+
+}  // namespace kestrum_opening

@@ -1,0 +1,51 @@
+// The examination of a drawing's file (its header, every page, the objects of its schema) and the
+// working copy written from what it found: the two steps both ways of opening a file share
+// (WorkingCopy.h).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kestrum/opening/Connection.h"
+#include "kestrum/opening/Findings.h"
+#include "kestrum/opening/Scratch.h"
+
+namespace kestrum_opening {
+
+class DrawingFile;
+
+// What the examination of a file found, with the connection it read the file through.
+struct Examination {
+    bool headerDamaged = false;
+    bool pagesDamaged = false;
+    // Objects the store never makes (left out of the copy); a virtual table among them can be left
+    // out only of a copy made row by row (dropping one would run the code of its kind).
+    std::vector<CheckFindings::Object> foreign;
+    bool virtualTable = false;
+    // The copy of the file read instead of it (its journals rolled back).
+    std::unique_ptr<ScratchCopy> scratch;
+    // Open in a read transaction, on the file or its scratch copy (goes before the copy).
+    Connection source;
+
+    bool NeedsCopy() const { return headerDamaged || pagesDamaged || !foreign.empty(); }
+};
+
+// Examines drawing through its descriptor, or a scratch copy of it with the journals of the
+// suffixes (the owner's own) rolled back there; a damaged header is read mended. 0, or -1 with
+// why: it is no database, or it cannot be read.
+int Examine(const DrawingFile& drawing, const std::vector<std::string>& journals, Examination& e, std::string& why);
+
+// Whether the store's indexes in the file examined give the rows they say (Indexes.h).
+bool ExaminedIndexesSound(const Examination& e);
+
+// Writes the working copy of what e found into the empty file open as copyFd: page by page when the pages are sound
+// (the objects the store never makes dropped), otherwise every row that can be read; the store's indexes made again;
+// findings (what was found added to them) stored in it. path names the drawing in messages. ZPD_COPY_OK, or
+// ZPD_COPY_READ_FAILED (nothing of a drawing can be read) or ZPD_COPY_WRITE_FAILED, with why.
+int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings& findings, std::string& why);
+
+// Says on standard error what of the drawing at path was left out of its copy.
+void SayLeftOut(const char* path, const CheckFindings& findings);
+
+}  // namespace kestrum_opening

@@ -1,0 +1,144 @@
+// What the check found, and its table in the working copy (see Findings.h). One row a finding:
+// what it is, the type and name of the object or file it is about, and a number (rows lost).
+#include "kestrum/opening/Findings.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "kestrum/DatabaseInternal.h"
+#include "kestrum/opening/Schema.h"
+
+namespace kestrum_opening {
+
+using kestrum_store::ColumnText;
+using kestrum_store::Statement;
+
+const char kFindingsTableName[] = "FileCheckFindings";
+
+namespace {
+
+const StoreTable kFindingsTable = {
+    kFindingsTableName,
+    "CREATE TABLE IF NOT EXISTS FileCheckFindings(finding TEXT, type TEXT, name TEXT, number INTEGER);",
+    {{"finding", false}, {"type", false}, {"name", false}, {"number", false}},
+    4,
+    0};
+
+// What a row says.
+const char kFileDamaged[] = "fileDamaged";
+const char kRowsLost[] = "rowsLost";
+const char kStretchesLost[] = "stretchesLost";
+const char kTableLost[] = "tableLost";
+const char kLeftOut[] = "leftOut";
+const char kJournalUnplayed[] = "journalUnplayed";
+const char kKeptAside[] = "keptAside";
+
+// No more rows than this are read, nor longer texts: a check writes a row a finding, and names
+// no longer than SQLite's and the system's names.
+const int kMostRowsRead = 1024;
+const int kLongestText = 4096;
+
+template <typename T>
+void AddOnce(std::vector<T>& list, const T& item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
+// The text of column i of the row, or "" when it is no text or too long to be one a check wrote.
+std::string TextOf(sqlite3_stmt* st, int i) {
+    if (sqlite3_column_type(st, i) != SQLITE_TEXT || sqlite3_column_bytes(st, i) > kLongestText) return std::string();
+    return ColumnText(st, i);
+}
+
+}  // namespace
+
+bool CheckFindings::Any() const {
+    return fileDamaged || rowsLost > 0 || stretchesLost > 0 || !tablesLost.empty() || !leftOut.empty() ||
+           !journalsUnplayed.empty() || !keptAside.empty();
+}
+
+bool CheckFindings::LeftOutNamed(const char* name) const {
+    for (const Object& o : leftOut)
+        if (sqlite3_stricmp(o.name.c_str(), name) == 0) return true;
+    return false;
+}
+
+void CheckFindings::Merge(const CheckFindings& other) {
+    fileDamaged = fileDamaged || other.fileDamaged;
+    rowsLost += other.rowsLost;
+    stretchesLost += other.stretchesLost;
+    for (const std::string& t : other.tablesLost) AddOnce(tablesLost, t);
+    for (const Object& o : other.leftOut) AddOnce(leftOut, o);
+    for (const std::string& j : other.journalsUnplayed) AddOnce(journalsUnplayed, j);
+    if (keptAside.empty()) keptAside = other.keptAside;
+}
+
+bool IsFindingsTable(sqlite3* db, const char* name) {
+    return sqlite3_stricmp(name, kFindingsTableName) == 0 && ShapeOf(db, kFindingsTable) == TableShape::Store;
+}
+
+int StoreFindings(sqlite3* copy, const CheckFindings& f) {
+    if (!f.Any()) return SQLITE_OK;
+    int rc = sqlite3_exec(copy, kFindingsTable.create, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    Statement st(copy, "INSERT INTO FileCheckFindings(finding, type, name, number) VALUES(?, ?, ?, ?)");
+    if (!st.ok()) return sqlite3_errcode(copy);
+    auto row = [&st, &rc, copy](const char* finding, const std::string& type, const std::string& name,
+                                long long number) {
+        if (rc != SQLITE_OK) return;
+        sqlite3_bind_text(st.get(), 1, finding, -1, SQLITE_STATIC);
+        sqlite3_bind_text(st.get(), 2, type.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st.get(), 3, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st.get(), 4, number);
+        if (st.step() != SQLITE_DONE) rc = sqlite3_errcode(copy);
+        sqlite3_reset(st.get());
+    };
+    if (f.fileDamaged) row(kFileDamaged, "", "", 1);
+    if (f.rowsLost > 0) row(kRowsLost, "", "", f.rowsLost);
+    if (f.stretchesLost > 0) row(kStretchesLost, "", "", f.stretchesLost);
+    for (const std::string& t : f.tablesLost) row(kTableLost, "table", t, 0);
+    for (const CheckFindings::Object& o : f.leftOut) row(kLeftOut, o.type, o.name, 0);
+    for (const std::string& j : f.journalsUnplayed) row(kJournalUnplayed, "file", j, 0);
+    if (!f.keptAside.empty()) row(kKeptAside, "file", f.keptAside, 0);
+    return rc;
+}
+
+void ReadStoredFindings(sqlite3* db, CheckFindings& f) {
+    if (!IsFindingsTable(db, kFindingsTableName)) return;  // none stored, or a table of another shape
+    Statement st(db, "SELECT finding, type, name, number FROM FileCheckFindings LIMIT ?");
+    if (!st.ok()) return;
+    st.bindInt(1, kMostRowsRead);
+    CheckFindings stored;
+    while (st.step() == SQLITE_ROW) {
+        const std::string finding = TextOf(st.get(), 0), type = TextOf(st.get(), 1), name = TextOf(st.get(), 2);
+        const bool counted =
+            sqlite3_column_type(st.get(), 3) == SQLITE_INTEGER && sqlite3_column_int64(st.get(), 3) > 0;
+        const long long number = counted ? sqlite3_column_int64(st.get(), 3) : 0;
+        if (finding == kFileDamaged) {
+            stored.fileDamaged = true;
+        } else if (finding == kRowsLost || finding == kStretchesLost) {
+            long long& total = finding == kRowsLost ? stored.rowsLost : stored.stretchesLost;
+            total = number > LLONG_MAX - total ? LLONG_MAX : total + number;
+        } else if (name.empty()) {
+            continue;  // every other finding names something
+        } else if (finding == kTableLost) {
+            AddOnce(stored.tablesLost, name);
+        } else if (finding == kLeftOut && !type.empty()) {
+            AddOnce(stored.leftOut, CheckFindings::Object{type, name});
+        } else if (finding == kJournalUnplayed) {
+            AddOnce(stored.journalsUnplayed, name);
+        } else if (finding == kKeptAside) {
+            stored.keptAside = name;
+        }
+    }
+    // What is lost is lost from a damaged file.
+    stored.fileDamaged = stored.fileDamaged || stored.rowsLost > 0 || stored.stretchesLost > 0;
+    f.Merge(stored);
+}
+
+int LeaveFindingsOut(sqlite3* copy) {
+    return sqlite3_exec(copy, "DROP TABLE IF EXISTS FileCheckFindings", nullptr, nullptr, nullptr);
+}
+
+}  // namespace kestrum_opening

@@ -1,0 +1,59 @@
+// What the check of a drawing's file found, and the table of the store that carries it in the
+// working copy made from the file: whichever process opens the copy later, and however often,
+// reads there what the check found and says it. A drawing saved from the copy is what the painter
+// chose to keep and leaves the table out (DatabaseCopy.cpp): it opens as the sound drawing it is.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace kestrum_opening {
+
+// What the check found in a file and left out of its working copy.
+struct CheckFindings {
+    // The header or pages were damaged: the copy holds what could be read.
+    bool fileDamaged = false;
+    long long rowsLost = 0;       // rows whose content could not be read
+    long long stretchesLost = 0;  // runs of rows on pages that could not be read
+    std::vector<std::string> tablesLost;
+    // Schema objects left out of the copy (type and name): triggers, views, statistics, indexes,
+    // virtual tables.
+    struct Object {
+        std::string type, name;
+        bool operator==(const Object& o) const { return type == o.type && name == o.name; }
+    };
+    std::vector<Object> leftOut;
+    // Journals beside the file that were not played into it (another user's, or one that others
+    // may write): their names. The file was read as it stands on disk.
+    std::vector<std::string> journalsUnplayed;
+    // Where the file as it was is kept, when the check put its working copy in the file's place.
+    std::string keptAside;
+
+    bool Any() const;
+    // Whether an object left out held the name (a table of the store, say, replaced by a view).
+    bool LeftOutNamed(const char* name) const;
+    // Adds what other found that this does not hold yet.
+    void Merge(const CheckFindings& other);
+};
+
+// The name of the store's table of findings.
+extern const char kFindingsTableName[];
+
+// Stores findings in the copy (open to write, see Connection.h), in the store's table of them,
+// made when missing. An SQLite result code.
+int StoreFindings(sqlite3* copy, const CheckFindings& findings);
+
+// Reads the findings a drawing's file carries into findings (merged with what it holds). The table
+// is read as data like the rest of the file: rows of another shape or type are passed over, and
+// no more is read than a check ever writes.
+void ReadStoredFindings(sqlite3* db, CheckFindings& findings);
+
+// Leaves the findings out of a copy of the drawing that is saved. An SQLite result code.
+int LeaveFindingsOut(sqlite3* copy);
+
+// Whether the schema object of db named `name` is the store's table of findings as it makes it.
+bool IsFindingsTable(sqlite3* db, const char* name);
+
+}  // namespace kestrum_opening

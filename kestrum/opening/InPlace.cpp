@@ -1,0 +1,213 @@
+// The check of a drawing the store opens in place (CheckBeforeOpening, see WorkingCopy.h), and the
+// replacement of a file that fails it by its working copy, through the same steps as a save
+// (SaveTarget.h, PrivateSaveFolder.h): the copy is made in a private folder beside the file,
+// reached only through its descriptor; the file as it was gets a second name first (a hard link to
+// the very file examined, or, where the file system has none, a copy of its bytes made in the
+// private folder and moved to that name without replacing anything); the copy is synced, given the
+// owner and permissions a save gives, and renamed over the file while its name still names the
+// file examined.
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "kestrum/PrivateSaveFolder.h"
+#include "kestrum/SaveTarget.h"
+#include "kestrum/kestrum.h"
+#include "kestrum/opening/CheckedCopies.h"
+#include "kestrum/opening/Connection.h"
+#include "kestrum/opening/DrawingFile.h"
+#include "kestrum/opening/Examination.h"
+#include "kestrum/opening/Journals.h"
+#include "kestrum/opening/WorkingCopy.h"
+
+using kestrum_store::CopyFile;
+using kestrum_store::CopyMode;
+using kestrum_store::PrivateSaveFolder;
+using kestrum_store::SaveTarget;
+
+namespace kestrum_opening {
+
+namespace {
+
+// The copy's name in the private folder, and the name the bytes of the file as it was take there
+// before they get their second name, where the file system has no hard links.
+const char kCopyEntry[] = "copy.qvdb";
+const char kOriginalEntry[] = "original.qvdb";
+// The second names tried: NAME.damaged, NAME.damaged-2, ...
+const char kAsideSuffix[] = ".damaged";
+const int kAsideNames = 100;
+
+bool Same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether the folder's entry (not followed) is the file examined.
+bool NamesDrawing(int folderFd, const std::string& entry, const DrawingFile& drawing) {
+    struct stat st {};
+    return ::fstatat(folderFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           Same(st, drawing.Examined());
+}
+
+// The file as it was, under a second name in its folder.
+class AsideName {
+public:
+    // Gives drawing (the target's file) a free second name, or finds the one an earlier check that
+    // did not end gave it; false, with why.
+    bool Give(const SaveTarget& target, const PrivateSaveFolder& folder, const DrawingFile& drawing, std::string& why);
+    // Removes the second name this check gave, while it names what it was given to (after a
+    // failure: the file keeps its own name).
+    void Take(const SaveTarget& target) const {
+        struct stat st {};
+        if (m_given && ::fstatat(target.FolderFd(), m_entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            Same(st, m_named))
+            ::unlinkat(target.FolderFd(), m_entry.c_str(), 0);
+    }
+    const std::string& Entry() const { return m_entry; }
+
+private:
+    // The file's bytes in the private folder, to be moved to a second name; false, with why.
+    bool CopyBytes(const PrivateSaveFolder& folder, const DrawingFile& drawing, std::string& why);
+
+    std::string m_entry;
+    bool m_given = false;
+    struct stat m_named {};  // what this check gave the name to
+};
+
+bool AsideName::CopyBytes(const PrivateSaveFolder& folder, const DrawingFile& drawing, std::string& why) {
+    const int out = ::openat(folder.Fd(), kOriginalEntry, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const struct stat& st = drawing.Examined();
+    bool ok = out >= 0 && CopyFileBytes(drawing.Fd(), st.st_size, out, why);
+    if (ok && ::geteuid() == 0) (void)::fchown(out, st.st_uid, st.st_gid);
+    ok = ok && ::fchmod(out, st.st_mode & 0777) == 0 && ::fsync(out) == 0 && ::fstat(out, &m_named) == 0;
+    if (!ok && why.empty()) why = std::strerror(errno);
+    if (out >= 0) ::close(out);
+    return ok;
+}
+
+bool AsideName::Give(const SaveTarget& target, const PrivateSaveFolder& folder, const DrawingFile& drawing,
+                     std::string& why) {
+    const int parent = target.FolderFd();
+    bool linking = true;
+    for (int n = 1; n <= kAsideNames; ++n) {
+        m_entry = target.Name() + kAsideSuffix + (n == 1 ? std::string() : "-" + std::to_string(n));
+        struct stat st {};
+        if (::fstatat(parent, m_entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            // an earlier check's that did not end: a second name, or a copy where there is none
+            if (S_ISREG(st.st_mode) && (Same(st, drawing.Examined()) || drawing.CopiedAs(parent, m_entry))) return true;
+            continue;
+        }
+        if (linking) {
+            // The very file examined, through its descriptor, whatever its name names meanwhile.
+            if (::linkat(AT_FDCWD, drawing.DescriptorPath().c_str(), parent, m_entry.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                m_named = drawing.Examined();
+                return m_given = true;
+            }
+            if (errno == EEXIST) continue;
+            linking = false;  // no hard link here (or none allowed to this user): a copy of its bytes
+            if (!CopyBytes(folder, drawing, why)) break;
+        }
+        if (::renameat2(folder.Fd(), kOriginalEntry, parent, m_entry.c_str(), RENAME_NOREPLACE) == 0)
+            return m_given = true;
+        if (errno != EEXIST) {
+            why = std::strerror(errno);
+            break;
+        }
+    }
+    why = "the file as it was cannot be kept beside its mended copy: " + (why.empty() ? "no free name" : why);
+    return false;
+}
+
+// Replaces the damaged file drawing (at path) by its working copy, as a save replaces its target.
+int Replace(const char* path, const DrawingFile& drawing, Examination& e, std::string& why, const ReplaceHook& hook) {
+    auto step = [&hook](ReplaceStep s) {
+        if (hook) hook(s);
+    };
+    const std::unique_ptr<SaveTarget> target = SaveTarget::Open(drawing.ResolvedPath(), &why);
+    if (target == nullptr) return -1;
+    const CopyMode mode = target->ModeForCopy();
+    std::unique_ptr<PrivateSaveFolder> folder = PrivateSaveFolder::Make(*target, &why);
+    if (folder == nullptr) return -1;
+    const std::unique_ptr<CopyFile> copy = CopyFile::Make(*folder, kCopyEntry, &why);
+    if (copy == nullptr) return -1;
+    step(ReplaceStep::Made);
+
+    AsideName aside;
+    if (!aside.Give(*target, *folder, drawing, why)) return -1;
+    step(ReplaceStep::KeptAside);
+    CheckFindings findings;
+    findings.keptAside = target->Folder() + "/" + aside.Entry();
+    const auto fail = [&] {
+        aside.Take(*target);
+        return -1;
+    };
+    // (the private folder is the check's alone: its entry is the file CopyFile made)
+    const int copyFd = ::openat(folder->Fd(), kCopyEntry, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    const int written = copyFd >= 0 ? WriteWorkingCopy(path, e, copyFd, findings, why) : ZPD_COPY_WRITE_FAILED;
+    if (copyFd >= 0) ::close(copyFd);
+    if (written != ZPD_COPY_OK) return fail();
+    e.source.reset();
+    e.scratch.reset();
+    step(ReplaceStep::Written);
+    if (!drawing.Unchanged(why) || !copy->Sync(&why) || !copy->GiveMode(mode, &why)) return fail();
+    step(ReplaceStep::Synced);
+    if (!NamesDrawing(target->FolderFd(), target->Name(), drawing)) {
+        why = "the drawing was replaced by another file while it was checked";
+        return fail();
+    }
+    if (!target->TakeFrom(folder->Fd(), copy->Entry(), &why)) return fail();
+    step(ReplaceStep::Replaced);
+    folder.reset();
+    target->Sync();
+    SayLeftOut(path, findings);
+    std::fprintf(stderr, "kestrum: \"%s\" is opened from a mended copy; the file as it was is kept as \"%s\"\n", path,
+                 findings.keptAside.c_str());
+    return 0;
+}
+
+// Removes what replacements of the file that were killed left beside it (PrivateSaveFolder.h).
+void RemoveLeftovers(const DrawingFile& drawing) {
+    std::string why;
+    const std::unique_ptr<SaveTarget> target = SaveTarget::Open(drawing.ResolvedPath(), &why);
+    if (target != nullptr) PrivateSaveFolder::RemoveLeftovers(*target);
+}
+
+}  // namespace
+
+int CheckBeforeOpening(const char* path, InPlaceCheck& result, std::string& why, const ReplaceHook& hook) {
+    result = InPlaceCheck();
+    DrawingFile::Refusal refusal;
+    std::unique_ptr<DrawingFile> drawing = DrawingFile::Open(path, refusal, why);
+    if (drawing == nullptr) {
+        if (refusal != DrawingFile::Refusal::Missing) return -1;
+        why.clear();
+        return 0;  // a new document
+    }
+    if (drawing->Examined().st_size == 0) return 0;  // a new document, too
+
+    const JournalsBeside journals =
+        FindJournals(drawing->JournalFolderFd(), drawing->NameInFolder(), drawing->Examined());
+    result.unstored.journalsUnplayed = journals.unplayed;
+    SayLeftOut(path, result.unstored);
+    RemoveLeftovers(*drawing);
+    if (!journals.played.empty()) {
+        // The owner's own journal is played into the file, as the store would, before the file is
+        // read: the file as it stands may be one a crash cut in the middle of a write.
+        if (PlayJournals(path, GuardedJournalVfs(), why) != 0) return -1;
+        drawing = DrawingFile::Open(path, refusal, why);
+        if (drawing == nullptr) return -1;
+    }
+    if (IsCheckedCopy(drawing->Identity())) return 0;
+
+    Examination e;
+    if (Examine(*drawing, {}, e, why) != 0) return -1;
+    if (e.NeedsCopy()) return Replace(path, *drawing, e, why, hook);
+    result.storeIndexesUnsound = !ExaminedIndexesSound(e);
+    e.source.reset();
+    return drawing->Unchanged(why) ? 0 : -1;
+}
+
+}  // namespace kestrum_opening

@@ -1,0 +1,92 @@
+// What the tests of opening a drawing someone else made start from: a small drawing written by the
+// store, a file's bytes, a journal left hot by a writer that died in the middle of a transaction,
+// a page zeroed, and the root pages of two of the store's indexes swapped.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "StoreTestUtil.h"
+
+namespace opening_test {
+
+using store_test::RawDb;
+
+// A drawing of one layer: `strokes` strokes of three cells each (on two layers' ids), with their
+// events.
+inline void MakeDrawing(const std::string& path, int strokes = 40) {
+    CDatabase db(path.c_str(), 8000);
+    for (int layer : {1, 2}) {
+        qv_layer_info row = {layer, 0, double(layer), 1, 0, 0, 255, 0, layer == 2, 0, 0, 0, 0, 0};
+        db.UpdateOrCreateLayer(&row);
+    }
+    int event = 0;
+    for (int s = 1; s <= strokes; ++s) {
+        for (int c = 0; c < 3; ++c) {
+            const std::vector<unsigned char> cell = store_test::Cell(static_cast<unsigned char>(s * 3 + c));
+            db.SaveCellInfo(const_cast<unsigned char*>(cell.data()), s % 7 + c, s / 7, s, 1 + s % 2);
+        }
+        myeventinfo ev = store_test::Event(++event, 10, s);
+        db.SaveEventInfo(&ev);
+    }
+    db.WaitFinfishSaving();
+}
+
+inline std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The drawing's cells, as the rows say them (stroke, place, layer and content).
+inline std::vector<std::string> CellRows(const std::string& path) {
+    return RawDb(path).rows(
+        "SELECT StrokeID, posX, posY, layerID, hex(getData) FROM StrokesDataInfo NOT INDEXED "
+        "ORDER BY StrokeID, posX, posY");
+}
+
+// Leaves a hot journal beside the database at path: a process that deleted its cells, with too
+// little memory to hold the change, dies before it commits. The file holds the deletion in part;
+// the journal holds what the pages were.
+inline void LeaveHotJournal(const std::string& path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA cache_size = 1; BEGIN; DELETE FROM StrokesDataInfo; DELETE FROM Layer;", nullptr,
+                     nullptr, nullptr);
+        _exit(0);  // no commit, no rollback
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+// Zeroes the page of the file that holds the root of table, as a torn or damaged copy leaves it.
+inline void ZeroRootPageOf(const std::string& path, const std::string& table) {
+    int pageSize = 0, root = 0;
+    {
+        RawDb raw(path);
+        pageSize = std::stoi(raw.one("PRAGMA page_size"));
+        root = std::stoi(raw.one("SELECT rootpage FROM sqlite_master WHERE name = '" + table + "'"));
+    }
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(std::streamoff(root - 1) * pageSize);
+    const std::string zeros(size_t(pageSize), '\0');
+    f.write(zeros.data(), std::streamsize(zeros.size()));
+}
+
+// Swaps the root pages of two of the store's indexes: each tree is sound, named as the other.
+inline bool SwapIndexRoots(const std::string& path, const char* a, const char* b) {
+    RawDb raw(path);
+    const std::string ra = raw.one(std::string("SELECT rootpage FROM sqlite_master WHERE name = '") + a + "'");
+    const std::string rb = raw.one(std::string("SELECT rootpage FROM sqlite_master WHERE name = '") + b + "'");
+    return !ra.empty() && !rb.empty() &&
+           raw.exec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET rootpage = CASE name WHEN '" +
+                    std::string(a) + "' THEN " + rb + " ELSE " + ra + " END WHERE name IN ('" + a + "', '" + b +
+                    "'); PRAGMA writable_schema = OFF;");
+}
+
+}  // namespace opening_test
