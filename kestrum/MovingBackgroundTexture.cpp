@@ -101,7 +101,7 @@ int CMovingBackgroundTexture::SetBackground(const char* name, bool fromBundle, b
         // The file may have changed or gone between the two reads: then it cannot be read.
         if (GetImageInfo(name, fromBundle ? 1 : 0, &width, &height, pixels.data(), 0) != 0) return -1;
     }
-    SetBackground(pixels.empty() ? nullptr : pixels.data(), width, height, tile, m_fRatio);
+    if (SetBackground(pixels.empty() ? nullptr : pixels.data(), width, height, tile, m_fRatio) != 0) return -1;
     m_strName = name ? name : "";
     m_bFromBundle = fromBundle;
     m_bTile = tile;
@@ -117,6 +117,10 @@ int CMovingBackgroundTexture::SetBackground(const unsigned char* rgba, int width
         return 0;
     }
     if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return -1;
+    // The picture shown stays until the new one is whole in a texture of its own.
+    auto picture = std::make_unique<CTexture2D>(const_cast<unsigned char*>(rgba), width, height);
+    if (!picture->IsValid()) return -1;
+    m_pPicture = std::move(picture);
     m_nPictureWidth = width;
     m_nPictureHeight = height;
     m_bTile = tile;
@@ -124,7 +128,6 @@ int CMovingBackgroundTexture::SetBackground(const unsigned char* rgba, int width
     m_bPictureOpaque = true;
     const size_t pixels = size_t(width) * size_t(height);
     for (size_t i = 0; i < pixels && m_bPictureOpaque; ++i) m_bPictureOpaque = rgba[i * 4 + 3] == 255;
-    m_pPicture = std::make_unique<CTexture2D>(const_cast<unsigned char*>(rgba), width, height);
     Render();
     return 0;
 }

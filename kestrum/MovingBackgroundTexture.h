@@ -37,7 +37,8 @@ public:
     // "" (or null) means none. 0, or -1 when the picture cannot be read (nothing changes then).
     int SetBackground(const char* name, bool fromBundle, bool tile);
     // Takes decoded RGBA8 pixels (rows bottom to top, premultiplied); null drops the picture
-    // and clears the render target to the colour. 0, or -1 for pixels with an impossible size.
+    // and clears the render target to the colour. 0, or -1 for pixels with an impossible size or
+    // that the GL cannot hold in a texture (nothing changes then).
     int SetBackground(const unsigned char* rgba, int width, int height, bool tile, float ratio);
     // Stores the colour and clears the render target to it.
     int SetBackgroundColor(unsigned char r, unsigned char g, unsigned char b, unsigned char a);

@@ -485,10 +485,15 @@ private:
     bool CellsRefreshShowsExactly(CPaintLayer* layer);
     // The layer whose cells refresh runs (-1: none); ends with the refresh or what replaces it.
     void ForgetCellsRefresh();
-    // Called as a refresh starts on an idle canvas: while it runs, frames show the idle picture
-    // of the last idle frame when it shows the canvas as it is (nothing changed since it was
-    // composed), one draw instead of the background and the composite.
-    void KeepIdlePictureForRefresh();
+    // Called as a refresh starts on an idle canvas: while it runs, frames show the background and
+    // the composite, brought up to date with the layer textures here, or the idle picture of the
+    // last idle frame when it shows the canvas as it is (nothing changed since it was composed),
+    // one draw instead of two.
+    void KeepPictureForRefresh();
+    // Brings the composite up to date with what the layer textures show on an idle canvas.
+    void ComposeIdleTextures();
+    // Whether the real active layer is previewed at another place (offset or transform).
+    bool ActiveLayerPreviewed();
     // Whether the display rectangle takes the idle picture one to one on whole pixels.
     bool IdlePictureFits(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3) const;
     // What one layer shows changed (it was shown or hidden, or moved among the layers of its
@@ -613,7 +618,7 @@ private:
     std::unique_ptr<CComposedTarget> m_pIdlePicture;
     QVPixelBox m_idlePendingLastFrame;
     bool m_bDrewIdlePicture = false;
-    // The running refresh shows the idle picture (KeepIdlePictureForRefresh); a refresh has
+    // The running refresh shows the idle picture (KeepPictureForRefresh); a refresh has
     // completed since the last idle frame.
     bool m_bIdlePictureShowsRefresh = false;
     bool m_bRefreshJustCompleted = false;

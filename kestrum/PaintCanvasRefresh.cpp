@@ -40,7 +40,7 @@ void CPaintCanvas::BlendInto(CDisplayTexture* target, CDisplayTexture* source, Q
 }
 
 int CPaintCanvas::StartRefreshing(bool activeOnly) {
-    KeepIdlePictureForRefresh();
+    KeepPictureForRefresh();
     if (!activeOnly) {
         if (m_nRefreshStatus == REFRESH_STATUS_REFRESHING) CancelRefreshing();
         ForgetCellsRefresh();
@@ -99,7 +99,7 @@ void CPaintCanvas::RefreshChangedCells(CPaintLayer* layer) {
     std::sort(m_cellsRefreshing.begin(), m_cellsRefreshing.end(), stroke_posxy_cmp());
     m_cellsRefreshing.erase(std::unique(m_cellsRefreshing.begin(), m_cellsRefreshing.end()), m_cellsRefreshing.end());
     m_nCellsRefreshLayerID = layer->GetLayerID();
-    KeepIdlePictureForRefresh();
+    KeepPictureForRefresh();
     m_nRefreshStatus = REFRESH_STATUS_REFRESHING;
     layer->StartCellsRefresh(m_cellsRefreshing);
     layer->WaitForHandOver(kFirstHandOverMs);
@@ -152,11 +152,26 @@ void CPaintCanvas::TrimKeptCells() {
     }
 }
 
-void CPaintCanvas::KeepIdlePictureForRefresh() {
+void CPaintCanvas::KeepPictureForRefresh() {
     // A refresh started while another runs shows what the first one decided.
     if (m_nRefreshStatus != REFRESH_STATUS_IDLE) return;
+    // The layer textures hold what the idle frames showed, strokes painted since the last
+    // refresh included; the refresh is about to clear or redraw them. The composite takes them
+    // first, so that the refresh's frames show the drawing whatever stands in for it.
+    ComposeIdleTextures();
     m_bIdlePictureShowsRefresh = m_pIdlePicture && m_bDrewIdlePicture && m_pBackground->IsOpaque() &&
                                  m_pIdlePicture->Pending(IdlePictureSources()).Empty();
+}
+
+void CPaintCanvas::ComposeIdleTextures() {
+    if (!m_pComposite) return;  // the first layer of a new document is made before it
+    if (ActiveLayerPreviewed()) {
+        // The active layer is shown at its previewed place: only a whole build puts it there.
+        BuildComposite(true);
+        return;
+    }
+    m_bCompositeDue = false;
+    m_pComposite->Compose(LayerSources());
 }
 
 bool CPaintCanvas::FoldActiveIntoBelow(CVirtualLayer* previous, CVirtualLayer* added) {
@@ -169,7 +184,7 @@ bool CPaintCanvas::FoldActiveIntoBelow(CVirtualLayer* previous, CVirtualLayer* a
         return false;
     // The active texture holds the old active layer drawn over nothing, which is what its
     // refresh blends over the layers below it.
-    KeepIdlePictureForRefresh();
+    KeepPictureForRefresh();
     m_pBelowTexture->BlendBox(m_pActiveTexture.get(), m_pActiveTexture->Content());
     m_pActiveTexture->ClearContent();
     m_nRefreshStatus = REFRESH_STATUS_REFRESHING;
@@ -225,7 +240,7 @@ bool CPaintCanvas::RefreshWhereLayerIs(CVirtualLayer* changed) {
                               int(std::min<int64_t>(m_nDisplayHeight - y, m_nDisplayHeight))});
     }
 
-    KeepIdlePictureForRefresh();
+    KeepPictureForRefresh();
     CDisplayTexture* target = below ? m_pBelowTexture.get() : m_pAboveTexture.get();
     for (const QVPixelBox& box : region.Boxes(m_nDisplayWidth, m_nDisplayHeight)) target->ClearBox(box);
     // Each layer draws its cells of those places over the ones below it, bottom first.
@@ -243,6 +258,14 @@ bool CPaintCanvas::RefreshWhereLayerIs(CVirtualLayer* changed) {
     // Completes at the next frame, which tells the host.
     m_nRefreshStatus = REFRESH_STATUS_REFRESHING;
     return true;
+}
+
+bool CPaintCanvas::ActiveLayerPreviewed() {
+    CVirtualLayer* real = GetRealActiveLayer();
+    int px = 0, py = 0;
+    QVAffineTransform preview;
+    return real != nullptr &&
+           (real->GetPreviewMovingOffset(px, py) == 0 || real->GetPreviewMovingTransform(preview) == 0);
 }
 
 bool CPaintCanvas::IdlePictureFits(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3) const {
@@ -386,11 +409,7 @@ std::vector<CComposedTarget::Source> CPaintCanvas::IdlePictureSources() {
 bool CPaintCanvas::DrawIdlePicture(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3) {
     if (!m_pIdlePicture || !m_pBackground->IsOpaque() || !IdlePictureFits(p0, p1, p2, p3)) return false;
     // A layer previewed at another place is drawn apart from the others.
-    CVirtualLayer* real = GetRealActiveLayer();
-    int px = 0, py = 0;
-    QVAffineTransform preview;
-    if (real != nullptr && (real->GetPreviewMovingOffset(px, py) == 0 || real->GetPreviewMovingTransform(preview) == 0))
-        return false;
+    if (ActiveLayerPreviewed()) return false;
 
     const std::vector<CComposedTarget::Source> sources = IdlePictureSources();
     // Composing a box costs about one draw of it per source; drawing directly, one whole draw
@@ -482,9 +501,11 @@ void CPaintCanvas::Display2(qvpoint p0, qvpoint p1, qvpoint p2, qvpoint p3) {
         return;
     }
     // While a refresh runs on an unmoved view, the idle picture of the last idle frame shows the
-    // old picture in one draw (see KeepIdlePictureForRefresh).
+    // old picture in one draw (see KeepPictureForRefresh), as long as its background is the one
+    // shown now.
     if (m_bIdlePictureShowsRefresh && m_nRefreshStatus != REFRESH_STATUS_IDLE &&
-        m_nRefreshStatus != REFRESH_STATUS_MOVING && m_pBackground->IsOpaque() && IdlePictureFits(p0, p1, p2, p3)) {
+        m_nRefreshStatus != REFRESH_STATUS_MOVING && m_pBackground->IsOpaque() &&
+        !m_pIdlePicture->Changed(m_pBackground->GetRenderTarget()) && IdlePictureFits(p0, p1, p2, p3)) {
         m_pIdleTexture->Draw(p2.x, p2.y, p3.x - p2.x, p3.y - p2.y, s0, s1, t0, t1, nullptr);
         m_pSigns->Show(m_rectView);
         return;

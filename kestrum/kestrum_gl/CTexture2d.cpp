@@ -66,13 +66,16 @@ CTexture2D::~CTexture2D() {
     if (m_uName) glDeleteTextures(1, &m_uName);
 }
 
-int CTexture2D::InitTexture(int width, int height) {
+bool CTexture2D::InitTexture(int width, int height) {
     InitMyProgram();
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    if (m_uName) {
-        glDeleteTextures(1, &m_uName);
-        m_uName = 0;
+    SetImageFilter(nullptr, 1.0f);
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    if (width < 0 || height < 0 || width > largest || height > largest) {
+        KS_TRACE("CTexture2D: no texture of %d x %d (the GL's largest side is %d)\n", width, height, int(largest));
+        return false;
     }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glGenTextures(1, &m_uName);
     cGLBindTexture2D(m_uName);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -80,10 +83,19 @@ int CTexture2D::InitTexture(int width, int height) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // Storage the GL refused shows as a level of another size.
+    GLint madeWidth = -1, madeHeight = -1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &madeWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &madeHeight);
+    if (m_uName == 0 || madeWidth != width || madeHeight != height) {
+        KS_TRACE("CTexture2D: the GL gave no storage of %d x %d\n", width, height);
+        if (m_uName) glDeleteTextures(1, &m_uName);
+        m_uName = 0;
+        return false;
+    }
     m_nWidth = width;
     m_nHeight = height;
-    SetImageFilter(nullptr, 1.0f);
-    return 0;
+    return true;
 }
 
 int CTexture2D::UpdateData(unsigned char* rgba, int w, int h) {

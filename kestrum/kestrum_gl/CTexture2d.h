@@ -5,6 +5,11 @@
 // switched to any filter right before a draw. The default filter is looked up in the registry
 // whenever it is needed, never kept: it goes away with the canvas that made it.
 //
+// A texture is made whole or not at all: when the GL cannot give it storage of its size (a side
+// beyond the GL's largest, memory refused, no current context) it has no GL texture and size
+// 0 x 0, and IsValid says so. A texture is never made again in place: who needs another size
+// makes another texture and replaces the old one once the new one is valid.
+//
 // Drawing calls take rectangles with y counted from the top of a view of the given height and
 // flip them into GL coordinates (y up): yy = viewH - y - h.
 #ifndef KESTRUM_GL_CTEXTURE2D_H
@@ -28,7 +33,6 @@ public:
     CTexture2D(char* path, bool fromBundle);
     virtual ~CTexture2D();
 
-    int InitTexture(int width, int height);
     // Replaces the w x h block at (0, 0). -1 without effect when the block does not fit.
     int UpdateData(unsigned char* rgba, int w, int h);
 
@@ -37,6 +41,7 @@ public:
     int GetValidWidth() const { return m_nWidth; }
     int GetValidHeight() const { return m_nHeight; }
     GLuint GetName() const { return m_uName; }
+    // True when the texture has GL storage of the size it was made with.
     bool IsValid() const { return m_uName != 0; }
 
     // Chooses the filter of the next draws and sets its "opacity"; null means the current
@@ -76,6 +81,10 @@ protected:
     CImageFilter* m_pCurFilter;  // the filter chosen last; null for the default filter
 
 private:
+    // Makes the GL texture with storage of width x height; false, with no texture and size 0 x 0,
+    // when the GL does not give it.
+    bool InitTexture(int width, int height);
+
     CTexture2D(const CTexture2D&) = delete;
     CTexture2D& operator=(const CTexture2D&) = delete;
 };

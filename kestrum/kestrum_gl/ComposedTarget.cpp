@@ -40,6 +40,11 @@ QVPixelRegion CComposedTarget::Pending(const std::vector<Source>& sources) const
     return region;
 }
 
+bool CComposedTarget::Changed(const CDisplayTexture* texture) const {
+    const QVPixelRegion* changes = ChangesOf(texture);
+    return !m_bValid || changes == nullptr || !changes->Empty();
+}
+
 void CComposedTarget::Draw(const Source& source) {
     if (source.filter != nullptr) source.texture->SetImageFilter(source.filter, 1.0f);
     m_pTarget->UpdateTextureToFBOInRect(source.texture, 0.0f, 0.0f, float(m_pTarget->GetWidth()),

@@ -47,6 +47,9 @@ public:
     // The pixels that changed in the sources since the last compose (everything when the next
     // compose cannot go by region), for a caller weighing whether to compose now.
     QVPixelRegion Pending(const std::vector<Source>& sources) const;
+    // Whether texture changed since the last compose, so that the target no longer shows it as
+    // it is (true as well for a texture that is not watched, or before the first compose).
+    bool Changed(const CDisplayTexture* texture) const;
 
 private:
     struct Watched {

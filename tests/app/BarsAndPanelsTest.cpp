@@ -4,6 +4,7 @@
 // inputs that used to break them (an empty eraser list, a background copy that was deleted).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -28,21 +29,31 @@
 #include "support/CCNotificationCenter.h"
 
 using pel2d::CCPoint;
+using pelorin_test::gl;
 using pelorin_test::HarnessOptions;
 using pelorin_test::isWhite;
 using pelorin_test::PelorinHarness;
 
 namespace {
 
+// Summed channel difference above which a pixel counts as painted: more than the rounding of
+// blending one picture over another.
+constexpr int kPaintedDifference = 12;
+
 pel2d::CCSize visibleSize() { return pel2d::CCDirector::sharedDirector()->getVisibleSize(); }
 
-// Rows of the painted column x (view coordinates) between y0 and y1 that are not white.
-int paintedRows(PelorinHarness& harness, float x, float y0, float y1) {
+// Rows of the painted column x (view coordinates) between y0 and y1 that show something else than
+// the unpainted column clear (whatever the background is there).
+int paintedRows(PelorinHarness& harness, float x, float clear, float y0, float y1) {
     const QImage shot = harness.grab();
     int rows = 0;
     for (float y = y0; y <= y1; y += 1) {
-        const QPoint p = harness.toQt(CCPoint(x, y));
-        rows += isWhite(shot.pixelColor(p)) ? 0 : 1;
+        const QColor painted = shot.pixelColor(harness.toQt(CCPoint(x, y)));
+        const QColor unpainted = shot.pixelColor(harness.toQt(CCPoint(clear, y)));
+        const int difference = std::abs(painted.red() - unpainted.red()) +
+                               std::abs(painted.green() - unpainted.green()) +
+                               std::abs(painted.blue() - unpainted.blue());
+        rows += difference > kPaintedDifference ? 1 : 0;
     }
     return rows;
 }
@@ -95,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, BarsAndPanelsTest, ::testing::Values(QSize(102
                              return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
                          });
 
+// Each control is worked the way the shell's input reaches it, with the view's GL context current.
 TEST(BarsAndPanelsInTheWindow, EachControlChangesTheCanvasView) {
     PelorinHarness harness;
     ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
@@ -104,18 +116,18 @@ TEST(BarsAndPanelsInTheWindow, EachControlChangesTheCanvasView) {
     // zoom bar: one step in is 150 %, the view shows two thirds of the canvas
     int x = 0, y = 0, w100 = 0, h100 = 0, w = 0, h = 0;
     view->getPos(&x, &y, &w100, &h100);
-    main->getZoomBar()->onZoomIn(nullptr, pel2d::extension::CCControlEventTouchUpInside);
+    gl([&] { main->getZoomBar()->onZoomIn(nullptr, pel2d::extension::CCControlEventTouchUpInside); });
     view->getPos(&x, &y, &w, &h);
     EXPECT_NEAR(static_cast<double>(w100) / w, 1.5, 0.01);
-    main->getZoomBar()->setUIValue();
+    gl([&] { main->getZoomBar()->setUIValue(); });
 
     // colour panel: the canvas view paints with exactly the colour set
-    main->getColorPanel()->setRGBColor(200, 100, 51);
+    gl([&] { main->getColorPanel()->setRGBColor(200, 100, 51); });
     EXPECT_EQ(view->getCurrentColor(), 200u | 100u << 8 | 51u << 16);
 
     // layer panel: the add button adds a layer, and the table shows it once the canvas refreshed
     const int layers = view->getLayerCount();
-    main->getLayerPanel()->onAddLayer(nullptr, pel2d::extension::CCControlEventTouchUpInside);
+    gl([&] { main->getLayerPanel()->onAddLayer(nullptr, pel2d::extension::CCControlEventTouchUpInside); });
     EXPECT_EQ(view->getLayerCount(), layers + 1);
     EXPECT_TRUE(harness.waitUntil([&] {
         CITableView* table = main->getLayerPanel()->getTable();
@@ -127,36 +139,38 @@ TEST(BarsAndPanelsInTheWindow, EachControlChangesTheCanvasView) {
     const std::string copy = (harness.root() / "imported.png").string();
     std::vector<uint8_t> pixels(64 * 32 * 4, 0x80);
     ASSERT_TRUE(pelorin_test::WritePng(copy, pixels, 64, 32));
-    view->setBackgroundImage(copy.c_str(), false, true);
+    gl([&] { view->setBackgroundImage(copy.c_str(), false, true); });
     EXPECT_EQ(main->getLayerPanel()->getBackgroundThumbnailSource(), copy);
     std::filesystem::remove(copy);
-    view->setBackgroundImage(copy.c_str(), false, true);
+    gl([&] { view->setBackgroundImage(copy.c_str(), false, true); });
     EXPECT_EQ(main->getLayerPanel()->getBackgroundThumbnailSource(), "");
     EXPECT_EQ(main->getLayerPanel()->getBackgroundThumbnail(), nullptr);
-    main->getBackgroundPanel()->getRatioSlider()->setValue(1.5f);
+    gl([&] { main->getBackgroundPanel()->getRatioSlider()->setValue(1.5f); });
     EXPECT_FLOAT_EQ(view->getBackgroundRatio(), 1.5f);
 
     // eraser bar: the eraser becomes the canvas view's brush and its sliders show its record
-    main->getEraserBar()->setCurrentEraser();
+    gl([&] { main->getEraserBar()->setCurrentEraser(); });
     ASSERT_FALSE(main->getEraserBar()->getNames().empty()) << "the shipped eraser list is empty";
     EXPECT_TRUE(BrushConfig::sharedBrushConfig()->doesHaveRecord(main->getEraserBar()->getNames()[0].c_str()));
 
     // brushes bar: back to the selected favourite, whose radius slider changes the width the
     // canvas view paints with
-    main->getBrushesBar()->setCurrentBrush();
+    gl([&] { main->getBrushesBar()->setCurrentBrush(); });
     ASSERT_FALSE(main->getBrushesBar()->getNames().empty()) << "the shipped favourites are empty";
     EXPECT_TRUE(BrushConfig::sharedBrushConfig()->doesHaveRecord(main->getBrushesBar()->getNames()[0].c_str()));
     const float midY = static_cast<float>(harness.viewHeight()) / 2;
-    main->getBrushesBar()->getSlider(kBrushSettingRadius)->setValue(0.0f);
+    gl([&] { main->getBrushesBar()->getSlider(kBrushSettingRadius)->setValue(0.0f); });
     harness.drag(CCPoint(200, midY - 100), CCPoint(500, midY - 100), 20);
-    main->getBrushesBar()->getSlider(kBrushSettingRadius)->setValue(3.0f);
+    gl([&] { main->getBrushesBar()->getSlider(kBrushSettingRadius)->setValue(3.0f); });
     harness.drag(CCPoint(200, midY + 100), CCPoint(500, midY + 100), 20);
-    ASSERT_TRUE(harness.waitUntil([&] { return paintedRows(harness, 350, midY + 50, midY + 150) > 0; }));
-    harness.pumpFrames(5);
-    const int thin = paintedRows(harness, 350, midY - 150, midY - 50);
-    const int thick = paintedRows(harness, 350, midY + 50, midY + 150);
-    EXPECT_GT(thin, 0);
-    EXPECT_GT(thick, thin + 10) << thin << " rows against " << thick;
+    // both bands shown in one frame: the thin one painted, the thick one well over ten rows wider
+    int thin = 0, thick = 0;
+    const bool shown = harness.waitUntil([&] {
+        thin = paintedRows(harness, 350, 100, midY - 150, midY - 50);
+        thick = paintedRows(harness, 350, 100, midY + 50, midY + 150);
+        return thin > 0 && thick > thin + 10;
+    });
+    EXPECT_TRUE(shown) << thin << " rows against " << thick;
     harness.stop();
 }
 

@@ -6,6 +6,7 @@
 #include "kestrum/HistoryEvents.h"
 #include "kestrum/MovingBackgroundTexture.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
+#include "kestrum/kestrum_gl/ImageToBuffer.h"
 
 #include "../gpu/DisplayFixture.h"
 #include "TempDir.h"
@@ -323,6 +324,20 @@ TEST_F(BackgroundTest, UnreadablePicturesLeaveTheBackgroundAsItWas) {
         ASSERT_TRUE(bg.HasPicture());
     }
     ExpectTargetShows(bg.GetRenderTarget(), bg.GetView(), tiles);
+
+    // Pixels the GL cannot hold in one texture (wider than its largest) are no picture either:
+    // the last one stays, drawn as it was, until a new one is whole.
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    if (largest < kMaxImageSide) {
+        std::vector<unsigned char> wide(size_t(largest + 1) * 4, 0x80);
+        EXPECT_EQ(bg.SetBackground(wide.data(), largest + 1, 1, false, 2.0f), -1);
+        EXPECT_EQ(bg.GetPictureWidth(), 8);
+        EXPECT_TRUE(bg.IsTile());
+        EXPECT_EQ(bg.GetBackgroundRaito(), 1.0f);
+        bg.SetRectMovingTo(bg.GetView());
+        ExpectTargetShows(bg.GetRenderTarget(), bg.GetView(), tiles);
+    }
 }
 
 TEST_F(BackgroundTest, RestoredFromTheNewestBackgroundEvents) {

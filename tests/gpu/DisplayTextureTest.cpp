@@ -64,6 +64,21 @@ TEST_F(DisplayTextureTest, SizesAreExactlyTheRequestedOnes) {
     EXPECT_EQ(odd.UpdateData(big.data(), 3, 5), 0);
 }
 
+TEST_F(DisplayTextureTest, ATextureTheGLCannotHoldIsNotMadeAtAll) {
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    for (const auto& size : {std::make_pair(largest + 1, 1), std::make_pair(1, largest + 1)}) {
+        CTexture2D texture(size.first, size.second);
+        EXPECT_FALSE(texture.IsValid());
+        EXPECT_EQ(texture.GetWidth(), 0);
+        EXPECT_EQ(texture.GetHeight(), 0);
+        unsigned char px[4] = {};
+        EXPECT_EQ(texture.UpdateData(px, 1, 1), -1);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+    EXPECT_TRUE(CTexture2D(largest, 1).IsValid());
+}
+
 TEST_F(DisplayTextureTest, ClearWholeAndRoundedRectangle) {
     CDisplayTexture target(120, 100);
     EXPECT_EQ(target.ClearFBO(255, 0, 0, 255, nullptr), 0);
