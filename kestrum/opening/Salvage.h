@@ -31,11 +31,7 @@ struct SalvageReport {
     // Schema objects left out of the copy: "trigger t1", "view v", "index i", "table t", ...
     std::vector<std::string> leftOut;
     bool AnythingLost() const { return rowsLost > 0 || pagesLost > 0 || !tablesLost.empty(); }
-    long long stretchesLost = 0;  // (the reading through SQLite, until the page reader replaces it)
 };
-
-// (The reading through SQLite, until the page reader replaces it.)
-int SalvageDatabase(sqlite3* source, sqlite3* destination, SalvageReport& report, std::string& why);
 
 // Copies into destination (a new, empty database on a connection hardened to write a copy) what
 // can be read of the database file open at fd (read from its start; never written, nor its place

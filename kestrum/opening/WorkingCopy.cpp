@@ -1,7 +1,7 @@
 // The check a drawing's file passes before the store writes to it (see WorkingCopy.h), and the
 // working copies it makes: through SQLite's online backup when every page is sound, the objects
 // the store never makes dropped from the copy; through the salvage of readable rows otherwise,
-// from a copy whose damaged header fields are mended first when SQLite could not read it as it is.
+// read from the file's pages as data.
 // Working copies made here are remembered by their file's identity, size and time of change, so
 // that opening one does not read it again.
 #include "kestrum/opening/WorkingCopy.h"
@@ -197,7 +197,6 @@ bool PagesSound(sqlite3* db, std::string& problem) {
 int Examine(const char* path, Examined& e, std::string& why) {
     switch (CheckDatabaseFile(path, &why)) {
     case DatabaseHeader::NotADatabase:
-    case DatabaseHeader::BadPageSize:
         return -1;
     case DatabaseHeader::Damaged:
         std::fprintf(stderr, "kestrum: \"%s\": %s\n", path, why.c_str());
@@ -248,35 +247,6 @@ bool DropForeign(sqlite3* copy, const std::vector<CheckFindings::Object>& object
     return true;
 }
 
-// A copy of the file at path beside `near`, its damaged header fields mended; its path, or "".
-std::string MendedCopy(const char* path, const std::string& near) {
-    std::string mended = near + ".mended-XXXXXX";
-    const int out = ::mkstemp(&mended[0]);
-    const int in = ::open(path, O_RDONLY | O_CLOEXEC);
-    bool ok = out >= 0 && in >= 0;
-    char buffer[1 << 16];
-    long long size = 0;
-    while (ok) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        if (size == 0 && got >= ssize_t(kDatabaseHeaderBytes)) {
-            struct stat st {};
-            ::fstat(in, &st);
-            RepairDatabaseHeader(reinterpret_cast<unsigned char*>(buffer), st.st_size);
-        }
-        ok = ::write(out, buffer, size_t(got)) == got;
-        size += got;
-    }
-    if (in >= 0) ::close(in);
-    if (out >= 0) ::close(out);
-    if (!ok && out >= 0) ::unlink(mended.c_str());
-    return ok ? mended : std::string();
-}
-
 // Fills destination from what e found, and records in findings what was done.
 int WriteCopy(const char* path, Examined& e, const char* destination, CheckFindings& findings, std::string& why) {
     Connection copy;
@@ -297,41 +267,36 @@ int WriteCopy(const char* path, Examined& e, const char* destination, CheckFindi
             return -1;
         }
     }
-    Connection mendedSource;
-    std::string mended;
-    sqlite3* source = e.source.db;
-    if (e.headerDamaged) {
-        mended = MendedCopy(path, destination);
-        if (mended.empty() || OpenToRead(mended.c_str(), mendedSource) != SQLITE_OK) {
-            if (!mended.empty()) ::unlink(mended.c_str());
-            why = "the drawing is damaged beyond reading (its file header cannot be mended)";
-            return -1;
-        }
-        sqlite3_exec(mendedSource.db, "BEGIN", nullptr, nullptr, nullptr);
-        source = mendedSource.db;
+    // The file as it stands is read page by page: nothing of it reaches SQLite.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        why = std::string("the file cannot be read: ") + std::strerror(errno);
+        return -1;
     }
     SalvageReport report;
-    const int rc = SalvageDatabase(source, copy.db, report, why);
-    mendedSource.Close();
-    if (!mended.empty()) ::unlink(mended.c_str());
+    const int rc = SalvageFile(fd, copy.db, report, why);
+    ::close(fd);
     if (rc != 0) return -1;
     if (report.rowsCopied == 0 && report.AnythingLost()) {
         why = "the drawing is damaged beyond reading (none of its strokes, layers or history can be read)";
         return -1;
     }
     findings.fileDamaged = true;
+    findings.rowsRead = report.rowsCopied;
+    findings.rowsFromLostPages = report.rowsFromLostPages;
     findings.rowsLost = report.rowsLost;
-    findings.stretchesLost = report.stretchesLost;
+    findings.stretchesLost = report.pagesLost;
+    findings.schemaEntriesLost = report.schemaEntriesLost;
     findings.tablesLost = report.tablesLost;
     for (const std::string& object : report.leftOut) {
         const size_t space = object.find(' ');
         findings.leftOut.push_back({object.substr(0, space), object.substr(space + 1)});
     }
     std::fprintf(stderr,
-                 "kestrum: \"%s\": made again from what could be read: %lld rows read, %lld rows and %lld runs of "
-                 "rows lost%s\n",
-                 path, report.rowsCopied, report.rowsLost, report.stretchesLost,
-                 report.tablesLost.empty() ? "" : ", some tables lost whole");
+                 "kestrum: \"%s\": made again from what could be read: %lld rows read (%lld of them on pages no "
+                 "table reached), %lld rows and %lld pages of rows lost, %lld entries of its list of tables lost%s\n",
+                 path, report.rowsCopied, report.rowsFromLostPages, report.rowsLost, report.pagesLost,
+                 report.schemaEntriesLost, report.tablesLost.empty() ? "" : ", some tables lost whole");
     return 0;
 }
 
