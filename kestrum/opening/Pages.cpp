@@ -25,6 +25,17 @@ const long long kLockByteOffset = 1LL << 30;
 // How much of the file the page size is settled from, when the header's does not do.
 const long long kSettlingBytes = 4LL << 20;
 
+// The cell pointer at `at`, or 0 when it points outside the cells' area (between the end of the
+// pointer array and the end of the usable bytes). Read leniently (but for telling a page size)
+// as SQLite reads it: the bits above the page size are not looked at.
+unsigned CellAt(const unsigned char* page, unsigned usable, unsigned at, unsigned pointersEnd, bool strict) {
+    unsigned cell = ReadBigEndian(page + at, 2);
+    unsigned pageSize = 512;
+    while (pageSize < usable) pageSize *= 2;
+    if (!strict) cell &= pageSize - 1;
+    return cell >= pointersEnd && cell < usable ? cell : 0;
+}
+
 bool ReadWhole(int fd, unsigned char* into, size_t size, long long at) {
     size_t got = 0;
     while (got < size) {
@@ -36,9 +47,10 @@ bool ReadWhole(int fd, unsigned char* into, size_t size, long long at) {
     return true;
 }
 
-// The kind of b-tree page at page (usable bytes, its header at `header`), or 0 when it is none: its
-// cell pointers must lie between the end of the pointer array and the end of the usable bytes.
-unsigned char BtreeKind(const unsigned char* page, unsigned usable, unsigned header) {
+// The kind of b-tree page at page (usable bytes, its header at `header`), or 0 when it is none:
+// its pointer array must fit in the page, and its cell pointers lie between the end of the array
+// and the end of the usable bytes, all of them (strict), or most of them.
+unsigned char BtreeKind(const unsigned char* page, unsigned usable, unsigned header, bool strict) {
     if (header + kInteriorHeaderBytes > usable) return 0;
     const unsigned char kind = page[header];
     if (kind != kIndexInterior && kind != kTableInterior && kind != kIndexLeaf && kind != kTableLeaf) return 0;
@@ -46,18 +58,17 @@ unsigned char BtreeKind(const unsigned char* page, unsigned usable, unsigned hea
     const unsigned cells = ReadBigEndian(page + header + 3, 2);
     const unsigned pointersEnd = header + headerBytes + 2 * cells;
     if (pointersEnd > usable) return 0;
-    for (unsigned i = 0; i < cells; ++i) {
-        const unsigned at = ReadBigEndian(page + header + headerBytes + 2 * i, 2);
-        if (at < pointersEnd || at >= usable) return 0;
-    }
-    return kind;
+    unsigned inside = 0;
+    for (unsigned i = 0; i < cells; ++i)
+        if (CellAt(page, usable, header + headerBytes + 2 * i, pointersEnd, strict) != 0) ++inside;
+    return inside == cells || (!strict && 2 * inside > cells) ? kind : 0;
 }
 
 // How many of the pages in the first bytes of a file read as b-tree pages under a layout.
 int BtreePagesUnder(const std::vector<unsigned char>& start, unsigned pageSize, unsigned usable) {
     int found = 0;
     for (size_t at = 0; at + pageSize <= start.size(); at += pageSize)
-        if (BtreeKind(&start[at], usable, at == 0 ? BtreeHeaderAt(1) : 0) != 0) ++found;
+        if (BtreeKind(&start[at], usable, at == 0 ? BtreeHeaderAt(1) : 0, true) != 0) ++found;
     return found;
 }
 
@@ -115,13 +126,16 @@ bool PageFile::Read(PageNumber n, std::vector<unsigned char>& page) const {
 
 bool ReadTablePage(const unsigned char* page, unsigned usable, PageNumber n, TablePage& out) {
     const unsigned header = BtreeHeaderAt(n);
-    const unsigned char kind = BtreeKind(page, usable, header);
+    const unsigned char kind = BtreeKind(page, usable, header, false);
     if (kind != kTableLeaf && kind != kTableInterior) return false;
     out.leaf = kind == kTableLeaf;
     const unsigned headerBytes = out.leaf ? kLeafHeaderBytes : kInteriorHeaderBytes;
     const unsigned cells = ReadBigEndian(page + header + 3, 2);
+    const unsigned pointersEnd = header + headerBytes + 2 * cells;
     out.cells.resize(cells);
-    for (unsigned i = 0; i < cells; ++i) out.cells[i] = ReadBigEndian(page + header + headerBytes + 2 * i, 2);
+    for (unsigned i = 0; i < cells; ++i) {
+        out.cells[i] = CellAt(page, usable, header + headerBytes + 2 * i, pointersEnd, false);
+    }
     out.rightChild = out.leaf ? 0 : ReadBigEndian(page + header + 8, 4);
     return true;
 }

@@ -54,12 +54,14 @@ inline unsigned BtreeHeaderAt(PageNumber n) { return n == 1 ? 100u : 0u; }
 // A b-tree page of a table, as its header and cell pointers say.
 struct TablePage {
     bool leaf = false;
-    std::vector<unsigned> cells;  // offsets of the cells in the page, in their order
-    PageNumber rightChild = 0;    // interior pages: the child holding the rows after the last cell's
+    // Offsets of the cells in the page, in their order; 0 for a pointer outside the cells' area.
+    std::vector<unsigned> cells;
+    PageNumber rightChild = 0;  // interior pages: the child holding the rows after the last cell's
 };
 
-// Reads page n (usable bytes of it) as a b-tree page of a table; false when it is no such page or
-// its header or cell pointers do not fit in it.
+// Reads page n (usable bytes of it) as a b-tree page of a table; false when it is no such page:
+// another kind, a header or pointer array that does not fit in it, most of its cell pointers
+// outside the cells' area.
 bool ReadTablePage(const unsigned char* page, unsigned usable, PageNumber n, TablePage& out);
 
 }  // namespace kestrum_opening

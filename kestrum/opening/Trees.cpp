@@ -93,7 +93,7 @@ void PageTrees::ReadLeaf(const std::vector<unsigned char>& page, const TablePage
     const unsigned usable = m_file.UsableSize();
     for (unsigned at : table.cells) {
         LeafCell cell;
-        if (!ReadLeafCell(page.data(), usable, at, cell)) {
+        if (at == 0 || !ReadLeafCell(page.data(), usable, at, cell)) {
             ++leaf.m_unreadable;
             continue;
         }
@@ -113,7 +113,7 @@ bool PageTrees::KeysFit(const std::vector<unsigned char>& page, const TablePage&
     for (unsigned at : table.cells) {
         PageNumber child = 0;
         int64_t key = 0;
-        if (!ReadInteriorCell(page.data(), m_file.UsableSize(), at, child, key)) continue;
+        if (at == 0 || !ReadInteriorCell(page.data(), m_file.UsableSize(), at, child, key)) continue;
         ++keys;
         if (range.Holds(key)) ++fitting;
     }
@@ -197,22 +197,30 @@ void PageTrees::Walk(int64_t root, const RowShape& shape, std::vector<RowRange>&
         }
         m_use[size_t(p.page)] = Use::Tree;
         // The children, each with the run of ids its key closes; pushed last first, so that the
-        // rows come in the order of their ids.
+        // rows come in the order of their ids. A cell that cannot be read loses its child, whose
+        // ids lie before the next key read.
         std::vector<Pending> children;
         int64_t after = p.range.after;
+        bool unread = false;
         for (unsigned at : table.cells) {
             PageNumber child = 0;
             int64_t key = 0;
-            if (!ReadInteriorCell(page.data(), m_file.UsableSize(), at, child, key)) continue;
+            if (at == 0 || !ReadInteriorCell(page.data(), m_file.UsableSize(), at, child, key)) {
+                unread = true;
+                continue;
+            }
             RowRange range;
             range.after = after;
             range.upTo = std::min(key, p.range.upTo);
+            if (unread) lost.push_back(range);
+            unread = false;
             children.push_back({child, range});
             after = std::max(after, range.upTo);
         }
         RowRange last;
         last.after = after;
         last.upTo = p.range.upTo;
+        if (unread) lost.push_back(last);
         children.push_back({table.rightChild, last});
         for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
     }

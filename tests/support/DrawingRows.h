@@ -1,18 +1,95 @@
-// What a drawing's file holds, row by row, to tell what damage left of it: the rows of the
-// store's tables read as texts of SQL literals, the rows a damaged copy still gives unchanged
-// (its sound rows) and those of them a drawing no longer holds, and the cells a canvas's layer
-// shows. For the tests of damaged drawings and the mutation tool.
+// What a drawing's file holds, row by row, to tell what damage left of it: a drawing written
+// through the store the same in every run, the rows of the store's tables read as texts of SQL
+// literals, the rows a damaged copy still gives unchanged (its sound rows) and those of them a
+// drawing no longer holds, and the cells a canvas's layer shows. For the tests of damaged
+// drawings, the mutation tool and the benchmarks of damaged drawings.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "kestrum/HistoryEvents.h"
 #include "kestrum/kestrum.h"
 #include "tests/store/StoreTestUtil.h"
 
 namespace drawing_rows {
+
+// A drawing written through the store: `layers` paint layers of `strokesPerLayer` strokes each,
+// every stroke of 12 points painting cells 0 to 3 of a row, each second stroke of a layer over
+// cells of the one before (versions stored against others); the last layer active.
+struct DrawingShape {
+    int layers = 2;
+    int strokesPerLayer = 2;
+};
+
+// A cell of noise (it does not compress: each version takes four pages of its own), number i of
+// a fixed sequence.
+inline std::vector<unsigned char> NoiseCell(int i) {
+    std::vector<unsigned char> c(CELL_BYTES);
+    std::mt19937 rng(uint32_t(i) * 2654435761u + 3);
+    for (unsigned char& b : c) b = static_cast<unsigned char>(rng());
+    return c;
+}
+
+// Writes the drawing at path (absent before), the same bytes in every run, the cell of each
+// stroke and place given by cell(number): its strokes logged as the canvas logs them, layer 1
+// hidden last and the hiding undone. The event cursor it is left at.
+inline int WriteDrawing(const std::string& path, const DrawingShape& shape,
+                        const std::function<std::vector<unsigned char>(int)>& cell) {
+    int cursor = 0;
+    {
+        CDatabase db(path.c_str(), 8000);
+        int index = 0;
+        auto log = [&](myeventinfo ev, int stroke) {
+            ev.EventIndex = ++index;
+            ev.StrokeID = stroke;
+            db.SaveEventInfo(&ev);
+        };
+        CreateBrushEvent brush;
+        brush.name = "brush_1.bru";
+        int stroke = 0;
+        for (int layer = 1; layer <= shape.layers; ++layer) {
+            const bool active = layer == shape.layers;
+            qv_layer_info row = {layer, 0, double(layer), 1, 0, 0, 255, 0, active ? 1 : 0, 0, 0, 0, 0, 0};
+            db.UpdateOrCreateLayer(&row);
+            log(EncodeEvent(LayerAddEvent{layer, layer - 1, 0, active ? 1 : 0}), layer == 1 ? 0 : stroke + 1);
+            if (layer == 1) log(EncodeEvent(brush), 0);
+            for (int s = 0; s < shape.strokesPerLayer; ++s) {
+                ++stroke;
+                log(EncodeEvent(BeginOneStrokeEvent{layer}), stroke);
+                for (int p = 0; p < 12; ++p) {
+                    StrokeToEvent point;
+                    point.colour = 0x0000FFu << (8 * (stroke % 3));
+                    point.x = 20 + p * 16;
+                    point.y = 30 + stroke * 40 + p;
+                    point.pressure = 0.5f;
+                    point.interval = p == 0 ? 5.1f : 0.02f;
+                    log(EncodeEvent(point), stroke);
+                }
+                log(EncodeEvent(EndOneStrokeEvent{layer}), stroke);
+                for (int x = 0; x < 4; ++x) {
+                    std::vector<unsigned char> c = cell(stroke * 4 + x);
+                    db.SaveCellInfo(c.data(), x, (layer - 1) * 2 + (stroke % 2 == 0 ? 1 : 0) * (x % 2), stroke, layer);
+                }
+                cursor = index;
+            }
+        }
+        LayerSetVisibleEvent hide;
+        hide.layerID = 1;
+        log(EncodeEvent(hide), stroke + 1);
+        db.WaitFinfishSaving();
+        // The hiding undone: layer 1 shown again, the cursor before it.
+        db.StoreHistoryPosition(cursor, index);
+    }
+    // Its pages in one order, whatever order the save thread wrote them in.
+    store_test::RawDb(path).exec("VACUUM");
+    return cursor;
+}
 
 // The store's tables and the columns it reads from each.
 struct TableColumns {
