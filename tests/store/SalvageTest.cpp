@@ -223,8 +223,8 @@ TEST_F(SalvageTest, InPageEditsEndWithEveryReadableRowAndTheCopyBounded) {
     struct Edit {
         std::string name;
         std::function<void()> apply;
-        long long rowsLost;   // rows the copy cannot hold as they were
-        size_t keptUnmoved;   // the drawing's rows kept under their own ids
+        long long rowsLost;  // rows the copy cannot hold as they were
+        size_t keptUnmoved;  // the drawing's rows kept under their own ids
     };
     std::vector<Edit> edits;
     for (const std::string table : {"StrokesDataInfo", "EventDataInfo"}) {
@@ -238,21 +238,21 @@ TEST_F(SalvageTest, InPageEditsEndWithEveryReadableRowAndTheCopyBounded) {
         const size_t all = s_rows.size();
         edits.push_back({table + ": a row id made smaller, one another row holds",
                          [=] { SetCellNumber(leaf, last, true, 1); }, 1, all - 1});
-        edits.push_back({table + ": a row id made larger than any",
-                         [=] { SetCellNumber(leaf, last, true, ~0ULL); }, 0, all - 1});
+        edits.push_back(
+            {table + ": a row id made larger than any", [=] { SetCellNumber(leaf, last, true, ~0ULL); }, 0, all - 1});
         edits.push_back({table + ": a child pointing to another table's page",
                          [=] { SetChild(interior[0], 0, PagesOf(s_drawing, other, "leaf")[0]); }, 0, all});
-        edits.push_back({table + ": a child pointing to its own page", [=] { SetChild(interior[0], 0, interior[0]); },
-                         0, all});
-        edits.push_back({table + ": a child past the end of the file", [=] { SetChild(interior[0], -1, 1 << 30); }, 0,
-                         all});
+        edits.push_back(
+            {table + ": a child pointing to its own page", [=] { SetChild(interior[0], 0, interior[0]); }, 0, all});
+        edits.push_back(
+            {table + ": a child past the end of the file", [=] { SetChild(interior[0], -1, 1 << 30); }, 0, all});
     }
     const long long cellsLeaf = PagesOf(s_drawing, "StrokesDataInfo", "leaf")[0];
     edits.push_back({"a payload length larger than the file", [=] { SetCellNumber(cellsLeaf, 0, false, ~0ULL); }, 1,
                      s_rows.size() - 1});
     const long long overflow = PagesOf(s_drawing, "StrokesDataInfo", "overflow")[0];
-    edits.push_back({"an overflow chain into itself", [=] { SetPageNumber(overflow, 0, overflow); }, 1,
-                     s_rows.size() - 1});
+    edits.push_back(
+        {"an overflow chain into itself", [=] { SetPageNumber(overflow, 0, overflow); }, 1, s_rows.size() - 1});
 
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.name);

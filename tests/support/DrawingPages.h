@@ -26,12 +26,11 @@ inline std::vector<TablePage> PagesOf(const std::string& path, const std::string
     sqlite3* db = nullptr;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, "SELECT pageno, pagetype FROM dbstat WHERE name = ? ORDER BY path", -1, &st,
-                           nullptr) == SQLITE_OK) {
+        sqlite3_prepare_v2(db, "SELECT pageno, pagetype FROM dbstat WHERE name = ? ORDER BY path", -1, &st, nullptr) ==
+            SQLITE_OK) {
         sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
         while (sqlite3_step(st) == SQLITE_ROW)
-            pages.push_back(
-                {sqlite3_column_int64(st, 0), reinterpret_cast<const char*>(sqlite3_column_text(st, 1))});
+            pages.push_back({sqlite3_column_int64(st, 0), reinterpret_cast<const char*>(sqlite3_column_text(st, 1))});
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
@@ -108,7 +107,8 @@ inline unsigned long long VarintAt(const unsigned char* p) {
 
 // Writes v at p in exactly `length` bytes (fewer than nine), as a longer form of the same number.
 inline void PutVarint(unsigned char* p, unsigned length, unsigned long long v) {
-    for (unsigned i = length; i-- > 0; v >>= 7) p[i] = static_cast<unsigned char>((v & 0x7f) | (i + 1 < length ? 0x80 : 0));
+    for (unsigned i = length; i-- > 0; v >>= 7)
+        p[i] = static_cast<unsigned char>((v & 0x7f) | (i + 1 < length ? 0x80 : 0));
 }
 
 // The largest number a variable-length number of `length` bytes (fewer than nine) holds.
@@ -128,15 +128,16 @@ inline std::vector<long long> RowIdsOn(const std::string& path, long long page) 
 inline bool ChangeSchema(const std::string& path, const std::string& sql) {
     sqlite3* db = nullptr;
     bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK;
-    ok = ok && sqlite3_exec(db, ("PRAGMA writable_schema = ON; " + sql).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok =
+        ok && sqlite3_exec(db, ("PRAGMA writable_schema = ON; " + sql).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
 }
 
 // Gives the table's entry in the list of tables another root page.
 inline bool SetRootPage(const std::string& path, const std::string& table, long long root) {
-    return ChangeSchema(path, "UPDATE sqlite_master SET rootpage = " + std::to_string(root) + " WHERE name = '" + table +
-                                  "'");
+    return ChangeSchema(
+        path, "UPDATE sqlite_master SET rootpage = " + std::to_string(root) + " WHERE name = '" + table + "'");
 }
 
 // Turns over the bits of the header's byte at offset (byte 21, a payload fraction, is one the

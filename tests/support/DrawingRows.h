@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -166,14 +167,18 @@ inline StoredRows SoundRows(const std::string& path, const StoredRows& reference
 inline std::vector<std::string> MissingRows(const std::string& path, const StoredRows& sound, long long cursor) {
     std::vector<std::string> missing;
     store_test::RawDb raw(path);
+    // What the file holds, read once: the rows of each table as texts, and the layers' ids.
+    std::map<std::string, std::multiset<std::string>> held;
+    for (const TableColumns& t : StoreTables()) {
+        const std::string what = std::string(t.table) == "Layer" ? "layerID" : RowText(t.table);
+        for (const std::string& row : raw.rows("SELECT " + what + " FROM " + t.table)) held[t.table].insert(row);
+    }
     for (const auto& r : sound) {
         const std::string& table = r.first.first;
         if (table == "HistoryPosition") continue;
         if (table == "EventDataInfo" && r.first.second > cursor) continue;
-        const std::string query =
-            table == "Layer" ? "SELECT count(*) FROM Layer WHERE layerID = " + std::to_string(r.first.second)
-                             : "SELECT count(*) FROM " + table + " WHERE " + RowText(table) + " = " + Literal(r.second);
-        if (raw.one(query) != "1") missing.push_back(table + " row " + std::to_string(r.first.second));
+        const std::string& row = table == "Layer" ? std::to_string(r.first.second) : r.second;
+        if (held[table].count(row) != 1) missing.push_back(table + " row " + std::to_string(r.first.second));
     }
     return missing;
 }
