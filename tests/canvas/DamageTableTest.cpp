@@ -341,22 +341,8 @@ protected:
         reference = dir.file("reference.qvdb");
         fs::copy_file(path, reference);
         rows = ReadRows(reference);
+        newest = ReadNewestCells(reference);
         RawDb raw(reference);
-        // The newest version of each cell of each layer, with the strokes of its chain.
-        for (const std::string& row :
-             raw.rows("SELECT layerID, posX, posY, MAX(StrokeID) FROM StrokesDataInfo GROUP BY layerID, posX, posY")) {
-            int layer = 0, x = 0, y = 0, stroke = 0;
-            std::sscanf(row.c_str(), "%d|%d|%d|%d", &layer, &x, &y, &stroke);
-            Newest& n = newest[{layer, x, y}];
-            n.pixels = raw.cell(stroke, x, y);
-            for (int s = stroke;;) {
-                n.chain.push_back(raw.one("SELECT rowid FROM StrokesDataInfo WHERE StrokeID = " + std::to_string(s) +
-                                          " AND posX = " + std::to_string(x) + " AND posY = " + std::to_string(y)));
-                const std::string form = raw.form(s, x, y);
-                if (form.compare(0, 6, "delta ") != 0) break;
-                s = std::stoi(form.substr(form.find(" of ") + 4));
-            }
-        }
         pageSize = std::stoi(raw.one("PRAGMA page_size"));
         pages = std::stoi(raw.one("PRAGMA page_count"));
     }
@@ -375,8 +361,7 @@ protected:
     void ExpectSoundCellsShown(const StoredRows& sound, bool settingsAsPainted) {
         for (const auto& n : newest) {
             bool whole = !n.second.pixels.empty();
-            for (const std::string& link : n.second.chain)
-                whole = whole && sound.count({"StrokesDataInfo", std::stoll(link)}) > 0;
+            for (long long link : n.second.chain) whole = whole && sound.count({"StrokesDataInfo", link}) > 0;
             if (!whole) continue;
             const int layer = std::get<0>(n.first), x = std::get<1>(n.first), y = std::get<2>(n.first);
             const unsigned char* shown = ZPD_Layer_GetCellBuffer(handle, layer, x, y, 1);
@@ -477,14 +462,10 @@ protected:
         if (d.after) d.after(path);
     }
 
-    struct Newest {
-        std::vector<unsigned char> pixels;
-        std::vector<std::string> chain;  // row ids, the version's own first
-    };
     std::string reference;
     int cursor = 0;
     StoredRows rows;
-    std::map<std::tuple<int, int, int>, Newest> newest;
+    NewestCells newest;
     int pageSize = 0, pages = 0;
 };
 

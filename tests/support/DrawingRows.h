@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -181,6 +183,37 @@ inline std::vector<std::string> MissingRows(const std::string& path, const Store
         if (held[table].count(row) != 1) missing.push_back(table + " row " + std::to_string(r.first.second));
     }
     return missing;
+}
+
+// The newest version of a cell of a layer: its pixels as the store decodes them (empty when
+// they cannot be), and the row ids of the versions its chain reads, its own first.
+struct NewestCell {
+    std::vector<unsigned char> pixels;
+    std::vector<long long> chain;
+};
+// By layer, x and y.
+typedef std::map<std::tuple<int, int, int>, NewestCell> NewestCells;
+
+// The newest version of each cell of each layer in the (sound) file at path.
+inline NewestCells ReadNewestCells(const std::string& path) {
+    NewestCells newest;
+    store_test::RawDb raw(path);
+    for (const std::string& row :
+         raw.rows("SELECT layerID, posX, posY, MAX(StrokeID) FROM StrokesDataInfo GROUP BY layerID, posX, posY")) {
+        int layer = 0, x = 0, y = 0, stroke = 0;
+        std::sscanf(row.c_str(), "%d|%d|%d|%d", &layer, &x, &y, &stroke);
+        NewestCell& n = newest[std::make_tuple(layer, x, y)];
+        n.pixels = raw.cell(stroke, x, y);
+        for (int s = stroke;;) {
+            n.chain.push_back(
+                std::stoll(raw.one("SELECT rowid FROM StrokesDataInfo WHERE StrokeID = " + std::to_string(s) +
+                                   " AND posX = " + std::to_string(x) + " AND posY = " + std::to_string(y))));
+            const std::string form = raw.form(s, x, y);
+            if (form.compare(0, 6, "delta ") != 0) break;
+            s = std::stoi(form.substr(form.find(" of ") + 4));
+        }
+    }
+    return newest;
 }
 
 // The cells of the first 4 x 4 a layer of the canvas shows (empty for none).
