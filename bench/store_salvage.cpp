@@ -13,16 +13,15 @@
 // in a tree whose salvage reads through SQLite, the same program gives the figures before the
 // salvage read the pages itself. Each figure is the best of its iterations.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Elapsed.h"
 #include "PlainBackup.h"
+#include "PlainRead.h"
 #include "TempDir.h"
 #include "kestrum/Database.h"
 #include "kestrum/kestrum.h"
@@ -75,63 +74,53 @@ void Report(benchmark::State& state, double best) {
 
 // Removes what an open of the damaged file at path leaves beside it.
 void RemoveLeftovers(const std::string& path) {
-    for (const fs::directory_entry& e : fs::directory_iterator(Folder().path()))
-        if (e.path().filename().string().rfind(fs::path(path).filename().string(), 0) == 0 ||
-            e.path().filename().string().rfind("." + fs::path(path).filename().string(), 0) == 0)
-            fs::remove(e.path());
+    const std::string name = fs::path(path).filename().string();
+    for (const fs::directory_entry& e : fs::directory_iterator(Folder().path())) {
+        const std::string other = e.path().filename().string();
+        if (other.rfind(name, 0) == 0 || other.rfind("." + name, 0) == 0) fs::remove(e.path());
+    }
+}
+
+// Times open (the route's whole opening of the damaged drawing, false when it fails) after
+// prepare, untimed; the best of the iterations.
+void TimeOpens(benchmark::State& state, const std::function<void()>& prepare, const std::function<bool()>& open) {
+    double best = 1e30;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare();
+        state.ResumeTiming();
+        const Clock::time_point start = Clock::now();
+        if (!open()) state.SkipWithError("the damaged drawing does not open");
+        best = std::min(best, MsSince(start));
+    }
+    Report(state, best);
 }
 
 void BM_LibraryOpen(benchmark::State& state) {
     const std::string path = Folder().file("library.qvdb");
-    double best = 1e30;
-    for (auto _ : state) {
-        state.PauseTiming();
-        RemoveLeftovers(path);
-        fs::copy_file(Damaged(), path);
-        state.ResumeTiming();
-        const Clock::time_point start = Clock::now();
-        {
-            CDatabase db(path.c_str(), 8000);
-            if (!db.IsOpen()) state.SkipWithError("the damaged drawing does not open");
-        }
-        best = std::min(best, MsSince(start));
-    }
-    Report(state, best);
+    TimeOpens(
+        state,
+        [&] {
+            RemoveLeftovers(path);
+            fs::copy_file(Damaged(), path);
+        },
+        [&] { return CDatabase(path.c_str(), 8000).IsOpen(); });
 }
 
 void BM_CopyExport(benchmark::State& state) {
     const std::string working = Folder().file("working.qvdb");
-    double best = 1e30;
-    for (auto _ : state) {
-        state.PauseTiming();
-        RemoveLeftovers(working);
-        state.ResumeTiming();
-        const Clock::time_point start = Clock::now();
-        char reason[512] = {0};
-        if (ZPD_CopyDocumentForOpening(Damaged().c_str(), working.c_str(), reason, sizeof reason) != 0)
-            state.SkipWithError(reason);
-        {
-            CDatabase db(working.c_str(), 8000);
-            if (!db.IsOpen()) state.SkipWithError("the working copy does not open");
-        }
-        best = std::min(best, MsSince(start));
-    }
-    Report(state, best);
+    TimeOpens(
+        state, [&] { RemoveLeftovers(working); },
+        [&] {
+            char reason[512] = {0};
+            return ZPD_CopyDocumentForOpening(Damaged().c_str(), working.c_str(), reason, sizeof reason) == 0 &&
+                   CDatabase(working.c_str(), 8000).IsOpen();
+        });
 }
 
 void BM_PlainRead(benchmark::State& state) {
     double best = 1e30;
-    std::vector<char> buffer(1 << 20);
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        const int fd = ::open(Damaged().c_str(), O_RDONLY);
-        off_t at = 0;
-        ssize_t got;
-        while ((got = ::pread(fd, buffer.data(), buffer.size(), at)) > 0) at += got;
-        ::close(fd);
-        benchmark::DoNotOptimize(at);
-        best = std::min(best, MsSince(start));
-    }
+    for (auto _ : state) best = std::min(best, bench::PlainReadMs(Damaged()));
     Report(state, best);
 }
 

@@ -102,14 +102,14 @@ Literal NumberLiteral(const std::string& text, bool negative) {
     long long integer = 0;
     auto whole = std::from_chars(begin, end, integer);
     if (whole.ec == std::errc() && whole.ptr == end) {
-        v.kind = Literal::Integer;
+        v.kind = Field::Integer;
         v.integer = negative ? -integer : integer;
         return v;
     }
     double real = 0;
     auto fraction = std::from_chars(begin, end, real);
     if (fraction.ec == std::errc() && fraction.ptr == end) {
-        v.kind = Literal::Real;
+        v.kind = Field::Real;
         v.real = negative ? -real : real;
     }
     return v;
@@ -130,17 +130,17 @@ Literal LiteralAt(const std::vector<Token>& tokens, size_t i, size_t end) {
         return NumberLiteral(tokens[i + 1].text, t.IsPunct('-'));
     if (t.kind == Token::Number) return NumberLiteral(t.text, false);
     if (t.kind == Token::String) {
-        v.kind = Literal::Text;
+        v.kind = Field::Text;
         v.bytes = t.text;
     } else if (t.kind == Token::BlobLiteral && t.text.size() % 2 == 0) {
-        v.kind = Literal::Blob;
+        v.kind = Field::Blob;
         for (size_t k = 0; k < t.text.size(); k += 2) {
             const int hi = HexDigit(t.text[k]), lo = HexDigit(t.text[k + 1]);
             if (hi < 0 || lo < 0) return Literal();
             v.bytes += char(hi * 16 + lo);
         }
     } else if (t.Is("TRUE") || t.Is("FALSE")) {
-        v.kind = Literal::Integer;
+        v.kind = Field::Integer;
         v.integer = t.Is("TRUE") ? 1 : 0;
     }
     return v;

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "kestrum/opening/Records.h"
+
 namespace kestrum_opening {
 
-// A literal value of a definition (a column's default).
+// A literal value of a definition (a column's default), of the kinds a record's field is.
 struct Literal {
-    enum Kind { Null, Integer, Real, Text, Blob } kind = Null;
+    Field::Kind kind = Field::Null;
     long long integer = 0;
     double real = 0;
     std::string bytes;  // a text (UTF-8) or a blob

@@ -24,6 +24,17 @@ const long long kTableBytes = 2 * 65536;
 // The names SQLite gives the row id, when no column takes them.
 const char* const kRowidNames[] = {"rowid", "_rowid_", "oid"};
 
+// A literal of a definition as a field (its bytes the literal's).
+Field FieldOf(const Literal& value) {
+    Field f;
+    f.kind = value.kind;
+    f.integer = value.integer;
+    f.real = value.real;
+    f.bytes = reinterpret_cast<const unsigned char*>(value.bytes.data());
+    f.size = value.bytes.size();
+    return f;
+}
+
 bool Named(const std::vector<std::string>& names, const char* name) {
     for (const std::string& n : names)
         if (sqlite3_stricmp(n.c_str(), name) == 0) return true;
@@ -120,7 +131,7 @@ int SalvageCopy::MakeTable(const StoreTable* store, const std::string& name, con
     return int(m_tables.size()) - 1;
 }
 
-void SalvageCopy::Bind(sqlite3_stmt* st, int at, const Field& field) {
+void SalvageCopy::Bind(sqlite3_stmt* st, int at, const Field& field, int encoding) {
     static const unsigned char kNothing[1] = {0};
     const void* bytes = field.bytes != nullptr ? field.bytes : kNothing;
     switch (field.kind) {
@@ -135,30 +146,10 @@ void SalvageCopy::Bind(sqlite3_stmt* st, int at, const Field& field) {
         break;
     case Field::Text:
         sqlite3_bind_text64(st, at, static_cast<const char*>(bytes), field.size, SQLITE_STATIC,
-                            static_cast<unsigned char>(m_encoding));
+                            static_cast<unsigned char>(encoding));
         break;
     case Field::Blob:
         sqlite3_bind_blob64(st, at, bytes, field.size, SQLITE_STATIC);
-        break;
-    }
-}
-
-void SalvageCopy::Bind(sqlite3_stmt* st, int at, const Literal& value) {
-    switch (value.kind) {
-    case Literal::Null:
-        sqlite3_bind_null(st, at);
-        break;
-    case Literal::Integer:
-        sqlite3_bind_int64(st, at, value.integer);
-        break;
-    case Literal::Real:
-        sqlite3_bind_double(st, at, value.real);
-        break;
-    case Literal::Text:
-        sqlite3_bind_text64(st, at, value.bytes.data(), value.bytes.size(), SQLITE_STATIC, SQLITE_UTF8);
-        break;
-    case Literal::Blob:
-        sqlite3_bind_blob64(st, at, value.bytes.data(), value.bytes.size(), SQLITE_STATIC);
         break;
     }
 }
@@ -177,9 +168,9 @@ SalvageCopy::Put SalvageCopy::Insert(int number, int64_t rowid, const std::vecto
         if (int(i) == c.rowidField && (i >= fields.size() || fields[i].kind == Field::Null))
             sqlite3_bind_int64(st, at, rowid);
         else if (i < fields.size())
-            Bind(st, at, fields[i]);
+            Bind(st, at, fields[i], m_encoding);
         else
-            Bind(st, at, c.defaults[i]);
+            Bind(st, at, FieldOf(c.defaults[i]), SQLITE_UTF8);
     }
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
@@ -208,7 +199,7 @@ std::string SalvageCopy::Utf8(const Field& field) {
     if (field.kind != Field::Text) return std::string();
     Statement st(m_db, "SELECT ?");
     if (!st.ok()) return std::string();
-    Bind(st.get(), 1, field);
+    Bind(st.get(), 1, field, m_encoding);
     return st.step() == SQLITE_ROW ? ColumnText(st.get(), 0) : std::string();
 }
 

@@ -64,8 +64,8 @@ private:
     // The copy's size in bytes, as its pages are counted now.
     long long MeasuredBytes();
     bool Fits(long long moreBytes);
-    void Bind(sqlite3_stmt* st, int at, const Field& field);
-    void Bind(sqlite3_stmt* st, int at, const Literal& value);
+    // Binds a field, its text in the encoding (an SQLITE_UTF constant).
+    static void Bind(sqlite3_stmt* st, int at, const Field& field, int encoding);
 
     sqlite3* m_db;
     long long m_limit;

@@ -222,8 +222,9 @@ std::vector<Damage> HostileSchemaTexts() {
                 if (!RawDb(p + ".victim").exec("CREATE TABLE precious(x); INSERT INTO precious VALUES(1)"))
                     return false;
                 if (!make.empty() && !RawDb(p).exec(make)) return false;
-                if (!drawing_pages::ChangeSchema(p, "UPDATE sqlite_master SET sql = sql || " + Literal(text(p)) +
-                                                        " WHERE name = '" + object + "'"))
+                if (!drawing_pages::ChangeSchema(p, "UPDATE sqlite_master SET sql = sql || " +
+                                                        drawing_pages::Literal(text(p)) + " WHERE name = '" + object +
+                                                        "'"))
                     return false;
                 drawing_pages::TurnOverHeaderByte(p, 21);
                 return true;
@@ -359,16 +360,10 @@ protected:
 
     // Cells of the layers' newest versions whose whole chain is sound, shown as they were painted.
     void ExpectSoundCellsShown(const StoredRows& sound, bool settingsAsPainted) {
-        for (const auto& n : newest) {
-            bool whole = !n.second.pixels.empty();
-            for (long long link : n.second.chain) whole = whole && sound.count({"StrokesDataInfo", link}) > 0;
-            if (!whole) continue;
-            const int layer = std::get<0>(n.first), x = std::get<1>(n.first), y = std::get<2>(n.first);
-            const unsigned char* shown = ZPD_Layer_GetCellBuffer(handle, layer, x, y, 1);
-            ASSERT_NE(shown, nullptr) << "layer " << layer << " cell " << x << "," << y;
-            EXPECT_TRUE(std::equal(n.second.pixels.begin(), n.second.pixels.end(), shown))
-                << "layer " << layer << " cell " << x << "," << y;
-        }
+        for (const std::string& wrong : CellsNotShown(handle, newest, [&sound](long long rowid) {
+                 return sound.count({"StrokesDataInfo", rowid}) > 0;
+             }))
+            ADD_FAILURE() << wrong;
         // Every layer that holds sound cells is shown whole: visible, opaque, where it was painted.
         if (!settingsAsPainted) return;
         std::set<int> layers;

@@ -71,16 +71,9 @@ protected:
     // Each newest cell of the drawing whose versions are all still rows the file opened holds is
     // shown as it was painted.
     void ExpectCellsShown(const std::set<long long>& lostRows) {
-        for (const auto& n : newest) {
-            bool whole = true;
-            for (long long link : n.second.chain) whole = whole && lostRows.count(link) == 0;
-            if (!whole) continue;
-            const int layer = std::get<0>(n.first), x = std::get<1>(n.first), y = std::get<2>(n.first);
-            const unsigned char* shown = ZPD_Layer_GetCellBuffer(handle, layer, x, y, 1);
-            ASSERT_NE(shown, nullptr) << "layer " << layer << " cell " << x << "," << y;
-            EXPECT_TRUE(std::equal(n.second.pixels.begin(), n.second.pixels.end(), shown))
-                << "layer " << layer << " cell " << x << "," << y;
-        }
+        for (const std::string& wrong :
+             CellsNotShown(handle, newest, [&lostRows](long long rowid) { return lostRows.count(rowid) == 0; }))
+            ADD_FAILURE() << wrong;
     }
 
     void ExpectBounded(const std::string& opened) {

@@ -176,7 +176,7 @@ TEST(StoredDefinition, OnlyTheFirstListOfColumnsIsRead) {
     EXPECT_EQ(defaults.columns[1].defaultValue.real, 25.0);
     EXPECT_EQ(defaults.columns[2].defaultValue.bytes, "it's");
     EXPECT_EQ(defaults.columns[3].defaultValue.bytes, std::string("\0\xff", 2));
-    EXPECT_EQ(defaults.columns[4].defaultValue.kind, kestrum_opening::Literal::Null);
+    EXPECT_EQ(defaults.columns[4].defaultValue.kind, kestrum_opening::Field::Null);
 }
 
 // Every kind of stored definition holding more statements: an attach that writes, VACUUM INTO,
@@ -199,8 +199,8 @@ TEST_F(SalvageTest, NoStoredStatementRuns) {
     std::string appended;
     int n = 0;
     for (const char* name : {"notes", "notes_a", "seen", "fired", "Layer"})
-        appended += "UPDATE sqlite_master SET sql = sql || " + drawing_rows::Literal(tails[n++ % 4]) +
-                    " WHERE name = '" + name + "';";
+        appended +=
+            "UPDATE sqlite_master SET sql = sql || " + Literal(tails[n++ % 4]) + " WHERE name = '" + name + "';";
     ASSERT_TRUE(ChangeSchema(path, appended));
 
     ASSERT_EQ(Salvage(), 0) << why;

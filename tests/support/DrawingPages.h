@@ -124,6 +124,13 @@ inline std::vector<long long> RowIdsOn(const std::string& path, long long page) 
     return ids;
 }
 
+// text as an SQL string literal.
+inline std::string Literal(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted + "'";
+}
+
 // Runs sql on the file with its list of tables writable (to change entries as a hostile author).
 inline bool ChangeSchema(const std::string& path, const std::string& sql) {
     sqlite3* db = nullptr;

@@ -5,6 +5,7 @@
 // drawings, the mutation tool and the benchmarks of damaged drawings.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -127,13 +128,6 @@ inline std::string RowText(const std::string& table) {
     return "NULL";
 }
 
-// text as an SQL string literal.
-inline std::string Literal(const std::string& text) {
-    std::string q = "'";
-    for (char c : text) q += c == '\'' ? std::string("''") : std::string(1, c);
-    return q + "'";
-}
-
 // Rows by table and row id, as RowText gives them.
 typedef std::map<std::pair<std::string, long long>, std::string> StoredRows;
 
@@ -214,6 +208,27 @@ inline NewestCells ReadNewestCells(const std::string& path) {
         }
     }
     return newest;
+}
+
+// The newest cells of a drawing whose versions are all rows `readable` says the file opened still
+// holds and that the canvas does not show as they were painted: a line for each.
+inline std::vector<std::string> CellsNotShown(CanvasHandle handle, const NewestCells& newest,
+                                              const std::function<bool(long long rowid)>& readable) {
+    std::vector<std::string> wrong;
+    for (const auto& n : newest) {
+        bool whole = !n.second.pixels.empty();
+        for (long long link : n.second.chain) whole = whole && readable(link);
+        if (!whole) continue;
+        const int layer = std::get<0>(n.first), x = std::get<1>(n.first), y = std::get<2>(n.first);
+        const unsigned char* shown = ZPD_Layer_GetCellBuffer(handle, layer, x, y, 1);
+        const std::string where =
+            "layer " + std::to_string(layer) + " cell " + std::to_string(x) + "," + std::to_string(y);
+        if (shown == nullptr)
+            wrong.push_back(where + " is not shown");
+        else if (!std::equal(n.second.pixels.begin(), n.second.pixels.end(), shown))
+            wrong.push_back(where + " is shown otherwise");
+    }
+    return wrong;
 }
 
 // The cells of the first 4 x 4 a layer of the canvas shows (empty for none).
