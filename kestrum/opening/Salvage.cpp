@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 
 #include "kestrum/opening/Definition.h"
 #include "kestrum/opening/Pages.h"
@@ -143,7 +144,7 @@ public:
 
     bool Run(std::string& why) {
         ReadSchema();
-        for (const StoreTable* t : kStoreTables) m_tables.push_back(StorePlan(*t));
+        for (const StoreTable* t : kStoreTables) AddPlan(StorePlan(*t));
         for (const SchemaEntry& e : m_entries) Plan(e);
         for (size_t i = 0; i < m_tables.size(); ++i)
             if (m_tables[i].listed) Made(i);
@@ -192,10 +193,19 @@ private:
         m_report.schemaEntriesLost += static_cast<long long>(lost.size());
     }
 
+    // SQLite's names are the same whatever the case of their ASCII letters.
+    static std::string Folded(const std::string& name) {
+        std::string folded = name;
+        for (char& c : folded) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return folded;
+    }
     TablePlan* Named(const std::string& name) {
-        for (TablePlan& plan : m_tables)
-            if (SameName(plan.name, name)) return &plan;
-        return nullptr;
+        auto it = m_named.find(Folded(name));
+        return it == m_named.end() ? nullptr : &m_tables[it->second];
+    }
+    void AddPlan(TablePlan plan) {
+        m_named[Folded(plan.name)] = m_tables.size();
+        m_tables.push_back(std::move(plan));
     }
 
     void LeaveOut(const std::string& what) { m_report.leftOut.push_back(what); }
@@ -256,9 +266,10 @@ private:
             return;
         }
         ++m_others;
-        m_tables.push_back(PlanByNames(e.name, declared));
-        m_tables.back().listed = true;
-        m_tables.back().roots.push_back(e.root);
+        TablePlan other = PlanByNames(e.name, declared);
+        other.listed = true;
+        other.roots.push_back(e.root);
+        AddPlan(std::move(other));
     }
 
     // Makes the table of the copy a plan writes to (once); false when it cannot be made.
@@ -273,26 +284,27 @@ private:
         return plan.copy >= 0;
     }
 
-    // The table whose rows a leaf no tree took holds: a store table, or one whose tree lost
-    // pages, that most of its cells fit; -1 for none.
+    // The store table whose rows a leaf no tree took holds: the one most of its cells fit, of
+    // those whose rows are missing; -1 for none.
     int Choose(const LeafCells& leaf) {
         int chosen = -1;
         size_t best = 0;
         bool anyFits = false;
         for (size_t i = 0; i < m_tables.size(); ++i) {
             const TablePlan& plan = m_tables[i];
+            if (plan.store == nullptr) continue;
             const size_t fit = leaf.Fitting(plan.shape);
             if (fit == 0 || 2 * fit <= leaf.Typed()) continue;
             anyFits = true;
             // A table whose tree was read whole has no rows to find: such a leaf is one SQLite
             // left unused (its rows deleted).
-            const bool missing = !plan.lost.empty() || (plan.store != nullptr && !plan.listed);
+            const bool missing = !plan.lost.empty() || !plan.listed;
             if (missing && fit > best) {
                 best = fit;
                 chosen = int(i);
             }
         }
-        // A leaf no table's rows fit holds rows of a table whose entry was lost, or entries.
+        // A leaf no store table's rows fit holds rows of another table, or entries of the list.
         if (chosen < 0 && !anyFits) {
             if (2 * leaf.Fitting(SchemaShape()) > leaf.Typed())
                 m_report.schemaEntriesLost += static_cast<long long>(leaf.Count());
@@ -369,6 +381,7 @@ private:
     SalvageReport& m_report;
     std::vector<SchemaEntry> m_entries;
     std::vector<TablePlan> m_tables;
+    std::map<std::string, size_t> m_named;  // plans by their folded names
     std::vector<LateRow> m_late;
     std::vector<Field> m_fields;
     size_t m_others = 0;

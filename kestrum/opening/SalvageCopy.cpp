@@ -66,6 +66,7 @@ bool SalvageCopy::Begin(std::string& why) {
 
 bool SalvageCopy::Commit(std::string& why) {
     m_tables.clear();  // (their statements finalised first)
+    m_text.reset();
     if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
     why = std::string("the copy cannot be written: ") + sqlite3_errmsg(m_db);
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -197,10 +198,14 @@ long long SalvageCopy::Rows(int number) {
 
 std::string SalvageCopy::Utf8(const Field& field) {
     if (field.kind != Field::Text) return std::string();
-    Statement st(m_db, "SELECT ?");
-    if (!st.ok()) return std::string();
-    Bind(st.get(), 1, field, m_encoding);
-    return st.step() == SQLITE_ROW ? ColumnText(st.get(), 0) : std::string();
+    if (m_text == nullptr) m_text.reset(new Statement(m_db, "SELECT ?"));
+    sqlite3_stmt* st = m_text->get();
+    if (st == nullptr) return std::string();
+    Bind(st, 1, field, m_encoding);
+    const std::string text = sqlite3_step(st) == SQLITE_ROW ? ColumnText(st, 0) : std::string();
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return text;
 }
 
 }  // namespace kestrum_opening

@@ -16,6 +16,10 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace kestrum_store {
+class Statement;
+}
+
 namespace kestrum_opening {
 
 struct StoreTable;
@@ -72,6 +76,7 @@ private:
     int m_encoding;
     long long m_measured = 0, m_sinceMeasured = 0;
     std::vector<std::unique_ptr<Table>> m_tables;
+    std::unique_ptr<kestrum_store::Statement> m_text;  // turns a text of the file into UTF-8
     std::string m_error;
 };
 

@@ -15,6 +15,11 @@ namespace {
 const unsigned kTrunkHeaderBytes = 8;
 // Bytes of an overflow page before its part of the payload: the next page's number.
 const unsigned kOverflowNextBytes = 4;
+// The page reads a salvage makes at most, for each page of the file (and a few more): a sound file
+// takes fewer than three (its trees, its overflow pages, the leaves no tree took), a file whose
+// references go round in circles no more.
+const uint64_t kReadsPerPage = 4;
+const uint64_t kReadsBesides = 64;
 
 bool Contains(const std::string& upper, const char* word) { return upper.find(word) != std::string::npos; }
 
@@ -81,7 +86,17 @@ size_t LeafCells::Fitting(const RowShape& shape) const {
     return fit;
 }
 
-PageTrees::PageTrees(const PageFile& file) : m_file(file), m_use(size_t(file.PageCount()) + 1, Use::Untaken) {}
+PageTrees::PageTrees(const PageFile& file)
+    : m_file(file),
+      m_use(size_t(file.PageCount()) + 1, Use::Untaken),
+      m_seenBy(size_t(file.PageCount()) + 1, 0),
+      m_readsLeft(kReadsPerPage * file.PageCount() + kReadsBesides) {}
+
+bool PageTrees::Read(PageNumber n, std::vector<unsigned char>& page) {
+    if (m_readsLeft == 0) return false;
+    --m_readsLeft;
+    return m_file.Read(n, page);
+}
 
 bool PageTrees::Takeable(int64_t n) const {
     return n >= 1 && n <= int64_t(m_file.PageCount()) && PageNumber(n) != m_file.LockPage() &&
@@ -131,7 +146,7 @@ bool PageTrees::Payload(const std::vector<unsigned char>& page, const LeafCell& 
     PageNumber next = cell.overflow;
     bool whole = true;
     while (payload.size() < cell.payloadSize) {
-        if (!Takeable(next) || !m_file.Read(next, m_overflow)) {
+        if (!Takeable(next) || !Read(next, m_overflow)) {
             whole = false;
             break;
         }
@@ -171,10 +186,14 @@ void PageTrees::Walk(int64_t root, const RowShape& shape, std::vector<RowRange>&
     std::vector<unsigned char> page;
     TablePage table;
     LeafCells leaf;
+    ++m_walks;
     while (!pending.empty()) {
         const Pending p = pending.back();
         pending.pop_back();
-        if (!Takeable(p.page) || !m_file.Read(PageNumber(p.page), page) ||
+        // (a page this walk met already and did not take is not read again)
+        const bool seen = Takeable(p.page) && m_seenBy[size_t(p.page)] == m_walks;
+        if (Takeable(p.page)) m_seenBy[size_t(p.page)] = m_walks;
+        if (seen || !Takeable(p.page) || !Read(PageNumber(p.page), page) ||
             !ReadTablePage(page.data(), m_file.UsableSize(), PageNumber(p.page), table)) {
             lost.push_back(p.range);
             continue;
@@ -229,8 +248,7 @@ void PageTrees::Walk(int64_t root, const RowShape& shape, std::vector<RowRange>&
 void PageTrees::TakeFreePages() {
     const size_t leavesPerTrunk = (m_file.UsableSize() - kTrunkHeaderBytes) / 4;
     std::vector<unsigned char> trunk;
-    for (PageNumber n = m_file.FreelistTrunk(); Takeable(n) && m_file.Read(n, trunk);
-         n = ReadBigEndian(trunk.data(), 4)) {
+    for (PageNumber n = m_file.FreelistTrunk(); Takeable(n) && Read(n, trunk); n = ReadBigEndian(trunk.data(), 4)) {
         m_use[n] = Use::FreeList;
         const size_t leaves = std::min<size_t>(ReadBigEndian(trunk.data() + 4, 4), leavesPerTrunk);
         for (size_t i = 0; i < leaves; ++i) {
@@ -247,8 +265,7 @@ void PageTrees::ReadLooseLeaves(const std::function<int(const LeafCells&)>& choo
     LeafCells leaf;
     // The first page is the list of tables' own, whatever it holds.
     for (PageNumber n = 2; n <= m_file.PageCount() && n != 0; ++n) {
-        if (!Takeable(n) || !m_file.Read(n, page) || !ReadTablePage(page.data(), m_file.UsableSize(), n, table) ||
-            !table.leaf)
+        if (!Takeable(n) || !Read(n, page) || !ReadTablePage(page.data(), m_file.UsableSize(), n, table) || !table.leaf)
             continue;
         ReadLeaf(page, table, leaf);
         const int chosen = choose(leaf);

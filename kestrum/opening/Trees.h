@@ -1,6 +1,7 @@
 // The b-trees of a database file's tables walked page by page, for a salvage. Each page is taken
 // by one tree at most (a page reached again, by the same tree or another, is a damaged reference),
-// so that every walk ends after reading each page at most once. A page is taken for a table only
+// so that every walk ends after reading each page at most once, and the pages read in all are
+// bounded by a few times the file's pages. A page is taken for a table only
 // when it fits there: a leaf whose rows are shaped like the table's and whose row ids lie in the
 // run its parent gives it, an interior page whose keys do. Rows on a leaf that is taken but whose
 // ids are out of its order are told apart (their ids may be damaged). Overflow chains are
@@ -86,6 +87,8 @@ public:
 private:
     enum class Use : uint8_t { Untaken, Tree, Overflow, FreeList };
     bool Takeable(int64_t n) const;
+    // Reads a page within the salvage's bound of reads; false past it.
+    bool Read(PageNumber n, std::vector<unsigned char>& page);
     void ReadLeaf(const std::vector<unsigned char>& page, const TablePage& table, LeafCells& leaf) const;
     // Whether most of an interior page's keys lie in range.
     bool KeysFit(const std::vector<unsigned char>& page, const TablePage& table, const RowRange& range) const;
@@ -96,7 +99,10 @@ private:
     bool Payload(const std::vector<unsigned char>& page, const LeafCell& cell, std::vector<unsigned char>& payload);
 
     const PageFile& m_file;
-    std::vector<Use> m_use;  // by page number
+    std::vector<Use> m_use;          // by page number
+    std::vector<uint32_t> m_seenBy;  // by page number: the last walk that read it
+    uint32_t m_walks = 0;
+    uint64_t m_readsLeft;
     std::vector<unsigned char> m_overflow;
     std::vector<unsigned char> m_payload;
 };
