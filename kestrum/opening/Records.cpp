@@ -51,12 +51,6 @@ size_t ReadVarint(const unsigned char* p, const unsigned char* end, uint64_t& v)
     return 0;
 }
 
-uint64_t LeafCell::OverflowPages(unsigned usable) const {
-    if (payloadSize <= localSize) return 0;
-    const uint64_t perPage = usable - kOverflowPointerBytes;
-    return (payloadSize - localSize + perPage - 1) / perPage;
-}
-
 bool ReadLeafCell(const unsigned char* page, unsigned usable, unsigned at, LeafCell& cell) {
     const unsigned char* end = page + usable;
     const unsigned char* p = page + at;

@@ -23,8 +23,6 @@ struct LeafCell {
     uint64_t payloadSize = 0;
     unsigned localAt = 0, localSize = 0;  // the part of the payload on the page
     PageNumber overflow = 0;              // the first page of the rest, 0 when it all fits
-    // The overflow pages the rest takes (usable bytes each, a number before the bytes).
-    uint64_t OverflowPages(unsigned usable) const;
 };
 
 // Reads the cell at `at` of a table's leaf page (usable bytes); false when it does not fit in it.

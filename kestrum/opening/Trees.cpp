@@ -140,8 +140,8 @@ bool PageTrees::Payload(const std::vector<unsigned char>& page, const LeafCell& 
     payload.assign(page.begin() + cell.localAt, page.begin() + cell.localAt + cell.localSize);
     if (cell.overflow == 0) return payload.size() == cell.payloadSize;
     const unsigned usable = m_file.UsableSize();
-    const uint64_t pages = cell.OverflowPages(usable);
-    if (pages > m_file.PageCount()) return false;  // more than the file holds: a damaged length
+    // A payload longer than the whole file: a damaged length.
+    if (cell.payloadSize > uint64_t(m_file.PageCount()) * usable) return false;
     std::vector<PageNumber> taken;
     PageNumber next = cell.overflow;
     bool whole = true;
