@@ -28,6 +28,8 @@ namespace {
 const long long kCopySlackBytes = 1LL << 20;
 // Tables other than the store's kept at most; the others are left out and said.
 const size_t kMostOtherTables = 1000;
+// The longest a name of the file is said.
+const size_t kSaidNameBytes = 200;
 // The fields of an entry of the list of tables: type, name, table, root page, definition.
 enum { kEntryType, kEntryName, kEntryTable, kEntryRoot, kEntrySql, kEntryFields };
 
@@ -208,21 +210,31 @@ private:
         m_tables.push_back(std::move(plan));
     }
 
-    void LeaveOut(const std::string& what) { m_report.leftOut.push_back(what); }
+    // A name of the file as the report says it: its control characters shown as '?', cut to a
+    // length a line can hold (it is written to the terminal).
+    static std::string Said(const std::string& name) {
+        std::string said = name.substr(0, kSaidNameBytes);
+        for (char& c : said)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        return said;
+    }
+    void LeaveOut(const std::string& type, const std::string& name) {
+        m_report.leftOut.push_back(Said(type) + " " + Said(name));
+    }
 
     void Plan(const SchemaEntry& e) {
         if (e.type == "index") {
             // The store makes its own indexes again; no other is made from a stored text.
             if (FindStoreIndex(e.name.c_str()) == nullptr && !StartsWith(e.name, "sqlite_autoindex_"))
-                LeaveOut("index " + e.name);
+                LeaveOut("index", e.name);
             return;
         }
         if (e.type != "table") {
-            LeaveOut(e.type + " " + e.name);
+            LeaveOut(e.type, e.name);
             return;
         }
         if (StartsWith(e.name, "sqlite_")) {
-            if (StartsWith(e.name, "sqlite_stat")) LeaveOut("table " + e.name);
+            if (StartsWith(e.name, "sqlite_stat")) LeaveOut("table", e.name);
             return;
         }
         DeclaredTable declared;
@@ -255,14 +267,14 @@ private:
                 *plan = other;
             } else if (declared.withoutRowid) {
                 // Its rows are kept by their key, in pages a table's walk does not read.
-                m_report.tablesLost.push_back(e.name);
+                m_report.tablesLost.push_back(Said(e.name));
                 plan->roots.clear();
             }
             // (a definition that cannot be read: its records are taken as the store lays them out)
             return;
         }
         if (!read || !nameable || m_others == kMostOtherTables) {
-            LeaveOut((declared.virtualTable ? "virtual table " : "table ") + e.name);
+            LeaveOut(declared.virtualTable ? "virtual table" : "table", e.name);
             return;
         }
         ++m_others;
@@ -279,7 +291,7 @@ private:
             std::string why;
             plan.copy = m_copy.MakeTable(plan.store, plan.name, plan.columns, why);
             plan.unmade = plan.copy < 0;
-            if (plan.unmade) m_report.tablesLost.push_back(plan.name);
+            if (plan.unmade) m_report.tablesLost.push_back(Said(plan.name));
         }
         return plan.copy >= 0;
     }
@@ -372,7 +384,7 @@ private:
                 if (at == plan.foundLoose.end() || *at > range.upTo) ++lost;
             }
             m_report.pagesLost += lost;
-            if (rows == 0 && lost > 0) m_report.tablesLost.push_back(plan.name);
+            if (rows == 0 && lost > 0) m_report.tablesLost.push_back(Said(plan.name));
         }
     }
 
