@@ -32,6 +32,7 @@
 #include "Elapsed.h"
 #include "BenchCells.h"
 #include "PlainBackup.h"
+#include "PlainRead.h"
 #include "TempDir.h"
 #include "kestrum/Database.h"
 
@@ -150,17 +151,7 @@ void BM_AppOpen(benchmark::State& state) {
 
 void BM_PlainRead(benchmark::State& state) {
     double best = 1e30;
-    std::vector<char> buffer(1 << 20);
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        const int fd = ::open(Drawing().c_str(), O_RDONLY);
-        off_t at = 0;
-        ssize_t got;
-        while ((got = ::pread(fd, buffer.data(), buffer.size(), at)) > 0) at += got;
-        ::close(fd);
-        benchmark::DoNotOptimize(at);
-        best = std::min(best, MsSince(start));
-    }
+    for (auto _ : state) best = std::min(best, bench::PlainReadMs(Drawing()));
     Report(state, best);
 }
 

@@ -4,13 +4,16 @@
 // hold, its tables dropped, replaced by views, given triggers or other indexes), one to three
 // damages a mutant, and each mutant is opened in a process of its own, through the library and
 // through the working copy the application makes. A mutant must open within five seconds or be
-// refused with a reason; once open, its damage is said when its rows differ from the drawing's, a
-// stroke is recorded whole, and the rows it still held unchanged are kept when it opens again.
-// Crashes and hangs of the process are counted too. Prints each problem and a summary.
+// refused with a reason, and the file it opens from must be no larger than the mutant plus a
+// little; once open, its damage is said when its rows differ from the drawing's, a stroke is
+// recorded whole, and the rows it still held unchanged are kept when it opens again. Crashes and
+// hangs of the process are counted too. Prints each problem and a summary.
 //
-// Usage: bench_document_mutants [--seed N] [--mutants N] [--keep FOLDER] [--only M]
-//   --keep  copies each mutant with a problem into FOLDER, with the drawing as its run left it; --only  exercises
-//   mutant M alone (its damage made as in the whole run; the library's lines on standard error tell what it met).
+// Usage: bench_document_mutants [--seed N] [--mutants N] [--strokes N] [--keep FOLDER] [--only M]
+//   --strokes  strokes a layer of the drawing holds (2; each stroke's cells are noise then, four pages each, so
+//   that 40 make a drawing of several hundred pages); --keep  copies each mutant with a problem into FOLDER, with
+//   the drawing as its run left it; --only  exercises mutant M alone (its damage made as in the whole run; the
+//   library's lines on standard error tell what it met).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,7 +32,6 @@
 #include "../BenchCells.h"
 #include "GLFixture.h"
 #include "TempDir.h"
-#include "kestrum/HistoryEvents.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/kestrum_gl/CGLProgram.h"
 #include "kestrum/kestrum_gl/ImageToBuffer.h"
@@ -46,6 +48,8 @@ namespace {
 const int kSize = 256;
 const int kOpenBoundSeconds = 5;
 const int kChildBoundSeconds = 60;
+// How much larger than the mutant the file opened may be (the store's own indexes, made at open).
+const long long kGrowthBoundBytes = 2LL << 20;
 
 int Refreshed(int, int) { return 0; }
 
@@ -97,6 +101,7 @@ enum Outcome {
     kRowsLost = 13,        // sound rows lost after the stroke and a reopen
     kRefusedWithoutReason = 14,
     kNoChild = 15,
+    kGrew = 16,  // the file opened is larger than the mutant by more than the bound
 };
 
 // Runs work in a child process; its exit code, 128 + the signal that ended it, or -1 for a hang.
@@ -114,62 +119,6 @@ int InChild(const std::function<int()>& work) {
     waitpid(pid, &status, 0);
     if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGALRM ? -1 : 128 + WTERMSIG(status);
     return WEXITSTATUS(status);
-}
-
-// The drawing the mutants are made from, the same bytes in every run: two paint layers of two
-// strokes each, every stroke painting over cells of the one before (versions stored against
-// others), layer 1 hidden and the hiding undone. The event cursor it is left at.
-int MakeDrawing(const std::string& path) {
-    int cursor = 0;
-    {
-        CDatabase db(path.c_str(), 8000);
-        int index = 0;
-        auto log = [&](myeventinfo ev, int stroke) {
-            ev.EventIndex = ++index;
-            ev.StrokeID = stroke;
-            db.SaveEventInfo(&ev);
-        };
-        qv_layer_info row = {1, 0, 1.0, 1, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0};
-        db.UpdateOrCreateLayer(&row);
-        log(EncodeEvent(LayerAddEvent{1, 0, 0, 0}), 0);
-        CreateBrushEvent brush;
-        brush.name = "brush_1.bru";
-        log(EncodeEvent(brush), 0);
-        for (int stroke = 1; stroke <= 4; ++stroke) {
-            const int layer = stroke <= 2 ? 1 : 2;
-            if (stroke == 3) {
-                row = qv_layer_info{2, 0, 2.0, 1, 0, 0, 255, 0, 1, 0, 0, 0, 0, 0};
-                db.UpdateOrCreateLayer(&row);
-                log(EncodeEvent(LayerAddEvent{2, 1, 0, 1}), stroke);
-            }
-            log(EncodeEvent(BeginOneStrokeEvent{layer}), stroke);
-            for (int p = 0; p < 12; ++p) {
-                StrokeToEvent point;
-                point.colour = 0x0000FFu << (8 * (stroke % 3));
-                point.x = 20 + p * 16;
-                point.y = 30 + stroke * 40 + p;
-                point.pressure = 0.5f;
-                point.interval = p == 0 ? 5.1f : 0.02f;
-                log(EncodeEvent(point), stroke);
-            }
-            log(EncodeEvent(EndOneStrokeEvent{layer}), stroke);
-            // Each stroke paints cells 0-3 of a row, the second of a layer over the first's.
-            for (int x = 0; x < 4; ++x) {
-                std::vector<unsigned char> cell = bench::PaintedCell(3 + 16 * (stroke * 4 + x));
-                db.SaveCellInfo(cell.data(), x, (layer - 1) * 2 + (stroke % 2 == 0 ? 1 : 0) * (x % 2), stroke, layer);
-            }
-            cursor = index;
-        }
-        LayerSetVisibleEvent hide;
-        hide.layerID = 1;
-        log(EncodeEvent(hide), 5);
-        db.WaitFinfishSaving();
-        // The hiding undone: layer 1 shown again, the cursor before it.
-        db.StoreHistoryPosition(cursor, index);
-    }
-    // Its pages in one order, whatever order the save thread wrote them in.
-    RawDb(path).exec("VACUUM");
-    return cursor;
 }
 
 // ---- damage ------------------------------------------------------------------------------------
@@ -277,6 +226,8 @@ const char* OutcomeText(int code) {
         return "PROBLEM: sound rows lost";
     case kRefusedWithoutReason:
         return "PROBLEM: refused without a reason";
+    case kGrew:
+        return "PROBLEM: the file opened grew past the mutant's size";
     case -1:
         return "PROBLEM: hang";
     default:
@@ -288,6 +239,7 @@ const char* OutcomeText(int code) {
 // says; an Outcome.
 int Exercise(const std::string& path, bool appRoute, const StoredRows& reference, int cursor) {
     const StoredRows sound = drawing_rows::SoundRows(path, reference);
+    const long long mutantBytes = static_cast<long long>(fs::file_size(path));
     return InChild([&] {
         Library library;
         if (!library.Ready()) return int(kNoChild);
@@ -305,6 +257,12 @@ int Exercise(const std::string& path, bool appRoute, const StoredRows& reference
         CanvasHandle h = library.Open(opened);
         const bool slow = std::chrono::steady_clock::now() - start > std::chrono::seconds(kOpenBoundSeconds);
         if (slow) return int(kSlow);
+        std::error_code error;
+        const long long openedBytes = static_cast<long long>(fs::file_size(opened, error));
+        if (!error && openedBytes > mutantBytes + kGrowthBoundBytes) {
+            std::fprintf(stderr, "  %lld bytes opened from a mutant of %lld\n", openedBytes, mutantBytes);
+            return int(kGrew);
+        }
         if (h == nullptr) {
             char reason[512] = {0};
             ZPD_GetOpenError(reason, sizeof reason);
@@ -354,6 +312,7 @@ int Exercise(const std::string& path, bool appRoute, const StoredRows& reference
 int main(int argc, char** argv) {
     unsigned long long seed = 57;
     int mutants = 150;
+    drawing_rows::DrawingShape shape;
     std::string keep;
     int only = -1;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -361,10 +320,15 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--mutants") == 0) mutants = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--keep") == 0) keep = argv[i + 1];
         if (std::strcmp(argv[i], "--only") == 0) only = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--strokes") == 0) shape.strokesPerLayer = std::atoi(argv[i + 1]);
     }
     pelorin_test::TempDir dir;
     const std::string drawing = dir.file("drawing.qvdb");
-    const int cursor = MakeDrawing(drawing);
+    // Cells of soft dabs (they compress), or of noise for a drawing of many pages.
+    const bool manyPages = shape.strokesPerLayer > 2;
+    const int cursor = drawing_rows::WriteDrawing(drawing, shape, [manyPages](int n) {
+        return manyPages ? drawing_rows::NoiseCell(n) : bench::PaintedCell(3 + 16 * n);
+    });
     const StoredRows reference = drawing_rows::ReadRows(drawing);
     if (!keep.empty()) fs::copy_file(drawing, keep + "/drawing.qvdb", fs::copy_options::overwrite_existing);
     std::mt19937_64 rng(seed);
@@ -401,7 +365,8 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::printf("seed %llu, %d mutants, each opened twice (library, working copy):\n", seed, mutants);
+    std::printf("seed %llu, %d mutants of a drawing of %lld pages, each opened twice (library, working copy):\n", seed,
+                mutants, static_cast<long long>(fs::file_size(drawing)) / 4096);
     for (const auto& c : counts) std::printf("  %4d  %s\n", c.second, OutcomeText(c.first));
     std::printf("%d problems\n", problems);
     return problems == 0 ? 0 : 2;

@@ -109,8 +109,8 @@ Connection Open(const std::string& path, int flags, const char* vfs, ConnectionR
 
 }  // namespace
 
-Connection OpenAsItStands(int fd, bool mendHeader, std::string& why) {
-    return Open(DescriptorFileUri(fd, false, mendHeader), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, DescriptorFileVfs(),
+Connection OpenAsItStands(int fd, std::string& why) {
+    return Open(DescriptorFileUri(fd, false), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, DescriptorFileVfs(),
                 ConnectionRole::ReadFile, "the file cannot be read", why);
 }
 

@@ -30,9 +30,9 @@ struct ConnectionCloser {
 using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
 
 // Opens the file open as fd to read it as it stands on disk, through that descriptor
-// (DescriptorFileVfs.h): SQLite neither looks for a journal beside it nor waits for a lock, and its
-// header's damaged fields are mended in what is read when mendHeader says so. Null, with why.
-Connection OpenAsItStands(int fd, bool mendHeader, std::string& why);
+// (DescriptorFileVfs.h): SQLite neither looks for a journal beside it nor waits for a lock. Null,
+// with why.
+Connection OpenAsItStands(int fd, std::string& why);
 
 // Opens the empty file open as fd (to read and write) to write a copy into, through that
 // descriptor, with no journal of its own (the copy is written once, whole, and synced by its

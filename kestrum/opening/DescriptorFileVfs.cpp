@@ -145,15 +145,11 @@ int Open(sqlite3_vfs*, sqlite3_filename path, sqlite3_file* f, int flags, int* o
     file->readOnly = (flags & SQLITE_OPEN_READONLY) != 0 || (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
     file->headerBytes = 0;
     if (file->readOnly) {
-        // The header as it is read: never a log's database (the log is not read), mended when asked.
+        // The header as it is read: never a log's database (the log is not read).
         const ssize_t n = ::pread(fd, file->header, sizeof file->header, 0);
         file->headerBytes = n > 0 ? size_t(n) : 0;
-        if (file->headerBytes == kDatabaseHeaderBytes) {
-            struct stat st {};
-            if (sqlite3_uri_boolean(path, "mended", 0) && ::fstat(fd, &st) == 0)
-                RepairDatabaseHeader(file->header, st.st_size);
+        if (file->headerBytes == kDatabaseHeaderBytes)
             for (size_t at : kJournalModeAt) file->header[at] = kRollbackJournal;
-        }
     }
     f->pMethods = &kMethods;
     if (outFlags != nullptr) *outFlags = file->readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
@@ -194,9 +190,9 @@ const FileLayer& Layer() {
 
 const char* DescriptorFileVfs() { return Layer().Name(); }
 
-std::string DescriptorFileUri(int fd, bool write, bool mendHeader) {
+std::string DescriptorFileUri(int fd, bool write) {
     std::string uri = "file:" + std::string(kPrefix) + std::to_string(fd);
-    if (!write) uri += mendHeader ? "?immutable=1&mended=1" : "?immutable=1";
+    if (!write) uri += "?immutable=1";
     return uri;
 }
 

@@ -130,29 +130,27 @@ std::string Failed(const char* what, sqlite3* db, int rc) {
 }  // namespace
 
 int Examine(const DrawingFile& drawing, const std::vector<std::string>& journals, Examination& e, std::string& why) {
-    int fd = drawing.Fd();
+    e.fd = drawing.Fd();
     if (!journals.empty()) {
         e.scratch = ScratchCopy::Make(drawing, journals, why);
         if (e.scratch == nullptr) return -1;
-        fd = e.scratch->Fd();
+        e.fd = e.scratch->Fd();
     }
-    switch (CheckDatabaseFile(fd, &why)) {
+    switch (CheckDatabaseFile(e.fd, &why)) {
     case DatabaseHeader::NotADatabase:
-    case DatabaseHeader::BadPageSize:
         return -1;
     case DatabaseHeader::Damaged:
         std::fprintf(stderr, "kestrum: \"%s\": %s\n", drawing.ResolvedPath().c_str(), why.c_str());
         why.clear();
         e.headerDamaged = true;
-        break;
+        return 0;  // read page by page, whatever its header says
     case DatabaseHeader::Sound:
         break;
     }
-    e.source = OpenAsItStands(fd, e.headerDamaged, why);
+    e.source = OpenAsItStands(e.fd, why);
     if (e.source == nullptr) return -1;
     // One read transaction for the check and the copy: what is copied is what was checked.
     sqlite3_exec(e.source.get(), "BEGIN", nullptr, nullptr, nullptr);
-    if (e.headerDamaged) return 0;  // read row by row whatever its pages hold
     std::string problem;
     e.pagesDamaged = !PagesSound(e.source.get(), problem);
     if (e.pagesDamaged) {
@@ -170,10 +168,10 @@ bool ExaminedIndexesSound(const Examination& e) { return StoreIndexesMatchRows(e
 int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings& findings, std::string& why) {
     Connection copy = OpenCopyToWrite(copyFd, why);
     if (copy == nullptr) return ZPD_COPY_WRITE_FAILED;
-    // What an earlier check found stays with the drawing, told once with what this one found.
-    ReadStoredFindings(e.source.get(), findings);
     int rc;
     if (!e.headerDamaged && !e.pagesDamaged && !e.virtualTable) {
+        // What an earlier check found stays with the drawing, told once with what this one found.
+        ReadStoredFindings(e.source.get(), findings);
         if ((rc = CopyPages(e.source.get(), copy.get())) != SQLITE_OK) {
             why = Failed("the working copy cannot be written", copy.get(), rc);
             return (rc & 0xFF) == SQLITE_FULL || rc == SQLITE_IOERR_WRITE ? ZPD_COPY_WRITE_FAILED
@@ -185,26 +183,34 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
         }
         for (const CheckFindings::Object& o : e.foreign) findings.leftOut.push_back(o);
     } else {
+        // The file is read page by page, as data: nothing of it reaches SQLite.
+        e.source.reset();
         SalvageReport report;
-        if (SalvageDatabase(e.source.get(), copy.get(), report, why) != 0) return ZPD_COPY_READ_FAILED;
+        if (SalvageFile(e.fd, copy.get(), report, why) != 0) return ZPD_COPY_READ_FAILED;
         if (report.rowsCopied == 0 && report.AnythingLost()) {
             why = "the drawing is damaged beyond reading (none of its strokes, layers or history can be read)";
             return ZPD_COPY_READ_FAILED;
         }
+        // What an earlier check found, in the rows read, stays with the drawing.
+        ReadStoredFindings(copy.get(), findings);
         CheckFindings found;
         found.fileDamaged = e.headerDamaged || e.pagesDamaged;
+        found.rowsRead = report.rowsCopied;
+        found.rowsFromLostPages = report.rowsFromLostPages;
         found.rowsLost = report.rowsLost;
-        found.stretchesLost = report.stretchesLost;
+        found.stretchesLost = report.pagesLost;
+        found.schemaEntriesLost = report.schemaEntriesLost;
         found.tablesLost = report.tablesLost;
         found.leftOut = e.foreign;
         for (const std::string& object : report.leftOut) found.leftOut.push_back(ObjectNamed(object));
         findings.Merge(found);
         if (found.fileDamaged)
             std::fprintf(stderr,
-                         "kestrum: \"%s\": made again from what could be read: %lld rows read, %lld rows and %lld "
-                         "runs of rows lost%s\n",
-                         path, report.rowsCopied, report.rowsLost, report.stretchesLost,
-                         report.tablesLost.empty() ? "" : ", some tables lost whole");
+                         "kestrum: \"%s\": made again from what could be read: %lld rows read (%lld of them on "
+                         "pages no table reached), %lld rows and %lld pages of rows lost, %lld entries of its list "
+                         "of tables lost%s\n",
+                         path, report.rowsCopied, report.rowsFromLostPages, report.rowsLost, report.pagesLost,
+                         report.schemaEntriesLost, report.tablesLost.empty() ? "" : ", some tables lost whole");
     }
     sqlite3_exec(copy.get(), kIndexingCache, nullptr, nullptr, nullptr);
     if ((rc = MakeStoreIndexesAgain(copy.get())) != SQLITE_OK) {

@@ -25,22 +25,27 @@ struct Examination {
     bool virtualTable = false;
     // The copy of the file read instead of it (its journals rolled back).
     std::unique_ptr<ScratchCopy> scratch;
-    // Open in a read transaction, on the file or its scratch copy (goes before the copy).
+    // The descriptor of what was examined, the file's or its scratch copy's (held by them).
+    int fd = -1;
+    // Open in a read transaction, on the file or its scratch copy (goes before the copy); none for
+    // a file whose header is damaged, which only the salvage reads, page by page.
     Connection source;
 
     bool NeedsCopy() const { return headerDamaged || pagesDamaged || !foreign.empty(); }
 };
 
 // Examines drawing through its descriptor, or a scratch copy of it with the journals of the
-// suffixes (the owner's own) rolled back there; a damaged header is read mended. 0, or -1 with
-// why: it is no database, or it cannot be read.
+// suffixes (the owner's own) rolled back there; a file whose header is damaged is not given to
+// SQLite at all. 0, or -1 with why: it is no database, or it cannot be read.
 int Examine(const DrawingFile& drawing, const std::vector<std::string>& journals, Examination& e, std::string& why);
 
-// Whether the store's indexes in the file examined give the rows they say (Indexes.h).
+// Whether the store's indexes in the file examined give the rows they say (Indexes.h); a file that
+// needs a copy (NeedsCopy) is not asked.
 bool ExaminedIndexesSound(const Examination& e);
 
 // Writes the working copy of what e found into the empty file open as copyFd: page by page when the pages are sound
-// (the objects the store never makes dropped), otherwise every row that can be read; the store's indexes made again;
+// (the objects the store never makes dropped), otherwise every row that can be read from its pages (Salvage.h); the
+// store's indexes made again;
 // findings (what was found added to them) stored in it. path names the drawing in messages. ZPD_COPY_OK, or
 // ZPD_COPY_READ_FAILED (nothing of a drawing can be read) or ZPD_COPY_WRITE_FAILED, with why.
 int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings& findings, std::string& why);

@@ -30,6 +30,9 @@ const StoreTable kFindingsTable = {
 const char kFileDamaged[] = "fileDamaged";
 const char kRowsLost[] = "rowsLost";
 const char kStretchesLost[] = "stretchesLost";
+const char kSchemaEntriesLost[] = "schemaEntriesLost";
+const char kRowsRead[] = "rowsRead";
+const char kRowsFromLostPages[] = "rowsFromLostPages";
 const char kTableLost[] = "tableLost";
 const char kLeftOut[] = "leftOut";
 const char kJournalUnplayed[] = "journalUnplayed";
@@ -54,8 +57,8 @@ std::string TextOf(sqlite3_stmt* st, int i) {
 }  // namespace
 
 bool CheckFindings::Any() const {
-    return fileDamaged || rowsLost > 0 || stretchesLost > 0 || !tablesLost.empty() || !leftOut.empty() ||
-           !journalsUnplayed.empty() || !keptAside.empty();
+    return fileDamaged || rowsLost > 0 || stretchesLost > 0 || schemaEntriesLost > 0 || !tablesLost.empty() ||
+           !leftOut.empty() || !journalsUnplayed.empty() || !keptAside.empty();
 }
 
 bool CheckFindings::LeftOutNamed(const char* name) const {
@@ -66,8 +69,14 @@ bool CheckFindings::LeftOutNamed(const char* name) const {
 
 void CheckFindings::Merge(const CheckFindings& other) {
     fileDamaged = fileDamaged || other.fileDamaged;
+    // (what a salvage read is that salvage's: the later one's stands)
+    if (other.rowsRead > 0) {
+        rowsRead = other.rowsRead;
+        rowsFromLostPages = other.rowsFromLostPages;
+    }
     rowsLost += other.rowsLost;
     stretchesLost += other.stretchesLost;
+    schemaEntriesLost += other.schemaEntriesLost;
     for (const std::string& t : other.tablesLost) AddOnce(tablesLost, t);
     for (const Object& o : other.leftOut) AddOnce(leftOut, o);
     for (const std::string& j : other.journalsUnplayed) AddOnce(journalsUnplayed, j);
@@ -97,6 +106,9 @@ int StoreFindings(sqlite3* copy, const CheckFindings& f) {
     if (f.fileDamaged) row(kFileDamaged, "", "", 1);
     if (f.rowsLost > 0) row(kRowsLost, "", "", f.rowsLost);
     if (f.stretchesLost > 0) row(kStretchesLost, "", "", f.stretchesLost);
+    if (f.schemaEntriesLost > 0) row(kSchemaEntriesLost, "", "", f.schemaEntriesLost);
+    if (f.rowsRead > 0) row(kRowsRead, "", "", f.rowsRead);
+    if (f.rowsFromLostPages > 0) row(kRowsFromLostPages, "", "", f.rowsFromLostPages);
     for (const std::string& t : f.tablesLost) row(kTableLost, "table", t, 0);
     for (const CheckFindings::Object& o : f.leftOut) row(kLeftOut, o.type, o.name, 0);
     for (const std::string& j : f.journalsUnplayed) row(kJournalUnplayed, "file", j, 0);
@@ -117,9 +129,13 @@ void ReadStoredFindings(sqlite3* db, CheckFindings& f) {
         const long long number = counted ? sqlite3_column_int64(st.get(), 3) : 0;
         if (finding == kFileDamaged) {
             stored.fileDamaged = true;
-        } else if (finding == kRowsLost || finding == kStretchesLost) {
-            long long& total = finding == kRowsLost ? stored.rowsLost : stored.stretchesLost;
-            total = number > LLONG_MAX - total ? LLONG_MAX : total + number;
+        } else if (long long* total = finding == kRowsLost            ? &stored.rowsLost
+                                      : finding == kStretchesLost     ? &stored.stretchesLost
+                                      : finding == kSchemaEntriesLost ? &stored.schemaEntriesLost
+                                      : finding == kRowsRead          ? &stored.rowsRead
+                                      : finding == kRowsFromLostPages ? &stored.rowsFromLostPages
+                                                                      : nullptr) {
+            *total = number > LLONG_MAX - *total ? LLONG_MAX : *total + number;
         } else if (name.empty()) {
             continue;  // every other finding names something
         } else if (finding == kTableLost) {
@@ -133,7 +149,8 @@ void ReadStoredFindings(sqlite3* db, CheckFindings& f) {
         }
     }
     // What is lost is lost from a damaged file.
-    stored.fileDamaged = stored.fileDamaged || stored.rowsLost > 0 || stored.stretchesLost > 0;
+    stored.fileDamaged =
+        stored.fileDamaged || stored.rowsLost > 0 || stored.stretchesLost > 0 || stored.schemaEntriesLost > 0;
     f.Merge(stored);
 }
 

@@ -15,8 +15,11 @@ namespace kestrum_opening {
 struct CheckFindings {
     // The header or pages were damaged: the copy holds what could be read.
     bool fileDamaged = false;
-    long long rowsLost = 0;       // rows whose content could not be read
-    long long stretchesLost = 0;  // runs of rows on pages that could not be read
+    long long rowsRead = 0;           // rows the copy holds (of the last salvage)
+    long long rowsFromLostPages = 0;  // of them, rows found on pages no table's tree reached
+    long long rowsLost = 0;           // rows whose content could not be read
+    long long stretchesLost = 0;      // pages of rows that could not be read (how many rows each held is unknown)
+    long long schemaEntriesLost = 0;  // entries of the file's list of tables that could not be read
     std::vector<std::string> tablesLost;
     // Schema objects left out of the copy (type and name): triggers, views, statistics, indexes,
     // virtual tables.

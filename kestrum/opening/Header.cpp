@@ -1,4 +1,4 @@
-// The SQLite file header: the one check of a database's first bytes (see DatabaseHeader.h).
+// The SQLite file header: the one check of a database's first bytes (see Header.h).
 #include "kestrum/opening/Header.h"
 
 #include <fcntl.h>
@@ -17,41 +17,25 @@ const unsigned char kMagic[kDatabaseMagicBytes] = {'S', 'Q', 'L', 'i', 't', 'e',
 
 // Offsets of the header's fields (big-endian numbers).
 enum : size_t {
-    kPageSizeAt = 16,           // 2 bytes; 1 stands for 65536
-    kWriteVersionAt = 18,       // 1 rollback journal, 2 write-ahead log
-    kReadVersionAt = 19,        // the same
-    kPayloadFractionsAt = 21,   // 3 bytes, always 64, 32, 32
-    kChangeCounterAt = 24,      // 4 bytes
-    kPageCountAt = 28,          // 4 bytes, valid when the version-valid-for number equals the counter
-    kFreelistTrunkAt = 32,      // 4 bytes
-    kFreelistCountAt = 36,      // 4 bytes
-    kSchemaFormatAt = 44,       // 4 bytes, 1 to 4
-    kLargestRootAt = 52,        // 4 bytes, not 0 in auto-vacuum files
-    kTextEncodingAt = 56,       // 4 bytes, 1 to 3 (0 before the first table)
-    kIncrementalVacuumAt = 64,  // 4 bytes
-    kValidForAt = 92,           // 4 bytes
+    kPageSizeAt = 16,          // 2 bytes; 1 stands for 65536
+    kWriteVersionAt = 18,      // 1 rollback journal, 2 write-ahead log
+    kReadVersionAt = 19,       // the same
+    kReservedBytesAt = 20,     // 1 byte
+    kPayloadFractionsAt = 21,  // 3 bytes, always 64, 32, 32
+    kChangeCounterAt = 24,     // 4 bytes
+    kPageCountAt = 28,         // 4 bytes, valid when the version-valid-for number equals the counter
+    kFreelistTrunkAt = 32,     // 4 bytes
+    kSchemaFormatAt = 44,      // 4 bytes, 1 to 4
+    kTextEncodingAt = 56,      // 4 bytes, 1 to 3 (0 before the first table)
+    kValidForAt = 92,          // 4 bytes
 };
 const unsigned char kPayloadFractions[3] = {64, 32, 32};
 const unsigned kSchemaFormatWritten = 4;
-const unsigned kUtf8 = 1;
-const unsigned kRollbackJournal = 1;
-
-unsigned ReadBE(const unsigned char* p, int n) {
-    unsigned v = 0;
-    for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
-    return v;
-}
-
-void WriteBE(unsigned char* p, int n, unsigned v) {
-    for (int i = n - 1; i >= 0; --i, v >>= 8) p[i] = static_cast<unsigned char>(v & 0xff);
-}
 
 unsigned PageSizeOf(const unsigned char* header) {
-    const unsigned size = ReadBE(header + kPageSizeAt, 2);
+    const unsigned size = ReadBigEndian(header + kPageSizeAt, 2);
     return size == 1 ? 65536 : size;
 }
-
-bool IsPageSize(unsigned size) { return size >= 512 && size <= 65536 && (size & (size - 1)) == 0; }
 
 // What of the fields SQLite relies on is damaged; empty when none is.
 std::string DamagedFields(const unsigned char* h, long long fileSize) {
@@ -64,12 +48,12 @@ std::string DamagedFields(const unsigned char* h, long long fileSize) {
         if (h[at] != 1 && h[at] != 2) add("file format version");
     if (std::memcmp(h + kPayloadFractionsAt, kPayloadFractions, sizeof kPayloadFractions) != 0)
         add("payload fractions");
-    const unsigned format = ReadBE(h + kSchemaFormatAt, 4);
+    const unsigned format = ReadBigEndian(h + kSchemaFormatAt, 4);
     if (format > kSchemaFormatWritten) add("schema format");
-    if (ReadBE(h + kTextEncodingAt, 4) > 3) add("text encoding");
-    const unsigned pages = ReadBE(h + kPageCountAt, 4);
-    const bool countValid = ReadBE(h + kChangeCounterAt, 4) == ReadBE(h + kValidForAt, 4) && pages != 0;
-    if (countValid && fileSize >= 0 &&
+    if (ReadBigEndian(h + kTextEncodingAt, 4) > 3) add("text encoding");
+    const unsigned pages = ReadBigEndian(h + kPageCountAt, 4);
+    const bool countValid = ReadBigEndian(h + kChangeCounterAt, 4) == ReadBigEndian(h + kValidForAt, 4) && pages != 0;
+    if (countValid && fileSize >= 0 && IsPageSize(PageSizeOf(h)) &&
         static_cast<unsigned long long>(pages) * PageSizeOf(h) > static_cast<unsigned long long>(fileSize))
         add("page count (the file is shorter)");
     return what;
@@ -92,9 +76,8 @@ DatabaseHeader CheckDatabaseHeader(const unsigned char* bytes, size_t size, long
             return verdict(DatabaseHeader::NotADatabase, "the file is not a document (too short for a database)");
         return verdict(DatabaseHeader::Sound, "");
     }
-    if (!IsPageSize(PageSizeOf(bytes)))
-        return verdict(DatabaseHeader::BadPageSize, "the document is damaged beyond reading (its page size is lost)");
-    const std::string damaged = DamagedFields(bytes, fileSize);
+    std::string damaged = DamagedFields(bytes, fileSize);
+    if (!IsPageSize(PageSizeOf(bytes))) damaged = "page size" + std::string(damaged.empty() ? "" : ", ") + damaged;
     if (!damaged.empty())
         return verdict(DatabaseHeader::Damaged, "the document's file header is damaged (" + damaged + ")");
     return verdict(DatabaseHeader::Sound, "");
@@ -121,17 +104,22 @@ DatabaseHeader CheckDatabaseFile(int fd, std::string* why) {
     return CheckDatabaseHeader(header, size_t(got), st.st_size, why);
 }
 
-void RepairDatabaseHeader(unsigned char* h, long long fileSize) {
-    h[kWriteVersionAt] = h[kReadVersionAt] = kRollbackJournal;
-    std::memcpy(h + kPayloadFractionsAt, kPayloadFractions, sizeof kPayloadFractions);
-    if (ReadBE(h + kSchemaFormatAt, 4) > kSchemaFormatWritten) WriteBE(h + kSchemaFormatAt, 4, kSchemaFormatWritten);
-    if (ReadBE(h + kTextEncodingAt, 4) > 3) WriteBE(h + kTextEncodingAt, 4, kUtf8);
-    const unsigned pageSize = PageSizeOf(h);
-    if (IsPageSize(pageSize) && fileSize >= 0) {
-        WriteBE(h + kPageCountAt, 4, unsigned(static_cast<unsigned long long>(fileSize) / pageSize));
-        std::memcpy(h + kValidForAt, h + kChangeCounterAt, 4);
-    }
-    for (size_t at : {kFreelistTrunkAt, kFreelistCountAt, kLargestRootAt, kIncrementalVacuumAt}) WriteBE(h + at, 4, 0);
+uint32_t ReadBigEndian(const unsigned char* p, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+bool IsPageSize(unsigned size) { return size >= 512 && size <= 65536 && (size & (size - 1)) == 0; }
+
+PageLayout ReadPageLayout(const unsigned char* header) {
+    PageLayout layout;
+    const unsigned size = PageSizeOf(header);
+    layout.pageSize = IsPageSize(size) ? size : 0;
+    layout.reservedBytes = header[kReservedBytesAt];
+    layout.freelistTrunk = ReadBigEndian(header + kFreelistTrunkAt, 4);
+    layout.textEncoding = ReadBigEndian(header + kTextEncodingAt, 4);
+    return layout;
 }
 
 }  // namespace kestrum_opening

@@ -1,10 +1,10 @@
 // The SQLite file header: what the first 100 bytes of a database must hold before SQLite is asked
 // to read it. The one place that tells a database's leading bytes from another file's, checks the
-// fields SQLite relies on to find and read the pages, and mends them in a copy that is to be read
-// again.
+// fields SQLite relies on to find and read the pages, and reads those that lay the pages out.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace kestrum_opening {
@@ -16,9 +16,8 @@ constexpr size_t kDatabaseHeaderBytes = 100;
 enum class DatabaseHeader {
     Sound,         // a database header whose fields read as SQLite writes them
     NotADatabase,  // too short for a database, or the leading bytes of another kind of file
-    BadPageSize,   // a page size SQLite never writes: no page of the file can be found
-    Damaged,       // fields SQLite needs to find or read the pages are damaged; a copy with them
-                   // mended (RepairDatabaseHeader) can be read
+    Damaged,       // fields SQLite needs to find or read the pages are damaged (the page size
+                   // too): only its pages can be read, as data
 };
 
 // Examines the leading `size` bytes of a file: the first kDatabaseMagicBytes tell a database from
@@ -32,10 +31,19 @@ DatabaseHeader CheckDatabaseHeader(const unsigned char* bytes, size_t size, long
 // is not a regular file, is NotADatabase (why says so).
 DatabaseHeader CheckDatabaseFile(int fd, std::string* why = nullptr);
 
-// Gives the fields of a Damaged header (kDatabaseHeaderBytes) values that let SQLite read the
-// pages of a file of fileSize bytes: file format versions, payload fractions, schema format and
-// text encoding as SQLite writes them, the page count of the file's length, no free list and no
-// auto-vacuum (a copy is read, never written).
-void RepairDatabaseHeader(unsigned char* header, long long fileSize);
+// The big-endian number of `bytes` bytes at p, as the file format writes its numbers.
+uint32_t ReadBigEndian(const unsigned char* p, int bytes);
+
+// Whether size is a page size SQLite writes (a power of two from 512 to 65536).
+bool IsPageSize(unsigned size);
+
+// The fields of a header (kDatabaseHeaderBytes) that lay its pages out, as they are written.
+struct PageLayout {
+    unsigned pageSize = 0;       // 0 when the header holds no page size SQLite writes
+    unsigned reservedBytes = 0;  // at the end of each page
+    uint32_t freelistTrunk = 0;  // the first page of the list of free pages, 0 for none
+    unsigned textEncoding = 0;   // 1 UTF-8, 2 UTF-16le, 3 UTF-16be (another number: damaged)
+};
+PageLayout ReadPageLayout(const unsigned char* header);
 
 }  // namespace kestrum_opening

@@ -1,322 +1,448 @@
-// Copying what can be read of a damaged database into a fresh one (see Salvage.h). A
-// table is read in the order of its row ids; where a row cannot be read, the next row id is asked
-// for alone: a row whose own content is damaged is passed over, and where no row id beyond can be
-// reached (a damaged page of the table's tree) the first row id from which reading goes on is
-// searched for, doubling the distance, then halving it.
+// Copying what can be read of a damaged database into a fresh one (see Salvage.h), in steps: the
+// list of tables read from the first page's tree; a plan for each table to copy (the store's with
+// its own definition and the columns the file's definition gives in the order its records hold
+// them, any other with the names of its columns); each table's tree walked, rows whose ids are in
+// their page's order written as they come; the free pages set apart; the leaves no tree took given
+// to the table whose rows they are shaped like; the rows whose ids were out of order written last,
+// where their id is free. What could not be read is counted as it is met.
 #include "kestrum/opening/Salvage.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <limits>
-#include <memory>
+#include <cctype>
+#include <cstring>
+#include <map>
 
-#include "kestrum/DatabaseInternal.h"
+#include "kestrum/opening/Definition.h"
+#include "kestrum/opening/Pages.h"
+#include "kestrum/opening/SalvageCopy.h"
 #include "kestrum/opening/Schema.h"
+#include "kestrum/opening/Trees.h"
 
 namespace kestrum_opening {
 
-using kestrum_store::ColumnText;
-using kestrum_store::Statement;
-
 namespace {
 
-struct SchemaObject {
-    std::string type, name, table, sql;
+// How much larger than the file the copy may grow (its own tables' pages, its keys).
+const long long kCopySlackBytes = 1LL << 20;
+// Tables other than the store's kept at most; the others are left out and said.
+const size_t kMostOtherTables = 1000;
+// The most columns a record of a table whose definition cannot be read is taken to have (SQLite's
+// own limit).
+const size_t kMostColumns = 2000;
+// The longest a name of the file is said.
+const size_t kSaidNameBytes = 200;
+// The fields of an entry of the list of tables: type, name, table, root page, definition.
+enum { kEntryType, kEntryName, kEntryTable, kEntryRoot, kEntrySql, kEntryFields };
+
+struct SchemaEntry {
+    std::string type, name, sql;
+    int64_t root = 0;
 };
 
-bool StartsWithWords(const std::string& sql, const char* a, const char* b) {
-    const std::string words = std::string(a) + " " + b;
-    return sqlite3_strnicmp(sql.c_str(), words.c_str(), int(words.size())) == 0;
+// A table to copy: how its rows are read from the file and written to the copy.
+struct TablePlan {
+    std::string name;
+    const StoreTable* store = nullptr;  // the store's table it is, when made as the store makes it
+    bool listed = false;                // an entry of the list of tables names it
+    RowShape shape;
+    SalvageCopy::Columns columns;
+    std::vector<int64_t> roots;
+    int copy = -1;  // its number in the copy, -1 before it is made
+    bool unmade = false;
+    std::vector<RowRange> lost;       // runs of ids whose pages could not be taken
+    std::vector<int64_t> foundLoose;  // ids of its rows found on pages no tree took
+};
+
+// A row whose id was out of its page's order, written after all others.
+struct LateRow {
+    size_t table;
+    int64_t rowid;
+    std::vector<unsigned char> payload;
+};
+
+bool StartsWith(const std::string& s, const char* prefix) {
+    return sqlite3_strnicmp(s.c_str(), prefix, int(std::strlen(prefix))) == 0;
 }
 
-// The schema of source; false when it cannot be read even with its errors passed over.
-bool ReadSchema(sqlite3* source, std::vector<SchemaObject>& objects) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        objects.clear();
-        if (attempt == 1) {
-            // A definition SQLite cannot parse keeps it from reading any table; passed over, the
-            // others can be read (nothing is written through this connection).
-            sqlite3_db_config(source, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
-            sqlite3_exec(source, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
-        }
-        Statement st(source, "SELECT type, name, tbl_name, sql FROM sqlite_master");
-        if (!st.ok()) continue;
-        int rc;
-        while ((rc = st.step()) == SQLITE_ROW)
-            objects.push_back(
-                {ColumnText(st.get(), 0), ColumnText(st.get(), 1), ColumnText(st.get(), 2), ColumnText(st.get(), 3)});
-        if (rc == SQLITE_DONE) return true;
+bool SameName(const std::string& a, const std::string& b) { return sqlite3_stricmp(a.c_str(), b.c_str()) == 0; }
+
+// The declared type of each column of a store table, as the store declares it.
+std::string StoreColumnType(const StoreTable& t, const std::string& column) {
+    DeclaredTable declared;
+    if (!ReadTableDefinition(t.create, declared)) return std::string();
+    for (const DeclaredColumn& c : declared.columns)
+        if (SameName(c.name, column)) return c.type;
+    return std::string();
+}
+
+int StoreColumnIndex(const StoreTable& t, const std::string& name) {
+    for (int i = 0; i < t.columnCount; ++i)
+        if (SameName(name, t.columns[i].name)) return i;
+    return -1;
+}
+
+// The plan of a store table whose records hold the columns named, in that order.
+TablePlan StorePlan(const StoreTable& t, const std::vector<std::string>& names, const std::vector<Literal>& defaults) {
+    TablePlan plan;
+    plan.name = t.name;
+    plan.store = &t;
+    plan.columns.names = names;
+    plan.columns.defaults = defaults;
+    plan.columns.rowidWritten = t.keyColumns != 1;
+    plan.shape.leastFields = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        plan.shape.kinds.push_back(KindOfDeclaredType(StoreColumnType(t, names[i])));
+        const int known = StoreColumnIndex(t, names[i]);
+        if (t.keyColumns == 1 && known == 0) plan.columns.rowidField = int(i);
+        if (known >= 0 && !t.columns[known].later) ++plan.shape.leastFields;
     }
-    return false;
+    return plan;
 }
 
-// The columns of a table that take values (generated ones do not).
-std::vector<std::string> ColumnsOf(sqlite3* db, const std::string& table) {
+// The store's own plan of a table, before any entry of the file says how its records are laid out.
+TablePlan StorePlan(const StoreTable& t) {
     std::vector<std::string> names;
-    Statement st(db, "SELECT name FROM pragma_table_info(?)");
-    if (!st.ok()) return names;
-    sqlite3_bind_text(st.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    while (st.step() == SQLITE_ROW) names.push_back(ColumnText(st.get(), 0));
-    return names;
+    for (int i = 0; i < t.columnCount; ++i) names.push_back(t.columns[i].name);
+    return StorePlan(t, names, std::vector<Literal>(names.size()));
 }
 
-// The row ids tried one by one after a row that cannot be found by its own.
-const int kNudges = 64;
+// Whether a definition declares the store table's columns (its first ones at least), each once.
+bool DeclaresStoreColumns(const StoreTable& t, const DeclaredTable& declared) {
+    bool present[kMaxStoreColumns] = {};
+    for (const DeclaredColumn& c : declared.columns) {
+        const int known = StoreColumnIndex(t, c.name);
+        if (known < 0 || present[known]) return false;
+        present[known] = true;
+    }
+    for (int i = 0; i < t.columnCount; ++i)
+        if (!present[i] && !t.columns[i].later) return false;
+    return true;
+}
 
-// Reads one table of source into the table of the same name in destination.
-class TableCopier {
+// The plan of a table made from the names of its columns alone.
+TablePlan PlanByNames(const std::string& name, const DeclaredTable& declared) {
+    TablePlan plan;
+    plan.name = name;
+    for (size_t i = 0; i < declared.columns.size(); ++i) {
+        plan.columns.names.push_back(declared.columns[i].name);
+        plan.columns.defaults.push_back(declared.columns[i].defaultValue);
+        if (declared.columns[i].rowidAlias) plan.columns.rowidField = int(i);
+    }
+    plan.shape.kinds.assign(declared.columns.size(), ValueKind::Any);
+    return plan;
+}
+
+// The list of tables' own records: type, name, table, root page, definition.
+RowShape SchemaShape() {
+    RowShape shape;
+    shape.kinds = {ValueKind::Text, ValueKind::Text, ValueKind::Text, ValueKind::Number, ValueKind::Text};
+    shape.leastFields = kEntryFields;
+    return shape;
+}
+
+class Salvager {
 public:
-    TableCopier(sqlite3* source, sqlite3* destination, const std::string& table, SalvageReport& report)
-        : m_destination(destination), m_report(report) {
-        std::vector<std::string> into = ColumnsOf(destination, table);
-        std::vector<std::string> from = ColumnsOf(source, table);
-        std::string list, marks;
-        for (const std::string& c : into) {
-            bool readable = false;
-            for (const std::string& f : from) readable = readable || sqlite3_stricmp(f.c_str(), c.c_str()) == 0;
-            if (!readable) continue;
-            list += (list.empty() ? "" : ", ") + QuotedName(c);
-            marks += marks.empty() ? "?" : ", ?";
-            ++m_columns;
+    Salvager(const PageFile& file, SalvageCopy& copy, SalvageReport& report)
+        : m_trees(file), m_copy(copy), m_report(report) {}
+
+    bool Run(std::string& why) {
+        ReadSchema();
+        for (const StoreTable* t : kStoreTables) AddPlan(StorePlan(*t));
+        for (const SchemaEntry& e : m_entries) Plan(e);
+        for (size_t i = 0; i < m_tables.size(); ++i)
+            if (m_tables[i].listed) Made(i);
+        for (size_t i = 0; i < m_tables.size() && m_failed.empty(); ++i) {
+            TablePlan& plan = m_tables[i];
+            for (int64_t root : plan.roots)
+                m_trees.Walk(root, plan.shape, plan.lost, [this, i](const PageRow& row) { Take(i, row, false); });
         }
-        if (m_columns == 0) return;
-        const std::string name = "main." + QuotedName(table);
-        m_select.reset(new Statement(
-            source,
-            ("SELECT rowid, " + list + " FROM " + name + " NOT INDEXED WHERE rowid >= ? ORDER BY rowid").c_str()));
-        m_probe.reset(new Statement(
-            source, ("SELECT rowid FROM " + name + " NOT INDEXED WHERE rowid >= ? ORDER BY rowid LIMIT 1").c_str()));
-        m_one.reset(
-            new Statement(source, ("SELECT " + list + " FROM " + name + " NOT INDEXED WHERE rowid = ?").c_str()));
-        m_whole.reset(new Statement(source, ("SELECT " + list + " FROM " + name).c_str()));
-        m_insert.reset(new Statement(
-            destination, ("INSERT OR IGNORE INTO " + name + "(" + list + ") VALUES(" + marks + ")").c_str()));
-        m_drop.reset(new Statement(destination, ("DELETE FROM " + name + " WHERE rowid = ?").c_str()));
-    }
-
-    // The number of rows copied.
-    long long Copy() {
-        if (m_columns == 0 || !m_insert->ok()) return 0;
-        if (!m_select->ok() || !m_probe->ok()) return CopyWithoutRowIds();
-        const int64_t top = std::numeric_limits<int64_t>::max();
-        long long copied = 0;
-        int64_t from = std::numeric_limits<int64_t>::min();  // the next row id to read, at least
-        int64_t unreadable = from;                           // the last row found that could not be read
-        int nudges = 0;
-        for (;;) {
-            sqlite3_stmt* st = m_select->get();
-            sqlite3_reset(st);
-            sqlite3_bind_int64(st, 1, from);
-            int rc;
-            int read = 0;
-            int64_t last = from, beforeLast = from;
-            sqlite3_int64 lastWritten = 0;  // the copy's row id of the last row written, 0 for none
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                ++read;
-                beforeLast = last;
-                last = sqlite3_column_int64(st, 0);
-                lastWritten = 0;
-                if (Insert(st, 1)) {
-                    ++copied;
-                    // (a row whose key the copy holds already is not written again)
-                    if (sqlite3_changes(m_destination) == 1) lastWritten = sqlite3_last_insert_rowid(m_destination);
-                } else {
-                    ++m_report.rowsLost;
-                }
-            }
-            sqlite3_reset(st);
-            if (rc == SQLITE_DONE) return copied;
-            if (read > 0) nudges = 0;
-            if (read >= 2 && last > beforeLast + 1) {
-                // A row whose id jumped right before the reading failed may be one whose id was
-                // damaged (a cell out of order): it is taken back, and reading goes on after the
-                // row before it.
-                if (lastWritten != 0 && DropWritten(lastWritten)) --copied;
-                from = beforeLast + 1;
-            } else if (read > 0) {
-                if (last == top) return copied;
-                from = last + 1;
-            }
-            // The row from `from` on cannot be read: its own content, or the pages on the way to it.
-            int64_t next = 0;
-            rc = Probe(from, &next);
-            if (rc == SQLITE_DONE) return copied;
-            if (rc == SQLITE_ROW) {
-                // Reading on from a row can fail at the next one (a cell out of order): the row is
-                // read by itself first.
-                if (CopyOne(next)) {
-                    ++copied;
-                } else {
-                    if (next != unreadable) ++m_report.rowsLost;
-                    unreadable = next;
-                    // A row that cannot be found by its own id may hold a damaged one, out of order:
-                    // the row ids before it are tried a few at a time before reading goes on after it.
-                    if (next > from && ++nudges <= kNudges) {
-                        ++from;
-                        continue;
-                    }
-                }
-                nudges = 0;
-                if (next == top) return copied;
-                from = next + 1;
-                continue;
-            }
-            ++m_report.stretchesLost;
-            if (!SkipUnreadable(from)) return copied;
+        if (!m_failed.empty()) return Failed(why);
+        // The pages of tables left out are theirs: neither rows to find for the store's tables
+        // nor rows lost.
+        for (const LeftOutTree& tree : m_leftOutTrees) {
+            std::vector<RowRange> passed;
+            m_trees.Walk(tree.root, tree.shape, passed, [](const PageRow&) {});
         }
-    }
-
-private:
-    // Asks for the first row id at or above `from`: SQLITE_ROW (with it in next), SQLITE_DONE
-    // when there is none, or the error met on the way.
-    int Probe(int64_t from, int64_t* next = nullptr) {
-        sqlite3_stmt* st = m_probe->get();
-        sqlite3_reset(st);
-        sqlite3_bind_int64(st, 1, from);
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW && next != nullptr) *next = sqlite3_column_int64(st, 0);
-        sqlite3_reset(st);
-        return rc;
-    }
-
-    // Takes back a row written to the copy (by its row id there).
-    bool DropWritten(sqlite3_int64 rowid) {
-        sqlite3_stmt* st = m_drop->get();
-        if (st == nullptr) return false;
-        sqlite3_reset(st);
-        sqlite3_bind_int64(st, 1, rowid);
-        const bool dropped = sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(m_destination) == 1;
-        sqlite3_reset(st);
-        return dropped;
-    }
-
-    // Copies the row of the row id by itself; false when it cannot be read or written.
-    bool CopyOne(int64_t rowid) {
-        sqlite3_stmt* st = m_one->get();
-        if (st == nullptr) return false;
-        sqlite3_reset(st);
-        sqlite3_bind_int64(st, 1, rowid);
-        const bool read = sqlite3_step(st) == SQLITE_ROW;
-        const bool copied = read && Insert(st, 0);
-        sqlite3_reset(st);
-        return copied;
-    }
-
-    // Moves `from` (a row id that cannot be reached) to the first one from which the table can
-    // be read again; false when there is none. Distances are counted in 128 bits: they span the
-    // whole range of row ids.
-    bool SkipUnreadable(int64_t& from) {
-        typedef __int128 Wide;
-        const Wide top = std::numeric_limits<int64_t>::max();
-        auto readable = [this](Wide at) {
-            const int rc = Probe(int64_t(at));
-            return rc == SQLITE_ROW || rc == SQLITE_DONE;
-        };
-        Wide failed = from, reached = from;
-        for (Wide step = 1;; step *= 2) {
-            reached = std::min(failed + step, top);
-            if (readable(reached)) break;
-            if (reached == top) return false;
-            failed = reached;
-        }
-        while (reached - failed > 1) {
-            const Wide middle = failed + (reached - failed) / 2;
-            if (readable(middle))
-                reached = middle;
-            else
-                failed = middle;
-        }
-        from = int64_t(reached);
+        m_trees.TakeFreePages();
+        m_trees.ReadLooseLeaves([this](const LeafCells& leaf) { return Choose(leaf); },
+                                [this](int table, const PageRow& row) { Take(size_t(table), row, true); });
+        for (const LateRow& late : m_late) Put(late.table, late.rowid, late.payload, Source::Late);
+        if (!m_failed.empty()) return Failed(why);
+        Count();
         return true;
     }
 
-    // Writes the row the statement holds (its values from firstColumn on); false when it cannot be.
-    bool Insert(sqlite3_stmt* row, int firstColumn) {
-        sqlite3_stmt* ins = m_insert->get();
-        for (int i = 0; i < m_columns; ++i) sqlite3_bind_value(ins, i + 1, sqlite3_column_value(row, firstColumn + i));
-        const int rc = sqlite3_step(ins);
-        sqlite3_reset(ins);
-        sqlite3_clear_bindings(ins);
-        return rc == SQLITE_DONE;
+private:
+    enum class Source { Tree, Loose, Late };
+
+    bool Failed(std::string& why) {
+        why = m_failed.empty() ? "the copy cannot be written" : m_failed;
+        return false;
     }
 
-    // A table without row ids is read in one pass, up to the first row that cannot be read.
-    long long CopyWithoutRowIds() {
-        if (!m_whole->ok()) return 0;
-        long long copied = 0;
-        int rc;
-        while ((rc = m_whole->step()) == SQLITE_ROW) {
-            if (Insert(m_whole->get(), 0))
-                ++copied;
-            else
-                ++m_report.rowsLost;
+    void ReadSchema() {
+        std::vector<RowRange> lost;
+        std::vector<Field> fields;
+        m_trees.Walk(1, SchemaShape(), lost, [this, &fields](const PageRow& row) {
+            if (row.payload == nullptr || !ReadRecord(row.payload->data(), row.payload->size(), fields) ||
+                fields.size() != kEntryFields || fields[kEntryType].kind != Field::Text ||
+                fields[kEntryName].kind != Field::Text || fields[kEntryRoot].kind == Field::Text ||
+                fields[kEntryRoot].kind == Field::Blob) {
+                ++m_report.schemaEntriesLost;
+                return;
+            }
+            SchemaEntry e;
+            e.type = m_copy.Utf8(fields[kEntryType]);
+            e.name = m_copy.Utf8(fields[kEntryName]);
+            e.sql = m_copy.Utf8(fields[kEntrySql]);
+            e.root = fields[kEntryRoot].kind == Field::Integer ? fields[kEntryRoot].integer : 0;
+            m_entries.push_back(e);
+        });
+        // (how many entries a page that cannot be read held is unknown: one at least)
+        m_report.schemaEntriesLost += static_cast<long long>(lost.size());
+    }
+
+    // SQLite's names are the same whatever the case of their ASCII letters.
+    static std::string Folded(const std::string& name) {
+        std::string folded = name;
+        for (char& c : folded) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return folded;
+    }
+    TablePlan* Named(const std::string& name) {
+        auto it = m_named.find(Folded(name));
+        return it == m_named.end() ? nullptr : &m_tables[it->second];
+    }
+    void AddPlan(TablePlan plan) {
+        m_named[Folded(plan.name)] = m_tables.size();
+        m_tables.push_back(std::move(plan));
+    }
+
+    // A name of the file as the report says it: its control characters shown as '?', cut to a
+    // length a line can hold (it is written to the terminal).
+    static std::string Said(const std::string& name) {
+        std::string said = name.substr(0, kSaidNameBytes);
+        for (char& c : said)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        return said;
+    }
+    void LeaveOut(const std::string& type, const std::string& name) {
+        m_report.leftOut.push_back(Said(type) + " " + Said(name));
+    }
+    // Leaves out a table whose rows are kept in a tree of pages from root (when it has one) of
+    // records of the columns declared, or of any shape when its definition cannot be read.
+    void LeaveOutTable(const SchemaEntry& e, const DeclaredTable& declared, bool read) {
+        if (e.root <= 0 || declared.withoutRowid || declared.virtualTable) return;
+        LeftOutTree tree;
+        tree.root = e.root;
+        tree.shape.kinds.assign(read ? declared.columns.size() : kMostColumns, ValueKind::Any);
+        tree.shape.leastFields = 0;
+        m_leftOutTrees.push_back(tree);
+    }
+
+    void Plan(const SchemaEntry& e) {
+        if (e.type == "index") {
+            // The store makes its own indexes again; no other is made from a stored text.
+            if (FindStoreIndex(e.name.c_str()) == nullptr && !StartsWith(e.name, "sqlite_autoindex_"))
+                LeaveOut("index", e.name);
+            return;
         }
-        if (rc != SQLITE_DONE) ++m_report.stretchesLost;
-        return copied;
+        if (e.type != "table") {
+            LeaveOut(e.type, e.name);
+            return;
+        }
+        DeclaredTable declared;
+        const bool read = ReadTableDefinition(e.sql, declared) && !declared.withoutRowid;
+        if (StartsWith(e.name, "sqlite_")) {
+            if (StartsWith(e.name, "sqlite_stat")) LeaveOut("table", e.name);
+            LeaveOutTable(e, declared, read);
+            return;
+        }
+        const bool nameable = !e.name.empty() && e.name.find('\0') == std::string::npos;
+        TablePlan* plan = Named(e.name);
+        if (plan != nullptr && plan->listed) {
+            plan->roots.push_back(e.root);  // a second entry of one name: its rows join the first's
+            return;
+        }
+        if (const StoreTable* store = FindStoreTable(e.name.c_str())) {
+            plan->listed = true;
+            plan->roots.push_back(e.root);
+            if (read && DeclaresStoreColumns(*store, declared)) {
+                std::vector<std::string> names;
+                std::vector<Literal> defaults;
+                for (const DeclaredColumn& c : declared.columns) {
+                    names.push_back(c.name);
+                    defaults.push_back(c.defaultValue);
+                }
+                TablePlan laidOut = StorePlan(*store, names, defaults);
+                laidOut.listed = true;
+                laidOut.roots = plan->roots;
+                *plan = laidOut;
+            } else if (read) {
+                // Of another shape: made from its columns' names, for the store to set aside.
+                TablePlan other = PlanByNames(plan->name, declared);
+                other.listed = true;
+                other.roots = plan->roots;
+                *plan = other;
+            } else if (declared.withoutRowid) {
+                // Its rows are kept by their key, in pages a table's walk does not read.
+                m_report.tablesLost.push_back(Said(e.name));
+                plan->roots.clear();
+            }
+            // (a definition that cannot be read: its records are taken as the store lays them out)
+            return;
+        }
+        if (!read || !nameable || m_others == kMostOtherTables) {
+            LeaveOut(declared.virtualTable ? "virtual table" : "table", e.name);
+            LeaveOutTable(e, declared, read);
+            return;
+        }
+        ++m_others;
+        TablePlan other = PlanByNames(e.name, declared);
+        other.listed = true;
+        other.roots.push_back(e.root);
+        AddPlan(std::move(other));
     }
 
-    sqlite3* m_destination;
+    // Makes the table of the copy a plan writes to (once); false when it cannot be made.
+    bool Made(size_t table) {
+        TablePlan& plan = m_tables[table];
+        if (plan.copy < 0 && !plan.unmade) {
+            std::string why;
+            plan.copy = m_copy.MakeTable(plan.store, plan.name, plan.columns, why);
+            plan.unmade = plan.copy < 0;
+            if (plan.unmade) m_report.tablesLost.push_back(Said(plan.name));
+        }
+        return plan.copy >= 0;
+    }
+
+    // The store table whose rows a leaf no tree took holds: the one most of its cells fit, of
+    // those whose rows are missing; -1 for none.
+    int Choose(const LeafCells& leaf) {
+        int chosen = -1;
+        size_t best = 0;
+        bool anyFits = false;
+        for (size_t i = 0; i < m_tables.size(); ++i) {
+            const TablePlan& plan = m_tables[i];
+            if (plan.store == nullptr) continue;
+            const size_t fit = leaf.Fitting(plan.shape);
+            if (fit == 0 || 2 * fit <= leaf.Typed()) continue;
+            anyFits = true;
+            // A table whose tree was read whole has no rows to find: such a leaf is one SQLite
+            // left unused (its rows deleted).
+            const bool missing = !plan.lost.empty() || !plan.listed;
+            if (missing && fit > best) {
+                best = fit;
+                chosen = int(i);
+            }
+        }
+        // A leaf no store table's rows fit holds rows of another table, or entries of the list.
+        if (chosen < 0 && !anyFits) {
+            if (2 * leaf.Fitting(SchemaShape()) > leaf.Typed())
+                m_report.schemaEntriesLost += static_cast<long long>(leaf.Count());
+            else
+                m_report.rowsLost += static_cast<long long>(leaf.Count());
+        }
+        return chosen;
+    }
+
+    // A row met on a page: written now when its id is in order, later otherwise.
+    void Take(size_t table, const PageRow& row, bool loose) {
+        if (!m_failed.empty()) return;
+        if (row.payload == nullptr) {
+            ++m_report.rowsLost;
+        } else if (loose) {
+            Put(table, row.rowid, *row.payload, Source::Loose);
+        } else if (row.inOrder) {
+            Put(table, row.rowid, *row.payload, Source::Tree);
+        } else {
+            m_late.push_back({table, row.rowid, *row.payload});
+        }
+    }
+
+    void Put(size_t table, int64_t rowid, const std::vector<unsigned char>& payload, Source source) {
+        TablePlan& plan = m_tables[table];
+        if (!ReadRecord(payload.data(), payload.size(), m_fields) || !Made(table)) {
+            ++m_report.rowsLost;
+            return;
+        }
+        switch (m_copy.Insert(plan.copy, rowid, m_fields)) {
+        case SalvageCopy::Put::Written:
+            if (source == Source::Loose) {
+                ++m_report.rowsFromLostPages;
+                plan.foundLoose.push_back(rowid);
+            }
+            break;
+        case SalvageCopy::Put::Duplicate:
+            // A row read twice is kept once; one whose id was out of order and is another's has
+            // lost its own.
+            if (source == Source::Late) ++m_report.rowsLost;
+            break;
+        case SalvageCopy::Put::Refused:
+        case SalvageCopy::Put::Full:
+            ++m_report.rowsLost;
+            break;
+        case SalvageCopy::Put::Failed:
+            m_failed = m_copy.Error();
+            break;
+        }
+    }
+
+    // What was lost: the runs of ids whose pages could not be taken and where no row was found
+    // elsewhere, and the tables of which nothing was.
+    void Count() {
+        for (TablePlan& plan : m_tables) {
+            if (plan.copy < 0) continue;
+            const long long rows = m_copy.Rows(plan.copy);
+            m_report.rowsCopied += rows;
+            std::sort(plan.foundLoose.begin(), plan.foundLoose.end());
+            long long lost = 0;
+            for (const RowRange& range : plan.lost) {
+                auto at = plan.foundLoose.begin();
+                if (range.after != RowRange::kLowest)
+                    at = std::upper_bound(plan.foundLoose.begin(), plan.foundLoose.end(), range.after);
+                if (at == plan.foundLoose.end() || *at > range.upTo) ++lost;
+            }
+            m_report.pagesLost += lost;
+            if (rows == 0 && lost > 0) m_report.tablesLost.push_back(Said(plan.name));
+        }
+    }
+
+    PageTrees m_trees;
+    SalvageCopy& m_copy;
     SalvageReport& m_report;
-    int m_columns = 0;
-    std::unique_ptr<Statement> m_select, m_probe, m_one, m_whole, m_insert, m_drop;
+    std::vector<SchemaEntry> m_entries;
+    std::vector<TablePlan> m_tables;
+    std::map<std::string, size_t> m_named;  // plans by their folded names
+    std::vector<LateRow> m_late;
+    std::vector<Field> m_fields;
+    size_t m_others = 0;
+    struct LeftOutTree {
+        int64_t root = 0;
+        RowShape shape;
+    };
+    std::vector<LeftOutTree> m_leftOutTrees;
+    std::string m_failed;
 };
 
 }  // namespace
 
-int SalvageDatabase(sqlite3* source, sqlite3* destination, SalvageReport& report, std::string& why) {
-    std::vector<SchemaObject> objects;
-    if (!ReadSchema(source, objects)) {
-        why = std::string("the drawing is damaged beyond reading (its list of tables cannot be read: ") +
-              sqlite3_errmsg(source) + ")";
+int SalvageFile(int fd, sqlite3* destination, SalvageReport& report, std::string& why) {
+    report = SalvageReport();
+    std::unique_ptr<PageFile> file = PageFile::Open(fd, why);
+    if (file == nullptr) {
+        why = "the drawing is damaged beyond reading (" + why + ")";
         return -1;
     }
-    if (sqlite3_exec(destination, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        why = std::string("the copy cannot be written: ") + sqlite3_errmsg(destination);
-        return -1;
-    }
-    std::vector<std::string> made;
-    for (const SchemaObject& o : objects) {
-        if (o.type != "table" || sqlite3_strnicmp(o.name.c_str(), "sqlite_", 7) == 0) continue;
-        if (StartsWithWords(o.sql, "CREATE", "VIRTUAL")) {
-            report.leftOut.push_back("virtual table " + o.name);
-            continue;
-        }
-        bool createdAsStored = sqlite3_exec(destination, o.sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        const StoreTable* store = FindStoreTable(o.name.c_str());
-        // A store table whose definition cannot be made again is made as the store makes it.
-        if (!createdAsStored && store != nullptr)
-            createdAsStored = sqlite3_exec(destination, store->create, nullptr, nullptr, nullptr) == SQLITE_OK;
-        if (!createdAsStored) {
-            report.tablesLost.push_back(o.name);
-            continue;
-        }
-        made.push_back(o.name);
-        const long long stretchesBefore = report.stretchesLost;
-        const long long copied = TableCopier(source, destination, o.name, report).Copy();
-        report.rowsCopied += copied;
-        if (copied == 0 && report.stretchesLost > stretchesBefore) report.tablesLost.push_back(o.name);
-    }
-    for (const SchemaObject& o : objects) {
-        if (o.type == "index") {
-            // The store makes its own indexes; those of other tables come again when they can.
-            if (o.sql.empty() || FindStoreTable(o.table.c_str()) != nullptr ||
-                FindStoreTable(o.name.c_str()) != nullptr)
-                continue;
-            bool tableMade = false;
-            for (const std::string& m : made) tableMade = tableMade || m == o.table;
-            if (tableMade) sqlite3_exec(destination, o.sql.c_str(), nullptr, nullptr, nullptr);
-        } else if (o.type == "trigger" || o.type == "view") {
-            report.leftOut.push_back(o.type + " " + o.name);
-        }
-    }
-    if (sqlite3_exec(destination, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        why = std::string("the copy cannot be written: ") + sqlite3_errmsg(destination);
+    SalvageCopy copy(destination, file->FileSize() + kCopySlackBytes, file->Encoding());
+    if (!copy.Begin(why)) return -1;
+    Salvager salvager(*file, copy, report);
+    if (!salvager.Run(why)) {
         sqlite3_exec(destination, "ROLLBACK", nullptr, nullptr, nullptr);
         return -1;
     }
-    return 0;
+    return copy.Commit(why) ? 0 : -1;
 }
 
 }  // namespace kestrum_opening

@@ -1,6 +1,10 @@
-// Copying what can be read of a damaged database into a fresh one: every ordinary table made
-// again from its definition and given each row that can be read, the rows on damaged pages passed
-// over; indexes made again; triggers, views, virtual tables and statistics never copied.
+// Copying what can be read of a damaged database into a fresh one. The damaged file is read as
+// data, page by page, through its descriptor: nothing it stores is run, and SQLite never reads
+// it. The store's tables are made from the store's own definitions, any other table from the
+// names of its columns alone; indexes, triggers, views and virtual tables are never made. Each
+// table's rows are read from its tree of pages, each page at most once; rows on pages no tree
+// reaches are given to the store table whose rows they are shaped like. It always ends, in time
+// growing with the file's pages, and the copy is never larger than the file plus a small amount.
 #pragma once
 
 #include <string>
@@ -11,20 +15,28 @@ struct sqlite3;
 namespace kestrum_opening {
 
 struct SalvageReport {
-    long long rowsCopied = 0;
-    // Rows known to be lost (one whose content could not be read), and stretches of a table
-    // passed over because their pages could not be read (how many rows they held is unknown).
+    long long rowsCopied = 0;  // rows the copy holds
+    // Of them, rows found on pages that no table's tree reached (their place in the tree lost).
+    long long rowsFromLostPages = 0;
+    // Rows found whose content could not be read, whose row id another row holds, or that the
+    // copy could not take.
     long long rowsLost = 0;
-    long long stretchesLost = 0;
-    // Tables of the schema of which nothing could be read or that could not be made again.
+    // Pages of a table's tree that could not be read and whose rows were not found elsewhere:
+    // each held rows of the table, how many is unknown.
+    long long pagesLost = 0;
+    // Entries of the file's list of tables that could not be read.
+    long long schemaEntriesLost = 0;
+    // Tables of which nothing could be read or that could not be made again.
     std::vector<std::string> tablesLost;
-    // Schema objects left out of the copy: "trigger t1", "view v", ...
+    // Schema objects left out of the copy: "trigger t1", "view v", "index i", "table t", ...
     std::vector<std::string> leftOut;
-    bool AnythingLost() const { return rowsLost > 0 || stretchesLost > 0 || !tablesLost.empty(); }
+    bool AnythingLost() const { return rowsLost > 0 || pagesLost > 0 || !tablesLost.empty(); }
 };
 
-// Copies from source (in a read transaction the caller holds) into destination (a new, empty
-// database) what can be read. 0, or -1 when not even the list of tables can be read (why says so).
-int SalvageDatabase(sqlite3* source, sqlite3* destination, SalvageReport& report, std::string& why);
+// Copies into destination (a new, empty database on a connection hardened to write a copy) what
+// can be read of the database file open at fd (read from its start; never written, nor its place
+// in the file moved). 0, or -1 with the reason in why: no page of a database can be found in the
+// file, or the copy cannot be written.
+int SalvageFile(int fd, sqlite3* destination, SalvageReport& report, std::string& why);
 
 }  // namespace kestrum_opening

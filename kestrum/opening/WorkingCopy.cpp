@@ -109,7 +109,7 @@ void Destination::Discard() const {
 // A working copy made here, unchanged since (its findings in its pages), copied as it is.
 int CopyCheckedCopy(const DrawingFile& source, const Destination& destination, CheckFindings& findings,
                     std::string& why) {
-    Connection from = OpenAsItStands(source.Fd(), false, why);
+    Connection from = OpenAsItStands(source.Fd(), why);
     Connection to = from != nullptr ? OpenCopyToWrite(destination.Fd(), why) : nullptr;
     if (to == nullptr) return ZPD_COPY_READ_FAILED;
     sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from.get(), "main");

@@ -7,6 +7,12 @@
 // only where nothing of a drawing can be read), says its damage, shows every sound row, takes a
 // stroke that is recorded whole, and keeps what its sound rows hold when it is opened again. A
 // sound row is one the damaged file still gives unchanged when asked for it by its row id.
+// Two families model a hostile author: every kind of stored definition given further statements
+// (an attach that writes, VACUUM INTO, PRAGMA writable_schema, a second CREATE) in a file the
+// check sends to be salvaged, after which nothing outside the drawing has changed or appeared; and
+// in-page edits of a drawing of several hundred pages (row ids changed at the same length, a
+// payload length too large, children pointing to another table's page, to their own, past the
+// end), with damaged entries of its list of tables, each of which opens as any damage does.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +25,7 @@
 #include <tuple>
 
 #include "../store/StoreTestUtil.h"
+#include "DrawingPages.h"
 #include "DrawingRows.h"
 #include "TwoLayerDrawing.h"
 
@@ -49,6 +56,8 @@ struct Damage {
         Untellable,   // no reader can tell the drawing from a sound one (the history position gone
                       // is a drawing never left after an undo): it opens with every step done
     } expect = Said;
+    // What else must hold once the drawing has been opened, painted on and opened again.
+    std::function<void(const std::string& path)> after = nullptr;
 };
 
 // The row of the table that a value is set in: a version that a later one is stored against,
@@ -175,41 +184,166 @@ std::vector<Damage> HeaderDamages() {
     return out;
 }
 
-// A family of damages, one test each.
+// Every kind of stored definition (the store's Layer table, an index, a trigger, a view) with
+// further statements appended, in a file whose header the check finds damaged. Nothing outside
+// the drawing changes or appears: a database the drawing's author names keeps its table, no file
+// is made where VACUUM INTO would put it, and the drawing holds no object a statement would make.
+std::vector<Damage> HostileSchemaTexts() {
+    struct Object {
+        const char* name;
+        const char* make;  // how the drawing gets it ("" for the store's own)
+    } objects[] = {
+        {"Layer", ""},
+        {"hostile_index", "CREATE INDEX hostile_index ON Layer(nAlpha)"},
+        {"hostile_trigger", "CREATE TRIGGER hostile_trigger AFTER INSERT ON Layer BEGIN SELECT 1; END"},
+        {"hostile_view", "CREATE VIEW hostile_view AS SELECT 1"},
+    };
+    struct Tail {
+        const char* name;
+        std::function<std::string(const std::string& path)> text;
+    } tails[] = {
+        {"AnAttachThatWrites",
+         [](const std::string& p) {
+             return "; COMMIT; ATTACH '" + p + ".victim" + "' AS v; DROP TABLE v.precious; DETACH v; BEGIN";
+         }},
+        {"VacuumInto", [](const std::string& p) { return "; COMMIT; VACUUM INTO '" + p + ".created" + "'; BEGIN"; }},
+        {"WritableSchema",
+         [](const std::string&) { return "; PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'planted'"; }},
+        {"ASecondCreate", [](const std::string&) { return "; CREATE TABLE planted(x)"; }},
+    };
+    std::vector<Damage> out;
+    for (const Object& o : objects)
+        for (const Tail& t : tails) {
+            Damage d;
+            d.name = std::string(o.name) + t.name;
+            const std::string object = o.name, make = o.make;
+            const auto text = t.text;
+            d.apply = [object, make, text](const std::string& p) {
+                if (!RawDb(p + ".victim").exec("CREATE TABLE precious(x); INSERT INTO precious VALUES(1)"))
+                    return false;
+                if (!make.empty() && !RawDb(p).exec(make)) return false;
+                if (!drawing_pages::ChangeSchema(p, "UPDATE sqlite_master SET sql = sql || " +
+                                                        drawing_pages::Literal(text(p)) + " WHERE name = '" + object +
+                                                        "'"))
+                    return false;
+                drawing_pages::TurnOverHeaderByte(p, 21);
+                return true;
+            };
+            d.after = [](const std::string& p) {
+                EXPECT_EQ(RawDb(p + ".victim").one("SELECT count(*) FROM precious"), "1");
+                EXPECT_FALSE(fs::exists(p + ".created"));
+                EXPECT_EQ(RawDb(p).one("SELECT count(*) FROM sqlite_master WHERE name = 'planted' OR sql = 'planted'"),
+                          "0");
+            };
+            out.push_back(d);
+        }
+    return out;
+}
+
+// Edits inside the pages of a drawing of several hundred pages, each at the same length: a row
+// id of a leaf in the middle of a table made smaller or larger, a payload length made as large as
+// its bytes hold, a child of a table's root pointing to another table's page, to its own page,
+// past the end of the file.
+std::vector<Damage> InPageEdits(const std::string& reference) {
+    using namespace drawing_pages;
+    // Changes the variable-length number of a cell (its row id, or its payload length) to value.
+    auto number = [](long long page, size_t cell, bool rowid, unsigned long long value) {
+        return [=](const std::string& p) {
+            std::vector<unsigned char> bytes = ReadPage(p, page);
+            const std::vector<unsigned> cells = CellOffsets(bytes, page);
+            if (cell >= cells.size()) return false;
+            unsigned char* at = &bytes[cells[cell]];
+            if (rowid) at += VarintLength(at);
+            PutVarint(at, VarintLength(at), std::min(value, LargestVarint(VarintLength(at))));
+            WritePage(p, page, bytes);
+            return true;
+        };
+    };
+    // Points the first child of an interior page at another page.
+    auto child = [](long long page, long long to) {
+        return [=](const std::string& p) {
+            std::vector<unsigned char> bytes = ReadPage(p, page);
+            const unsigned at = CellOffsets(bytes, page).at(0);
+            for (int i = 0; i < 4; ++i) bytes[at + unsigned(i)] = static_cast<unsigned char>(to >> (24 - 8 * i));
+            WritePage(p, page, bytes);
+            return true;
+        };
+    };
+    std::vector<Damage> out;
+    for (const std::string table : {"StrokesDataInfo", "EventDataInfo"}) {
+        const std::vector<long long> leaves = PagesOf(reference, table, "leaf");
+        const std::vector<long long> interior = PagesOf(reference, table, "internal");
+        if (leaves.size() < 3 || interior.empty()) continue;
+        const long long leaf = leaves[1];
+        const size_t last = RowIdsOn(reference, leaf).size() - 1;
+        const long long other =
+            PagesOf(reference, table == "EventDataInfo" ? "StrokesDataInfo" : "EventDataInfo", "leaf")[0];
+        const long long pages = static_cast<long long>(fs::file_size(reference) / PageSize(reference));
+        out.push_back({table + "RowIdMadeSmaller", number(leaf, last, true, 1)});
+        out.push_back({table + "RowIdMadeLarger", number(leaf, 0, true, ~0ULL)});
+        out.push_back({table + "PayloadLengthTooLarge", number(leaf, 0, false, ~0ULL)});
+        out.push_back({table + "ChildToAnotherTablesPage", child(interior[0], other)});
+        out.push_back({table + "ChildToItsOwnPage", child(interior[0], interior[0])});
+        out.push_back({table + "ChildPastTheEnd", child(interior[0], pages + 1000)});
+    }
+    return out;
+}
+
+// Damaged entries of the list of tables of a drawing of several hundred pages: the cells' table's
+// root page named wrong, half of the first page (the entries' cells) zeroed, two leaves of the
+// cells' table overwritten.
+std::vector<Damage> SchemaEntryDamages(const std::string& reference) {
+    using namespace drawing_pages;
+    const std::vector<long long> leaves = PagesOf(reference, "StrokesDataInfo", "leaf");
+    const unsigned pageSize = PageSize(reference);
+    return {
+        {"CellsRootPageWrong", [](const std::string& p) { return SetRootPage(p, "StrokesDataInfo", 9999); }},
+        {"HalfOfTheFirstPageZeroed",
+         [pageSize](const std::string& p) {
+             WriteAt(p, pageSize / 2, std::vector<unsigned char>(pageSize / 2, 0));
+             return true;
+         }},
+        {"TwoLeavesOfTheCellsOverwritten",
+         [leaves, pageSize](const std::string& p) {
+             if (leaves.size() < 4) return false;
+             WritePage(p, leaves[1], std::vector<unsigned char>(pageSize, 0));
+             WritePage(p, leaves[3], std::vector<unsigned char>(pageSize, 0xA5));
+             return true;
+         }},
+    };
+}
+
+// A family of damages, one test each, done to the small drawing or to one of several hundred
+// pages.
 struct Family {
     std::string name;
     std::function<std::vector<Damage>(const std::string& reference)> damages;
+    bool manyPages = false;
 };
 
 class DamageTableTest : public TwoLayerDrawingTest, public testing::WithParamInterface<Family> {
 protected:
     // The reference drawing: layer 1 with two strokes, the second over the first (versions stored
     // against others), layer 2 with two more, layer 1 hidden and the hiding undone. Closed.
-    void MakeReference() {
-        ASSERT_NO_FATAL_FAILURE(PaintTwoLayers());
-        ZPD_Layer_SetVisible(handle, 1, false);
-        ASSERT_EQ(ZPD_UndoStroke(handle), 0);
-        cursor = canvas()->GetEventIndex();
-        Close();
+    // A drawing of several hundred pages instead is written through the store: two layers of
+    // twenty strokes each, their cells noise, left the same way.
+    void MakeReference(bool manyPages) {
+        if (manyPages) {
+            Close();
+            fs::remove(path);
+            cursor = WriteDrawing(path, {2, 20}, NoiseCell);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(PaintTwoLayers());
+            ZPD_Layer_SetVisible(handle, 1, false);
+            ASSERT_EQ(ZPD_UndoStroke(handle), 0);
+            cursor = canvas()->GetEventIndex();
+            Close();
+        }
         reference = dir.file("reference.qvdb");
         fs::copy_file(path, reference);
         rows = ReadRows(reference);
+        newest = ReadNewestCells(reference);
         RawDb raw(reference);
-        // The newest version of each cell of each layer, with the strokes of its chain.
-        for (const std::string& row :
-             raw.rows("SELECT layerID, posX, posY, MAX(StrokeID) FROM StrokesDataInfo GROUP BY layerID, posX, posY")) {
-            int layer = 0, x = 0, y = 0, stroke = 0;
-            std::sscanf(row.c_str(), "%d|%d|%d|%d", &layer, &x, &y, &stroke);
-            Newest& n = newest[{layer, x, y}];
-            n.pixels = raw.cell(stroke, x, y);
-            for (int s = stroke;;) {
-                n.chain.push_back(raw.one("SELECT rowid FROM StrokesDataInfo WHERE StrokeID = " + std::to_string(s) +
-                                          " AND posX = " + std::to_string(x) + " AND posY = " + std::to_string(y)));
-                const std::string form = raw.form(s, x, y);
-                if (form.compare(0, 6, "delta ") != 0) break;
-                s = std::stoi(form.substr(form.find(" of ") + 4));
-            }
-        }
         pageSize = std::stoi(raw.one("PRAGMA page_size"));
         pages = std::stoi(raw.one("PRAGMA page_count"));
     }
@@ -226,17 +360,10 @@ protected:
 
     // Cells of the layers' newest versions whose whole chain is sound, shown as they were painted.
     void ExpectSoundCellsShown(const StoredRows& sound, bool settingsAsPainted) {
-        for (const auto& n : newest) {
-            bool whole = !n.second.pixels.empty();
-            for (const std::string& link : n.second.chain)
-                whole = whole && sound.count({"StrokesDataInfo", std::stoll(link)}) > 0;
-            if (!whole) continue;
-            const int layer = std::get<0>(n.first), x = std::get<1>(n.first), y = std::get<2>(n.first);
-            const unsigned char* shown = ZPD_Layer_GetCellBuffer(handle, layer, x, y, 1);
-            ASSERT_NE(shown, nullptr) << "layer " << layer << " cell " << x << "," << y;
-            EXPECT_TRUE(std::equal(n.second.pixels.begin(), n.second.pixels.end(), shown))
-                << "layer " << layer << " cell " << x << "," << y;
-        }
+        for (const std::string& wrong : CellsNotShown(handle, newest, [&sound](long long rowid) {
+                 return sound.count({"StrokesDataInfo", rowid}) > 0;
+             }))
+            ADD_FAILURE() << wrong;
         // Every layer that holds sound cells is shown whole: visible, opaque, where it was painted.
         if (!settingsAsPainted) return;
         std::set<int> layers;
@@ -327,21 +454,18 @@ protected:
             ASSERT_NE(cell, nullptr) << x;
             EXPECT_TRUE(std::equal(painted[size_t(x)].begin(), painted[size_t(x)].end(), cell)) << "cell " << x;
         }
+        if (d.after) d.after(path);
     }
 
-    struct Newest {
-        std::vector<unsigned char> pixels;
-        std::vector<std::string> chain;  // row ids, the version's own first
-    };
     std::string reference;
     int cursor = 0;
     StoredRows rows;
-    std::map<std::tuple<int, int, int>, Newest> newest;
+    NewestCells newest;
     int pageSize = 0, pages = 0;
 };
 
 TEST_P(DamageTableTest, OpensAtOnceSaysItShowsTheSoundRowsAndTakesAStrokeRecordedWhole) {
-    MakeReference();
+    MakeReference(GetParam().manyPages);
     const std::vector<Damage> damages = GetParam().damages(reference);
     ASSERT_FALSE(damages.empty());
     double slowest = 0;
@@ -363,6 +487,9 @@ std::vector<Family> Families() {
                                           std::stoi(raw.one("PRAGMA page_size")));
                    }});
     out.push_back({"Header", [](const std::string&) { return HeaderDamages(); }});
+    out.push_back({"HostileSchemaTexts", [](const std::string&) { return HostileSchemaTexts(); }});
+    out.push_back({"InPageEdits", InPageEdits, true});
+    out.push_back({"SchemaEntries", SchemaEntryDamages, true});
     return out;
 }
 

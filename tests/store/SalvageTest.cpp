@@ -1,0 +1,352 @@
+// The salvage of a damaged drawing, read from its pages as data: a stored definition is never run
+// whatever statements it holds; in-page damage of a drawing of several hundred pages (row ids out
+// of order, a payload longer than the file, children pointing elsewhere, an overflow chain into
+// itself) ends with every row that can be read and the copy no larger than the file plus a
+// little; a damaged entry of the list of tables loses no sound table; what is lost is counted as
+// it is; a damaged page size is found from the pages.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "DrawingPages.h"
+#include "DrawingRows.h"
+#include "StoreTestUtil.h"
+#include "TempDir.h"
+#include "kestrum/opening/Connection.h"
+#include "kestrum/opening/Definition.h"
+#include "kestrum/opening/Salvage.h"
+
+namespace fs = std::filesystem;
+using namespace drawing_pages;
+using drawing_rows::StoredRows;
+using kestrum_opening::SalvageReport;
+using store_test::RawDb;
+
+namespace {
+
+// How much larger than the file its copy may be (the copy's own pages and keys).
+const long long kCopyBoundBytes = 2LL << 20;
+
+class SalvageTest : public testing::Test {
+protected:
+    // One drawing of several hundred pages for the whole suite: two layers of twenty strokes,
+    // each stroke's four cells of noise (four pages each).
+    static void SetUpTestSuite() {
+        s_dir = new pelorin_test::TempDir;
+        s_drawing = s_dir->file("drawing.qvdb");
+        drawing_rows::WriteDrawing(s_drawing, {2, 20}, drawing_rows::NoiseCell);
+        s_rows = drawing_rows::ReadRows(s_drawing);
+    }
+    static void TearDownTestSuite() { delete s_dir; }
+
+    void SetUp() override {
+        path = dir.file("damaged.qvdb");
+        fs::copy_file(s_drawing, path);
+        ASSERT_GT(fs::file_size(path), 300u * PageSize(path));
+    }
+
+    // Salvages the file at path into a fresh copy, as the working copy is written; the answer.
+    int Salvage() {
+        copy = dir.file("copy.qvdb");
+        fs::remove(copy);
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        kestrum_opening::HardenConnection(db, kestrum_opening::ConnectionRole::WriteCopy);
+        sqlite3_exec(db, "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int rc = kestrum_opening::SalvageFile(fd, db, report, why);
+        ::close(fd);
+        sqlite3_close(db);
+        return rc;
+    }
+
+    // The drawing's rows the copy holds unchanged, under their own ids.
+    size_t RowsKept() const {
+        const StoredRows got = drawing_rows::ReadRows(copy);
+        size_t kept = 0;
+        for (const auto& r : s_rows) {
+            auto it = got.find(r.first);
+            if (it != got.end() && it->second == r.second) ++kept;
+        }
+        return kept;
+    }
+    static size_t RowsOf(const std::string& table) {
+        size_t n = 0;
+        for (const auto& r : s_rows) n += r.first.first == table ? 1 : 0;
+        return n;
+    }
+
+    void ExpectCopyBounded() const {
+        EXPECT_LE(static_cast<long long>(fs::file_size(copy)),
+                  static_cast<long long>(fs::file_size(path)) + kCopyBoundBytes);
+    }
+
+    // Changes the variable-length number at `offset` of a page's cell `cell` (the row id when
+    // rowid, the payload size otherwise) to value, in as many bytes as it took.
+    void SetCellNumber(long long page, size_t cell, bool rowid, unsigned long long value) {
+        std::vector<unsigned char> bytes = ReadPage(path, page);
+        unsigned char* p = &bytes[CellOffsets(bytes, page).at(cell)];
+        if (rowid) p += VarintLength(p);
+        PutVarint(p, VarintLength(p), std::min(value, LargestVarint(VarintLength(p))));
+        WritePage(path, page, bytes);
+    }
+
+    // Writes a page number at `at` in a page.
+    void SetPageNumber(long long page, size_t at, long long number) {
+        std::vector<unsigned char> bytes = ReadPage(path, page);
+        for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(number >> (24 - 8 * i));
+        WritePage(path, page, bytes);
+    }
+
+    // Points child `cell` of an interior page (its right child for cell -1) at another page.
+    void SetChild(long long page, int cell, long long child) {
+        SetPageNumber(page, cell < 0 ? 8 : CellOffsets(ReadPage(path, page), page).at(size_t(cell)), child);
+    }
+
+    void FillPage(long long page, bool noise) {
+        std::vector<unsigned char> bytes(PageSize(path), 0);
+        std::mt19937 rng(static_cast<uint32_t>(page));
+        if (noise)
+            for (unsigned char& b : bytes) b = static_cast<unsigned char>(rng());
+        WritePage(path, page, bytes);
+    }
+
+    static pelorin_test::TempDir* s_dir;
+    static std::string s_drawing;
+    static StoredRows s_rows;
+    pelorin_test::TempDir dir;
+    std::string path, copy, why;
+    SalvageReport report;
+};
+
+pelorin_test::TempDir* SalvageTest::s_dir = nullptr;
+std::string SalvageTest::s_drawing;
+StoredRows SalvageTest::s_rows;
+
+}  // namespace
+
+TEST(StoredDefinition, OnlyTheFirstListOfColumnsIsRead) {
+    struct Case {
+        const char* sql;
+        bool read;
+        const char* columns;  // names joined by '|'
+        int rowidAlias;       // the column that is the rows' id, -1 for none
+    } cases[] = {
+        {"CREATE TABLE notes(a); COMMIT; ATTACH '/tmp/v.db' AS v; DROP TABLE v.precious; CREATE TABLE b(c)", true, "a",
+         -1},
+        {"CREATE TABLE t(\"we\"\"ird\", [a b], `c`, 'd' TEXT DEFAULT 'x')", true, "we\"ird|a b|c|d", -1},
+        {"CREATE TABLE t(a /* ) , */, -- ), x\n b VARCHAR(10, 2) NOT NULL)", true, "a|b", -1},
+        {"CREATE TABLE t(id INTEGER PRIMARY KEY, v)", true, "id|v", 0},
+        {"CREATE TABLE t(v, id INTEGER, PRIMARY KEY(id))", true, "v|id", 1},
+        {"CREATE TABLE t(id INTEGER PRIMARY KEY DESC, v)", true, "id|v", -1},
+        {"CREATE TABLE t(id INT PRIMARY KEY, v)", true, "id|v", -1},
+        {"CREATE TABLE t(a INTEGER, b, PRIMARY KEY(a, b))", true, "a|b", -1},
+        {"CREATE TABLE t(a, b", false, "", -1},
+        {"CREATE TABLE t AS SELECT 1 AS a", false, "", -1},
+        {"CREATE VIRTUAL TABLE t USING fts5(a)", false, "", -1},
+        {"CREATE INDEX i ON t(a); CREATE TABLE t(a)", false, "", -1},
+        {"", false, "", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        kestrum_opening::DeclaredTable table;
+        ASSERT_EQ(kestrum_opening::ReadTableDefinition(c.sql, table), c.read);
+        if (!c.read) continue;
+        std::string names;
+        int alias = -1;
+        for (size_t i = 0; i < table.columns.size(); ++i) {
+            names += (i ? "|" : "") + table.columns[i].name;
+            if (table.columns[i].rowidAlias) alias = int(i);
+        }
+        EXPECT_EQ(names, c.columns);
+        EXPECT_EQ(alias, c.rowidAlias);
+    }
+    kestrum_opening::DeclaredTable defaults;
+    ASSERT_TRUE(kestrum_opening::ReadTableDefinition(
+        "CREATE TABLE t(a DEFAULT -5, b DEFAULT 2.5e1, c DEFAULT 'it''s', d DEFAULT x'00ff', e DEFAULT (1 + 1))",
+        defaults));
+    EXPECT_EQ(defaults.columns[0].defaultValue.integer, -5);
+    EXPECT_EQ(defaults.columns[1].defaultValue.real, 25.0);
+    EXPECT_EQ(defaults.columns[2].defaultValue.bytes, "it's");
+    EXPECT_EQ(defaults.columns[3].defaultValue.bytes, std::string("\0\xff", 2));
+    EXPECT_EQ(defaults.columns[4].defaultValue.kind, kestrum_opening::Field::Null);
+}
+
+// Every kind of stored definition holding more statements: an attach that writes, VACUUM INTO,
+// PRAGMA writable_schema, a second CREATE. None runs: the other database keeps its table, no file
+// appears, the copy holds the store's tables and the extra table's columns, nothing else.
+TEST_F(SalvageTest, NoStoredStatementRuns) {
+    const std::string victim = dir.file("victim.db");
+    ASSERT_TRUE(RawDb(victim).exec("CREATE TABLE precious(x); INSERT INTO precious VALUES(1)"));
+    const std::string created = dir.file("created.db");
+    const std::string tails[] = {
+        "; COMMIT; ATTACH '" + victim + "' AS v; DROP TABLE v.precious; DETACH v; BEGIN",
+        "; COMMIT; VACUUM INTO '" + created + "'; BEGIN",
+        "; PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'planted'",
+        "; CREATE TABLE planted(x)",
+    };
+    std::string sql =
+        "CREATE TABLE notes(a); CREATE INDEX notes_a ON notes(a); CREATE VIEW seen AS SELECT 1;"
+        "CREATE TRIGGER fired AFTER INSERT ON notes BEGIN SELECT 1; END;";
+    ASSERT_TRUE(RawDb(path).exec(sql));
+    std::string appended;
+    int n = 0;
+    for (const char* name : {"notes", "notes_a", "seen", "fired", "Layer"})
+        appended +=
+            "UPDATE sqlite_master SET sql = sql || " + Literal(tails[n++ % 4]) + " WHERE name = '" + name + "';";
+    ASSERT_TRUE(ChangeSchema(path, appended));
+
+    ASSERT_EQ(Salvage(), 0) << why;
+    EXPECT_EQ(RawDb(victim).one("SELECT count(*) FROM precious"), "1");
+    EXPECT_FALSE(fs::exists(created));
+    EXPECT_EQ(RawDb(copy).rows("SELECT type || ' ' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' "
+                               "ORDER BY name"),
+              (std::vector<std::string>{"table EventDataInfo", "table HistoryPosition", "table Layer",
+                                        "table StrokesDataInfo", "table notes"}));
+    EXPECT_EQ(RawDb(copy).one("SELECT group_concat(name) FROM pragma_table_info('notes')"), "a");
+    EXPECT_EQ(report.leftOut, (std::vector<std::string>{"index notes_a", "view seen", "trigger fired"}));
+    EXPECT_EQ(RowsKept(), s_rows.size());
+    EXPECT_FALSE(report.AnythingLost());
+}
+
+// In-page edits of the drawing's tables: each salvage ends, keeps every row the edit left
+// readable, counts the rows whose own content or id it lost, and no page (every child pointed
+// elsewhere is found among the pages no tree reached).
+TEST_F(SalvageTest, InPageEditsEndWithEveryReadableRowAndTheCopyBounded) {
+    struct Edit {
+        std::string name;
+        std::function<void()> apply;
+        long long rowsLost;  // rows the copy cannot hold as they were
+        size_t keptUnmoved;  // the drawing's rows kept under their own ids
+    };
+    std::vector<Edit> edits;
+    for (const std::string table : {"StrokesDataInfo", "EventDataInfo"}) {
+        const std::vector<long long> leaves = PagesOf(s_drawing, table, "leaf");
+        const std::vector<long long> interior = PagesOf(s_drawing, table, "internal");
+        const std::string other = table == "StrokesDataInfo" ? "EventDataInfo" : "StrokesDataInfo";
+        ASSERT_GE(leaves.size(), 3u) << table;
+        ASSERT_FALSE(interior.empty()) << table;
+        const long long leaf = leaves.back();
+        const size_t last = RowIdsOn(s_drawing, leaf).size() - 1;
+        const size_t all = s_rows.size();
+        edits.push_back({table + ": a row id made smaller, one another row holds",
+                         [=] { SetCellNumber(leaf, last, true, 1); }, 1, all - 1});
+        edits.push_back(
+            {table + ": a row id made larger than any", [=] { SetCellNumber(leaf, last, true, ~0ULL); }, 0, all - 1});
+        edits.push_back({table + ": a child pointing to another table's page",
+                         [=] { SetChild(interior[0], 0, PagesOf(s_drawing, other, "leaf")[0]); }, 0, all});
+        edits.push_back(
+            {table + ": a child pointing to its own page", [=] { SetChild(interior[0], 0, interior[0]); }, 0, all});
+        edits.push_back(
+            {table + ": a child past the end of the file", [=] { SetChild(interior[0], -1, 1 << 30); }, 0, all});
+    }
+    const long long cellsLeaf = PagesOf(s_drawing, "StrokesDataInfo", "leaf")[0];
+    edits.push_back({"a payload length larger than the file", [=] { SetCellNumber(cellsLeaf, 0, false, ~0ULL); }, 1,
+                     s_rows.size() - 1});
+    const long long overflow = PagesOf(s_drawing, "StrokesDataInfo", "overflow")[0];
+    edits.push_back(
+        {"an overflow chain into itself", [=] { SetPageNumber(overflow, 0, overflow); }, 1, s_rows.size() - 1});
+
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        fs::remove(path);
+        fs::copy_file(s_drawing, path);
+        e.apply();
+        ASSERT_EQ(Salvage(), 0) << why;
+        EXPECT_EQ(report.rowsLost, e.rowsLost);
+        EXPECT_EQ(report.pagesLost, 0);
+        EXPECT_EQ(report.rowsCopied, static_cast<long long>(s_rows.size()) - e.rowsLost);
+        EXPECT_EQ(RowsKept(), e.keptUnmoved);
+        ExpectCopyBounded();
+    }
+}
+
+// A row id made smaller at the end of a leaf, the next leaf unreadable: the reading that went
+// back to the same rows for ever ends, each row once, the lost page and row counted.
+TEST_F(SalvageTest, ARowIdGoingBackBeforeAnUnreadablePageEnds) {
+    const std::vector<long long> leaves = PagesOf(s_drawing, "EventDataInfo", "leaf");
+    ASSERT_GE(leaves.size(), 3u);
+    SetCellNumber(leaves[1], RowIdsOn(s_drawing, leaves[1]).size() - 1, true, 5);
+    FillPage(leaves[2], false);
+    ASSERT_EQ(Salvage(), 0) << why;
+    const size_t unreadable = RowIdsOn(s_drawing, leaves[2]).size();
+    EXPECT_EQ(report.rowsLost, 1);
+    EXPECT_EQ(report.pagesLost, 1);
+    EXPECT_EQ(RowsKept(), s_rows.size() - 1 - unreadable);
+    EXPECT_EQ(report.rowsCopied, static_cast<long long>(RowsKept()));
+    ExpectCopyBounded();
+}
+
+// A damaged entry of the list of tables or lost pages of a table: the rows still in the file's
+// sound pages are found, and what is lost is counted as it is ("0 lost" only when nothing was).
+TEST_F(SalvageTest, RowsOfADamagedEntryAreFoundAndLossesCountedTruly) {
+    const std::vector<long long> leaves = PagesOf(s_drawing, "StrokesDataInfo", "leaf");
+    const size_t cells = RowsOf("StrokesDataInfo");
+    {
+        SCOPED_TRACE("the root page of the cells' table named wrong");
+        ASSERT_TRUE(SetRootPage(path, "StrokesDataInfo", 9999));
+        ASSERT_EQ(Salvage(), 0) << why;
+        EXPECT_EQ(RowsKept(), s_rows.size());
+        EXPECT_EQ(report.rowsFromLostPages, static_cast<long long>(cells));
+        EXPECT_FALSE(report.AnythingLost());
+    }
+    {
+        SCOPED_TRACE("half of the first page zeroed");
+        fs::remove(path);
+        fs::copy_file(s_drawing, path);
+        const unsigned half = PageSize(path) / 2;
+        WriteAt(path, half, std::vector<unsigned char>(half, 0));
+        ASSERT_EQ(Salvage(), 0) << why;
+        EXPECT_EQ(RowsKept(), s_rows.size());
+        EXPECT_GT(report.schemaEntriesLost, 0);
+        EXPECT_GT(report.rowsFromLostPages, 0);
+        EXPECT_FALSE(report.AnythingLost());
+    }
+    {
+        SCOPED_TRACE("two leaves of the cells' table overwritten");
+        fs::remove(path);
+        fs::copy_file(s_drawing, path);
+        FillPage(leaves[1], false);
+        FillPage(leaves[3], true);
+        ASSERT_EQ(Salvage(), 0) << why;
+        const size_t gone = RowIdsOn(s_drawing, leaves[1]).size() + RowIdsOn(s_drawing, leaves[3]).size();
+        EXPECT_EQ(RowsKept(), s_rows.size() - gone);
+        EXPECT_EQ(report.rowsCopied, static_cast<long long>(s_rows.size() - gone));
+        EXPECT_EQ(report.pagesLost, 2);
+        EXPECT_TRUE(report.AnythingLost());
+    }
+}
+
+TEST_F(SalvageTest, ADamagedPageSizeIsFoundFromThePages) {
+    for (unsigned char high : {0x00, 0x20, 0x03}) {  // none, 8192, 768
+        SCOPED_TRACE(int(high));
+        fs::remove(path);
+        fs::copy_file(s_drawing, path);
+        WriteAt(path, 16, {high, 0x00});
+        ASSERT_EQ(Salvage(), 0) << why;
+        EXPECT_EQ(RowsKept(), s_rows.size());
+        EXPECT_FALSE(report.AnythingLost());
+    }
+}
+
+// A file whose rows would take more room in the copy than in the file (the cells' table of the
+// file without its key, of many small rows): the copy stops at its limit, the rows it could not
+// take counted.
+TEST_F(SalvageTest, TheCopyStaysWithinTheFilesSize) {
+    fs::remove(path);
+    ASSERT_TRUE(RawDb(path).exec(
+        "CREATE TABLE StrokesDataInfo(StrokeID INTEGER, posX INTEGER, posY INTEGER, layerID INTEGER, getData BLOB);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400000) "
+        "INSERT INTO StrokesDataInfo SELECT i, i % 1000, i / 1000, 1, x'00' FROM n"));
+    ASSERT_EQ(Salvage(), 0) << why;
+    ExpectCopyBounded();
+    EXPECT_GT(report.rowsLost, 0);
+    EXPECT_EQ(report.rowsCopied + report.rowsLost, 400000);
+}
