@@ -344,10 +344,10 @@ public:
     // Every layer that owns cells but has no row (a damaged document) gets its row again: a
     // shown, inactive paint layer above the others, so that its cells are shown. Cells of an id
     // of the selection masks' range are given a new ordinary layer id for it (what a mask held
-    // is shown, nothing is hidden behind a mask made from them). restored receives (layer id,
-    // number of its cell positions) for each. 0, or -1 when the cells cannot be read.
+    // is shown, nothing is hidden behind a mask made from them). restored receives the id each
+    // is shown under. 0, or -1 when the cells cannot be read.
     // opening/Tables.cpp.
-    int RestoreMissingLayerRows(std::vector<std::pair<int, int>>& restored);
+    int RestoreMissingLayerRows(std::vector<int>& restored);
 
     // ---- damage found when the document opened (opening/Tables.cpp, opening/Rows.cpp) -------
     // The damage of the document as a whole that the opening found: ZPD_DAMAGE_ bits of

@@ -83,11 +83,12 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
     // kept so); the host hears of all of it.
     m_documentDamage |= m_pDatabase->GetOpeningDamage();
     if (m_documentDamage != 0) m_bUntoldOpenDamage = true;
-    std::vector<std::pair<int, int>> restored;
+    // A layer made again from its cells shows them as they were painted: only its settings were
+    // lost, which its row damage says; none of its cells counts as damaged.
+    std::vector<int> restored;
     m_pDatabase->RestoreMissingLayerRows(restored);
-    for (const std::pair<int, int>& layer : restored) {
-        m_layerRowDamage[layer.first] |= ZPD_DAMAGE_ROW_MISSING;
-        m_nUntoldDamagedCells += layer.second;
+    for (int layer : restored) {
+        m_layerRowDamage[layer] |= ZPD_DAMAGE_ROW_MISSING;
         m_bUntoldOpenDamage = true;
     }
     std::vector<qv_layer_info> rows;
@@ -345,9 +346,8 @@ void CPaintCanvas::RefuseWrites() {
 
 void CPaintCanvas::TellDamage() {
     if (m_nRefreshStatus != REFRESH_STATUS_IDLE && m_nRefreshStatus != REFRESH_STATUS_MOVING) return;
-    const int cells = m_pDatabase->TakeUntoldDamagedCells() + m_nUntoldDamagedCells;
+    const int cells = m_pDatabase->TakeUntoldDamagedCells();
     if (cells == 0 && !m_bUntoldOpenDamage) return;
-    m_nUntoldDamagedCells = 0;
     m_bUntoldOpenDamage = false;
     NotifyHost(ZPD_NOTIFY_DAMAGE_FOUND, cells);
 }

@@ -591,11 +591,10 @@ private:
     unsigned long long m_uHostCalls = 0;
     unsigned long long m_uHostCallsShown = ~0ull;
     // Damage found at opening: of layer rows (layer id -> ZPD_DAMAGE_ROW_ bits) and of the
-    // document as a whole (ZPD_DAMAGE_HISTORY_POSITION, ZPD_DAMAGE_LAYER_IDS), and what of it the
-    // host has not heard of yet: the cells of layers whose rows were made again.
+    // document as a whole (ZPD_DAMAGE_ bits of ZPD_GetDocumentDamage), and whether the host has
+    // heard of it yet.
     std::map<int, int> m_layerRowDamage;
     int m_documentDamage = 0;
-    int m_nUntoldDamagedCells = 0;
     bool m_bUntoldOpenDamage = false;
     bool m_bStrokeRefused = false;
 

@@ -99,8 +99,9 @@ KESTRUM_API int ZPD_GetOpenError(char* dst, int size);
 // values are out of range (opacity, visibility, offsets, flags, type) is read as sound values that
 // hide nothing of the layer (shown, opaque, where it was painted). Each is said once on standard
 // error and counted; the host hears of it through its callback (ZPD_NOTIFY_DAMAGE_FOUND, with the
-// number of cells newly found damaged: unreadable versions, versions naming no layer, and the
-// cells of layers whose row was gone), at most once per open or refresh: from
+// number of cells newly found damaged: unreadable versions and versions naming no layer; the cells
+// of a layer whose row was gone show as painted and are not counted), at most once per open or
+// refresh: from
 // ZPD_CanvasDisplayPrepare when no refresh is running. The bits of ZPD_Layer_GetDamage:
 enum {
     ZPD_DAMAGE_CELLS = 1,        // cell versions of the layer could not be read

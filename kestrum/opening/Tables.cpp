@@ -178,7 +178,7 @@ bool MakeLayerRowSound(qv_layer_info& row, std::string& what) {
     return what.empty();
 }
 
-int CDatabase::RestoreMissingLayerRows(std::vector<std::pair<int, int>>& restored) {
+int CDatabase::RestoreMissingLayerRows(std::vector<int>& restored) {
     restored.clear();
     // The layer ids the cells name (all sound: the opening set the others aside), one index probe
     // each.
@@ -207,8 +207,6 @@ int CDatabase::RestoreMissingLayerRows(std::vector<std::pair<int, int>>& restore
         // is gone or is left out of the opening (its id is none a drawing gives) is made again.
         qv_layer_info row;
         if (GetLayerRow(id, row) == 0 && (row.bDelete == 1 || IsOpeningLayerID(id, row.layerType))) continue;
-        const int cells = QueryInt(
-            "SELECT count(*) FROM (SELECT 1 FROM StrokesDataInfo WHERE layerID = ? GROUP BY posX, posY)", {id}, 0);
         int shownAs = id;
         if (id >= FIRST_MASK_LAYER_ID) {
             // Shown as a paint layer, which takes an ordinary id.
@@ -220,7 +218,7 @@ int CDatabase::RestoreMissingLayerRows(std::vector<std::pair<int, int>>& restore
         // A paint layer above the others, shown, not active.
         row = qv_layer_info{shownAs, kPaintLayerType, top += 1.0, 1, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0};
         if (UpdateOrCreateLayer(&row) != 0) continue;
-        restored.emplace_back(shownAs, std::max(cells, 0));
+        restored.push_back(shownAs);
         if (shownAs != id)
             std::fprintf(
                 stderr,

@@ -223,14 +223,17 @@ TEST(DamagedDrawing, DamageOfTheDrawingAsAWholeIsSaid) {
         bool undoLast;
         const char* damage;
         const char* said;
+        bool cellsHidden;  // some painted cells are not shown as painted
     } cases[] = {
-        {"where its history stood", true, "UPDATE HistoryPosition SET EventIndex = 0", "every step done"},
+        {"where its history stood", true, "UPDATE HistoryPosition SET EventIndex = 0", "every step done", false},
         {"a stroke naming no layer", false,
          "UPDATE StrokesDataInfo SET layerID = layerID + 0.5 WHERE rowid = (SELECT MIN(rowid) FROM StrokesDataInfo)",
-         "name a layer that cannot exist"},
-        {"its history gone", false, "DROP TABLE EventDataInfo", "Its history was missing"},
-        {"its layer table gone", false, "DROP TABLE Layer", "table of layers"},
-        {"a view Pelorin never makes", false, "CREATE VIEW v AS SELECT 1", "never ran"},
+         "name a layer that cannot exist", true},
+        {"its history gone", false, "DROP TABLE EventDataInfo", "Its history was missing", false},
+        {"its layer table gone", false, "DROP TABLE Layer", "table of layers", false},
+        {"its layer table a view", false, "ALTER TABLE Layer RENAME TO L; CREATE VIEW Layer AS SELECT * FROM L",
+         "table of layers", false},
+        {"a view Pelorin never makes", false, "CREATE VIEW v AS SELECT 1", "never ran", false},
     };
     for (const Case& c : cases)
         makeDamagedDrawing(folder.path() / (std::string(c.name) + ".qvdb"), c.undoLast, c.damage);
@@ -243,6 +246,8 @@ TEST(DamagedDrawing, DamageOfTheDrawingAsAWholeIsSaid) {
         choose(harness, damaged);
         const QString said = damageNotice(harness);
         EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+        // Cells shown exactly as painted are never said to be unreadable.
+        EXPECT_EQ(said.contains("cannot be read as they were painted"), c.cellsHidden) << said.toStdString();
         PelorinHarness::answer(harness.sheet(), "OK");
     }
 }

@@ -340,12 +340,11 @@ TEST_F(DamagedDocumentTest, LayerValuesOutOfRangeAreReadAsSoundOnesThatHideNothi
     }
 }
 
-TEST_F(DamagedDocumentTest, CellsWhoseLayerRowIsGoneGetTheirLayerBackAndAreCounted) {
+TEST_F(DamagedDocumentTest, CellsWhoseLayerRowIsGoneGetTheirLayerBackShownAsPaintedAndNotCountedDamaged) {
     MakeTwoPaintedLayers();
-    const int cells =
-        std::stoi(RawDb(path).one("SELECT count(*) FROM (SELECT 1 FROM StrokesDataInfo WHERE layerID = 2 "
-                                  "GROUP BY posX, posY)"));
-    ASSERT_GT(cells, 0);
+    Open();
+    const std::vector<unsigned char> sound = Shown();
+    Close();
     ASSERT_TRUE(RawDb(path).exec("DELETE FROM Layer WHERE layerID = 2"));
     Calls().Clear();
     const std::string said = ReopenTellingWhy();
@@ -354,9 +353,11 @@ TEST_F(DamagedDocumentTest, CellsWhoseLayerRowIsGoneGetTheirLayerBackAndAreCount
     EXPECT_EQ(ZPD_Layer_GetIDWithOrder(handle, 1), 2);
     EXPECT_EQ(ZPD_Layer_GetDamage(handle, 2), ZPD_DAMAGE_ROW_MISSING);
     RefreshAll();
-    // layer 2's stroke is shown again, and the host heard of its cells once
+    // layer 2's stroke is shown again as it was painted, and the host heard of the lost row once,
+    // with no cell counted as damaged: none is shown otherwise than painted
     EXPECT_NE(PixelAt(canvas()->GetCompositeTexture(), 125, 160), 0u);
-    EXPECT_EQ(DamageTold(), std::vector<int>{cells});
+    EXPECT_EQ(Shown(), sound);
+    EXPECT_EQ(DamageTold(), std::vector<int>{0});
     RefreshAll();
     EXPECT_EQ(DamageTold().size(), 1u);
     ExpectUsable();
