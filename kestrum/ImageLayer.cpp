@@ -138,10 +138,11 @@ int CImageLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool blendThumbna
         if (m_bVisible) texture->UpdateTextureToFBOInRect(picture, x, y, w, h, 1.0f, 1.0f, true);
 
         picture->SetImageFilter(nullptr, opacity);
-        const float sx = float(m_pThumbnail->GetValidWidth()) / float(W);
-        const float sy = float(m_pThumbnail->GetValidHeight()) / float(H);
-        m_pThumbnail->ClearFBO(0, 0, 0, 0, nullptr);
-        m_pThumbnail->UpdateTextureToFBOInRect(picture, x * sx, y * sy, w * sx, h * sy, 1.0f, 1.0f, blendThumbnail);
+        CDisplayTexture* thumbnail = Thumbnail();
+        const float sx = float(thumbnail->GetValidWidth()) / float(W);
+        const float sy = float(thumbnail->GetValidHeight()) / float(H);
+        thumbnail->ClearFBO(0, 0, 0, 0, nullptr);
+        thumbnail->UpdateTextureToFBOInRect(picture, x * sx, y * sy, w * sx, h * sy, 1.0f, 1.0f, blendThumbnail);
         // The default filter is shared by every texture of the canvas: leave it opaque.
         picture->SetImageFilter(nullptr, 1.0f);
     }

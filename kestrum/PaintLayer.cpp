@@ -52,12 +52,17 @@ CPaintLayer::CPaintLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LAYER_
       m_bInStrokePoint(false) {
     m_nStatus = LAYER_STATUS_IDLE;
     m_nPreviousStatus = LAYER_STATUS_IDLE;
-    m_pBrushCanvas = ZP_CreateCanvas();
     if (stroke == -1 && m_pDatabase != nullptr) stroke = m_pDatabase->GetMaxStroke(m_nLayerID);
     m_nCurrentStroke = stroke;
     m_pCellCache = std::make_unique<CCellBufferCache>(m_pDatabase, m_nLayerID, stroke, 256, 0, 0);
-    ZP_SetContext(m_pBrushCanvas, m_pCellCache.get());
-    m_pCellTexture = std::make_unique<CTexture2D>(CELL_SIZE, CELL_SIZE);
+}
+
+PAINT_CANVAS* CPaintLayer::BrushCanvas() {
+    if (m_pBrushCanvas == nullptr) {
+        m_pBrushCanvas = ZP_CreateCanvas();
+        ZP_SetContext(m_pBrushCanvas, m_pCellCache.get());
+    }
+    return m_pBrushCanvas;
 }
 
 CPaintLayer::~CPaintLayer() {
@@ -148,8 +153,10 @@ int CPaintLayer::UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsi
     const long long W = texture->GetValidWidth();
     const long long H = texture->GetValidHeight();
     const QV_RECT targetRect = CellRectInTarget(cellX, cellY, m_nOffsetX, m_nOffsetY, view, W, H);
-    const float sx = float(W) / float(m_pThumbnail->GetValidWidth());
-    const float sy = float(H) / float(m_pThumbnail->GetValidHeight());
+    int thumbW = 0, thumbH = 0;
+    GetThumbSize(thumbW, thumbH);
+    const float sx = float(W) / float(thumbW);
+    const float sy = float(H) / float(thumbH);
     const QV_RECT thumbRect =
         QVRectMake(targetRect.x / sx, targetRect.y / sy, targetRect.width / sx, targetRect.height / sy);
 
@@ -166,7 +173,7 @@ int CPaintLayer::UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsi
             AddStrokeThumbCell(cellX, cellY, cell, thumbRect);
         } else if (thumbnail) {
             FlushStrokeThumbnail();
-            AddPending(m_pendingThumb, m_pThumbnail.get(), over, filter, opacity, cell, thumbRect);
+            AddPending(m_pendingThumb, Thumbnail(), over, filter, opacity, cell, thumbRect);
         }
         if (m_bVisible) AddPending(m_pendingTarget, texture, over, filter, opacity, cell, targetRect);
         return 0;
@@ -176,11 +183,13 @@ int CPaintLayer::UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsi
     unsigned char flipped[CELL_BYTES];
     for (int row = 0; row < CELL_SIZE; ++row)
         std::memcpy(flipped + (CELL_SIZE - 1 - row) * kRowBytes, cell + row * kRowBytes, kRowBytes);
+    // Made when a cell is first drawn on its own: most cells go through the canvas's batch.
+    if (m_pCellTexture == nullptr) m_pCellTexture = std::make_unique<CTexture2D>(CELL_SIZE, CELL_SIZE);
     m_pCellTexture->UpdateData(flipped, CELL_SIZE, CELL_SIZE);
     m_pCellTexture->SetImageFilter(FirstFilter(), m_nAlpha / 255.0f);
     if (thumbnail)
-        m_pThumbnail->UpdateTextureToFBOInRect(m_pCellTexture.get(), thumbRect.x, thumbRect.y, thumbRect.width,
-                                               thumbRect.height, 1.0f, 1.0f, over);
+        Thumbnail()->UpdateTextureToFBOInRect(m_pCellTexture.get(), thumbRect.x, thumbRect.y, thumbRect.width,
+                                              thumbRect.height, 1.0f, 1.0f, over);
     if (m_bVisible)
         texture->UpdateTextureToFBOInRect(m_pCellTexture.get(), targetRect.x, targetRect.y, targetRect.width,
                                           targetRect.height, 1.0f, 1.0f, over);
@@ -287,7 +296,7 @@ void CPaintLayer::FlushStrokeThumbnail() {
     for (const StrokeThumbCell& c : m_strokeThumbCells) batch->Add(&m_strokeThumbPixels[c.slot * CELL_BYTES], c.rect);
     m_strokeThumbCells.clear();
     m_strokeThumbPixels.clear();
-    batch->Flush(m_pThumbnail.get(), false);
+    batch->Flush(Thumbnail(), false);
 }
 
 void CPaintLayer::FlushCellDraws() {
@@ -420,7 +429,7 @@ int CPaintLayer::BeginOneStroke(int stroke) {
     // the middle of a stroke would otherwise restore cells from backups that were never made.
     m_bStrokeMasked = !IsSelectionMask() && MaskInEffect();
     if (m_bStrokeMasked) m_pCellCache->BeginBackupCell();
-    ZP_BeginOneStroke(m_pBrushCanvas);
+    ZP_BeginOneStroke(BrushCanvas());
     m_nCurrentStroke = stroke;
     m_bBrushToStart = true;
     return 0;
@@ -433,7 +442,7 @@ int CPaintLayer::StrokeTo(CDisplayTexture* texture, void* brush, unsigned colour
         ZP_BeginBrushStroke(static_cast<Brush*>(brush));
         m_bBrushToStart = false;
     }
-    ZP_StrokeTo(m_pBrushCanvas, static_cast<Brush*>(brush), colour, x - m_nOffsetX, y - m_nOffsetY, pressure, interval);
+    ZP_StrokeTo(BrushCanvas(), static_cast<Brush*>(brush), colour, x - m_nOffsetX, y - m_nOffsetY, pressure, interval);
     const int n = ZP_GetDirtyCellCount(m_pBrushCanvas);
     // What the stroke shows reaches the point at once, though its last piece waits for the next
     // point: the tail is drawn over the cells the point painted.
@@ -478,7 +487,7 @@ int CPaintLayer::EndOneStroke() {
 void CPaintLayer::ShowStrokeTail(CDisplayTexture* texture, void* brush) {
     // A stroke kept inside the selection shows only what it paints for good.
     if (!m_bShowsTail || texture == nullptr || brush == nullptr || m_bStrokeMasked) return;
-    ZP_DrawStrokeTail(m_pBrushCanvas, static_cast<Brush*>(brush));
+    ZP_DrawStrokeTail(BrushCanvas(), static_cast<Brush*>(brush));
     const int n = ZP_GetProvisionalCellCount(m_pBrushCanvas);
     if (n == 0) return;
     CellDrawScope draws(*this);
@@ -685,7 +694,7 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
             UpdateCell(texture, item.x, item.y, item.data, over);
         } else if (item.kind == CELL_ITEM_START) {
             FlushCellDraws();
-            m_pThumbnail->ClearFBO(0, 0, 0, 0, nullptr);
+            ClearThumbnail();
         } else {
             KS_CHECK(item.kind == CELL_ITEM_END);
             EndCellDraws();

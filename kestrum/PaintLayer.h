@@ -145,6 +145,9 @@ protected:
     void QueueCell(int cellX, int cellY, unsigned char* cell);
     bool MaskInEffect() const;
 
+    // The brush engine's canvas, made for the first stroke: it is 32 KB, and a drawing may hold
+    // many layers that are never painted on.
+    PAINT_CANVAS* BrushCanvas();
     PAINT_CANVAS* m_pBrushCanvas;
     int m_nCurrentStroke;
     std::unique_ptr<CCellBufferCache> m_pCellCache;
