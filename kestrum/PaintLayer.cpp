@@ -570,15 +570,46 @@ int CPaintLayer::StartCellsRefresh(std::vector<STROKE_POSXY> cells, bool over) {
     return 0;
 }
 
+bool CPaintLayer::HasCellsToRead() {
+    // A whole refresh shows the stored cells in view; a refresh of some cells blended over the
+    // others shows those of them that are stored. Cells listed to replace what is shown draw a
+    // cell without a version as a transparent one: those always go to the thread.
+    if (m_bCellsOnly && !m_bCellsOver) return !m_refreshCells.empty();
+    return HasStoredCellsInView();
+}
+
+bool CPaintLayer::HasStoredCellsInView() {
+    const ViewSnapshot snap = TakeViewSnapshot();
+    return m_pCellCache->HasStoredCellInside(CellRangeOf(CellRectOfView(snap.requested, snap.offsetX, snap.offsetY)));
+}
+
 void CPaintLayer::LaunchRefresh() {
     m_nPreviousStatus = m_nStatus;
     m_nStatus = LAYER_STATUS_REFRESHING;
     m_nCancel = 0;
-    m_nExited = 0;
     m_bHandedOver = false;
     m_bRefreshStarted = true;
+    m_bRefreshOnThread = HasCellsToRead();
+    if (!m_bRefreshOnThread) {
+        // Nothing to read: the refresh is queued whole at once, as the thread would queue it,
+        // without a thread. A drawing may hold many layers with nothing in view.
+        CELL_ITEM marker;
+        RuleLockGuard lk(m_layerMutex, LockKind::LayerQueue);
+        m_queue.clear();
+        if (!m_bCellsOnly) {
+            MakeCellItemMarker(marker, CELL_ITEM_START);
+            m_queue.push_back(marker);
+        }
+        MakeCellItemMarker(marker, CELL_ITEM_END);
+        m_queue.push_back(marker);
+        m_bHandedOver = true;
+        return;
+    }
+    m_nExited = 0;
     m_refreshThread = std::thread(&CPaintLayer::RefreshThread, this);
 }
+
+bool CPaintLayer::RefreshNeedsThread() { return m_nStatus == LAYER_STATUS_NEED_REFRESH && HasStoredCellsInView(); }
 
 int CPaintLayer::RefreshInThread() {
     KS_TRACE("Thread Started %lx\n", ThreadTag());

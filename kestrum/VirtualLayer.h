@@ -89,6 +89,11 @@ public:
     // thread since they were last taken over (a full batch, its last cells, or it stopped):
     // true then. Layers without a refresh thread have nothing to wait for: true.
     virtual bool WaitForHandOver(int milliseconds) { return true; }
+    // Whether a whole refresh started now would run on a thread of its own (the layer waits to
+    // refresh and has stored cells in view); layers without a refresh thread: false.
+    virtual bool RefreshNeedsThread() { return false; }
+    // Whether the refresh started last runs (or ran) on a thread of its own.
+    virtual bool RefreshesOnThread() { return false; }
     virtual int GetStatus();
     virtual int GetLayerType();
     // Checked accessors: this layer as one of the classes derived from it, or null when it is
