@@ -593,18 +593,13 @@ void CPaintLayer::LaunchRefresh() {
     if (!m_bRefreshOnThread) {
         // Nothing to read: the refresh is queued whole at once, as the thread would queue it,
         // without a thread. A drawing may hold many layers with nothing in view.
-        CELL_ITEM marker;
         RuleLockGuard lk(m_layerMutex, LockKind::LayerQueue);
         m_queue.clear();
-        if (!m_bCellsOnly) {
-            MakeCellItemMarker(marker, CELL_ITEM_START);
-            m_queue.push_back(marker);
-        }
-        MakeCellItemMarker(marker, CELL_ITEM_END);
-        m_queue.push_back(marker);
+        m_bNothingToRead = true;
         m_bHandedOver = true;
         return;
     }
+    m_bNothingToRead = false;
     m_nExited = 0;
     m_refreshThread = std::thread(&CPaintLayer::RefreshThread, this);
 }
@@ -720,6 +715,29 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
     // a whole refresh draws its cells over what it cleared at its start.
     const bool over = !m_bCellsOnly || m_bCellsOver;
     m_bDrawingCellsOver = m_bCellsOnly && m_bCellsOver;
+    // The end of the refresh: the queue's room goes too (an item holds a whole cell).
+    const auto finish = [&] {
+        EndCellDraws();
+        m_bDrawingCellsOver = false;
+        m_nStatus = LAYER_STATUS_IDLE;
+        m_rectShownView = GetRequestedView();
+        std::vector<CELL_ITEM>().swap(m_queue);
+        lk.unlock();
+        held.Release();
+        m_queueChanged.notify_all();
+        CheckFreeToCallHost();
+        if (m_pCallback) m_pCallback(m_nLayerID, ZPD_NOTIFY_LAYER_DISPLAYED, ZPD_LAYER_DISPLAYED_VALUE, m_pUser);
+        return LAYER_STATUS_JUST_FINISHED;
+    };
+    if (m_bNothingToRead) {
+        // What the thread's start and end would have done, with no cell between them.
+        m_bNothingToRead = false;
+        if (!m_bCellsOnly) {
+            FlushCellDraws();
+            ClearThumbnail();
+        }
+        return finish();
+    }
     for (CELL_ITEM& item : m_queue) {
         if (item.kind == CELL_ITEM_CELL) {
             UpdateCell(texture, item.x, item.y, item.data, over);
@@ -728,17 +746,7 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
             ClearThumbnail();
         } else {
             KS_CHECK(item.kind == CELL_ITEM_END);
-            EndCellDraws();
-            m_bDrawingCellsOver = false;
-            m_nStatus = LAYER_STATUS_IDLE;
-            m_rectShownView = GetRequestedView();
-            m_queue.clear();
-            lk.unlock();
-            held.Release();
-            m_queueChanged.notify_all();
-            CheckFreeToCallHost();
-            if (m_pCallback) m_pCallback(m_nLayerID, ZPD_NOTIFY_LAYER_DISPLAYED, ZPD_LAYER_DISPLAYED_VALUE, m_pUser);
-            return LAYER_STATUS_JUST_FINISHED;
+            return finish();
         }
     }
     EndCellDraws();
@@ -782,7 +790,8 @@ int CPaintLayer::CancelRefreshing() {
     JoinRefreshThread();
     {
         RuleLockGuard lk(m_layerMutex, LockKind::LayerQueue);
-        m_queue.clear();
+        std::vector<CELL_ITEM>().swap(m_queue);
+        m_bNothingToRead = false;
     }
     m_nStatus = LAYER_STATUS_IDLE;
     return 0;

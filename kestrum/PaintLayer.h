@@ -156,6 +156,9 @@ protected:
     std::thread m_refreshThread;
     bool m_bRefreshStarted;
     bool m_bRefreshOnThread = false;
+    // Under the layer mutex: the refresh launched had no cell to read; its first take-over
+    // completes it.
+    bool m_bNothingToRead = false;
     std::vector<CELL_ITEM> m_queue;
     std::mutex m_layerMutex;
     std::unique_ptr<CTexture2D> m_pCellTexture;
