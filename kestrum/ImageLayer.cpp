@@ -134,11 +134,12 @@ int CImageLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool blendThumbna
         const float h = float(int64_t(l.height) * H) / float(v.height);
         const float opacity = m_nAlpha / 255.0f;
 
+        // Made (and cleared) before the default filter takes the layer's opacity below.
+        CDisplayTexture* thumbnail = Thumbnail();
         picture->SetImageFilter(FirstFilter(), opacity);
         if (m_bVisible) texture->UpdateTextureToFBOInRect(picture, x, y, w, h, 1.0f, 1.0f, true);
 
         picture->SetImageFilter(nullptr, opacity);
-        CDisplayTexture* thumbnail = Thumbnail();
         const float sx = float(thumbnail->GetValidWidth()) / float(W);
         const float sy = float(thumbnail->GetValidHeight()) / float(H);
         thumbnail->ClearFBO(0, 0, 0, 0, nullptr);

@@ -186,10 +186,12 @@ int CPaintLayer::UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsi
     // Made when a cell is first drawn on its own: most cells go through the canvas's batch.
     if (m_pCellTexture == nullptr) m_pCellTexture = std::make_unique<CTexture2D>(CELL_SIZE, CELL_SIZE);
     m_pCellTexture->UpdateData(flipped, CELL_SIZE, CELL_SIZE);
+    // Made (and cleared) before the cell texture takes the layer's filter and opacity.
+    CDisplayTexture* thumb = thumbnail ? Thumbnail() : nullptr;
     m_pCellTexture->SetImageFilter(FirstFilter(), m_nAlpha / 255.0f);
-    if (thumbnail)
-        Thumbnail()->UpdateTextureToFBOInRect(m_pCellTexture.get(), thumbRect.x, thumbRect.y, thumbRect.width,
-                                              thumbRect.height, 1.0f, 1.0f, over);
+    if (thumb)
+        thumb->UpdateTextureToFBOInRect(m_pCellTexture.get(), thumbRect.x, thumbRect.y, thumbRect.width,
+                                        thumbRect.height, 1.0f, 1.0f, over);
     if (m_bVisible)
         texture->UpdateTextureToFBOInRect(m_pCellTexture.get(), targetRect.x, targetRect.y, targetRect.width,
                                           targetRect.height, 1.0f, 1.0f, over);
@@ -290,13 +292,14 @@ void CPaintLayer::AddStrokeThumbCell(int cellX, int cellY, const unsigned char* 
 
 void CPaintLayer::FlushStrokeThumbnail() {
     if (m_strokeThumbCells.empty()) return;
+    CDisplayTexture* thumbnail = Thumbnail();
     // The thumbnail's earlier draws come first.
     FlushPending(m_pendingThumb);
     CCellBatch* batch = CellBatch();
     for (const StrokeThumbCell& c : m_strokeThumbCells) batch->Add(&m_strokeThumbPixels[c.slot * CELL_BYTES], c.rect);
     m_strokeThumbCells.clear();
     m_strokeThumbPixels.clear();
-    batch->Flush(Thumbnail(), false);
+    batch->Flush(thumbnail, false);
 }
 
 void CPaintLayer::FlushCellDraws() {
@@ -593,10 +596,15 @@ void CPaintLayer::LaunchRefresh() {
     if (!m_bRefreshOnThread) {
         // Nothing to read: the refresh is queued whole at once, as the thread would queue it,
         // without a thread. A drawing may hold many layers with nothing in view.
-        RuleLockGuard lk(m_layerMutex, LockKind::LayerQueue);
-        m_queue.clear();
-        m_bNothingToRead = true;
-        m_bHandedOver = true;
+        {
+            RuleLockGuard lk(m_layerMutex, LockKind::LayerQueue);
+            m_queue.clear();
+            m_bNothingToRead = true;
+            m_bHandedOver = true;
+        }
+        // Everything is queued, as the thread would say at its end.
+        CheckFreeToCallHost();
+        if (m_pCallback) m_pCallback(m_nLayerID, ZPD_NOTIFY_PROGRESS, ZPD_PROGRESS_ALL_QUEUED, m_pUser);
         return;
     }
     m_bNothingToRead = false;
