@@ -2,6 +2,7 @@
 #include "kestrum/CellBufferCache.h"
 #include "kestrum/LockRules.h"
 
+#include "kestrum/CellGeometry.h"
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/kestrum.h"
 
@@ -209,6 +210,13 @@ int CCellBufferCache::GetMaxStrokesInfo(STROKE_POSXY_MAP& out) {
     RuleLockGuard lk(m_mutex, LockKind::CellCache);
     out = m_history;
     return 0;
+}
+
+bool CCellBufferCache::HasStoredCellInside(const CellRange& range) {
+    RuleLockGuard lk(m_mutex, LockKind::CellCache);
+    for (const auto& e : m_history)
+        if (range.Contains(e.first.posX, e.first.posY)) return true;
+    return false;
 }
 
 int CCellBufferCache::SetCacheForPainting(int stroke) {

@@ -13,6 +13,7 @@
 #include "kestrum/Geometry.h"
 
 class CCellBufferCache;
+struct CellRange;
 
 // Key of the buffer and backup maps: a cell and the cache whose centre orders it.
 struct STROKE_POSXY_CLASS {
@@ -50,6 +51,9 @@ public:
     // The caller holds the cache mutex (LockCache) and has checked the cell has no buffer.
     int AddCellBufferToCache(int posX, int posY, unsigned char* buffer);
     int GetMaxStrokesInfo(STROKE_POSXY_MAP& out);
+    // Whether the history map names a stored cell inside the range (what a refresh of the range
+    // would show).
+    bool HasStoredCellInside(const CellRange& range);
     int SetCacheForPainting(int stroke);
     // Moves the cache to another history point. With changed, also gives the cells whose
     // newest version there differs from the one at the point before (gained, lost or another).

@@ -267,6 +267,14 @@ public:
     int GetLayerCellsDirect(int layerID, const std::vector<STROKE_POS>& keys, const std::vector<unsigned char*>& outs,
                             std::vector<char>& found);
     int GetMaxStrokesInfo(int StrokeID, STROKE_POSXY_MAP& out, int layerID);
+    // Reads, in one pass over the cells, each layer's newest stroke and its history map at the
+    // stroke number given (the newest version of every cell up to it; INT_MAX for all), so that
+    // GetMaxStroke of a layer and the first GetMaxStrokesInfo of a layer at that point answer from
+    // memory: opening a drawing asks them for every layer. Until ForgetLayerHistories; on the
+    // thread that opens the canvas, before any refresh thread runs. 0, or -1 when the cells cannot
+    // be read (the questions then go to the file).
+    int ReadLayerHistories(int StrokeID);
+    void ForgetLayerHistories();
     int GetStrokesInfoFrom(int fromStroke, STROKE_POSXY_MAP* fromMap, int toStroke, STROKE_POSXY_MAP* outMap,
                            int layerID);
     int GetMaxStroke(int layerID);
@@ -314,6 +322,13 @@ public:
     int GetLastEventInfo(myeventinfo* out, int EventIndex, bool skipStrokePoints);
     int GetNextEventInfo(myeventinfo* out, int EventIndex, bool skipStrokePoints);
     int GetMaxEventFromClass(myeventinfo* out, int EventClass, int layerID, int StrokeID);
+    // Reads, in one pass over the log, the newest event in effect of each of the classes for
+    // every layer, so that GetMaxEventFromClass of one of those classes for a layer and any
+    // stroke (StrokeID -1) answers from memory instead of reading the whole log again: opening a
+    // drawing asks it for every layer. Until ForgetNewestLayerEvents, or until what is in effect
+    // changes. 0, or -1 when the log cannot be read (the questions then go to the log).
+    int ReadNewestLayerEvents(std::initializer_list<int> classes);
+    void ForgetNewestLayerEvents();
     int GetAllSetBackgroundEvents(std::vector<myeventinfo>& out);
     int GetMaxEventIndex();
     int GetMaxEventIndexStroke(int StrokeID);
@@ -604,6 +619,21 @@ private:
     bool IsHistoryStop(int cursor, int newest);
     // The newest event in effect (SetEventsInEffect).
     std::atomic<int> m_eventsInEffect{INT_MAX};
+    // What ReadNewestLayerEvents read: its classes, the events in effect then, and the newest
+    // event of each class for each layer id that has one.
+    struct NewestLayerEvents {
+        std::set<int> classes;
+        int inEffect = INT_MAX;
+        std::map<std::pair<int, int>, myeventinfo> events;  // (class, layer id) -> event
+    };
+    std::unique_ptr<NewestLayerEvents> m_newestLayerEvents;
+    // What ReadLayerHistories read: its stroke number, and for each layer id with cells its
+    // newest stroke and its history map there (handed out, moved, at most once).
+    struct LayerHistories {
+        int stroke = INT_MAX;
+        std::map<int, std::pair<int, STROKE_POSXY_MAP>> layers;
+    };
+    std::unique_ptr<LayerHistories> m_layerHistories;
 
     std::function<void(const CopyStepInfo&)> m_copyHook;  // SetCopyHook
 

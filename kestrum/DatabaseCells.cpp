@@ -383,7 +383,61 @@ void ReadCellBounds(sqlite3_stmt* st, int& minX, int& minY, int& maxX, int& maxY
 
 // ---- maps and numbers over many rows -------------------------------------------------------
 
+int CDatabase::ReadLayerHistories(int StrokeID) {
+    ForgetLayerHistories();
+    WaitFinfishSaving();
+    auto read = std::make_unique<LayerHistories>();
+    read->stroke = StrokeID;
+    {
+        // Each layer's newest stroke, as GetMaxStroke gives it.
+        Statement st(m_db, "SELECT layerID, MAX(StrokeID) FROM StrokesDataInfo GROUP BY layerID");
+        if (!st.ok()) return -1;
+        int rc = SQLITE_ROW;
+        while ((rc = st.step()) == SQLITE_ROW) {
+            // Only a whole number in range is a layer id a question can name.
+            if (sqlite3_column_type(st.get(), 0) != SQLITE_INTEGER) continue;
+            const sqlite3_int64 id = sqlite3_column_int64(st.get(), 0);
+            if (id < INT_MIN || id > INT_MAX) continue;
+            read->layers[int(id)].first = sqlite3_column_int(st.get(), 1);
+        }
+        if (rc != SQLITE_DONE) return -1;
+    }
+    {
+        Statement st(m_db,
+                     "SELECT layerID, MAX(StrokeID), posX, posY FROM StrokesDataInfo WHERE StrokeID <= ? "
+                     "GROUP BY layerID, posX, posY");
+        if (!st.ok()) return -1;
+        st.bindInt(1, StrokeID);
+        int rc = SQLITE_ROW;
+        while ((rc = st.step()) == SQLITE_ROW) {
+            if (sqlite3_column_type(st.get(), 0) != SQLITE_INTEGER) continue;
+            const sqlite3_int64 id = sqlite3_column_int64(st.get(), 0);
+            if (id < INT_MIN || id > INT_MAX) continue;
+            auto layer = read->layers.find(int(id));
+            if (layer == read->layers.end()) continue;
+            STROKE_POSXY pos;
+            if (ReadCellPosition(st.get(), 2, 3, pos)) layer->second.second[pos] = sqlite3_column_int(st.get(), 1);
+        }
+        if (rc != SQLITE_DONE) return -1;
+    }
+    m_layerHistories = std::move(read);
+    return 0;
+}
+
+void CDatabase::ForgetLayerHistories() { m_layerHistories.reset(); }
+
 int CDatabase::GetMaxStrokesInfo(int StrokeID, STROKE_POSXY_MAP& out, int layerID) {
+    if (m_layerHistories != nullptr && layerID >= 0 && out.empty()) {
+        // A layer's history map at any stroke from its newest on is the one at its newest.
+        auto layer = m_layerHistories->layers.find(layerID);
+        if (layer == m_layerHistories->layers.end()) return 0;  // a layer without cells
+        const int newest = layer->second.first;
+        if (std::min(StrokeID, newest) == std::min(m_layerHistories->stroke, newest)) {
+            out.swap(layer->second.second);
+            m_layerHistories->layers.erase(layer);
+            return 0;
+        }
+    }
     WaitFinfishSaving();
     const char* sql = layerID >= 0 ? "SELECT MAX(StrokeID), posX,  posY FROM StrokesDataInfo WHERE StrokeID <= ?"
                                      "  AND layerID = ? group by posX, posY"
@@ -454,6 +508,10 @@ int CDatabase::GetStrokesInfoFrom(int fromStroke, STROKE_POSXY_MAP* fromMap, int
 }
 
 int CDatabase::GetMaxStroke(int layerID) {
+    if (m_layerHistories != nullptr && layerID != -1) {
+        auto layer = m_layerHistories->layers.find(layerID);
+        return layer == m_layerHistories->layers.end() ? -1 : layer->second.first;
+    }
     WaitFinfishSaving();
     if (layerID == -1) return QueryInt("SELECT MAX(StrokeID) AS MAXVALUE FROM StrokesDataInfo", {}, 0);
     return QueryInt(

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <limits>
 #include <cstdio>
 #include <string>
@@ -89,7 +90,50 @@ int CDatabase::GetNextEventInfo(myeventinfo* out, int EventIndex, bool skipStrok
     return r == -1 ? -1 : out->EventIndex;
 }
 
+int CDatabase::ReadNewestLayerEvents(std::initializer_list<int> classes) {
+    ForgetNewestLayerEvents();
+    auto read = std::make_unique<NewestLayerEvents>();
+    read->classes.insert(classes.begin(), classes.end());
+    read->inEffect = m_eventsInEffect.load();
+    std::string sql = EVENT_COLUMNS "WHERE EventClass IN (";
+    for (size_t i = 0; i < classes.size(); ++i) sql += i == 0 ? "?" : ", ?";
+    sql += ") ";
+    if (read->inEffect != INT_MAX) sql += "AND EventIndex <= ? ";
+    Statement st(m_db, sql.c_str());
+    if (!st.ok()) return -1;
+    int i = 1;
+    for (int c : classes) st.bindInt(i++, c);
+    if (read->inEffect != INT_MAX) st.bindInt(i++, read->inEffect);
+    int rc = SQLITE_ROW;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        // The layer an event names, as GetMaxEventFromClass matches it: a number within 0.001
+        // of the id (text, blobs and NULL name none).
+        const int type = sqlite3_column_type(st.get(), 4);
+        if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) continue;
+        const double para = sqlite3_column_double(st.get(), 4);
+        const double id = std::nearbyint(para);
+        if (!(std::fabs(para - id) < 0.001) || id <= double(INT_MIN) || id >= double(INT_MAX) || id == -1.0) continue;
+        const std::pair<int, int> key{sqlite3_column_int(st.get(), 2), int(id)};
+        const int index = sqlite3_column_int(st.get(), 0);
+        auto found = read->events.find(key);
+        if (found != read->events.end() && found->second.EventIndex >= index) continue;
+        ReadEventRow(st.get(), &read->events[key]);
+    }
+    if (rc != SQLITE_DONE) return -1;
+    m_newestLayerEvents = std::move(read);
+    return 0;
+}
+
+void CDatabase::ForgetNewestLayerEvents() { m_newestLayerEvents.reset(); }
+
 int CDatabase::GetMaxEventFromClass(myeventinfo* out, int EventClass, int layerID, int StrokeID) {
+    if (m_newestLayerEvents != nullptr && layerID != -1 && StrokeID == -1 &&
+        m_newestLayerEvents->inEffect == m_eventsInEffect.load() && m_newestLayerEvents->classes.count(EventClass)) {
+        auto found = m_newestLayerEvents->events.find({EventClass, layerID});
+        if (found == m_newestLayerEvents->events.end()) return -1;
+        if (out != nullptr) *out = found->second;
+        return 0;
+    }
     std::string sql = EVENT_COLUMNS
         "WHERE EventIndex = (SELECT MAX(EventIndex) AS MAXVALUE FROM EventDataInfo WHERE "
         "EventClass = ? ";

@@ -134,14 +134,16 @@ int CImageLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool blendThumbna
         const float h = float(int64_t(l.height) * H) / float(v.height);
         const float opacity = m_nAlpha / 255.0f;
 
+        // Made (and cleared) before the default filter takes the layer's opacity below.
+        CDisplayTexture* thumbnail = Thumbnail();
         picture->SetImageFilter(FirstFilter(), opacity);
         if (m_bVisible) texture->UpdateTextureToFBOInRect(picture, x, y, w, h, 1.0f, 1.0f, true);
 
         picture->SetImageFilter(nullptr, opacity);
-        const float sx = float(m_pThumbnail->GetValidWidth()) / float(W);
-        const float sy = float(m_pThumbnail->GetValidHeight()) / float(H);
-        m_pThumbnail->ClearFBO(0, 0, 0, 0, nullptr);
-        m_pThumbnail->UpdateTextureToFBOInRect(picture, x * sx, y * sy, w * sx, h * sy, 1.0f, 1.0f, blendThumbnail);
+        const float sx = float(thumbnail->GetValidWidth()) / float(W);
+        const float sy = float(thumbnail->GetValidHeight()) / float(H);
+        thumbnail->ClearFBO(0, 0, 0, 0, nullptr);
+        thumbnail->UpdateTextureToFBOInRect(picture, x * sx, y * sy, w * sx, h * sy, 1.0f, 1.0f, blendThumbnail);
         // The default filter is shared by every texture of the canvas: leave it opaque.
         picture->SetImageFilter(nullptr, 1.0f);
     }

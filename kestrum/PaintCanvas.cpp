@@ -133,6 +133,12 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
         // A new document: its first paint layer, which logs the document's first event.
         Layer_Add(0, PAINT_LAYER, -1, -1, -1);
     } else {
+        // Each layer reads its newest filter list (a text layer its text, font and format too)
+        // from the log: read once for every layer, not once per layer.
+        m_pDatabase->ReadNewestLayerEvents({LayerSetFiltersEvent::kClass, TextSetTextEvent::kClass,
+                                            TextSetFontEvent::kClass, TextSetFormatEvent::kClass});
+        // Each layer with cells reads its newest stroke and its history map: the same, once.
+        m_pDatabase->ReadLayerHistories(undone ? storedStroke : INT_MAX);
         for (qv_layer_info& row : rows) {
             const int stroke = undone && row.layerType != TEXT_LAYER ? storedStroke : -1;
             std::unique_ptr<CVirtualLayer> layer = MakeLayer(&row, stroke);
@@ -143,6 +149,8 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
             }
             m_vecLayers.push_back(std::move(layer));
         }
+        m_pDatabase->ForgetNewestLayerEvents();
+        m_pDatabase->ForgetLayerHistories();
         SortLayers();
         MakeSureOfAnActiveLayer();
     }

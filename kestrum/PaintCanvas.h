@@ -508,6 +508,11 @@ private:
     // active one free theirs. Called when a refresh completes.
     void TrimKeptCells();
     static constexpr int kKeptCells = 4096;  // 64 MB
+    // Starts the refresh of every layer from the one at that order up that waits for one and
+    // has nothing to read, and of the lowest of those with cells to read, so that at most
+    // kRefreshThreads of them read (or hold what they read) at a time.
+    void StartDueRefreshes(size_t from);
+    static constexpr int kRefreshThreads = 32;
     // A new layer made active just above the active one (an ordinary active layer that is a
     // plain paint layer, the canvas idle and nothing moved): the old active layer's texture is
     // blended into the below texture (what refreshing the layers below the new one gives), the

@@ -49,9 +49,11 @@ int CPaintCanvas::StartRefreshing(bool activeOnly) {
              {m_pMaskTexture.get(), m_pActiveTexture.get(), m_pAboveTexture.get(), m_pBelowTexture.get()})
             t->ClearFBO(0, 0, 0, 0, nullptr);
         for (const auto& layer : m_vecLayers) layer->SetNeedRefresh();
-        // Every layer starts at once and reads its cells beside the others; the GL thread still
-        // takes them over bottom-up, as many in one frame as have finished.
-        for (const auto& layer : m_vecLayers) layer->StartRefresh(true);
+        // The lowest layers with cells to read start at once and read them beside each other,
+        // the others as those below them are taken over; layers with nothing to read are done
+        // at once. The GL thread takes them over bottom-up, as many in one frame as have
+        // finished.
+        StartDueRefreshes(0);
         return 0;
     }
     while (m_nRefreshStatus != REFRESH_STATUS_IDLE && m_nRefreshStatus != REFRESH_STATUS_MOVING) {
@@ -84,6 +86,24 @@ int CPaintCanvas::StartRefreshing(bool activeOnly) {
     // the next frame shows the whole refresh instead of the old composite first.
     real->WaitForHandOver(kFirstHandOverMs);
     return 0;
+}
+
+void CPaintCanvas::StartDueRefreshes(size_t from) {
+    int reading = 0;
+    for (size_t i = from; i < m_vecLayers.size(); ++i) {
+        CVirtualLayer* layer = m_vecLayers[i].get();
+        const int status = layer->GetStatus();
+        if (status == LAYER_STATUS_REFRESHING && layer->RefreshesOnThread()) {
+            ++reading;
+            continue;
+        }
+        if (status != LAYER_STATUS_NEED_REFRESH) continue;
+        if (layer->RefreshNeedsThread()) {
+            if (reading >= kRefreshThreads) continue;
+            ++reading;
+        }
+        layer->StartRefresh(true);
+    }
 }
 
 void CPaintCanvas::RefreshChangedCells(CPaintLayer* layer) {
@@ -345,12 +365,19 @@ int CPaintCanvas::ContinueRefresh() {
         }
         if (r == -1) continue;
         if (r == LAYER_STATUS_NEED_REFRESH) {
-            // A layer made while the refresh runs (the mask the first edit makes while the
-            // refresh of a moved view runs) joins it, or the refresh would wait for it forever.
+            // A layer whose refresh waited for the ones below it, or one made while the refresh
+            // runs (the mask the first edit makes while the refresh of a moved view runs),
+            // starts now, or the refresh would wait for it forever.
             layer->StartRefresh(true);
-            return LAYER_STATUS_REFRESHING;
+            r = takeOver(layer, order);
+            if (r == LAYER_STATUS_JUST_FINISHED) {
+                if (order == activeOrder) m_nRefreshStatus = REFRESH_STATUS_ACTIVE_REFRESHED;
+                continue;  // it had nothing to read
+            }
         }
-        return r;
+        // The layers above start reading while this one is taken over.
+        StartDueRefreshes(i + 1);
+        return r == LAYER_STATUS_NEED_REFRESH ? LAYER_STATUS_REFRESHING : r;
     }
 
     for (const auto& layer : m_vecLayers)

@@ -52,12 +52,17 @@ CPaintLayer::CPaintLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LAYER_
       m_bInStrokePoint(false) {
     m_nStatus = LAYER_STATUS_IDLE;
     m_nPreviousStatus = LAYER_STATUS_IDLE;
-    m_pBrushCanvas = ZP_CreateCanvas();
     if (stroke == -1 && m_pDatabase != nullptr) stroke = m_pDatabase->GetMaxStroke(m_nLayerID);
     m_nCurrentStroke = stroke;
     m_pCellCache = std::make_unique<CCellBufferCache>(m_pDatabase, m_nLayerID, stroke, 256, 0, 0);
-    ZP_SetContext(m_pBrushCanvas, m_pCellCache.get());
-    m_pCellTexture = std::make_unique<CTexture2D>(CELL_SIZE, CELL_SIZE);
+}
+
+PAINT_CANVAS* CPaintLayer::BrushCanvas() {
+    if (m_pBrushCanvas == nullptr) {
+        m_pBrushCanvas = ZP_CreateCanvas();
+        ZP_SetContext(m_pBrushCanvas, m_pCellCache.get());
+    }
+    return m_pBrushCanvas;
 }
 
 CPaintLayer::~CPaintLayer() {
@@ -148,8 +153,10 @@ int CPaintLayer::UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsi
     const long long W = texture->GetValidWidth();
     const long long H = texture->GetValidHeight();
     const QV_RECT targetRect = CellRectInTarget(cellX, cellY, m_nOffsetX, m_nOffsetY, view, W, H);
-    const float sx = float(W) / float(m_pThumbnail->GetValidWidth());
-    const float sy = float(H) / float(m_pThumbnail->GetValidHeight());
+    int thumbW = 0, thumbH = 0;
+    GetThumbSize(thumbW, thumbH);
+    const float sx = float(W) / float(thumbW);
+    const float sy = float(H) / float(thumbH);
     const QV_RECT thumbRect =
         QVRectMake(targetRect.x / sx, targetRect.y / sy, targetRect.width / sx, targetRect.height / sy);
 
@@ -166,7 +173,7 @@ int CPaintLayer::UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsi
             AddStrokeThumbCell(cellX, cellY, cell, thumbRect);
         } else if (thumbnail) {
             FlushStrokeThumbnail();
-            AddPending(m_pendingThumb, m_pThumbnail.get(), over, filter, opacity, cell, thumbRect);
+            AddPending(m_pendingThumb, Thumbnail(), over, filter, opacity, cell, thumbRect);
         }
         if (m_bVisible) AddPending(m_pendingTarget, texture, over, filter, opacity, cell, targetRect);
         return 0;
@@ -176,11 +183,15 @@ int CPaintLayer::UpdateCell(CDisplayTexture* texture, int cellX, int cellY, unsi
     unsigned char flipped[CELL_BYTES];
     for (int row = 0; row < CELL_SIZE; ++row)
         std::memcpy(flipped + (CELL_SIZE - 1 - row) * kRowBytes, cell + row * kRowBytes, kRowBytes);
+    // Made when a cell is first drawn on its own: most cells go through the canvas's batch.
+    if (m_pCellTexture == nullptr) m_pCellTexture = std::make_unique<CTexture2D>(CELL_SIZE, CELL_SIZE);
     m_pCellTexture->UpdateData(flipped, CELL_SIZE, CELL_SIZE);
+    // Made (and cleared) before the cell texture takes the layer's filter and opacity.
+    CDisplayTexture* thumb = thumbnail ? Thumbnail() : nullptr;
     m_pCellTexture->SetImageFilter(FirstFilter(), m_nAlpha / 255.0f);
-    if (thumbnail)
-        m_pThumbnail->UpdateTextureToFBOInRect(m_pCellTexture.get(), thumbRect.x, thumbRect.y, thumbRect.width,
-                                               thumbRect.height, 1.0f, 1.0f, over);
+    if (thumb)
+        thumb->UpdateTextureToFBOInRect(m_pCellTexture.get(), thumbRect.x, thumbRect.y, thumbRect.width,
+                                        thumbRect.height, 1.0f, 1.0f, over);
     if (m_bVisible)
         texture->UpdateTextureToFBOInRect(m_pCellTexture.get(), targetRect.x, targetRect.y, targetRect.width,
                                           targetRect.height, 1.0f, 1.0f, over);
@@ -281,13 +292,14 @@ void CPaintLayer::AddStrokeThumbCell(int cellX, int cellY, const unsigned char* 
 
 void CPaintLayer::FlushStrokeThumbnail() {
     if (m_strokeThumbCells.empty()) return;
+    CDisplayTexture* thumbnail = Thumbnail();
     // The thumbnail's earlier draws come first.
     FlushPending(m_pendingThumb);
     CCellBatch* batch = CellBatch();
     for (const StrokeThumbCell& c : m_strokeThumbCells) batch->Add(&m_strokeThumbPixels[c.slot * CELL_BYTES], c.rect);
     m_strokeThumbCells.clear();
     m_strokeThumbPixels.clear();
-    batch->Flush(m_pThumbnail.get(), false);
+    batch->Flush(thumbnail, false);
 }
 
 void CPaintLayer::FlushCellDraws() {
@@ -420,7 +432,7 @@ int CPaintLayer::BeginOneStroke(int stroke) {
     // the middle of a stroke would otherwise restore cells from backups that were never made.
     m_bStrokeMasked = !IsSelectionMask() && MaskInEffect();
     if (m_bStrokeMasked) m_pCellCache->BeginBackupCell();
-    ZP_BeginOneStroke(m_pBrushCanvas);
+    ZP_BeginOneStroke(BrushCanvas());
     m_nCurrentStroke = stroke;
     m_bBrushToStart = true;
     return 0;
@@ -433,7 +445,7 @@ int CPaintLayer::StrokeTo(CDisplayTexture* texture, void* brush, unsigned colour
         ZP_BeginBrushStroke(static_cast<Brush*>(brush));
         m_bBrushToStart = false;
     }
-    ZP_StrokeTo(m_pBrushCanvas, static_cast<Brush*>(brush), colour, x - m_nOffsetX, y - m_nOffsetY, pressure, interval);
+    ZP_StrokeTo(BrushCanvas(), static_cast<Brush*>(brush), colour, x - m_nOffsetX, y - m_nOffsetY, pressure, interval);
     const int n = ZP_GetDirtyCellCount(m_pBrushCanvas);
     // What the stroke shows reaches the point at once, though its last piece waits for the next
     // point: the tail is drawn over the cells the point painted.
@@ -478,7 +490,7 @@ int CPaintLayer::EndOneStroke() {
 void CPaintLayer::ShowStrokeTail(CDisplayTexture* texture, void* brush) {
     // A stroke kept inside the selection shows only what it paints for good.
     if (!m_bShowsTail || texture == nullptr || brush == nullptr || m_bStrokeMasked) return;
-    ZP_DrawStrokeTail(m_pBrushCanvas, static_cast<Brush*>(brush));
+    ZP_DrawStrokeTail(BrushCanvas(), static_cast<Brush*>(brush));
     const int n = ZP_GetProvisionalCellCount(m_pBrushCanvas);
     if (n == 0) return;
     CellDrawScope draws(*this);
@@ -561,15 +573,46 @@ int CPaintLayer::StartCellsRefresh(std::vector<STROKE_POSXY> cells, bool over) {
     return 0;
 }
 
+bool CPaintLayer::HasCellsToRead() {
+    // A whole refresh shows the stored cells in view; a refresh of some cells blended over the
+    // others shows those of them that are stored. Cells listed to replace what is shown draw a
+    // cell without a version as a transparent one: those always go to the thread.
+    if (m_bCellsOnly && !m_bCellsOver) return !m_refreshCells.empty();
+    return HasStoredCellsInView();
+}
+
+bool CPaintLayer::HasStoredCellsInView() {
+    const ViewSnapshot snap = TakeViewSnapshot();
+    return m_pCellCache->HasStoredCellInside(CellRangeOf(CellRectOfView(snap.requested, snap.offsetX, snap.offsetY)));
+}
+
 void CPaintLayer::LaunchRefresh() {
     m_nPreviousStatus = m_nStatus;
     m_nStatus = LAYER_STATUS_REFRESHING;
     m_nCancel = 0;
-    m_nExited = 0;
     m_bHandedOver = false;
     m_bRefreshStarted = true;
+    m_bRefreshOnThread = HasCellsToRead();
+    if (!m_bRefreshOnThread) {
+        // Nothing to read: the refresh is queued whole at once, as the thread would queue it,
+        // without a thread. A drawing may hold many layers with nothing in view.
+        {
+            RuleLockGuard lk(m_layerMutex, LockKind::LayerQueue);
+            m_queue.clear();
+            m_bNothingToRead = true;
+            m_bHandedOver = true;
+        }
+        // Everything is queued, as the thread would say at its end.
+        CheckFreeToCallHost();
+        if (m_pCallback) m_pCallback(m_nLayerID, ZPD_NOTIFY_PROGRESS, ZPD_PROGRESS_ALL_QUEUED, m_pUser);
+        return;
+    }
+    m_bNothingToRead = false;
+    m_nExited = 0;
     m_refreshThread = std::thread(&CPaintLayer::RefreshThread, this);
 }
+
+bool CPaintLayer::RefreshNeedsThread() { return m_nStatus == LAYER_STATUS_NEED_REFRESH && HasStoredCellsInView(); }
 
 int CPaintLayer::RefreshInThread() {
     KS_TRACE("Thread Started %lx\n", ThreadTag());
@@ -680,25 +723,38 @@ int CPaintLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
     // a whole refresh draws its cells over what it cleared at its start.
     const bool over = !m_bCellsOnly || m_bCellsOver;
     m_bDrawingCellsOver = m_bCellsOnly && m_bCellsOver;
+    // The end of the refresh: the queue's room goes too (an item holds a whole cell).
+    const auto finish = [&] {
+        EndCellDraws();
+        m_bDrawingCellsOver = false;
+        m_nStatus = LAYER_STATUS_IDLE;
+        m_rectShownView = GetRequestedView();
+        std::vector<CELL_ITEM>().swap(m_queue);
+        lk.unlock();
+        held.Release();
+        m_queueChanged.notify_all();
+        CheckFreeToCallHost();
+        if (m_pCallback) m_pCallback(m_nLayerID, ZPD_NOTIFY_LAYER_DISPLAYED, ZPD_LAYER_DISPLAYED_VALUE, m_pUser);
+        return LAYER_STATUS_JUST_FINISHED;
+    };
+    if (m_bNothingToRead) {
+        // What the thread's start and end would have done, with no cell between them.
+        m_bNothingToRead = false;
+        if (!m_bCellsOnly) {
+            FlushCellDraws();
+            ClearThumbnail();
+        }
+        return finish();
+    }
     for (CELL_ITEM& item : m_queue) {
         if (item.kind == CELL_ITEM_CELL) {
             UpdateCell(texture, item.x, item.y, item.data, over);
         } else if (item.kind == CELL_ITEM_START) {
             FlushCellDraws();
-            m_pThumbnail->ClearFBO(0, 0, 0, 0, nullptr);
+            ClearThumbnail();
         } else {
             KS_CHECK(item.kind == CELL_ITEM_END);
-            EndCellDraws();
-            m_bDrawingCellsOver = false;
-            m_nStatus = LAYER_STATUS_IDLE;
-            m_rectShownView = GetRequestedView();
-            m_queue.clear();
-            lk.unlock();
-            held.Release();
-            m_queueChanged.notify_all();
-            CheckFreeToCallHost();
-            if (m_pCallback) m_pCallback(m_nLayerID, ZPD_NOTIFY_LAYER_DISPLAYED, ZPD_LAYER_DISPLAYED_VALUE, m_pUser);
-            return LAYER_STATUS_JUST_FINISHED;
+            return finish();
         }
     }
     EndCellDraws();
@@ -742,7 +798,8 @@ int CPaintLayer::CancelRefreshing() {
     JoinRefreshThread();
     {
         RuleLockGuard lk(m_layerMutex, LockKind::LayerQueue);
-        m_queue.clear();
+        std::vector<CELL_ITEM>().swap(m_queue);
+        m_bNothingToRead = false;
     }
     m_nStatus = LAYER_STATUS_IDLE;
     return 0;

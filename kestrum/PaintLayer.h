@@ -57,6 +57,8 @@ public:
     int WaitForRefreshed(CDisplayTexture* texture) override;
     int RefreshInThread() override;
     bool WaitForHandOver(int milliseconds) override;
+    bool RefreshNeedsThread() override;
+    bool RefreshesOnThread() override { return m_bRefreshOnThread; }
     int DrawingTempSignToTexture(CDisplayTexture* texture) override;
     int ApplyTransform(CDisplayTexture* texture, QVAffineTransform& t, int stroke) override;
 
@@ -145,11 +147,18 @@ protected:
     void QueueCell(int cellX, int cellY, unsigned char* cell);
     bool MaskInEffect() const;
 
+    // The brush engine's canvas, made for the first stroke: it is 32 KB, and a drawing may hold
+    // many layers that are never painted on.
+    PAINT_CANVAS* BrushCanvas();
     PAINT_CANVAS* m_pBrushCanvas;
     int m_nCurrentStroke;
     std::unique_ptr<CCellBufferCache> m_pCellCache;
     std::thread m_refreshThread;
     bool m_bRefreshStarted;
+    bool m_bRefreshOnThread = false;
+    // Under the layer mutex: the refresh launched had no cell to read; its first take-over
+    // completes it.
+    bool m_bNothingToRead = false;
     std::vector<CELL_ITEM> m_queue;
     std::mutex m_layerMutex;
     std::unique_ptr<CTexture2D> m_pCellTexture;
@@ -186,8 +195,11 @@ protected:
     bool m_bDrawingTail = false;
 
 private:
-    // Starts the refresh thread on what StartRefresh or StartCellsRefresh set up.
+    // Starts the refresh thread on what StartRefresh or StartCellsRefresh set up; a refresh
+    // that has no stored cell to read is queued at once, without a thread.
     void LaunchRefresh();
+    bool HasCellsToRead();
+    bool HasStoredCellsInView();
     void JoinRefreshThread();
     // Sets the cancel flag and wakes a producer waiting at a hand-over.
     void AskThreadToStop();

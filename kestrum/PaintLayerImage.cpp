@@ -315,7 +315,7 @@ int CPaintLayer::ApplyTransform(CDisplayTexture* texture, QVAffineTransform& t, 
     if (!(std::isfinite(det) && det != 0.0f)) return -1;  // a flat transform has no inverse
     StopRefreshBeforeWriting();
     FlushCellDraws();
-    m_pThumbnail->ClearFBO(0, 0, 0, 0, nullptr);
+    ClearThumbnail();
 
     ZP_RECT bound = GetBoundRect();
     ZP_RECT target;

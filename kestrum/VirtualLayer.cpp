@@ -67,9 +67,6 @@ CVirtualLayer::CVirtualLayer(qv_layer_info* row, ZP_RECT view, CDatabase* db, LA
       m_bPreviewTransform(false),
       m_previewTransform(QVAffineTransformMakeIdentity()),
       m_pMask(nullptr) {
-    m_pThumbnail = std::make_unique<CDisplayTexture>(kThumbSize, kThumbSize);
-    m_pThumbnail->ClearFBO(0, 0, 0, 0, nullptr);
-
     if (m_pDatabase != nullptr) {
         myeventinfo event;
         const int found = m_pDatabase->GetMaxEventFromClass(&event, LayerSetFiltersEvent::kClass, m_nLayerID, -1);
@@ -181,8 +178,23 @@ int CVirtualLayer::GetThumbSize(int& w, int& h) {
 
 int CVirtualLayer::GetThumbBuffer(unsigned char* out) {
     if (out == nullptr) return -1;
-    m_pThumbnail->GetPixelData(out, nullptr);
+    if (m_pThumbnail == nullptr)
+        std::memset(out, 0, size_t(kThumbSize) * kThumbSize * 4);
+    else
+        m_pThumbnail->GetPixelData(out, nullptr);
     return 0;
+}
+
+CDisplayTexture* CVirtualLayer::Thumbnail() {
+    if (m_pThumbnail == nullptr) {
+        m_pThumbnail = std::make_unique<CDisplayTexture>(kThumbSize, kThumbSize);
+        m_pThumbnail->ClearFBO(0, 0, 0, 0, nullptr);
+    }
+    return m_pThumbnail.get();
+}
+
+void CVirtualLayer::ClearThumbnail() {
+    if (m_pThumbnail != nullptr) m_pThumbnail->ClearFBO(0, 0, 0, 0, nullptr);
 }
 
 int CVirtualLayer::SetNeedRefresh() {

@@ -1,5 +1,6 @@
 // The abstract base of every layer of a canvas: the state one row of table Layer describes, a
-// 256 x 256 thumbnail, the layer's image filters, the preview offset and transform the host
+// 256 x 256 thumbnail (made when something is first drawn into it: until then it is transparent
+// and costs nothing), the layer's image filters, the preview offset and transform the host
 // shows while the user drags, the refresh status and the canvas's refresh callback.
 //
 // Everything runs on the GL thread, except a paint layer's refresh thread, which reads a
@@ -88,6 +89,11 @@ public:
     // thread since they were last taken over (a full batch, its last cells, or it stopped):
     // true then. Layers without a refresh thread have nothing to wait for: true.
     virtual bool WaitForHandOver(int milliseconds) { return true; }
+    // Whether a whole refresh started now would run on a thread of its own (the layer waits to
+    // refresh and has stored cells in view); layers without a refresh thread: false.
+    virtual bool RefreshNeedsThread() { return false; }
+    // Whether the refresh started last runs (or ran) on a thread of its own.
+    virtual bool RefreshesOnThread() { return false; }
     virtual int GetStatus();
     virtual int GetLayerType();
     // Checked accessors: this layer as one of the classes derived from it, or null when it is
@@ -152,6 +158,11 @@ protected:
     int m_nOffsetY;
     ZP_RECT m_rectLimit;
     bool m_bRecord;
+    // The thumbnail, made (transparent) on the first call: a drawing may hold many layers that
+    // never show anything, and each texture is a quarter of a megabyte of GL memory.
+    CDisplayTexture* Thumbnail();
+    // Clears the thumbnail when it has been made; one that was not is transparent already.
+    void ClearThumbnail();
     std::unique_ptr<CDisplayTexture> m_pThumbnail;
     ZP_RECT m_rectShownView;
     ZP_RECT m_rectRequestedView;  // under m_viewMutex
