@@ -602,9 +602,7 @@ void CPaintLayer::LaunchRefresh() {
             m_bNothingToRead = true;
             m_bHandedOver = true;
         }
-        // Everything is queued, as the thread would say at its end.
-        CheckFreeToCallHost();
-        if (m_pCallback) m_pCallback(m_nLayerID, ZPD_NOTIFY_PROGRESS, ZPD_PROGRESS_ALL_QUEUED, m_pUser);
+        // Progress is the refresh threads' word: without a thread there is none to report.
         return;
     }
     m_bNothingToRead = false;

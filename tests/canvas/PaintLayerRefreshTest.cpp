@@ -142,7 +142,7 @@ TEST_F(PaintLayerRefresh, ViewWithoutCellsClearsTheThumbnailAndCompletesAtOnce) 
 
     layer->SetViewPos(ZP_RECT{4096, 4096, 256, 256});
     layer->StartRefresh(true);
-    ASSERT_TRUE(WaitFor([&] { return recorder.Count(0, 100) == 2; }));
+    // Nothing to read: the refresh is ready at once, without a thread.
     EXPECT_EQ(layer->UpdateInfoToTexture(target.get(), true), LAYER_STATUS_JUST_FINISHED);
     EXPECT_EQ(layer->GetStatus(), LAYER_STATUS_IDLE);
     EXPECT_EQ(layer->UpdateInfoToTexture(target.get(), true), -1);  // idle
