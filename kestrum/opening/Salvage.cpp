@@ -268,13 +268,19 @@ private:
         if (const StoreTable* store = FindStoreTable(e.name.c_str())) {
             plan->listed = true;
             plan->roots.push_back(e.root);
-            if (read && DeclaresStoreColumns(*store, declared)) {
-                std::vector<std::string> names;
-                std::vector<Literal> defaults;
-                for (const DeclaredColumn& c : declared.columns) {
-                    names.push_back(c.name);
-                    defaults.push_back(c.defaultValue);
-                }
+            std::vector<std::string> names, byPlace;
+            std::vector<Literal> defaults;
+            for (const DeclaredColumn& c : declared.columns) {
+                names.push_back(c.name);
+                defaults.push_back(c.defaultValue);
+            }
+            bool asStore = read && DeclaresStoreColumns(*store, declared);
+            // A definition whose names alone were damaged lays its records out as the store does.
+            if (read && !asStore && StoreNamesByPlace(*store, names, byPlace)) {
+                names.swap(byPlace);
+                asStore = true;
+            }
+            if (asStore) {
                 TablePlan laidOut = StorePlan(*store, names, defaults);
                 laidOut.listed = true;
                 laidOut.roots = plan->roots;

@@ -143,6 +143,24 @@ const char* ForeignWordIn(const std::string& sql) {
 
 }  // namespace
 
+bool StoreNamesByPlace(const StoreTable& t, const std::vector<std::string>& declared, std::vector<std::string>& names) {
+    names.clear();
+    const size_t count = declared.size();
+    if (count == 0 || count > size_t(t.columnCount)) return false;
+    // Every column the oldest files hold is there.
+    for (size_t i = count; i < size_t(t.columnCount); ++i)
+        if (!t.columns[i].later) return false;
+    for (size_t i = 0; i < count; ++i) {
+        const char* name = declared[i].c_str();
+        if (!SameName(name, t.columns[i].name)) {
+            for (int j = 0; j < t.columnCount; ++j)
+                if (SameName(name, t.columns[j].name)) return false;
+        }
+        names.emplace_back(t.columns[i].name);
+    }
+    return true;
+}
+
 const StoreTable* FindStoreTable(const char* name) {
     for (const StoreTable* t : kStoreTables)
         if (SameName(t->name, name)) return t;

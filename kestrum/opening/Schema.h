@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -58,6 +59,13 @@ enum class TableShape {
 };
 // The shape of table t in db; why, when given, receives what differs for Other.
 TableShape ShapeOf(sqlite3* db, const StoreTable& t, std::string* why = nullptr);
+
+// The store's names for the columns a damaged definition of store table t declares, by their
+// places: when it declares as many columns as the store has (older files: without the later ones)
+// and each name it gives is either the store's at that place or no store column's at all (a name
+// whose text was damaged), names receives the store's names in order and the answer is true.
+// Another shape (a store column at another place or twice, more or fewer columns) gives false.
+bool StoreNamesByPlace(const StoreTable& t, const std::vector<std::string>& declared, std::vector<std::string>& names);
 
 // Whether the index of the name in db is the store's index of that name as the store makes it
 // (its table, columns in order, neither unique nor partial).

@@ -22,6 +22,7 @@
 
 using kestrum_opening::QuotedName;
 using kestrum_opening::StoreTable;
+using kestrum_store::ColumnText;
 using kestrum_store::Statement;
 
 namespace {
@@ -117,18 +118,37 @@ int CDatabase::RepairStoreTables() {
                     indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
             }
         }
-        std::string columns;
-        for (int i = 0; i < t->columnCount; ++i)
-            if (ColumnExisted(name, t->columns[i].name))
-                columns += (columns.empty() ? "" : ", ") + QuotedName(t->columns[i].name);
+        // Its columns by name, or by place when only their names were damaged.
+        std::vector<std::string> declared, byPlace;
+        {
+            Statement st(m_db, "SELECT name FROM pragma_table_info(?) ORDER BY cid");
+            if (st.ok()) {
+                sqlite3_bind_text(st.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+                while (st.step() == SQLITE_ROW) declared.push_back(ColumnText(st.get(), 0));
+            }
+        }
+        std::string columns, taken;
+        std::string key = t->columns[0].name;  // the key's column in the table set aside
+        if (kestrum_opening::StoreNamesByPlace(*t, declared, byPlace)) {
+            key = declared[0];
+            for (size_t i = 0; i < byPlace.size(); ++i) {
+                columns += (columns.empty() ? "" : ", ") + QuotedName(byPlace[i]);
+                taken += (taken.empty() ? "" : ", ") + QuotedName(declared[i]);
+            }
+        } else {
+            for (int i = 0; i < t->columnCount; ++i)
+                if (ColumnExisted(name, t->columns[i].name))
+                    columns += (columns.empty() ? "" : ", ") + QuotedName(t->columns[i].name);
+            taken = columns;
+        }
         std::vector<std::string> steps = {"ALTER TABLE " + QuotedName(name) + " RENAME TO " + QuotedName(aside)};
         for (const std::string& index : indexes) steps.push_back("DROP INDEX " + QuotedName(index));
         steps.push_back(t->create);
         if (!columns.empty()) {
-            std::string taken = "INSERT OR IGNORE INTO " + QuotedName(t->name) + "(" + columns + ") SELECT " + columns +
-                                " FROM " + QuotedName(aside);
-            if (t->keyColumns == 1) taken += " WHERE typeof(" + QuotedName(t->columns[0].name) + ") = 'integer'";
-            steps.push_back(taken);
+            std::string insert = "INSERT OR IGNORE INTO " + QuotedName(t->name) + "(" + columns + ") SELECT " + taken +
+                                 " FROM " + QuotedName(aside);
+            if (t->keyColumns == 1) insert += " WHERE typeof(" + QuotedName(key) + ") = 'integer'";
+            steps.push_back(insert);
         }
         for (const std::string& sql : steps) {
             if (aside.empty() || Exec(sql.c_str()) != SQLITE_OK) {
@@ -136,6 +156,15 @@ int CDatabase::RepairStoreTables() {
                               " cannot be made again: " + (aside.empty() ? "no name is free" : sqlite3_errmsg(m_db));
                 return -1;
             }
+        }
+        // Read by place, every column it has is taken: when every row was too, nothing is left
+        // in the table set aside.
+        if (!byPlace.empty() &&
+            QueryInt(("SELECT count(*) FROM " + QuotedName(aside)).c_str(), {}, -1) ==
+                QueryInt(("SELECT count(*) FROM " + QuotedName(t->name)).c_str(), {}, -2) &&
+            Exec(("DROP TABLE " + QuotedName(aside)).c_str()) == SQLITE_OK) {
+            NoteDamagedTable(*t, "was not as Pelorin makes it (" + why + "); it is made again with all its rows");
+            continue;
         }
         NoteDamagedTable(*t, "was not as Pelorin makes it (" + why + "); it is kept as " + aside +
                                  " and made again with the rows it could take");

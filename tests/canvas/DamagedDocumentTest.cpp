@@ -12,6 +12,7 @@
 #include "../store/OpeningFixtures.h"
 #include "../store/StoreTestUtil.h"
 #include "CanvasTestUtil.h"
+#include "DrawingPages.h"
 
 using namespace canvas_test;
 using store_test::RawDb;
@@ -361,6 +362,41 @@ TEST_F(DamagedDocumentTest, CellsWhoseLayerRowIsGoneGetTheirLayerBackShownAsPain
     RefreshAll();
     EXPECT_EQ(DamageTold().size(), 1u);
     ExpectUsable();
+}
+
+// A definition of a store table whose column names alone were damaged (a bit turned over in a
+// name) still lays its rows out as the store does: every row is read by its place, nothing is set
+// aside, and the damage is said; whether SQLite can still read the definition or not.
+TEST_F(DamagedDocumentTest, ColumnNamesDamagedInATablesDefinitionLoseNoRow) {
+    MakeTwoPaintedLayers();
+    Open();
+    const std::vector<unsigned char> sound = Shown();
+    Close();
+    const std::string painted = dir.file("painted.qvdb");
+    std::filesystem::copy_file(path, painted);
+    const struct {
+        const char* name;
+        const char* table;
+        const char* from;
+        const char* to;
+    } cases[] = {
+        {"a cell column renamed everywhere", "StrokesDataInfo", "posX", "porX"},
+        {"a cell column renamed in its list alone", "StrokesDataInfo", "posX INTEGER", "porX INTEGER"},
+        {"the layers' key renamed in its list alone", "Layer", "layerID INTEGER", "layerIE INTEGER"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::copy_file(painted, path, std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(drawing_pages::ChangeSchema(path, std::string("UPDATE sqlite_master SET sql = replace(sql, '") +
+                                                          c.from + "', '" + c.to + "') WHERE name = '" + c.table +
+                                                          "'"));
+        const std::string said = ReopenTellingWhy();
+        EXPECT_NE(ZPD_GetDocumentDamage(handle), 0) << said;
+        EXPECT_EQ(ZPD_Layer_GetCount(handle), 2);
+        EXPECT_EQ(Shown(), sound) << said;
+        Close();
+        EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM sqlite_master WHERE name LIKE '%Unreadable%'"), "0");
+    }
 }
 
 TEST_F(DamagedDocumentTest, DamagedCellsAreToldToTheHostOnceWithTheirNumberAndLayer) {
