@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Elapsed.h"
@@ -63,6 +64,17 @@ const std::string& Damaged() {
         return p;
     }();
     return path;
+}
+
+// The copy export as this tree declares it: earlier trees take a buffer for the reason too.
+template <typename Copy>
+int CopyForOpening(Copy copy, const char* source, const char* destination) {
+    if constexpr (std::is_invocable_v<Copy, const char*, const char*>) {
+        return copy(source, destination);
+    } else {
+        char reason[256];
+        return copy(source, destination, reason, int(sizeof reason));
+    }
 }
 
 double FileMB(const std::string& path) { return double(fs::file_size(path)) / (1024.0 * 1024.0); }
@@ -112,7 +124,7 @@ void BM_CopyExport(benchmark::State& state) {
     TimeOpens(
         state, [&] { RemoveLeftovers(working); },
         [&] {
-            return ZPD_CopyDocumentForOpening(Damaged().c_str(), working.c_str()) == ZPD_COPY_OK &&
+            return CopyForOpening(ZPD_CopyDocumentForOpening, Damaged().c_str(), working.c_str()) == ZPD_COPY_OK &&
                    CDatabase(working.c_str(), 8000).IsOpen();
         });
 }
