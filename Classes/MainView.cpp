@@ -7,6 +7,7 @@
 #include "BackgroundPanel.h"
 #include "BrushesBar.h"
 #include "CCDirector.h"
+#include "CCDisplayChanges.h"
 #include "ColorPanel.h"
 #include "DrawView.h"
 #include "EraserBar.h"
@@ -93,6 +94,7 @@ MainView::MainView()
       m_pPluginMainWindow(nullptr),
       m_pFocusSprite(nullptr),
       m_bSetUp(false),
+      m_uFramesDrawnAtSetUp(0),
       m_bObserving(false) {}
 
 MainView::~MainView() {
@@ -160,7 +162,11 @@ void MainView::delayedSetUp(float) {
     }
     addPropertyBarTrackingArea();
     m_bSetUp = true;
+    // the set-up runs in the scheduler step before a frame: the next frame drawn shows it
+    m_uFramesDrawnAtSetUp = CCDisplayChanges::drawnFrames();
 }
+
+bool MainView::isSetUpDrawn() const { return m_bSetUp && CCDisplayChanges::drawnFrames() > m_uFramesDrawnAtSetUp; }
 
 // ---- shell commands ------------------------------------------------------------------------------
 

@@ -168,6 +168,9 @@ public:
     bool isWheelPanel(const std::string& name) const { return m_mapWheelPanels.count(name) != 0; }
     /// The workspace's delayed set-up has run (bars, panels and observers exist).
     bool isSetUp() const { return m_bSetUp; }
+    /// A frame drawn since the delayed set-up shows the workspace whole: its bars, its panels
+    /// and the drawing opened before them.
+    bool isSetUpDrawn() const;
 
     // ---- panel delegate ------------------------------------------------------------------------
     void closePanel(pel2d::CCNode* panel) override;
@@ -265,6 +268,7 @@ private:
     void* m_pPluginMainWindow;
     pel2d::CCSprite* m_pFocusSprite;  // the child with tag 1000 while the caret blinks
     bool m_bSetUp;
+    unsigned long long m_uFramesDrawnAtSetUp;  // the director's drawn frames when the set-up ran
     bool m_bObserving;
 };
 

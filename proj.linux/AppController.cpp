@@ -235,23 +235,16 @@ AppController::StartStatus AppController::start() {
     }
     m_bRunning = true;
 
+    // The window shows the workspace only once its first frames are drawn, which on a loaded
+    // machine is seconds from here: the sheets of the start (the notices below, the last-file
+    // question) wait for it, so that none stands over a window without its bars, panels and
+    // drawing. (Queued: no sheet opens inside the window's composition.)
+    m_bWorkspaceShown = false;
+    m_workspaceShownWatch = connect(m_pGLView, &QOpenGLWidget::frameSwapped, this, &AppController::workspaceFrameShown,
+                                    Qt::QueuedConnection);
     if (!m_strPendingNotice.isEmpty()) {
         showNotice(m_strPendingNotice, QString());
         m_strPendingNotice.clear();
-    }
-    if (!m_strSourcePath.empty()) {
-        // a precise timer: a coarse one may fire up to 5 % early
-        QTimer::singleShot(kLastFileQuestionDelayMs, Qt::PreciseTimer, this, [this] {
-            if (!m_bRunning) return;
-            // a notice still open is read first: the question follows once it is closed
-            if (m_pNotice != nullptr && m_pNotice->isVisible()) {
-                connect(m_pNotice, &QDialog::finished, this, [this] {
-                    if (m_bRunning) alerDoYouWantToOpenTheLastFile();
-                });
-                return;
-            }
-            alerDoYouWantToOpenTheLastFile();
-        });
     }
     for (const QString& file : m_options.files) {
         // no drop brought them: an image goes where an import without a drop point goes; a file
@@ -414,6 +407,8 @@ void AppController::shutdown() {
         return;
     }
     m_bRunning = false;
+    disconnect(m_workspaceShownWatch);
+    m_sheetsWaiting.clear();
     // no answer reaches the engine side from now on
     for (QMessageBox* sheet :
          {m_pAlertNewImage.data(), m_pAlertCloseWindow.data(), m_pAlertOpenLastFile.data(), m_pAlertRate.data(),

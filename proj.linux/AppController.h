@@ -18,6 +18,7 @@
 #ifndef PELORIN_PROJ_LINUX_APPCONTROLLER_H
 #define PELORIN_PROJ_LINUX_APPCONTROLLER_H
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -95,6 +96,10 @@ public:
     /// released. Run from aboutToQuit; safe to call twice.
     void shutdown();
     bool isRunning() const { return m_bRunning; }
+    /// The window has shown the set-up workspace (its bars, panels and drawing) since the
+    /// start. Until then the start's sheets wait: the notices, and the last-file question,
+    /// whose delay counts from this moment.
+    bool isWorkspaceShown() const { return m_bWorkspaceShown; }
 
     // ---- what the window is made of ------------------------------------------------------------
     MainWindow* window() const;
@@ -274,6 +279,9 @@ private:
     /// The recovery copy becomes the open drawing, untitled and unsaved.
     void openLastFile();
     void showNotice(const QString& message, const QString& informative);
+    /// A frame reached the screen: the first one that shows the set-up workspace opens the
+    /// sheets begun before it and starts the delay of the last-file question.
+    void workspaceFrameShown();
     /// Opens a window-modal panel or question; when it closes the window takes the keyboard again.
     void openPanel(QDialog* panel);
     // AppControllerDocuments.cpp
@@ -341,12 +349,15 @@ private:
     QPointer<QMessageBox> m_pAlertCannotSave;
     QPointer<QMessageBox> m_pNotice;
     QPointer<QMessageBox> m_pAlertOpenImage;
+    QList<QPointer<QMessageBox>> m_sheetsWaiting;   // begun before the workspace was shown
+    QMetaObject::Connection m_workspaceShownWatch;  // the GL view's swaps until then
+    bool m_bWorkspaceShown = false;
     QString m_strPendingOpen;  // the document the open question is about
     bool m_bPendingOpenFromPanel;
     bool m_bPendingOpenLastFile;    // the open question is about the last file (m_strSourcePath)
     bool m_bOpenLastFileAfterSave;  // a save asked for by that question opens the last file
-    bool m_bCloseWindow;     // a close waits for a save to end
-    bool m_bCloseConfirmed;  // the next close of the window goes through
+    bool m_bCloseWindow;            // a close waits for a save to end
+    bool m_bCloseConfirmed;         // the next close of the window goes through
     std::string m_strSourcePath;
     std::unique_ptr<PluginLoader> m_pPluginLoader;
     PluginLoader::Log m_pluginLog;

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <utility>
 
 #include "AppController.h"
 #include "AppDelegate.h"
@@ -105,9 +106,45 @@ QMessageBox* AppController::beginSheet(Sheet kind, const QString& message, const
         m_pAlertOpenImage = sheet;
         break;
     }
+    if (!m_bWorkspaceShown) {
+        m_sheetsWaiting.append(sheet);  // opened by workspaceFrameShown
+        return sheet;
+    }
     openPanel(sheet);
     emit sheetOpened(sheet);
     return sheet;
+}
+
+void AppController::workspaceFrameShown() {
+    MainView* main = m_pAppDelegate != nullptr ? m_pAppDelegate->getMainView() : nullptr;
+    if (!m_bRunning || m_bWorkspaceShown || main == nullptr || !main->isSetUpDrawn()) {
+        return;
+    }
+    m_bWorkspaceShown = true;
+    disconnect(m_workspaceShownWatch);
+    const QList<QPointer<QMessageBox>> waiting = std::exchange(m_sheetsWaiting, {});
+    for (QMessageBox* sheet : waiting) {
+        if (sheet != nullptr) {
+            openPanel(sheet);
+            emit sheetOpened(sheet);
+        }
+    }
+    if (m_strSourcePath.empty()) {
+        return;
+    }
+    // about two seconds after the window shows the workspace (a precise timer: a coarse one may
+    // fire up to 5 % early)
+    QTimer::singleShot(kLastFileQuestionDelayMs, Qt::PreciseTimer, this, [this] {
+        if (!m_bRunning) return;
+        // a notice still open is read first: the question follows once it is closed
+        if (m_pNotice != nullptr && m_pNotice->isVisible()) {
+            connect(m_pNotice, &QDialog::finished, this, [this] {
+                if (m_bRunning) alerDoYouWantToOpenTheLastFile();
+            });
+            return;
+        }
+        alerDoYouWantToOpenTheLastFile();
+    });
 }
 
 void AppController::alertDidEnd(QMessageBox* sheet, int returnCode) {
@@ -249,7 +286,9 @@ void AppController::documentCannotBeSaved(const char* reason) {
     const QString text = QString::fromUtf8(reason != nullptr ? reason : "");
     std::fprintf(stderr, "Pelorin: %s\n", text.toUtf8().constData());
     QTimer::singleShot(0, this, [this, text] {
-        if (!m_bRunning || (m_pAlertCannotSave != nullptr && m_pAlertCannotSave->isVisible())) return;
+        if (!m_bRunning || (m_pAlertCannotSave != nullptr &&
+                            (m_pAlertCannotSave->isVisible() || m_sheetsWaiting.contains(m_pAlertCannotSave))))
+            return;
         beginSheet(Sheet::CannotSave, "Attention", "Save As...", QString(), "Cancel",
                    text +
                        "\nNothing more is recorded in it: save the drawing in another place with Save As to go on "

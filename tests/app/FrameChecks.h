@@ -1,15 +1,20 @@
 // What the window tests that read frames back share: engine work done with the view's context
 // current, as the shell has it, the count of pixels two pictures differ in, the canvas's white,
-// and the engine's own clock, which the engine's delays count by.
+// whether the window is at rest, and the engine's own clock, which the engine's delays count by.
 #pragma once
 
 #include <QColor>
 #include <QImage>
 
 #include "CCDirector.h"
+#include "CCDisplayChanges.h"
 #include "CCScheduler.h"
 #include "GLContextScope.h"
+#include "actions/CCActionManager.h"
+#include "base_nodes/CCNode.h"
+#include "cocoa/CCArray.h"
 #include "cocoa/CCObject.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
 
 namespace pelorin_test {
 
@@ -28,6 +33,25 @@ inline int differingPixels(const QImage& a, const QImage& b) {
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
     return n;
+}
+
+// Whether an action runs on the node or below it: its next step may change what shows, although
+// the last frame showed its last step.
+inline bool actionsRun(pel2d::CCNode* node) {
+    if (node == nullptr) return false;
+    if (pel2d::CCDirector::sharedDirector()->getActionManager()->numberOfRunningActionsInTarget(node) > 0) return true;
+    pel2d::CCArray* children = node->getChildren();
+    for (unsigned int i = 0; children != nullptr && i < children->count(); ++i)
+        if (actionsRun(static_cast<pel2d::CCNode*>(children->objectAtIndex(i)))) return true;
+    return false;
+}
+
+// Nothing is left for a frame to show: no canvas refreshes or changed since its last display,
+// and the engine has nothing else to draw, now or in a later step (a button's zoom on selection
+// runs for a few frames).
+inline bool atRest() {
+    return !pel2d::CCDisplayChanges::frameIsDue(false) &&
+           !actionsRun(pel2d::CCDirector::sharedDirector()->getRunningScene());
 }
 
 // The engine's clock from now on: passed() once the scheduler has stepped on by the seconds given

@@ -26,12 +26,10 @@
 #include "PelorinHarness.h"
 #include "PlayBar.h"
 #include "PlayView.h"
-#include "actions/CCActionManager.h"
-#include "layers_scenes_transitions_nodes/CCScene.h"
-#include "cocoa/CCArray.h"
 
 using pel2d::CCDisplayChanges;
 using pel2d::CCPoint;
+using pelorin_test::atRest;
 using pelorin_test::differingPixels;
 using pelorin_test::gl;
 using pelorin_test::HarnessOptions;
@@ -117,24 +115,6 @@ public:
         ASSERT_TRUE(harness.waitUntil([&] { return draw()->getCanvas() != before; }));
     }
 
-    // Whether an action runs on the node or below it: its next step may change what shows,
-    // although the last frame showed its last step.
-    static bool actionsRun(pel2d::CCNode* node) {
-        if (node == nullptr) return false;
-        if (pel2d::CCDirector::sharedDirector()->getActionManager()->numberOfRunningActionsInTarget(node) > 0)
-            return true;
-        pel2d::CCArray* children = node->getChildren();
-        for (unsigned int i = 0; children != nullptr && i < children->count(); ++i)
-            if (actionsRun(static_cast<pel2d::CCNode*>(children->objectAtIndex(i)))) return true;
-        return false;
-    }
-    // Nothing is left for a frame to show: no canvas refreshes or changed since its last
-    // display, and the engine has nothing else to draw, now or in a later step (a button's
-    // zoom on selection runs for a few frames).
-    bool atRest() {
-        return !CCDisplayChanges::frameIsDue(false) &&
-               !actionsRun(pel2d::CCDirector::sharedDirector()->getRunningScene());
-    }
     // What drawing the document afresh shows: every layer refreshed from the document, then a
     // frame drawn.
     QImage drawnAfresh() {

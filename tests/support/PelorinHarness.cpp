@@ -132,6 +132,10 @@ AppController::StartStatus PelorinHarness::start(const HarnessOptions& options) 
     if (!waitUntil([this] { return mainView() != nullptr && mainView()->isSetUp(); })) {
         ADD_FAILURE() << "the workspace was never set up";
     }
+    // the sheets of the start open from here on
+    if (!waitUntil([this] { return controller_->isWorkspaceShown(); })) {
+        ADD_FAILURE() << "the window never showed the workspace";
+    }
     pumpFrames(options.firstFrames);
     return status;
 }
