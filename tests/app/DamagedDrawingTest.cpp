@@ -302,7 +302,9 @@ TEST(DamagedDrawing, ADrawingNamedOnTheCommandLineIsReadAsItStandsAndNeverWritte
         ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
         // The working copy holds both strokes the drawing held.
         EXPECT_TRUE(harness.waitUntil([&] { return pelorin_test::StoredStrokeCount(harness.workingFile()) == 2; }));
-        if (c.said != nullptr) EXPECT_TRUE(damageNotice(harness).contains(c.said));
+        if (c.said != nullptr) {
+            EXPECT_TRUE(damageNotice(harness).contains(c.said));
+        }
         harness.stop();
         // The working copy's indexes give the rows they name, whatever the drawing's did.
         EXPECT_EQ(integrityOf(harness.workingFile()), "ok");
