@@ -689,6 +689,23 @@ int CDatabase::WaitFinfishSaving() {
     return 1;
 }
 
+CDatabase::WholeRows::WholeRows(CDatabase* db) : m_db(db) {
+    std::lock_guard<std::mutex> lk(m_db->m_queueMutex);
+    m_db->OpenUnitLocked();
+    ++m_db->m_wholeDepth;
+}
+
+CDatabase::WholeRows::~WholeRows() {
+    bool ended = false;
+    {
+        std::lock_guard<std::mutex> lk(m_db->m_queueMutex);
+        --m_db->m_wholeDepth;
+        ended = !m_db->UnitOpenLocked();
+        if (ended) m_db->SealLocked();
+    }
+    if (ended) m_db->m_queueChanged.notify_all();
+}
+
 int CDatabase::BeSaved() {
     std::lock_guard<std::mutex> lk(m_queueMutex);
     return SavedLocked() ? 1 : 0;

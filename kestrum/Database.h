@@ -240,10 +240,10 @@ public:
 
     // ---- pending writes and the save thread ------------------------------------------
     // Rows are queued here and written by the save thread. The rows of a stroke, from its begin
-    // event (class 10) to its end event (11), are one unit: the thread writes them as they come,
-    // in a transaction it commits once the unit has ended, so that a full disk or a crash keeps
-    // all of a unit or none of it, and every unit before it. Rows saved outside any unit are
-    // units of their own.
+    // event (class 10) to its end event (11), and the rows saved while a WholeRows lives, are
+    // one unit: the thread writes them as they come, in a transaction it commits once the unit
+    // has ended, so that a full disk or a crash keeps all of a unit or none of it, and every unit
+    // before it. Rows saved outside any unit are units of their own.
     int SaveCellInfo(unsigned char* data, int posX, int posY, int StrokeID, int layerID);
     int SaveEventInfo(myeventinfo* event);
     // Returns once every row saved is in the file as this store reads it: the rows of a unit not
@@ -251,6 +251,20 @@ public:
     // as it went, when the store closes inside it); another connection sees the units that ended.
     int WaitFinfishSaving();
     int BeSaved();
+    // The rows saved while an instance lives are one unit with each other (and with a stroke
+    // open at the time): an operation that writes cells and then its event (a layer copy, a text
+    // layer made into a paint layer) is recorded whole or not at all. Nests; the unit ends with
+    // the outermost.
+    class WholeRows {
+    public:
+        explicit WholeRows(CDatabase* db);
+        ~WholeRows();
+        WholeRows(const WholeRows&) = delete;
+        WholeRows& operator=(const WholeRows&) = delete;
+
+    private:
+        CDatabase* m_db;
+    };
     // Test seams that hold the save thread at known points, so that tests can look at rows in
     // each state without relying on timing. beforeWrite runs on the save thread each time it
     // has taken a batch (its rows are then being written: out of the pending containers and
@@ -431,10 +445,10 @@ private:
     bool ProbeWritable();
     int SetupSchema(int cacheSize);
     int SetupSchemaSteps();
-    // Writes taken rows unit by unit, committing after each whole unit (a stroke) and before
-    // one, so that a unit that fails takes no unit before it with it. whole: the batch ends with
-    // a unit that has ended; otherwise the transaction is left open for the rest of the unit.
-    // wholeUnits: the numbers of the batch's units that are whole units.
+    // Writes taken rows unit by unit, committing after each whole unit (a stroke, a WholeRows)
+    // and before one, so that a unit that fails takes no unit before it with it. whole: the
+    // batch ends with a unit that has ended; otherwise the transaction is left open for the rest
+    // of the unit. wholeUnits: the numbers of the batch's units that are whole units.
     void WriteBatch(PendingCells& cells, std::list<PendingEvent>& events, bool whole,
                     const std::set<unsigned long long>& wholeUnits);
     bool StepWithRetry(sqlite3_stmt* stmt, const char* what);
@@ -458,7 +472,7 @@ private:
     // ---- whole strokes (under the queue mutex) ------------------------------------------
     // Each row saved gets the number of its unit. Units are numbered in the order they begin;
     // a row saved outside any unit is given a number of its own.
-    bool UnitOpenLocked() const { return m_strokeOpen; }
+    bool UnitOpenLocked() const { return m_strokeOpen || m_wholeDepth > 0; }
     // The unit of a row saved now (a new one, unless one is open).
     unsigned long long UnitOfNextRowLocked();
     // Begins a whole unit, unless one is open (its rows join that one).
@@ -473,11 +487,12 @@ private:
     // whole units. True when the batch ends with an ended unit.
     bool TakeBatchLocked(std::list<PendingEvent>& events, std::set<unsigned long long>& wholeUnits);
     unsigned long long m_newestUnit = 0;  // the number of the newest unit
-    // The numbers of the units begun by a begin event whose rows are not all taken yet; the
-    // others are rows saved outside any unit, each a unit of its own.
+    // The numbers of the units begun by a begin event or a WholeRows whose rows are not all
+    // taken yet; the others are rows saved outside any unit, each a unit of its own.
     std::set<unsigned long long> m_wholeUnits;
     unsigned long long m_sealedUnit = 0;  // rows of units up to this one may be taken
     bool m_strokeOpen = false;            // a begin event was saved, its end not yet
+    int m_wholeDepth = 0;                 // WholeRows alive
     // Pending rows of the unit still open (numbered above m_sealedUnit).
     size_t m_heldCells = 0;
     size_t m_heldEvents = 0;
