@@ -3,7 +3,9 @@
 // from queueing until all are in the file, against the plainest fast SQLite loop writing the
 // same rows (same pragmas, one transaction, prepared statements, each cell encoded by the store's
 // encoder right before its insert, against the cell's previous version as the store stores it,
-// which the loop keeps at hand) into a fresh file.
+// which the loop keeps at hand) into a fresh file. strokes:1 queues the same rows as the canvas
+// records strokes, each stroke's between its begin and end events (100 events more), which the
+// store commits whole.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -20,10 +22,9 @@ namespace {
 
 const int kCells = 10000;
 const int kEvents = 1000;
-const double kRows = kCells + kEvents;
 
 // Rows per second of each side, measured over the timed regions.
-double g_storeRate = 0.0;
+double g_storeRate[2] = {0.0, 0.0};
 double g_plainRate = 0.0;
 
 using Clock = std::chrono::steady_clock;
@@ -48,8 +49,21 @@ int StrokeOf(int i) { return 1 + i / kCellsPerStroke; }
 int XOf(int i) { return i % 20; }
 int YOf(int i) { return i % kCellsPerStroke / 20; }
 
+myeventinfo EventOf(int index, int eventClass, int stroke, float para1) {
+    myeventinfo ev;
+    ev.EventIndex = index;
+    ev.EventClass = eventClass;
+    ev.StrokeID = stroke;
+    ev.Para1 = para1;
+    ev.FileName = "";
+    return ev;
+}
+
 void BM_SaveThread(benchmark::State& state) {
     const std::vector<std::vector<unsigned char>> cells = Cells();
+    const bool strokes = state.range(0) != 0;
+    const int strokeEvents = strokes ? 2 * kCells / kCellsPerStroke : 0;
+    const double rows = kCells + kEvents + strokeEvents;
     double seconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -58,16 +72,20 @@ void BM_SaveThread(benchmark::State& state) {
             CDatabase db(dir.file("bench.pel").c_str(), 8000);
             state.ResumeTiming();
             auto start = Clock::now();
+            int index = 0;
             for (int i = 0; i < kCells; ++i) {
+                if (strokes && i % kCellsPerStroke == 0) {
+                    myeventinfo begin = EventOf(++index, 10, StrokeOf(i), 1.0f);
+                    db.SaveEventInfo(&begin);
+                }
                 db.SaveCellInfo(const_cast<unsigned char*>(cells[size_t(i)].data()), XOf(i), YOf(i), StrokeOf(i), 1);
                 if (i % 10 == 0) {
-                    myeventinfo ev;
-                    ev.EventIndex = 1 + i / 10;
-                    ev.EventClass = 5;
-                    ev.StrokeID = StrokeOf(i);
-                    ev.Para1 = static_cast<float>(i);
-                    ev.FileName = "";
+                    myeventinfo ev = EventOf(++index, 5, StrokeOf(i), static_cast<float>(i));
                     db.SaveEventInfo(&ev);
+                }
+                if (strokes && i % kCellsPerStroke == kCellsPerStroke - 1) {
+                    myeventinfo end = EventOf(++index, 11, StrokeOf(i), 1.0f);
+                    db.SaveEventInfo(&end);
                 }
             }
             db.WaitFinfishSaving();
@@ -76,8 +94,8 @@ void BM_SaveThread(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    state.counters["rows_per_s"] = benchmark::Counter(kRows * state.iterations(), benchmark::Counter::kIsRate);
-    g_storeRate = kRows * state.iterations() / seconds;
+    state.counters["rows_per_s"] = benchmark::Counter(rows * state.iterations(), benchmark::Counter::kIsRate);
+    g_storeRate[strokes ? 1 : 0] = rows * state.iterations() / seconds;
 }
 
 void Exec(sqlite3* db, const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
@@ -161,21 +179,29 @@ void BM_PlainSqliteLoop(benchmark::State& state) {
         sqlite3_close(db);
         state.ResumeTiming();
     }
-    state.counters["rows_per_s"] = benchmark::Counter(kRows * state.iterations(), benchmark::Counter::kIsRate);
-    g_plainRate = kRows * state.iterations() / seconds;
+    const double rows = kCells + kEvents;
+    state.counters["rows_per_s"] = benchmark::Counter(rows * state.iterations(), benchmark::Counter::kIsRate);
+    g_plainRate = rows * state.iterations() / seconds;
 }
 
 }  // namespace
 
-BENCHMARK(BM_SaveThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SaveThread)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"strokes"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(BM_PlainSqliteLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_storeRate > 0 && g_plainRate > 0)
-        std::printf("save thread %.0f rows/s, plain loop %.0f rows/s, ratio %.2f\n", g_storeRate, g_plainRate,
-                    g_storeRate / g_plainRate);
+    for (int strokes = 0; strokes < 2; ++strokes)
+        if (g_storeRate[strokes] > 0 && g_plainRate > 0)
+            std::printf("save thread (strokes:%d) %.0f rows/s, plain loop %.0f rows/s, ratio %.2f\n", strokes,
+                        g_storeRate[strokes], g_plainRate, g_storeRate[strokes] / g_plainRate);
     return 0;
 }

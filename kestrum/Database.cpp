@@ -5,6 +5,7 @@
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/HistoryEvents.h"
 #include "kestrum/opening/Connection.h"
 #include "kestrum/opening/Indexes.h"
 #include "kestrum/opening/Journals.h"
@@ -49,9 +50,12 @@ const auto kWindowThreadBusyWait = std::chrono::milliseconds(16);
 const auto kBusyWait = std::chrono::milliseconds(1000);
 // A write that finds the file busy (another process holds a lock) is retried this often.
 const int kWriteAttempts = 5;
-// Rows the save thread takes in one pass and writes in one transaction.
+// Rows the save thread takes in one pass and writes in one transaction, as far as whole units
+// allow (a unit larger than this is taken whole).
 const size_t kBatchCells = 2048;
 const size_t kBatchEvents = 2048;
+// A direct writer waits for no more rows of a batch than this.
+const int kRowsBetweenDirectWriters = 64;
 // Threads (the save thread's own included) that compress one large batch of cells.
 const unsigned kEncodeThreads = 4;
 // Cells whose newest written version the save thread keeps in memory, with its base: the cells
@@ -562,14 +566,20 @@ int CDatabase::SaveCellInfo(unsigned char* data, int posX, int posY, int StrokeI
     STROKE_POS key = {StrokeID, posX, posY};
     {
         std::lock_guard<std::mutex> lk(m_queueMutex);
+        const unsigned long long unit = UnitOfNextRowLocked();
         auto it = m_pendingCells.find(key);
         if (it == m_pendingCells.end()) {
             unsigned char* copy = m_cellPool->Acquire();
             std::memcpy(copy, data, CELL_BYTES);
-            m_pendingCells.emplace(key, CELL_INFO{layerID, copy});
+            m_pendingCells.emplace(key, CELL_INFO{layerID, copy, unit});
+            if (unit > m_sealedUnit) ++m_heldCells;
         } else {
+            // The version saved last is written, with the unit that saved it.
             std::memcpy(it->second.data, data, CELL_BYTES);
+            if (unit > m_sealedUnit && it->second.unit <= m_sealedUnit) ++m_heldCells;
+            it->second.unit = unit;
         }
+        RowQueuedLocked();
     }
     m_queueChanged.notify_all();
     return 0;
@@ -579,10 +589,87 @@ int CDatabase::SaveEventInfo(myeventinfo* event) {
     if (event == nullptr || !IsOpen() || !Writable()) return -1;
     {
         std::lock_guard<std::mutex> lk(m_queueMutex);
-        m_pendingEvents.push_back(*event);
+        // A begin event starts the stroke's unit (or joins the one open), its end event ends it.
+        if (event->EventClass == EVENT_BEGIN_ONE_STROKE) {
+            OpenUnitLocked();
+            m_strokeOpen = true;
+        }
+        const unsigned long long unit = UnitOfNextRowLocked();
+        if (event->EventClass == EVENT_END_ONE_STROKE) m_strokeOpen = false;
+        m_pendingEvents.push_back(PendingEvent{*event, unit});
+        if (UnitOpenLocked()) ++m_heldEvents;
+        RowQueuedLocked();
     }
     m_queueChanged.notify_all();
     return 0;
+}
+
+unsigned long long CDatabase::UnitOfNextRowLocked() {
+    if (!UnitOpenLocked()) ++m_newestUnit;
+    return m_newestUnit;
+}
+
+void CDatabase::OpenUnitLocked() {
+    if (UnitOpenLocked()) return;
+    m_wholeUnits.insert(++m_newestUnit);
+}
+
+void CDatabase::SealLocked() {
+    m_sealedUnit = m_newestUnit;
+    m_heldCells = 0;
+    m_heldEvents = 0;
+}
+
+void CDatabase::RowQueuedLocked() {
+    if (!UnitOpenLocked()) SealLocked();
+}
+
+bool CDatabase::TakeBatchLocked(std::list<PendingEvent>& events, std::set<unsigned long long>& wholeUnits) {
+    const bool ended = m_pendingCells.size() > m_heldCells || m_pendingEvents.size() > m_heldEvents;
+    if (!ended) {
+        // Only rows of the unit still open: they are written as they come, not committed.
+        if (!m_wholeUnits.empty()) wholeUnits.insert(*m_wholeUnits.rbegin());
+        m_writingCells.swap(m_pendingCells);
+        events.splice(events.end(), m_pendingEvents);
+        m_writingEvents = events.size();
+        m_heldCells = 0;
+        m_heldEvents = 0;
+        return false;
+    }
+    // The units the batch takes, up to the one of the kBatchCells-th cell and of the
+    // kBatchEvents-th event in unit order. Events are queued in unit order.
+    unsigned long long last = m_sealedUnit;
+    std::vector<unsigned long long> units;
+    for (const auto& e : m_pendingCells)
+        if (e.second.unit <= m_sealedUnit) units.push_back(e.second.unit);
+    if (units.size() > kBatchCells) {
+        std::nth_element(units.begin(), units.begin() + (kBatchCells - 1), units.end());
+        last = units[kBatchCells - 1];
+    }
+    size_t counted = 0;
+    for (const PendingEvent& e : m_pendingEvents) {
+        if (e.unit > m_sealedUnit) break;
+        if (++counted == kBatchEvents) {
+            last = std::min(last, e.unit);
+            break;
+        }
+    }
+    // Cells are written in key order, events in the order they were saved. The rows stay
+    // findable in m_writingCells until they are in the file.
+    for (auto it = m_pendingCells.begin(); it != m_pendingCells.end();) {
+        auto next = std::next(it);
+        if (it->second.unit <= last) m_writingCells.insert(m_pendingCells.extract(it));
+        it = next;
+    }
+    auto end = m_pendingEvents.begin();
+    while (end != m_pendingEvents.end() && end->unit <= last) ++end;
+    events.splice(events.end(), m_pendingEvents, m_pendingEvents.begin(), end);
+    m_writingEvents = events.size();
+    for (auto it = m_wholeUnits.begin(); it != m_wholeUnits.end() && *it <= last;) {
+        wholeUnits.insert(*it);
+        it = m_wholeUnits.erase(it);
+    }
+    return true;
 }
 
 bool CDatabase::SavedLocked() const {
@@ -600,6 +687,23 @@ int CDatabase::WaitFinfishSaving() {
     }
     m_queueChanged.wait(lk, [this] { return !m_thread.joinable() || SavedLocked(); });
     return 1;
+}
+
+CDatabase::WholeRows::WholeRows(CDatabase* db) : m_db(db) {
+    std::lock_guard<std::mutex> lk(m_db->m_queueMutex);
+    m_db->OpenUnitLocked();
+    ++m_db->m_wholeDepth;
+}
+
+CDatabase::WholeRows::~WholeRows() {
+    bool ended = false;
+    {
+        std::lock_guard<std::mutex> lk(m_db->m_queueMutex);
+        --m_db->m_wholeDepth;
+        ended = !m_db->UnitOpenLocked();
+        if (ended) m_db->SealLocked();
+    }
+    if (ended) m_db->m_queueChanged.notify_all();
 }
 
 int CDatabase::BeSaved() {
@@ -633,24 +737,35 @@ void CDatabase::NoteWriteFailure() {
         std::fprintf(stderr, "kestrum: \"%s\" can no longer be written; nothing more is written to it\n", m_fileName);
 }
 
-void CDatabase::ReportWriteError(const char* what) {
-    std::fprintf(stderr, "kestrum: could not write %s to \"%s\": %s\n", what, m_fileName, sqlite3_errmsg(m_db));
+void CDatabase::ReportWriteError(const char* what, bool rolledBack) {
+    std::fprintf(stderr, "kestrum: could not write %s to \"%s\": %s\n", what, m_fileName,
+                 rolledBack ? "its transaction was rolled back after an earlier error" : sqlite3_errmsg(m_db));
     NoteWriteFailure();
 }
 
+int CDatabase::StepInTransaction(sqlite3_stmt* stmt) {
+    sqlite3_mutex* connection = sqlite3_db_mutex(m_db);
+    sqlite3_mutex_enter(connection);
+    const int rc = sqlite3_get_autocommit(m_db) != 0 ? SQLITE_ABORT_ROLLBACK : sqlite3_step(stmt);
+    sqlite3_mutex_leave(connection);
+    return rc;
+}
+
 bool CDatabase::StepWithRetry(sqlite3_stmt* stmt, const char* what) {
+    int rc = SQLITE_OK;
     for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
-        int rc = sqlite3_step(stmt);
+        rc = StepInTransaction(stmt);
         sqlite3_reset(stmt);
         if (rc == SQLITE_DONE) return true;
         if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
         std::this_thread::sleep_for(kIdlePause);
     }
-    ReportWriteError(what);
+    ReportWriteError(what, rc == SQLITE_ABORT_ROLLBACK);
     return false;
 }
 
-void CDatabase::WriteBatch(PendingCells& cells, std::list<myeventinfo>& events) {
+void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events, bool whole,
+                           const std::set<unsigned long long>& wholeUnits) {
     // Planned and compressed before the write lock is taken, so that direct writers never wait
     // for it.
     RefreshChainKnowledge();
@@ -660,15 +775,34 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<myeventinfo>& events) 
     PlanBatch(cells, chained, rewrites, jobs);
     m_encoder->Encode(jobs);
 
+    // The rows in the order they are written: unit by unit, each unit's rewrites, its other
+    // cells (in key order) and its events (in the order they were saved).
+    enum RowKind { REWRITE, CHAINED, EVENT };
+    struct Row {
+        unsigned long long unit;
+        RowKind kind;
+        size_t index;
+    };
+    std::vector<PendingEvent*> eventRows;
+    for (PendingEvent& e : events) eventRows.push_back(&e);
+    std::vector<Row> order;
+    order.reserve(rewrites.size() + chained.size() + eventRows.size());
+    for (size_t i = 0; i < rewrites.size(); ++i) order.push_back(Row{rewrites[i]->second.unit, REWRITE, i});
+    for (size_t i = 0; i < chained.size(); ++i) order.push_back(Row{chained[i]->second.unit, CHAINED, i});
+    for (size_t i = 0; i < eventRows.size(); ++i) order.push_back(Row{eventRows[i]->unit, EVENT, i});
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Row& a, const Row& b) { return a.unit != b.unit ? a.unit < b.unit : a.kind < b.kind; });
+
     std::unique_lock<std::mutex> lk(m_writeMutex);
     if (m_insertCell == nullptr) m_insertCell = Prepare(kInsertCell);
     if (m_insertEvent == nullptr) m_insertEvent = Prepare(kInsertEvent);
-    bool inTransaction = Exec("BEGIN") == SQLITE_OK;
+    // The rows join the transaction that holds the rows of their unit written so far, if any.
+    if (!m_unitInTransaction && Exec("BEGIN") != SQLITE_OK) {
+        ReportWriteError("a batch of rows");
+        return;
+    }
     bool committed = true;
-
-    auto commit = [this, &inTransaction, &committed] {
-        if (!inTransaction) return;
-        inTransaction = false;
+    auto commit = [this, &committed] {
         int rc = SQLITE_BUSY;
         for (int attempt = 0; attempt < kWriteAttempts && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED); ++attempt) {
             if (attempt > 0) std::this_thread::sleep_for(kIdlePause);
@@ -676,49 +810,38 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<myeventinfo>& events) 
         }
         if (rc != SQLITE_OK) {
             ReportWriteError("a batch of rows");
-            Exec("ROLLBACK");
             committed = false;
         }
+        return committed;
     };
     // A cut of the history since the plan (or while a direct writer was let in below) may have
     // removed the versions the rows still to write are stored against: those rows rewrite
     // history instead, standing alone.
     bool stale = m_cutGeneration.load() != planned;
     // A direct write of another thread (a layer row, a cut of the history) waits for the
-    // batch; let it in every few rows, so that it never waits for a whole batch.
-    int rows = 0;
-    auto yieldToDirectWriters = [&] {
-        if (++rows % 64 != 0 || m_directWriters.load() == 0) return;
-        commit();
+    // batch; let it in every few rows, so that it never waits for a whole batch (nor a whole
+    // stroke). It writes within this transaction, and is committed with the unit being written.
+    int written = 0;
+    auto letDirectWritersIn = [&] {
+        if (++written % kRowsBetweenDirectWriters != 0 || m_directWriters.load() == 0) return;
         lk.unlock();
         while (m_directWriters.load() != 0) std::this_thread::yield();
         lk.lock();
-        inTransaction = Exec("BEGIN") == SQLITE_OK;
-        // Rows rolled back by a failed commit are no bases either.
-        stale = stale || !committed || m_cutGeneration.load() != planned;
+        stale = stale || m_cutGeneration.load() != planned;
     };
-
-    // Once a row has failed, the rest of the batch is not written and what it wrote is rolled
-    // back: the file keeps a state it had.
-    for (BatchRow row : rewrites) {
-        if (!Writable()) break;
-        WriteRewriteLocked(row->first, row->second);
-        yieldToDirectWriters();
-    }
-    for (size_t i = 0; i < chained.size() && Writable(); ++i) {
+    auto writeChained = [&](size_t i) {
         const STROKE_POS& key = chained[i]->first;
         const CELL_INFO& info = chained[i]->second;
         if (stale) {
             WriteRewriteLocked(key, info);
-            yieldToDirectWriters();
-            continue;
+            return;
         }
         size_t blobBytes = 0;
         const unsigned char* blob = m_encoder->Blob(i, blobBytes);
         sqlite3_stmt* st = m_insertCell;
         if (st == nullptr) {
             ReportWriteError("a cell");
-            break;
+            return;
         }
         sqlite3_bind_int(st, 1, key.StrokeID);
         sqlite3_bind_int(st, 2, key.posX);
@@ -732,24 +855,38 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<myeventinfo>& events) 
             m_recent->ForgetPosition(key.posX, key.posY);
         }
         sqlite3_clear_bindings(st);
-        yieldToDirectWriters();
-    }
-    m_recent->Trim();
-    for (myeventinfo& ev : events) {
-        if (!Writable()) break;
-        if (m_insertEvent == nullptr) {
-            ReportWriteError("an event");
+    };
+
+    // Once a row has failed, the rest of the batch is not written and what it wrote since the
+    // last commit is rolled back: the file keeps whole units.
+    for (size_t r = 0; r < order.size() && Writable(); ++r) {
+        const Row& row = order[r];
+        switch (row.kind) {
+        case REWRITE:
+            WriteRewriteLocked(rewrites[row.index]->first, rewrites[row.index]->second);
+            break;
+        case CHAINED:
+            writeChained(row.index);
+            break;
+        case EVENT:
+            if (m_insertEvent == nullptr)
+                ReportWriteError("an event");
+            else
+                SaveEventInfoInThread(&eventRows[row.index]->event);
             break;
         }
-        SaveEventInfoInThread(&ev);
-        yieldToDirectWriters();
+        letDirectWritersIn();
+        // Committed before and after each whole unit: only there may a commit fall.
+        const bool boundary = r + 1 < order.size() && order[r + 1].unit != row.unit &&
+                              (wholeUnits.count(row.unit) != 0 || wholeUnits.count(order[r + 1].unit) != 0);
+        if (boundary && Writable() && commit() && Exec("BEGIN") != SQLITE_OK) ReportWriteError("a batch of rows");
     }
-    if (Writable()) {
-        commit();
-    } else if (inTransaction) {
-        Exec("ROLLBACK");
-        committed = false;
-    }
+    m_recent->Trim();
+
+    committed = committed && Writable();
+    if (committed && whole) commit();
+    if (!committed && sqlite3_get_autocommit(m_db) == 0) Exec("ROLLBACK");
+    m_unitInTransaction = committed && !whole;
     // What the thread knows of the file is read again before the next batch.
     if (stale || !committed) m_knownGeneration = ~0u;
 }
@@ -781,26 +918,15 @@ int CDatabase::SaveEventInfoInThread(myeventinfo* ev) {
 
 int CDatabase::SaveInThread() {
     for (;;) {
-        std::list<myeventinfo> events;
+        std::list<PendingEvent> events;
+        std::set<unsigned long long> wholeUnits;
         bool took = false;
+        bool whole = true;
         std::function<void()> beforeWrite;
         {
             std::unique_lock<std::mutex> lk(m_queueMutex);
-            // Cells are written in key order, events in the order they were saved. The rows
-            // stay findable in m_writingCells until they are in the file.
-            for (size_t n = 0; n < kBatchCells && !m_pendingCells.empty(); ++n) {
-                auto node = m_pendingCells.extract(m_pendingCells.begin());
-                m_writingCells.insert(std::move(node));
-            }
-            size_t nEvents = 0;
-            auto end = m_pendingEvents.begin();
-            while (end != m_pendingEvents.end() && nEvents < kBatchEvents) {
-                ++end;
-                ++nEvents;
-            }
-            events.splice(events.end(), m_pendingEvents, m_pendingEvents.begin(), end);
-            m_writingEvents = nEvents;
-            took = !m_writingCells.empty() || nEvents > 0;
+            whole = TakeBatchLocked(events, wholeUnits);
+            took = !m_writingCells.empty() || !events.empty();
             if (took) beforeWrite = m_hooks.beforeWrite;
             if (!took) {
                 m_queueChanged.wait_for(lk, kIdleWait, [this] {
@@ -821,7 +947,7 @@ int CDatabase::SaveInThread() {
         if (beforeWrite) beforeWrite();
         // Only this thread changes m_writingCells, so it may read it unlocked while readers
         // search it under the queue mutex. A store that can no longer write drops the rows.
-        if (Writable()) WriteBatch(m_writingCells, events);
+        if (Writable()) WriteBatch(m_writingCells, events, whole, wholeUnits);
         {
             std::lock_guard<std::mutex> lk(m_queueMutex);
             for (auto& e : m_writingCells) m_cellPool->Release(e.second.data);
@@ -831,6 +957,13 @@ int CDatabase::SaveInThread() {
         m_queueChanged.notify_all();
     }
     std::lock_guard<std::mutex> lk(m_writeMutex);
+    if (m_unitInTransaction) {
+        // The store closes inside a stroke: its rows are kept as far as it went, as those of a
+        // stroke a crash cut short (the next opening closes it where it stopped).
+        if (Writable() && Exec("COMMIT") != SQLITE_OK) ReportWriteError("a stroke cut short");
+        if (sqlite3_get_autocommit(m_db) == 0) Exec("ROLLBACK");
+        m_unitInTransaction = false;
+    }
     if (m_insertCell != nullptr) sqlite3_finalize(m_insertCell);
     if (m_insertEvent != nullptr) sqlite3_finalize(m_insertEvent);
     m_insertCell = m_insertEvent = nullptr;

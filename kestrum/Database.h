@@ -101,10 +101,12 @@ typedef std::map<STROKE_POS, std::unique_ptr<unsigned char[]>, stroke_cmp> STROK
 // History map: cell position -> stroke number of its newest version at one history point.
 typedef std::map<STROKE_POSXY, int, stroke_posxy_cmp> STROKE_POSXY_MAP;
 
-// A pending cell version: its layer and a 16384-byte copy owned by the pending map.
+// A pending cell version: its layer, a 16384-byte copy owned by the pending map, and the unit of
+// rows it is committed with (see "whole strokes" in CDatabase).
 struct CELL_INFO {
     int layerID;
     unsigned char* data;
+    unsigned long long unit = 0;
 };
 
 // One entry of a layer's refresh queue: a cell, or a marker that starts or ends a refresh.
@@ -237,10 +239,32 @@ public:
     void SetCopyHook(std::function<void(const CopyStepInfo&)> hook);
 
     // ---- pending writes and the save thread ------------------------------------------
+    // Rows are queued here and written by the save thread. The rows of a stroke, from its begin
+    // event (class 10) to its end event (11), and the rows saved while a WholeRows lives, are
+    // one unit: the thread writes them as they come, in a transaction it commits once the unit
+    // has ended, so that a full disk or a crash keeps all of a unit or none of it, and every unit
+    // before it. Rows saved outside any unit are units of their own.
     int SaveCellInfo(unsigned char* data, int posX, int posY, int StrokeID, int layerID);
     int SaveEventInfo(myeventinfo* event);
+    // Returns once every row saved is in the file as this store reads it: the rows of a unit not
+    // yet ended are there for the readers of this store, and committed when it ends (or, as far
+    // as it went, when the store closes inside it); another connection sees the units that ended.
     int WaitFinfishSaving();
     int BeSaved();
+    // The rows saved while an instance lives are one unit with each other (and with a stroke
+    // open at the time): an operation that writes cells and then its event (a layer copy, a text
+    // layer made into a paint layer) is recorded whole or not at all. Nests; the unit ends with
+    // the outermost.
+    class WholeRows {
+    public:
+        explicit WholeRows(CDatabase* db);
+        ~WholeRows();
+        WholeRows(const WholeRows&) = delete;
+        WholeRows& operator=(const WholeRows&) = delete;
+
+    private:
+        CDatabase* m_db;
+    };
     // Test seams that hold the save thread at known points, so that tests can look at rows in
     // each state without relying on timing. beforeWrite runs on the save thread each time it
     // has taken a batch (its rows are then being written: out of the pending containers and
@@ -417,6 +441,11 @@ public:
 
 private:
     typedef std::map<STROKE_POS, CELL_INFO, stroke_cmp> PendingCells;
+    // A pending event and the unit it is committed with.
+    struct PendingEvent {
+        myeventinfo event;
+        unsigned long long unit;
+    };
 
     // Runs one statement without results; SQLite's result code.
     int Exec(const char* sql);
@@ -431,16 +460,60 @@ private:
     bool ProbeWritable();
     int SetupSchema(int cacheSize);
     int SetupSchemaSteps();
-    // Writes one pass of taken rows in one transaction; false when the pass failed.
-    void WriteBatch(PendingCells& cells, std::list<myeventinfo>& events);
+    // Writes taken rows unit by unit, committing after each whole unit (a stroke, a WholeRows)
+    // and before one, so that a unit that fails takes no unit before it with it. whole: the
+    // batch ends with a unit that has ended; otherwise the transaction is left open for the rest
+    // of the unit. wholeUnits: the numbers of the batch's units that are whole units.
+    void WriteBatch(PendingCells& cells, std::list<PendingEvent>& events, bool whole,
+                    const std::set<unsigned long long>& wholeUnits);
     bool StepWithRetry(sqlite3_stmt* stmt, const char* what);
-    void ReportWriteError(const char* what);
+    // Steps a write statement of the save thread's transaction (or of a savepoint), unless that
+    // transaction is gone: on some errors (a full disk, no memory, a failed read) SQLite rolls
+    // a transaction back by itself, whichever statement of the shared connection met them, and a
+    // write after that would be committed on its own. Checked and stepped under the
+    // connection's mutex, so that no statement of another thread comes between.
+    // SQLite's result; SQLITE_ABORT_ROLLBACK when the transaction is gone.
+    int StepInTransaction(sqlite3_stmt* stmt);
+    // Says why a row could not be written (SQLite's message, or that its transaction was rolled
+    // back) and stops all writing.
+    void ReportWriteError(const char* what, bool rolledBack = false);
     // Marks the store as no longer writable (the first failed write of any kind).
     void NoteWriteFailure();
     // Pending or being-written copy of a version, under the queue mutex; null if none.
     const CELL_INFO* FindQueuedLocked(const STROKE_POS& key) const;
     // Nothing pending and nothing being written; under the queue mutex.
     bool SavedLocked() const;
+
+    // ---- whole strokes (under the queue mutex) ------------------------------------------
+    // Each row saved gets the number of its unit. Units are numbered in the order they begin;
+    // a row saved outside any unit is given a number of its own.
+    bool UnitOpenLocked() const { return m_strokeOpen || m_wholeDepth > 0; }
+    // The unit of a row saved now (a new one, unless one is open).
+    unsigned long long UnitOfNextRowLocked();
+    // Begins a whole unit, unless one is open (its rows join that one).
+    void OpenUnitLocked();
+    // Every unit begun so far has ended: their rows may be taken.
+    void SealLocked();
+    // After a row was queued: seals it when no unit is open.
+    void RowQueuedLocked();
+    // Moves the next batch into m_writingCells and events: rows of ended units in unit order,
+    // whole units only, about kBatchCells cells and kBatchEvents events (at least one unit);
+    // when there are none, the rows of the unit still open. wholeUnits receives the batch's
+    // whole units. True when the batch ends with an ended unit.
+    bool TakeBatchLocked(std::list<PendingEvent>& events, std::set<unsigned long long>& wholeUnits);
+    unsigned long long m_newestUnit = 0;  // the number of the newest unit
+    // The numbers of the units begun by a begin event or a WholeRows whose rows are not all
+    // taken yet; the others are rows saved outside any unit, each a unit of its own.
+    std::set<unsigned long long> m_wholeUnits;
+    unsigned long long m_sealedUnit = 0;  // rows of units up to this one may be taken
+    bool m_strokeOpen = false;            // a begin event was saved, its end not yet
+    int m_wholeDepth = 0;                 // WholeRows alive
+    // Pending rows of the unit still open (numbered above m_sealedUnit).
+    size_t m_heldCells = 0;
+    size_t m_heldEvents = 0;
+    // A transaction of the save thread holds rows of a unit that has not ended; it is committed
+    // once the unit's last rows are written. Changed by the save thread under the write lock.
+    std::atomic<bool> m_unitInTransaction{false};
 
     // Layer-row writes, under the write lock (the caller holds it). 0 or -1.
     int WriteLayerRowLocked(const qv_layer_info& row);
@@ -473,7 +546,7 @@ private:
     PendingCells m_pendingCells;
     // Slots for the queued copies, under the queue mutex.
     std::unique_ptr<kestrum_store::CellPool> m_cellPool;
-    std::list<myeventinfo> m_pendingEvents;
+    std::list<PendingEvent> m_pendingEvents;
     // Rows taken by the save thread and not yet in the file: readers search them too.
     PendingCells m_writingCells;
     size_t m_writingEvents = 0;
@@ -538,7 +611,8 @@ private:
     // Brings what the save thread knows of the file up to date after a cut of the history.
     void RefreshChainKnowledge();
     // Splits a batch into rows to store against their previous versions and rows that
-    // rewrite history, and plans the former's encoding.
+    // rewrite history, and plans the former's encoding. A row is stored against an earlier row of
+    // the batch only when that row's unit is committed before or with its own.
     void PlanBatch(const PendingCells& cells, std::vector<BatchRow>& chained, std::vector<BatchRow>& rewrites,
                    std::vector<kestrum_store::CellEncodeJob>& jobs);
     // The newest stored version of a cell of a layer below a stroke number, as the blobs of its

@@ -61,8 +61,17 @@ void CDatabase::PlanBatch(const PendingCells& cells, std::vector<BatchRow>& chai
     // position with such a row rewrites history with it. Nothing is stored against a row at the
     // newest stroke or above.
     std::set<STROKE_POSXY, stroke_posxy_cmp> rewritten;
+    // The batch is committed unit by unit: a row stored against an earlier row of its cell must
+    // not be committed before it. Rows of a cell whose stroke numbers do not rise with their
+    // units (a later unit writing an older stroke number) rewrite history too.
+    std::map<std::tuple<int, int, int>, unsigned long long> unitOfCell;
     for (const auto& e : cells) {
         const STROKE_POS& k = e.first;
+        auto seen = unitOfCell.emplace(std::make_tuple(e.second.layerID, k.posX, k.posY), e.second.unit);
+        if (!seen.second) {
+            if (seen.first->second > e.second.unit) rewritten.insert(STROKE_POSXY{k.posX, k.posY});
+            seen.first->second = e.second.unit;
+        }
         if (k.StrokeID >= m_fileMaxStroke) continue;
         const RecentVersions::Entry* r = m_recent->Find(e.second.layerID, k.posX, k.posY);
         if (r == nullptr || r->newest.stroke != k.StrokeID) rewritten.insert(STROKE_POSXY{k.posX, k.posY});
@@ -125,7 +134,7 @@ bool CDatabase::StandAloneLocked(int stroke, int x, int y, const unsigned char* 
     st.bindInt(2, stroke);
     st.bindInt(3, x);
     st.bindInt(4, y);
-    return st.step() == SQLITE_DONE;
+    return StepInTransaction(st.get()) == SQLITE_DONE;
 }
 
 bool CDatabase::WriteRewriteLocked(const STROKE_POS& key, const CELL_INFO& info) {

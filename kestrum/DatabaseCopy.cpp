@@ -220,10 +220,13 @@ int CDatabase::CopyTo(const char* path, int keptStroke, int keptEvent) {
     WaitFinfishSaving();
     int status = ZPD_COPY_OK;
     {
-        // No write of the save thread or of another thread lands while the copy is read.
+        // No write of the save thread or of another thread lands while the copy is read. Inside
+        // a stroke, whose rows are written but not committed until it ends, the connection cannot
+        // be backed up: the copy is built from the file as committed, without that stroke.
         DirectWriteLock lk(*this);
-        status = Writable() ? BackUp(m_db, copyPath, keptStroke, keptEvent, steps, &why)
-                            : Rebuild(m_db, m_fileName, copyPath, keptStroke, keptEvent, steps, &why);
+        status = Writable() && !m_unitInTransaction
+                     ? BackUp(m_db, copyPath, keptStroke, keptEvent, steps, &why)
+                     : Rebuild(m_db, m_fileName, copyPath, keptStroke, keptEvent, steps, &why);
     }
     if (status != ZPD_COPY_OK) return fail(status, why);
     if (!copy->Sync(&why)) return fail(ZPD_COPY_WRITE_FAILED, why);

@@ -355,17 +355,20 @@ void CDatabase::WriteHeldLayerRows() {
     if (writes.empty() || m_db == nullptr) return;
     DirectWriteLock lk(*this);
     if (!Writable()) return;
-    bool ok = Exec("BEGIN IMMEDIATE") == SQLITE_OK;
+    // Inside a transaction of the save thread (rows of a stroke not yet ended, or a batch that
+    // let this writer in) the rows join it as a savepoint, committed with it.
+    const bool own = sqlite3_get_autocommit(m_db) != 0;
+    bool ok = Exec(own ? "BEGIN IMMEDIATE" : "SAVEPOINT layer_rows") == SQLITE_OK;
     int written = 0;
     for (const HeldLayerWrite& w : writes) {
         if (!ok) break;
         ok = (w.deleteFlagOnly ? WriteDeleteFlagLocked(w.row.bDelete, w.row.layerID) : WriteLayerRowLocked(w.row)) == 0;
         if (ok && s_layerRowHook != nullptr) s_layerRowHook(++written);
     }
-    if (ok) ok = Exec("COMMIT") == SQLITE_OK;
+    if (ok) ok = Exec(own ? "COMMIT" : "RELEASE layer_rows") == SQLITE_OK;
     if (!ok) {
         std::fprintf(stderr, "kestrum: cannot write the layer table of \"%s\": %s\n", m_fileName, sqlite3_errmsg(m_db));
-        Exec("ROLLBACK");
+        Exec(own ? "ROLLBACK" : "ROLLBACK TO layer_rows; RELEASE layer_rows");
         NoteWriteFailure();
     }
 }

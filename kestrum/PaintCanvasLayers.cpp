@@ -272,6 +272,8 @@ int CPaintCanvas::Layer_Copy(int source, int newId, int stroke) {
     if (m_pDatabase->GetMaxStroke(source) < 0) return ZPD_ERR_NO_LAYER;  // no stored cells
     newId = NewLayerID(newId);
     if (newId == ZPD_ERR_NO_LAYER_ID) return newId;
+    // The copied cells and the copy's event are recorded whole or not at all.
+    CDatabase::WholeRows whole(m_pDatabase.get());
     // The copy takes the active flag over in the same transaction as its row.
     CDatabase::LayerRowsTransaction rows(m_pDatabase.get());
     int ox = 0, oy = 0;
@@ -296,6 +298,8 @@ int CPaintCanvas::Layer_Convert(int id, int type, int newId, int stroke) {
     if (bound.width <= 0 || bound.height <= 0) return ZPD_ERR_TEXT_LAYER;
     newId = NewLayerID(newId);
     if (newId == ZPD_ERR_NO_LAYER_ID) return newId;
+    // The rasterised cells and the conversion's event are recorded whole or not at all.
+    CDatabase::WholeRows whole(m_pDatabase.get());
     // With recording on the text is rasterised into the new layer's cells; otherwise (undo,
     // redo) they are in the document already.
     if (m_bRecord) RasteriseTextIntoLayer(src, bound, newId, stroke >= 0 ? stroke : m_nStrokeID);

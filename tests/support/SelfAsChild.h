@@ -54,4 +54,13 @@ inline std::string OutputOfChildJob(const char* variable, const std::string& val
     return said;
 }
 
+// The last line the child job wrote on its standard output: the job's own answer when the test
+// program said something of its own first (as one that runs its tests through gtest_main does).
+inline std::string LastLineOfChildJob(const char* variable, const std::string& value) {
+    std::string said = OutputOfChildJob(variable, value);
+    while (!said.empty() && said.back() == '\n') said.pop_back();
+    const size_t line = said.find_last_of('\n');
+    return line == std::string::npos ? said : said.substr(line + 1);
+}
+
 }  // namespace pelorin_test
