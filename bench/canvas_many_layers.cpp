@@ -25,6 +25,7 @@
 
 #include "BenchCanvas.h"
 #include "Elapsed.h"
+#include "ProgramFolder.h"
 
 namespace {
 
@@ -40,15 +41,10 @@ double ResidentMB() {
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-pelorin_test::TempDir& Folder() {
-    static pelorin_test::TempDir dir;  // removed, with the drawings, when the program ends
-    return dir;
-}
-
 // The drawing of one painted layer (a few strokes across the view), made once per program.
 const std::string& OneLayerDrawing() {
     static const std::string path = [] {
-        const std::string p = Folder().file("one.qvdb");
+        const std::string p = bench::ProgramFolder().file("one.qvdb");
         bench::Canvas canvas("painted.qvdb");
         for (int s = 0; s < 4; ++s) canvas.Stroke(-900 + 100 * s, -800 + 400 * s, 900 - 150 * s, -600 + 380 * s, 40);
         canvas.Idle();
@@ -64,7 +60,7 @@ const std::string& ManyLayerDrawing(int rows) {
     static std::map<int, std::string> made;
     auto found = made.find(rows);
     if (found != made.end()) return found->second;
-    const std::string p = Folder().file("layers" + std::to_string(rows) + ".qvdb");
+    const std::string p = bench::ProgramFolder().file("layers" + std::to_string(rows) + ".qvdb");
     std::filesystem::copy_file(OneLayerDrawing(), p);
     sqlite3* db = nullptr;
     sqlite3_open(p.c_str(), &db);
@@ -140,18 +136,14 @@ void OpenShowClose(benchmark::State& state, const std::string& drawing) {
     }
 }
 
+// The drawings' numbers of layer rows, the same for the open and its baseline.
+void LayerRowCounts(benchmark::internal::Benchmark* b) { b->Arg(1000)->Arg(10000)->Arg(100000)->ArgName("rows"); }
+
 void BM_ManyLayersOpen(benchmark::State& state) {
     if (!bench::LibraryReady(state)) return;
     OpenShowClose(state, ManyLayerDrawing(int(state.range(0))));
 }
-BENCHMARK(BM_ManyLayersOpen)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->ArgName("rows")
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyLayersOpen)->Apply(LayerRowCounts)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_OneLayerOpen(benchmark::State& state) {
     if (!bench::LibraryReady(state)) return;
@@ -181,14 +173,7 @@ void BM_PlainSelectRows(benchmark::State& state) {
         state.counters["plain_select_ms"] = MsSince(start);
     }
 }
-BENCHMARK(BM_PlainSelectRows)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->ArgName("rows")
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSelectRows)->Apply(LayerRowCounts)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -21,7 +21,7 @@
 #include <png.h>
 
 #include "CCImage.h"
-#include "TempDir.h"
+#include "ProgramFolder.h"
 #include "kestrum/kestrum.h"
 
 using pel2d::CCImage;
@@ -150,9 +150,8 @@ void BM_CCImage(benchmark::State& state, const std::vector<uint8_t>& (*encoded)(
 
 // A file of 3 GiB named as a picture, taking no room on the disk.
 const std::string& HugeFile() {
-    static pelorin_test::TempDir dir;
     static const std::string path = [] {
-        const std::string file = dir.file("huge.png");
+        const std::string file = bench::ProgramFolder().file("huge.png");
         std::ofstream(file, std::ios::binary).close();
         std::filesystem::resize_file(file, std::uintmax_t(3) << 30);
         return file;

@@ -33,7 +33,7 @@
 #include "BenchCells.h"
 #include "PlainBackup.h"
 #include "PlainRead.h"
-#include "TempDir.h"
+#include "ProgramFolder.h"
 #include "kestrum/Database.h"
 
 #if __has_include("kestrum/opening/WorkingCopy.h")
@@ -57,9 +57,8 @@ using bench::MsSince;
 
 // The drawing, made once per program.
 const std::string& Drawing() {
-    static pelorin_test::TempDir dir;  // removed, with the copies, when the program ends
     static const std::string path = [] {
-        const std::string p = dir.file("drawing.qvdb");
+        const std::string p = bench::ProgramFolder().file("drawing.qvdb");
         CDatabase db(p.c_str(), 8000);
         int index = 0;
         for (int s = 1; s <= kStrokes; ++s) {

@@ -23,7 +23,7 @@
 #include "Elapsed.h"
 #include "PlainBackup.h"
 #include "PlainRead.h"
-#include "TempDir.h"
+#include "ProgramFolder.h"
 #include "kestrum/Database.h"
 #include "kestrum/kestrum.h"
 #include "tests/support/DrawingPages.h"
@@ -37,15 +37,10 @@ using bench::MsSince;
 
 const drawing_rows::DrawingShape kShape = {2, 1150};
 
-pelorin_test::TempDir& Folder() {
-    static pelorin_test::TempDir dir;  // removed, with the copies, when the program ends
-    return dir;
-}
-
 // The sound drawing, made once per program.
 const std::string& Drawing() {
     static const std::string path = [] {
-        const std::string p = Folder().file("drawing.qvdb");
+        const std::string p = bench::ProgramFolder().file("drawing.qvdb");
         drawing_rows::WriteDrawing(p, kShape, drawing_rows::NoiseCell);
         return p;
     }();
@@ -55,7 +50,7 @@ const std::string& Drawing() {
 // The damaged drawing, made once per program from the sound one.
 const std::string& Damaged() {
     static const std::string path = [] {
-        const std::string p = Folder().file("damaged.qvdb");
+        const std::string p = bench::ProgramFolder().file("damaged.qvdb");
         const std::vector<long long> leaves = drawing_pages::PagesOf(Drawing(), "StrokesDataInfo", "leaf");
         fs::copy_file(Drawing(), p);
         drawing_pages::TurnOverHeaderByte(p, 21);
@@ -87,7 +82,7 @@ void Report(benchmark::State& state, double best) {
 // Removes what an open of the damaged file at path leaves beside it.
 void RemoveLeftovers(const std::string& path) {
     const std::string name = fs::path(path).filename().string();
-    for (const fs::directory_entry& e : fs::directory_iterator(Folder().path())) {
+    for (const fs::directory_entry& e : fs::directory_iterator(bench::ProgramFolder().path())) {
         const std::string other = e.path().filename().string();
         if (other.rfind(name, 0) == 0 || other.rfind("." + name, 0) == 0) fs::remove(e.path());
     }
@@ -109,7 +104,7 @@ void TimeOpens(benchmark::State& state, const std::function<void()>& prepare, co
 }
 
 void BM_LibraryOpen(benchmark::State& state) {
-    const std::string path = Folder().file("library.qvdb");
+    const std::string path = bench::ProgramFolder().file("library.qvdb");
     TimeOpens(
         state,
         [&] {
@@ -120,7 +115,7 @@ void BM_LibraryOpen(benchmark::State& state) {
 }
 
 void BM_CopyExport(benchmark::State& state) {
-    const std::string working = Folder().file("working.qvdb");
+    const std::string working = bench::ProgramFolder().file("working.qvdb");
     TimeOpens(
         state, [&] { RemoveLeftovers(working); },
         [&] {
@@ -136,7 +131,7 @@ void BM_PlainRead(benchmark::State& state) {
 }
 
 void BM_PlainBackup(benchmark::State& state) {
-    const std::string copy = Folder().file("plain.qvdb");
+    const std::string copy = bench::ProgramFolder().file("plain.qvdb");
     double best = 1e30;
     for (auto _ : state) best = std::min(best, bench::PlainBackupMs(Drawing(), copy));
     Report(state, best);
