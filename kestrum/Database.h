@@ -159,13 +159,13 @@ struct qv_layer_info {
 // mask for ids from 99999), visibility and the active flag 0 or 1, opacity 0-255, offsets and the
 // limit rectangle within the canvas range, a delete flag other than 1 as 0. True when the row was
 // sound; false, with the fields that were not (and their stored values) in what, when it was
-// changed. opening/Tables.cpp.
+// changed. DatabaseTables.cpp.
 bool MakeLayerRowSound(qv_layer_info& row, std::string& what);
 
 // Whether a layer row of the id and type opens as a layer: ordinary layers have ids from 0 to
 // below FIRST_MASK_LAYER_ID, selection masks (type 3) from it to STORED_NUMBER_LIMIT. A row of
 // another type there would be taken for a mask or give the next mask an id beyond every int.
-// opening/Tables.cpp.
+// DatabaseTables.cpp.
 bool IsOpeningLayerID(long long id, int layerType);
 
 // Store error states the owner can read (GetStoreError).
@@ -385,10 +385,10 @@ public:
     // of the selection masks' range are given a new ordinary layer id for it (what a mask held
     // is shown, nothing is hidden behind a mask made from them). restored receives the id each
     // is shown under. 0, or -1 when the cells cannot be read.
-    // opening/Tables.cpp.
+    // DatabaseTables.cpp.
     int RestoreMissingLayerRows(std::vector<int>& restored);
 
-    // ---- damage found when the document opened (opening/Tables.cpp, opening/Rows.cpp) -------
+    // ---- damage found when the document opened (DatabaseTables.cpp, DatabaseRows.cpp) -------
     // The damage of the document as a whole that the opening found: ZPD_DAMAGE_ bits of
     // ZPD_GetDocumentDamage (the file's pages or header, objects the store never makes, tables
     // missing or of another shape, events set aside), without the history position's.
@@ -396,7 +396,7 @@ public:
     // What the check of the file found and left out of the copy opened (opening/WorkingCopy.h).
     const kestrum_opening::CheckFindings& GetCheckFindings() const { return m_checkFindings; }
 
-    // ---- damage met while reading (opening/Tables.cpp) -----------------------------------------
+    // ---- damage met while reading (DatabaseTables.cpp) -----------------------------------------
     // The number of damaged cell versions met since the last call (each version counted once
     // while the store is open).
     int TakeUntoldDamagedCells();
@@ -663,14 +663,14 @@ private:
     // tables is a new document); a table of the store that another object replaced, or that is of
     // another shape (ShapeOf), is damage: one of another shape is set aside under a name of its
     // own and made again as the store makes it, with the rows it holds that it can take. 0 or -1.
-    // opening/Tables.cpp.
+    // DatabaseTables.cpp.
     int RepairStoreTables();
     // Notes a table of the store found missing or of another shape (a damaged document).
     void NoteDamagedTable(const kestrum_opening::StoreTable& table, const std::string& what);
     // At opening, after the schema is made: cell versions and events whose numbers are of another
     // type or out of range are set aside (MoveRowsAside) and counted, cell versions with their
     // layer's damage; 0, or -1 (with m_openError) when they cannot be read or moved.
-    // opening/Rows.cpp.
+    // DatabaseRows.cpp.
     int SetAsideUnsoundRows();
     // A name base + "Unreadable" + n that no schema object of the file has; "" for none.
     std::string FreeAsideName(const std::string& base);

@@ -11,9 +11,9 @@
 #include "kestrum/Database.h"
 
 #include "kestrum/DatabaseInternal.h"
-#include "kestrum/DescriptorPathVfs.h"
-#include "kestrum/PrivateSaveFolder.h"
-#include "kestrum/SaveTarget.h"
+#include "kestrum/saving/DescriptorPathVfs.h"
+#include "kestrum/saving/PrivateSaveFolder.h"
+#include "kestrum/saving/SaveTarget.h"
 #include "kestrum/opening/Findings.h"
 
 #include "kestrum/kestrum.h"

@@ -16,8 +16,8 @@
 #include <cstring>
 #include <memory>
 
-#include "kestrum/PrivateSaveFolder.h"
-#include "kestrum/SaveTarget.h"
+#include "kestrum/saving/PrivateSaveFolder.h"
+#include "kestrum/saving/SaveTarget.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/opening/CheckedCopies.h"
 #include "kestrum/opening/Connection.h"

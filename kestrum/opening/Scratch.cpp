@@ -9,7 +9,7 @@
 #include <climits>
 #include <cstring>
 
-#include "kestrum/DescriptorPathVfs.h"
+#include "kestrum/saving/DescriptorPathVfs.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/opening/Connection.h"
 #include "kestrum/opening/DrawingFile.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kestrum/PrivateSaveFolder.h"
-#include "kestrum/SaveTarget.h"
+#include "kestrum/saving/PrivateSaveFolder.h"
+#include "kestrum/saving/SaveTarget.h"
 
 namespace kestrum_opening {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-#include "kestrum/SaveTarget.h"
+#include "kestrum/saving/SaveTarget.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/opening/CheckedCopies.h"
 #include "kestrum/opening/DrawingFile.h"

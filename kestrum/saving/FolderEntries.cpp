@@ -1,5 +1,5 @@
 // The entries of a folder reached through its descriptor (FolderEntries.h).
-#include "kestrum/FolderEntries.h"
+#include "kestrum/saving/FolderEntries.h"
 
 #include <dirent.h>
 #include <fcntl.h>

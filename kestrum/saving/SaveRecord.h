@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "kestrum/SaveTarget.h"
+#include "kestrum/saving/SaveTarget.h"
 
 namespace kestrum_store {
 

@@ -1,7 +1,7 @@
 // The place a save puts its copy (SaveTarget.h): the target's folder opened once, the rule that
 // gives the copy its owner and permissions from what stands at the target's name, and the rename
 // that puts the copy there, with what it says when the rename is refused.
-#include "kestrum/SaveTarget.h"
+#include "kestrum/saving/SaveTarget.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "kestrum/SaveRecord.h"
-#include "kestrum/SaveTarget.h"
+#include "kestrum/saving/SaveRecord.h"
+#include "kestrum/saving/SaveTarget.h"
 
 namespace kestrum_store {
 

@@ -15,7 +15,7 @@
 // ".new", locked and written there, then renamed to its place, so that no save looking for the
 // records of killed saves finds one that is not yet locked; a ".new" record whose lock is free is
 // what a save killed in that instant left, before it made any folder, and goes.
-#include "kestrum/SaveRecord.h"
+#include "kestrum/saving/SaveRecord.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,7 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kestrum/FolderEntries.h"
+#include "kestrum/saving/FolderEntries.h"
 
 namespace kestrum_store {
 

@@ -14,7 +14,7 @@
 // there, which that user could remove as well (the same write permission on the folder lets them
 // rename and remove its entries). In a sticky folder no other user can rename what is the saver's.
 // A record written before its save had made the folder names a folder that is removed only empty.
-#include "kestrum/PrivateSaveFolder.h"
+#include "kestrum/saving/PrivateSaveFolder.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -28,7 +28,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kestrum/FolderEntries.h"
+#include "kestrum/saving/FolderEntries.h"
 
 namespace kestrum_store {
 

@@ -2,7 +2,7 @@
 // DescriptorPathVfs.h): SQLite's default layer with its full-path step left out for them. Opening,
 // removing and looking up files go to the default layer itself; every other call is the default
 // layer's own and does not depend on which layer object it is called through.
-#include "kestrum/DescriptorPathVfs.h"
+#include "kestrum/saving/DescriptorPathVfs.h"
 
 #include <sqlite3.h>
 
