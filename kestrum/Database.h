@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "kestrum/opening/WorkingCopy.h"
+#include "kestrum/opening/InPlace.h"
 #include "kestrum/EventInfo.h"
 #include "kestrum/Geometry.h"
 
@@ -186,7 +186,7 @@ public:
     CDatabase& operator=(const CDatabase&) = delete;
 
     // ---- file ------------------------------------------------------------------------
-    // Checks the file at path once (opening/WorkingCopy.h), then opens it, a few times over when an
+    // Checks the file at path once (opening/InPlace.h), then opens it, a few times over when an
     // attempt fails. 0, or -1 with the reason (GetOpenError).
     int OpenDB(const char* path, int cacheSize);
     int GetVersion();

@@ -26,10 +26,10 @@
 #include <memory>
 #include <string>
 
-using kestrum_store::CopyFile;
-using kestrum_store::CopyMode;
-using kestrum_store::PrivateSaveFolder;
-using kestrum_store::SaveTarget;
+using kestrum_saving::CopyFile;
+using kestrum_saving::CopyMode;
+using kestrum_saving::PrivateSaveFolder;
+using kestrum_saving::SaveTarget;
 
 namespace {
 
@@ -109,7 +109,7 @@ int BackUp(sqlite3* document, const std::string& copyPath, int keptStroke, int k
            std::string* why) {
     sqlite3* copy = nullptr;
     int rc = sqlite3_open_v2(copyPath.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
-                             kestrum_store::DescriptorPathVfs());
+                             kestrum_saving::DescriptorPathVfs());
     if (rc == SQLITE_OK) {
         steps(CDatabase::CopyStep::OpenedBySQLite);
         // The copy is synced once, whole, afterwards; until it is in place nobody reads it.
@@ -150,7 +150,7 @@ int Rebuild(sqlite3* document, const char* documentPath, const std::string& copy
     int rc = ::realpath(documentPath, resolved) == nullptr
                  ? SQLITE_CANTOPEN
                  : sqlite3_open_v2(resolved, &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW,
-                                   kestrum_store::DescriptorPathVfs());
+                                   kestrum_saving::DescriptorPathVfs());
     std::string error;
     if (rc == SQLITE_OK) {
         kestrum_store::Statement st(source, "VACUUM INTO ?");
@@ -167,7 +167,7 @@ int Rebuild(sqlite3* document, const char* documentPath, const std::string& copy
     if (rc == SQLITE_OK) {
         sqlite3* copy = nullptr;
         rc = sqlite3_open_v2(copyPath.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
-                             kestrum_store::DescriptorPathVfs());
+                             kestrum_saving::DescriptorPathVfs());
         if (rc == SQLITE_OK && keptEvent != INT_MAX) rc = CutCopyHistory(copy, keptStroke, keptEvent);
         if (rc == SQLITE_OK) rc = kestrum_opening::LeaveFindingsOut(copy);
         if (rc != SQLITE_OK) error = copy != nullptr ? sqlite3_errmsg(copy) : sqlite3_errstr(rc);
@@ -216,7 +216,7 @@ int CDatabase::CopyTo(const char* path, int keptStroke, int keptEvent) {
     steps.Into(*folder);
     steps(CopyStep::Made);
 
-    const std::string copyPath = kestrum_store::PathThroughDescriptor(folder->Fd(), kCopyEntry);
+    const std::string copyPath = kestrum_saving::PathThroughDescriptor(folder->Fd(), kCopyEntry);
     WaitFinfishSaving();
     int status = ZPD_COPY_OK;
     {

@@ -1,4 +1,4 @@
-// The check of a drawing the store opens in place (CheckBeforeOpening, see WorkingCopy.h), and the
+// The check of a drawing the store opens in place (CheckBeforeOpening, see InPlace.h), and the
 // replacement of a file that fails it by its working copy, through the same steps as a save
 // (SaveTarget.h, PrivateSaveFolder.h): the copy is made in a private folder beside the file,
 // reached only through its descriptor; the file as it was gets a second name first (a hard link to
@@ -24,12 +24,12 @@
 #include "kestrum/opening/DrawingFile.h"
 #include "kestrum/opening/Examination.h"
 #include "kestrum/opening/Journals.h"
-#include "kestrum/opening/WorkingCopy.h"
+#include "kestrum/opening/InPlace.h"
 
-using kestrum_store::CopyFile;
-using kestrum_store::CopyMode;
-using kestrum_store::PrivateSaveFolder;
-using kestrum_store::SaveTarget;
+using kestrum_saving::CopyFile;
+using kestrum_saving::CopyMode;
+using kestrum_saving::PrivateSaveFolder;
+using kestrum_saving::SaveTarget;
 
 namespace kestrum_opening {
 

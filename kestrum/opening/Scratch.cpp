@@ -59,11 +59,11 @@ std::unique_ptr<ScratchCopy> ScratchCopy::Make(const DrawingFile& drawing, const
         why = "the drawing cannot be read: the private temporary folder cannot be used";
         return nullptr;
     }
-    std::unique_ptr<kestrum_store::SaveTarget> place =
-        kestrum_store::SaveTarget::Open(std::string(temporary) + "/" + kPlaceName, &why);
+    std::unique_ptr<kestrum_saving::SaveTarget> place =
+        kestrum_saving::SaveTarget::Open(std::string(temporary) + "/" + kPlaceName, &why);
     if (place == nullptr) return nullptr;
-    kestrum_store::PrivateSaveFolder::RemoveLeftovers(*place);
-    std::unique_ptr<kestrum_store::PrivateSaveFolder> folder = kestrum_store::PrivateSaveFolder::Make(*place, &why);
+    kestrum_saving::PrivateSaveFolder::RemoveLeftovers(*place);
+    std::unique_ptr<kestrum_saving::PrivateSaveFolder> folder = kestrum_saving::PrivateSaveFolder::Make(*place, &why);
     if (folder == nullptr) return nullptr;
     std::unique_ptr<ScratchCopy> copy(new ScratchCopy(std::move(place), std::move(folder)));
     const int fd = copy->m_folder->Fd();
@@ -71,7 +71,7 @@ std::unique_ptr<ScratchCopy> ScratchCopy::Make(const DrawingFile& drawing, const
     bool ok = out >= 0 && drawing.CopyInto(out, why);
     if (out >= 0) ::close(out);
     for (const std::string& suffix : journals) ok = ok && CopyJournal(drawing, suffix, fd, why);
-    ok = ok && PlayJournals(kestrum_store::PathThroughDescriptor(fd, kCopyEntry), kestrum_store::DescriptorPathVfs(),
+    ok = ok && PlayJournals(kestrum_saving::PathThroughDescriptor(fd, kCopyEntry), kestrum_saving::DescriptorPathVfs(),
                             why) == 0;
     if (ok) copy->m_fd = ::openat(fd, kCopyEntry, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (copy->m_fd < 0) {

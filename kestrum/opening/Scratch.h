@@ -31,12 +31,12 @@ public:
     int Fd() const { return m_fd; }
 
 private:
-    ScratchCopy(std::unique_ptr<kestrum_store::SaveTarget> place,
-                std::unique_ptr<kestrum_store::PrivateSaveFolder> folder)
+    ScratchCopy(std::unique_ptr<kestrum_saving::SaveTarget> place,
+                std::unique_ptr<kestrum_saving::PrivateSaveFolder> folder)
         : m_place(std::move(place)), m_folder(std::move(folder)) {}
 
-    std::unique_ptr<kestrum_store::SaveTarget> m_place;          // the private temporary folder
-    std::unique_ptr<kestrum_store::PrivateSaveFolder> m_folder;  // goes first
+    std::unique_ptr<kestrum_saving::SaveTarget> m_place;          // the private temporary folder
+    std::unique_ptr<kestrum_saving::PrivateSaveFolder> m_folder;  // goes first
     int m_fd = -1;
 };
 

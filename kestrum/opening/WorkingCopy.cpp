@@ -44,10 +44,10 @@ public:
     void Discard() const;
 
 private:
-    Destination(std::unique_ptr<kestrum_store::SaveTarget> place, int fd, bool made)
+    Destination(std::unique_ptr<kestrum_saving::SaveTarget> place, int fd, bool made)
         : m_place(std::move(place)), m_fd(fd), m_made(made) {}
 
-    std::unique_ptr<kestrum_store::SaveTarget> m_place;  // its folder, open, and its name there
+    std::unique_ptr<kestrum_saving::SaveTarget> m_place;  // its folder, open, and its name there
     int m_fd;
     bool m_made;
 };
@@ -55,11 +55,11 @@ private:
 std::unique_ptr<Destination> Destination::Take(const char* path, const DrawingFile& source, int& code,
                                                std::string& why) {
     code = ZPD_COPY_CANNOT_CREATE;
-    std::unique_ptr<kestrum_store::SaveTarget> place = path != nullptr && kestrum_store::SaveTarget::NamesAFile(path)
-                                                           ? kestrum_store::SaveTarget::Open(path, &why)
+    std::unique_ptr<kestrum_saving::SaveTarget> place = path != nullptr && kestrum_saving::SaveTarget::NamesAFile(path)
+                                                           ? kestrum_saving::SaveTarget::Open(path, &why)
                                                            : nullptr;
     if (place == nullptr) {
-        if (path == nullptr || !kestrum_store::SaveTarget::NamesAFile(path)) {
+        if (path == nullptr || !kestrum_saving::SaveTarget::NamesAFile(path)) {
             code = ZPD_COPY_BAD_PATH;
             why = "the destination names no file";
         }

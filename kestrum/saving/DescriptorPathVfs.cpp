@@ -9,7 +9,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace kestrum_store {
+namespace kestrum_saving {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::string PathThroughDescriptor(int folderFd, const std::string& entry) {
     return kDescriptorFolders + std::to_string(folderFd) + "/" + entry;
 }
 
-}  // namespace kestrum_store
+}  // namespace kestrum_saving

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-namespace kestrum_store {
+namespace kestrum_saving {
 
 void ForEachEntry(int folderFd, const std::function<void(const char* entry)>& each) {
     const int listed = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -23,4 +23,4 @@ void ForEachEntry(int folderFd, const std::function<void(const char* entry)>& ea
     ::closedir(dir);
 }
 
-}  // namespace kestrum_store
+}  // namespace kestrum_saving

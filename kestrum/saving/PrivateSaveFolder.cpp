@@ -30,7 +30,7 @@
 
 #include "kestrum/saving/FolderEntries.h"
 
-namespace kestrum_store {
+namespace kestrum_saving {
 
 namespace {
 
@@ -232,4 +232,4 @@ bool CopyFile::GiveMode(const CopyMode& mode, std::string* why) const {
     return false;
 }
 
-}  // namespace kestrum_store
+}  // namespace kestrum_saving

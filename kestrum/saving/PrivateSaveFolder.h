@@ -17,7 +17,7 @@
 #include "kestrum/saving/SaveRecord.h"
 #include "kestrum/saving/SaveTarget.h"
 
-namespace kestrum_store {
+namespace kestrum_saving {
 
 class PrivateSaveFolder {
 public:
@@ -84,4 +84,4 @@ private:
     int m_fd;
 };
 
-}  // namespace kestrum_store
+}  // namespace kestrum_saving

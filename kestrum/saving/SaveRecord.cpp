@@ -29,7 +29,7 @@
 
 #include "kestrum/saving/FolderEntries.h"
 
-namespace kestrum_store {
+namespace kestrum_saving {
 
 namespace {
 
@@ -187,4 +187,4 @@ void SaveRecord::ForEachLeft(const SaveTarget& target, const std::function<bool(
     ::close(folder);
 }
 
-}  // namespace kestrum_store
+}  // namespace kestrum_saving

@@ -16,7 +16,7 @@
 
 #include "kestrum/saving/SaveTarget.h"
 
-namespace kestrum_store {
+namespace kestrum_saving {
 
 class SaveRecord {
 public:
@@ -57,4 +57,4 @@ private:
     int m_fd;
 };
 
-}  // namespace kestrum_store
+}  // namespace kestrum_saving

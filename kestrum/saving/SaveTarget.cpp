@@ -11,7 +11,7 @@
 #include <cstring>
 #include <utility>
 
-namespace kestrum_store {
+namespace kestrum_saving {
 
 namespace {
 
@@ -108,4 +108,4 @@ bool SaveTarget::TakeFrom(int fromFd, const std::string& entry, std::string* why
 
 void SaveTarget::Sync() const { ::fsync(m_folderFd); }
 
-}  // namespace kestrum_store
+}  // namespace kestrum_saving

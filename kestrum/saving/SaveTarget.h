@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-namespace kestrum_store {
+namespace kestrum_saving {
 
 // The owner and permission bits the copy is to have in place.
 struct CopyMode {
@@ -62,4 +62,4 @@ private:
     std::string m_path;
 };
 
-}  // namespace kestrum_store
+}  // namespace kestrum_saving

@@ -1,0 +1,42 @@
+// The open in place: the check a drawing's file passes before the store opens it to write, and
+// the replacement of a file that fails it by its working copy (InPlace.cpp says how).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "kestrum/opening/Findings.h"
+
+namespace kestrum_opening {
+
+// The steps of a damaged file's replacement by its working copy, for a test that stops the process
+// at each.
+enum class ReplaceStep {
+    Made,       // the private folder and the copy's empty file are made
+    KeptAside,  // the file as it was has its second name
+    Written,    // the copy is written
+    Synced,     // the copy is on the disk, with its owner and permissions
+    Replaced,   // the copy has the file's name
+};
+using ReplaceHook = std::function<void(ReplaceStep)>;
+
+// What the check of a file to open in place found that the store needs to know and does not read
+// in the file.
+struct InPlaceCheck {
+    CheckFindings unstored;            // found, not stored in the file (journals left unplayed)
+    bool storeIndexesUnsound = false;  // the store's indexes differ from the rows: made again
+};
+
+// Checks the file at path before the store opens it to write (nothing to check for a file that
+// does not exist yet or is empty: a new document; nor for a working copy MakeCheckedCopy made and
+// nobody changed since). A journal of the owner's own beside it is played into it first, as the
+// store would; any other is left unplayed. A file that fails is replaced the way a save replaces
+// its target (PrivateSaveFolder.h): its working copy is made in a private folder beside it and
+// given the file's owner, group and permissions where a save would, the file as it was gets a
+// second name in its folder ("NAME.damaged", stored in the copy as keptAside), the copy is synced
+// and renamed over it. The drawing is the whole file or the whole copy under its name at every
+// moment, and what a killed check leaves in its private folder goes at the next check or save of
+// the file. hook, when given, is called at each step. 0, or -1 with the reason in why.
+int CheckBeforeOpening(const char* path, InPlaceCheck& result, std::string& why, const ReplaceHook& hook = {});
+
+}  // namespace kestrum_opening
