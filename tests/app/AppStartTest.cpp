@@ -344,9 +344,9 @@ TEST(AppStart, WhatKilledRunsLeftInTheTemporaryFolderGoesAtTheNextStartButACopie
 
 struct HostileFile {
     const char* name;
-    // puts the file in place for the harness's account; what it gives is kept while the
-    // application starts
-    std::function<std::shared_ptr<void>(PelorinHarness& harness)> plant;
+    // puts the file in place for the harness's account; gives the guard of a FIFO it put there,
+    // under which the application starts
+    std::function<std::unique_ptr<pelorin_test::GuardedFifo>(PelorinHarness& harness)> plant;
     const char* says;
 };
 
@@ -356,10 +356,16 @@ class HostileListsAndSettings : public ::testing::TestWithParam<HostileFile> {};
 
 TEST_P(HostileListsAndSettings, AreSkippedWithALineAndTheStartGoesOn) {
     PelorinHarness harness;
-    const std::shared_ptr<void> planted = GetParam().plant(harness);
+    const std::unique_ptr<pelorin_test::GuardedFifo> fifo = GetParam().plant(harness);
+    if (fifo) {
+        ASSERT_TRUE(fifo->made());
+    }
+    AppController::StartStatus status = AppController::StartStatus::Running;
     ::testing::internal::CaptureStderr();
-    const AppController::StartStatus status = harness.start();
+    // the start reads the lists and settings before it returns, with the window set up
+    const bool waited = pelorin_test::ReaderWaitedOn(fifo.get(), [&] { status = harness.start(); });
     const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(waited) << "a reader waited on the FIFO";
     ASSERT_EQ(status, AppController::StartStatus::Running);
     EXPECT_NE(log.find(GetParam().says), std::string::npos) << log.substr(0, 2000);
     // the bounds hold: the favourites are no more than a list holds, the recent documents no
@@ -371,20 +377,19 @@ TEST_P(HostileListsAndSettings, AreSkippedWithALineAndTheStartGoesOn) {
 INSTANTIATE_TEST_SUITE_P(
     Files, HostileListsAndSettings,
     ::testing::Values(HostileFile{"FavouritesAsAFifo",
-                                  [](PelorinHarness& h) -> std::shared_ptr<void> {
-                                      // a reader that waits on it is let go (and the test fails) rather than hang
-                                      return std::make_shared<pelorin_test::GuardedFifo>(h.favouritesFile().string());
+                                  [](PelorinHarness& h) {
+                                      return std::make_unique<pelorin_test::GuardedFifo>(h.favouritesFile().string());
                                   },
                                   "favouritebrushconfig.txt is not read: it is a FIFO"},
                       HostileFile{"FavouritesOfTwoMillionNames",
-                                  [](PelorinHarness& h) -> std::shared_ptr<void> {
+                                  [](PelorinHarness& h) -> std::unique_ptr<pelorin_test::GuardedFifo> {
                                       std::ofstream out(h.favouritesFile());
                                       for (int i = 0; i < 2000000; ++i) out << "brush_1\n";
                                       return nullptr;
                                   },
                                   "favouritebrushconfig.txt: only its first 100 entries are read"},
                       HostileFile{"AHundredThousandRecentDocuments",
-                                  [](PelorinHarness& h) -> std::shared_ptr<void> {
+                                  [](PelorinHarness& h) -> std::unique_ptr<pelorin_test::GuardedFifo> {
                                       fs::create_directories(h.root() / "config" / "Pelorin");
                                       std::ofstream out(h.root() / "config" / "Pelorin" / "Pelorin.conf");
                                       out << "[General]\nRecentDocuments=";
@@ -720,36 +725,43 @@ TEST(AppStart, FilesNamedOnTheCommandLineAreJudgedByWhatTheyHold) {
     const fs::path notes = folder.path() / "notes.dat";
     std::ofstream(notes) << "a shopping list";
     const fs::path pipe = folder.path() / "pipe.dat";
-    const pelorin_test::GuardedFifo fifo(pipe.string());
+    pelorin_test::GuardedFifo fifo(pipe.string());
     ASSERT_TRUE(fifo.made());
 
     const struct {
         fs::path file;
         int layers;
         const char* title;
-        const char* notice;  // what the notice in the window says; null: none
+        const char* notice;                // what the notice in the window says; null: none
+        pelorin_test::GuardedFifo* guard;  // the file's guard when it is a FIFO
     } cases[] = {
-        {picture, 2, "Untitled", nullptr},
-        {drawing, 1, "sketch", nullptr},
-        {notes, 1, "Untitled", "it is neither a Pelorin drawing nor an image Pelorin can read"},
-        {pipe, 1, "Untitled", "it is a FIFO, not a regular file"},
+        {picture, 2, "Untitled", nullptr, nullptr},
+        {drawing, 1, "sketch", nullptr, nullptr},
+        {notes, 1, "Untitled", "it is neither a Pelorin drawing nor an image Pelorin can read", nullptr},
+        {pipe, 1, "Untitled", "it is a FIFO, not a regular file", &fifo},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.filename().string());
         PelorinHarness harness;
         HarnessOptions options;
         options.files = {QString::fromStdString(c.file.string())};
-        ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
+        AppController::StartStatus status = AppController::StartStatus::Running;
+        QMessageBox* notice = nullptr;
+        // the file is judged once the window runs, or has said why it is not opened
+        const bool waited = pelorin_test::ReaderWaitedOn(c.guard, [&] {
+            status = harness.start(options);
+            if (status == AppController::StartStatus::Running && c.notice != nullptr) notice = harness.waitForSheet();
+        });
+        EXPECT_FALSE(waited) << "a reader waited on the FIFO";
+        ASSERT_EQ(status, AppController::StartStatus::Running);
         EXPECT_EQ(ZPD_Layer_GetCount(harness.drawView()->getCanvas()), c.layers);
         EXPECT_EQ(harness.window().windowTitle(), c.title);
         if (c.notice == nullptr) {
             EXPECT_EQ(harness.sheet(), nullptr);
             continue;
         }
-        QMessageBox* notice = harness.waitForSheet();
         ASSERT_NE(notice, nullptr) << "nothing was said in the window";
         EXPECT_EQ(notice->text(), "The file cannot be opened.");
         EXPECT_EQ(notice->informativeText(), QString::fromStdString(c.file.string()) + ": " + c.notice + ".");
     }
-    EXPECT_EQ(fifo.released(), 0) << "a reader waited on the FIFO";
 }

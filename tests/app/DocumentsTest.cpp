@@ -678,10 +678,10 @@ TEST_F(Documents, ADamagedImageIsRefusedWithItsReasonAndLeavesNoCopy) {
 }
 
 TEST_F(Documents, AFifoADeviceOrAnOversizedFileIsRefusedAtOnceByEveryImportRouteAndLeavesNothing) {
-    // Named as images: a FIFO (a reader that waits on it is let go, and counted, rather than hang
-    // the test), a link to an endless device, and a sparse file of 3 GiB.
+    // Named as images: a FIFO (read under a guard that tells a reader that waits on it, and lets
+    // it go rather than hang the test), a link to an endless device, and a sparse file of 3 GiB.
     const fs::path pipe = harness.root() / "pipe.png";
-    const pelorin_test::GuardedFifo fifo(pipe.string());
+    pelorin_test::GuardedFifo fifo(pipe.string());
     ASSERT_TRUE(fifo.made());
     const fs::path zeros = harness.root() / "zeros.png";
     fs::create_symlink("/dev/zero", zeros);
@@ -693,17 +693,22 @@ TEST_F(Documents, AFifoADeviceOrAnOversizedFileIsRefusedAtOnceByEveryImportRoute
     const struct {
         fs::path path;
         const char* why;
-    } files[] = {{pipe, "it is a FIFO, not a regular file"},
-                 {zeros, "it is a device, not a regular file"},
-                 {huge, "it holds 3221225472 bytes"}};
+        pelorin_test::GuardedFifo* guard;  // the file's guard when it is a FIFO
+    } files[] = {{pipe, "it is a FIFO, not a regular file", &fifo},
+                 {zeros, "it is a device, not a regular file", nullptr},
+                 {huge, "it holds 3221225472 bytes", nullptr}};
     for (const auto& file : files) {
-        for (const ImportRoute& route : importRoutes()) {
-            SCOPED_TRACE(file.path.filename().string() + " " + route.way);
-            route.import(file.path);
-            expectImportRefused(file.path, file.why, before);
-        }
+        SCOPED_TRACE(file.path.filename().string());
+        // each route has refused the file, with its notice, before the next one is taken
+        const bool waited = pelorin_test::ReaderWaitedOn(file.guard, [&] {
+            for (const ImportRoute& route : importRoutes()) {
+                SCOPED_TRACE(route.way);
+                route.import(file.path);
+                expectImportRefused(file.path, file.why, before);
+            }
+        });
+        EXPECT_FALSE(waited) << "a reader waited on the FIFO";
     }
-    EXPECT_EQ(fifo.released(), 0) << "a reader waited on the FIFO";
 }
 
 TEST_F(Documents, AnImageThatGrowsWhileItIsImportedIsRefusedByEveryRouteAndOnTheCommandLineAndLeavesNothing) {

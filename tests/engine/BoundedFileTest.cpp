@@ -72,12 +72,13 @@ TEST(BoundedFile, TakesARegularFileUpToTheBoundAndRefusesWhatIsNoneAtOnce) {
     EXPECT_EQ(media::readBoundedFile(dir.file("missing"), 100).status, BoundedFile::Status::Missing);
     EXPECT_EQ(media::readBoundedFile(dir.path().string(), 100).status, BoundedFile::Status::NotRegular);
     EXPECT_EQ(media::readBoundedFile("/dev/zero", 100).status, BoundedFile::Status::NotRegular);
-    const pelorin_test::GuardedFifo fifo(dir.file("fifo"));
+    pelorin_test::GuardedFifo fifo(dir.file("fifo"));
     ASSERT_TRUE(fifo.made());
-    const BoundedFile pipe = media::readBoundedFile(dir.file("fifo"), 100);
+    BoundedFile pipe;
+    const bool waited = fifo.readerWaited([&] { pipe = media::readBoundedFile(dir.file("fifo"), 100); });
+    EXPECT_FALSE(waited) << "the reader waited on the FIFO";
     EXPECT_EQ(pipe.status, BoundedFile::Status::NotRegular);
     EXPECT_EQ(pipe.why, "it is a FIFO, not a regular file");
-    EXPECT_EQ(fifo.released(), 0) << "the reader waited on the FIFO";
 }
 
 TEST(BoundedFile, AFileAskedForWholeIsRefusedByItsSizeBeforeAnythingIsRead) {

@@ -186,8 +186,13 @@ TEST_F(UserDefaultTest, FilesThatAreNoRegularFileOrTooLargeAreNotReadAndTheDefau
     {
         pelorin_test::GuardedFifo fifo(defaults_);
         ASSERT_TRUE(fifo.made());
-        reopen();
-        EXPECT_EQ(CCUserDefault::sharedUserDefault()->getIntegerForKey("x", 3), 3);
+        int x = 0;
+        const bool waited = fifo.readerWaited([&] {
+            reopen();
+            x = CCUserDefault::sharedUserDefault()->getIntegerForKey("x", 3);
+        });
+        EXPECT_FALSE(waited) << "the reader waited on the FIFO";
+        EXPECT_EQ(x, 3);
         EXPECT_TRUE(fs::is_fifo(aside));
         EXPECT_FALSE(fs::exists(defaults_));
     }
@@ -200,9 +205,16 @@ TEST_F(UserDefaultTest, FilesThatAreNoRegularFileOrTooLargeAreNotReadAndTheDefau
     // the older XML file as a FIFO is not there at all
     pelorin_test::GuardedFifo legacy(legacy_);
     ASSERT_TRUE(legacy.made());
-    reopen();
-    EXPECT_FALSE(CCUserDefault::isXMLFileExist());
-    EXPECT_EQ(CCUserDefault::sharedUserDefault()->getStringForKey("y", "none"), "none");
+    bool there = true;
+    std::string y;
+    const bool waited = legacy.readerWaited([&] {
+        reopen();
+        there = CCUserDefault::isXMLFileExist();
+        y = CCUserDefault::sharedUserDefault()->getStringForKey("y", "none");
+    });
+    EXPECT_FALSE(waited) << "the reader waited on the FIFO";
+    EXPECT_FALSE(there);
+    EXPECT_EQ(y, "none");
 }
 
 TEST_F(UserDefaultTest, PlatformPlacesFollowTheXdgFolders) {

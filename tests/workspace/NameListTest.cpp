@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "GuardedFifo.h"
 #include "NameList.h"
@@ -108,9 +110,11 @@ TEST_P(NameListNoFileTest, IsNotReadAndOneLineSaysWhy) {
         std::filesystem::create_directory(path);
         break;
     }
+    std::vector<std::string> names;
     ::testing::internal::CaptureStderr();
-    const auto names = NameList::read(path, nullptr);
+    const bool waited = pelorin_test::ReaderWaitedOn(fifo.get(), [&] { names = NameList::read(path, nullptr); });
     const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(waited) << "the reader waited on the FIFO";
     EXPECT_TRUE(names.empty());
     EXPECT_EQ(linesIn(log), 1) << log;
     EXPECT_NE(log.find(path + " is not read: it is " + GetParam().says), std::string::npos) << log;
