@@ -164,22 +164,16 @@ int Delete(sqlite3_vfs*, const char* path, int syncFolder) {
     return Layer().Base()->xDelete(Layer().Base(), path, syncFolder);
 }
 
-int FullPathname(sqlite3_vfs*, const char* path, int size, char* out) {
-    if (!Named(path)) return Layer().Base()->xFullPathname(Layer().Base(), path, size, out);
-    const size_t length = std::strlen(path);
-    if (length + 1 > size_t(size)) return SQLITE_CANTOPEN;
-    std::memcpy(out, path, length + 1);
-    return SQLITE_OK;
-}
-
 const FileLayer& Layer() {
-    static const FileLayer layer(kVfsName, [](sqlite3_vfs& v) {
-        v.szOsFile = std::max(v.szOsFile, int(sizeof(DescriptorFile)));
-        v.xOpen = Open;
-        v.xAccess = Access;
-        v.xDelete = Delete;
-        v.xFullPathname = FullPathname;
-    });
+    static const FileLayer layer(
+        kVfsName,
+        [](sqlite3_vfs& v) {
+            v.szOsFile = std::max(v.szOsFile, int(sizeof(DescriptorFile)));
+            v.xOpen = Open;
+            v.xAccess = Access;
+            v.xDelete = Delete;
+        },
+        kPrefix);
     return layer;
 }
 
