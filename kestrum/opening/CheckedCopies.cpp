@@ -14,7 +14,7 @@ const size_t kRememberedCopies = 16;
 
 struct Remembered {
     std::mutex mutex;
-    std::deque<FileIdentity> copies;
+    std::deque<media::FileIdentity> copies;
 };
 
 Remembered& Copies() {
@@ -24,17 +24,17 @@ Remembered& Copies() {
 
 }  // namespace
 
-void RememberCheckedCopy(const FileIdentity& copy) {
+void RememberCheckedCopy(const media::FileIdentity& copy) {
     Remembered& r = Copies();
     std::lock_guard<std::mutex> lk(r.mutex);
-    r.copies.erase(
-        std::remove_if(r.copies.begin(), r.copies.end(), [&copy](const FileIdentity& id) { return id.SameFile(copy); }),
-        r.copies.end());
+    r.copies.erase(std::remove_if(r.copies.begin(), r.copies.end(),
+                                  [&copy](const media::FileIdentity& id) { return id.sameFile(copy); }),
+                   r.copies.end());
     r.copies.push_back(copy);
     if (r.copies.size() > kRememberedCopies) r.copies.pop_front();
 }
 
-bool IsCheckedCopy(const FileIdentity& file) {
+bool IsCheckedCopy(const media::FileIdentity& file) {
     Remembered& r = Copies();
     std::lock_guard<std::mutex> lk(r.mutex);
     return std::find(r.copies.begin(), r.copies.end(), file) != r.copies.end();
