@@ -1,7 +1,12 @@
 // The working copies made in this process (see CheckedCopies.h).
 #include "kestrum/opening/CheckedCopies.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <mutex>
 
@@ -38,6 +43,28 @@ bool IsCheckedCopy(const media::FileIdentity& file) {
     Remembered& r = Copies();
     std::lock_guard<std::mutex> lk(r.mutex);
     return std::find(r.copies.begin(), r.copies.end(), file) != r.copies.end();
+}
+
+int RenameCheckedCopy(const char* from, const char* to) {
+    const auto move = [from, to] { return ::rename(from, to) == 0; };
+    const int fd = ::open(from, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    media::FileIdentity copy;
+    const bool checked =
+        fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && IsCheckedCopy(copy = media::FileIdentity::of(st));
+    const bool moved = checked && media::changeOwnNames(fd, &copy, move);
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    if (moved) {
+        RememberCheckedCopy(copy);
+        return 0;
+    }
+    // No copy made here, or one changed since (ESTALE): renamed as any other file.
+    if (checked && error != ESTALE) {
+        errno = error;
+        return -1;
+    }
+    return move() ? 0 : -1;
 }
 
 }  // namespace kestrum_opening

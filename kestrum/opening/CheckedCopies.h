@@ -13,5 +13,10 @@ namespace kestrum_opening {
 void RememberCheckedCopy(const media::FileIdentity& copy);
 // Whether the file of the identity is a copy made here and unchanged since.
 bool IsCheckedCopy(const media::FileIdentity& file);
+// Renames the file at from to `to` (as rename() does, replacing what `to` names). A copy made here
+// and unchanged since stays one after the rename (media::changeOwnNames), which gives it a new
+// change time: its open under its new name does not check it again. Anything else is renamed all
+// the same and is checked at its open. 0, or -1 with errno set.
+int RenameCheckedCopy(const char* from, const char* to);
 
 }  // namespace kestrum_opening

@@ -2,13 +2,16 @@
 // it its old size and modification time back: the copy the check makes (the copy export, the open
 // in place) is refused or holds exactly what was examined, never what was written in after. And a
 // working copy the library made, written over afterwards the same way, is no longer taken for one
-// it made: its next open checks it again.
+// it made: its next open checks it again. Only the library's own rename of its copy keeps it
+// known as that copy.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "OpeningFixtures.h"
 #include "TempDir.h"
 #include "kestrum/kestrum.h"
+#include "kestrum/opening/CheckedCopies.h"
 #include "kestrum/opening/InPlace.h"
 #include "kestrum/opening/WorkingCopy.h"
 
@@ -189,5 +193,67 @@ INSTANTIATE_TEST_SUITE_P(Opens, ACopyItMadeWrittenOver,
                                                         return db.IsOpen() ? path : std::string();
                                                     }}),
                          [](const ::testing::TestParamInfo<NextOpen>& info) { return std::string(info.param.name); });
+
+// What a working copy the library made goes through before its host opens it, and whether the
+// library still takes it for the copy it made: only through its own rename, which knows the change
+// it makes; every other change (a rename, its mode, its bytes) makes it a file to check again.
+struct Afterwards {
+    const char* name;
+    std::function<void(const std::string& copy, const std::string& moved)> change;
+    bool stillTheCopy;
+};
+
+class AfterItsCopy : public ::testing::TestWithParam<Afterwards> {};
+
+TEST_P(AfterItsCopy, TheCopyIsTakenForTheOneTheLibraryMadeOnlyWhenNothingElseChangedIt) {
+    TempDir dir;
+    const std::string source = dir.file("drawing.qvdb"), copy = dir.file("copy.qvdb"), moved = dir.file("moved.qvdb");
+    MakeDrawing(source);
+    ASSERT_EQ(ZPD_CopyDocumentForOpening(source.c_str(), copy.c_str()), ZPD_COPY_OK);
+    const auto identity = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+        return media::FileIdentity::of(st);
+    };
+    ASSERT_TRUE(kestrum_opening::IsCheckedCopy(identity(copy)));
+    GetParam().change(copy, moved);
+    EXPECT_EQ(kestrum_opening::IsCheckedCopy(identity(moved)), GetParam().stillTheCopy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, AfterItsCopy,
+    ::testing::Values(Afterwards{"RenamedByTheLibrary",
+                                 [](const std::string& copy, const std::string& moved) {
+                                     ASSERT_EQ(ZPD_RenameCopyForOpening(copy.c_str(), moved.c_str()), ZPD_OK);
+                                 },
+                                 true},
+                      Afterwards{"RenamedByTheLibraryTwiceOverAnotherFile",
+                                 [](const std::string& copy, const std::string& moved) {
+                                     std::ofstream(moved) << "another file";
+                                     const std::string between = copy + ".between";
+                                     ASSERT_EQ(ZPD_RenameCopyForOpening(copy.c_str(), between.c_str()), ZPD_OK);
+                                     ASSERT_EQ(ZPD_RenameCopyForOpening(between.c_str(), moved.c_str()), ZPD_OK);
+                                 },
+                                 true},
+                      Afterwards{"RenamedOtherwise",
+                                 [](const std::string& copy, const std::string& moved) {
+                                     ASSERT_EQ(rename(copy.c_str(), moved.c_str()), 0);
+                                 },
+                                 false},
+                      Afterwards{"GivenItsOwnModeAgain",
+                                 [](const std::string& copy, const std::string& moved) {
+                                     struct stat st {};
+                                     ASSERT_EQ(stat(copy.c_str(), &st), 0);
+                                     ASSERT_EQ(chmod(copy.c_str(), st.st_mode & 07777), 0);
+                                     ASSERT_EQ(ZPD_RenameCopyForOpening(copy.c_str(), moved.c_str()), ZPD_OK);
+                                 },
+                                 false},
+                      Afterwards{"WrittenOverWithItsTimesSetBackThenRenamedByTheLibrary",
+                                 [](const std::string& copy, const std::string& moved) {
+                                     WriteOverWithTimesSetBack(copy, FileBytes(copy));
+                                     ASSERT_EQ(ZPD_RenameCopyForOpening(copy.c_str(), moved.c_str()), ZPD_OK);
+                                 },
+                                 false}),
+    [](const ::testing::TestParamInfo<Afterwards>& info) { return std::string(info.param.name); });
 
 }  // namespace
