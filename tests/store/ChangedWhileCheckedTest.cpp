@@ -18,6 +18,7 @@
 
 #include "OpeningFixtures.h"
 #include "TempDir.h"
+#include "TimesSetBack.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/opening/CheckedCopies.h"
 #include "kestrum/opening/InPlace.h"
@@ -53,21 +54,12 @@ std::function<void(const std::string&)> Running(const char* sql) {
 // Writes bytes over the file at path in place (the same file, the same size) and gives it back the
 // times it had, as an author who can still write it can.
 void WriteOverWithTimesSetBack(const std::string& path, const std::string& bytes) {
-    struct stat before {};
-    ASSERT_EQ(stat(path.c_str(), &before), 0);
-    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
-    close(fd);
-    const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-    struct stat after {};
-    ASSERT_EQ(stat(path.c_str(), &after), 0);
-    // What a judgement by size and modification time sees: nothing changed.
-    ASSERT_EQ(after.st_ino, before.st_ino);
-    ASSERT_EQ(after.st_size, before.st_size);
-    ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    pelorin_test::ChangeWithTimesSetBack(path, [&] {
+        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+        close(fd);
+    });
 }
 
 // Where the rewrite comes: a route of the check and the moment of it that the route announces.
