@@ -1,12 +1,11 @@
-// A file's identity from its status, and its examination once its change time is behind the
-// clock.
+// A file's identity from its status, its examination once its change time is behind the clock,
+// and the caller's own changes to its names, followed.
 #include "media/FileIdentity.h"
 
 #include <time.h>
 
-#include <cerrno>
-
 #include <algorithm>
+#include <cerrno>
 
 namespace media {
 
