@@ -88,6 +88,10 @@ mode_t modeFor(const std::string& destination) {
 enum class Commit {
     Replace,    // renamed over whatever the destination holds
     Exclusive,  // linked to the name, which must not exist yet
+    // The library's working copy, given its permissions before it was written: renamed over the
+    // destination by the library, which still knows it as the copy it checked (a rename, as any
+    // change, gives the file a new identity; another change would make the store check it again).
+    ReplaceCheckedCopy,
 };
 
 // Gives the finished temporary file the destination's name and syncs the folder, so that the
@@ -95,11 +99,18 @@ enum class Commit {
 // exclusive commit that tried the link has removed it already).
 bool commitTemporary(const std::string& temporary, const std::string& destination, std::string* error,
                      Commit how = Commit::Replace) {
-    chmod(temporary.c_str(), modeFor(destination));
+    if (how != Commit::ReplaceCheckedCopy) {
+        chmod(temporary.c_str(), modeFor(destination));
+    }
     if (!syncPath(temporary, error)) {
         return false;
     }
-    if (how == Commit::Replace) {
+    if (how == Commit::ReplaceCheckedCopy) {
+        if (ZPD_RenameCopyForOpening(temporary.c_str(), destination.c_str()) != ZPD_OK) {
+            if (error != nullptr) *error = "cannot replace " + destination + ": " + std::strerror(errno);
+            return false;
+        }
+    } else if (how == Commit::Replace) {
         if (std::rename(temporary.c_str(), destination.c_str()) != 0) {
             if (error != nullptr) *error = "cannot replace " + destination + ": " + std::strerror(errno);
             return false;
@@ -266,7 +277,9 @@ bool CopyDocumentFile(const std::string& source, const std::string& destination,
     }
     // The library checks the drawing and makes the copy into the empty temporary file: page by
     // page when it is sound, from what can be read when it is damaged; the copy says what was
-    // found whenever it is opened.
+    // found whenever it is opened. The file has its permissions first: changed afterwards, the
+    // copy would no longer be the one the library checked, and its open would check it again.
+    chmod(temporary.c_str(), modeFor(destination));
     bool ok = ZPD_CopyDocumentForOpening(source.c_str(), temporary.c_str()) == ZPD_COPY_OK;
     std::string why;
     if (!ok) {
@@ -275,7 +288,7 @@ bool CopyDocumentFile(const std::string& source, const std::string& destination,
         why = reason.data();
     }
     if (ok) {
-        ok = commitTemporary(temporary, destination, &why);
+        ok = commitTemporary(temporary, destination, &why, Commit::ReplaceCheckedCopy);
     }
     if (!ok) {
         unlink(temporary.c_str());

@@ -68,8 +68,10 @@ void removeDocument(const std::string& path) {
     RemoveFile((path + "-journal").c_str());
 }
 
+// Renames a document file (through the library, which still knows a working copy it checked
+// under its new name: its open there does not check it again).
 bool renameFile(const std::string& from, const std::string& to, std::string* error) {
-    if (std::rename(from.c_str(), to.c_str()) == 0) {
+    if (ZPD_RenameCopyForOpening(from.c_str(), to.c_str()) == ZPD_OK) {
         // A journal a failed write left goes with its document: left behind, it would be played
         // into whichever document next takes the name.
         const std::string journal = from + "-journal";

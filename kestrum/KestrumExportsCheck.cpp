@@ -1,11 +1,14 @@
 // Exports of the check a drawing's file passes before it is opened: whether a file's leading bytes
-// are a database's, and the working copy made from a drawing for its host to open.
+// are a database's, and the working copy made from a drawing for its host to open (and moved into
+// place by it).
 #include "kestrum/kestrum.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "kestrum/ExportSupport.h"
+#include "kestrum/opening/CheckedCopies.h"
 #include "kestrum/opening/Header.h"
 #include "kestrum/opening/WorkingCopy.h"
 
@@ -41,6 +44,14 @@ KESTRUM_API int ZPD_CopyDocumentForOpening(const char* source, const char* desti
 
 KESTRUM_API int ZPD_GetCopyForOpeningError(char* dst, int size) {
     return kestrum_exports::CopyOutText(LastCopyForOpeningError(), dst, size);
+}
+
+KESTRUM_API int ZPD_RenameCopyForOpening(const char* from, const char* to) {
+    if (from == nullptr || to == nullptr) {
+        errno = EINVAL;
+        return ZPD_ERR_SYSTEM;
+    }
+    return kestrum_opening::RenameCheckedCopy(from, to) == 0 ? ZPD_OK : ZPD_ERR_SYSTEM;
 }
 
 }  // extern "C"

@@ -181,6 +181,14 @@ KESTRUM_API int ZPD_CopyDocumentForOpening(const char* source, const char* desti
 // after one that succeeded. Copied NUL-terminated into dst of size bytes (cut to fit); the length
 // of the whole text.
 KESTRUM_API int ZPD_GetCopyForOpeningError(char* dst, int size);
+// Renames the file at from to `to`, as rename() does (replacing what `to` names). A working copy
+// ZPD_CopyDocumentForOpening made in this process, which nothing changed since, is still known as
+// that copy under its new name, so that its open there (ZPD_OpenDatabaseAndTable2) does not read it
+// again: which a file's identity would not tell by itself, since a rename gives the file a new
+// change time, as every change of it does (a host moving its copy into place renames it through
+// this call). Any other file is renamed all the same and is checked at its open. ZPD_OK, or
+// ZPD_ERR_SYSTEM with errno set when it cannot be renamed.
+KESTRUM_API int ZPD_RenameCopyForOpening(const char* from, const char* to);
 
 // What the document file of a canvas can still take.
 enum {

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "media/ReadWhole.h"
+
 namespace media {
 
 namespace {
@@ -95,31 +97,26 @@ std::unique_ptr<BoundedReader> BoundedReader::open(const std::string& path, size
 long long BoundedReader::readAt(unsigned long long offset, char* buffer, size_t count, BoundedFile* result) {
     if (offset >= m_examined.size) return 0;
     const size_t wanted = static_cast<size_t>(std::min<unsigned long long>(count, m_examined.size - offset));
-    size_t got = 0;
-    while (got < wanted) {
-        const ssize_t n = ::pread(m_fd, buffer + got, wanted - got, static_cast<off_t>(offset + got));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            refuse(result, BoundedFile::Status::Unreadable, std::string("it cannot be read: ") + std::strerror(errno));
-            return -1;
-        }
-        if (n == 0) {
-            refuseChanged(result, "it ended after " + std::to_string(offset + got) + " of the " +
-                                      std::to_string(m_examined.size) + " bytes it held");
-            return -1;
-        }
-        got += static_cast<size_t>(n);
+    const WholeRead read = readWhole(m_fd, offset, buffer, wanted);
+    switch (read.ending) {
+    case WholeRead::Ending::Whole:
+        return static_cast<long long>(read.bytes);
+    case WholeRead::Ending::FileEnded:
+        // short of the size examined: it shrank
+        refuseChanged(result, "it ended after " + std::to_string(offset + read.bytes) + " of the " +
+                                  std::to_string(m_examined.size) + " bytes it held");
+        return -1;
+    case WholeRead::Ending::Failed:
+        break;
     }
-    return static_cast<long long>(got);
+    refuse(result, BoundedFile::Status::Unreadable, std::string("it cannot be read: ") + std::strerror(read.error));
+    return -1;
 }
 
 bool BoundedReader::unchanged(BoundedFile* result) {
+    // A byte past the size examined: it grew (a read that fails finds none, and the size says the rest).
     char probe = 0;
-    ssize_t more = 0;
-    do {
-        more = ::pread(m_fd, &probe, 1, static_cast<off_t>(m_examined.size));
-    } while (more < 0 && errno == EINTR);
-    if (more > 0) {
+    if (readWhole(m_fd, m_examined.size, &probe, 1).whole()) {
         refuseChanged(result, "it grew past the " + std::to_string(m_examined.size) + " bytes it held");
         return false;
     }

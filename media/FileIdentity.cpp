@@ -1,10 +1,11 @@
-// A file's identity from its status, and its examination once its change time is behind the
-// clock.
+// A file's identity from its status, its examination once its change time is behind the clock,
+// and the caller's own changes to its names, followed.
 #include "media/FileIdentity.h"
 
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace media {
 
@@ -64,6 +65,22 @@ bool examineSettled(int fd, struct stat* info) {
         nanosleep(&sleep, nullptr);
         waited += pause;
     }
+}
+
+bool changeOwnNames(int fd, FileIdentity* known, const std::function<bool()>& change) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return false;
+    if (FileIdentity::of(info) != *known) {
+        errno = ESTALE;
+        return false;
+    }
+    if (!change()) return false;
+    // The change's own new change time, known once the file is examined again after it.
+    if (examineSettled(fd, &info)) {
+        const FileIdentity after = FileIdentity::of(info);
+        if (after.sameFile(*known) && after.size == known->size) *known = after;
+    }
+    return true;
 }
 
 }  // namespace media

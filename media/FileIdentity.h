@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 namespace media {
 
 struct FileIdentity {
@@ -39,6 +41,15 @@ struct FileIdentity {
 /// the clock longer (a clock set back, a file server whose clock runs ahead) is taken as it is.
 /// True, or false with errno set when fd cannot be examined.
 bool examineSettled(int fd, struct stat* info);
+
+/// Makes a change of the caller's own to the names of the file open as fd (a link to it, a rename
+/// of it), which leaves its bytes alone and gives it a new change time, without losing track of
+/// it. known must be the file's identity right before the change: otherwise nothing is done (false,
+/// errno ESTALE). change makes it (false, with errno set, when it fails). Afterwards known is the
+/// file's identity examined again once settled, when it is still the same file, as large; otherwise
+/// known is left as it was, which the file then no longer matches. A change another writer makes
+/// in the instant between the look before and the change itself is not told from the caller's own.
+bool changeOwnNames(int fd, FileIdentity* known, const std::function<bool()>& change);
 
 }  // namespace media
 

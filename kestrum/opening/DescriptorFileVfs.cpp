@@ -13,6 +13,7 @@
 
 #include "kestrum/opening/FileLayer.h"
 #include "kestrum/opening/Header.h"
+#include "media/ReadWhole.h"
 
 namespace kestrum_opening {
 
@@ -50,21 +51,16 @@ int Close(sqlite3_file* f) {
 int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     DescriptorFile* file = Of(f);
     char* out = static_cast<char*>(buffer);
-    int got = 0;
-    while (got < amount) {
-        const ssize_t n = ::pread(file->fd, out + got, size_t(amount - got), off_t(offset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return SQLITE_IOERR_READ;
-        if (n == 0) break;
-        got += int(n);
-    }
+    const media::WholeRead read = media::readWhole(file->fd, (unsigned long long)offset, out, size_t(amount));
+    if (read.ending == media::WholeRead::Ending::Failed) return SQLITE_IOERR_READ;
     if (file->readOnly && offset < sqlite3_int64(file->headerBytes)) {
         const size_t from = size_t(offset);
-        const size_t n = std::min(file->headerBytes - from, size_t(got));
+        const size_t n = std::min(file->headerBytes - from, read.bytes);
         std::memcpy(out, file->header + from, n);
     }
-    if (got == amount) return SQLITE_OK;
-    std::memset(out + got, 0, size_t(amount - got));
+    if (read.whole()) return SQLITE_OK;
+    // The file ends first: the rest zeroed, as SQLite's own layer does, and said.
+    std::memset(out + read.bytes, 0, size_t(amount) - read.bytes);
     return SQLITE_IOERR_SHORT_READ;
 }
 
@@ -145,9 +141,10 @@ int Open(sqlite3_vfs*, sqlite3_filename path, sqlite3_file* f, int flags, int* o
     file->readOnly = (flags & SQLITE_OPEN_READONLY) != 0 || (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
     file->headerBytes = 0;
     if (file->readOnly) {
-        // The header as it is read: never a log's database (the log is not read).
-        const ssize_t n = ::pread(fd, file->header, sizeof file->header, 0);
-        file->headerBytes = n > 0 ? size_t(n) : 0;
+        // The header as it is read: never a log's database (the log is not read). A file shorter
+        // than a header has the bytes it holds; one that cannot be read, none.
+        const media::WholeRead read = media::readWhole(fd, 0, file->header, sizeof file->header);
+        file->headerBytes = read.ending == media::WholeRead::Ending::Failed ? 0 : read.bytes;
         if (file->headerBytes == kDatabaseHeaderBytes)
             for (size_t at : kJournalModeAt) file->header[at] = kRollbackJournal;
     }
@@ -167,22 +164,16 @@ int Delete(sqlite3_vfs*, const char* path, int syncFolder) {
     return Layer().Base()->xDelete(Layer().Base(), path, syncFolder);
 }
 
-int FullPathname(sqlite3_vfs*, const char* path, int size, char* out) {
-    if (!Named(path)) return Layer().Base()->xFullPathname(Layer().Base(), path, size, out);
-    const size_t length = std::strlen(path);
-    if (length + 1 > size_t(size)) return SQLITE_CANTOPEN;
-    std::memcpy(out, path, length + 1);
-    return SQLITE_OK;
-}
-
 const FileLayer& Layer() {
-    static const FileLayer layer(kVfsName, [](sqlite3_vfs& v) {
-        v.szOsFile = std::max(v.szOsFile, int(sizeof(DescriptorFile)));
-        v.xOpen = Open;
-        v.xAccess = Access;
-        v.xDelete = Delete;
-        v.xFullPathname = FullPathname;
-    });
+    static const FileLayer layer(
+        kVfsName,
+        [](sqlite3_vfs& v) {
+            v.szOsFile = std::max(v.szOsFile, int(sizeof(DescriptorFile)));
+            v.xOpen = Open;
+            v.xAccess = Access;
+            v.xDelete = Delete;
+        },
+        kPrefix);
     return layer;
 }
 

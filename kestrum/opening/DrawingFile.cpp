@@ -11,14 +11,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "media/ReadWhole.h"
+
 namespace kestrum_opening {
 
 namespace {
 
 // The piece a copy reads and writes at a time.
 const size_t kCopyPiece = size_t(1) << 20;
-
-long long NsOf(const struct timespec& t) { return t.tv_sec * 1000000000LL + t.tv_nsec; }
 
 bool WriteAll(int out, const char* data, size_t size, off_t at, std::string& why) {
     for (size_t done = 0; done < size;) {
@@ -35,28 +35,22 @@ bool WriteAll(int out, const char* data, size_t size, off_t at, std::string& why
 
 }  // namespace
 
-FileIdentity FileIdentity::Of(const struct stat& st) {
-    FileIdentity id;
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    id.size = st.st_size;
-    id.modifiedNs = NsOf(st.st_mtim);
-    return id;
-}
-
 bool CopyFileBytes(int in, off_t size, int out, std::string& why) {
     std::vector<char> piece(kCopyPiece);
     for (off_t at = 0; at < size;) {
         const size_t want = size_t(std::min<off_t>(off_t(piece.size()), size - at));
-        const ssize_t got = ::pread(in, piece.data(), want, at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            why = got < 0 ? std::string("the file cannot be read: ") + std::strerror(errno)
-                          : std::string("the file became shorter while it was read");
+        const media::WholeRead read = media::readWhole(in, static_cast<unsigned long long>(at), piece.data(), want);
+        // Short of the size asked for: the file became shorter than it was examined.
+        if (read.ending == media::WholeRead::Ending::FileEnded) {
+            why = "the file became shorter while it was read";
             return false;
         }
-        if (!WriteAll(out, piece.data(), size_t(got), at, why)) return false;
-        at += got;
+        if (read.ending == media::WholeRead::Ending::Failed) {
+            why = std::string("the file cannot be read: ") + std::strerror(read.error);
+            return false;
+        }
+        if (!WriteAll(out, piece.data(), want, at, why)) return false;
+        at += off_t(want);
     }
     return true;
 }
@@ -65,7 +59,7 @@ std::unique_ptr<DrawingFile> DrawingFile::Open(const char* path, Refusal& refusa
     refusal = Refusal::None;
     const int fd = path != nullptr ? ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (fd < 0 || !media::examineSettled(fd, &st)) {
         const int error = path != nullptr ? errno : ENOENT;
         if (fd >= 0) ::close(fd);
         refusal = error == ENOENT ? Refusal::Missing : error == EISDIR ? Refusal::NotRegular : Refusal::Unreadable;
@@ -110,12 +104,13 @@ bool DrawingFile::CopiedAs(int folderFd, const std::string& entry) const {
     const int fd = ::openat(folderFd, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st {};
     bool same = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                st.st_size == m_examined.st_size;
+                media::FileIdentity::of(st).size == m_identity.size;
     std::vector<char> mine(kCopyPiece), theirs(kCopyPiece);
     for (off_t at = 0; same && at < st.st_size;) {
         const size_t want = size_t(std::min<off_t>(off_t(kCopyPiece), st.st_size - at));
-        same = ::pread(m_fd, mine.data(), want, at) == ssize_t(want) &&
-               ::pread(fd, theirs.data(), want, at) == ssize_t(want) &&
+        // Either file short of the size: not the same bytes.
+        same = media::readWhole(m_fd, static_cast<unsigned long long>(at), mine.data(), want).whole() &&
+               media::readWhole(fd, static_cast<unsigned long long>(at), theirs.data(), want).whole() &&
                std::memcmp(mine.data(), theirs.data(), want) == 0;
         at += off_t(want);
     }
@@ -123,9 +118,15 @@ bool DrawingFile::CopiedAs(int folderFd, const std::string& entry) const {
     return same;
 }
 
+bool DrawingFile::LinkAs(int folderFd, const std::string& entry) {
+    return media::changeOwnNames(m_fd, &m_identity, [&] {
+        return ::linkat(AT_FDCWD, DescriptorPath().c_str(), folderFd, entry.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    });
+}
+
 bool DrawingFile::Unchanged(std::string& why) const {
     struct stat now {};
-    if (::fstat(m_fd, &now) == 0 && FileIdentity::Of(now) == Identity()) return true;
+    if (::fstat(m_fd, &now) == 0 && media::FileIdentity::of(now) == m_identity) return true;
     why = "the drawing changed while it was read (a program was writing it); open it again when it is done";
     return false;
 }

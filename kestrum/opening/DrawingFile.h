@@ -11,20 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "media/FileIdentity.h"
+
 namespace kestrum_opening {
-
-// What tells one state of a file from another: the file itself (device and inode), its size and
-// when its content was last changed.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    long long modifiedNs = 0;
-
-    static FileIdentity Of(const struct stat& st);
-    bool SameFile(const FileIdentity& o) const { return device == o.device && inode == o.inode; }
-    bool operator==(const FileIdentity& o) const { return SameFile(o) && size == o.size && modifiedNs == o.modifiedNs; }
-};
 
 // Copies size bytes of the file open as in (from its start) into the file open as out (at its
 // start), both through their descriptors; false, with why, when a read or a write fails or in
@@ -39,8 +28,9 @@ public:
         NotRegular,  // a folder, FIFO, device or socket
         Unreadable,  // it cannot be opened (why says so)
     };
-    // The regular file at path (a link followed, as SQLite follows it), opened to read; null, with
-    // refusal and why, otherwise.
+    // The regular file at path (a link followed, as SQLite follows it), opened to read and examined
+    // once its change time is behind the clock (media/FileIdentity.h: any change from then on gives
+    // it another identity); null, with refusal and why, otherwise.
     static std::unique_ptr<DrawingFile> Open(const char* path, Refusal& refusal, std::string& why);
     ~DrawingFile();
     DrawingFile(const DrawingFile&) = delete;
@@ -48,7 +38,9 @@ public:
 
     int Fd() const { return m_fd; }
     const struct stat& Examined() const { return m_examined; }
-    FileIdentity Identity() const { return FileIdentity::Of(m_examined); }
+    // What the file is known to be: as examined, or as a second name this check gave it left it
+    // (LinkAs). Unchanged judges by it.
+    const media::FileIdentity& Identity() const { return m_identity; }
     // Its path through the descriptor (to give the very file examined a second name).
     std::string DescriptorPath() const;
 
@@ -66,20 +58,29 @@ public:
     // Whether the entry of the folder open as folderFd (not followed) is a file of the caller's own
     // that holds the bytes examined (a copy of the file made earlier).
     bool CopiedAs(int folderFd, const std::string& entry) const;
-    // Whether the file's content still is as examined: the same size and time of modification.
-    // False, with why, when it changed (a writer was at work while it was read).
+    // Gives the very file examined the name entry in the folder open as folderFd (a hard link made
+    // through the descriptor, whatever its own name names meanwhile), keeping track of it as
+    // media::changeOwnNames does: the file must be unchanged right before, and what Unchanged judges
+    // by from then on is its identity right after. False, with errno set, when it is not made
+    // (EEXIST: the name is taken; ESTALE: the file changed before).
+    bool LinkAs(int folderFd, const std::string& entry);
+    // Whether the file still is as examined: the same file, size and change time (so neither
+    // written to nor given times or attributes, its modification time set back included). False,
+    // with why, when it changed (a writer was at work while it was read).
     bool Unchanged(std::string& why) const;
 
 private:
     DrawingFile(int fd, const struct stat& examined, int folderFd, std::string resolved, std::string name)
         : m_fd(fd),
           m_examined(examined),
+          m_identity(media::FileIdentity::of(examined)),
           m_folderFd(folderFd),
           m_resolved(std::move(resolved)),
           m_name(std::move(name)) {}
 
     int m_fd;
     struct stat m_examined;
+    media::FileIdentity m_identity;
     int m_folderFd;
     std::string m_resolved;
     std::string m_name;

@@ -5,8 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
+
+#include "media/ReadWhole.h"
 
 namespace kestrum_opening {
 
@@ -90,18 +91,13 @@ DatabaseHeader CheckDatabaseFile(int fd, std::string* why) {
         return DatabaseHeader::NotADatabase;
     }
     unsigned char header[kDatabaseHeaderBytes];
-    ssize_t got = 0;
-    while (got < ssize_t(sizeof header)) {
-        const ssize_t n = ::pread(fd, header + got, sizeof header - size_t(got), got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            if (why != nullptr) *why = std::string("the file cannot be read: ") + std::strerror(errno);
-            return DatabaseHeader::NotADatabase;
-        }
-        if (n == 0) break;
-        got += n;
+    const media::WholeRead read = media::readWhole(fd, 0, header, sizeof header);
+    if (read.ending == media::WholeRead::Ending::Failed) {
+        if (why != nullptr) *why = std::string("the file cannot be read: ") + std::strerror(read.error);
+        return DatabaseHeader::NotADatabase;
     }
-    return CheckDatabaseHeader(header, size_t(got), st.st_size, why);
+    // A file that ends first is judged by the bytes it holds (too short, or cut short).
+    return CheckDatabaseHeader(header, read.bytes, st.st_size, why);
 }
 
 uint32_t ReadBigEndian(const unsigned char* p, int bytes) {

@@ -57,7 +57,7 @@ class AsideName {
 public:
     // Gives drawing (the target's file) a free second name, or finds the one an earlier check that
     // did not end gave it; false, with why.
-    bool Give(const SaveTarget& target, const PrivateSaveFolder& folder, const DrawingFile& drawing, std::string& why);
+    bool Give(const SaveTarget& target, const PrivateSaveFolder& folder, DrawingFile& drawing, std::string& why);
     // Removes the second name this check gave, while it names what it was given to (after a
     // failure: the file keeps its own name).
     void Take(const SaveTarget& target) const {
@@ -88,7 +88,7 @@ bool AsideName::CopyBytes(const PrivateSaveFolder& folder, const DrawingFile& dr
     return ok;
 }
 
-bool AsideName::Give(const SaveTarget& target, const PrivateSaveFolder& folder, const DrawingFile& drawing,
+bool AsideName::Give(const SaveTarget& target, const PrivateSaveFolder& folder, DrawingFile& drawing,
                      std::string& why) {
     const int parent = target.FolderFd();
     bool linking = true;
@@ -102,7 +102,7 @@ bool AsideName::Give(const SaveTarget& target, const PrivateSaveFolder& folder, 
         }
         if (linking) {
             // The very file examined, through its descriptor, whatever its name names meanwhile.
-            if (::linkat(AT_FDCWD, drawing.DescriptorPath().c_str(), parent, m_entry.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            if (drawing.LinkAs(parent, m_entry)) {
                 m_named = drawing.Examined();
                 return m_given = true;
             }
@@ -122,7 +122,7 @@ bool AsideName::Give(const SaveTarget& target, const PrivateSaveFolder& folder, 
 }
 
 // Replaces the damaged file drawing (at path) by its working copy, as a save replaces its target.
-int Replace(const char* path, const DrawingFile& drawing, Examination& e, std::string& why, const ReplaceHook& hook) {
+int Replace(const char* path, DrawingFile& drawing, Examination& e, std::string& why, const ReplaceHook& hook) {
     auto step = [&hook](ReplaceStep s) {
         if (hook) hook(s);
     };

@@ -5,9 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <cstring>
 
 #include "kestrum/opening/Header.h"
+#include "media/ReadWhole.h"
 
 namespace kestrum_opening {
 
@@ -34,17 +35,6 @@ unsigned CellAt(const unsigned char* page, unsigned usable, unsigned at, unsigne
     while (pageSize < usable) pageSize *= 2;
     if (!strict) cell &= pageSize - 1;
     return cell >= pointersEnd && cell < usable ? cell : 0;
-}
-
-bool ReadWhole(int fd, unsigned char* into, size_t size, long long at) {
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, into + got, size - got, off_t(at + (long long)got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        got += size_t(n);
-    }
-    return true;
 }
 
 // The kind of b-tree page at page (usable bytes, its header at `header`), or 0 when it is none:
@@ -81,7 +71,13 @@ std::unique_ptr<PageFile> PageFile::Open(int fd, std::string& why) {
         return nullptr;
     }
     std::vector<unsigned char> start(size_t(std::min<long long>(st.st_size, kSettlingBytes)));
-    if (start.size() < kDatabaseHeaderBytes || !ReadWhole(fd, start.data(), start.size(), 0)) {
+    const media::WholeRead read = media::readWhole(fd, 0, start.data(), start.size());
+    if (read.ending == media::WholeRead::Ending::Failed) {
+        why = std::string("the file cannot be read: ") + std::strerror(read.error);
+        return nullptr;
+    }
+    // (a file that ends before the size examined is as short as what it holds)
+    if (start.size() < kDatabaseHeaderBytes || !read.whole()) {
         why = "the file is too short for a database";
         return nullptr;
     }
@@ -121,7 +117,9 @@ std::unique_ptr<PageFile> PageFile::Open(int fd, std::string& why) {
 
 bool PageFile::Read(PageNumber n, std::vector<unsigned char>& page) const {
     page.resize(m_pageSize);
-    return Holds(n) && ReadWhole(m_fd, page.data(), m_pageSize, (long long)(n - 1) * m_pageSize);
+    // A page the file ends in, or one that cannot be read, is a page that cannot be read.
+    return Holds(n) &&
+           media::readWhole(m_fd, (unsigned long long)(n - 1) * m_pageSize, page.data(), m_pageSize).whole();
 }
 
 bool ReadTablePage(const unsigned char* page, unsigned usable, PageNumber n, TablePage& out) {

@@ -18,6 +18,7 @@
 #include "kestrum/opening/DrawingFile.h"
 #include "kestrum/opening/Examination.h"
 #include "kestrum/opening/Journals.h"
+#include "media/FileIdentity.h"
 
 namespace kestrum_opening {
 
@@ -34,10 +35,12 @@ public:
     Destination& operator=(const Destination&) = delete;
 
     int Fd() const { return m_fd; }
-    FileIdentity Identity() const {
+    // The copy as written, examined once its change time is behind the clock, so that a change
+    // made to it afterwards gives it another identity.
+    media::FileIdentity Identity() const {
         struct stat st {};
-        ::fstat(m_fd, &st);
-        return FileIdentity::Of(st);
+        media::examineSettled(m_fd, &st);
+        return media::FileIdentity::of(st);
     }
     // After a failure: a file made here is removed (while its name still names it), one that was
     // given is emptied again.
@@ -76,8 +79,8 @@ std::unique_ptr<Destination> Destination::Take(const char* path, const DrawingFi
     // Something stands there: only an empty file of the caller's own, with no other name, is taken.
     struct stat standing {
     }, opened{};
-    if (::fstatat(folder, name, &standing, AT_SYMLINK_NOFOLLOW) == 0 && standing.st_dev == source.Examined().st_dev &&
-        standing.st_ino == source.Examined().st_ino) {
+    if (::fstatat(folder, name, &standing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        media::FileIdentity::of(standing).sameFile(source.Identity())) {
         code = ZPD_COPY_BAD_PATH;
         why = std::string("the destination ") + path + " is the drawing itself";
         return nullptr;
@@ -99,7 +102,7 @@ void Destination::Discard() const {
     }, held{};
     if (m_made && ::fstat(m_fd, &held) == 0 &&
         ::fstatat(m_place->FolderFd(), m_place->Name().c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+        media::FileIdentity::of(named).sameFile(media::FileIdentity::of(held))) {
         ::unlinkat(m_place->FolderFd(), m_place->Name().c_str(), 0);
         return;
     }
@@ -124,13 +127,19 @@ int CopyCheckedCopy(const DrawingFile& source, const Destination& destination, C
 }
 
 int WriteCheckedCopy(const char* source, const DrawingFile& drawing, const Destination& destination,
-                     CheckFindings& findings, std::string& why) {
+                     CheckFindings& findings, std::string& why, const CopyHook& hook) {
+    const auto examined = [&hook] {
+        if (hook) hook(CopyStep::Examined);
+    };
     const JournalsBeside journals = FindJournals(drawing.JournalFolderFd(), drawing.NameInFolder(), drawing.Examined());
-    if (journals.played.empty() && journals.unplayed.empty() && IsCheckedCopy(drawing.Identity()))
+    if (journals.played.empty() && journals.unplayed.empty() && IsCheckedCopy(drawing.Identity())) {
+        examined();
         return CopyCheckedCopy(drawing, destination, findings, why);
+    }
     findings.journalsUnplayed = journals.unplayed;
     Examination e;
     if (Examine(drawing, journals.played, e, why) != 0) return ZPD_COPY_READ_FAILED;
+    examined();
     const int status = WriteWorkingCopy(source, e, destination.Fd(), findings, why);
     SayLeftOut(source, findings);
     return status;
@@ -138,7 +147,8 @@ int WriteCheckedCopy(const char* source, const DrawingFile& drawing, const Desti
 
 }  // namespace
 
-int MakeCheckedCopy(const char* source, const char* destination, CheckFindings& findings, std::string& why) {
+int MakeCheckedCopy(const char* source, const char* destination, CheckFindings& findings, std::string& why,
+                    const CopyHook& hook) {
     findings = CheckFindings();
     why.clear();
     if (source == nullptr || destination == nullptr) {
@@ -151,7 +161,7 @@ int MakeCheckedCopy(const char* source, const char* destination, CheckFindings& 
     int status;
     const std::unique_ptr<Destination> copy = Destination::Take(destination, *drawing, status, why);
     if (copy == nullptr) return status;
-    status = WriteCheckedCopy(source, *drawing, *copy, findings, why);
+    status = WriteCheckedCopy(source, *drawing, *copy, findings, why, hook);
     if (status == ZPD_COPY_OK && !drawing->Unchanged(why)) status = ZPD_COPY_READ_FAILED;
     if (status != ZPD_COPY_OK) {
         copy->Discard();

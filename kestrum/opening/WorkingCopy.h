@@ -9,11 +9,18 @@
 // again in every working copy (Indexes.h), and what was found is stored in it (Findings.h).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "kestrum/opening/Findings.h"
 
 namespace kestrum_opening {
+
+// The steps of making a working copy, for a test that acts between them.
+enum class CopyStep {
+    Examined,  // the drawing is judged (examined, or found to be a working copy made here); the copy is not written
+};
+using CopyHook = std::function<void(CopyStep)>;
 
 // Makes destination the working copy of the drawing at source. Neither source nor a journal beside
 // it is ever written: a journal of the drawing's owner's own is copied with the drawing into a
@@ -25,7 +32,9 @@ namespace kestrum_opening {
 // found (stored in the copy as well). A ZPD_COPY_ code: ZPD_COPY_OK; ZPD_COPY_BAD_PATH (no path,
 // or the destination is the source); ZPD_COPY_CANNOT_CREATE (the destination cannot be made or
 // holds something); ZPD_COPY_READ_FAILED (source is no database, nothing of a drawing can be read
-// from it, or it changed while it was read); ZPD_COPY_WRITE_FAILED; why says which.
-int MakeCheckedCopy(const char* source, const char* destination, CheckFindings& findings, std::string& why);
+// from it, or it changed while it was read); ZPD_COPY_WRITE_FAILED; why says which. hook, when given,
+// is called at each step.
+int MakeCheckedCopy(const char* source, const char* destination, CheckFindings& findings, std::string& why,
+                    const CopyHook& hook = {});
 
 }  // namespace kestrum_opening

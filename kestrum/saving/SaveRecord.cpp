@@ -28,6 +28,7 @@
 #include <cstring>
 
 #include "kestrum/saving/FolderEntries.h"
+#include "media/ReadWhole.h"
 
 namespace kestrum_saving {
 
@@ -99,9 +100,10 @@ bool EndsWith(const std::string& text, const std::string& end) {
 // What the record open as fd says; false when it holds no folder's name.
 bool ReadRecord(int fd, SaveRecord::Left* left) {
     char bytes[kMaxRecordBytes + 1];
-    const ssize_t got = ::pread(fd, bytes, kMaxRecordBytes, 0);
-    if (got <= 0) return false;
-    const std::string text(bytes, size_t(got));
+    // A record is shorter than the bound: where the file ends is where it ends.
+    const media::WholeRead record = media::readWhole(fd, 0, bytes, kMaxRecordBytes);
+    if (record.ending == media::WholeRead::Ending::Failed || record.bytes == 0) return false;
+    const std::string text(bytes, record.bytes);
     const size_t end = text.find('\n');
     if (end == std::string::npos || end == 0) return false;
     left->folderName = text.substr(0, end);

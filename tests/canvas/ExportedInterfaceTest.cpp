@@ -1,4 +1,4 @@
-// The shared library exports exactly its interface: the functions kestrum.h declares (the 129
+// The shared library exports exactly its interface: the functions kestrum.h declares (the 130
 // ZPD_ functions and the two KS platform functions), nothing internal such as the brush
 // engine's tile callback. Every export that takes a canvas handle refuses a null one (what the
 // open functions give when no canvas can be made) with the answer kestrum.h gives for it, and
@@ -59,7 +59,7 @@ std::set<std::string> ExportedFunctions() {
 TEST(ExportedInterface, IsExactlyWhatTheHeaderDeclares) {
     const std::set<std::string> declared = DeclaredInHeader();
     const std::set<std::string> exported = ExportedFunctions();
-    EXPECT_EQ(declared.size(), 132u);
+    EXPECT_EQ(declared.size(), 133u);
     EXPECT_EQ(exported, declared);
     EXPECT_EQ(exported.count("ZPD_GetTileMemory"), 0u);
 }

@@ -20,6 +20,7 @@
 #include "BytesRead.h"
 #include "GuardedFifo.h"
 #include "TempDir.h"
+#include "TimesSetBack.h"
 #include "media/BoundedFile.h"
 
 namespace {
@@ -145,16 +146,7 @@ const Change kChanges[] = {
     // the times it had.
     {"IsWrittenOverInPlaceWithItsTimesSetBack",
      [](const std::string& path, const std::string&) {
-         struct stat before {};
-         ASSERT_EQ(stat(path.c_str(), &before), 0);
-         writeOver(path);
-         const struct timespec times[2] = {before.st_atim, before.st_mtim};
-         ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-         struct stat after {};
-         ASSERT_EQ(stat(path.c_str(), &after), 0);
-         ASSERT_EQ(after.st_size, before.st_size);
-         ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-         ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+         pelorin_test::ChangeWithTimesSetBack(path, [&path] { writeOver(path); });
      },
      "it was written to"},
     {"IsReplaced",
