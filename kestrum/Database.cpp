@@ -8,7 +8,7 @@
 #include "kestrum/HistoryEvents.h"
 #include "kestrum/opening/Connection.h"
 #include "kestrum/opening/Indexes.h"
-#include "kestrum/opening/Journals.h"
+#include "kestrum/opening/JournalLayers.h"
 #include "kestrum/opening/Schema.h"
 #include "kestrum/RecentVersions.h"
 #include "kestrum/kestrum.h"
@@ -299,10 +299,10 @@ int CDatabase::OpenDB(const char* path, int cacheSize) {
 }
 
 int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_opening::InPlaceCheck& checked) {
-    // Through the file layer that never plays (nor writes) a journal beside the file that is not
-    // its owner's own.
+    // Through the file layer that never plays (nor writes) a journal beside the file that may not
+    // be played, and writes the drawing with a rollback journal of its own (JournalLayers.h).
     int rc = sqlite3_open_v2(path, &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             kestrum_opening::GuardedJournalVfs());
+                             kestrum_opening::StoreVfs());
     if (rc != SQLITE_OK) {
         m_openError = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         CloseConnection();
@@ -323,15 +323,6 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
     if (m_checkFindings.fileDamaged) m_openingDamage |= ZPD_DAMAGE_FILE;
     if (!m_checkFindings.leftOut.empty()) m_openingDamage |= ZPD_DAMAGE_FOREIGN_OBJECTS;
     if (!m_checkFindings.journalsUnplayed.empty()) m_openingDamage |= ZPD_DAMAGE_JOURNAL;
-    if (!checked.unstored.journalsUnplayed.empty()) {
-        // The journal's name beside the file is taken by a file that is not played: the store
-        // writes without a journal of its own.
-        Exec("PRAGMA journal_mode = MEMORY");
-        std::fprintf(stderr,
-                     "kestrum: \"%s\": a journal beside it is not its owner's own; until it is gone the drawing is "
-                     "written without a journal of its own\n",
-                     path);
-    }
     if (checked.storeIndexesUnsound) {
         std::fprintf(stderr, "kestrum: \"%s\": its indexes did not give the rows they name; they are made again\n",
                      path);

@@ -23,8 +23,9 @@
 #include "kestrum/opening/Connection.h"
 #include "kestrum/opening/DrawingFile.h"
 #include "kestrum/opening/Examination.h"
-#include "kestrum/opening/Journals.h"
 #include "kestrum/opening/InPlace.h"
+#include "kestrum/opening/JournalLayers.h"
+#include "kestrum/opening/Journals.h"
 
 using kestrum_saving::CopyFile;
 using kestrum_saving::CopyMode;
@@ -194,7 +195,7 @@ int CheckBeforeOpening(const char* path, InPlaceCheck& result, std::string& why,
     SayLeftOut(path, result.unstored);
     RemoveLeftovers(*drawing);
     if (!journals.played.empty()) {
-        // The owner's own journal is played into the file, as the store would, before the file is
+        // A journal that may be played is played into the file, as the store would, before the file is
         // read: the file as it stands may be one a crash cut in the middle of a write.
         if (PlayJournals(path, GuardedJournalVfs(), why) != 0) return -1;
         drawing = DrawingFile::Open(path, refusal, why);

@@ -29,8 +29,8 @@ struct InPlaceCheck {
 
 // Checks the file at path before the store opens it to write (nothing to check for a file that
 // does not exist yet or is empty: a new document; nor for a working copy MakeCheckedCopy made and
-// nobody changed since). A journal of the owner's own beside it is played into it first, as the
-// store would; any other is left unplayed. A file that fails is replaced the way a save replaces
+// nobody changed since). A journal beside it that may be played (Journals.h) is played into it
+// first, as the store would; any other is left unplayed. A file that fails is replaced the way a save replaces
 // its target (PrivateSaveFolder.h): its working copy is made in a private folder beside it and
 // given the file's owner, group and permissions where a save would, the file as it was gets a
 // second name in its folder ("NAME.damaged", stored in the copy as keptAside), the copy is synced
