@@ -291,9 +291,15 @@ int CDatabase::OpenDB(const char* path, int cacheSize) {
     // fails is kept as it was, and a working copy made from what can be read of it takes its place.
     kestrum_opening::InPlaceCheck checked;
     if (kestrum_opening::CheckBeforeOpening(path, checked, m_openError) != 0) return -1;
+    // A file left as it was, whose mended copy could not take its place, is written in that copy.
+    const std::string opened = checked.unstored.privateCopy.empty() ? path : checked.unstored.privateCopy;
+    if (opened.size() > sizeof m_fileName - 1) {
+        m_openError = "the path of the working copy " + opened + " is longer than 511 bytes";
+        return -1;
+    }
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(kOpenRetryPause);
-        if (OpenChecked(path, cacheSize, checked) == 0) return 0;
+        if (OpenChecked(opened.c_str(), cacheSize, checked) == 0) return 0;
     }
     return -1;
 }
@@ -323,6 +329,7 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
     if (m_checkFindings.fileDamaged) m_openingDamage |= ZPD_DAMAGE_FILE;
     if (!m_checkFindings.leftOut.empty()) m_openingDamage |= ZPD_DAMAGE_FOREIGN_OBJECTS;
     if (!m_checkFindings.journalsUnplayed.empty()) m_openingDamage |= ZPD_DAMAGE_JOURNAL;
+    if (!m_checkFindings.privateCopy.empty()) m_openingDamage |= ZPD_DAMAGE_PRIVATE_COPY;
     if (checked.storeIndexesUnsound) {
         std::fprintf(stderr, "kestrum: \"%s\": its indexes did not give the rows they name; they are made again\n",
                      path);

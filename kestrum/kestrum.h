@@ -119,10 +119,13 @@ KESTRUM_API int ZPD_Layer_GetDamage(CanvasHandle handle, int layer);
 // what the check found is stored, so that every later open of the copy, in any process, says it;
 // a copy saved with ZPD_SaveCopyTo leaves it out (the drawing saved is what the painter chose to
 // keep). The library's own open of such a file replaces it by its working copy the way
-// ZPD_SaveCopyTo replaces its target (owner, group and permissions kept where a save keeps them)
-// and keeps the file as it was beside it under a second name ("NAME.damaged"); a sound file whose
-// indexes do not give the rows they name has them made again in place. A journal beside a file is
-// played into it only when it can only be the drawing's own (see ZPD_DAMAGE_JOURNAL).
+// ZPD_SaveCopyTo replaces its target, only where the copy gets exactly the file's owner, group and
+// permissions (an open never takes a drawing from its owner), and keeps the file as it was beside
+// it under a second name ("NAME.damaged"); elsewhere it leaves the file as it was and opens the
+// drawing from a working copy in the opener's private folder (see ZPD_DAMAGE_PRIVATE_COPY). A
+// sound file whose indexes do not give the rows they name has them made again in place. A journal
+// beside a file is played into it only when it can only be the drawing's own (see
+// ZPD_DAMAGE_JOURNAL).
 // Every number the library reads from the rows is checked for its type and range when the
 // document opens: a row that holds another is left out (kept in a table of its own in the file)
 // and counted as damage of its layer. The bits of ZPD_GetDocumentDamage:
@@ -156,7 +159,13 @@ enum {
     // may damage it), and says so once. A drawing written with a log (WAL) is written with a
     // rollback journal by the library; no log beside it, nor its shared memory file, is ever
     // written.
-    ZPD_DAMAGE_JOURNAL = 512
+    ZPD_DAMAGE_JOURNAL = 512,
+    // The file was damaged, and its mended working copy could not be given exactly its owner,
+    // group and permissions (an opener other than its owner or root): the library's open in place
+    // left the file as it was and opened the drawing from that working copy, in the opener's
+    // private folder (KSPrivateTempDirectory). What is painted is written to that copy, not to the
+    // file: save it with ZPD_SaveCopyTo where it is to be kept.
+    ZPD_DAMAGE_PRIVATE_COPY = 1024
 };
 // The damage of the document as a whole: 0 for none, or ZPD_DAMAGE_ bits above.
 KESTRUM_API int ZPD_GetDocumentDamage(CanvasHandle handle);
