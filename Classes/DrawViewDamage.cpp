@@ -80,8 +80,8 @@ std::string DrawView::describeDamage(int cells) {
     }
     if (document & ZPD_DAMAGE_JOURNAL) {
         sentence(
-            "A journal beside its file was not written by the drawing's owner alone: it was not played, and the "
-            "drawing is opened as its file stands on disk.");
+            "A journal beside its file may not be the drawing's own (another user's, or one that others could "
+            "have put there): it was not played, and the drawing is opened as its file stands on disk.");
     }
     if (document & ZPD_DAMAGE_TABLES) {
         sentence(

@@ -8,7 +8,7 @@
 #include "kestrum/HistoryEvents.h"
 #include "kestrum/opening/Connection.h"
 #include "kestrum/opening/Indexes.h"
-#include "kestrum/opening/Journals.h"
+#include "kestrum/opening/JournalLayers.h"
 #include "kestrum/opening/Schema.h"
 #include "kestrum/RecentVersions.h"
 #include "kestrum/kestrum.h"
@@ -291,18 +291,24 @@ int CDatabase::OpenDB(const char* path, int cacheSize) {
     // fails is kept as it was, and a working copy made from what can be read of it takes its place.
     kestrum_opening::InPlaceCheck checked;
     if (kestrum_opening::CheckBeforeOpening(path, checked, m_openError) != 0) return -1;
+    // A file left as it was, whose mended copy could not take its place, is written in that copy.
+    const std::string opened = checked.unstored.privateCopy.empty() ? path : checked.unstored.privateCopy;
+    if (opened.size() > sizeof m_fileName - 1) {
+        m_openError = "the path of the working copy " + opened + " is longer than 511 bytes";
+        return -1;
+    }
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(kOpenRetryPause);
-        if (OpenChecked(path, cacheSize, checked) == 0) return 0;
+        if (OpenChecked(opened.c_str(), cacheSize, checked) == 0) return 0;
     }
     return -1;
 }
 
 int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_opening::InPlaceCheck& checked) {
-    // Through the file layer that never plays (nor writes) a journal beside the file that is not
-    // its owner's own.
+    // Through the file layer that never plays (nor writes) a journal beside the file that may not
+    // be played, and writes the drawing with a rollback journal of its own (JournalLayers.h).
     int rc = sqlite3_open_v2(path, &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             kestrum_opening::GuardedJournalVfs());
+                             kestrum_opening::StoreVfs());
     if (rc != SQLITE_OK) {
         m_openError = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         CloseConnection();
@@ -323,15 +329,7 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
     if (m_checkFindings.fileDamaged) m_openingDamage |= ZPD_DAMAGE_FILE;
     if (!m_checkFindings.leftOut.empty()) m_openingDamage |= ZPD_DAMAGE_FOREIGN_OBJECTS;
     if (!m_checkFindings.journalsUnplayed.empty()) m_openingDamage |= ZPD_DAMAGE_JOURNAL;
-    if (!checked.unstored.journalsUnplayed.empty()) {
-        // The journal's name beside the file is taken by a file that is not played: the store
-        // writes without a journal of its own.
-        Exec("PRAGMA journal_mode = MEMORY");
-        std::fprintf(stderr,
-                     "kestrum: \"%s\": a journal beside it is not its owner's own; until it is gone the drawing is "
-                     "written without a journal of its own\n",
-                     path);
-    }
+    if (!m_checkFindings.privateCopy.empty()) m_openingDamage |= ZPD_DAMAGE_PRIVATE_COPY;
     if (checked.storeIndexesUnsound) {
         std::fprintf(stderr, "kestrum: \"%s\": its indexes did not give the rows they name; they are made again\n",
                      path);

@@ -119,10 +119,13 @@ KESTRUM_API int ZPD_Layer_GetDamage(CanvasHandle handle, int layer);
 // what the check found is stored, so that every later open of the copy, in any process, says it;
 // a copy saved with ZPD_SaveCopyTo leaves it out (the drawing saved is what the painter chose to
 // keep). The library's own open of such a file replaces it by its working copy the way
-// ZPD_SaveCopyTo replaces its target (owner, group and permissions kept where a save keeps them)
-// and keeps the file as it was beside it under a second name ("NAME.damaged"); a sound file whose
-// indexes do not give the rows they name has them made again in place. A journal beside a file is
-// played into it only when it is the drawing's owner's own (see ZPD_DAMAGE_JOURNAL).
+// ZPD_SaveCopyTo replaces its target, only where the copy gets exactly the file's owner, group and
+// permissions (an open never takes a drawing from its owner), and keeps the file as it was beside
+// it under a second name ("NAME.damaged"); elsewhere it leaves the file as it was and opens the
+// drawing from a working copy in the opener's private folder (see ZPD_DAMAGE_PRIVATE_COPY). A
+// sound file whose indexes do not give the rows they name has them made again in place. A journal
+// beside a file is played into it only when it can only be the drawing's own (see
+// ZPD_DAMAGE_JOURNAL).
 // Every number the library reads from the rows is checked for its type and range when the
 // document opens: a row that holds another is left out (kept in a table of its own in the file)
 // and counted as damage of its layer. The bits of ZPD_GetDocumentDamage:
@@ -146,12 +149,23 @@ enum {
     // The history was missing, of another shape, or held events whose numbers are of another type
     // or out of range: those are left out, and undo and replay pass over them.
     ZPD_DAMAGE_HISTORY = 256,
-    // A journal stood beside the file (NAME-journal, NAME-wal) that was not the drawing's owner's
-    // own (another user's, a link, a file with a second name, or one that someone may write who
-    // may not write the drawing): it was not played, and the drawing opened as it stands on disk.
-    // While such a file stands beside a drawing the library opens in place, the library writes the
-    // drawing without a journal of its own (a crash in the middle of a write may damage it).
-    ZPD_DAMAGE_JOURNAL = 512
+    // A journal stood beside the file (NAME-journal, NAME-wal) that could be another's than the
+    // drawing's own: another user's, a link, a file with a second name, one that someone may
+    // write who may not write the drawing, or any in a folder where others than the drawing's
+    // owner and root may create or rename entries (the sticky bit changes nothing), where it may
+    // be the owner's journal of another drawing. It was not played, and the drawing opened as it
+    // stands on disk. While such a file stands at the journal's name of a drawing the library
+    // writes, the library writes it with its journal in memory (a crash in the middle of a write
+    // may damage it), and says so once. A drawing written with a log (WAL) is written with a
+    // rollback journal by the library; no log beside it, nor its shared memory file, is ever
+    // written.
+    ZPD_DAMAGE_JOURNAL = 512,
+    // The file was damaged, and its mended working copy could not be given exactly its owner,
+    // group and permissions (an opener other than its owner or root): the library's open in place
+    // left the file as it was and opened the drawing from that working copy, in the opener's
+    // private folder (KSPrivateTempDirectory). What is painted is written to that copy, not to the
+    // file: save it with ZPD_SaveCopyTo where it is to be kept.
+    ZPD_DAMAGE_PRIVATE_COPY = 1024
 };
 // The damage of the document as a whole: 0 for none, or ZPD_DAMAGE_ bits above.
 KESTRUM_API int ZPD_GetDocumentDamage(CanvasHandle handle);
@@ -165,9 +179,9 @@ KESTRUM_API int ZPD_IsDocumentHeader(const void* bytes, int size);
 // never makes left out), otherwise made again in a fresh file from every row that can be read; the
 // library's indexes made again from the rows; what was found stored in the copy, which every open
 // of it (ZPD_OpenDatabaseAndTable2) then says without reading it again. Neither source nor a
-// journal beside it is ever written: a journal of the drawing's owner's own is copied with it into
-// a private folder and rolled back there, any other is left unplayed (ZPD_DAMAGE_JOURNAL). Only
-// the copy is written: the destination is made, exclusively, or is an empty regular file of the
+// journal beside it is ever written: a journal that can only be the drawing's own is copied with
+// it into a private folder and rolled back there, any other is left unplayed (ZPD_DAMAGE_JOURNAL).
+// Only the copy is written: the destination is made, exclusively, or is an empty regular file of the
 // caller's own with no other name; anything else there (a file that holds anything, the source
 // itself under another name or through a hard link, a link, another user's file) is refused and
 // left as it was, and a destination the call made is removed again when it fails. ZPD_COPY_OK, or

@@ -94,13 +94,19 @@ void ConnectionCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
 namespace {
 
+// Opens path; setup, when given, is run before the connection is hardened (a setting of the
+// connection's own, which reads nothing of the file).
 Connection Open(const std::string& path, int flags, const char* vfs, ConnectionRole role, const char* what,
-                std::string& why) {
+                std::string& why, const char* setup = nullptr) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, vfs);
     Connection c(db);
     if (rc != SQLITE_OK) {
         why = std::string(what) + ": " + (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        return nullptr;
+    }
+    if (setup != nullptr && sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        why = std::string(what) + ": " + sqlite3_errmsg(db);
         return nullptr;
     }
     HardenConnection(db, role);
@@ -128,7 +134,11 @@ Connection OpenCopyToWrite(int fd, std::string& why) {
 const char kDrawingInUse[] = "the drawing is in use: another program is writing it; open it again when it is done";
 
 int PlayJournals(const std::string& path, const char* vfs, std::string& why) {
-    Connection c = Open(path, SQLITE_OPEN_READWRITE, vfs, ConnectionRole::ReadFile, "the file cannot be read", why);
+    // Locked for this connection alone from its first read: a log is then played with its index
+    // in this process's memory, and no shared memory file beside the drawing (which another user
+    // may have put there) is opened.
+    Connection c = Open(path, SQLITE_OPEN_READWRITE, vfs, ConnectionRole::ReadFile, "the file cannot be read", why,
+                        "PRAGMA locking_mode = EXCLUSIVE");
     if (c == nullptr) return -1;
     sqlite3_busy_timeout(c.get(), kFrameWaitMs);
     // The first read plays the journal (the pager's own work: no statement writes).

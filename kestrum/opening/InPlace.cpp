@@ -3,31 +3,33 @@
 // (SaveTarget.h, PrivateSaveFolder.h): the copy is made in a private folder beside the file,
 // reached only through its descriptor; the file as it was gets a second name first (a hard link to
 // the very file examined, or, where the file system has none, a copy of its bytes made in the
-// private folder and moved to that name without replacing anything); the copy is synced, given the
-// owner and permissions a save gives, and renamed over the file while its name still names the
-// file examined.
+// private folder and moved to that name without replacing anything); the copy is synced, given
+// exactly the file's owner, group and permissions, and renamed over the file while its name still
+// names the file examined. Where the copy cannot be given them, the file is left as it was and the
+// drawing opened from a copy in the opener's private temporary folder.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "kestrum/kestrum.h"
 #include "kestrum/saving/PrivateSaveFolder.h"
 #include "kestrum/saving/SaveTarget.h"
-#include "kestrum/kestrum.h"
 #include "kestrum/opening/CheckedCopies.h"
 #include "kestrum/opening/Connection.h"
 #include "kestrum/opening/DrawingFile.h"
 #include "kestrum/opening/Examination.h"
-#include "kestrum/opening/Journals.h"
 #include "kestrum/opening/InPlace.h"
+#include "kestrum/opening/JournalLayers.h"
+#include "kestrum/opening/Journals.h"
 
 using kestrum_saving::CopyFile;
-using kestrum_saving::CopyMode;
 using kestrum_saving::PrivateSaveFolder;
 using kestrum_saving::SaveTarget;
 
@@ -42,6 +44,13 @@ const char kOriginalEntry[] = "original.qvdb";
 // The second names tried: NAME.damaged, NAME.damaged-2, ...
 const char kAsideSuffix[] = ".damaged";
 const int kAsideNames = 100;
+// Where a drawing left as it was is opened from, in the opener's private temporary folder: the
+// folder of such copies, the name the check's private folders are made beside there, the names
+// tried ("1.NAME", "2.NAME", ...) and how much of NAME they keep (a name of the system's length).
+const char kPrivateCopiesFolder[] = "opened-copies";
+const char kPrivateCopyPlace[] = "opening";
+const int kPrivateCopyNames = 1000;
+const size_t kLongestNamePart = NAME_MAX - 8;
 
 bool Same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -121,22 +130,110 @@ bool AsideName::Give(const SaveTarget& target, const PrivateSaveFolder& folder, 
     return false;
 }
 
-// Replaces the damaged file drawing (at path) by its working copy, as a save replaces its target.
-int Replace(const char* path, DrawingFile& drawing, Examination& e, std::string& why, const ReplaceHook& hook) {
+// Opens the damaged drawing (at path) from a working copy in the opener's private temporary folder,
+// the file left as it was: made in a private folder of the check's own there (PrivateSaveFolder.h,
+// so that what a killed check leaves goes at the next one), written, synced and moved to a name of
+// its own in the folder of such copies, where the store opens and writes it.
+int OpenPrivately(const char* path, const DrawingFile& drawing, Examination& e, CheckFindings& unstored,
+                  std::string& why, const ReplaceHook& hook) {
+    const auto step = [&hook](ReplaceStep s) {
+        if (hook) hook(s);
+    };
+    char temporary[PATH_MAX];
+    if (KSPrivateTempDirectory(temporary, sizeof temporary) != ZPD_OK) {
+        why =
+            "the mended copy of the drawing cannot take its place with its owner, group and permissions, and no "
+            "private temporary folder can be had for it";
+        return -1;
+    }
+    const std::string copies = std::string(temporary) + "/" + kPrivateCopiesFolder;
+    if (::mkdir(copies.c_str(), 0700) != 0 && errno != EEXIST) {
+        why = "the folder " + copies + " cannot be made: " + std::strerror(errno);
+        return -1;
+    }
+    const std::unique_ptr<SaveTarget> place = SaveTarget::Open(copies + "/" + kPrivateCopyPlace, &why);
+    if (place == nullptr) return -1;
+    PrivateSaveFolder::RemoveLeftovers(*place);
+    std::unique_ptr<PrivateSaveFolder> folder = PrivateSaveFolder::Make(*place, &why);
+    const std::unique_ptr<CopyFile> copy = folder != nullptr ? CopyFile::Make(*folder, kCopyEntry, &why) : nullptr;
+    if (copy == nullptr) return -1;
+    step(ReplaceStep::Made);
+    CheckFindings findings;
+    const int copyFd = ::openat(folder->Fd(), kCopyEntry, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    const int written = copyFd >= 0 ? WriteWorkingCopy(path, e, copyFd, findings, why) : ZPD_COPY_WRITE_FAILED;
+    if (copyFd >= 0) ::close(copyFd);
+    if (written != ZPD_COPY_OK) return -1;
+    e.source.reset();
+    e.scratch.reset();
+    step(ReplaceStep::Written);
+    if (!drawing.Unchanged(why) || !copy->Sync(&why)) return -1;
+    step(ReplaceStep::Synced);
+    // A name of its own: "<n>.NAME", the first that is free (no one else may make names there).
+    const std::string name =
+        drawing.NameInFolder().empty() ? kCopyEntry : drawing.NameInFolder().substr(0, kLongestNamePart);
+    std::string entry;
+    for (int n = 1; entry.empty() && n <= kPrivateCopyNames; ++n) {
+        const std::string candidate = std::to_string(n) + "." + name;
+        if (::renameat2(folder->Fd(), copy->Entry().c_str(), place->FolderFd(), candidate.c_str(), RENAME_NOREPLACE) ==
+            0) {
+            entry = candidate;
+        } else if (errno != EEXIST) {
+            why = "the working copy cannot be named in " + copies + ": " + std::strerror(errno);
+            return -1;
+        }
+    }
+    if (entry.empty()) {
+        why = "the folder " + copies + " holds no free name for another working copy";
+        return -1;
+    }
+    step(ReplaceStep::Replaced);
+    place->Sync();
+    unstored.privateCopy = copies + "/" + entry;
+    SayLeftOut(path, findings);
+    std::fprintf(stderr,
+                 "kestrum: \"%s\" is damaged, and its mended copy cannot take its place with its owner, group and "
+                 "permissions: the file is left as it was, and the drawing is opened from a working copy, \"%s\", "
+                 "which is what is written; save it where it is to be kept\n",
+                 path, unstored.privateCopy.c_str());
+    return 0;
+}
+
+// Replaces the damaged file drawing (at path) by its working copy, as a save replaces its target,
+// where the copy can be given exactly the file's owner, group and permissions; otherwise opens it
+// privately.
+int Replace(const char* path, DrawingFile& drawing, Examination& e, CheckFindings& unstored, std::string& why,
+            const ReplaceHook& hook) {
     auto step = [&hook](ReplaceStep s) {
         if (hook) hook(s);
     };
     const std::unique_ptr<SaveTarget> target = SaveTarget::Open(drawing.ResolvedPath(), &why);
     if (target == nullptr) return -1;
-    const CopyMode mode = target->ModeForCopy();
     std::unique_ptr<PrivateSaveFolder> folder = PrivateSaveFolder::Make(*target, &why);
     if (folder == nullptr) return -1;
-    const std::unique_ptr<CopyFile> copy = CopyFile::Make(*folder, kCopyEntry, &why);
+    std::unique_ptr<CopyFile> copy = CopyFile::Make(*folder, kCopyEntry, &why);
     if (copy == nullptr) return -1;
+    // (the private folder is the check's alone: its entry is the file CopyFile made; opened before
+    // it has the file's permissions, which may forbid writing it)
+    const int copyFd = ::openat(folder->Fd(), kCopyEntry, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (copyFd < 0) {
+        why = std::string("the mended copy cannot be made: ") + std::strerror(errno);
+        return -1;
+    }
+    // The copy takes the file's place only as the file's owner's, with the file's group and
+    // permissions; the file is left as it was otherwise.
+    if (!copy->GiveExactly(drawing.Examined())) {
+        ::close(copyFd);
+        copy.reset();
+        folder.reset();
+        return OpenPrivately(path, drawing, e, unstored, why, hook);
+    }
     step(ReplaceStep::Made);
 
     AsideName aside;
-    if (!aside.Give(*target, *folder, drawing, why)) return -1;
+    if (!aside.Give(*target, *folder, drawing, why)) {
+        ::close(copyFd);
+        return -1;
+    }
     step(ReplaceStep::KeptAside);
     CheckFindings findings;
     findings.keptAside = target->Folder() + "/" + aside.Entry();
@@ -144,15 +241,18 @@ int Replace(const char* path, DrawingFile& drawing, Examination& e, std::string&
         aside.Take(*target);
         return -1;
     };
-    // (the private folder is the check's alone: its entry is the file CopyFile made)
-    const int copyFd = ::openat(folder->Fd(), kCopyEntry, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    const int written = copyFd >= 0 ? WriteWorkingCopy(path, e, copyFd, findings, why) : ZPD_COPY_WRITE_FAILED;
-    if (copyFd >= 0) ::close(copyFd);
+    const int written = WriteWorkingCopy(path, e, copyFd, findings, why);
+    ::close(copyFd);
     if (written != ZPD_COPY_OK) return fail();
     e.source.reset();
     e.scratch.reset();
     step(ReplaceStep::Written);
-    if (!drawing.Unchanged(why) || !copy->Sync(&why) || !copy->GiveMode(mode, &why)) return fail();
+    if (!drawing.Unchanged(why) || !copy->Sync(&why)) return fail();
+    // (given again: a write may have cleared set-id bits)
+    if (!copy->GiveExactly(drawing.Examined())) {
+        why = "the mended copy cannot be given the file's owner, group and permissions";
+        return fail();
+    }
     step(ReplaceStep::Synced);
     if (!NamesDrawing(target->FolderFd(), target->Name(), drawing)) {
         why = "the drawing was replaced by another file while it was checked";
@@ -194,8 +294,8 @@ int CheckBeforeOpening(const char* path, InPlaceCheck& result, std::string& why,
     SayLeftOut(path, result.unstored);
     RemoveLeftovers(*drawing);
     if (!journals.played.empty()) {
-        // The owner's own journal is played into the file, as the store would, before the file is
-        // read: the file as it stands may be one a crash cut in the middle of a write.
+        // A journal that may be played is played into the file, as the store would, before the
+        // file is read: the file as it stands may be one a crash cut in the middle of a write.
         if (PlayJournals(path, GuardedJournalVfs(), why) != 0) return -1;
         drawing = DrawingFile::Open(path, refusal, why);
         if (drawing == nullptr) return -1;
@@ -204,7 +304,7 @@ int CheckBeforeOpening(const char* path, InPlaceCheck& result, std::string& why,
 
     Examination e;
     if (Examine(*drawing, {}, e, why) != 0) return -1;
-    if (e.NeedsCopy()) return Replace(path, *drawing, e, why, hook);
+    if (e.NeedsCopy()) return Replace(path, *drawing, e, result.unstored, why, hook);
     result.storeIndexesUnsound = !ExaminedIndexesSound(e);
     e.source.reset();
     return drawing->Unchanged(why) ? 0 : -1;

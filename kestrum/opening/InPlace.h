@@ -16,7 +16,7 @@ enum class ReplaceStep {
     KeptAside,  // the file as it was has its second name
     Written,    // the copy is written
     Synced,     // the copy is on the disk, with its owner and permissions
-    Replaced,   // the copy has the file's name
+    Replaced,   // the copy has the file's name (opened privately: its own name in the private folder)
 };
 using ReplaceHook = std::function<void(ReplaceStep)>;
 
@@ -29,14 +29,19 @@ struct InPlaceCheck {
 
 // Checks the file at path before the store opens it to write (nothing to check for a file that
 // does not exist yet or is empty: a new document; nor for a working copy MakeCheckedCopy made and
-// nobody changed since). A journal of the owner's own beside it is played into it first, as the
-// store would; any other is left unplayed. A file that fails is replaced the way a save replaces
-// its target (PrivateSaveFolder.h): its working copy is made in a private folder beside it and
-// given the file's owner, group and permissions where a save would, the file as it was gets a
-// second name in its folder ("NAME.damaged", stored in the copy as keptAside), the copy is synced
-// and renamed over it. The drawing is the whole file or the whole copy under its name at every
-// moment, and what a killed check leaves in its private folder goes at the next check or save of
-// the file. hook, when given, is called at each step. 0, or -1 with the reason in why.
+// nobody changed since). A journal beside it that may be played (Journals.h) is played into it
+// first, as the store would; any other is left unplayed. A file that fails is replaced the way a save replaces
+// its target (PrivateSaveFolder.h), and only where its replacement gets exactly the file's owner,
+// group and permissions (an open never takes a drawing from its owner): its working copy is made
+// in a private folder beside it and given them, the file as it was gets a second name in its
+// folder ("NAME.damaged", stored in the copy as keptAside), the copy is synced and renamed over
+// it. The drawing is the whole file or the whole copy under its name at every moment, and what a
+// killed check leaves in its private folder goes at the next check or save of the file. Where the
+// copy cannot be given them (an opener other than the owner, or root where the file system
+// refuses), the file is left as it was: the working copy is made in the opener's private
+// temporary folder (KSPrivateTempDirectory) instead, for the store to open and write (named in
+// result.unstored.privateCopy), and this is said. hook, when given, is called at each step. 0, or
+// -1 with the reason in why.
 int CheckBeforeOpening(const char* path, InPlaceCheck& result, std::string& why, const ReplaceHook& hook = {});
 
 }  // namespace kestrum_opening

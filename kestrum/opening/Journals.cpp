@@ -1,15 +1,14 @@
-// Which journals beside a drawing may be played into it, and the file layer that hides the others
-// from SQLite (see Journals.h).
+// Which journals beside a drawing may be played into it: the one rule, and what it says of the
+// files standing at a drawing's journals' names (see Journals.h).
 #include "kestrum/opening/Journals.h"
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 
-#include "kestrum/opening/FileLayer.h"
+#include "kestrum/saving/FolderEntries.h"
 
 namespace kestrum_opening {
 
@@ -17,71 +16,25 @@ const char* const kJournalSuffixes[2] = {"-journal", "-wal"};
 
 namespace {
 
-const char kVfsName[] = "kestrum-guarded-journals";
-
-const FileLayer& Layer();
+bool EndsWith(const char* path, const char* suffix) {
+    const size_t length = path != nullptr ? std::strlen(path) : 0, n = std::strlen(suffix);
+    return length > n && std::strcmp(path + length - n, suffix) == 0;
+}
 
 // The length of the journal suffix path ends in, or 0 for none.
 size_t JournalSuffixOf(const char* path) {
-    const size_t length = std::strlen(path);
-    for (const char* suffix : kJournalSuffixes) {
-        const size_t n = std::strlen(suffix);
-        if (length > n && std::strcmp(path + length - n, suffix) == 0) return n;
-    }
+    for (const char* suffix : kJournalSuffixes)
+        if (EndsWith(path, suffix)) return std::strlen(suffix);
     return 0;
-}
-
-// Whether a file that may not be played stands at path, a journal's name beside a database.
-bool ForeignJournalAt(const char* path) {
-    const size_t suffix = path != nullptr ? JournalSuffixOf(path) : 0;
-    struct stat journal {
-    }, drawing{};
-    if (suffix == 0 || ::lstat(path, &journal) != 0) return false;
-    const std::string database(path, std::strlen(path) - suffix);
-    return ::stat(database.c_str(), &drawing) != 0 || !MayBePlayed(journal, drawing);
-}
-
-int Open(sqlite3_vfs*, sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags) {
-    if ((flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL)) != 0) {
-        struct stat st {};
-        if (ForeignJournalAt(path)) {
-            file->pMethods = nullptr;
-            return SQLITE_CANTOPEN;
-        }
-        // A journal the store makes is a new file, never one another user put at its name
-        // meanwhile (nor a link they put there).
-        if ((flags & SQLITE_OPEN_CREATE) != 0 && ::lstat(path, &st) != 0) flags |= SQLITE_OPEN_EXCLUSIVE;
-    }
-    return Layer().Base()->xOpen(Layer().Base(), path, file, flags, outFlags);
-}
-
-int Access(sqlite3_vfs*, const char* path, int flags, int* result) {
-    if (ForeignJournalAt(path)) {
-        *result = 0;
-        return SQLITE_OK;
-    }
-    return Layer().Base()->xAccess(Layer().Base(), path, flags, result);
-}
-
-int Delete(sqlite3_vfs*, const char* path, int syncFolder) {
-    // What may not be played is not the store's to remove either.
-    if (ForeignJournalAt(path)) return SQLITE_OK;
-    return Layer().Base()->xDelete(Layer().Base(), path, syncFolder);
-}
-
-const FileLayer& Layer() {
-    static const FileLayer layer(kVfsName, [](sqlite3_vfs& v) {
-        v.xOpen = Open;
-        v.xAccess = Access;
-        v.xDelete = Delete;
-    });
-    return layer;
 }
 
 }  // namespace
 
-bool MayBePlayed(const struct stat& journal, const struct stat& drawing) {
+bool MayBePlayed(const struct stat& journal, const struct stat& drawing, const struct stat& folder) {
     if (!S_ISREG(journal.st_mode) || journal.st_nlink != 1 || journal.st_uid != drawing.st_uid) return false;
+    // Only the drawing's owner (or root) can have put it there: anywhere else another user may
+    // have renamed in, or linked, a journal of the owner's that is another drawing's.
+    if (!kestrum_saving::OnlyOwnerChangesEntries(folder, drawing.st_uid)) return false;
     // Whoever may write the journal may write the drawing too: the group's bits only for the
     // drawing's own group.
     if ((journal.st_mode & S_IWOTH) != 0 && (drawing.st_mode & S_IWOTH) == 0) return false;
@@ -92,12 +45,14 @@ bool MayBePlayed(const struct stat& journal, const struct stat& drawing) {
 
 JournalsBeside FindJournals(int folderFd, const std::string& name, const struct stat& drawing) {
     JournalsBeside found;
+    struct stat folder {};
     if (folderFd < 0) return found;
+    const bool folderSeen = ::fstat(folderFd, &folder) == 0;
     for (const char* suffix : kJournalSuffixes) {
         const std::string entry = name + suffix;
         struct stat st {};
         if (::fstatat(folderFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!MayBePlayed(st, drawing)) {
+        if (!folderSeen || !MayBePlayed(st, drawing, folder)) {
             found.unplayed.push_back(entry);
         } else if (st.st_size > 0) {
             found.played.push_back(suffix);
@@ -106,6 +61,33 @@ JournalsBeside FindJournals(int folderFd, const std::string& name, const struct 
     return found;
 }
 
-const char* GuardedJournalVfs() { return Layer().Name(); }
+JournalStanding JournalAt(const char* path) {
+    const size_t suffix = JournalSuffixOf(path);
+    if (suffix == 0) return JournalStanding::Nothing;
+    const std::string full(path);
+    const size_t slash = full.find_last_of('/');
+    const std::string folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : full.substr(0, slash);
+    const std::string entry = slash == std::string::npos ? full : full.substr(slash + 1);
+    const std::string drawingEntry = entry.substr(0, entry.size() - suffix);
+    // The folder is looked up once; the journal, the drawing and the folder itself are looked at
+    // through it (no permission to list it is needed).
+    const int folderFd = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat journal {
+    }, drawing{}, folder{};
+    JournalStanding standing = JournalStanding::Foreign;
+    if (folderFd < 0) return ::lstat(path, &journal) == 0 ? standing : JournalStanding::Nothing;
+    if (::fstatat(folderFd, entry.c_str(), &journal, AT_SYMLINK_NOFOLLOW) != 0) {
+        standing = JournalStanding::Nothing;
+    } else if (::fstat(folderFd, &folder) == 0 &&
+               ::fstatat(folderFd, drawingEntry.c_str(), &drawing, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISREG(drawing.st_mode) && MayBePlayed(journal, drawing, folder)) {
+        standing = JournalStanding::MayBePlayed;
+    }
+    ::close(folderFd);
+    return standing;
+}
+
+bool IsJournalName(const char* path) { return EndsWith(path, kJournalSuffixes[0]); }
+bool IsLogName(const char* path) { return EndsWith(path, kJournalSuffixes[1]); }
 
 }  // namespace kestrum_opening

@@ -1,9 +1,16 @@
 // The journals SQLite keeps beside a database (the rollback journal NAME-journal, the write-ahead
-// log NAME-wal), and whether one may be played into a drawing. SQLite plays any journal it finds
-// beside a database it opens, whoever wrote it; here only the drawing's owner's own is: a regular
-// file with one name, not a link, of the drawing's owner, that no one may write who may not write
-// the drawing itself (SQLite gives a journal the drawing's owner and permissions). Any other is
-// never played nor written: the drawing is read as it stands on disk, and the host is told.
+// log NAME-wal), whether one may be played into a drawing, and the file layers that keep SQLite
+// from playing, writing or removing any other. SQLite plays any journal it finds beside a
+// database it opens, whoever put it there, and nothing in a journal says which database it is
+// for: only where no one but the drawing's owner (and root) can have put a file at that name is a
+// journal surely the drawing's own. So one is played only when it is a regular file with one
+// name, not a link, of the drawing's owner, that no one may write who may not write the drawing
+// itself (SQLite gives a journal the drawing's owner and permissions), in a folder where no one
+// but the drawing's owner and root may create, rename or replace entries (MayBePlayed: the one
+// rule, on every path that decides to play). Any other (another user's, a link, the owner's own
+// journal of another drawing renamed in where others may rename entries) is never played, written
+// nor removed: the drawing is read as it stands on disk, and the host is told (the file layers
+// that keep SQLite to this are in JournalLayers.h).
 #pragma once
 
 #include <sys/stat.h>
@@ -16,22 +23,28 @@ namespace kestrum_opening {
 // The suffixes of the files SQLite plays into a database.
 extern const char* const kJournalSuffixes[2];
 
-// Whether the file of status `journal` (not followed through a link) may be played into the
-// drawing of status `drawing`.
-bool MayBePlayed(const struct stat& journal, const struct stat& drawing);
+// Whether the file of status `journal` (not followed through a link), standing beside the drawing
+// of status `drawing` in the folder of status `folder`, may be played into the drawing.
+bool MayBePlayed(const struct stat& journal, const struct stat& drawing, const struct stat& folder);
 
 // What stands beside a drawing under its journals' names (only files that hold something: an
 // empty journal plays nothing).
 struct JournalsBeside {
-    std::vector<std::string> played;    // suffixes of the owner's own
+    std::vector<std::string> played;    // suffixes of those that may be played
     std::vector<std::string> unplayed;  // names of the others
 };
 // The journals beside the file named `name` in the folder open as folderFd, of status drawing.
 JournalsBeside FindJournals(int folderFd, const std::string& name, const struct stat& drawing);
 
-// The file layer the store opens a drawing with: SQLite's own, except that a journal beside a
-// database that may not be played into it is never seen: SQLite finds no journal there to play,
-// and neither opens nor writes that file (a write that would need it fails instead).
-const char* GuardedJournalVfs();
+// What stands at path, the name of a journal (NAME-journal, NAME-wal) beside the database NAME, as
+// the rule sees it, looked at through the folder's descriptor: nothing, a file that may be played,
+// or one that may not (any file beside something that is no regular file). Nothing for a path
+// that is no journal's name.
+enum class JournalStanding { Nothing, MayBePlayed, Foreign };
+JournalStanding JournalAt(const char* path);
+
+// Whether path ends in the suffix of a rollback journal, of a log.
+bool IsJournalName(const char* path);
+bool IsLogName(const char* path);
 
 }  // namespace kestrum_opening

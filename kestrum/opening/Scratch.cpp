@@ -33,15 +33,18 @@ int MakeEntry(int folderFd, const std::string& entry, std::string& why) {
 }
 
 // Copies the journal of the suffix beside drawing into the folder, when it is still one that may
-// be played; false, with why, when it cannot be copied.
+// be played (the rule looked at again on the file opened); false, with why, when it cannot be
+// copied.
 bool CopyJournal(const DrawingFile& drawing, const std::string& suffix, int folderFd, std::string& why) {
     const std::string name = drawing.NameInFolder() + suffix;
     const int in =
         ::openat(drawing.JournalFolderFd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat st {};
-    if (in < 0 || ::fstat(in, &st) != 0 || !MayBePlayed(st, drawing.Examined())) {
+    struct stat st {
+    }, folder{};
+    if (in < 0 || ::fstat(in, &st) != 0 || ::fstat(drawing.JournalFolderFd(), &folder) != 0 ||
+        !MayBePlayed(st, drawing.Examined(), folder)) {
         if (in >= 0) ::close(in);
-        return true;  // gone meanwhile, or no longer the owner's own: not played
+        return true;  // gone meanwhile, or no longer one that may be played: not played
     }
     const int out = MakeEntry(folderFd, kCopyEntry + suffix, why);
     const bool ok = out >= 0 && CopyFileBytes(in, st.st_size, out, why);

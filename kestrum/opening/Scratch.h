@@ -1,5 +1,5 @@
-// A copy of a drawing the check reads instead of the file itself when journals of the drawing's
-// owner's own stand beside it: they are copied with it, and SQLite rolls them back in the copy (the
+// A copy of a drawing the check reads instead of the file itself when journals that may be played
+// (Journals.h) stand beside it: they are copied with it, and SQLite rolls them back in the copy (the
 // drawing is never written). It is made in a folder of the check's own inside the library's
 // private temporary folder, reached only through its descriptor and locked while it is used
 // (PrivateSaveFolder.h), and goes with that folder; what a killed check left there is removed by
@@ -19,7 +19,7 @@ class DrawingFile;
 
 class ScratchCopy {
 public:
-    // The copy of drawing with the journals of the suffixes (the owner's own, found beside the
+    // The copy of drawing with the journals of the suffixes (ones that may be played, found beside the
     // drawing: each is examined again as it is opened) rolled back into it; null, with why.
     static std::unique_ptr<ScratchCopy> Make(const DrawingFile& drawing, const std::vector<std::string>& journals,
                                              std::string& why);

@@ -1,6 +1,6 @@
 // The working copy of a drawing for its host to open (MakeCheckedCopy, see WorkingCopy.h): the
 // destination taken as only its own, the drawing read as it stands on disk or from a copy whose
-// journals of its owner's own are rolled back, the copy written and remembered.
+// journals that may be played (Journals.h) are rolled back, the copy written and remembered.
 #include "kestrum/opening/WorkingCopy.h"
 
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 // header, every page (SQLite's quick check) and the schema objects the store never makes
 // (triggers, views, virtual tables, statistics, indexes on the store's tables other than its own).
 // The file is read as it stands on disk, through the descriptor the check opened it with
-// (DrawingFile.h); a journal of its owner's own beside it is played first, any other never
+// (DrawingFile.h); a journal beside it that may be played is played first, any other never
 // (Journals.h). A file that passes is written as it is. Any other is never written: a working copy
 // is made from it, from its pages when they are sound (the objects the store never makes left
 // out), otherwise from every row that can be read, in a fresh file; the store's indexes are made
@@ -23,7 +23,7 @@ enum class CopyStep {
 using CopyHook = std::function<void(CopyStep)>;
 
 // Makes destination the working copy of the drawing at source. Neither source nor a journal beside
-// it is ever written: a journal of the drawing's owner's own is copied with the drawing into a
+// it is ever written: a journal that may be played (Journals.h) is copied with the drawing into a
 // folder of the check's own and rolled back there, any other is left unplayed (and found). The
 // destination is made, exclusively, or is an empty file of the caller's own with one name; anything
 // else there (a file that holds anything, the source itself under another name or through a hard

@@ -1,4 +1,4 @@
-// The entries of a folder reached through its descriptor (FolderEntries.h).
+// The entries of a folder reached through its descriptor, and who may change them (FolderEntries.h).
 #include "kestrum/saving/FolderEntries.h"
 
 #include <dirent.h>
@@ -21,6 +21,11 @@ void ForEachEntry(int folderFd, const std::function<void(const char* entry)>& ea
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) each(entry->d_name);
     }
     ::closedir(dir);
+}
+
+bool OnlyOwnerChangesEntries(const struct stat& folder, uid_t owner) {
+    return S_ISDIR(folder.st_mode) && (folder.st_uid == 0 || folder.st_uid == owner) &&
+           (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 }  // namespace kestrum_saving

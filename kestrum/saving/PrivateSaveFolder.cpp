@@ -232,4 +232,16 @@ bool CopyFile::GiveMode(const CopyMode& mode, std::string* why) const {
     return false;
 }
 
+bool CopyFile::GiveExactly(const struct stat& original) const {
+    const mode_t bits = original.st_mode & 07777;
+    struct stat now {};
+    if (::fstat(m_fd, &now) != 0) return false;
+    // (the owner first: a change of owner may clear the set-id bits)
+    if ((now.st_uid != original.st_uid || now.st_gid != original.st_gid) &&
+        ::fchown(m_fd, original.st_uid, original.st_gid) != 0)
+        return false;
+    return ::fchmod(m_fd, bits) == 0 && ::fstat(m_fd, &now) == 0 && now.st_uid == original.st_uid &&
+           now.st_gid == original.st_gid && (now.st_mode & 07777) == bits;
+}
+
 }  // namespace kestrum_saving

@@ -8,6 +8,7 @@
 // (PrivateSaveFolder.cpp says how, and what it leaves alone).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -76,6 +77,9 @@ public:
     // so that bits that forbid writing (a drawing its owner made read-only) take effect only now.
     // False, with why.
     bool GiveMode(const CopyMode& mode, std::string* why) const;
+    // Gives the file exactly the owner, group and permission bits of the file of status original;
+    // whether it has them all now, as the file's status says.
+    bool GiveExactly(const struct stat& original) const;
 
 private:
     CopyFile(std::string entry, int fd) : m_entry(std::move(entry)), m_fd(fd) {}

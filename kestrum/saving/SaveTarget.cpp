@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "kestrum/saving/FolderEntries.h"
+
 namespace kestrum_saving {
 
 namespace {
@@ -75,8 +77,7 @@ CopyMode SaveTarget::ModeForCopy() const {
         ::fstat(m_folderFd, &folder) != 0)
         return fresh;
     // Whether no one but the file's owner and root may add, rename or replace the folder's entries.
-    const bool ownersFolder =
-        (folder.st_uid == 0 || folder.st_uid == replaced.st_uid) && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    const bool ownersFolder = OnlyOwnerChangesEntries(folder, replaced.st_uid);
     const bool saversOwn = replaced.st_uid == saver;
     // A user's file in a folder that only they and root may write: that user put it there.
     if (!saversOwn && !(saver == 0 && ownersFolder)) return fresh;

@@ -312,3 +312,36 @@ TEST(DamagedDrawing, ADrawingNamedOnTheCommandLineIsReadAsItStandsAndNeverWritte
         EXPECT_TRUE(fileBytes(drawing.string() + "-journal") == journal) << "its journal was written";
     }
 }
+
+TEST(DamagedDrawing, TheOwnersJournalOfAnotherDrawingRenamedInWhereOthersMayRenameIsNotPlayedOnTheCommandLine) {
+    pelorin_test::TempDir folder;
+    const fs::path sound = folder.path() / "sound.qvdb";
+    makeDamagedDrawing(sound, false, "SELECT 1");
+    // Another drawing of the same owner, with one stroke less, left by a writer that died: its
+    // journal is the owner's own, renamed beside the drawing in a folder anyone may rename in.
+    const fs::path fewer = folder.path() / "fewer.qvdb";
+    fs::copy_file(sound, fewer);
+    ASSERT_TRUE(ChangeDocument(fewer,
+                               "DELETE FROM StrokesDataInfo WHERE StrokeID = (SELECT MAX(StrokeID) FROM "
+                               "EventDataInfo WHERE EventClass = 10); DELETE FROM EventDataInfo WHERE "
+                               "StrokeID = (SELECT MAX(StrokeID) FROM EventDataInfo WHERE EventClass = 10)"));
+    const fs::path shared = folder.path() / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+    const fs::path drawing = shared / "drawing.qvdb";
+    fs::copy_file(sound, drawing);
+    ASSERT_TRUE(crashMidWrite(fewer, shared / "other.qvdb"));
+    fs::rename(shared / "other.qvdb-journal", drawing.string() + "-journal");
+    const std::string before = fileBytes(drawing), journal = fileBytes(drawing.string() + "-journal");
+
+    PelorinHarness harness;
+    HarnessOptions options;
+    options.files << QString::fromStdString(drawing.string());
+    ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
+    // The drawing as it stands: both its strokes; the journal said, not played.
+    EXPECT_TRUE(harness.waitUntil([&] { return pelorin_test::StoredStrokeCount(harness.workingFile()) == 2; }));
+    EXPECT_TRUE(damageNotice(harness).contains("was not played"));
+    harness.stop();
+    EXPECT_TRUE(fileBytes(drawing) == before) << "the drawing was written";
+    EXPECT_TRUE(fileBytes(drawing.string() + "-journal") == journal) << "its journal was written";
+}

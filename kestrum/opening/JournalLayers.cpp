@@ -1,0 +1,215 @@
+// The file layers that keep SQLite to the rule of Journals.h (see JournalLayers.h): a journal that
+// may not be played is never seen, opened, written nor removed, and the store's layer besides
+// never meets a log, writes its journal in memory where its name is taken, and removes the
+// journals it made itself wherever they are.
+#include "kestrum/opening/JournalLayers.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "kestrum/opening/FileLayer.h"
+#include "kestrum/opening/Journals.h"
+#include "kestrum/opening/StoreFiles.h"
+
+namespace kestrum_opening {
+
+namespace {
+
+const char kGuardedName[] = "kestrum-guarded-journals";
+const char kStoreName[] = "kestrum-store-files";
+
+sqlite3_vfs* Base();
+
+// The journals this process made and has not removed yet, each by its name and the file it made
+// there. Where others may write the folder the rule never plays such a journal, yet the store uses
+// and removes it as its own; and no other file at its name is taken for it.
+class OwnJournals {
+public:
+    void Add(const std::string& path) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_made[path] = Made{st.st_dev, st.st_ino, st.st_uid};
+    }
+    bool Holds(const std::string& path) const {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_made.find(path);
+        return it != m_made.end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
+               it->second.owner == st.st_uid;
+    }
+    // (when it is removed, or found gone)
+    void Drop(const std::string& path) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_made.erase(path);
+    }
+
+private:
+    struct Made {
+        dev_t device;
+        ino_t inode;
+        uid_t owner;
+    };
+    mutable std::mutex m_mutex;
+    std::map<std::string, Made> m_made;
+};
+
+OwnJournals& Own() {
+    static OwnJournals own;
+    return own;
+}
+
+// What stands at a journal's name for a write or a removal: a journal this process made is its
+// own to use and remove (never to play: what decides that is the rule alone).
+JournalStanding StandingToWrite(const char* path) {
+    const JournalStanding standing = JournalAt(path);
+    return standing == JournalStanding::Foreign && Own().Holds(path) ? JournalStanding::MayBePlayed : standing;
+}
+
+// Says once for the drawing whose journal's name is path that its journal is kept in memory.
+void SayJournalInMemory(const char* path) {
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    const std::string journal(path), drawing = journal.substr(0, journal.size() - std::strlen(kJournalSuffixes[0]));
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!said.insert(drawing).second) return;
+    std::fprintf(stderr,
+                 "kestrum: \"%s\": a file it may not use stands at its journal's name; until it is gone the drawing "
+                 "is written with its journal in memory, and that file is left as it is\n",
+                 drawing.c_str());
+}
+
+// Opens the journal at path (a rollback journal's or a log's name) for SQLite. One that may not be
+// played is never opened: for a write of the store's (inMemory), a journal held in memory takes
+// its place. A journal made here is a new file, never one another user put at its name meanwhile
+// (nor a link they put there).
+int OpenJournal(const char* path, sqlite3_file* file, int flags, int* outFlags, bool inMemory) {
+    const bool create = (flags & SQLITE_OPEN_CREATE) != 0;
+    for (int look = 0; look < 2; ++look) {
+        switch (create ? StandingToWrite(path) : JournalAt(path)) {
+        case JournalStanding::MayBePlayed:
+            return Base()->xOpen(Base(), path, file, flags, outFlags);
+        case JournalStanding::Foreign:
+            if (inMemory && create && IsJournalName(path)) {
+                SayJournalInMemory(path);
+                return OpenMemoryJournal(file, outFlags);
+            }
+            file->pMethods = nullptr;
+            return SQLITE_CANTOPEN;
+        case JournalStanding::Nothing: {
+            Own().Drop(path);
+            if (!create) return Base()->xOpen(Base(), path, file, flags, outFlags);
+            const int rc = Base()->xOpen(Base(), path, file, flags | SQLITE_OPEN_EXCLUSIVE, outFlags);
+            if (rc == SQLITE_OK) {
+                Own().Add(path);
+                return rc;
+            }
+            struct stat st {};
+            if (::lstat(path, &st) != 0) return rc;
+            break;  // a file came to the name meanwhile: what it is decides
+        }
+        }
+    }
+    file->pMethods = nullptr;
+    return SQLITE_CANTOPEN;
+}
+
+// Whether SQLite sees what stands at path: never a journal that may not be played.
+int Access(const char* path, int flags, int* result) {
+    if (JournalAt(path) == JournalStanding::Foreign) {
+        *result = 0;
+        return SQLITE_OK;
+    }
+    return Base()->xAccess(Base(), path, flags, result);
+}
+
+// Removes what stands at path: a journal that may not be played is not SQLite's to remove.
+int Delete(const char* path, int syncFolder) {
+    switch (StandingToWrite(path)) {
+    case JournalStanding::Foreign:
+        return SQLITE_OK;
+    case JournalStanding::MayBePlayed: {
+        const int rc = Base()->xDelete(Base(), path, syncFolder);
+        Own().Drop(path);
+        return rc;
+    }
+    case JournalStanding::Nothing:
+        Own().Drop(path);
+        break;
+    }
+    return Base()->xDelete(Base(), path, syncFolder);
+}
+
+bool IsJournalFile(int flags) { return (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL)) != 0; }
+
+// ---- the check's layer ----
+
+int GuardedOpen(sqlite3_vfs*, sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags) {
+    if (path != nullptr && IsJournalFile(flags)) return OpenJournal(path, file, flags, outFlags, false);
+    return Base()->xOpen(Base(), path, file, flags, outFlags);
+}
+int GuardedAccess(sqlite3_vfs*, const char* path, int flags, int* result) { return Access(path, flags, result); }
+int GuardedDelete(sqlite3_vfs*, const char* path, int syncFolder) { return Delete(path, syncFolder); }
+
+const FileLayer& GuardedLayer() {
+    static const FileLayer layer(kGuardedName, [](sqlite3_vfs& v) {
+        v.xOpen = GuardedOpen;
+        v.xAccess = GuardedAccess;
+        v.xDelete = GuardedDelete;
+    });
+    return layer;
+}
+
+// ---- the store's layer ----
+
+int StoreOpen(sqlite3_vfs*, sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags) {
+    if ((flags & SQLITE_OPEN_MAIN_DB) != 0) return OpenRollbackDrawing(Base(), path, file, flags, outFlags);
+    if ((flags & SQLITE_OPEN_WAL) != 0) {
+        file->pMethods = nullptr;
+        return SQLITE_CANTOPEN;  // the store writes no log
+    }
+    if (path != nullptr && IsJournalFile(flags)) return OpenJournal(path, file, flags, outFlags, true);
+    return Base()->xOpen(Base(), path, file, flags, outFlags);
+}
+
+int StoreAccess(sqlite3_vfs*, const char* path, int flags, int* result) {
+    if (IsLogName(path)) {
+        *result = 0;  // no log beside a drawing is the store's to read
+        return SQLITE_OK;
+    }
+    return Access(path, flags, result);
+}
+
+int StoreDelete(sqlite3_vfs*, const char* path, int syncFolder) {
+    if (IsLogName(path)) return SQLITE_OK;  // nor to remove
+    return Delete(path, syncFolder);
+}
+
+const FileLayer& StoreLayer() {
+    static const FileLayer layer(kStoreName, [](sqlite3_vfs& v) {
+        v.szOsFile = std::max({v.szOsFile, RollbackDrawingSize(v.szOsFile), MemoryJournalSize()});
+        v.xOpen = StoreOpen;
+        v.xAccess = StoreAccess;
+        v.xDelete = StoreDelete;
+    });
+    return layer;
+}
+
+sqlite3_vfs* Base() { return GuardedLayer().Base(); }
+
+}  // namespace
+
+const char* GuardedJournalVfs() { return GuardedLayer().Name(); }
+
+const char* StoreVfs() { return StoreLayer().Name(); }
+
+}  // namespace kestrum_opening

@@ -1,0 +1,27 @@
+// The file layers through which SQLite meets the journals beside a drawing: the one the check
+// plays a drawing's own journal through, and the one the store writes the drawing through. Both
+// keep SQLite from playing, writing or removing a journal that may not be played (Journals.h).
+#pragma once
+
+namespace kestrum_opening {
+
+// The file layer the check plays a drawing's journal through (PlayJournals, Connection.h): SQLite's
+// own, except that a journal beside the database that may not be played into it is never seen:
+// SQLite finds no journal there to play, and neither opens, writes nor removes that file.
+const char* GuardedJournalVfs();
+
+// The file layer the store writes a drawing through. Journals are guarded as by
+// GuardedJournalVfs, and besides:
+// - the drawing is always written with a rollback journal: one whose header says it is written
+//   with a log is shown to SQLite as one written with a journal (its first write makes it one),
+//   and no log beside it, nor the shared memory file that goes with one, is ever read, written or
+//   removed by the store (a log that may be played was played by the check before the store
+//   opened the drawing);
+// - where a file the store may not use stands at its journal's name when it begins a write (put
+//   there by another user since the drawing was opened, in a folder others may write), that
+//   write keeps its journal in memory and the file is left as it is; this is said once for the
+//   drawing, and its journals are on the disk again once the file is gone;
+// - the journal the store made itself is removed after its write, in any folder.
+const char* StoreVfs();
+
+}  // namespace kestrum_opening

@@ -1,0 +1,332 @@
+// Files beside a drawing at its journals' names (NAME-journal, NAME-wal, NAME-shm), put there before
+// the drawing is opened or while it is open, through the library's open in place and the copy
+// export. A file that could be another's than the drawing's own (another user's, one others may
+// write, a link, the owner's journal of another drawing renamed in where others may rename
+// entries) is never played, written nor removed: the drawing opens as it stands on disk, that is
+// said, and the store goes on writing every stroke (its journal in memory while the name is
+// taken, said once). Only in the owner's own folder is the owner's journal played.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OpeningFixtures.h"
+#include "TempDir.h"
+#include "Unprivileged.h"
+#include "kestrum/kestrum.h"
+
+using namespace opening_test;
+using pelorin_test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+const gid_t kSharingGroup = 4243;
+// Cells painted on the drawing once it is open: each a write of its own.
+const int kPaintedCells = 6;
+const char kJournalInMemory[] = "written with its journal in memory";
+
+// Where the drawing lies.
+enum class Folder {
+    OwnersOwn,  // 0755, the owner's: no one else may make or rename entries
+    Shared,     // 0777: anyone may
+    Group,      // 2775, of a group whose members may
+    Sticky,     // 1777: anyone may make entries (and links), none rename another's
+};
+
+// What is put at the names beside the drawing X (in the folder), and what a drawing of the
+// owner's own, "other.qvdb", with a journal left hot, gives it.
+enum class Beside {
+    AnotherUsersJournal,             // another user's hot journal (of a drawing of theirs)
+    OwnersJournalAllMayWrite,        // the owner's hot journal, mode 0666
+    HardLinkToOwnersJournal,         // a second name of the owner's hot journal
+    SymlinkToOwnersJournal,          // a link to the owner's hot journal
+    OwnersJournalRenamedIn,          // the owner's hot journal of another drawing under X's journal name
+    AnotherUsersLogAndSharedMemory,  // another user's log and shared memory file, X written with a log
+};
+
+struct Row {
+    const char* name;
+    Beside beside;
+    Folder folder;
+    bool played;     // the file is the drawing's own journal for the rule: played
+    bool needsRoot;  // (a file of another user, a folder of another group)
+};
+
+const Row kRows[] = {
+    {"AnotherUsersJournal", Beside::AnotherUsersJournal, Folder::Sticky, false, true},
+    {"OwnersJournalAllMayWrite", Beside::OwnersJournalAllMayWrite, Folder::OwnersOwn, false, false},
+    {"HardLinkToOwnersJournal", Beside::HardLinkToOwnersJournal, Folder::OwnersOwn, false, false},
+    {"SymlinkToOwnersJournal", Beside::SymlinkToOwnersJournal, Folder::OwnersOwn, false, false},
+    {"OwnersJournalOfAnotherDrawingInASharedFolder", Beside::OwnersJournalRenamedIn, Folder::Shared, false, false},
+    {"OwnersJournalOfAnotherDrawingInAGroupsFolder", Beside::OwnersJournalRenamedIn, Folder::Group, false, true},
+    {"OwnersJournalOfAnotherDrawingInAStickyFolder", Beside::OwnersJournalRenamedIn, Folder::Sticky, false, false},
+    {"OwnersJournalOfAnotherDrawingInTheOwnersFolder", Beside::OwnersJournalRenamedIn, Folder::OwnersOwn, true, false},
+    {"AnotherUsersLogAndSharedMemory", Beside::AnotherUsersLogAndSharedMemory, Folder::Sticky, false, true},
+};
+
+enum class When { BeforeTheOpen, WhileOpen };
+enum class Route { InPlace, CopyExport };
+
+// What stands at a name, to tell that it was left as it was.
+struct Standing {
+    bool there = false;
+    struct stat st {};
+    std::string bytes;
+    static Standing At(const std::string& path) {
+        Standing s;
+        s.there = lstat(path.c_str(), &s.st) == 0;
+        if (s.there && S_ISREG(s.st.st_mode)) s.bytes = FileBytes(path);
+        return s;
+    }
+    bool operator==(const Standing& o) const {
+        return there == o.there && st.st_ino == o.st.st_ino && st.st_uid == o.st.st_uid && st.st_mode == o.st.st_mode &&
+               st.st_nlink == o.st.st_nlink && bytes == o.bytes;
+    }
+};
+
+// Leaves a log of the drawing at path with frames that delete its cells, and its shared memory
+// file, as a writer killed while it wrote them leaves them.
+void LeaveLog(const std::string& path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; DELETE FROM StrokesDataInfo;",
+                     nullptr, nullptr, nullptr);
+        _exit(0);  // no checkpoint
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+class FilesBesideDrawing : public ::testing::TestWithParam<std::tuple<Row, When, Route>> {
+protected:
+    void SetUp() override {
+        row = std::get<0>(GetParam());
+        if (row.needsRoot && !pelorin_test::RunsAsRoot()) GTEST_SKIP() << "made only as root";
+        folder = dir.file("folder");
+        fs::create_directory(folder);
+        chmod(dir.path().c_str(), 0755);
+        const mode_t modes[] = {0755, 0777, 02775, 01777};
+        if (row.folder == Folder::Group) {
+            ASSERT_EQ(chown(folder.c_str(), geteuid(), kSharingGroup), 0);
+        }
+        ASSERT_EQ(chmod(folder.c_str(), modes[int(row.folder)]), 0);
+        path = folder + "/drawing.qvdb";
+        copy = folder + "/copy.qvdb";
+        MakeDrawing(path);
+        if (row.beside == Beside::AnotherUsersLogAndSharedMemory) {
+            ASSERT_TRUE(RawDb(path).exec("PRAGMA journal_mode = WAL"));
+        }
+        rows = CellRows(path);
+    }
+
+    // The names beside drawing x that the row puts something at.
+    std::vector<std::string> NamesBeside(const std::string& x) const {
+        if (row.beside == Beside::AnotherUsersLogAndSharedMemory) return {x + "-wal", x + "-shm"};
+        return {x + "-journal"};
+    }
+
+    // Puts the row's file(s) beside drawing x.
+    void Place(const std::string& x) {
+        const std::string other = folder + "/other.qvdb", journal = x + "-journal";
+        MakeDrawing(other, 3);
+        if (row.beside == Beside::AnotherUsersLogAndSharedMemory) {
+            ASSERT_TRUE(RawDb(other).exec("PRAGMA journal_mode = WAL"));
+            LeaveLog(other);
+            for (const char* suffix : {"-wal", "-shm"}) {
+                fs::rename(other + suffix, x + suffix);
+                ASSERT_EQ(chown((x + suffix).c_str(), pelorin_test::kAnotherUser, pelorin_test::kAnotherUser), 0);
+            }
+            return;
+        }
+        LeaveHotJournal(other);
+        ASSERT_GT(fs::file_size(other + "-journal"), 0u);
+        switch (row.beside) {
+        case Beside::AnotherUsersJournal:
+            fs::rename(other + "-journal", journal);
+            ASSERT_EQ(chown(journal.c_str(), pelorin_test::kAnotherUser, pelorin_test::kAnotherUser), 0);
+            break;
+        case Beside::OwnersJournalAllMayWrite:
+            fs::rename(other + "-journal", journal);
+            ASSERT_EQ(chmod(journal.c_str(), 0666), 0);
+            break;
+        case Beside::HardLinkToOwnersJournal:
+            fs::create_hard_link(other + "-journal", journal);
+            break;
+        case Beside::SymlinkToOwnersJournal:
+            fs::create_symlink(other + "-journal", journal);
+            break;
+        case Beside::OwnersJournalRenamedIn:
+            fs::rename(other + "-journal", journal);
+            break;
+        case Beside::AnotherUsersLogAndSharedMemory:
+            break;
+        }
+    }
+
+    std::vector<Standing> StandingBeside(const std::string& x) const {
+        std::vector<Standing> s;
+        for (const std::string& name : NamesBeside(x)) s.push_back(Standing::At(name));
+        return s;
+    }
+    // Removes what stands beside x (SQLite itself, reading x below, would play it).
+    void RemoveBeside(const std::string& x) const {
+        for (const std::string& name : NamesBeside(x)) fs::remove(name);
+    }
+
+    Row row;
+    TempDir dir;
+    std::string folder, path, copy;
+    std::vector<std::string> rows;
+};
+
+// Paints cells on the open store, each written on its own; whether the store took them all.
+bool Paint(CDatabase& db, int from, int count) {
+    for (int i = 0; i < count; ++i) {
+        const std::vector<unsigned char> cell = store_test::Cell(static_cast<unsigned char>(90 + i));
+        db.SaveCellInfo(const_cast<unsigned char*>(cell.data()), 30 + from + i, 30, 500 + from + i, 1);
+        db.WaitFinfishSaving();
+    }
+    return db.Writable();
+}
+
+// What the library says on standard error while it lives (or until Said()).
+class StderrKept {
+public:
+    StderrKept() { testing::internal::CaptureStderr(); }
+    ~StderrKept() { Said(); }
+    const std::string& Said() {
+        if (m_capturing) m_said = testing::internal::GetCapturedStderr();
+        m_capturing = false;
+        return m_said;
+    }
+
+private:
+    bool m_capturing = true;
+    std::string m_said;
+};
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_P(FilesBesideDrawing, NeverPlayedNorWrittenUnlessTheDrawingsOwnAndEveryStrokeIsWritten) {
+    const When when = std::get<1>(GetParam());
+    const Route route = std::get<2>(GetParam());
+    const std::string source = FileBytes(path);
+    // The drawing the store opens and writes: the file itself, or its working copy.
+    const std::string opened = route == Route::InPlace ? path : copy;
+
+    StderrKept kept;
+    if (when == When::BeforeTheOpen) Place(path);
+    const std::vector<Standing> placed = StandingBeside(path);
+    if (route == Route::CopyExport) {
+        ASSERT_EQ(ZPD_CopyDocumentForOpening(path.c_str(), copy.c_str()), ZPD_COPY_OK);
+        EXPECT_TRUE(FileBytes(path) == source) << "the drawing was written";
+    }
+    int damage = -1;
+    bool writable = false;
+    std::vector<Standing> placedWhileOpen;
+    {
+        CDatabase db(opened.c_str(), 8000);
+        ASSERT_TRUE(db.IsOpen()) << db.GetOpenError();
+        damage = db.GetOpeningDamage();
+        writable = Paint(db, 0, kPaintedCells / 2);
+        if (when == When::WhileOpen) {
+            Place(opened);
+            placedWhileOpen = StandingBeside(opened);
+        }
+        writable = writable && Paint(db, kPaintedCells / 2, kPaintedCells - kPaintedCells / 2);
+    }
+    const std::string said = kept.Said();
+    const std::vector<Standing> after = StandingBeside(opened);
+    const bool placedBesideSource = when == When::BeforeTheOpen;
+
+    if (row.played) {
+        // The owner's own folder: only the owner can have put it there; it is played as a
+        // crash's own journal is (in place: into the file; the copy export: into the copy only),
+        // whatever it then makes of the drawing.
+        EXPECT_EQ(damage & ZPD_DAMAGE_JOURNAL, 0) << said;
+        if (route == Route::InPlace || when == When::WhileOpen) {
+            EXPECT_FALSE(after[0].there) << said;
+        }
+        if (route == Route::CopyExport && placedBesideSource) {
+            EXPECT_TRUE(StandingBeside(path) == placed);
+        }
+        return;
+    }
+    EXPECT_TRUE(writable) << said;
+    // Never played, written nor removed ...
+    if (placedBesideSource) {
+        EXPECT_TRUE(StandingBeside(path) == placed) << "a file beside the drawing was written or removed";
+        EXPECT_EQ(damage, ZPD_DAMAGE_JOURNAL) << said;
+        EXPECT_NE(said.find(fs::path(NamesBeside(path)[0]).filename().string()), std::string::npos) << said;
+    } else {
+        EXPECT_TRUE(after == placedWhileOpen) << "a file beside the drawing was written or removed";
+        // ... and while its name is taken the store's journal is in memory, said once.
+        if (row.beside != Beside::AnotherUsersLogAndSharedMemory) {
+            EXPECT_EQ(Count(said, kJournalInMemory), 1u) << said;
+        }
+    }
+    // ... and the drawing holds its own cells and every one painted.
+    RemoveBeside(opened);
+    RemoveBeside(path);
+    EXPECT_EQ(RawDb(opened).one("PRAGMA quick_check"), "ok");
+    std::vector<std::string> cells = CellRows(opened);
+    ASSERT_EQ(cells.size(), rows.size() + kPaintedCells) << said;
+    cells.resize(rows.size());
+    EXPECT_EQ(cells, rows) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FilesBesideDrawing,
+                         ::testing::Combine(::testing::ValuesIn(kRows),
+                                            ::testing::Values(When::BeforeTheOpen, When::WhileOpen),
+                                            ::testing::Values(Route::InPlace, Route::CopyExport)),
+                         [](const ::testing::TestParamInfo<FilesBesideDrawing::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == When::BeforeTheOpen ? "_PlacedBeforeTheOpen"
+                                                                                    : "_PlacedWhileOpen") +
+                                    (std::get<2>(info.param) == Route::InPlace ? "_InPlace" : "_CopyExport");
+                         });
+
+TEST(FilesBesideDrawingOfItsOwner, ACrashsOwnLogInTheOwnersFolderIsPlayedOnBothRoutesAndTheDrawingThenKeepsAJournal) {
+    for (const Route route : {Route::InPlace, Route::CopyExport}) {
+        SCOPED_TRACE(route == Route::InPlace ? "in place" : "copy export");
+        TempDir dir;
+        const std::string path = dir.file("drawing.qvdb"), copy = dir.file("copy.qvdb");
+        MakeDrawing(path);
+        ASSERT_TRUE(RawDb(path).exec("PRAGMA journal_mode = WAL"));
+        // A writer killed after it committed the deletion of every cell to the log.
+        LeaveLog(path);
+        ASSERT_GT(fs::file_size(path + "-wal"), 0u);
+        if (route == Route::CopyExport) {
+            ASSERT_EQ(ZPD_CopyDocumentForOpening(path.c_str(), copy.c_str()), ZPD_COPY_OK);
+        }
+        const std::string opened = route == Route::InPlace ? path : copy;
+        {
+            CDatabase db(opened.c_str(), 8000);
+            ASSERT_TRUE(db.IsOpen()) << db.GetOpenError();
+            EXPECT_EQ(db.GetOpeningDamage(), 0);
+            ASSERT_TRUE(Paint(db, 0, 1));
+        }
+        // What the log held is in the drawing, and what was painted after.
+        EXPECT_EQ(RawDb(opened).one("SELECT count(*) FROM StrokesDataInfo"), "1");
+        // The drawing is written with a rollback journal from then on: no log beside it.
+        EXPECT_EQ(RawDb(opened).one("PRAGMA journal_mode"), "delete");
+        if (route == Route::InPlace) {
+            EXPECT_FALSE(fs::exists(path + "-wal"));
+        }
+    }
+}
