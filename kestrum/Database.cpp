@@ -9,6 +9,7 @@
 #include "kestrum/opening/Connection.h"
 #include "kestrum/opening/Indexes.h"
 #include "kestrum/opening/Journals.h"
+#include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
 #include "kestrum/RecentVersions.h"
 #include "kestrum/kestrum.h"
@@ -226,6 +227,8 @@ CDatabase::CDatabase(const char* path, int cacheSize)
     ConfigureSqliteOnce();
     if (OpenDB(path, cacheSize) == 0) return;
     m_storeError = STORE_ERROR_OPEN;
+    // (a reason may quote what the drawing holds: it is said as any text of a file is)
+    m_openError = kestrum_opening::Sayable(m_openError);
     std::fprintf(stderr, "kestrum: cannot open document \"%s\": %s\n", path ? path : "(null)", m_openError.c_str());
 }
 

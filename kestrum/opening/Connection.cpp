@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "kestrum/opening/DescriptorFileVfs.h"
+#include "kestrum/opening/Names.h"
 
 namespace kestrum_opening {
 
@@ -25,7 +26,7 @@ const int kFrameWaitMs = 16;
 
 bool Listed(const char* name, const char* const* list, size_t count) {
     for (size_t i = 0; i < count; ++i)
-        if (name != nullptr && sqlite3_stricmp(name, list[i]) == 0) return true;
+        if (name != nullptr && SameName(name, list[i])) return true;
     return false;
 }
 
@@ -51,8 +52,7 @@ int Authorize(void* role, int action, const char* a, const char* b, const char* 
     case SQLITE_UPDATE:
         // Loading the schema asks for its table's columns as for an update; the defensive
         // setting keeps any statement from writing that table itself.
-        if (a != nullptr && (sqlite3_stricmp(a, "sqlite_master") == 0 || sqlite3_stricmp(a, "sqlite_temp_master") == 0))
-            return SQLITE_OK;
+        if (a != nullptr && (SameName(a, "sqlite_master") || SameName(a, "sqlite_temp_master"))) return SQLITE_OK;
         return copy ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_INSERT:
     case SQLITE_DELETE:

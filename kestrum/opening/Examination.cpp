@@ -12,7 +12,9 @@
 #include "kestrum/opening/DrawingFile.h"
 #include "kestrum/opening/Header.h"
 #include "kestrum/opening/Indexes.h"
+#include "kestrum/opening/Names.h"
 #include "kestrum/opening/Salvage.h"
+#include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
 
 namespace kestrum_opening {
@@ -44,33 +46,40 @@ bool IsVirtualTable(const std::string& sql, long long rootPage) {
     return false;
 }
 
-// The schema objects of db the store never makes; virtual says whether a virtual table is among them.
-std::vector<CheckFindings::Object> ForeignObjects(sqlite3* db, bool& virtualTable) {
+// Whether a text holds a NUL byte, where SQLite, which reads the list of tables' texts as C
+// strings, takes it to end.
+bool HoldsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+// The schema objects of db the store never makes; virtual says whether a virtual table is among
+// them, misread whether an entry of the list of tables holds a text SQLite reads cut short.
+std::vector<CheckFindings::Object> ForeignObjects(sqlite3* db, bool& virtualTable, bool& misread) {
     std::vector<CheckFindings::Object> found;
     Statement st(db, "SELECT type, name, tbl_name, sql, rootpage FROM sqlite_master");
     if (!st.ok()) return found;
     while (st.step() == SQLITE_ROW) {
         const std::string type = ColumnText(st.get(), 0), name = ColumnText(st.get(), 1),
                           table = ColumnText(st.get(), 2), sql = ColumnText(st.get(), 3);
-        const bool statistics = type == "table" && sqlite3_strnicmp(name.c_str(), "sqlite_stat", 11) == 0;
+        if (HoldsNul(type) || HoldsNul(name) || HoldsNul(table) || HoldsNul(sql)) misread = true;
+        const bool statistics = type == "table" && NameBeginsWith(name, "sqlite_stat");
         if (type == "table" && !statistics && IsVirtualTable(sql, sqlite3_column_int64(st.get(), 4))) {
             found.push_back({kVirtualTable, name});
             virtualTable = true;
             continue;
         }
-        bool foreign = type == "trigger" || type == "view" || statistics;
+        // (the index SQLite keeps for a table's key goes with its table)
+        const bool tablesOwnIndex = type == "index" && sqlite3_column_type(st.get(), 3) == SQLITE_NULL;
+        // An object whose name is none the store makes (Names.h) is left out, a table too.
+        bool foreign = type == "trigger" || type == "view" || statistics || (!IsPlainName(name) && !tablesOwnIndex);
         // A table of the findings' name is the store's, as it makes it, or left out.
-        if (type == "table" && sqlite3_stricmp(name.c_str(), kFindingsTableName) == 0)
-            foreign = !IsFindingsTable(db, name.c_str());
-        if (type == "index" && sqlite3_column_type(st.get(), 3) != SQLITE_NULL) {
+        if (type == "table" && SameName(name, kFindingsTableName)) foreign = !IsFindingsTable(db, name);
+        if (type == "index" && !tablesOwnIndex && !foreign) {
             // An index of the store's name must be the store's; no other index may sit on a store
             // table (a unique one would make the store's writes replace rows), on its table of
             // findings, or take a table's name.
-            const StoreIndex* own = FindStoreIndex(name.c_str());
-            foreign = own != nullptr
-                          ? !IsStoreIndexAsMade(db, *own)
-                          : FindStoreTable(table.c_str()) != nullptr || FindStoreTable(name.c_str()) != nullptr ||
-                                sqlite3_stricmp(table.c_str(), kFindingsTableName) == 0;
+            const StoreIndex* own = FindStoreIndex(name);
+            foreign = own != nullptr ? !IsStoreIndexAsMade(db, *own)
+                                     : FindStoreTable(table) != nullptr || FindStoreTable(name) != nullptr ||
+                                           SameName(table, kFindingsTableName);
         }
         if (foreign) found.push_back({type, name});
     }
@@ -122,6 +131,9 @@ CheckFindings::Object ObjectNamed(const std::string& said) {
     return {said.substr(0, space), space == std::string::npos ? std::string() : said.substr(space + 1)};
 }
 
+// An object of the file as the findings name it.
+CheckFindings::Object Said(const CheckFindings::Object& o) { return {SayableName(o.type), SayableName(o.name)}; }
+
 std::string Failed(const char* what, sqlite3* db, int rc) {
     return std::string(what) + ": " +
            (db != nullptr && sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
@@ -154,11 +166,11 @@ int Examine(const DrawingFile& drawing, const std::vector<std::string>& journals
     std::string problem;
     e.pagesDamaged = !PagesSound(e.source.get(), problem);
     if (e.pagesDamaged) {
-        std::replace(problem.begin(), problem.end(), '\n', ' ');
+        // (SQLite's finding names objects of the file)
         std::fprintf(stderr, "kestrum: \"%s\": pages of the file are damaged: %s\n", drawing.ResolvedPath().c_str(),
-                     problem.c_str());
+                     Sayable(problem).c_str());
     } else {
-        e.foreign = ForeignObjects(e.source.get(), e.virtualTable);
+        e.foreign = ForeignObjects(e.source.get(), e.virtualTable, e.listMisread);
     }
     return 0;
 }
@@ -169,7 +181,7 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
     Connection copy = OpenCopyToWrite(copyFd, why);
     if (copy == nullptr) return ZPD_COPY_WRITE_FAILED;
     int rc;
-    if (!e.headerDamaged && !e.pagesDamaged && !e.virtualTable) {
+    if (!e.headerDamaged && !e.pagesDamaged && !e.virtualTable && !e.listMisread) {
         // What an earlier check found stays with the drawing, told once with what this one found.
         ReadStoredFindings(e.source.get(), findings);
         if ((rc = CopyPages(e.source.get(), copy.get())) != SQLITE_OK) {
@@ -181,7 +193,7 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
             why = Failed("what Pelorin never makes cannot be left out of the working copy", copy.get(), rc);
             return ZPD_COPY_WRITE_FAILED;
         }
-        for (const CheckFindings::Object& o : e.foreign) findings.leftOut.push_back(o);
+        for (const CheckFindings::Object& o : e.foreign) findings.leftOut.push_back(Said(o));
     } else {
         // The file is read page by page, as data: nothing of it reaches SQLite.
         e.source.reset();
@@ -201,7 +213,7 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
         found.stretchesLost = report.pagesLost;
         found.schemaEntriesLost = report.schemaEntriesLost;
         found.tablesLost = report.tablesLost;
-        found.leftOut = e.foreign;
+        for (const CheckFindings::Object& o : e.foreign) found.leftOut.push_back(Said(o));
         for (const std::string& object : report.leftOut) found.leftOut.push_back(ObjectNamed(object));
         findings.Merge(found);
         if (found.fileDamaged)
@@ -233,12 +245,12 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
 void SayLeftOut(const char* path, const CheckFindings& findings) {
     for (const CheckFindings::Object& o : findings.leftOut)
         std::fprintf(stderr, "kestrum: \"%s\": its %s %s was not made by Pelorin; it is left out of the copy opened\n",
-                     path, o.type.c_str(), o.name.c_str());
+                     path, SayableName(o.type).c_str(), SayableName(o.name).c_str());
     for (const std::string& journal : findings.journalsUnplayed)
         std::fprintf(stderr,
                      "kestrum: \"%s\": the journal %s beside it is not its owner's own; it was not played, and the "
                      "drawing is read as it stands on disk\n",
-                     path, journal.c_str());
+                     path, Sayable(journal).c_str());
 }
 
 }  // namespace kestrum_opening

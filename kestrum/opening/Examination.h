@@ -23,6 +23,10 @@ struct Examination {
     // out only of a copy made row by row (dropping one would run the code of its kind).
     std::vector<CheckFindings::Object> foreign;
     bool virtualTable = false;
+    // An entry of its list of tables holds a NUL byte, at which SQLite takes its texts to end: SQLite
+    // names the object otherwise than the entry does, so the file is read as data, page by page,
+    // where every name is read whole (Names.h).
+    bool listMisread = false;
     // The copy of the file read instead of it (its journals rolled back).
     std::unique_ptr<ScratchCopy> scratch;
     // The descriptor of what was examined, the file's or its scratch copy's (held by them).
@@ -31,7 +35,7 @@ struct Examination {
     // a file whose header is damaged, which only the salvage reads, page by page.
     Connection source;
 
-    bool NeedsCopy() const { return headerDamaged || pagesDamaged || !foreign.empty(); }
+    bool NeedsCopy() const { return headerDamaged || pagesDamaged || listMisread || !foreign.empty(); }
 };
 
 // Examines drawing through its descriptor, or a scratch copy of it with the journals of the

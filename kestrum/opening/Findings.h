@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -36,7 +37,7 @@ struct CheckFindings {
 
     bool Any() const;
     // Whether an object left out held the name (a table of the store, say, replaced by a view).
-    bool LeftOutNamed(const char* name) const;
+    bool LeftOutNamed(std::string_view name) const;
     // Adds what other found that this does not hold yet.
     void Merge(const CheckFindings& other);
 };
@@ -57,6 +58,6 @@ void ReadStoredFindings(sqlite3* db, CheckFindings& findings);
 int LeaveFindingsOut(sqlite3* copy);
 
 // Whether the schema object of db named `name` is the store's table of findings as it makes it.
-bool IsFindingsTable(sqlite3* db, const char* name);
+bool IsFindingsTable(sqlite3* db, std::string_view name);
 
 }  // namespace kestrum_opening
