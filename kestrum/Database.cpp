@@ -324,6 +324,7 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
     kestrum_opening::ReadStoredFindings(m_db, m_checkFindings);
     m_openingDamage = 0;
     if (m_checkFindings.fileDamaged) m_openingDamage |= ZPD_DAMAGE_FILE;
+    if (m_checkFindings.RowsLost()) m_openingDamage |= ZPD_DAMAGE_ROWS_LOST;
     if (!m_checkFindings.leftOut.empty()) m_openingDamage |= ZPD_DAMAGE_FOREIGN_OBJECTS;
     if (!m_checkFindings.journalsUnplayed.empty()) m_openingDamage |= ZPD_DAMAGE_JOURNAL;
     if (!checked.unstored.journalsUnplayed.empty()) {

@@ -135,7 +135,9 @@ enum {
     // damaged cells.
     ZPD_DAMAGE_LAYER_IDS = 16,
     // The file's header or pages were damaged: the drawing was opened from every row that could
-    // be read, copied into a fresh file; what the damaged pages held is missing.
+    // be read, copied into a fresh file. Whether anything of the drawing is missing is told apart
+    // (ZPD_DAMAGE_ROWS_LOST): a damaged header or index, or a damaged page whose rows were found
+    // elsewhere, loses nothing.
     ZPD_DAMAGE_FILE = 32,
     // The file held objects the library never makes (triggers, views, statistics, other indexes on
     // its tables): they were left out of the file opened and never ran.
@@ -151,7 +153,11 @@ enum {
     // may not write the drawing): it was not played, and the drawing opened as it stands on disk.
     // While such a file stands beside a drawing the library opens in place, the library writes the
     // drawing without a journal of its own (a crash in the middle of a write may damage it).
-    ZPD_DAMAGE_JOURNAL = 512
+    ZPD_DAMAGE_JOURNAL = 512,
+    // Of the damaged file (ZPD_DAMAGE_FILE), rows could not be read: pages of a table that no
+    // row read elsewhere made up for, rows whose content or id was lost, or a table whole. What
+    // they held is missing from the drawing opened.
+    ZPD_DAMAGE_ROWS_LOST = 1024
 };
 // The damage of the document as a whole: 0 for none, or ZPD_DAMAGE_ bits above.
 KESTRUM_API int ZPD_GetDocumentDamage(CanvasHandle handle);

@@ -36,6 +36,9 @@ struct CheckFindings {
     std::string keptAside;
 
     bool Any() const;
+    // Whether rows of the drawing were lost (not whether the file was damaged: a damaged header,
+    // index or page whose rows were all read elsewhere loses none).
+    bool RowsLost() const { return rowsLost > 0 || stretchesLost > 0 || !tablesLost.empty(); }
     // Whether an object left out held the name (a table of the store, say, replaced by a view).
     bool LeftOutNamed(std::string_view name) const;
     // Adds what other found that this does not hold yet.

@@ -50,6 +50,9 @@ struct TablePlan {
     int copy = -1;  // its number in the copy, -1 before it is made
     bool unmade = false;
     std::vector<RowRange> lost;  // runs of ids whose pages could not be taken
+    // A root of another entry's tree was listed for it: whatever rows of its own it has lie on
+    // pages no tree reached.
+    bool rootOfAnother = false;
     std::vector<int64_t> foundLoose;  // ids of its rows found on pages no tree took
 };
 
@@ -154,8 +157,17 @@ public:
             if (m_tables[i].listed) Made(i);
         for (size_t i = 0; i < m_tables.size() && m_failed.empty(); ++i) {
             TablePlan& plan = m_tables[i];
-            for (int64_t root : plan.roots)
+            std::vector<int64_t> walked;
+            for (int64_t root : plan.roots) {
+                // A tree listed twice (the table named twice, or two tables given one root page)
+                // is read once: its rows were read by the walk that took it, and are lost to none.
+                if (m_trees.TakenByTree(root)) {
+                    plan.rootOfAnother = plan.rootOfAnother || std::count(walked.begin(), walked.end(), root) == 0;
+                    continue;
+                }
+                walked.push_back(root);
                 m_trees.Walk(root, plan.shape, plan.lost, [this, i](const PageRow& row) { Take(i, row, false); });
+            }
         }
         if (!m_failed.empty()) return Failed(why);
         // The pages of tables left out are theirs: neither rows to find for the store's tables
@@ -326,7 +338,7 @@ private:
             anyFits = true;
             // A table whose tree was read whole has no rows to find: such a leaf is one SQLite
             // left unused (its rows deleted).
-            const bool missing = !plan.lost.empty() || !plan.listed;
+            const bool missing = !plan.lost.empty() || !plan.listed || plan.rootOfAnother;
             if (missing && fit > best) {
                 best = fit;
                 chosen = int(i);

@@ -245,6 +245,10 @@ void PageTrees::Walk(int64_t root, const RowShape& shape, std::vector<RowRange>&
     }
 }
 
+bool PageTrees::TakenByTree(int64_t page) const {
+    return page >= 1 && page <= int64_t(m_file.PageCount()) && m_use[size_t(page)] == Use::Tree;
+}
+
 void PageTrees::TakeFreePages() {
     const size_t leavesPerTrunk = (m_file.UsableSize() - kTrunkHeaderBytes) / 4;
     std::vector<unsigned char> trunk;
