@@ -20,7 +20,8 @@ const char* const kInfoPragmas[] = {"quick_check", "integrity_check", "table_inf
 // The pragmas the check reads a value with; given a value they would set it.
 const char* const kReadPragmas[] = {"page_size", "page_count", "freelist_count", "user_version", "schema_version"};
 // The pragmas that set how the copy is written (the copy's own settings).
-const char* const kCopyPragmas[] = {"journal_mode", "synchronous", "page_size", "user_version", "cache_size"};
+const char* const kCopyPragmas[] = {"journal_mode", "synchronous", "page_size",
+                                    "user_version", "cache_size",  "max_page_count"};
 // How long the play of a journal waits for a writer at work to end: a frame's worth.
 const int kFrameWaitMs = 16;
 

@@ -2,6 +2,8 @@
 #include "kestrum/opening/Examination.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cctype>
@@ -134,6 +136,35 @@ CheckFindings::Object ObjectNamed(const std::string& said) {
 // An object of the file as the findings name it.
 CheckFindings::Object Said(const CheckFindings::Object& o) { return {SayableName(o.type), SayableName(o.name)}; }
 
+// The bytes of the file open at fd.
+long long FileBytes(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+}
+
+long long QueryNumber(sqlite3* db, const char* sql) {
+    Statement st(db, sql);
+    return st.ok() && st.step() == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : 0;
+}
+
+// Holds the copy to the working copy's bound for a file of fileBytes, as pages SQLite will not
+// write past: whatever is made from here on (the indexes) fails as on a full disk at the bound.
+void HoldToBound(sqlite3* copy, long long fileBytes) {
+    const long long pageBytes = QueryNumber(copy, "PRAGMA page_size");
+    if (pageBytes <= 0) return;
+    const std::string sql = "PRAGMA max_page_count = " + std::to_string(WorkingCopyBound(fileBytes) / pageBytes);
+    sqlite3_exec(copy, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+// Whether a write to the copy that failed as on a full disk met the bound HoldToBound set: the
+// disk holds room for the copy up to it.
+bool MetBound(sqlite3* copy, int copyFd) {
+    struct statvfs disk {};
+    const long long room = QueryNumber(copy, "PRAGMA max_page_count") * QueryNumber(copy, "PRAGMA page_size") -
+                           QueryNumber(copy, "PRAGMA page_count") * QueryNumber(copy, "PRAGMA page_size");
+    return ::fstatvfs(copyFd, &disk) == 0 && static_cast<long long>(disk.f_bavail) * disk.f_frsize >= room;
+}
+
 std::string Failed(const char* what, sqlite3* db, int rc) {
     return std::string(what) + ": " +
            (db != nullptr && sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
@@ -225,8 +256,13 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
                          report.schemaEntriesLost, report.tablesLost.empty() ? "" : ", some tables lost whole");
     }
     sqlite3_exec(copy.get(), kIndexingCache, nullptr, nullptr, nullptr);
+    HoldToBound(copy.get(), FileBytes(e.fd));
     if ((rc = MakeStoreIndexesAgain(copy.get())) != SQLITE_OK) {
-        why = Failed("the working copy's indexes cannot be made", copy.get(), rc);
+        why = (rc & 0xFF) == SQLITE_FULL && MetBound(copy.get(), copyFd)
+                  ? "the drawing's indexes, made again, would take the working copy past " +
+                        std::to_string(kWorkingCopyGrowth) + " times the drawing's size: its keys are none a " +
+                        "drawing holds"
+                  : Failed("the working copy's indexes cannot be made", copy.get(), rc);
         return ZPD_COPY_WRITE_FAILED;
     }
     if ((rc = LeaveFindingsOut(copy.get())) != SQLITE_OK || (rc = StoreFindings(copy.get(), findings)) != SQLITE_OK) {

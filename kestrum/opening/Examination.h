@@ -47,11 +47,25 @@ int Examine(const DrawingFile& drawing, const std::vector<std::string>& journals
 // needs a copy (NeedsCopy) is not asked.
 bool ExaminedIndexesSound(const Examination& e);
 
+// How large a working copy may grow, the store's indexes made again included: its pages (a page
+// copy) or rows (a salvage, which holds them to the file's size and a little, see Salvage.h) are no
+// more than the file, and the indexes hold each of a cell's four numbers three times over, with
+// what each entry takes besides. A drawing the store wrote holds its indexes already (its copy is
+// about its size); one whose indexes were left out grows about four times over at most when its
+// keys are the store's numbers. Only keys of another kind (long texts or blobs, each index entry
+// spilling into a page of its own) take more, and such a copy is not written.
+constexpr long long kWorkingCopyGrowth = 5;
+constexpr long long kWorkingCopySlackBytes = 2LL << 20;
+constexpr long long WorkingCopyBound(long long fileBytes) {
+    return kWorkingCopyGrowth * fileBytes + kWorkingCopySlackBytes;
+}
+
 // Writes the working copy of what e found into the empty file open as copyFd: page by page when the pages are sound
 // (the objects the store never makes dropped), otherwise every row that can be read from its pages (Salvage.h); the
-// store's indexes made again;
+// store's indexes made again, the whole held within WorkingCopyBound of the file examined;
 // findings (what was found added to them) stored in it. path names the drawing in messages. ZPD_COPY_OK, or
-// ZPD_COPY_READ_FAILED (nothing of a drawing can be read) or ZPD_COPY_WRITE_FAILED, with why.
+// ZPD_COPY_READ_FAILED (nothing of a drawing can be read) or ZPD_COPY_WRITE_FAILED (the copy cannot be written, or
+// would grow past its bound), with why.
 int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings& findings, std::string& why);
 
 // Says on standard error what of the drawing at path was left out of its copy.
