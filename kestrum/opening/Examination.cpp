@@ -39,10 +39,10 @@ bool IsVirtualTable(const std::string& sql, long long rootPage) {
     for (size_t i = 0; i <= sql.size() && (i == sql.size() || sql[i] != '('); ++i) {
         const unsigned char c = i < sql.size() ? static_cast<unsigned char>(sql[i]) : ' ';
         if (std::isalnum(c) || c == '_') {
-            word += static_cast<char>(std::toupper(c));
+            word += static_cast<char>(c);  // (its letters' case left to SameName: the locale's is not SQL's)
             continue;
         }
-        if (word == "VIRTUAL") return true;
+        if (SameName(word, "VIRTUAL")) return true;
         word.clear();
     }
     return false;

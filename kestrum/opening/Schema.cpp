@@ -126,13 +126,13 @@ const char* ForeignWordIn(const std::string& sql) {
     std::string word;
     auto check = [&word]() -> const char* {
         for (const char* w : kForeignWords)
-            if (word == w) return w;
+            if (SameName(word, w)) return w;
         return nullptr;
     };
     for (size_t i = 0; i <= sql.size(); ++i) {
         const unsigned char c = i < sql.size() ? static_cast<unsigned char>(sql[i]) : ' ';
         if (std::isalnum(c) || c == '_') {
-            word += static_cast<char>(std::toupper(c));
+            word += static_cast<char>(c);  // (its letters' case left to SameName: the locale's is not SQL's)
             continue;
         }
         if (const char* w = check()) return w;
