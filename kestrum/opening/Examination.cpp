@@ -4,10 +4,13 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/kestrum.h"
@@ -53,15 +56,18 @@ bool IsVirtualTable(const std::string& sql, long long rootPage) {
 bool HoldsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
 
 // The schema objects of db the store never makes; virtual says whether a virtual table is among
-// them, misread whether an entry of the list of tables holds a text SQLite reads cut short.
+// them, misread whether an entry of the list of tables is one SQLite reads otherwise than it
+// stands: a text holding a NUL byte (SQLite's end of it), or a type in capitals (which SQLite
+// takes for its own, but whose entry its DROP does not remove).
 std::vector<CheckFindings::Object> ForeignObjects(sqlite3* db, bool& virtualTable, bool& misread) {
     std::vector<CheckFindings::Object> found;
     Statement st(db, "SELECT type, name, tbl_name, sql, rootpage FROM sqlite_master");
     if (!st.ok()) return found;
     while (st.step() == SQLITE_ROW) {
-        const std::string type = ColumnText(st.get(), 0), name = ColumnText(st.get(), 1),
+        // (its type as SQLite reads it, in any letter case: "TRIGGER" is a trigger's)
+        const std::string stored = ColumnText(st.get(), 0), type = FoldedName(stored), name = ColumnText(st.get(), 1),
                           table = ColumnText(st.get(), 2), sql = ColumnText(st.get(), 3);
-        if (HoldsNul(type) || HoldsNul(name) || HoldsNul(table) || HoldsNul(sql)) misread = true;
+        if (stored != type || HoldsNul(type) || HoldsNul(name) || HoldsNul(table) || HoldsNul(sql)) misread = true;
         const bool statistics = type == "table" && NameBeginsWith(name, "sqlite_stat");
         if (type == "table" && !statistics && IsVirtualTable(sql, sqlite3_column_int64(st.get(), 4))) {
             found.push_back({kVirtualTable, name});
@@ -208,24 +214,64 @@ int Examine(const DrawingFile& drawing, const std::vector<std::string>& journals
 
 bool ExaminedIndexesSound(const Examination& e) { return StoreIndexesMatchRows(e.source.get()); }
 
+namespace {
+
+enum class PageCopy { Written, EntriesLeft, Failed };
+
+// Copies the pages of the file examined into the copy and drops what the store never makes:
+// Written; EntriesLeft when the copy's list of tables still holds an entry of what was dropped
+// (SQLite's DROP removes the entry under the name it knows the object by, which its definition
+// gives: an entry naming it in other letters outlives it, and would make it again at the next
+// open); Failed, with a ZPD_COPY_ code and why.
+PageCopy CopyPageByPage(Examination& e, sqlite3* copy, int& status, std::string& why) {
+    int rc;
+    if ((rc = CopyPages(e.source.get(), copy)) != SQLITE_OK) {
+        why = Failed("the working copy cannot be written", copy, rc);
+        status = (rc & 0xFF) == SQLITE_FULL || rc == SQLITE_IOERR_WRITE ? ZPD_COPY_WRITE_FAILED : ZPD_COPY_READ_FAILED;
+        return PageCopy::Failed;
+    }
+    if ((rc = DropForeign(copy, e.foreign)) != SQLITE_OK) {
+        why = Failed("what Pelorin never makes cannot be left out of the working copy", copy, rc);
+        status = ZPD_COPY_WRITE_FAILED;
+        return PageCopy::Failed;
+    }
+    bool virtualTable = false, misread = false;
+    return ForeignObjects(copy, virtualTable, misread).empty() && !misread ? PageCopy::Written : PageCopy::EntriesLeft;
+}
+
+}  // namespace
+
 int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings& findings, std::string& why) {
     Connection copy = OpenCopyToWrite(copyFd, why);
     if (copy == nullptr) return ZPD_COPY_WRITE_FAILED;
     int rc;
-    if (!e.headerDamaged && !e.pagesDamaged && !e.virtualTable && !e.listMisread) {
+    bool rowByRow = e.headerDamaged || e.pagesDamaged || e.virtualTable || e.listMisread;
+    if (!rowByRow) {
+        const CheckFindings before = findings;
         // What an earlier check found stays with the drawing, told once with what this one found.
         ReadStoredFindings(e.source.get(), findings);
-        if ((rc = CopyPages(e.source.get(), copy.get())) != SQLITE_OK) {
-            why = Failed("the working copy cannot be written", copy.get(), rc);
-            return (rc & 0xFF) == SQLITE_FULL || rc == SQLITE_IOERR_WRITE ? ZPD_COPY_WRITE_FAILED
-                                                                          : ZPD_COPY_READ_FAILED;
+        int status = ZPD_COPY_OK;
+        switch (CopyPageByPage(e, copy.get(), status, why)) {
+        case PageCopy::Written:
+            for (const CheckFindings::Object& o : e.foreign) findings.leftOut.push_back(Said(o));
+            break;
+        case PageCopy::EntriesLeft:
+            // Made again from the start, row by row, where no entry is copied.
+            findings = before;
+            copy.reset();
+            if (::ftruncate(copyFd, 0) != 0) {
+                why = std::string("the working copy cannot be written: ") + std::strerror(errno);
+                return ZPD_COPY_WRITE_FAILED;
+            }
+            copy = OpenCopyToWrite(copyFd, why);
+            if (copy == nullptr) return ZPD_COPY_WRITE_FAILED;
+            rowByRow = true;
+            break;
+        case PageCopy::Failed:
+            return status;
         }
-        if ((rc = DropForeign(copy.get(), e.foreign)) != SQLITE_OK) {
-            why = Failed("what Pelorin never makes cannot be left out of the working copy", copy.get(), rc);
-            return ZPD_COPY_WRITE_FAILED;
-        }
-        for (const CheckFindings::Object& o : e.foreign) findings.leftOut.push_back(Said(o));
-    } else {
+    }
+    if (rowByRow) {
         // The file is read page by page, as data: nothing of it reaches SQLite.
         e.source.reset();
         SalvageReport report;

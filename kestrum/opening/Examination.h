@@ -23,9 +23,10 @@ struct Examination {
     // out only of a copy made row by row (dropping one would run the code of its kind).
     std::vector<CheckFindings::Object> foreign;
     bool virtualTable = false;
-    // An entry of its list of tables holds a NUL byte, at which SQLite takes its texts to end: SQLite
-    // names the object otherwise than the entry does, so the file is read as data, page by page,
-    // where every name is read whole (Names.h).
+    // An entry of its list of tables is read by SQLite otherwise than it stands: a text holding a
+    // NUL byte, at which SQLite takes it to end (it names the object otherwise than the entry
+    // does), or a type in capitals (an object that a DROP would leave in the list). The file is
+    // read as data, page by page, where every name is read whole (Names.h).
     bool listMisread = false;
     // The copy of the file read instead of it (its journals rolled back).
     std::unique_ptr<ScratchCopy> scratch;

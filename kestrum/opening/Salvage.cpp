@@ -240,14 +240,16 @@ private:
     }
 
     void Plan(const SchemaEntry& e) {
-        if (e.type == "index") {
+        // (its type in any letter case, as SQLite reads it: "TABLE" is a table's)
+        const std::string type = FoldedName(e.type);
+        if (type == "index") {
             // The store makes its own indexes again; no other is made from a stored text.
             if (FindStoreIndex(e.name) == nullptr && !NameBeginsWith(e.name, "sqlite_autoindex_"))
                 LeaveOut("index", e.name);
             return;
         }
-        if (e.type != "table") {
-            LeaveOut(e.type, e.name);
+        if (type != "table") {
+            LeaveOut(type, e.name);
             return;
         }
         DeclaredTable declared;

@@ -34,11 +34,20 @@ const char kCutMark[] = "\xe2\x80\xa6";
 enum class Place {
     BesideEntry,   // an entry of the list of tables beside the store's, for a table of its own
     RenamedEntry,  // the store table's own entry given the name
-    Trigger,       // a trigger on the layers' table
+    Trigger,       // a trigger on the cells' table
     View,
     Table,        // a table of its own
     Index,        // an index on the cells' table
     LayerColumn,  // the column nAlpha of the layers' table renamed
+    // the entry's type in capitals (SQLite reads "TRIGGER" as "trigger"): of a trigger of the name,
+    // of the store table's own entry in a file whose header is damaged (read row by row)
+    TriggerTypedInCapitals,
+    TableTypedInCapitals,
+    // the entry of an object of the name given its name (and its table's) in capitals: SQLite
+    // takes the entry for the object its definition names
+    TriggerEntryInCapitals,
+    IndexEntryInCapitals,
+    TableEntryInCapitals,
 };
 
 struct Case {
@@ -89,6 +98,27 @@ bool PutName(const Case& c, const std::string& path) {
         return RawDb(path).exec("CREATE TABLE " + name + "(a); INSERT INTO " + name + " VALUES(1)");
     case Place::Index:
         return RawDb(path).exec("CREATE INDEX " + name + " ON StrokesDataInfo(posY)");
+    case Place::TriggerTypedInCapitals:
+        return RawDb(path).exec("CREATE TRIGGER " + name +
+                                " AFTER INSERT ON StrokesDataInfo BEGIN DELETE FROM Layer; END") &&
+               ChangeSchema(path, "UPDATE sqlite_master SET type = 'TRIGGER' WHERE name = " + SqlBytes(c.hostile));
+    case Place::TableTypedInCapitals:
+        if (!ChangeSchema(path, "UPDATE sqlite_master SET type = 'TABLE' WHERE name = " + SqlBytes(c.hostile)))
+            return false;
+        drawing_pages::TurnOverHeaderByte(path, 21);
+        return true;
+    case Place::TriggerEntryInCapitals:
+    case Place::IndexEntryInCapitals:
+    case Place::TableEntryInCapitals:
+        return RawDb(path).exec(c.place == Place::TriggerEntryInCapitals
+                                    ? "CREATE TRIGGER " + name +
+                                          " AFTER INSERT ON StrokesDataInfo BEGIN DELETE FROM Layer; END"
+                                : c.place == Place::IndexEntryInCapitals
+                                    ? "CREATE INDEX " + name + " ON StrokesDataInfo(posY)"
+                                    : "CREATE TABLE " + name + "(a); INSERT INTO " + name + " VALUES(1)") &&
+               ChangeSchema(path,
+                            "UPDATE sqlite_master SET name = upper(name), tbl_name = upper(tbl_name) WHERE name = " +
+                                SqlBytes(c.hostile) + " OR tbl_name = " + SqlBytes(c.hostile));
     case Place::LayerColumn:
         return ChangeSchema(
             path, "UPDATE sqlite_master SET sql = replace(sql, 'nAlpha', " + SqlBytes(name) + ") WHERE name = 'Layer'");
@@ -234,6 +264,8 @@ TEST_P(HostileNamesTest, TheDrawingOpensTheForeignObjectIsLeftOutAndAllThatIsSai
         EXPECT_NE(ZPD_GetDocumentDamage(handle) & ZPD_DAMAGE_FOREIGN_OBJECTS, 0);
     }
     if (c.cellsKept) EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM StrokesDataInfo"), s_cells);
+    // Nothing the drawing stored is left to run, whatever the letters of its type.
+    EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM sqlite_master WHERE lower(type) IN ('trigger', 'view')"), "0");
     // (nothing of the drawing was lost: the window is not told that anything is missing)
     EXPECT_EQ(ZPD_GetDocumentDamage(handle) & ZPD_DAMAGE_ROWS_LOST, 0) << said;
 }
@@ -294,7 +326,13 @@ std::vector<Case> OtherCases() {
          Place::Trigger, nullptr, "trigger t\\u009b31m\\u202e", true},
         {"TriggerOfBytesNoUtf8", "t\xff\xfe\xc3", Place::Trigger, nullptr, "trigger t\\xff\\xfe\\xc3", true},
         {"LayerColumnWithAnEscape", "nAlpha\x1b[2J", Place::LayerColumn, nullptr, "nAlpha\\x1b[2J", true},
-        // letter case: the store's own tables
+        // letter case: of a type, of the store's own tables
+        {"TriggerTypedInCapitals", "t1", Place::TriggerTypedInCapitals, nullptr, "trigger t1", true},
+        {"TriggerEntryInCapitals", "t1", Place::TriggerEntryInCapitals, nullptr, "trigger T1", true},
+        {"IndexEntryInCapitals", "i1", Place::IndexEntryInCapitals, nullptr, "index I1", true},
+        {"TableEntryInCapitals", "notes\x01", Place::TableEntryInCapitals, nullptr, "table NOTES\\x01", true},
+        {"LayerTypedInCapitalsDamaged", "Layer", Place::TableTypedInCapitals, nullptr, "", true},
+        {"CellsTypedInCapitalsDamaged", "StrokesDataInfo", Place::TableTypedInCapitals, nullptr, "", true},
         {"LayerInCapitals", "LAYER", Place::RenamedEntry, "Layer", "", true},
         {"CellsInSmallLetters", "strokesdatainfo", Place::RenamedEntry, "StrokesDataInfo", "", true},
         // 64 KiB
