@@ -70,10 +70,15 @@ std::string DrawView::describeDamage(int cells) {
     } else if (unreadable.empty() && lostRows.empty() && outOfRange.empty() && !text.empty()) {
         sentence("They belong to steps of the history, not to the layers shown.");
     }
-    if (document & ZPD_DAMAGE_FILE) {
+    // What the damaged parts held is said missing only when the library lost some of it.
+    if (document & ZPD_DAMAGE_ROWS_LOST) {
         sentence(
             "Parts of its file could not be read: it is opened from everything that could be, and what the damaged "
             "parts held is missing.");
+    } else if (document & ZPD_DAMAGE_FILE) {
+        sentence(
+            "Parts of its file could not be read, but everything the drawing held was found in the rest: it is "
+            "opened from a copy made of that.");
     }
     if (document & ZPD_DAMAGE_FOREIGN_OBJECTS) {
         sentence("It held triggers or views that Pelorin never makes: they are left out and never ran.");

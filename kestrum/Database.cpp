@@ -9,6 +9,7 @@
 #include "kestrum/opening/Connection.h"
 #include "kestrum/opening/Indexes.h"
 #include "kestrum/opening/JournalLayers.h"
+#include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
 #include "kestrum/RecentVersions.h"
 #include "kestrum/kestrum.h"
@@ -226,6 +227,8 @@ CDatabase::CDatabase(const char* path, int cacheSize)
     ConfigureSqliteOnce();
     if (OpenDB(path, cacheSize) == 0) return;
     m_storeError = STORE_ERROR_OPEN;
+    // (a reason may quote what the drawing holds: it is said as any text of a file is)
+    m_openError = kestrum_opening::Sayable(m_openError);
     std::fprintf(stderr, "kestrum: cannot open document \"%s\": %s\n", path ? path : "(null)", m_openError.c_str());
 }
 
@@ -327,6 +330,7 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
     kestrum_opening::ReadStoredFindings(m_db, m_checkFindings);
     m_openingDamage = 0;
     if (m_checkFindings.fileDamaged) m_openingDamage |= ZPD_DAMAGE_FILE;
+    if (m_checkFindings.RowsLost()) m_openingDamage |= ZPD_DAMAGE_ROWS_LOST;
     if (!m_checkFindings.leftOut.empty()) m_openingDamage |= ZPD_DAMAGE_FOREIGN_OBJECTS;
     if (!m_checkFindings.journalsUnplayed.empty()) m_openingDamage |= ZPD_DAMAGE_JOURNAL;
     if (!m_checkFindings.privateCopy.empty()) m_openingDamage |= ZPD_DAMAGE_PRIVATE_COPY;

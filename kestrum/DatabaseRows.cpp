@@ -16,6 +16,7 @@
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
 #include "kestrum/kestrum.h"
 
@@ -65,7 +66,10 @@ bool IsWhole(sqlite3_value* v, long long low, long long high) {
 std::string ValueText(sqlite3_value* v) {
     if (v == nullptr || sqlite3_value_type(v) == SQLITE_NULL) return "NULL";
     const unsigned char* t = sqlite3_value_text(v);
-    return t != nullptr ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+    // (a value of the file, as any text of a file is said)
+    return t != nullptr ? kestrum_opening::SayableName(
+                              std::string_view(reinterpret_cast<const char*>(t), size_t(sqlite3_value_bytes(v))))
+                        : std::string();
 }
 
 // A stored value kept after its statement moves on.

@@ -8,6 +8,7 @@
 #include "kestrum/DrawingTextFormat.h"
 #include "kestrum/HistoryEvents.h"
 #include "kestrum/kestrum_gl/ImageFilter.h"
+#include "kestrum/opening/Sayable.h"
 
 #include <locale.h>
 
@@ -171,7 +172,8 @@ int CDatabase::DecodeStringToAlgorithms(std::string text, std::vector<_structAlg
     const CImageFilterInfo* table = CImageFilterInfo::GetImageFilterInfoInstance();
     size_t next = 0;
     auto reject = [&](const char* why) {
-        std::fprintf(stderr, "kestrum: filter list rejected (%s): %.200s\n", why, text.c_str());
+        std::fprintf(stderr, "kestrum: filter list rejected (%s): %s\n", why,
+                     kestrum_opening::Sayable(text, kestrum_opening::kSaidNameBytes).c_str());
         return -1;
     };
     unsigned count = 0;

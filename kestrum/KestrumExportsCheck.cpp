@@ -10,6 +10,7 @@
 #include "kestrum/ExportSupport.h"
 #include "kestrum/opening/CheckedCopies.h"
 #include "kestrum/opening/Header.h"
+#include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/WorkingCopy.h"
 
 namespace {
@@ -36,6 +37,8 @@ KESTRUM_API int ZPD_CopyDocumentForOpening(const char* source, const char* desti
     std::string& why = LastCopyForOpeningError();
     kestrum_opening::CheckFindings findings;
     const int status = kestrum_opening::MakeCheckedCopy(source, destination, findings, why);
+    // (a reason may quote what the drawing holds: it is said as any text of a file is)
+    why = kestrum_opening::Sayable(why);
     if (status != ZPD_COPY_OK)
         std::fprintf(stderr, "kestrum: no working copy of \"%s\": %s\n", source != nullptr ? source : "(null)",
                      why.c_str());

@@ -138,7 +138,9 @@ enum {
     // damaged cells.
     ZPD_DAMAGE_LAYER_IDS = 16,
     // The file's header or pages were damaged: the drawing was opened from every row that could
-    // be read, copied into a fresh file; what the damaged pages held is missing.
+    // be read, copied into a fresh file. Whether anything of the drawing is missing is told apart
+    // (ZPD_DAMAGE_ROWS_LOST): a damaged header or index, or a damaged page whose rows were found
+    // elsewhere, loses nothing.
     ZPD_DAMAGE_FILE = 32,
     // The file held objects the library never makes (triggers, views, statistics, other indexes on
     // its tables): they were left out of the file opened and never ran.
@@ -165,7 +167,11 @@ enum {
     // left the file as it was and opened the drawing from that working copy, in the opener's
     // private folder (KSPrivateTempDirectory). What is painted is written to that copy, not to the
     // file: save it with ZPD_SaveCopyTo where it is to be kept.
-    ZPD_DAMAGE_PRIVATE_COPY = 1024
+    ZPD_DAMAGE_PRIVATE_COPY = 1024,
+    // Of the damaged file (ZPD_DAMAGE_FILE), rows could not be read: pages of a table that no
+    // row read elsewhere made up for, rows whose content or id was lost, or a table whole. What
+    // they held is missing from the drawing opened.
+    ZPD_DAMAGE_ROWS_LOST = 2048
 };
 // The damage of the document as a whole: 0 for none, or ZPD_DAMAGE_ bits above.
 KESTRUM_API int ZPD_GetDocumentDamage(CanvasHandle handle);

@@ -3,6 +3,7 @@
 // button, 0 the alternate one, -1 the other one, which Escape presses too.
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -59,6 +60,10 @@ QMessageBox* AppController::beginSheet(Sheet kind, const QString& message, const
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setText(message);
     sheet->setInformativeText(informative);
+    // Plain text, never markup: a notice quotes names of files and what the library found in them
+    // (a name holding "<a href=...>" shows as written, not as a link that opens something).
+    sheet->setTextFormat(Qt::PlainText);
+    for (QLabel* label : sheet->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
     // something went wrong: the warning sign; a question: the question's sign (the
     // application's icon is a check mark, which reads as an answer)
     sheet->setIcon(kind == Sheet::Notice || kind == Sheet::CannotSave ? QMessageBox::Warning : QMessageBox::Question);

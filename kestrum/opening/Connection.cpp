@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "kestrum/opening/DescriptorFileVfs.h"
+#include "kestrum/opening/Names.h"
 
 namespace kestrum_opening {
 
@@ -19,13 +20,14 @@ const char* const kInfoPragmas[] = {"quick_check", "integrity_check", "table_inf
 // The pragmas the check reads a value with; given a value they would set it.
 const char* const kReadPragmas[] = {"page_size", "page_count", "freelist_count", "user_version", "schema_version"};
 // The pragmas that set how the copy is written (the copy's own settings).
-const char* const kCopyPragmas[] = {"journal_mode", "synchronous", "page_size", "user_version", "cache_size"};
+const char* const kCopyPragmas[] = {"journal_mode", "synchronous", "page_size",
+                                    "user_version", "cache_size",  "max_page_count"};
 // How long the play of a journal waits for a writer at work to end: a frame's worth.
 const int kFrameWaitMs = 16;
 
 bool Listed(const char* name, const char* const* list, size_t count) {
     for (size_t i = 0; i < count; ++i)
-        if (name != nullptr && sqlite3_stricmp(name, list[i]) == 0) return true;
+        if (name != nullptr && SameName(name, list[i])) return true;
     return false;
 }
 
@@ -51,8 +53,7 @@ int Authorize(void* role, int action, const char* a, const char* b, const char* 
     case SQLITE_UPDATE:
         // Loading the schema asks for its table's columns as for an update; the defensive
         // setting keeps any statement from writing that table itself.
-        if (a != nullptr && (sqlite3_stricmp(a, "sqlite_master") == 0 || sqlite3_stricmp(a, "sqlite_temp_master") == 0))
-            return SQLITE_OK;
+        if (a != nullptr && (SameName(a, "sqlite_master") || SameName(a, "sqlite_temp_master"))) return SQLITE_OK;
         return copy ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_INSERT:
     case SQLITE_DELETE:

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "kestrum/opening/Names.h"
+
 namespace kestrum_opening {
 
 namespace {
@@ -14,12 +16,8 @@ namespace {
 struct Token {
     enum Kind { Word, Name, String, Number, BlobLiteral, Punct } kind;
     std::string text;  // names and strings without their quotes; words as written
-    bool Is(const char* word) const {
-        if (kind != Word || text.size() != std::strlen(word)) return false;
-        for (size_t i = 0; i < text.size(); ++i)
-            if (std::toupper(static_cast<unsigned char>(text[i])) != word[i]) return false;
-        return true;
-    }
+    // (SQL's words are told apart as names are)
+    bool Is(const char* word) const { return kind == Word && SameName(text, word); }
     bool IsPunct(char c) const { return kind == Punct && text.size() == 1 && text[0] == c; }
 };
 
@@ -208,14 +206,6 @@ std::vector<std::string> KeyColumns(const std::vector<Token>& tokens, size_t fro
         }
     }
     return names;
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 }  // namespace

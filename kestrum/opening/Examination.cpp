@@ -2,17 +2,24 @@
 #include "kestrum/opening/Examination.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/opening/DrawingFile.h"
 #include "kestrum/opening/Header.h"
 #include "kestrum/opening/Indexes.h"
+#include "kestrum/opening/Names.h"
 #include "kestrum/opening/Salvage.h"
+#include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
 
 namespace kestrum_opening {
@@ -35,42 +42,52 @@ bool IsVirtualTable(const std::string& sql, long long rootPage) {
     for (size_t i = 0; i <= sql.size() && (i == sql.size() || sql[i] != '('); ++i) {
         const unsigned char c = i < sql.size() ? static_cast<unsigned char>(sql[i]) : ' ';
         if (std::isalnum(c) || c == '_') {
-            word += static_cast<char>(std::toupper(c));
+            word += static_cast<char>(c);  // (its letters' case left to SameName: the locale's is not SQL's)
             continue;
         }
-        if (word == "VIRTUAL") return true;
+        if (SameName(word, "VIRTUAL")) return true;
         word.clear();
     }
     return false;
 }
 
-// The schema objects of db the store never makes; virtual says whether a virtual table is among them.
-std::vector<CheckFindings::Object> ForeignObjects(sqlite3* db, bool& virtualTable) {
+// Whether a text holds a NUL byte, where SQLite, which reads the list of tables' texts as C
+// strings, takes it to end.
+bool HoldsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+// The schema objects of db the store never makes; virtual says whether a virtual table is among
+// them, misread whether an entry of the list of tables is one SQLite reads otherwise than it
+// stands: a text holding a NUL byte (SQLite's end of it), or a type in capitals (which SQLite
+// takes for its own, but whose entry its DROP does not remove).
+std::vector<CheckFindings::Object> ForeignObjects(sqlite3* db, bool& virtualTable, bool& misread) {
     std::vector<CheckFindings::Object> found;
     Statement st(db, "SELECT type, name, tbl_name, sql, rootpage FROM sqlite_master");
     if (!st.ok()) return found;
     while (st.step() == SQLITE_ROW) {
-        const std::string type = ColumnText(st.get(), 0), name = ColumnText(st.get(), 1),
+        // (its type as SQLite reads it, in any letter case: "TRIGGER" is a trigger's)
+        const std::string stored = ColumnText(st.get(), 0), type = FoldedName(stored), name = ColumnText(st.get(), 1),
                           table = ColumnText(st.get(), 2), sql = ColumnText(st.get(), 3);
-        const bool statistics = type == "table" && sqlite3_strnicmp(name.c_str(), "sqlite_stat", 11) == 0;
+        if (stored != type || HoldsNul(type) || HoldsNul(name) || HoldsNul(table) || HoldsNul(sql)) misread = true;
+        const bool statistics = type == "table" && NameBeginsWith(name, "sqlite_stat");
         if (type == "table" && !statistics && IsVirtualTable(sql, sqlite3_column_int64(st.get(), 4))) {
             found.push_back({kVirtualTable, name});
             virtualTable = true;
             continue;
         }
-        bool foreign = type == "trigger" || type == "view" || statistics;
+        // (the index SQLite keeps for a table's key goes with its table)
+        const bool tablesOwnIndex = type == "index" && sqlite3_column_type(st.get(), 3) == SQLITE_NULL;
+        // An object whose name is none the store makes (Names.h) is left out, a table too.
+        bool foreign = type == "trigger" || type == "view" || statistics || (!IsPlainName(name) && !tablesOwnIndex);
         // A table of the findings' name is the store's, as it makes it, or left out.
-        if (type == "table" && sqlite3_stricmp(name.c_str(), kFindingsTableName) == 0)
-            foreign = !IsFindingsTable(db, name.c_str());
-        if (type == "index" && sqlite3_column_type(st.get(), 3) != SQLITE_NULL) {
+        if (type == "table" && SameName(name, kFindingsTableName)) foreign = !IsFindingsTable(db, name);
+        if (type == "index" && !tablesOwnIndex && !foreign) {
             // An index of the store's name must be the store's; no other index may sit on a store
             // table (a unique one would make the store's writes replace rows), on its table of
             // findings, or take a table's name.
-            const StoreIndex* own = FindStoreIndex(name.c_str());
-            foreign = own != nullptr
-                          ? !IsStoreIndexAsMade(db, *own)
-                          : FindStoreTable(table.c_str()) != nullptr || FindStoreTable(name.c_str()) != nullptr ||
-                                sqlite3_stricmp(table.c_str(), kFindingsTableName) == 0;
+            const StoreIndex* own = FindStoreIndex(name);
+            foreign = own != nullptr ? !IsStoreIndexAsMade(db, *own)
+                                     : FindStoreTable(table) != nullptr || FindStoreTable(name) != nullptr ||
+                                           SameName(table, kFindingsTableName);
         }
         if (foreign) found.push_back({type, name});
     }
@@ -122,6 +139,38 @@ CheckFindings::Object ObjectNamed(const std::string& said) {
     return {said.substr(0, space), space == std::string::npos ? std::string() : said.substr(space + 1)};
 }
 
+// An object of the file as the findings name it.
+CheckFindings::Object Said(const CheckFindings::Object& o) { return {SayableName(o.type), SayableName(o.name)}; }
+
+// The bytes of the file open at fd.
+long long FileBytes(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+}
+
+long long QueryNumber(sqlite3* db, const char* sql) {
+    Statement st(db, sql);
+    return st.ok() && st.step() == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : 0;
+}
+
+// Holds the copy to the working copy's bound for a file of fileBytes, as pages SQLite will not
+// write past: whatever is made from here on (the indexes) fails as on a full disk at the bound.
+void HoldToBound(sqlite3* copy, long long fileBytes) {
+    const long long pageBytes = QueryNumber(copy, "PRAGMA page_size");
+    if (pageBytes <= 0) return;
+    const std::string sql = "PRAGMA max_page_count = " + std::to_string(WorkingCopyBound(fileBytes) / pageBytes);
+    sqlite3_exec(copy, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+// Whether a write to the copy that failed as on a full disk met the bound HoldToBound set: the
+// disk holds room for the copy up to it.
+bool MetBound(sqlite3* copy, int copyFd) {
+    struct statvfs disk {};
+    const long long room = QueryNumber(copy, "PRAGMA max_page_count") * QueryNumber(copy, "PRAGMA page_size") -
+                           QueryNumber(copy, "PRAGMA page_count") * QueryNumber(copy, "PRAGMA page_size");
+    return ::fstatvfs(copyFd, &disk) == 0 && static_cast<long long>(disk.f_bavail) * disk.f_frsize >= room;
+}
+
 std::string Failed(const char* what, sqlite3* db, int rc) {
     return std::string(what) + ": " +
            (db != nullptr && sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
@@ -154,35 +203,75 @@ int Examine(const DrawingFile& drawing, const std::vector<std::string>& journals
     std::string problem;
     e.pagesDamaged = !PagesSound(e.source.get(), problem);
     if (e.pagesDamaged) {
-        std::replace(problem.begin(), problem.end(), '\n', ' ');
+        // (SQLite's finding names objects of the file)
         std::fprintf(stderr, "kestrum: \"%s\": pages of the file are damaged: %s\n", drawing.ResolvedPath().c_str(),
-                     problem.c_str());
+                     Sayable(problem).c_str());
     } else {
-        e.foreign = ForeignObjects(e.source.get(), e.virtualTable);
+        e.foreign = ForeignObjects(e.source.get(), e.virtualTable, e.listMisread);
     }
     return 0;
 }
 
 bool ExaminedIndexesSound(const Examination& e) { return StoreIndexesMatchRows(e.source.get()); }
 
+namespace {
+
+enum class PageCopy { Written, EntriesLeft, Failed };
+
+// Copies the pages of the file examined into the copy and drops what the store never makes:
+// Written; EntriesLeft when the copy's list of tables still holds an entry of what was dropped
+// (SQLite's DROP removes the entry under the name it knows the object by, which its definition
+// gives: an entry naming it in other letters outlives it, and would make it again at the next
+// open); Failed, with a ZPD_COPY_ code and why.
+PageCopy CopyPageByPage(Examination& e, sqlite3* copy, int& status, std::string& why) {
+    int rc;
+    if ((rc = CopyPages(e.source.get(), copy)) != SQLITE_OK) {
+        why = Failed("the working copy cannot be written", copy, rc);
+        status = (rc & 0xFF) == SQLITE_FULL || rc == SQLITE_IOERR_WRITE ? ZPD_COPY_WRITE_FAILED : ZPD_COPY_READ_FAILED;
+        return PageCopy::Failed;
+    }
+    if ((rc = DropForeign(copy, e.foreign)) != SQLITE_OK) {
+        why = Failed("what Pelorin never makes cannot be left out of the working copy", copy, rc);
+        status = ZPD_COPY_WRITE_FAILED;
+        return PageCopy::Failed;
+    }
+    bool virtualTable = false, misread = false;
+    return ForeignObjects(copy, virtualTable, misread).empty() && !misread ? PageCopy::Written : PageCopy::EntriesLeft;
+}
+
+}  // namespace
+
 int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings& findings, std::string& why) {
     Connection copy = OpenCopyToWrite(copyFd, why);
     if (copy == nullptr) return ZPD_COPY_WRITE_FAILED;
     int rc;
-    if (!e.headerDamaged && !e.pagesDamaged && !e.virtualTable) {
+    bool rowByRow = e.headerDamaged || e.pagesDamaged || e.virtualTable || e.listMisread;
+    if (!rowByRow) {
+        const CheckFindings before = findings;
         // What an earlier check found stays with the drawing, told once with what this one found.
         ReadStoredFindings(e.source.get(), findings);
-        if ((rc = CopyPages(e.source.get(), copy.get())) != SQLITE_OK) {
-            why = Failed("the working copy cannot be written", copy.get(), rc);
-            return (rc & 0xFF) == SQLITE_FULL || rc == SQLITE_IOERR_WRITE ? ZPD_COPY_WRITE_FAILED
-                                                                          : ZPD_COPY_READ_FAILED;
+        int status = ZPD_COPY_OK;
+        switch (CopyPageByPage(e, copy.get(), status, why)) {
+        case PageCopy::Written:
+            for (const CheckFindings::Object& o : e.foreign) findings.leftOut.push_back(Said(o));
+            break;
+        case PageCopy::EntriesLeft:
+            // Made again from the start, row by row, where no entry is copied.
+            findings = before;
+            copy.reset();
+            if (::ftruncate(copyFd, 0) != 0) {
+                why = std::string("the working copy cannot be written: ") + std::strerror(errno);
+                return ZPD_COPY_WRITE_FAILED;
+            }
+            copy = OpenCopyToWrite(copyFd, why);
+            if (copy == nullptr) return ZPD_COPY_WRITE_FAILED;
+            rowByRow = true;
+            break;
+        case PageCopy::Failed:
+            return status;
         }
-        if ((rc = DropForeign(copy.get(), e.foreign)) != SQLITE_OK) {
-            why = Failed("what Pelorin never makes cannot be left out of the working copy", copy.get(), rc);
-            return ZPD_COPY_WRITE_FAILED;
-        }
-        for (const CheckFindings::Object& o : e.foreign) findings.leftOut.push_back(o);
-    } else {
+    }
+    if (rowByRow) {
         // The file is read page by page, as data: nothing of it reaches SQLite.
         e.source.reset();
         SalvageReport report;
@@ -201,7 +290,7 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
         found.stretchesLost = report.pagesLost;
         found.schemaEntriesLost = report.schemaEntriesLost;
         found.tablesLost = report.tablesLost;
-        found.leftOut = e.foreign;
+        for (const CheckFindings::Object& o : e.foreign) found.leftOut.push_back(Said(o));
         for (const std::string& object : report.leftOut) found.leftOut.push_back(ObjectNamed(object));
         findings.Merge(found);
         if (found.fileDamaged)
@@ -213,8 +302,13 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
                          report.schemaEntriesLost, report.tablesLost.empty() ? "" : ", some tables lost whole");
     }
     sqlite3_exec(copy.get(), kIndexingCache, nullptr, nullptr, nullptr);
+    HoldToBound(copy.get(), FileBytes(e.fd));
     if ((rc = MakeStoreIndexesAgain(copy.get())) != SQLITE_OK) {
-        why = Failed("the working copy's indexes cannot be made", copy.get(), rc);
+        why = (rc & 0xFF) == SQLITE_FULL && MetBound(copy.get(), copyFd)
+                  ? "the drawing's indexes, made again, would take the working copy past " +
+                        std::to_string(kWorkingCopyGrowth) + " times the drawing's size: its keys are none a " +
+                        "drawing holds"
+                  : Failed("the working copy's indexes cannot be made", copy.get(), rc);
         return ZPD_COPY_WRITE_FAILED;
     }
     if ((rc = LeaveFindingsOut(copy.get())) != SQLITE_OK || (rc = StoreFindings(copy.get(), findings)) != SQLITE_OK) {
@@ -233,12 +327,12 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
 void SayLeftOut(const char* path, const CheckFindings& findings) {
     for (const CheckFindings::Object& o : findings.leftOut)
         std::fprintf(stderr, "kestrum: \"%s\": its %s %s was not made by Pelorin; it is left out of the copy opened\n",
-                     path, o.type.c_str(), o.name.c_str());
+                     path, SayableName(o.type).c_str(), SayableName(o.name).c_str());
     for (const std::string& journal : findings.journalsUnplayed)
         std::fprintf(stderr,
                      "kestrum: \"%s\": the journal %s beside it is not its owner's own; it was not played, and the "
                      "drawing is read as it stands on disk\n",
-                     path, journal.c_str());
+                     path, Sayable(journal).c_str());
 }
 
 }  // namespace kestrum_opening

@@ -23,6 +23,11 @@ struct Examination {
     // out only of a copy made row by row (dropping one would run the code of its kind).
     std::vector<CheckFindings::Object> foreign;
     bool virtualTable = false;
+    // An entry of its list of tables is read by SQLite otherwise than it stands: a text holding a
+    // NUL byte, at which SQLite takes it to end (it names the object otherwise than the entry
+    // does), or a type in capitals (an object that a DROP would leave in the list). The file is
+    // read as data, page by page, where every name is read whole (Names.h).
+    bool listMisread = false;
     // The copy of the file read instead of it (its journals rolled back).
     std::unique_ptr<ScratchCopy> scratch;
     // The descriptor of what was examined, the file's or its scratch copy's (held by them).
@@ -31,7 +36,7 @@ struct Examination {
     // a file whose header is damaged, which only the salvage reads, page by page.
     Connection source;
 
-    bool NeedsCopy() const { return headerDamaged || pagesDamaged || !foreign.empty(); }
+    bool NeedsCopy() const { return headerDamaged || pagesDamaged || listMisread || !foreign.empty(); }
 };
 
 // Examines drawing through its descriptor, or a scratch copy of it with the journals of the
@@ -43,11 +48,25 @@ int Examine(const DrawingFile& drawing, const std::vector<std::string>& journals
 // needs a copy (NeedsCopy) is not asked.
 bool ExaminedIndexesSound(const Examination& e);
 
+// How large a working copy may grow, the store's indexes made again included: its pages (a page
+// copy) or rows (a salvage, which holds them to the file's size and a little, see Salvage.h) are no
+// more than the file, and the indexes hold each of a cell's four numbers three times over, with
+// what each entry takes besides. A drawing the store wrote holds its indexes already (its copy is
+// about its size); one whose indexes were left out grows about four times over at most when its
+// keys are the store's numbers. Only keys of another kind (long texts or blobs, each index entry
+// spilling into a page of its own) take more, and such a copy is not written.
+constexpr long long kWorkingCopyGrowth = 5;
+constexpr long long kWorkingCopySlackBytes = 2LL << 20;
+constexpr long long WorkingCopyBound(long long fileBytes) {
+    return kWorkingCopyGrowth * fileBytes + kWorkingCopySlackBytes;
+}
+
 // Writes the working copy of what e found into the empty file open as copyFd: page by page when the pages are sound
 // (the objects the store never makes dropped), otherwise every row that can be read from its pages (Salvage.h); the
-// store's indexes made again;
+// store's indexes made again, the whole held within WorkingCopyBound of the file examined;
 // findings (what was found added to them) stored in it. path names the drawing in messages. ZPD_COPY_OK, or
-// ZPD_COPY_READ_FAILED (nothing of a drawing can be read) or ZPD_COPY_WRITE_FAILED, with why.
+// ZPD_COPY_READ_FAILED (nothing of a drawing can be read) or ZPD_COPY_WRITE_FAILED (the copy cannot be written, or
+// would grow past its bound), with why.
 int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings& findings, std::string& why);
 
 // Says on standard error what of the drawing at path was left out of its copy.

@@ -8,6 +8,8 @@
 #include <climits>
 
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/opening/Names.h"
+#include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
 
 namespace kestrum_opening {
@@ -61,9 +63,9 @@ bool CheckFindings::Any() const {
            !leftOut.empty() || !journalsUnplayed.empty() || !keptAside.empty();
 }
 
-bool CheckFindings::LeftOutNamed(const char* name) const {
+bool CheckFindings::LeftOutNamed(std::string_view name) const {
     for (const Object& o : leftOut)
-        if (sqlite3_stricmp(o.name.c_str(), name) == 0) return true;
+        if (SameName(o.name, name)) return true;
     return false;
 }
 
@@ -83,8 +85,8 @@ void CheckFindings::Merge(const CheckFindings& other) {
     if (keptAside.empty()) keptAside = other.keptAside;
 }
 
-bool IsFindingsTable(sqlite3* db, const char* name) {
-    return sqlite3_stricmp(name, kFindingsTableName) == 0 && ShapeOf(db, kFindingsTable) == TableShape::Store;
+bool IsFindingsTable(sqlite3* db, std::string_view name) {
+    return SameName(name, kFindingsTableName) && ShapeOf(db, kFindingsTable) == TableShape::Store;
 }
 
 int StoreFindings(sqlite3* copy, const CheckFindings& f) {
@@ -109,10 +111,11 @@ int StoreFindings(sqlite3* copy, const CheckFindings& f) {
     if (f.schemaEntriesLost > 0) row(kSchemaEntriesLost, "", "", f.schemaEntriesLost);
     if (f.rowsRead > 0) row(kRowsRead, "", "", f.rowsRead);
     if (f.rowsFromLostPages > 0) row(kRowsFromLostPages, "", "", f.rowsFromLostPages);
-    for (const std::string& t : f.tablesLost) row(kTableLost, "table", t, 0);
-    for (const CheckFindings::Object& o : f.leftOut) row(kLeftOut, o.type, o.name, 0);
-    for (const std::string& j : f.journalsUnplayed) row(kJournalUnplayed, "file", j, 0);
-    if (!f.keptAside.empty()) row(kKeptAside, "file", f.keptAside, 0);
+    // (stored as they are said: every later open says them again)
+    for (const std::string& t : f.tablesLost) row(kTableLost, "table", SayableName(t), 0);
+    for (const CheckFindings::Object& o : f.leftOut) row(kLeftOut, SayableName(o.type), SayableName(o.name), 0);
+    for (const std::string& j : f.journalsUnplayed) row(kJournalUnplayed, "file", Sayable(j), 0);
+    if (!f.keptAside.empty()) row(kKeptAside, "file", Sayable(f.keptAside), 0);
     return rc;
 }
 
@@ -139,13 +142,14 @@ void ReadStoredFindings(sqlite3* db, CheckFindings& f) {
         } else if (name.empty()) {
             continue;  // every other finding names something
         } else if (finding == kTableLost) {
-            AddOnce(stored.tablesLost, name);
+            // (the file's texts, whoever wrote them, as they are said)
+            AddOnce(stored.tablesLost, SayableName(name));
         } else if (finding == kLeftOut && !type.empty()) {
-            AddOnce(stored.leftOut, CheckFindings::Object{type, name});
+            AddOnce(stored.leftOut, CheckFindings::Object{SayableName(type), SayableName(name)});
         } else if (finding == kJournalUnplayed) {
-            AddOnce(stored.journalsUnplayed, name);
+            AddOnce(stored.journalsUnplayed, Sayable(name));
         } else if (finding == kKeptAside) {
-            stored.keptAside = name;
+            stored.keptAside = Sayable(name);
         }
     }
     // What is lost is lost from a damaged file.

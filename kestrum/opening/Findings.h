@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -39,8 +40,11 @@ struct CheckFindings {
     std::string privateCopy;
 
     bool Any() const;
+    // Whether rows of the drawing were lost (not whether the file was damaged: a damaged header,
+    // index or page whose rows were all read elsewhere loses none).
+    bool RowsLost() const { return rowsLost > 0 || stretchesLost > 0 || !tablesLost.empty(); }
     // Whether an object left out held the name (a table of the store, say, replaced by a view).
-    bool LeftOutNamed(const char* name) const;
+    bool LeftOutNamed(std::string_view name) const;
     // Adds what other found that this does not hold yet.
     void Merge(const CheckFindings& other);
 };
@@ -61,6 +65,6 @@ void ReadStoredFindings(sqlite3* db, CheckFindings& findings);
 int LeaveFindingsOut(sqlite3* copy);
 
 // Whether the schema object of db named `name` is the store's table of findings as it makes it.
-bool IsFindingsTable(sqlite3* db, const char* name);
+bool IsFindingsTable(sqlite3* db, std::string_view name);
 
 }  // namespace kestrum_opening

@@ -10,13 +10,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <map>
 
 #include "kestrum/opening/Definition.h"
+#include "kestrum/opening/Names.h"
 #include "kestrum/opening/Pages.h"
 #include "kestrum/opening/SalvageCopy.h"
+#include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
 #include "kestrum/opening/Trees.h"
 
@@ -31,8 +31,6 @@ const size_t kMostOtherTables = 1000;
 // The most columns a record of a table whose definition cannot be read is taken to have (SQLite's
 // own limit).
 const size_t kMostColumns = 2000;
-// The longest a name of the file is said.
-const size_t kSaidNameBytes = 200;
 // The fields of an entry of the list of tables: type, name, table, root page, definition.
 enum { kEntryType, kEntryName, kEntryTable, kEntryRoot, kEntrySql, kEntryFields };
 
@@ -51,7 +49,10 @@ struct TablePlan {
     std::vector<int64_t> roots;
     int copy = -1;  // its number in the copy, -1 before it is made
     bool unmade = false;
-    std::vector<RowRange> lost;       // runs of ids whose pages could not be taken
+    std::vector<RowRange> lost;  // runs of ids whose pages could not be taken
+    // A root of another entry's tree was listed for it: whatever rows of its own it has lie on
+    // pages no tree reached.
+    bool rootOfAnother = false;
     std::vector<int64_t> foundLoose;  // ids of its rows found on pages no tree took
 };
 
@@ -62,11 +63,12 @@ struct LateRow {
     std::vector<unsigned char> payload;
 };
 
-bool StartsWith(const std::string& s, const char* prefix) {
-    return sqlite3_strnicmp(s.c_str(), prefix, int(std::strlen(prefix))) == 0;
+// Whether every column a definition declares has a plain name (Names.h).
+bool PlainColumnNames(const DeclaredTable& declared) {
+    for (const DeclaredColumn& c : declared.columns)
+        if (!IsPlainName(c.name)) return false;
+    return true;
 }
-
-bool SameName(const std::string& a, const std::string& b) { return sqlite3_stricmp(a.c_str(), b.c_str()) == 0; }
 
 // The declared type of each column of a store table, as the store declares it.
 std::string StoreColumnType(const StoreTable& t, const std::string& column) {
@@ -155,8 +157,17 @@ public:
             if (m_tables[i].listed) Made(i);
         for (size_t i = 0; i < m_tables.size() && m_failed.empty(); ++i) {
             TablePlan& plan = m_tables[i];
-            for (int64_t root : plan.roots)
+            std::vector<int64_t> walked;
+            for (int64_t root : plan.roots) {
+                // A tree listed twice (the table named twice, or two tables given one root page)
+                // is read once: its rows were read by the walk that took it, and are lost to none.
+                if (m_trees.TakenByTree(root)) {
+                    plan.rootOfAnother = plan.rootOfAnother || std::count(walked.begin(), walked.end(), root) == 0;
+                    continue;
+                }
+                walked.push_back(root);
                 m_trees.Walk(root, plan.shape, plan.lost, [this, i](const PageRow& row) { Take(i, row, false); });
+            }
         }
         if (!m_failed.empty()) return Failed(why);
         // The pages of tables left out are theirs: neither rows to find for the store's tables
@@ -204,31 +215,18 @@ private:
         m_report.schemaEntriesLost += static_cast<long long>(lost.size());
     }
 
-    // SQLite's names are the same whatever the case of their ASCII letters.
-    static std::string Folded(const std::string& name) {
-        std::string folded = name;
-        for (char& c : folded) c = char(std::tolower(static_cast<unsigned char>(c)));
-        return folded;
-    }
+    // The plan of the table of the name (Names.h), null for none.
     TablePlan* Named(const std::string& name) {
-        auto it = m_named.find(Folded(name));
+        auto it = m_named.find(FoldedName(name));
         return it == m_named.end() ? nullptr : &m_tables[it->second];
     }
     void AddPlan(TablePlan plan) {
-        m_named[Folded(plan.name)] = m_tables.size();
+        m_named[FoldedName(plan.name)] = m_tables.size();
         m_tables.push_back(std::move(plan));
     }
 
-    // A name of the file as the report says it: its control characters shown as '?', cut to a
-    // length a line can hold (it is written to the terminal).
-    static std::string Said(const std::string& name) {
-        std::string said = name.substr(0, kSaidNameBytes);
-        for (char& c : said)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-        return said;
-    }
     void LeaveOut(const std::string& type, const std::string& name) {
-        m_report.leftOut.push_back(Said(type) + " " + Said(name));
+        m_report.leftOut.push_back(SayableName(type) + " " + SayableName(name));
     }
     // Leaves out a table whose rows are kept in a tree of pages from root (when it has one) of
     // records of the columns declared, or of any shape when its definition cannot be read.
@@ -242,30 +240,35 @@ private:
     }
 
     void Plan(const SchemaEntry& e) {
-        if (e.type == "index") {
+        // (its type in any letter case, as SQLite reads it: "TABLE" is a table's)
+        const std::string type = FoldedName(e.type);
+        if (type == "index") {
             // The store makes its own indexes again; no other is made from a stored text.
-            if (FindStoreIndex(e.name.c_str()) == nullptr && !StartsWith(e.name, "sqlite_autoindex_"))
+            if (FindStoreIndex(e.name) == nullptr && !NameBeginsWith(e.name, "sqlite_autoindex_"))
                 LeaveOut("index", e.name);
             return;
         }
-        if (e.type != "table") {
-            LeaveOut(e.type, e.name);
+        if (type != "table") {
+            LeaveOut(type, e.name);
             return;
         }
         DeclaredTable declared;
-        const bool read = ReadTableDefinition(e.sql, declared) && !declared.withoutRowid;
-        if (StartsWith(e.name, "sqlite_")) {
-            if (StartsWith(e.name, "sqlite_stat")) LeaveOut("table", e.name);
+        // (a column whose name holds a control byte is none of the store's, nor can it be made)
+        const bool read = ReadTableDefinition(e.sql, declared) && !declared.withoutRowid && PlainColumnNames(declared);
+        if (NameBeginsWith(e.name, "sqlite_")) {
+            if (NameBeginsWith(e.name, "sqlite_stat")) LeaveOut("table", e.name);
             LeaveOutTable(e, declared, read);
             return;
         }
-        const bool nameable = !e.name.empty() && e.name.find('\0') == std::string::npos;
+        // The one look-up of the name: the store's tables' plans are there from the start, under
+        // their names, and no other name (one holding a NUL byte, say) finds them.
         TablePlan* plan = Named(e.name);
         if (plan != nullptr && plan->listed) {
             plan->roots.push_back(e.root);  // a second entry of one name: its rows join the first's
             return;
         }
-        if (const StoreTable* store = FindStoreTable(e.name.c_str())) {
+        if (plan != nullptr && plan->store != nullptr) {
+            const StoreTable* store = plan->store;
             plan->listed = true;
             plan->roots.push_back(e.root);
             std::vector<std::string> names, byPlace;
@@ -293,13 +296,13 @@ private:
                 *plan = other;
             } else if (declared.withoutRowid) {
                 // Its rows are kept by their key, in pages a table's walk does not read.
-                m_report.tablesLost.push_back(Said(e.name));
+                m_report.tablesLost.push_back(SayableName(e.name));
                 plan->roots.clear();
             }
             // (a definition that cannot be read: its records are taken as the store lays them out)
             return;
         }
-        if (!read || !nameable || m_others == kMostOtherTables) {
+        if (!read || !IsPlainName(e.name) || m_others == kMostOtherTables) {
             LeaveOut(declared.virtualTable ? "virtual table" : "table", e.name);
             LeaveOutTable(e, declared, read);
             return;
@@ -318,7 +321,7 @@ private:
             std::string why;
             plan.copy = m_copy.MakeTable(plan.store, plan.name, plan.columns, why);
             plan.unmade = plan.copy < 0;
-            if (plan.unmade) m_report.tablesLost.push_back(Said(plan.name));
+            if (plan.unmade) m_report.tablesLost.push_back(SayableName(plan.name));
         }
         return plan.copy >= 0;
     }
@@ -337,7 +340,7 @@ private:
             anyFits = true;
             // A table whose tree was read whole has no rows to find: such a leaf is one SQLite
             // left unused (its rows deleted).
-            const bool missing = !plan.lost.empty() || !plan.listed;
+            const bool missing = !plan.lost.empty() || !plan.listed || plan.rootOfAnother;
             if (missing && fit > best) {
                 best = fit;
                 chosen = int(i);
@@ -411,7 +414,7 @@ private:
                 if (at == plan.foundLoose.end() || *at > range.upTo) ++lost;
             }
             m_report.pagesLost += lost;
-            if (rows == 0 && lost > 0) m_report.tablesLost.push_back(Said(plan.name));
+            if (rows == 0 && lost > 0) m_report.tablesLost.push_back(SayableName(plan.name));
         }
     }
 

@@ -4,7 +4,9 @@
 // names of its columns alone; indexes, triggers, views and virtual tables are never made. Each
 // table's rows are read from its tree of pages, each page at most once; rows on pages no tree
 // reaches are given to the store table whose rows they are shaped like. It always ends, in time
-// growing with the file's pages, and the copy is never larger than the file plus a small amount.
+// growing with the file's pages, and the rows it copies never take the copy past the file's size
+// and 1 MiB (a row that would is not copied, and is counted lost). The store's indexes, made
+// again in the working copy afterwards, add a bounded multiple of that (Examination.h).
 #pragma once
 
 #include <string>

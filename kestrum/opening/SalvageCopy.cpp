@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/opening/Names.h"
 #include "kestrum/opening/Schema.h"
 
 namespace kestrum_opening {
@@ -37,7 +38,7 @@ Field FieldOf(const Literal& value) {
 
 bool Named(const std::vector<std::string>& names, const char* name) {
     for (const std::string& n : names)
-        if (sqlite3_stricmp(n.c_str(), name) == 0) return true;
+        if (SameName(n, name)) return true;
     return false;
 }
 

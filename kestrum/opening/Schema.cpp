@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/opening/Names.h"
+#include "kestrum/opening/Sayable.h"
 
 namespace kestrum_opening {
 
@@ -113,8 +115,6 @@ const StoreIndex kStoreIndexes[4] = {
 
 namespace {
 
-bool SameName(const char* a, const char* b) { return a != nullptr && b != nullptr && sqlite3_stricmp(a, b) == 0; }
-
 // Words of a CREATE TABLE statement that declare what the store's tables never have: constraints
 // that refuse or replace rows the store writes, collations, generated columns, other kinds of
 // table.
@@ -126,13 +126,13 @@ const char* ForeignWordIn(const std::string& sql) {
     std::string word;
     auto check = [&word]() -> const char* {
         for (const char* w : kForeignWords)
-            if (word == w) return w;
+            if (SameName(word, w)) return w;
         return nullptr;
     };
     for (size_t i = 0; i <= sql.size(); ++i) {
         const unsigned char c = i < sql.size() ? static_cast<unsigned char>(sql[i]) : ' ';
         if (std::isalnum(c) || c == '_') {
-            word += static_cast<char>(std::toupper(c));
+            word += static_cast<char>(c);  // (its letters' case left to SameName: the locale's is not SQL's)
             continue;
         }
         if (const char* w = check()) return w;
@@ -151,7 +151,7 @@ bool StoreNamesByPlace(const StoreTable& t, const std::vector<std::string>& decl
     for (size_t i = count; i < size_t(t.columnCount); ++i)
         if (!t.columns[i].later) return false;
     for (size_t i = 0; i < count; ++i) {
-        const char* name = declared[i].c_str();
+        const std::string& name = declared[i];
         if (!SameName(name, t.columns[i].name)) {
             for (int j = 0; j < t.columnCount; ++j)
                 if (SameName(name, t.columns[j].name)) return false;
@@ -161,13 +161,13 @@ bool StoreNamesByPlace(const StoreTable& t, const std::vector<std::string>& decl
     return true;
 }
 
-const StoreTable* FindStoreTable(const char* name) {
+const StoreTable* FindStoreTable(std::string_view name) {
     for (const StoreTable* t : kStoreTables)
         if (SameName(t->name, name)) return t;
     return nullptr;
 }
 
-const StoreIndex* FindStoreIndex(const char* name) {
+const StoreIndex* FindStoreIndex(std::string_view name) {
     for (const StoreIndex& i : kStoreIndexes)
         if (SameName(i.name, name)) return &i;
     return nullptr;
@@ -215,14 +215,15 @@ TableShape ShapeOf(sqlite3* db, const StoreTable& t, std::string* why) {
     for (const Column& c : columns) {
         int known = -1;
         for (int i = 0; i < t.columnCount; ++i)
-            if (SameName(c.name.c_str(), t.columns[i].name)) known = i;
-        if (known < 0) return other("it has a column " + c.name);
-        if (c.hidden != 0 || c.notNull != 0) return other("its column " + c.name + " is declared otherwise");
+            if (SameName(c.name, t.columns[i].name)) known = i;
+        if (known < 0) return other("it has a column " + SayableName(c.name));
+        if (c.hidden != 0 || c.notNull != 0)
+            return other("its column " + SayableName(c.name) + " is declared otherwise");
         const int key = known < t.keyColumns ? known + 1 : 0;
         if (c.key != key) return other("its key is another");
         // A key of one column takes whole numbers only when it is declared INTEGER.
-        if (t.keyColumns == 1 && key == 1 && sqlite3_stricmp(c.type.c_str(), "INTEGER") != 0)
-            return other("its key is declared " + c.type);
+        if (t.keyColumns == 1 && key == 1 && !SameName(c.type, "INTEGER"))
+            return other("its key is declared " + SayableName(c.type));
         present[known] = true;
     }
     for (int i = 0; i < t.columnCount; ++i)
@@ -235,7 +236,7 @@ bool IsStoreIndexAsMade(sqlite3* db, const StoreIndex& index) {
         Statement st(db, "SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE");
         if (!st.ok()) return false;
         sqlite3_bind_text(st.get(), 1, index.name, -1, SQLITE_STATIC);
-        if (st.step() != SQLITE_ROW || !SameName(ColumnText(st.get(), 0).c_str(), index.table)) return false;
+        if (st.step() != SQLITE_ROW || !SameName(ColumnText(st.get(), 0), index.table)) return false;
     }
     {
         Statement st(db, "SELECT \"unique\", partial FROM pragma_index_list(?) WHERE name = ? COLLATE NOCASE");
@@ -251,8 +252,8 @@ bool IsStoreIndexAsMade(sqlite3* db, const StoreIndex& index) {
     int n = 0;
     while (st.step() == SQLITE_ROW) {
         if (n >= index.columnCount || sqlite3_column_type(st.get(), 0) == SQLITE_NULL ||
-            !SameName(ColumnText(st.get(), 0).c_str(), index.columns[n]) || sqlite3_column_int(st.get(), 1) != 0 ||
-            !SameName(ColumnText(st.get(), 2).c_str(), "BINARY"))
+            !SameName(ColumnText(st.get(), 0), index.columns[n]) || sqlite3_column_int(st.get(), 1) != 0 ||
+            !SameName(ColumnText(st.get(), 2), "BINARY"))
             return false;
         ++n;
     }

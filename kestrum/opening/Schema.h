@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -47,9 +48,10 @@ extern const StoreTable kHistoryPositionTable;
 extern const StoreTable* const kStoreTables[4];
 extern const StoreIndex kStoreIndexes[4];
 
-// The store's table or index of the name (SQLite's names are compared without case); null for none.
-const StoreTable* FindStoreTable(const char* name);
-const StoreIndex* FindStoreIndex(const char* name);
+// The store's table or index of the name (compared as Names.h compares names: a name holding a NUL
+// or control byte is none of them); null for none.
+const StoreTable* FindStoreTable(std::string_view name);
+const StoreIndex* FindStoreIndex(std::string_view name);
 
 // How a table that a file holds under a store table's name compares with the store's.
 enum class TableShape {

@@ -3,9 +3,9 @@
 #include "kestrum/opening/Trees.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "kestrum/opening/Header.h"
+#include "kestrum/opening/Names.h"
 
 namespace kestrum_opening {
 
@@ -21,7 +21,7 @@ const unsigned kOverflowNextBytes = 4;
 const uint64_t kReadsPerPage = 4;
 const uint64_t kReadsBesides = 64;
 
-bool Contains(const std::string& upper, const char* word) { return upper.find(word) != std::string::npos; }
+bool Contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
 bool KindFits(ValueKind kind, uint64_t serialType) {
     Field::Kind field;
@@ -62,13 +62,13 @@ std::vector<bool> InOrder(const std::vector<LeafCell>& cells, const RowRange& ra
 }  // namespace
 
 ValueKind KindOfDeclaredType(const std::string& type) {
-    std::string upper;
-    for (char c : type) upper += char(std::toupper(static_cast<unsigned char>(c)));
-    if (Contains(upper, "INT") || Contains(upper, "REAL") || Contains(upper, "FLOA") || Contains(upper, "DOUB") ||
-        Contains(upper, "NUM") || Contains(upper, "DEC"))
+    // (its ASCII letters folded as names are: the locale's case is not SQL's)
+    const std::string folded = FoldedName(type);
+    if (Contains(folded, "int") || Contains(folded, "real") || Contains(folded, "floa") || Contains(folded, "doub") ||
+        Contains(folded, "num") || Contains(folded, "dec"))
         return ValueKind::Number;
-    if (Contains(upper, "CHAR") || Contains(upper, "CLOB") || Contains(upper, "TEXT")) return ValueKind::Text;
-    if (Contains(upper, "BLOB")) return ValueKind::Blob;
+    if (Contains(folded, "char") || Contains(folded, "clob") || Contains(folded, "text")) return ValueKind::Text;
+    if (Contains(folded, "blob")) return ValueKind::Blob;
     return ValueKind::Any;
 }
 
@@ -243,6 +243,10 @@ void PageTrees::Walk(int64_t root, const RowShape& shape, std::vector<RowRange>&
         children.push_back({table.rightChild, last});
         for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
     }
+}
+
+bool PageTrees::TakenByTree(int64_t page) const {
+    return page >= 1 && page <= int64_t(m_file.PageCount()) && m_use[size_t(page)] == Use::Tree;
 }
 
 void PageTrees::TakeFreePages() {

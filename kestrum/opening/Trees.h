@@ -76,6 +76,9 @@ public:
     // the file, taken already, not a table's, or not fitting) is added to lost.
     void Walk(int64_t root, const RowShape& shape, std::vector<RowRange>& lost, const RowSink& sink);
 
+    // Whether a walk took the page for its tree (its rows were given to that walk's sink).
+    bool TakenByTree(int64_t page) const;
+
     // Takes the pages of the file's list of free pages that no tree took.
     void TakeFreePages();
 

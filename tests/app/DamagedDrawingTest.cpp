@@ -23,6 +23,7 @@
 #include <iterator>
 
 #include "AppController.h"
+#include "DrawingPages.h"
 #include "DrawView.h"
 #include "GLContextScope.h"
 #include "PelorinHarness.h"
@@ -344,4 +345,48 @@ TEST(DamagedDrawing, TheOwnersJournalOfAnotherDrawingRenamedInWhereOthersMayRena
     harness.stop();
     EXPECT_TRUE(fileBytes(drawing) == before) << "the drawing was written";
     EXPECT_TRUE(fileBytes(drawing.string() + "-journal") == journal) << "its journal was written";
+}
+
+// A drawing whose file is damaged where it holds none of the drawing's rows (a byte of its
+// header, a page of an index) opens with every stroke and the window says its file could not be
+// read but nothing of it is missing; only where rows are lost (a page of the cells' table) does
+// it say that what the damaged parts held is missing.
+TEST(DamagedDrawing, WhatTheDamagedPartsHeldIsSaidMissingOnlyWhenRowsWereLost) {
+    pelorin_test::TempDir folder;
+    const fs::path sound = folder.path() / "sound.qvdb";
+    makeDamagedDrawing(sound, false, "SELECT 1");
+    const int strokes = pelorin_test::StoredStrokeCount(sound);
+    ASSERT_EQ(strokes, 2);
+    // Overwrites the first leaf page of `tree` in the drawing with zeros.
+    auto zeroFirstPageOf = [](const fs::path& drawing, const char* tree) {
+        const std::vector<long long> pages = drawing_pages::PagesOf(drawing.string(), tree, "leaf");
+        ASSERT_FALSE(pages.empty()) << tree;
+        drawing_pages::WritePage(drawing.string(), pages.front(),
+                                 std::vector<unsigned char>(drawing_pages::PageSize(drawing.string()), 0));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+        bool missing;
+    } cases[] = {
+        {"a byte of its header", [](const fs::path& d) { drawing_pages::TurnOverHeaderByte(d.string(), 21); }, false},
+        {"a page of an index", [&](const fs::path& d) { zeroFirstPageOf(d, "StrokesDataInfoIndex1"); }, false},
+        {"a page of the cells' table", [&](const fs::path& d) { zeroFirstPageOf(d, "StrokesDataInfo"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path drawing = folder.path() / (std::string(c.name) + ".qvdb");
+        fs::copy_file(sound, drawing);
+        c.damage(drawing);
+        PelorinHarness harness;
+        HarnessOptions options;
+        options.files << QString::fromStdString(drawing.string());
+        ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
+        const QString said = damageNotice(harness);
+        EXPECT_TRUE(said.contains("could not be read")) << said.toStdString();
+        EXPECT_EQ(said.contains("missing"), c.missing) << said.toStdString();
+        if (!c.missing) {
+            EXPECT_EQ(pelorin_test::StoredStrokeCount(harness.workingFile()), strokes);
+        }
+    }
 }

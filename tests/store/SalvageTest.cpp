@@ -350,3 +350,41 @@ TEST_F(SalvageTest, TheCopyStaysWithinTheFilesSize) {
     EXPECT_GT(report.rowsLost, 0);
     EXPECT_EQ(report.rowsCopied + report.rowsLost, 400000);
 }
+
+// A list of tables that names one table's tree twice: the table twice, or two tables with one
+// root page (another table's, or a store table's given the root of one of the store's), each
+// with one of its pages damaged so that it is salvaged. Every row is read, and nothing is said
+// lost: a page read by one walk is lost to none.
+TEST_F(SalvageTest, ATreeNamedTwiceIsReadOnceAndNothingIsSaidLost) {
+    struct Case {
+        const char* name;
+        std::string sql;
+    } cases[] = {
+        {"the cells' table listed twice",
+         "INSERT INTO sqlite_master SELECT type, name, tbl_name, rootpage, sql FROM sqlite_master WHERE name = "
+         "'StrokesDataInfo'"},
+        {"the history listed twice, in another letter case",
+         "INSERT INTO sqlite_master SELECT type, upper(name), upper(tbl_name), rootpage, sql FROM sqlite_master "
+         "WHERE name = 'EventDataInfo'"},
+        {"another table with the cells' root page",
+         "INSERT INTO sqlite_master SELECT 'table', 'notes', 'notes', rootpage, 'CREATE TABLE notes(a)' FROM "
+         "sqlite_master WHERE name = 'StrokesDataInfo'"},
+        {"every store table listed twice",
+         "INSERT INTO sqlite_master SELECT type, name, tbl_name, rootpage, sql FROM sqlite_master WHERE type = "
+         "'table'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path);
+        fs::copy_file(s_drawing, path);
+        ASSERT_TRUE(ChangeSchema(path, c.sql));
+        TurnOverHeaderByte(path, 21);
+        ASSERT_EQ(Salvage(), 0) << why;
+        EXPECT_EQ(RowsKept(), s_rows.size());
+        EXPECT_EQ(report.rowsCopied, static_cast<long long>(s_rows.size()));
+        EXPECT_EQ(report.pagesLost, 0);
+        EXPECT_EQ(report.rowsLost, 0);
+        EXPECT_EQ(report.tablesLost, std::vector<std::string>());
+        EXPECT_FALSE(report.AnythingLost());
+    }
+}

@@ -1,0 +1,105 @@
+// The one rule for names of a drawing's file and the one way its texts are said: names compared
+// by all their bytes (a NUL byte is part of a name) with ASCII letters folded only, plain names
+// told from those holding control bytes; texts made printable (control bytes, DEL, bytes that are
+// no UTF-8, C1, line separators and direction controls escaped), cut at a character within their
+// bound with an ellipsis, and given back unchanged when said again.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kestrum/opening/Names.h"
+#include "kestrum/opening/Sayable.h"
+
+using kestrum_opening::IsPlainName;
+using kestrum_opening::NameBeginsWith;
+using kestrum_opening::SameName;
+using kestrum_opening::Sayable;
+using kestrum_opening::SayableName;
+
+namespace {
+
+const std::string kEllipsis = "\xe2\x80\xa6";
+
+}  // namespace
+
+TEST(NamesRule, NamesAreTheSameByAllTheirBytesWithAsciiLettersFolded) {
+    struct Case {
+        const char* name;
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {"letter case", "StrokesDataInfo", "strokesdatainfo", true},
+        {"capitals", "Layer", "LAYER", true},
+        {"a NUL and more after", "Layer", std::string("Layer\0z", 7), false},
+        {"a NUL after", "Layer", std::string("Layer\0", 6), false},
+        {"a NUL inside", "Layer", std::string("La\0yer", 6), false},
+        {"both cut at a NUL", std::string("Layer\0a", 7), std::string("Layer\0b", 7), false},
+        {"non-ASCII letters keep their case", "\xc3\xa9", "\xc3\x89", false},
+        {"a prefix", "Layer", "Layers", false},
+        {"empty", "", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SameName(c.a, c.b), c.same);
+        EXPECT_EQ(SameName(c.b, c.a), c.same);
+    }
+    EXPECT_TRUE(NameBeginsWith("SQLITE_STAT1", "sqlite_stat"));
+    EXPECT_FALSE(NameBeginsWith(std::string("sqlite\0_stat1", 13), "sqlite_"));
+    EXPECT_FALSE(NameBeginsWith("sql", "sqlite_"));
+}
+
+TEST(NamesRule, OnlyANameWithoutControlBytesIsPlain) {
+    EXPECT_TRUE(IsPlainName("Layer"));
+    EXPECT_TRUE(IsPlainName("a b\xc3\xa9"));
+    for (const std::string& name : {std::string(), std::string("Layer\0", 6), std::string("x\x1b[2J"),
+                                    std::string("a\nb"), std::string("bell\a"), std::string("del\x7f")})
+        EXPECT_FALSE(IsPlainName(name)) << Sayable(name);
+}
+
+TEST(NamesRule, ATextOfAFileIsSaidPrintableBoundedAndTheSameWhenSaidAgain) {
+    struct Case {
+        const char* name;
+        std::string text, said;
+    } cases[] = {
+        {"plain", "Layer", "Layer"},
+        {"escape sequences and a forged line", "x\x1b[2J\x1b]0;t\x07\nkestrum: sound",
+         "x\\x1b[2J\\x1b]0;t\\x07\\x0akestrum: sound"},
+        {"NUL, carriage return, DEL", std::string("a\0b\rc\x7f", 6), "a\\x00b\\x0dc\\x7f"},
+        {"bytes that are no UTF-8", "\xff\xc3(\xe2\x80", "\\xff\\xc3(\\xe2\\x80"},
+        {"an overlong form and a surrogate", "\xc0\xaf\xed\xa0\x80", "\\xc0\\xaf\\xed\\xa0\\x80"},
+        {"C1 controls, line separators, direction controls", "\xc2\x9b\xe2\x80\xa8\xe2\x80\xae\xe2\x81\xa6",
+         "\\u009b\\u2028\\u202e\\u2066"},
+        {"letters of other scripts kept", "\xc3\xa9\xe6\x97\xa5\xf0\x9f\x8e\xa8",
+         "\xc3\xa9\xe6\x97\xa5\xf0\x9f\x8e\xa8"},
+        {"a backslash kept", "a\\x1b", "a\\x1b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Sayable(c.text), c.said);
+        EXPECT_EQ(Sayable(c.said), c.said);
+    }
+    EXPECT_EQ(SayableName(""), "\"\"");
+    EXPECT_EQ(SayableName(SayableName("")), "\"\"");
+}
+
+TEST(NamesRule, ALongTextIsCutAtACharacterWithinItsBound) {
+    const std::string long64(64 << 10, 'n');
+    EXPECT_EQ(SayableName(long64), std::string(kestrum_opening::kSaidNameBytes - 3, 'n') + kEllipsis);
+    // Escapes and characters of several bytes are never cut in two.
+    for (const std::string& unit :
+         {std::string("\x1b"), std::string("\xe6\x97\xa5"), std::string("\xf0\x9f\x8e\xa8")}) {
+        std::string text;
+        while (text.size() < 4096) text += unit;
+        for (size_t bound : {size_t(10), size_t(11), size_t(12), size_t(13), size_t(200)}) {
+            const std::string said = Sayable(text, bound);
+            SCOPED_TRACE(said);
+            EXPECT_LE(said.size(), bound);
+            ASSERT_GE(said.size(), kEllipsis.size());
+            EXPECT_EQ(said.substr(said.size() - kEllipsis.size()), kEllipsis);
+            const std::string body = said.substr(0, said.size() - kEllipsis.size());
+            const std::string piece = unit == "\x1b" ? "\\x1b" : unit;
+            EXPECT_EQ(body.size() % piece.size(), 0u);
+            EXPECT_EQ(Sayable(said, bound), said);
+        }
+    }
+}
