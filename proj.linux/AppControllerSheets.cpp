@@ -289,10 +289,7 @@ void AppController::documentCannotBeSaved(const char* reason) {
         if (!m_bRunning || (m_pAlertCannotSave != nullptr &&
                             (m_pAlertCannotSave->isVisible() || m_sheetsWaiting.contains(m_pAlertCannotSave))))
             return;
-        beginSheet(Sheet::CannotSave, "Attention", "Save As...", QString(), "Cancel",
-                   text +
-                       "\nNothing more is recorded in it: save the drawing in another place with Save As to go on "
-                       "painting.");
+        beginSheet(Sheet::CannotSave, "Attention", "Save As...", QString(), "Cancel", text);
     });
 }
 
