@@ -418,7 +418,7 @@ void AppController::shutdown() {
     }
     m_bRunning = false;
     disconnect(m_workspaceShownWatch);
-    m_sheetsWaiting.clear();
+    m_dialogsWaiting.clear();
     // no answer reaches the engine side from now on
     for (QMessageBox* sheet :
          {m_pAlertNewImage.data(), m_pAlertCloseWindow.data(), m_pAlertOpenLastFile.data(), m_pAlertRate.data(),

@@ -1,13 +1,21 @@
 // A drawing larger than the process may write to a file (its file-size limit, `ulimit -f`, lies
 // below the drawing's size) opens on every route the window offers: no working copy of it can be
 // written, and it is shown as it is, as a drawing that can no longer be written, the file left as
-// it was, with one notice that names the limit.
+// it was, with one notice that names the limit. The notices of such a start each take the
+// keyboard when they come: Return, Space or Escape, typed into whatever window the window system
+// gives the keyboard to, answers them without a click.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -161,3 +169,73 @@ TEST_P(OpenBeyondTheLimit, ShowsTheDrawingUnwritableAndTheNoticeNamesTheLimit) {
 
 INSTANTIATE_TEST_SUITE_P(Routes, OpenBeyondTheLimit, ::testing::ValuesIn(kRoutes),
                          [](const ::testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
+
+// ---- the notices of a start answer the keyboard ----------------------------------------------------
+
+namespace {
+
+struct AnswerKey {
+    const char* name;
+    Qt::Key key;
+};
+
+void PrintTo(const AnswerKey& key, std::ostream* out) { *out << key.name; }
+
+class StartNoticesBeyondTheLimit : public ::testing::TestWithParam<AnswerKey>, public BeyondTheLimit {
+public:
+    void TearDown() override { harness.stop(); }
+
+    // The dialog the window system gives the keyboard to, when it is one of the application's that
+    // is open; null otherwise.
+    static QWidget* dialogWithTheKeyboard() {
+        QWidget* active = QApplication::activeWindow();
+        QWindow* focus = QGuiApplication::focusWindow();
+        const bool dialog = qobject_cast<QDialog*>(active) != nullptr && active->isVisible();
+        return dialog && focus != nullptr && focus == active->windowHandle() ? active : nullptr;
+    }
+};
+
+const AnswerKey kAnswerKeys[] = {{"Return", Qt::Key_Return}, {"Space", Qt::Key_Space}, {"Escape", Qt::Key_Escape}};
+
+}  // namespace
+
+TEST_P(StartNoticesBeyondTheLimit, EachAnswersTheKeyboardWithoutAClick) {
+    // the last drawing beyond the limit, and a file on the command line that cannot be opened:
+    // two notices at the start
+    paintARun();
+    std::unique_ptr<FileSizeLimit> limit = limitBelow(harness.workingFile());
+    HarnessOptions options;
+    options.files = {QString::fromStdString((harness.root() / "absent.qvdb").string())};
+    ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
+    ASSERT_NE(harness.waitForSheet(), nullptr);
+
+    // Each key goes where the window system sends the keyboard. A notice's "Save As..." opens the
+    // save panel, which Escape closes.
+    int noticesAnswered = 0;
+    int panelsToClose = 0;
+    for (int round = 0; round < 6 && (noticesAnswered < 2 || panelsToClose > 0); ++round) {
+        QWidget* dialog = nullptr;
+        harness.waitUntil([&] { return (dialog = dialogWithTheKeyboard()) != nullptr; });
+        ASSERT_NE(dialog, nullptr) << "no notice has the keyboard (" << noticesAnswered << " answered)";
+        auto* notice = qobject_cast<QMessageBox*>(dialog);
+        QString pressed;
+        if (notice != nullptr) {
+            QObject::connect(notice, &QMessageBox::buttonClicked, [&](QAbstractButton* b) { pressed = b->text(); });
+        }
+        const QPointer<QWidget> answered(dialog);
+        QTest::keyClick(QGuiApplication::focusWindow(), notice != nullptr ? GetParam().key : Qt::Key_Escape);
+        ASSERT_TRUE(harness.waitUntil([&] { return answered.isNull() || !answered->isVisible(); }))
+            << "the key did not answer " << dialog->windowTitle().toStdString();
+        if (notice == nullptr) {
+            --panelsToClose;
+            continue;
+        }
+        ++noticesAnswered;
+        if (pressed == "Save As...") ++panelsToClose;
+    }
+    EXPECT_EQ(noticesAnswered, 2);
+    EXPECT_EQ(panelsToClose, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, StartNoticesBeyondTheLimit, ::testing::ValuesIn(kAnswerKeys),
+                         [](const ::testing::TestParamInfo<AnswerKey>& info) { return std::string(info.param.name); });
