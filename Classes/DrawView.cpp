@@ -7,7 +7,10 @@
 // copy of it, is painted in the saved file itself (openInPlace) until another document opens.
 // The incoming document is copied beside the working file while the current one is still open,
 // and the previous working file is kept aside until the new canvas is open, so that a document
-// that cannot be copied (a full disk) or opened leaves the current one open as it was.
+// that cannot be copied (a full disk) or opened leaves the current one open as it was. A drawing
+// larger than the process may write to a file (its file-size limit) has no working copy on any
+// route: it is opened where it is, as a drawing that can no longer be written, as the last
+// run's working file beyond the limit is.
 #include "DrawView.h"
 
 #include <cerrno>
@@ -19,6 +22,7 @@
 #include "CanvasFrame.h"
 #include "PlatformHelpers.h"
 #include "ShellBridge.h"
+#include "WriteLimit.h"
 #include "cocoa/CCCLocale.h"
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCString.h"
@@ -36,6 +40,9 @@ constexpr double kWorkingFileSeconds = 1374142160.06411;
 constexpr double kRecoveryFileSeconds = 1374142160.0;
 // What the library's word of damage is posted as (DrawView::documentDamaged observes it).
 constexpr const char* kDocumentDamaged = "notificationDocumentDamaged";
+// What the library's word that the document can no longer be written is posted as
+// (DrawView::documentUnwritable observes it).
+constexpr const char* kDocumentUnwritable = "notificationDocumentUnwritable";
 // The view rectangle of a new document, in canvas units.
 constexpr int kViewOrigin = -1024;
 // Seconds between the last zoom or resize step and the refresh of all layers.
@@ -120,6 +127,7 @@ DrawView::DrawView()
 
 DrawView::~DrawView() {
     CCNotificationCenter::sharedNotificationCenter()->removeObserver(this, kDocumentDamaged);
+    CCNotificationCenter::sharedNotificationCenter()->removeObserver(this, kDocumentUnwritable);
     unscheduleAllSelectors();
     releaseData();
 }
@@ -149,6 +157,8 @@ bool DrawView::init() {
     // workspace around it observes: a drawing opened at start-up is told as any other.
     CCNotificationCenter::sharedNotificationCenter()->addObserver(
         this, notificationSelector(DrawView::documentDamaged), kDocumentDamaged, nullptr);
+    CCNotificationCenter::sharedNotificationCenter()->addObserver(
+        this, notificationSelector(DrawView::documentUnwritable), kDocumentUnwritable, nullptr);
     // At start-up the shell has copied a working file a previous run left into the recovery copy;
     // when that copy failed the working file is opened as it is rather than discarded.
     const bool keepWorkingFile = fileExists(m_strTempFilePath) && !fileExists(m_strSourceFilePath);
@@ -215,6 +225,8 @@ bool DrawView::openDocumentFile(const std::string& path) {
             "the brush package " + (package.empty() ? std::string("brush.dat") : package) + " cannot be opened";
         return false;
     }
+    // read before the library opens it: the library tells at once of a file beyond the limit
+    m_strBeyondWriteLimit = FileBeyondWriteLimit(path);
     m_hCanvas = ZPD_OpenDatabaseAndTable2(path.c_str(), &DrawView::NotifyRefreshCallback, kViewOrigin, kViewOrigin,
                                           kDisplaySize, kDisplaySize, kDisplaySize, kDisplaySize);
     if (m_hCanvas == nullptr) {
@@ -319,6 +331,20 @@ bool DrawView::reopen(const char* source) {
         ZPD_CancelRefreshing(m_hCanvas);
     }
     if (source != nullptr && !stageIncoming(source)) {
+        const std::string beyond = FileBeyondWriteLimit(source);
+        if (!beyond.empty()) {
+            // No copy of it can be written: it is opened where it is and never written, as the
+            // last run's working file beyond the limit is. It has no save path, as after a copy.
+            std::fprintf(stderr, "Pelorin: %s is opened as it is, without a working copy: %s\n", source,
+                         beyond.c_str());
+            if (!openWhereItIs(source, true)) {
+                m_strLastError = "no working copy of it can be written, since " + beyond +
+                                 ", and it cannot be opened where it is: " + m_strLastError;
+                return false;
+            }
+            m_strSaveFilePath.clear();
+            return true;
+        }
         std::fprintf(stderr, "Pelorin: %s stays open: %s\n", m_strTempFilePath.c_str(), m_strLastError.c_str());
         return false;
     }
@@ -347,6 +373,12 @@ void DrawView::reopenPrevious(const std::string& previous, bool unwritable) {
 
 bool DrawView::openInPlace(const char* path) {
     cancelPendingPlayEdit();
+    const bool opened = openWhereItIs(path, false);
+    afterReopen();
+    return opened;
+}
+
+bool DrawView::openWhereItIs(const char* path, bool refuseWrites) {
     const bool unwritable = m_hCanvas != nullptr && ZPD_GetStoreState(m_hCanvas) == ZPD_STORE_WRITE_FAILED;
     const std::string previous = m_hCanvas != nullptr ? m_strDocumentPath : m_strTempFilePath;
     const std::string savePath = m_strSaveFilePath;
@@ -358,9 +390,16 @@ bool DrawView::openInPlace(const char* path) {
     const bool opened = path != nullptr && openDocumentFile(path);
     if (opened) {
         m_bNeedSave = false;
-        if (unwritable && previous == m_strTempFilePath) {
-            // the working file its disk took no more of goes: the drawing it held is in path
+        if ((unwritable || refuseWrites) && previous == m_strTempFilePath) {
+            // the working file its disk took no more of goes, the drawing it held being in path;
+            // or its drawing is replaced by the one opened, as by any opening
             removeDocument(m_strTempFilePath);
+        }
+        if (refuseWrites && ZPD_GetStoreState(m_hCanvas) != ZPD_STORE_WRITE_FAILED) {
+            // the library took the file as one it may write (its pages within the limit, the
+            // file not): the painter hears of it as of one the library refused
+            ZPD_RefuseWrites(m_hCanvas);
+            tellWorkingFileUnwritable();
         }
     } else {
         const std::string reason = path != nullptr ? m_strLastError : std::string("no file was named");
@@ -368,7 +407,6 @@ bool DrawView::openInPlace(const char* path) {
         m_strSaveFilePath = savePath;
         m_strLastError = reason;
     }
-    afterReopen();
     return opened;
 }
 
@@ -461,15 +499,30 @@ int DrawView::NotifyRefreshCallback(int code, int value) {
     } else if (code == ZPD_NOTIFY_STORE_FAILED) {
         // told once per document, on the thread that called the library: the library refuses
         // every edit from now on, and the user hears why at once
-        tellWorkingFileUnwritable();
+        post(kDocumentUnwritable);
     }
     return 0;
 }
 
+void DrawView::documentUnwritable(CCObject*) { tellWorkingFileUnwritable(); }
+
 void DrawView::tellWorkingFileUnwritable() {
-    documentCannotBeSaved(
-        "The file the drawing is recorded in can no longer be written (the disk may be full, the "
-        "file larger than Pelorin may write, or damaged or taken away).");
+    std::string reason;
+    if (!m_strBeyondWriteLimit.empty()) {
+        // opened beyond the limit: nothing was ever written to it, and Save As can write no copy
+        // of that size either
+        reason = "The file the drawing is recorded in can no longer be written: " + m_strBeyondWriteLimit +
+                 ". The drawing is opened as it is and the file left as it was; nothing can be recorded in it."
+                 "\nTo paint on it, start Pelorin again with a larger file-size limit, or none.";
+    } else {
+        const std::string limit = WriteLimit::now().phrase();
+        reason =
+            "The file the drawing is recorded in can no longer be written (the disk may be full, the file " +
+            (limit.empty() ? std::string("larger than Pelorin may write") : "may have reached Pelorin's " + limit) +
+            ", or it may be damaged or taken away).\nNothing more is recorded in it: save the drawing in "
+            "another place with Save As to go on painting.";
+    }
+    documentCannotBeSaved(reason.c_str());
 }
 
 void DrawView::onEnter() {

@@ -60,8 +60,10 @@ public:
     /// Destroys the brush, unregisters the plug-ins, closes the canvas and the brush package.
     void releaseData();
     /// Opens the document at path (copied into the working file) or a new one. When the copy
-    /// cannot be made the open document stays open; when the document cannot be opened the
-    /// previous one is opened again; false then, with the reason in lastError().
+    /// cannot be made the open document stays open, but for a drawing larger than the process may
+    /// write to a file: that one is opened where it is, as a drawing that can no longer be written,
+    /// and nothing is written to it. When the document cannot be opened the previous one is opened
+    /// again; false then, with the reason in lastError().
     bool openImage(const char* path);
     void newImage();
     /// Whether the drawing may differ from what was last saved or opened: marked so, or changed
@@ -97,8 +99,11 @@ public:
     /// The host refresh callback: a completed refresh reloads the layer table.
     static int NotifyRefreshCallback(int code, int value);
     /// Tells the painter that the working file can no longer be written (the shell's sheet, which
-    /// offers Save As): when the library says so, and at every edit it refuses for it.
-    static void tellWorkingFileUnwritable();
+    /// offers Save As): when the library says so, and at every edit it refuses for it. A file
+    /// opened beyond the process's file-size limit is said with its size and the limit.
+    void tellWorkingFileUnwritable();
+    /// Observer of the library's word that the document can no longer be written.
+    void documentUnwritable(pel2d::CCObject*);
     /// Observer of "notificationZoomValue" (a CCInteger percentage).
     void zoom(pel2d::CCObject* percent);
     void startRefreshing(float dt);
@@ -242,13 +247,19 @@ protected:
     /// After a failed opening, opens again the document that was open (refusing writes to it
     /// when it could no longer be written).
     void reopenPrevious(const std::string& previous, bool unwritable);
+    /// Opens the drawing at path itself in place of the open document (openInPlace without the
+    /// refresh after it). With refuseWrites nothing is ever written to path (a drawing beyond the
+    /// file-size limit), and the working file goes once path is open, its drawing replaced as by
+    /// any opening; without, it goes only when it could no longer be written.
+    bool openWhereItIs(const char* path, bool refuseWrites);
     /// Hands the GL view's context objects to the library.
     void handOverContext();
     /// Copies source beside the working file, where initData takes it from; the open document
     /// is not touched. False, with the reason in m_strLastError, when the copy failed.
     bool stageIncoming(const char* source);
     /// stageIncoming(source) while the open document stays open (a failed copy ends here with
-    /// false, the document still open), then releaseData and initData(source); when that fails
+    /// false, the document still open, but for a drawing beyond the file-size limit, opened where
+    /// it is with its writes refused), then releaseData and initData(source); when that fails
     /// the previous document is opened again and false returned.
     bool reopen(const char* source);
     /// After a document changed: refresh, brush tool, background row, zoom bar at 100 %.
@@ -364,6 +375,8 @@ protected:
     bool m_bPlayEditPending;            // dealPlayEdit is scheduled
     bool m_bTransformTouch = false;     // a press on the transform handles began a drag
     bool m_bDamageTold = false;         // the shell was told of damage of the open document
+    // the open document's file, as it was opened, beyond the file-size limit ("" when within it)
+    std::string m_strBeyondWriteLimit;
     std::string m_strBrushEntry;        // the package entry m_pBrush was made from
     std::string m_strPendingBrush;      // the brush chosen while a stroke was under way
     int m_nSavedChangeCount = 0;        // the library's change count when last saved or opened

@@ -36,7 +36,8 @@ struct ShellHandlers {
     std::function<void()> unloadPlugins;
     /// A replay ended with Edit or Exit: the toolbar and menus work again.
     std::function<void()> exitFromPlayState;
-    /// The open document can no longer be written: tell the user and offer Save As.
+    /// The open document can no longer be written: tell the user (the reason says why and what
+    /// to do) and offer Save As.
     std::function<void(const char* reason)> documentCannotBeSaved;
     /// The open document is damaged (what, and where, in the text): tell the user.
     std::function<void(const char* what)> documentDamaged;

@@ -31,6 +31,7 @@
 #include "ShellBridge.h"
 #include "ShellBridgeQt.h"
 #include "TemporaryFolder.h"
+#include "WriteLimit.h"
 #include "cocoa/CCCLocale.h"
 #include "kestrum/HistoryEvents.h"
 #include "kestrum/kestrum.h"
@@ -304,8 +305,13 @@ void AppController::makeRecoveryCopy() {
     // file that is no document, or a damaged one, is set aside too (the canvas view could not
     // open it, and Pelorin would never start again), and the drawing starts anew.
     QString notice = "The last drawing could not be copied for recovery: " + QString::fromStdString(error) + ".";
+    // A working file beyond the file-size limit takes no copy, and the drawing, opened as it is,
+    // can no longer be written: the notice that says so names the limit, and says it all unless
+    // something more was done here.
+    bool saidByTheStore = !FileBeyondWriteLimit(working).empty();
     const QString recoveryName = QString::fromStdString(recovery);
     if (QFileInfo::exists(recoveryName)) {
+        saidByTheStore = false;
         const QString aside = asideName("recovery-kept");
         if (!QFile::rename(recoveryName, aside)) {
             m_strStartFailure = notice + " Pelorin stops so that nothing is lost; nothing was deleted in " +
@@ -319,11 +325,15 @@ void AppController::makeRecoveryCopy() {
         const QString aside = asideName("damaged");
         if (QFile::rename(QString::fromStdString(working), aside)) {
             notice += " The working file is no sound drawing; it is kept as " + aside + " and a new drawing begins.";
+            saidByTheStore = false;
         }
     } else {
         notice += " It is opened as it is.";
     }
     std::fprintf(stderr, "Pelorin: %s\n", notice.toUtf8().constData());
+    if (saidByTheStore) {
+        return;
+    }
     m_strPendingNotice = m_strPendingNotice.isEmpty() ? notice : m_strPendingNotice + "\n" + notice;
 }
 
@@ -408,7 +418,7 @@ void AppController::shutdown() {
     }
     m_bRunning = false;
     disconnect(m_workspaceShownWatch);
-    m_sheetsWaiting.clear();
+    m_dialogsWaiting.clear();
     // no answer reaches the engine side from now on
     for (QMessageBox* sheet :
          {m_pAlertNewImage.data(), m_pAlertCloseWindow.data(), m_pAlertOpenLastFile.data(), m_pAlertRate.data(),

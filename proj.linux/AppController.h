@@ -282,8 +282,12 @@ private:
     /// A frame reached the screen: the first one that shows the set-up workspace opens the
     /// sheets begun before it and starts the delay of the last-file question.
     void workspaceFrameShown();
-    /// Opens a window-modal panel or question; when it closes the window takes the keyboard again.
+    /// Opens a window-modal panel or question once the workspace is shown and no other one is
+    /// open (the others wait, in the order they were begun); it takes the keyboard as it comes,
+    /// and when the last one closes the window takes it again.
     void openPanel(QDialog* panel);
+    /// Opens the first panel or question waiting, when it may open now.
+    void openNextPanel();
     // AppControllerDocuments.cpp
     /// A new, empty drawing replaces the open one; when none can be started, the open drawing
     /// stays with its title and the painter is told why.
@@ -349,7 +353,9 @@ private:
     QPointer<QMessageBox> m_pAlertCannotSave;
     QPointer<QMessageBox> m_pNotice;
     QPointer<QMessageBox> m_pAlertOpenImage;
-    QList<QPointer<QMessageBox>> m_sheetsWaiting;   // begun before the workspace was shown
+    // panels and questions begun before the workspace was shown or while another was open
+    QList<QPointer<QDialog>> m_dialogsWaiting;
+    QPointer<QDialog> m_pDialogShown;               // the one open
     QMetaObject::Connection m_workspaceShownWatch;  // the GL view's swaps until then
     bool m_bWorkspaceShown = false;
     QString m_strPendingOpen;  // the document the open question is about

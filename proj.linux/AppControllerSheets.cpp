@@ -1,6 +1,7 @@
 // The application controller: the questions it asks as window-modal sheets, and what each
 // answer does. A sheet's buttons answer with the codes of the question's table: 1 the default
-// button, 0 the alternate one, -1 the other one, which Escape presses too.
+// button, 0 the alternate one, -1 the other one, which Escape presses too. Panels and questions
+// open one at a time, in the order they were begun, each taking the keyboard as it comes.
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
@@ -33,12 +34,45 @@ const char* const kCodeProperty = "pelorinReturnCode";
 }  // namespace
 
 void AppController::openPanel(QDialog* panel) {
-    // When a panel or question closes, the keyboard comes back to the window: without a window
-    // manager nobody else gives it back, and the menus' keys would go nowhere.
-    connect(panel, &QDialog::finished, this, [this] {
-        if (m_pWindow != nullptr && m_pWindow->isVisible()) m_pWindow->activateWindow();
-    });
-    panel->open();
+    m_dialogsWaiting.append(panel);
+    openNextPanel();
+}
+
+void AppController::openNextPanel() {
+    // One panel or question at a time, each in the order it was begun: a second one over the
+    // first would stand between the first and the keyboard (the window system's focus, moving
+    // from the sheet below to the one above, is handed by the toolkit to the window both block,
+    // which takes no key), and one notice is read before the next.
+    if (!m_bWorkspaceShown || (m_pDialogShown != nullptr && m_pDialogShown->isVisible())) {
+        return;
+    }
+    while (!m_dialogsWaiting.isEmpty()) {
+        QDialog* next = m_dialogsWaiting.takeFirst();
+        if (next == nullptr) {
+            continue;
+        }
+        m_pDialogShown = next;
+        // When it closes, what an answer opens at once (Save As after "Save As...") comes before
+        // the next one waiting; with none, the keyboard goes back to the window.
+        connect(next, &QDialog::finished, this, [this, next] {
+            if (m_pDialogShown == next) m_pDialogShown = nullptr;
+            QTimer::singleShot(0, this, [this] {
+                openNextPanel();
+                if (m_pDialogShown == nullptr && m_pWindow != nullptr && m_pWindow->isVisible()) {
+                    m_pWindow->activateWindow();
+                }
+            });
+        });
+        next->open();
+        // It takes the keyboard as it comes, so that Return, Space and Escape answer it at once:
+        // without a window manager nobody else gives it.
+        next->raise();
+        next->activateWindow();
+        if (auto* sheet = qobject_cast<QMessageBox*>(next)) {
+            emit sheetOpened(sheet);
+        }
+        return;
+    }
 }
 
 QMessageBox* AppController::openSheet() const {
@@ -111,12 +145,8 @@ QMessageBox* AppController::beginSheet(Sheet kind, const QString& message, const
         m_pAlertOpenImage = sheet;
         break;
     }
-    if (!m_bWorkspaceShown) {
-        m_sheetsWaiting.append(sheet);  // opened by workspaceFrameShown
-        return sheet;
-    }
+    // opened at once, or once the workspace is shown and what is open before it is answered
     openPanel(sheet);
-    emit sheetOpened(sheet);
     return sheet;
 }
 
@@ -127,28 +157,15 @@ void AppController::workspaceFrameShown() {
     }
     m_bWorkspaceShown = true;
     disconnect(m_workspaceShownWatch);
-    const QList<QPointer<QMessageBox>> waiting = std::exchange(m_sheetsWaiting, {});
-    for (QMessageBox* sheet : waiting) {
-        if (sheet != nullptr) {
-            openPanel(sheet);
-            emit sheetOpened(sheet);
-        }
-    }
+    openNextPanel();
     if (m_strSourcePath.empty()) {
         return;
     }
     // about two seconds after the window shows the workspace (a precise timer: a coarse one may
     // fire up to 5 % early)
     QTimer::singleShot(kLastFileQuestionDelayMs, Qt::PreciseTimer, this, [this] {
-        if (!m_bRunning) return;
-        // a notice still open is read first: the question follows once it is closed
-        if (m_pNotice != nullptr && m_pNotice->isVisible()) {
-            connect(m_pNotice, &QDialog::finished, this, [this] {
-                if (m_bRunning) alerDoYouWantToOpenTheLastFile();
-            });
-            return;
-        }
-        alerDoYouWantToOpenTheLastFile();
+        // a notice still open, or waiting, is read first: the question follows it
+        if (m_bRunning) alerDoYouWantToOpenTheLastFile();
     });
 }
 
@@ -292,12 +309,9 @@ void AppController::documentCannotBeSaved(const char* reason) {
     std::fprintf(stderr, "Pelorin: %s\n", text.toUtf8().constData());
     QTimer::singleShot(0, this, [this, text] {
         if (!m_bRunning || (m_pAlertCannotSave != nullptr &&
-                            (m_pAlertCannotSave->isVisible() || m_sheetsWaiting.contains(m_pAlertCannotSave))))
+                            (m_pAlertCannotSave->isVisible() || m_dialogsWaiting.contains(m_pAlertCannotSave.data()))))
             return;
-        beginSheet(Sheet::CannotSave, "Attention", "Save As...", QString(), "Cancel",
-                   text +
-                       "\nNothing more is recorded in it: save the drawing in another place with Save As to go on "
-                       "painting.");
+        beginSheet(Sheet::CannotSave, "Attention", "Save As...", QString(), "Cancel", text);
     });
 }
 

@@ -451,6 +451,9 @@ struct RefusedRecoveryCopy {
     bool writable;
     // a folder at the copy's name is set aside, kept
     bool folderKept;
+    // what the one notice says of the copy: that it failed, or the limit that kept it from
+    // being made, said with the drawing that can no longer be written
+    const char* says;
 };
 
 void PrintTo(const RefusedRecoveryCopy& c, std::ostream* os) { *os << c.name; }
@@ -465,14 +468,11 @@ TEST_P(RecoveryCopyRefused, IsSaidAndTheLastDrawingIsShownAsItIs) {
     std::unique_ptr<FileSizeLimit> limit = GetParam().refuse(harness);
 
     ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
-    QString said;
-    for (int sheets = GetParam().writable ? 1 : 2; sheets > 0; --sheets) {
-        QMessageBox* sheet = harness.waitForSheet();
-        ASSERT_NE(sheet, nullptr) << said.toStdString();
-        said += sheet->text() + "\n" + sheet->informativeText() + "\n";
-        ASSERT_TRUE(PelorinHarness::answer(sheet, "OK") || PelorinHarness::answer(sheet, "Cancel"));
-    }
-    EXPECT_TRUE(said.contains("could not be copied for recovery")) << said.toStdString();
+    QMessageBox* sheet = harness.waitForSheet();
+    ASSERT_NE(sheet, nullptr);
+    const QString said = sheet->text() + "\n" + sheet->informativeText();
+    ASSERT_TRUE(PelorinHarness::answer(sheet, "OK") || PelorinHarness::answer(sheet, "Cancel"));
+    EXPECT_TRUE(said.contains(GetParam().says)) << said.toStdString();
     EXPECT_TRUE(said.contains("opened as it is")) << said.toStdString();
     EXPECT_EQ(said.contains("can no longer be written"), !GetParam().writable) << said.toStdString();
     // the stroke shows once the canvas has read its layers, before the window comes to rest
@@ -480,7 +480,7 @@ TEST_P(RecoveryCopyRefused, IsSaidAndTheLastDrawingIsShownAsItIs) {
     auto shown = [&] { return !pelorin_test::isWhite(harness.pixel(stroke)); };
     harness.waitUntil([&] { return shown() || !pel2d::CCDisplayChanges::frameIsDue(false); });
     EXPECT_TRUE(shown()) << "the drawing opened as it is is not shown";
-    // no question about the last file: it is open already
+    // no question about the last file: it is open already; and no second notice
     QTest::qWait(AppController::kLastFileQuestionDelayMs + 300);
     EXPECT_EQ(harness.sheet(), nullptr);
     EXPECT_TRUE(harness.controller().sourcePath().empty());
@@ -504,13 +504,13 @@ INSTANTIATE_TEST_SUITE_P(AtTheNextStart, RecoveryCopyRefused,
                                                                    fs::create_directories(h.recoveryFile() / "inside");
                                                                    return std::unique_ptr<FileSizeLimit>();
                                                                },
-                                                               true, true},
+                                                               true, true, "could not be copied for recovery"},
                                            RefusedRecoveryCopy{"AFileSizeLimitBelowTheDrawingsSize",
                                                                [](PelorinHarness& h) {
                                                                    return std::make_unique<FileSizeLimit>(
                                                                        true, fs::file_size(h.workingFile()) / 2);
                                                                },
-                                                               false, false}),
+                                                               false, false, "file-size limit"}),
                          [](const ::testing::TestParamInfo<RefusedRecoveryCopy>& info) {
                              return std::string(info.param.name);
                          });

@@ -1,0 +1,241 @@
+// A drawing larger than the process may write to a file (its file-size limit, `ulimit -f`, lies
+// below the drawing's size) opens on every route the window offers: no working copy of it can be
+// written, and it is shown as it is, as a drawing that can no longer be written, the file left as
+// it was, with one notice that names the limit. The notices of such a start each take the
+// keyboard when they come: Return, Space or Escape, typed into whatever window the window system
+// gives the keyboard to, answers them without a click.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QWindow>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "AppController.h"
+#include "DrawView.h"
+#include "FileSizeLimit.h"
+#include "FrameChecks.h"
+#include "MainWindow.h"
+#include "PelorinHarness.h"
+#include "kestrum/kestrum.h"
+
+using pel2d::CCPoint;
+using pelorin_test::HarnessOptions;
+using pelorin_test::PelorinHarness;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string bytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The rows of strokes a drawing gets, each across most of the view: enough cells that the
+// drawing is several times the size of a new one.
+constexpr int kStrokeRows = 6;
+constexpr float kRowStep = 40;
+
+class BeyondTheLimit {
+public:
+    // Paints a drawing in a run of its own; the working file holds it when the run stops.
+    void paintARun() {
+        ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+        const float y = firstRow();
+        for (int row = 0; row < kStrokeRows; ++row) {
+            harness.drag(CCPoint(200, y + row * kRowStep), CCPoint(900, y + row * kRowStep), 20);
+        }
+        harness.pumpFrames(2);
+        harness.stop();
+    }
+    float firstRow() { return static_cast<float>(harness.viewHeight()) / 2 - 100; }
+    // The drawing shows once the canvas has read its layers.
+    bool drawingShown() {
+        const CCPoint stroke(550, firstRow());
+        return harness.waitUntil([&] { return !pelorin_test::isWhite(harness.pixel(stroke)); });
+    }
+    // A limit half the drawing's size, which a new drawing keeps well below.
+    std::unique_ptr<FileSizeLimit> limitBelow(const fs::path& drawing) {
+        limitBytes = fs::file_size(drawing) / 2;
+        return std::make_unique<FileSizeLimit>(true, limitBytes);
+    }
+
+    PelorinHarness harness;
+    uintmax_t limitBytes = 0;
+};
+
+// ---- every route that opens a drawing ----------------------------------------------------------
+
+class OpenBeyondTheLimit;
+
+struct Route {
+    const char* name;
+    // Opens the drawing at path (a copy of the last run's drawing) under the limit; the last
+    // drawing's route opens the last run's drawing itself.
+    std::function<void(OpenBeyondTheLimit&, const fs::path&)> open;
+    // the drawing is one the painter named, not the last run's: the application's title says it
+    bool named;
+};
+
+void PrintTo(const Route& route, std::ostream* out) { *out << route.name; }
+
+class OpenBeyondTheLimit : public ::testing::TestWithParam<Route>, public BeyondTheLimit {
+public:
+    void TearDown() override { harness.stop(); }
+
+    QFileDialog* waitForPanel(const char* name) {
+        QFileDialog* panel = nullptr;
+        harness.waitUntil([&] {
+            panel = harness.window().findChild<QFileDialog*>(name);
+            return panel != nullptr && panel->isVisible();
+        });
+        return panel;
+    }
+};
+
+const Route kRoutes[] = {
+    {"CommandLine",
+     [](OpenBeyondTheLimit& t, const fs::path& drawing) {
+         HarnessOptions options;
+         options.files = {QString::fromStdString(drawing.string())};
+         ASSERT_EQ(t.harness.start(options), AppController::StartStatus::Running);
+     },
+     true},
+    {"OpenPanel",
+     [](OpenBeyondTheLimit& t, const fs::path& drawing) {
+         ASSERT_EQ(t.harness.start(), AppController::StartStatus::Running);
+         t.harness.controller().openButtonPressed();
+         QFileDialog* panel = t.waitForPanel("OpenPanel");
+         ASSERT_NE(panel, nullptr);
+         auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+         ASSERT_NE(name, nullptr);
+         name->setText(QString::fromStdString(drawing.string()));
+         static_cast<QDialog*>(panel)->accept();
+     },
+     true},
+    {"LastDrawing",
+     [](OpenBeyondTheLimit& t, const fs::path&) { ASSERT_EQ(t.harness.start(), AppController::StartStatus::Running); },
+     false},
+};
+
+}  // namespace
+
+TEST_P(OpenBeyondTheLimit, ShowsTheDrawingUnwritableAndTheNoticeNamesTheLimit) {
+    paintARun();
+    fs::path drawing = harness.workingFile();
+    if (GetParam().named) {
+        drawing = harness.root() / "large.qvdb";
+        fs::copy_file(harness.workingFile(), drawing);
+        harness.forgetLastDrawing();
+    }
+    const std::string before = bytesOf(drawing);
+    std::unique_ptr<FileSizeLimit> limit = limitBelow(drawing);
+
+    GetParam().open(*this, drawing);
+    if (HasFatalFailure()) return;
+    QMessageBox* notice = harness.waitForSheet();
+    ASSERT_NE(notice, nullptr) << "nothing was said";
+    const QString said = notice->text() + "\n" + notice->informativeText();
+    EXPECT_TRUE(said.contains("file-size limit")) << said.toStdString();
+    EXPECT_TRUE(said.contains(QString::number(limitBytes) + " bytes")) << said.toStdString();
+    EXPECT_TRUE(said.contains(QString::number(before.size()) + " bytes")) << said.toStdString();
+    EXPECT_TRUE(said.contains("opened as it is")) << said.toStdString();
+    EXPECT_FALSE(said.contains("cannot be opened")) << said.toStdString();
+    ASSERT_TRUE(PelorinHarness::answer(notice, "Cancel") || PelorinHarness::answer(notice, "OK"));
+
+    EXPECT_TRUE(drawingShown()) << "the drawing is not shown";
+    EXPECT_EQ(ZPD_GetStoreState(harness.drawView()->getCanvas()), ZPD_STORE_WRITE_FAILED);
+    if (GetParam().named) {
+        EXPECT_EQ(harness.window().windowTitle(), "large");
+    }
+    harness.stop();
+    limit.reset();
+    EXPECT_TRUE(bytesOf(drawing) == before) << "the drawing's file was changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, OpenBeyondTheLimit, ::testing::ValuesIn(kRoutes),
+                         [](const ::testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
+
+// ---- the notices of a start answer the keyboard ----------------------------------------------------
+
+namespace {
+
+struct AnswerKey {
+    const char* name;
+    Qt::Key key;
+};
+
+void PrintTo(const AnswerKey& key, std::ostream* out) { *out << key.name; }
+
+class StartNoticesBeyondTheLimit : public ::testing::TestWithParam<AnswerKey>, public BeyondTheLimit {
+public:
+    void TearDown() override { harness.stop(); }
+
+    // The dialog the window system gives the keyboard to, when it is one of the application's that
+    // is open; null otherwise.
+    static QWidget* dialogWithTheKeyboard() {
+        QWidget* active = QApplication::activeWindow();
+        QWindow* focus = QGuiApplication::focusWindow();
+        const bool dialog = qobject_cast<QDialog*>(active) != nullptr && active->isVisible();
+        return dialog && focus != nullptr && focus == active->windowHandle() ? active : nullptr;
+    }
+};
+
+const AnswerKey kAnswerKeys[] = {{"Return", Qt::Key_Return}, {"Space", Qt::Key_Space}, {"Escape", Qt::Key_Escape}};
+
+}  // namespace
+
+TEST_P(StartNoticesBeyondTheLimit, EachAnswersTheKeyboardWithoutAClick) {
+    // the last drawing beyond the limit, and a file on the command line that cannot be opened:
+    // two notices at the start
+    paintARun();
+    std::unique_ptr<FileSizeLimit> limit = limitBelow(harness.workingFile());
+    HarnessOptions options;
+    options.files = {QString::fromStdString((harness.root() / "absent.qvdb").string())};
+    ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
+    ASSERT_NE(harness.waitForSheet(), nullptr);
+
+    // Each key goes where the window system sends the keyboard. A notice's "Save As..." opens the
+    // save panel, which Escape closes.
+    int noticesAnswered = 0;
+    int panelsToClose = 0;
+    for (int round = 0; round < 6 && (noticesAnswered < 2 || panelsToClose > 0); ++round) {
+        QWidget* dialog = nullptr;
+        harness.waitUntil([&] { return (dialog = dialogWithTheKeyboard()) != nullptr; });
+        ASSERT_NE(dialog, nullptr) << "no notice has the keyboard (" << noticesAnswered << " answered)";
+        auto* notice = qobject_cast<QMessageBox*>(dialog);
+        QString pressed;
+        if (notice != nullptr) {
+            QObject::connect(notice, &QMessageBox::buttonClicked, [&](QAbstractButton* b) { pressed = b->text(); });
+        }
+        const QPointer<QWidget> answered(dialog);
+        QTest::keyClick(QGuiApplication::focusWindow(), notice != nullptr ? GetParam().key : Qt::Key_Escape);
+        ASSERT_TRUE(harness.waitUntil([&] { return answered.isNull() || !answered->isVisible(); }))
+            << "the key did not answer " << dialog->windowTitle().toStdString();
+        if (notice == nullptr) {
+            --panelsToClose;
+            continue;
+        }
+        ++noticesAnswered;
+        if (pressed == "Save As...") ++panelsToClose;
+    }
+    EXPECT_EQ(noticesAnswered, 2);
+    EXPECT_EQ(panelsToClose, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, StartNoticesBeyondTheLimit, ::testing::ValuesIn(kAnswerKeys),
+                         [](const ::testing::TestParamInfo<AnswerKey>& info) { return std::string(info.param.name); });
