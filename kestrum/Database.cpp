@@ -308,10 +308,10 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
         CloseConnection();
         return -1;
     }
-    // Documents come from outside: no schema tricks may reach the application.
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    Exec("PRAGMA trusted_schema = OFF");
+    // Documents come from outside, and another program may write into one while it is open:
+    // nothing the file holds runs on this connection, which does only what the store's own
+    // statements do (Connection.h, StoreAccess.h).
+    kestrum_opening::HardenConnection(m_db, kestrum_opening::ConnectionRole::Store);
     m_openerThread = std::this_thread::get_id();
     sqlite3_busy_handler(m_db, WaitWhileBusy, &m_openerThread);
 

@@ -672,7 +672,7 @@ private:
     // layer's damage; 0, or -1 (with m_openError) when they cannot be read or moved.
     // DatabaseRows.cpp.
     int SetAsideUnsoundRows();
-    // A name base + "Unreadable" + n that no schema object of the file has; "" for none.
+    // A name base + kSetAsideMark + n (StoreAccess.h) that no schema object of the file has; "" for none.
     std::string FreeAsideName(const std::string& base);
     // Moves the rows of the table into the set-aside table `aside` (made, with a free name, when
     // empty); false when they cannot be.

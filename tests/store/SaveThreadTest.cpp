@@ -280,11 +280,15 @@ TEST(SaveThread, ARowThatCannotBeWrittenStopsAllWritingAndLeavesTheFileAsItWas) 
     db.SaveCellInfo(c.data(), 7, 0, 1, 1);
     db.WaitFinfishSaving();
     {
-        // Another program refuses one cell of the document.
+        // Another program makes the table refuse one cell of the document: a check in its
+        // definition (a trigger would not run on the store's connection).
         RawDb raw(path);
+        const int version = std::stoi(raw.one("PRAGMA schema_version"));
         ASSERT_TRUE(
-            raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON StrokesDataInfo WHEN "
-                     "NEW.posX = 999 BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+            raw.exec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'PRIMARY "
+                     "KEY', 'CHECK(posX <> 999), PRIMARY KEY') WHERE name = 'StrokesDataInfo'; "
+                     "PRAGMA schema_version = " +
+                     std::to_string(version + 1)));
     }
     EXPECT_EQ(db.GetStoreError(), STORE_OK);
     EXPECT_TRUE(db.Writable());
