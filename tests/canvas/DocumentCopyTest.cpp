@@ -170,6 +170,9 @@ TEST_F(DocumentCopyTest, ADocumentThatCanNoLongerBeWrittenIsCopiedIntoOneThatCan
         canvas()->GetDatabase()->WaitFinfishSaving();
     }
     ASSERT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITE_FAILED);
+    EXPECT_EQ(ZPD_GetUnrecordedEdits(handle), 1);
+    // The canvas shows the stroke its file lacks, refreshed as well.
+    EXPECT_TRUE(Shown() == both);
 
     const std::string copy = dir.file("saved-as.qvdb");
     ASSERT_EQ(ZPD_SaveCopyTo(handle, copy.c_str()), ZPD_COPY_OK);
