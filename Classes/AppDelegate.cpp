@@ -145,6 +145,11 @@ bool AppDelegate::importBackgroundImage(const char* path, std::string* why) {
 
 bool AppDelegate::doesNeedSave() { return m_pMainView != nullptr && m_pMainView->doesNeedSave(); }
 
+bool AppDelegate::finishWrites(int* unrecorded) {
+    *unrecorded = 0;
+    return m_pMainView == nullptr || m_pMainView->finishWrites(unrecorded);
+}
+
 void AppDelegate::setNeedSave(bool needSave) {
     if (m_pMainView != nullptr) m_pMainView->setNeedSave(needSave);
 }

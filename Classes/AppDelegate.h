@@ -61,6 +61,8 @@ public:
     bool importImage(const char* path, bool atDropPoint, std::string* why = nullptr);
     bool importBackgroundImage(const char* path, std::string* why = nullptr);
     bool doesNeedSave();
+    /// DrawView::finishWrites.
+    bool finishWrites(int* unrecorded);
     void setNeedSave(bool needSave);
     std::string getTempFilePath();
     void setSaveFilePath(const char* path);

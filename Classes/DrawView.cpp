@@ -276,6 +276,16 @@ bool DrawView::doesNeedSave() const {
     return m_bNeedSave || (m_hCanvas != nullptr && ZPD_GetChangeCount(m_hCanvas) != m_nSavedChangeCount);
 }
 
+bool DrawView::finishWrites(int* unrecorded) {
+    *unrecorded = 0;
+    if (m_hCanvas == nullptr) {
+        return true;
+    }
+    ZPD_WaitForWrites(m_hCanvas);
+    *unrecorded = ZPD_GetUnrecordedEdits(m_hCanvas);
+    return *unrecorded == 0;
+}
+
 void DrawView::setNeedSave(bool needSave) {
     m_bNeedSave = needSave;
     if (!needSave && m_hCanvas != nullptr) {

@@ -71,6 +71,10 @@ public:
     /// drawing recovered from the last run (its recovery copy, or the working file opened as it
     /// is) was never saved and is marked so.
     bool doesNeedSave() const;
+    /// Waits until everything painted is in the file the drawing is recorded in (a write that
+    /// fails meanwhile is told, as any failed write is). False when that file lacks strokes or
+    /// other changes the drawing shows, with their number in unrecorded.
+    bool finishWrites(int* unrecorded);
     /// Marks the drawing changed, or (false) saved as it stands now.
     void setNeedSave(bool needSave);
     const std::string& getTempFilePath() const { return m_strTempFilePath; }

@@ -312,6 +312,11 @@ void MainView::cancelSelection() {
 
 bool MainView::doesNeedSave() { return m_pDrawView != nullptr && m_pDrawView->doesNeedSave(); }
 
+bool MainView::finishWrites(int* unrecorded) {
+    *unrecorded = 0;
+    return m_pDrawView == nullptr || m_pDrawView->finishWrites(unrecorded);
+}
+
 void MainView::setNeedSave(bool needSave) {
     if (m_pDrawView != nullptr) m_pDrawView->setNeedSave(needSave);
 }

@@ -97,6 +97,8 @@ public:
     void applyTransform(bool apply);
     void cancelSelection();
     bool doesNeedSave();
+    /// DrawView::finishWrites.
+    bool finishWrites(int* unrecorded);
     void setNeedSave(bool needSave);
     std::string getTempFilePath();
     void setSaveFilePath(const char* path);

@@ -5,6 +5,7 @@
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/DatabaseUnwritten.h"
 #include "kestrum/HistoryEvents.h"
 #include "kestrum/opening/Connection.h"
 #include "kestrum/opening/Indexes.h"
@@ -31,13 +32,8 @@ using kestrum_store::Statement;
 
 namespace {
 
-const char* const kInsertCell =
-    "INSERT OR REPLACE INTO StrokesDataInfo(StrokeID,posX,posY,layerID, getData) "
-    "VALUES(?,?,?,?,?);";
-const char* const kInsertEvent =
-    "INSERT OR REPLACE INTO EventDataInfo(EventIndex, Time, EventClass, StrokeID , FileName, "
-    "Para1, Para2, Para3, Para4, Para5, Para6, Para7, Para8,Para9, FileNameFrom) "
-    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
+using kestrum_store::kInsertCell;
+using kestrum_store::kInsertEvent;
 
 // A failed open is retried this many times, this far apart, before the store gives up (the file
 // is checked once, before the first).
@@ -219,7 +215,8 @@ CellBlobRef CellBlobArena::Put(const void* data, size_t size) {
 // ---- construction --------------------------------------------------------------------------
 
 CDatabase::CDatabase(const char* path, int cacheSize)
-    : m_cellPool(new kestrum_store::CellPool),
+    : m_unwritten(new kestrum_store::UnwrittenRows),
+      m_cellPool(new kestrum_store::CellPool),
       m_encoder(new kestrum_store::CellBatchEncoder(
           std::min(kEncodeThreads, std::max(1u, std::thread::hardware_concurrency())))),
       m_recent(new kestrum_store::RecentVersions(kRecentCells)),
@@ -233,24 +230,33 @@ CDatabase::CDatabase(const char* path, int cacheSize)
 }
 
 CDatabase::~CDatabase() {
-    if (m_thread.joinable()) {
-        WaitFinfishSaving();
-        {
-            std::lock_guard<std::mutex> lk(m_queueMutex);
-            m_bExitComing = true;
-        }
-        if (m_exitLocked) {
-            m_mutexSignalExit.unlock();
-            m_exitLocked = false;
-        }
-        m_queueChanged.notify_all();
-        m_thread.join();
-    }
+    EndWriting();
     CloseConnection();
     std::lock_guard<std::mutex> lk(m_queueMutex);
     for (auto& e : m_pendingCells) m_cellPool->Release(e.second.data);
     m_pendingCells.clear();
     m_pendingEvents.clear();
+}
+
+void CDatabase::EndWriting() {
+    if (!m_thread.joinable()) return;
+    WaitFinfishSaving();
+    {
+        std::lock_guard<std::mutex> lk(m_queueMutex);
+        m_bExitComing = true;
+        m_writingEnded = true;
+    }
+    if (m_exitLocked) {
+        m_mutexSignalExit.unlock();
+        m_exitLocked = false;
+    }
+    m_queueChanged.notify_all();
+    m_thread.join();
+}
+
+int CDatabase::UnwrittenEdits() const {
+    std::lock_guard<std::mutex> lk(m_queueMutex);
+    return m_unwritten->Edits();
 }
 
 void CDatabase::CloseConnection() {
@@ -317,10 +323,10 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
         CloseConnection();
         return -1;
     }
-    // Documents come from outside: no schema tricks may reach the application.
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    Exec("PRAGMA trusted_schema = OFF");
+    // Documents come from outside, and another program may write into one while it is open:
+    // nothing the file holds runs on this connection, which does only what the store's own
+    // statements do (Connection.h, StoreAccess.h).
+    kestrum_opening::HardenConnection(m_db, kestrum_opening::ConnectionRole::Store);
     m_openerThread = std::this_thread::get_id();
     sqlite3_busy_handler(m_db, WaitWhileBusy, &m_openerThread);
 
@@ -463,18 +469,53 @@ int CDatabase::QueryInt(const char* sql, std::initializer_list<long long> params
 }
 
 int CDatabase::ExecWrite(const char* sql, std::initializer_list<long long> params) {
+    kestrum_store::DirectWrite write;
+    write.sql = sql;
+    write.params.assign(params.begin(), params.end());
     DirectWriteLock lk(*this);
-    if (!Writable()) return -1;
-    Statement st(m_db, sql);
-    if (!st.ok()) return -1;
-    st.bindInts(params);
-    int rc = st.step();
-    if (rc != SQLITE_DONE) {
+    return DirectWriteLocked(write);
+}
+
+int CDatabase::DirectWriteLocked(const kestrum_store::DirectWrite& write) {
+    if (!Writable() || m_db == nullptr) return -1;
+    if (kestrum_store::ApplyDirectWrite(m_db, write) != SQLITE_OK) {
         std::fprintf(stderr, "kestrum: document write failed: %s\n", sqlite3_errmsg(m_db));
         NoteWriteFailure();
         return -1;
     }
+    NoteDirectWriteLocked(write);
     return 0;
+}
+
+void CDatabase::NoteDirectWriteLocked(const kestrum_store::DirectWrite& write) {
+    if (m_inSaveTransaction) m_writesInTransaction.push_back(write);
+}
+
+void CDatabase::RewriteDirectWritesLocked() {
+    std::vector<kestrum_store::DirectWrite> writes;
+    writes.swap(m_writesInTransaction);
+    // A table made in the transaction rolled back is gone with it, and a cut of the history
+    // made again changes what the save thread knows of the file.
+    m_historyPositionTable = -1;
+    ++m_cutGeneration;
+    if (writes.empty()) return;
+    bool ok = Exec("BEGIN IMMEDIATE") == SQLITE_OK;
+    for (size_t i = 0; ok && i < writes.size(); ++i) ok = kestrum_store::ApplyDirectWrite(m_db, writes[i]) == SQLITE_OK;
+    ok = ok && Exec("COMMIT") == SQLITE_OK;
+    if (ok) {
+        std::fprintf(stderr,
+                     "kestrum: \"%s\": %zu changes made while the rows that could not be written were being written "
+                     "are written again on their own\n",
+                     m_fileName, writes.size());
+        return;
+    }
+    std::fprintf(stderr,
+                 "kestrum: \"%s\": %zu changes made while the rows that could not be written were being "
+                 "written could not be written again (%s); the file does not hold them\n",
+                 m_fileName, writes.size(), sqlite3_errmsg(m_db));
+    if (sqlite3_get_autocommit(m_db) == 0) Exec("ROLLBACK");
+    std::lock_guard<std::mutex> lk(m_queueMutex);
+    m_unwritten->writes.insert(m_unwritten->writes.end(), writes.begin(), writes.end());
 }
 
 // ---- schema version ------------------------------------------------------------------------
@@ -564,10 +605,14 @@ int CDatabase::GetVersion() {
 // ---- pending writes ------------------------------------------------------------------------
 
 int CDatabase::SaveCellInfo(unsigned char* data, int posX, int posY, int StrokeID, int layerID) {
-    if (data == nullptr || !IsOpen() || !Writable()) return -1;
+    if (data == nullptr || !IsOpen()) return -1;
     STROKE_POS key = {StrokeID, posX, posY};
     {
         std::lock_guard<std::mutex> lk(m_queueMutex);
+        if (!Writable() || m_writingEnded) {
+            KeepUnwrittenCellLocked(key, layerID, data);
+            return -1;
+        }
         const unsigned long long unit = UnitOfNextRowLocked();
         auto it = m_pendingCells.find(key);
         if (it == m_pendingCells.end()) {
@@ -588,9 +633,13 @@ int CDatabase::SaveCellInfo(unsigned char* data, int posX, int posY, int StrokeI
 }
 
 int CDatabase::SaveEventInfo(myeventinfo* event) {
-    if (event == nullptr || !IsOpen() || !Writable()) return -1;
+    if (event == nullptr || !IsOpen()) return -1;
     {
         std::lock_guard<std::mutex> lk(m_queueMutex);
+        if (!Writable() || m_writingEnded) {
+            KeepUnwrittenEventLocked(*event);
+            return -1;
+        }
         // A begin event starts the stroke's unit (or joins the one open), its end event ends it.
         if (event->EventClass == EVENT_BEGIN_ONE_STROKE) {
             OpenUnitLocked();
@@ -604,6 +653,83 @@ int CDatabase::SaveEventInfo(myeventinfo* event) {
     }
     m_queueChanged.notify_all();
     return 0;
+}
+
+void CDatabase::KeepUnwrittenCellLocked(const STROKE_POS& key, int layerID, const unsigned char* data) {
+    if (m_writingEnded || m_keptUnit == 0 || !UnitOpenLocked() || m_newestUnit != m_keptUnit) return;
+    m_unwritten->AddCell(key, layerID, data);
+}
+
+void CDatabase::KeepUnwrittenEventLocked(const myeventinfo& event) {
+    if (m_writingEnded || m_keptUnit == 0 || !UnitOpenLocked() || m_newestUnit != m_keptUnit) return;
+    m_unwritten->events.push_back(event);
+    // The unit's end: what is given afterwards was not shown before the failure was known.
+    if (event.EventClass == EVENT_END_ONE_STROKE && m_strokeOpen) {
+        m_strokeOpen = false;
+        if (!UnitOpenLocked()) m_keptUnit = 0;
+    }
+}
+
+void CDatabase::SortWrittenRowsLocked(std::list<PendingEvent>& events, unsigned long long committedThrough) {
+    const bool failed = !Writable();
+    for (auto it = m_writingCells.begin(); it != m_writingCells.end();) {
+        if (it->second.unit > committedThrough) {
+            if (failed) {
+                m_unwritten->AddCell(it->first, it->second.layerID, it->second.data);
+            } else if (m_unitInTransaction) {
+                // A later version of a key replaces the one kept.
+                auto kept = m_uncommittedCells.find(it->first);
+                if (kept != m_uncommittedCells.end()) {
+                    m_cellPool->Release(kept->second.data);
+                    m_uncommittedCells.erase(kept);
+                }
+                m_uncommittedCells.insert(m_writingCells.extract(it++));
+                continue;
+            }
+        }
+        m_cellPool->Release(it->second.data);
+        it = m_writingCells.erase(it);
+    }
+    for (PendingEvent& e : events) {
+        if (e.unit <= committedThrough) continue;
+        if (failed)
+            m_unwritten->events.push_back(e.event);
+        else if (m_unitInTransaction)
+            m_uncommittedEvents.push_back(e);
+    }
+    events.clear();
+    m_writingEvents = 0;
+}
+
+void CDatabase::ForgetCommittedLocked(unsigned long long committedThrough) {
+    for (auto it = m_uncommittedCells.begin(); it != m_uncommittedCells.end();) {
+        if (it->second.unit > committedThrough) {
+            ++it;
+            continue;
+        }
+        m_cellPool->Release(it->second.data);
+        it = m_uncommittedCells.erase(it);
+    }
+    m_uncommittedEvents.remove_if([committedThrough](const PendingEvent& e) { return e.unit <= committedThrough; });
+}
+
+void CDatabase::AbandonTransactionLocked() {
+    if (!m_inSaveTransaction && !m_unitInTransaction) return;
+    if (sqlite3_get_autocommit(m_db) == 0) Exec("ROLLBACK");
+    m_inSaveTransaction = false;
+    m_unitInTransaction = false;
+    {
+        // The rows earlier batches wrote into it come before those of the batch being written.
+        std::lock_guard<std::mutex> queue(m_queueMutex);
+        for (auto& e : m_uncommittedCells) {
+            m_unwritten->AddCell(e.first, e.second.layerID, e.second.data);
+            m_cellPool->Release(e.second.data);
+        }
+        m_uncommittedCells.clear();
+        for (const PendingEvent& e : m_uncommittedEvents) m_unwritten->events.push_back(e.event);
+        m_uncommittedEvents.clear();
+    }
+    RewriteDirectWritesLocked();
 }
 
 unsigned long long CDatabase::UnitOfNextRowLocked() {
@@ -718,13 +844,26 @@ void CDatabase::SetSaveThreadHooks(SaveThreadHooks hooks) {
     m_hooks = std::move(hooks);
 }
 
-const CELL_INFO* CDatabase::FindQueuedLocked(const STROKE_POS& key) const {
-    // A pending entry was saved after any entry of the same key being written.
+const unsigned char* CDatabase::FindQueuedLocked(const STROKE_POS& key) const {
+    // A pending entry was saved after any entry of the same key being written, and both after
+    // one a failed write left unwritten.
     auto it = m_pendingCells.find(key);
-    if (it != m_pendingCells.end()) return &it->second;
+    if (it != m_pendingCells.end()) return it->second.data;
     auto jt = m_writingCells.find(key);
-    if (jt != m_writingCells.end()) return &jt->second;
+    if (jt != m_writingCells.end()) return jt->second.data;
+    auto kt = m_unwritten->cells.find(key);
+    if (kt != m_unwritten->cells.end()) return kt->second.data.data();
     return nullptr;
+}
+
+void CDatabase::AddUnwrittenVersions(int StrokeID, int layerID, STROKE_POSXY_MAP& map) const {
+    std::lock_guard<std::mutex> lk(m_queueMutex);
+    for (const auto& c : m_unwritten->cells) {
+        if (c.first.StrokeID > StrokeID) break;
+        if (layerID >= 0 && c.second.layerID != layerID) continue;
+        int& newest = map.emplace(STROKE_POSXY{c.first.posX, c.first.posY}, c.first.StrokeID).first->second;
+        newest = std::max(newest, c.first.StrokeID);
+    }
 }
 
 void* CDatabase::SaveThread(void* store) {
@@ -735,8 +874,14 @@ void* CDatabase::SaveThread(void* store) {
 
 void CDatabase::NoteWriteFailure() {
     int none = STORE_OK;
-    if (m_storeError.compare_exchange_strong(none, STORE_ERROR_WRITE))
-        std::fprintf(stderr, "kestrum: \"%s\" can no longer be written; nothing more is written to it\n", m_fileName);
+    {
+        // Under the queue mutex, so that each row saved from now on knows whether it belongs to
+        // the unit open at the failure.
+        std::lock_guard<std::mutex> lk(m_queueMutex);
+        if (!m_storeError.compare_exchange_strong(none, STORE_ERROR_WRITE)) return;
+        m_keptUnit = UnitOpenLocked() ? m_newestUnit : 0;
+    }
+    std::fprintf(stderr, "kestrum: \"%s\" can no longer be written; nothing more is written to it\n", m_fileName);
 }
 
 void CDatabase::ReportWriteError(const char* what, bool rolledBack) {
@@ -767,7 +912,8 @@ bool CDatabase::StepWithRetry(sqlite3_stmt* stmt, const char* what) {
 }
 
 void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events, bool whole,
-                           const std::set<unsigned long long>& wholeUnits) {
+                           const std::set<unsigned long long>& wholeUnits, unsigned long long& committedThrough) {
+    committedThrough = 0;
     // Planned and compressed before the write lock is taken, so that direct writers never wait
     // for it.
     RefreshChainKnowledge();
@@ -799,12 +945,18 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events,
     if (m_insertCell == nullptr) m_insertCell = Prepare(kInsertCell);
     if (m_insertEvent == nullptr) m_insertEvent = Prepare(kInsertEvent);
     // The rows join the transaction that holds the rows of their unit written so far, if any.
-    if (!m_unitInTransaction && Exec("BEGIN") != SQLITE_OK) {
-        ReportWriteError("a batch of rows");
-        return;
-    }
+    auto begin = [this] {
+        if (Exec("BEGIN") != SQLITE_OK) {
+            ReportWriteError("a batch of rows");
+            return false;
+        }
+        m_inSaveTransaction = true;
+        return true;
+    };
+    if (!m_unitInTransaction && !begin()) return;
     bool committed = true;
-    auto commit = [this, &committed] {
+    // Commits the rows written so far, those of the units up to `through`.
+    auto commit = [this, &committed, &committedThrough](unsigned long long through) {
         int rc = SQLITE_BUSY;
         for (int attempt = 0; attempt < kWriteAttempts && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED); ++attempt) {
             if (attempt > 0) std::this_thread::sleep_for(kIdlePause);
@@ -813,8 +965,14 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events,
         if (rc != SQLITE_OK) {
             ReportWriteError("a batch of rows");
             committed = false;
+            return false;
         }
-        return committed;
+        m_inSaveTransaction = false;
+        m_writesInTransaction.clear();
+        committedThrough = through;
+        std::lock_guard<std::mutex> queue(m_queueMutex);
+        ForgetCommittedLocked(through);
+        return true;
     };
     // A cut of the history since the plan (or while a direct writer was let in below) may have
     // removed the versions the rows still to write are stored against: those rows rewrite
@@ -881,13 +1039,15 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events,
         // Committed before and after each whole unit: only there may a commit fall.
         const bool boundary = r + 1 < order.size() && order[r + 1].unit != row.unit &&
                               (wholeUnits.count(row.unit) != 0 || wholeUnits.count(order[r + 1].unit) != 0);
-        if (boundary && Writable() && commit() && Exec("BEGIN") != SQLITE_OK) ReportWriteError("a batch of rows");
+        if (boundary && Writable() && commit(row.unit)) begin();
     }
     m_recent->Trim();
 
     committed = committed && Writable();
-    if (committed && whole) commit();
-    if (!committed && sqlite3_get_autocommit(m_db) == 0) Exec("ROLLBACK");
+    if (committed && whole) commit(order.empty() ? 0 : order.back().unit);
+    // What a failed transaction held of its unit is kept in memory, and the direct writes let
+    // into it are made again on their own.
+    if (!committed) AbandonTransactionLocked();
     m_unitInTransaction = committed && !whole;
     // What the thread knows of the file is read again before the next batch.
     if (stale || !committed) m_knownGeneration = ~0u;
@@ -904,15 +1064,7 @@ CDatabase::DirectWriteLock::~DirectWriteLock() { m_db.m_writeMutex.unlock(); }
 int CDatabase::SaveEventInfoInThread(myeventinfo* ev) {
     sqlite3_stmt* st = m_insertEvent;
     if (st == nullptr || ev == nullptr) return -1;
-    sqlite3_bind_int(st, 1, ev->EventIndex);
-    sqlite3_bind_double(st, 2, static_cast<double>(ev->Time));
-    sqlite3_bind_int(st, 3, ev->EventClass);
-    sqlite3_bind_int(st, 4, ev->StrokeID);
-    sqlite3_bind_text(st, 5, ev->FileName.c_str(), -1, SQLITE_STATIC);
-    const float paras[9] = {ev->Para1, ev->Para2, ev->Para3, ev->Para4, ev->Para5,
-                            ev->Para6, ev->Para7, ev->Para8, ev->Para9};
-    for (int i = 0; i < 9; ++i) sqlite3_bind_double(st, 6 + i, static_cast<double>(paras[i]));
-    sqlite3_bind_text(st, 15, ev->FileNameFrom.c_str(), -1, SQLITE_STATIC);
+    kestrum_store::BindEventRow(st, *ev);
     bool ok = StepWithRetry(st, "an event");
     sqlite3_clear_bindings(st);
     return ok ? 0 : -1;
@@ -948,24 +1100,38 @@ int CDatabase::SaveInThread() {
 
         if (beforeWrite) beforeWrite();
         // Only this thread changes m_writingCells, so it may read it unlocked while readers
-        // search it under the queue mutex. A store that can no longer write drops the rows.
-        if (Writable()) WriteBatch(m_writingCells, events, whole, wholeUnits);
+        // search it under the queue mutex. A store that can no longer write keeps the rows in
+        // memory (for a copy), as it keeps those a failed batch took with it.
+        unsigned long long committedThrough = 0;
+        if (Writable()) {
+            WriteBatch(m_writingCells, events, whole, wholeUnits, committedThrough);
+        } else {
+            // The store stopped writing while a unit was in the transaction (another writer's
+            // write failed, or the owner refused writes).
+            std::lock_guard<std::mutex> lk(m_writeMutex);
+            AbandonTransactionLocked();
+        }
         {
             std::lock_guard<std::mutex> lk(m_queueMutex);
-            for (auto& e : m_writingCells) m_cellPool->Release(e.second.data);
-            m_writingCells.clear();
-            m_writingEvents = 0;
+            SortWrittenRowsLocked(events, committedThrough);
         }
         m_queueChanged.notify_all();
     }
     std::lock_guard<std::mutex> lk(m_writeMutex);
-    if (m_unitInTransaction) {
+    if (m_unitInTransaction && Writable()) {
         // The store closes inside a stroke: its rows are kept as far as it went, as those of a
         // stroke a crash cut short (the next opening closes it where it stopped).
-        if (Writable() && Exec("COMMIT") != SQLITE_OK) ReportWriteError("a stroke cut short");
-        if (sqlite3_get_autocommit(m_db) == 0) Exec("ROLLBACK");
-        m_unitInTransaction = false;
+        if (Exec("COMMIT") == SQLITE_OK) {
+            m_inSaveTransaction = false;
+            m_unitInTransaction = false;
+            m_writesInTransaction.clear();
+            std::lock_guard<std::mutex> queue(m_queueMutex);
+            ForgetCommittedLocked(m_newestUnit);
+        } else {
+            ReportWriteError("a stroke cut short");
+        }
     }
+    AbandonTransactionLocked();
     if (m_insertCell != nullptr) sqlite3_finalize(m_insertCell);
     if (m_insertEvent != nullptr) sqlite3_finalize(m_insertEvent);
     m_insertCell = m_insertEvent = nullptr;

@@ -37,6 +37,8 @@ class RecentVersions;
 class CellBlobArena;
 struct CellBlobRef;
 struct CellEncodeJob;
+struct DirectWrite;
+struct UnwrittenRows;
 }  // namespace kestrum_store
 namespace kestrum_opening {
 struct StoreTable;
@@ -197,9 +199,21 @@ public:
     // STORE_OK, or the first error met (an open failure, a row that could not be written).
     int GetStoreError() const { return m_storeError.load(); }
     // False once a write of the document has failed: from then on the store writes nothing more
-    // (rows handed to it are dropped, direct writes refused), so that what the file holds stays
-    // as it was and readable.
+    // (rows handed to it are refused, direct writes refused), so that what the file holds stays
+    // as it was and readable. What the failed write took with it is kept in memory, given by the
+    // readers of cells (the canvas shows it) and held by a copy (CopyTo): the rows of the unit it
+    // failed in and of the units queued after it, the rows the unit open at the failure is still
+    // given (a stroke under way is finished as it was begun), and the direct writes that could not
+    // be made again (see "direct writes" below).
     bool Writable() const { return m_storeError.load() == STORE_OK; }
+    // The edits the file lacks after a failed write, for the painter: each stroke number of the
+    // rows kept in memory once, and each direct write kept; 0 while writable.
+    int UnwrittenEdits() const;
+    // Writes every row saved and ends the save thread (a unit not ended is kept as far as it
+    // went, as when the store closes inside it), so that the owner learns, before it lets the
+    // store go, whether all of it reached the file (Writable). From then on rows are refused;
+    // reads and direct writes go on.
+    void EndWriting();
     // From now on the store writes nothing more, as after a failed write (its owner knows the
     // file cannot take it).
     void RefuseWrites() { NoteWriteFailure(); }
@@ -209,9 +223,11 @@ public:
     // Writes what is pending, then copies the file to path as one consistent state, built in a
     // private folder of the saver's own beside path and renamed from there over it (see
     // ZPD_SaveCopyTo in kestrum.h, whose status codes it returns; LastCopyError says why a copy
-    // failed). With keptEvent below INT_MAX the copy holds the history up to that event alone:
-    // cell versions above keptStroke and events after keptEvent (but the brush events) are left
-    // out of it, as painting on after an undo drops them from the document. DatabaseCopy.cpp.
+    // failed). A store that can no longer be written is copied by rebuilding its rows, what a
+    // failed write took with it included: the copy holds what the canvas shows. With keptEvent
+    // below INT_MAX the copy holds the history up to that event alone: cell versions above
+    // keptStroke and events after keptEvent (but the brush events) are left out of it, as
+    // painting on after an undo drops them from the document. DatabaseCopy.cpp.
     int CopyTo(const char* path, int keptStroke = INT_MAX, int keptEvent = INT_MAX);
     // Why the last CopyTo on this thread failed, as a phrase for the painter; "" after one that
     // succeeded.
@@ -464,8 +480,10 @@ private:
     // and before one, so that a unit that fails takes no unit before it with it. whole: the
     // batch ends with a unit that has ended; otherwise the transaction is left open for the rest
     // of the unit. wholeUnits: the numbers of the batch's units that are whole units.
+    // committedThrough receives the newest unit the batch committed (0 for none): the units up
+    // to it are in the file.
     void WriteBatch(PendingCells& cells, std::list<PendingEvent>& events, bool whole,
-                    const std::set<unsigned long long>& wholeUnits);
+                    const std::set<unsigned long long>& wholeUnits, unsigned long long& committedThrough);
     bool StepWithRetry(sqlite3_stmt* stmt, const char* what);
     // Steps a write statement of the save thread's transaction (or of a savepoint), unless that
     // transaction is gone: on some errors (a full disk, no memory, a failed read) SQLite rolls
@@ -479,8 +497,12 @@ private:
     void ReportWriteError(const char* what, bool rolledBack = false);
     // Marks the store as no longer writable (the first failed write of any kind).
     void NoteWriteFailure();
-    // Pending or being-written copy of a version, under the queue mutex; null if none.
-    const CELL_INFO* FindQueuedLocked(const STROKE_POS& key) const;
+    // The pixels of a version pending, being written, or left unwritten by a failed write, under
+    // the queue mutex; null if none.
+    const unsigned char* FindQueuedLocked(const STROKE_POS& key) const;
+    // Adds to a history map of a layer (all layers for -1) at StrokeID the versions a failed
+    // write left unwritten, which the canvas still shows.
+    void AddUnwrittenVersions(int StrokeID, int layerID, STROKE_POSXY_MAP& map) const;
     // Nothing pending and nothing being written; under the queue mutex.
     bool SavedLocked() const;
 
@@ -518,6 +540,51 @@ private:
     // Layer-row writes, under the write lock (the caller holds it). 0 or -1.
     int WriteLayerRowLocked(const qv_layer_info& row);
     int WriteDeleteFlagLocked(int bDelete, int layerID);
+
+    // ---- direct writes (under the write lock) ------------------------------------------------
+    // A write of another thread (a layer row, where the history stands, a cut of the history)
+    // goes straight into the file, between rows of the save thread's transaction when one is
+    // open, and is committed with it. Should that transaction be rolled back (a full disk), the
+    // writes that landed in it are made again on their own at once, so that a direct write is
+    // kept whatever becomes of the stroke around it; what cannot be is kept for a copy and said.
+    // Makes the write (unless the store is no longer writable) and notes it: 0, or -1 (said, the
+    // store no longer writable).
+    int DirectWriteLocked(const kestrum_store::DirectWrite& write);
+    // Notes a direct write made: kept until the save thread's transaction it landed in ends.
+    void NoteDirectWriteLocked(const kestrum_store::DirectWrite& write);
+    // After the save thread's transaction was rolled back: the direct writes it held, again.
+    void RewriteDirectWritesLocked();
+    // A transaction of the save thread is open (its BEGIN up to its COMMIT or ROLLBACK).
+    bool m_inSaveTransaction = false;
+    // The direct writes made inside it, in order.
+    std::vector<kestrum_store::DirectWrite> m_writesInTransaction;
+
+    // ---- what a failed write took with it (under the queue mutex) ---------------------------
+    // Rows of the unit being written that earlier batches wrote into the save thread's open
+    // transaction: kept until the unit is committed, so that they are not lost from memory when
+    // the transaction is rolled back.
+    PendingCells m_uncommittedCells;
+    std::list<PendingEvent> m_uncommittedEvents;
+    // After a batch: sorts the rows it took by what became of them: committed ones (units up to
+    // committedThrough) go, those of a unit still being written are kept for its commit, and the
+    // rest, when the store can no longer write, are kept as unwritten. Under the queue mutex.
+    void SortWrittenRowsLocked(std::list<PendingEvent>& events, unsigned long long committedThrough);
+    // The rows kept for a commit that the units up to committedThrough have had go. Under the
+    // queue mutex.
+    void ForgetCommittedLocked(unsigned long long committedThrough);
+    // Gives up the save thread's transaction once the store can no longer write: what it holds is
+    // rolled back, the rows earlier batches wrote into it are kept as unwritten, and the direct
+    // writes let into it are made again on their own. Under the write lock.
+    void AbandonTransactionLocked();
+    // Rows given to a store that can no longer write: kept as unwritten when they belong to the
+    // unit open at the failure (m_keptUnit). Under the queue mutex.
+    void KeepUnwrittenCellLocked(const STROKE_POS& key, int layerID, const unsigned char* data);
+    void KeepUnwrittenEventLocked(const myeventinfo& event);
+    std::unique_ptr<kestrum_store::UnwrittenRows> m_unwritten;
+    // The unit open when the store stopped writing, whose rows are kept until it ends; 0 for none.
+    unsigned long long m_keptUnit = 0;
+    // EndWriting has ended the save thread: rows are refused.
+    bool m_writingEnded = false;
     // One held-back write of a LayerRowsTransaction.
     struct HeldLayerWrite {
         bool deleteFlagOnly;
@@ -672,7 +739,7 @@ private:
     // layer's damage; 0, or -1 (with m_openError) when they cannot be read or moved.
     // DatabaseRows.cpp.
     int SetAsideUnsoundRows();
-    // A name base + "Unreadable" + n that no schema object of the file has; "" for none.
+    // A name base + kSetAsideMark + n (StoreAccess.h) that no schema object of the file has; "" for none.
     std::string FreeAsideName(const std::string& base);
     // Moves the rows of the table into the set-aside table `aside` (made, with a free name, when
     // empty); false when they cannot be.
@@ -684,7 +751,8 @@ private:
     int m_openingDamage = 0;
 
     // Whether table HistoryPosition exists: -1 not yet known, 0 no, 1 yes.
-    int m_historyPositionTable = -1;
+    // (Forgotten by the save thread when a transaction that made the table is rolled back.)
+    std::atomic<int> m_historyPositionTable{-1};
     bool HasHistoryPositionTable();
     // Set at opening when the table HistoryPosition was of another shape (it is set aside) or
     // something else took its name (RepairStoreTables).

@@ -5,7 +5,9 @@
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/DatabaseUnwritten.h"
 #include "kestrum/HelperThreads.h"
+#include "kestrum/opening/Schema.h"
 
 #include <sqlite3.h>
 
@@ -161,8 +163,8 @@ bool CDatabase::DecodeStoredCell(int stroke, int x, int y, const void* blob, int
 int CDatabase::GetCellInfoDirect(unsigned char* out, int posX, int posY, int StrokeID) {
     {
         std::lock_guard<std::mutex> lk(m_queueMutex);
-        if (const CELL_INFO* queued = FindQueuedLocked({StrokeID, posX, posY})) {
-            if (out != nullptr) std::memcpy(out, queued->data, CELL_BYTES);
+        if (const unsigned char* queued = FindQueuedLocked({StrokeID, posX, posY})) {
+            if (out != nullptr) std::memcpy(out, queued, CELL_BYTES);
             return 0;
         }
     }
@@ -192,8 +194,8 @@ int CDatabase::GetLayerCellsDirect(int layerID, const std::vector<STROKE_POS>& k
     {
         std::lock_guard<std::mutex> lk(m_queueMutex);
         for (size_t i = 0; i < n; ++i) {
-            if (const CELL_INFO* queued = FindQueuedLocked(keys[i])) {
-                if (outs[i] != nullptr) std::memcpy(outs[i], queued->data, CELL_BYTES);
+            if (const unsigned char* queued = FindQueuedLocked(keys[i])) {
+                if (outs[i] != nullptr) std::memcpy(outs[i], queued, CELL_BYTES);
                 found[i] = 1;
             } else {
                 items.push_back(Item{i, {}});
@@ -291,32 +293,41 @@ int CDatabase::GetLayerCellsDirect(int layerID, const std::vector<STROKE_POS>& k
 }
 
 int CDatabase::GetCellInfo(unsigned char* out, int posX, int posY, int StrokeID, int layerID, int* foundStroke) {
-    // The newest queued version of this cell and layer at or below StrokeID. Pending entries
-    // were saved after those being written, so they win at equal stroke numbers.
+    // The newest queued version of this cell and layer at or below StrokeID (or one a failed
+    // write left unwritten). Pending entries were saved after those being written, and both after
+    // the unwritten ones, so they win at equal stroke numbers.
     int queuedStroke = INT_MIN;
     std::unique_ptr<unsigned char[]> queuedData;
     {
         std::lock_guard<std::mutex> lk(m_queueMutex);
-        const CELL_INFO* best = nullptr;
+        const unsigned char* best = nullptr;
+        for (const auto& e : m_unwritten->cells) {
+            if (e.first.StrokeID > StrokeID) break;
+            if (e.first.posX == posX && e.first.posY == posY && e.second.layerID == layerID &&
+                e.first.StrokeID >= queuedStroke) {
+                queuedStroke = e.first.StrokeID;
+                best = e.second.data.data();
+            }
+        }
         for (const PendingCells* cells : {&m_writingCells, &m_pendingCells}) {
             for (const auto& e : *cells) {
                 if (e.first.StrokeID > StrokeID) break;
                 if (e.first.posX == posX && e.first.posY == posY && e.second.layerID == layerID &&
                     e.first.StrokeID >= queuedStroke) {
                     queuedStroke = e.first.StrokeID;
-                    best = &e.second;
+                    best = e.second.data;
                 }
             }
         }
         if (best != nullptr) {
             if (queuedStroke == StrokeID) {
-                if (out != nullptr) std::memcpy(out, best->data, CELL_BYTES);
+                if (out != nullptr) std::memcpy(out, best, CELL_BYTES);
                 if (foundStroke != nullptr) *foundStroke = StrokeID;
                 return 0;
             }
             if (out != nullptr) {
                 queuedData.reset(new unsigned char[CELL_BYTES]);
-                std::memcpy(queuedData.get(), best->data, CELL_BYTES);
+                std::memcpy(queuedData.get(), best, CELL_BYTES);
             }
         }
     }
@@ -451,6 +462,7 @@ int CDatabase::GetMaxStrokesInfo(int StrokeID, STROKE_POSXY_MAP& out, int layerI
         STROKE_POSXY pos;
         if (ReadCellPosition(st.get(), 1, 2, pos)) out[pos] = sqlite3_column_int(st.get(), 0);
     }
+    AddUnwrittenVersions(StrokeID, layerID, out);
     return 0;
 }
 
@@ -513,11 +525,16 @@ int CDatabase::GetMaxStroke(int layerID) {
         return layer == m_layerHistories->layers.end() ? -1 : layer->second.first;
     }
     WaitFinfishSaving();
-    if (layerID == -1) return QueryInt("SELECT MAX(StrokeID) AS MAXVALUE FROM StrokesDataInfo", {}, 0);
-    return QueryInt(
-        "SELECT StrokeID FROM  StrokesDataInfo WHERE StrokeID = (SELECT MAX(StrokeID) "
-        "AS MAXVALUE FROM StrokesDataInfo where layerID = ?)",
-        {layerID}, -1);
+    int newest = layerID == -1 ? QueryInt("SELECT MAX(StrokeID) AS MAXVALUE FROM StrokesDataInfo", {}, 0)
+                               : QueryInt(
+                                     "SELECT StrokeID FROM  StrokesDataInfo WHERE StrokeID = (SELECT MAX(StrokeID) "
+                                     "AS MAXVALUE FROM StrokesDataInfo where layerID = ?)",
+                                     {layerID}, -1);
+    // The versions a failed write left unwritten are shown still.
+    std::lock_guard<std::mutex> lk(m_queueMutex);
+    for (const auto& c : m_unwritten->cells)
+        if (layerID == -1 || c.second.layerID == layerID) newest = std::max(newest, c.first.StrokeID);
+    return newest;
 }
 
 int CDatabase::GetMinStroke(int layerID) {
@@ -547,7 +564,20 @@ int CDatabase::GetBoundRect(int& minX, int& minY, int& maxX, int& maxY, int laye
     if (!st.ok()) return -1;
     for (size_t i = 0; i < params.size(); ++i) st.bindInt(static_cast<int>(i) + 1, params[i]);
     if (st.step() != SQLITE_ROW) return -1;
+    const bool stored = sqlite3_column_type(st.get(), 0) != SQLITE_NULL;
     ReadCellBounds(st.get(), minX, minY, maxX, maxY);
+    // The versions a failed write left unwritten are shown still.
+    STROKE_POSXY_MAP unwritten;
+    AddUnwrittenVersions(StrokeID == -1 ? INT_MAX : StrokeID, layerID, unwritten);
+    bool any = stored;
+    for (const auto& c : unwritten) {
+        const STROKE_POSXY& p = c.first;
+        minX = any ? std::min(minX, p.posX) : p.posX;
+        minY = any ? std::min(minY, p.posY) : p.posY;
+        maxX = any ? std::max(maxX, p.posX) : p.posX;
+        maxY = any ? std::max(maxY, p.posY) : p.posY;
+        any = true;
+    }
     return 0;
 }
 
@@ -659,20 +689,28 @@ int CDatabase::CutHistoryAbove(int StrokeID, int EventIndex) {
     // Versions are stored only against older ones: every version kept stays readable.
     DirectWriteLock lk(*this);
     if (!Writable()) return -1;
+    std::vector<kestrum_store::DirectWrite> writes(1);
+    writes[0].sql = "DELETE FROM StrokesDataInfo WHERE StrokeID > ?";
+    writes[0].params = {StrokeID};
+    if (EventIndex != INT_MAX) {
+        writes.emplace_back();
+        writes.back().sql = kestrum_store::kDeleteAboveEvents;
+        writes.back().params = {EventIndex, 3, 4, 7, 8};
+        writes.back().sameChange = true;
+        // Painting goes on from the cursor: the document stands at the end of its log again.
+        writes.emplace_back();
+        writes.back().sql = "DELETE FROM HistoryPosition";
+        writes.back().table = kestrum_opening::kHistoryPositionTable.name;
+        writes.back().sameChange = true;
+    }
     bool ok = Exec("SAVEPOINT cut_history;") == SQLITE_OK;
-    if (ok) {
-        Statement st(m_db, "DELETE FROM StrokesDataInfo WHERE StrokeID > ?");
-        ok = st.ok() && (st.bindInt(1, StrokeID), st.step() == SQLITE_DONE);
-    }
-    if (ok && EventIndex != INT_MAX) {
-        Statement st(m_db, kestrum_store::kDeleteAboveEvents);
-        ok = st.ok() && (st.bindInts({EventIndex, 3, 4, 7, 8}), st.step() == SQLITE_DONE);
-    }
-    // Painting goes on from the cursor: the document stands at the end of its log again.
-    if (ok && EventIndex != INT_MAX && HasHistoryPositionTable()) ok = Exec("DELETE FROM HistoryPosition") == SQLITE_OK;
+    for (size_t i = 0; ok && i < writes.size(); ++i) ok = kestrum_store::ApplyDirectWrite(m_db, writes[i]) == SQLITE_OK;
     ok = ok && Exec("RELEASE cut_history;") == SQLITE_OK;
     ++m_cutGeneration;
-    if (ok) return 0;
+    if (ok) {
+        for (const kestrum_store::DirectWrite& write : writes) NoteDirectWriteLocked(write);
+        return 0;
+    }
     std::fprintf(stderr, "kestrum: document write failed: %s\n", sqlite3_errmsg(m_db));
     Exec("ROLLBACK TO cut_history;");
     Exec("RELEASE cut_history;");

@@ -1,8 +1,10 @@
 // Consistent copies of a document to another path (CDatabase::CopyTo, behind Save): everything
 // pending written first, then the file copied through SQLite's online backup (or rebuilt from its
-// rows, for a document whose writes failed) into a new file in a private folder of the saver's
-// own beside the target, synced, given its owner and permissions, and renamed from there over the
-// target, so that the target is always either what it was or the whole copy. No step passes
+// rows, for a document whose writes failed, with the rows and writes the failure took with it)
+// into a new file in a private folder of the saver's own beside the target, synced, given its
+// owner and permissions, and renamed from there over the target, so that the target is always
+// either what it was or the whole copy. Every connection the copy opens is hardened as the
+// store's own (opening/Connection.h): nothing the document holds runs while it is copied. No step passes
 // through a name another user can change: the target's folder is opened once, the private folder
 // is reached only through its descriptor (SaveTarget.h, PrivateSaveFolder.h), SQLite opens the
 // copy through that descriptor (DescriptorPathVfs.h), and what stands at the target's name is
@@ -11,6 +13,9 @@
 #include "kestrum/Database.h"
 
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/DatabaseUnwritten.h"
+#include "kestrum/opening/Connection.h"
+#include "kestrum/opening/Schema.h"
 #include "kestrum/saving/DescriptorPathVfs.h"
 #include "kestrum/saving/PrivateSaveFolder.h"
 #include "kestrum/saving/SaveTarget.h"
@@ -111,9 +116,11 @@ int BackUp(sqlite3* document, const std::string& copyPath, int keptStroke, int k
     int rc = sqlite3_open_v2(copyPath.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
                              kestrum_saving::DescriptorPathVfs());
     if (rc == SQLITE_OK) {
+        kestrum_opening::HardenConnection(copy, kestrum_opening::ConnectionRole::WriteCopy);
         steps(CDatabase::CopyStep::OpenedBySQLite);
-        // The copy is synced once, whole, afterwards; until it is in place nobody reads it.
-        sqlite3_exec(copy, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr);
+        // The copy is synced once, whole, afterwards; until it is in place nobody reads it. (Its
+        // journal is kept in memory: a hardened connection keeps one.)
+        sqlite3_exec(copy, "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr);
         sqlite3_backup* backup = sqlite3_backup_init(copy, "main", document, "main");
         if (backup == nullptr) {
             rc = sqlite3_extended_errcode(copy);
@@ -136,45 +143,124 @@ int BackUp(sqlite3* document, const std::string& copyPath, int keptStroke, int k
     return ZPD_COPY_OK;
 }
 
-// Builds the copy again from the rows the document holds (VACUUM INTO the copy at copyPath): a
-// document whose writes fail would hand its damage on page by page. The rebuild runs on a
-// connection of its own, through the file layer that opens the copy through the private
-// folder's descriptor. A ZPD_COPY_ status; why, on failure.
+// The columns of the store table t that the source's table has, as a list for a statement.
+std::string ColumnsOf(sqlite3* source, const kestrum_opening::StoreTable& t) {
+    std::string list;
+    for (int i = 0; i < t.columnCount; ++i) {
+        kestrum_store::Statement st(source, "SELECT count(*) FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE");
+        if (!st.ok()) return std::string();
+        sqlite3_bind_text(st.get(), 1, t.name, -1, SQLITE_STATIC);
+        sqlite3_bind_text(st.get(), 2, t.columns[i].name, -1, SQLITE_STATIC);
+        if (st.step() == SQLITE_ROW && sqlite3_column_int(st.get(), 0) > 0)
+            list += (list.empty() ? "" : ", ") + kestrum_opening::QuotedName(t.columns[i].name);
+    }
+    return list;
+}
+
+// Copies the rows of the store's tables from source into copy, table by table as the store makes
+// them: the rows alone, never a definition or anything else the file holds. copy's result on
+// failure, with the connection that failed in `failed`.
+int CopyRows(sqlite3* source, sqlite3* copy, sqlite3*& failed) {
+    for (const kestrum_opening::StoreTable* t : kestrum_opening::kStoreTables) {
+        const bool present = kestrum_opening::ShapeOf(source, *t) != kestrum_opening::TableShape::Absent;
+        // The tables every drawing has are made whatever the source holds; the others when it
+        // has them (or when a write kept for the copy makes them).
+        if (!present && t == &kestrum_opening::kHistoryPositionTable) continue;
+        failed = copy;
+        int rc = sqlite3_exec(copy, t->create, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK || !present) {
+            if (rc != SQLITE_OK) return rc;
+            continue;
+        }
+        const std::string columns = ColumnsOf(source, *t);
+        failed = source;
+        if (columns.empty()) return SQLITE_CORRUPT;
+        const std::string table = kestrum_opening::QuotedName(t->name);
+        kestrum_store::Statement read(source, ("SELECT " + columns + " FROM " + table).c_str());
+        if (!read.ok()) return sqlite3_extended_errcode(source);
+        std::string marks;
+        for (int i = 0; i < sqlite3_column_count(read.get()); ++i) marks += i == 0 ? "?" : ", ?";
+        failed = copy;
+        kestrum_store::Statement write(copy,
+                                       ("INSERT INTO " + table + "(" + columns + ") VALUES(" + marks + ")").c_str());
+        if (!write.ok()) return sqlite3_extended_errcode(copy);
+        const int count = sqlite3_column_count(read.get());
+        while ((rc = read.step()) == SQLITE_ROW) {
+            for (int i = 0; i < count; ++i) sqlite3_bind_value(write.get(), i + 1, sqlite3_column_value(read.get(), i));
+            rc = write.step();
+            sqlite3_reset(write.get());
+            if (rc != SQLITE_DONE) return sqlite3_extended_errcode(copy);
+        }
+        failed = source;
+        if (rc != SQLITE_DONE) return sqlite3_extended_errcode(source);
+    }
+    failed = copy;
+    for (const kestrum_opening::StoreIndex& index : kestrum_opening::kStoreIndexes) {
+        const int rc = sqlite3_exec(copy, index.create, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+}
+
+// Builds the copy again from the rows the document holds, and from what a failed write took with
+// it (unwritten), in a fresh file: a document whose writes fail would hand its damage on page by
+// page, and it lacks what the canvas shows. The document's file is read on a connection of its
+// own (what it has committed; a stroke being painted is not), the copy written on another, each
+// hardened, both through the private folder's descriptor or the document's resolved path. A
+// ZPD_COPY_ status; why, on failure.
 int Rebuild(sqlite3* document, const char* documentPath, const std::string& copyPath, int keptStroke, int keptEvent,
-            const Steps& steps, std::string* why) {
+            const kestrum_store::UnwrittenRows& unwritten, const Steps& steps, std::string* why) {
     // A journal that a failed write left is rolled back by the document's own connection at its
     // next read, before another connection reads the file.
     sqlite3_exec(document, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     char resolved[PATH_MAX];
     sqlite3* source = nullptr;
+    sqlite3* copy = nullptr;
     int rc = ::realpath(documentPath, resolved) == nullptr
                  ? SQLITE_CANTOPEN
                  : sqlite3_open_v2(resolved, &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW,
                                    kestrum_saving::DescriptorPathVfs());
-    std::string error;
+    sqlite3* failed = source;
     if (rc == SQLITE_OK) {
-        kestrum_store::Statement st(source, "VACUUM INTO ?");
-        rc = st.ok() ? SQLITE_OK : sqlite3_extended_errcode(source);
-        if (st.ok()) {
-            // SQLite opens the copy within the statement that writes it.
-            steps(CDatabase::CopyStep::OpenedBySQLite);
-            sqlite3_bind_text(st.get(), 1, copyPath.c_str(), -1, SQLITE_TRANSIENT);
-            rc = st.step() == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(source);
-        }
-    }
-    if (rc != SQLITE_OK) error = source != nullptr ? sqlite3_errmsg(source) : sqlite3_errstr(rc);
-    sqlite3_close(source);
-    if (rc == SQLITE_OK) {
-        sqlite3* copy = nullptr;
+        kestrum_opening::HardenConnection(source, kestrum_opening::ConnectionRole::ReadFile);
+        failed = nullptr;
         rc = sqlite3_open_v2(copyPath.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
                              kestrum_saving::DescriptorPathVfs());
-        if (rc == SQLITE_OK && keptEvent != INT_MAX) rc = CutCopyHistory(copy, keptStroke, keptEvent);
-        if (rc == SQLITE_OK) rc = kestrum_opening::LeaveFindingsOut(copy);
-        if (rc != SQLITE_OK) error = copy != nullptr ? sqlite3_errmsg(copy) : sqlite3_errstr(rc);
-        if (sqlite3_close(copy) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_IOERR_WRITE;
+        failed = copy;
     }
+    if (rc == SQLITE_OK) {
+        kestrum_opening::HardenConnection(copy, kestrum_opening::ConnectionRole::WriteCopy);
+        steps(CDatabase::CopyStep::OpenedBySQLite);
+        // The copy is synced once, whole, afterwards; until it is in place nobody reads it. It
+        // has the document's page size and version.
+        const int pageSize = [source] {
+            kestrum_store::Statement st(source, "PRAGMA page_size");
+            return st.ok() && st.step() == SQLITE_ROW ? sqlite3_column_int(st.get(), 0) : 0;
+        }();
+        const int version = [source] {
+            kestrum_store::Statement st(source, "PRAGMA user_version");
+            return st.ok() && st.step() == SQLITE_ROW ? sqlite3_column_int(st.get(), 0) : 0;
+        }();
+        const std::string settings =
+            "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA page_size = " + std::to_string(pageSize) +
+            "; PRAGMA user_version = " + std::to_string(version) + "; BEGIN";
+        rc = sqlite3_exec(copy, settings.c_str(), nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = CopyRows(source, copy, failed);
+        failed = copy;
+        if (rc == SQLITE_OK) rc = kestrum_store::WriteUnwrittenRows(copy, unwritten);
+        if (rc == SQLITE_OK && keptEvent != INT_MAX) rc = CutCopyHistory(copy, keptStroke, keptEvent);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(copy, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    std::string error;
     if (rc != SQLITE_OK) {
-        *why = "the drawing could not be rebuilt into a copy: " + error;
+        error = failed != nullptr ? sqlite3_errmsg(failed) : sqlite3_errstr(rc);
+        if (failed != nullptr && sqlite3_extended_errcode(failed) != SQLITE_OK) rc = sqlite3_extended_errcode(failed);
+    }
+    sqlite3_close(source);
+    if (sqlite3_close(copy) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_IOERR_WRITE;
+    if (rc != SQLITE_OK) {
+        *why = "the drawing could not be rebuilt into a copy: " +
+               (error.empty() ? std::string(sqlite3_errstr(rc)) : error);
         return CopyFailure(rc);
     }
     steps(CDatabase::CopyStep::Written);
@@ -224,9 +310,19 @@ int CDatabase::CopyTo(const char* path, int keptStroke, int keptEvent) {
         // a stroke, whose rows are written but not committed until it ends, the connection cannot
         // be backed up: the copy is built from the file as committed, without that stroke.
         DirectWriteLock lk(*this);
-        status = Writable() && !m_unitInTransaction
-                     ? BackUp(m_db, copyPath, keptStroke, keptEvent, steps, &why)
-                     : Rebuild(m_db, m_fileName, copyPath, keptStroke, keptEvent, steps, &why);
+        // A store that stopped writing inside a unit gives its transaction up first: what it held
+        // is kept in memory, for the copy.
+        if (!Writable()) AbandonTransactionLocked();
+        if (Writable() && !m_unitInTransaction) {
+            status = BackUp(m_db, copyPath, keptStroke, keptEvent, steps, &why);
+        } else {
+            kestrum_store::UnwrittenRows unwritten;
+            {
+                std::lock_guard<std::mutex> queue(m_queueMutex);
+                unwritten = *m_unwritten;
+            }
+            status = Rebuild(m_db, m_fileName, copyPath, keptStroke, keptEvent, unwritten, steps, &why);
+        }
     }
     if (status != ZPD_COPY_OK) return fail(status, why);
     if (!copy->Sync(&why)) return fail(ZPD_COPY_WRITE_FAILED, why);

@@ -2,6 +2,7 @@
 #include "kestrum/Database.h"
 
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/DatabaseUnwritten.h"
 
 #include <sqlite3.h>
 
@@ -276,24 +277,22 @@ int ReadLayerRows(Statement& st, std::vector<qv_layer_info>& out) {
 void CDatabase::SetLayerRowHook(LayerRowHook hook) { s_layerRowHook = hook; }
 
 int CDatabase::WriteLayerRowLocked(const qv_layer_info& row) {
-    Statement st(m_db,
-                 "INSERT OR REPLACE INTO Layer(layerID , layerType, dOrder ,bVisible ,nOffsetX "
-                 ",nOffsetY ,nAlpha ,nMethod, bActive,bDelete, nLeft, nTop, nWidth, nHeight) "
-                 "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?);");
-    if (!st.ok()) return -1;
-    st.bindInts({row.layerID, row.layerType});
-    st.bindDouble(3, row.dOrder);
-    const int rest[] = {row.bVisible, row.nOffsetX, row.nOffsetY, row.nAlpha, row.nMethod, row.bActive,
-                        row.bDelete,  row.nLeft,    row.nTop,     row.nWidth, row.nHeight};
-    for (int i = 0; i < 11; ++i) st.bindInt(4 + i, rest[i]);
-    return st.step() == SQLITE_DONE ? 0 : -1;
+    kestrum_store::DirectWrite write;
+    write.kind = kestrum_store::DirectWrite::Kind::LayerRow;
+    write.row = row;
+    if (kestrum_store::ApplyDirectWrite(m_db, write) != SQLITE_OK) return -1;
+    NoteDirectWriteLocked(write);
+    return 0;
 }
 
 int CDatabase::WriteDeleteFlagLocked(int bDelete, int layerID) {
-    Statement st(m_db, "UPDATE Layer SET bDelete = ? WHERE LayerID = ?");
-    if (!st.ok()) return -1;
-    st.bindInts({bDelete, layerID});
-    return st.step() == SQLITE_DONE ? 0 : -1;
+    kestrum_store::DirectWrite write;
+    write.kind = kestrum_store::DirectWrite::Kind::DeleteFlag;
+    write.row.layerID = layerID;
+    write.row.bDelete = bDelete;
+    if (kestrum_store::ApplyDirectWrite(m_db, write) != SQLITE_OK) return -1;
+    NoteDirectWriteLocked(write);
+    return 0;
 }
 
 bool CDatabase::HoldLayerWrite(const HeldLayerWrite& write) {
@@ -356,16 +355,25 @@ void CDatabase::WriteHeldLayerRows() {
     DirectWriteLock lk(*this);
     if (!Writable()) return;
     // Inside a transaction of the save thread (rows of a stroke not yet ended, or a batch that
-    // let this writer in) the rows join it as a savepoint, committed with it.
+    // let this writer in) the rows join it as a savepoint, committed with it (or, should it be
+    // rolled back, made again on their own).
     const bool own = sqlite3_get_autocommit(m_db) != 0;
     bool ok = Exec(own ? "BEGIN IMMEDIATE" : "SAVEPOINT layer_rows") == SQLITE_OK;
-    int written = 0;
+    std::vector<kestrum_store::DirectWrite> made;
     for (const HeldLayerWrite& w : writes) {
         if (!ok) break;
-        ok = (w.deleteFlagOnly ? WriteDeleteFlagLocked(w.row.bDelete, w.row.layerID) : WriteLayerRowLocked(w.row)) == 0;
-        if (ok && s_layerRowHook != nullptr) s_layerRowHook(++written);
+        kestrum_store::DirectWrite write;
+        write.kind = w.deleteFlagOnly ? kestrum_store::DirectWrite::Kind::DeleteFlag
+                                      : kestrum_store::DirectWrite::Kind::LayerRow;
+        write.row = w.row;
+        write.sameChange = !made.empty();
+        ok = kestrum_store::ApplyDirectWrite(m_db, write) == SQLITE_OK;
+        if (ok) made.push_back(write);
+        if (ok && s_layerRowHook != nullptr) s_layerRowHook(int(made.size()));
     }
     if (ok) ok = Exec(own ? "COMMIT" : "RELEASE layer_rows") == SQLITE_OK;
+    if (ok)
+        for (const kestrum_store::DirectWrite& write : made) NoteDirectWriteLocked(write);
     if (!ok) {
         std::fprintf(stderr, "kestrum: cannot write the layer table of \"%s\": %s\n", m_fileName, sqlite3_errmsg(m_db));
         Exec(own ? "ROLLBACK" : "ROLLBACK TO layer_rows; RELEASE layer_rows");

@@ -7,6 +7,7 @@
 #include "kestrum/Database.h"
 
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/DatabaseUnwritten.h"
 #include "kestrum/opening/Schema.h"
 #include "kestrum/HistorySteps.h"
 
@@ -20,40 +21,32 @@
 
 using kestrum_store::Statement;
 
-namespace {
-
-// The one row's key.
-const int kPositionRow = 1;
-
-}  // namespace
-
 bool CDatabase::HasHistoryPositionTable() {
-    if (m_historyPositionTable < 0)
+    if (m_historyPositionTable.load() < 0)
         m_historyPositionTable =
             QueryInt("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'HistoryPosition'", {}, 0) > 0
                 ? 1
                 : 0;
-    return m_historyPositionTable == 1;
+    return m_historyPositionTable.load() == 1;
 }
 
 int CDatabase::StoreHistoryPosition(int cursor, int newest) {
+    kestrum_store::DirectWrite write;
+    write.kind = kestrum_store::DirectWrite::Kind::HistoryPosition;
+    write.params = {cursor, newest};
     DirectWriteLock lk(*this);
-    if (!Writable()) return -1;
-    bool ok = HasHistoryPositionTable() || Exec(kestrum_opening::kHistoryPositionTable.create) == SQLITE_OK;
-    if (ok) {
-        m_historyPositionTable = 1;
-        Statement st(m_db, "INSERT OR REPLACE INTO HistoryPosition(id, EventIndex, NewestEventIndex) VALUES(?, ?, ?)");
-        ok = st.ok() && (st.bindInts({kPositionRow, cursor, newest}), st.step() == SQLITE_DONE);
-    }
-    if (ok) return 0;
-    std::fprintf(stderr, "kestrum: document write failed: %s\n", sqlite3_errmsg(m_db));
-    NoteWriteFailure();
-    return -1;
+    if (DirectWriteLocked(write) != 0) return -1;
+    m_historyPositionTable = 1;
+    return 0;
 }
 
 int CDatabase::ClearHistoryPosition() {
     if (!HasHistoryPositionTable()) return 0;
-    return ExecWrite("DELETE FROM HistoryPosition", {});
+    kestrum_store::DirectWrite write;
+    write.sql = "DELETE FROM HistoryPosition";
+    write.table = kestrum_opening::kHistoryPositionTable.name;
+    DirectWriteLock lk(*this);
+    return DirectWriteLocked(write);
 }
 
 bool CDatabase::IsHistoryStop(int cursor, int newest) {
@@ -79,7 +72,7 @@ int CDatabase::GetStoredHistoryPosition(bool* damaged) {
     if (!HasHistoryPositionTable()) return -1;
     Statement st(m_db, "SELECT EventIndex, NewestEventIndex FROM HistoryPosition WHERE id = ?");
     if (!st.ok()) return -1;
-    st.bindInt(1, kPositionRow);
+    st.bindInt(1, kestrum_store::kHistoryPositionRow);
     if (st.step() != SQLITE_ROW) {
         // The store writes its one row alone: other rows are a position whose key is damaged.
         if (QueryInt("SELECT count(*) FROM HistoryPosition", {}, 0) == 0) return -1;

@@ -6,7 +6,39 @@
 #include <initializer_list>
 #include <string>
 
+#include "kestrum/EventInfo.h"
+
 namespace kestrum_store {
+
+// The key of the one row of the table of where the history stands.
+constexpr int kHistoryPositionRow = 1;
+
+// A cell version: its stroke number, column, row, layer and blob.
+constexpr const char* kInsertCell =
+    "INSERT OR REPLACE INTO StrokesDataInfo(StrokeID,posX,posY,layerID, getData) "
+    "VALUES(?,?,?,?,?);";
+// An event, bound by BindEventRow.
+constexpr const char* kInsertEvent =
+    "INSERT OR REPLACE INTO EventDataInfo(EventIndex, Time, EventClass, StrokeID , FileName, "
+    "Para1, Para2, Para3, Para4, Para5, Para6, Para7, Para8,Para9, FileNameFrom) "
+    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
+// A layer's whole row.
+constexpr const char* kInsertLayerRow =
+    "INSERT OR REPLACE INTO Layer(layerID , layerType, dOrder ,bVisible ,nOffsetX "
+    ",nOffsetY ,nAlpha ,nMethod, bActive,bDelete, nLeft, nTop, nWidth, nHeight) "
+    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
+
+// Binds an event to kInsertEvent; its texts stay the event's (bound without a copy).
+inline void BindEventRow(sqlite3_stmt* st, const myeventinfo& ev) {
+    sqlite3_bind_int(st, 1, ev.EventIndex);
+    sqlite3_bind_double(st, 2, static_cast<double>(ev.Time));
+    sqlite3_bind_int(st, 3, ev.EventClass);
+    sqlite3_bind_int(st, 4, ev.StrokeID);
+    sqlite3_bind_text(st, 5, ev.FileName.c_str(), -1, SQLITE_STATIC);
+    const float paras[9] = {ev.Para1, ev.Para2, ev.Para3, ev.Para4, ev.Para5, ev.Para6, ev.Para7, ev.Para8, ev.Para9};
+    for (int i = 0; i < 9; ++i) sqlite3_bind_double(st, 6 + i, static_cast<double>(paras[i]));
+    sqlite3_bind_text(st, 15, ev.FileNameFrom.c_str(), -1, SQLITE_STATIC);
+}
 
 // The events above an index but for the classes of brushes (3, 4, 7, 8), which every later
 // stroke relies on; bound with the index and the four classes.

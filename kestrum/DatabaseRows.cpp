@@ -18,6 +18,7 @@
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
+#include "kestrum/opening/StoreAccess.h"
 #include "kestrum/kestrum.h"
 
 using kestrum_store::Statement;
@@ -92,7 +93,7 @@ struct UnsoundCell {
 
 std::string CDatabase::FreeAsideName(const std::string& base) {
     for (int n = 1; n < 1000; ++n) {
-        const std::string candidate = base + "Unreadable" + std::to_string(n);
+        const std::string candidate = base + kestrum_opening::kSetAsideMark + std::to_string(n);
         Statement st(m_db, "SELECT count(*) FROM sqlite_master WHERE name = ? COLLATE NOCASE");
         if (!st.ok()) return std::string();
         sqlite3_bind_text(st.get(), 1, candidate.c_str(), -1, SQLITE_TRANSIENT);

@@ -29,6 +29,8 @@ void CloseHandle(CanvasHandle handle) {
     std::unique_ptr<CANVAS_HANDLE_BLOCK> block(handle);
     std::unique_ptr<CPaintCanvas> canvas(static_cast<CPaintCanvas*>(handle->canvas));  // goes first
     KS_DEBUG_CHECK(canvas == nullptr || canvas->OnGLThread());
+    // A write that fails as the document closes is told before the host lets the canvas go.
+    if (canvas != nullptr) canvas->FinishWriting();
 }
 
 int CopyOutText(const std::string& text, char* dst, int size) {
@@ -81,6 +83,14 @@ KESTRUM_API int ZPD_GetDocumentDamage(CanvasHandle handle) {
 
 KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle) {
     return Asked(handle, [](CPaintCanvas* c) { return c->GetStoreState(); });
+}
+
+KESTRUM_API int ZPD_WaitForWrites(CanvasHandle handle) {
+    return Called(handle, [](CPaintCanvas* c) { return c->WaitForWrites(); });
+}
+
+KESTRUM_API int ZPD_GetUnrecordedEdits(CanvasHandle handle) {
+    return Asked(handle, [](CPaintCanvas* c) { return c->GetUnrecordedEdits(); });
 }
 
 KESTRUM_API int ZPD_RefuseWrites(CanvasHandle handle) {

@@ -352,6 +352,21 @@ void CPaintCanvas::RefuseWrites() {
     m_bToldStoreFailed = true;
 }
 
+int CPaintCanvas::WaitForWrites() {
+    if (m_pDatabase != nullptr) m_pDatabase->WaitFinfishSaving();
+    CheckStoreWritable();
+    return GetStoreState();
+}
+
+int CPaintCanvas::GetUnrecordedEdits() const { return m_pDatabase != nullptr ? m_pDatabase->UnwrittenEdits() : 0; }
+
+void CPaintCanvas::FinishWriting() {
+    if (m_pDatabase == nullptr || !m_pDatabase->IsOpen()) return;
+    RecordLast();
+    m_pDatabase->EndWriting();
+    CheckStoreWritable();
+}
+
 void CPaintCanvas::TellDamage() {
     if (m_nRefreshStatus != REFRESH_STATUS_IDLE && m_nRefreshStatus != REFRESH_STATUS_MOVING) return;
     const int cells = m_pDatabase->TakeUntoldDamagedCells();

@@ -70,6 +70,15 @@ public:
     // The document is taken as one that can no longer be written (see ZPD_RefuseWrites); the
     // host is not told.
     void RefuseWrites();
+    // Waits until everything recorded is in the document (ZPD_WaitForWrites): a write that fails
+    // meanwhile is told through the callback before it returns. The store state.
+    int WaitForWrites();
+    // The edits shown that the document lacks after a failed write (ZPD_GetUnrecordedEdits).
+    int GetUnrecordedEdits() const;
+    // Before the canvas goes (ZPD_CloseDatabase): the last of what it records is written (a
+    // stroke left open, as far as it went) and its store ends its writing, so that a write that
+    // fails then is told through the callback before the host lets the canvas go.
+    void FinishWriting();
     // Readies the canvas for an edit of the host: switched to painting (recording on, a pending
     // redo branch dropped). ZPD_OK, or ZPD_ERR_STORE_FAILED with nothing changed when the document
     // can no longer be written or the redo branch could not be dropped.
@@ -363,6 +372,9 @@ protected:
     // False when the document could not be opened, or it has no layer to paint on and none
     // could be added.
     bool IsOpen() const { return m_pDatabase != nullptr && m_pDatabase->IsOpen() && !m_bNoLayer; }
+
+    // What a canvas of another kind records as it goes, before its writing ends (FinishWriting).
+    virtual void RecordLast() {}
 
     // ---- what the playback canvas does to the canvas when it starts a replay over
     // Destroys every layer object (their rows stay in the document).

@@ -58,6 +58,9 @@ private:
     // refreshed canvas.
     void Pump();
     void DropReplayBrush();
+    // The replay's brush is dropped (and its end recorded) while the scratch document still
+    // takes rows.
+    void RecordLast() override { DropReplayBrush(); }
     // Copies the recorded versions of layer id made exactly at recorded stroke into the layer
     // and the scratch document under the current stroke number; the number of cells copied.
     int CopyRecordedCells(int id, int recordedStroke);

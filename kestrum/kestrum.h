@@ -85,7 +85,9 @@ KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable2(const char* path, NOTIFY_REFR
 // The same with a display of 1024 x 1024.
 KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable(const char* path, NOTIFY_REFRESH_CB callback, int x, int y, int width,
                                                   int height);
-// Writes what is pending, ends the canvas's threads, closes the document, frees the handle.
+// Writes what is pending, ends the canvas's threads, closes the document, frees the handle. A
+// write that fails meanwhile (a full disk, the file-size limit) is told through the callback
+// (ZPD_NOTIFY_STORE_FAILED, unless the host was told already) before it returns.
 KESTRUM_API void ZPD_CloseDatabase(CanvasHandle handle);
 // Why the last ZPD_OpenDatabaseAndTable2 on this thread returned null, as a phrase for the painter ("the file is a
 // database but not a Pelorin drawing
@@ -232,6 +234,16 @@ enum {
 // A document whose file is already larger than that limit opens in that state, told as above:
 // its pages past the limit could be neither written nor put back, and its file read no more.
 KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle);
+// Waits until everything the canvas has recorded is in its document (the rows of a stroke still
+// open are written, and committed with its end); a write that fails meanwhile is told through the
+// callback before it returns, as above. A host that is about to let the canvas go (a window that
+// quits) calls it first, to tell the painter in time. ZPD_GetStoreState's value.
+KESTRUM_API int ZPD_WaitForWrites(CanvasHandle handle);
+// After a failed write, the edits the canvas shows that its document's file does not hold: the
+// strokes and other edits (each counted once) whose rows the failure took with it or that were
+// finished after it, and the changes of layers and of where the history stands that could not be
+// kept; 0 while the document can be written. A copy saved with ZPD_SaveCopyTo holds them.
+KESTRUM_API int ZPD_GetUnrecordedEdits(CanvasHandle handle);
 // Takes the canvas's document as one that can no longer be written, as after a failed write
 // (ZPD_GetStoreState gives ZPD_STORE_WRITE_FAILED from now on and every edit is refused); the
 // host, which knows, is not called back for it. For a host that has to open again a document
@@ -263,8 +275,9 @@ enum {
 // first save there). Another user can always replace the saved file afterwards in such a folder.
 // The target is never removed first: on any failure it is left as it was, the private folder
 // is removed, and the result says which step failed (ZPD_GetSaveError why). A document that can
-// no longer be written (ZPD_STORE_WRITE_FAILED) is copied by rebuilding it from what it holds,
-// so that the copy can be written again. Strokes and edits go on as usual afterwards; the copy
+// no longer be written (ZPD_STORE_WRITE_FAILED) is copied by rebuilding it from the rows it holds
+// and those the library kept when its writes failed (ZPD_GetUnrecordedEdits), so that the copy
+// holds what the canvas shows and can be written again. Strokes and edits go on as usual afterwards; the copy
 // takes what was recorded when it was called. After an undo the copy holds the document as it
 // stands: the undone strokes and events (the redo branch, which the document itself keeps until
 // painting goes on) are left out of it, so that it opens showing what was shown.

@@ -420,9 +420,9 @@ void AppController::shutdown() {
     disconnect(m_workspaceShownWatch);
     m_dialogsWaiting.clear();
     // no answer reaches the engine side from now on
-    for (QMessageBox* sheet :
-         {m_pAlertNewImage.data(), m_pAlertCloseWindow.data(), m_pAlertOpenLastFile.data(), m_pAlertRate.data(),
-          m_pAlertApplyTransform.data(), m_pAlertCannotSave.data(), m_pNotice.data(), m_pAlertOpenImage.data()}) {
+    for (QMessageBox* sheet : {m_pAlertNewImage.data(), m_pAlertCloseWindow.data(), m_pAlertOpenLastFile.data(),
+                               m_pAlertRate.data(), m_pAlertApplyTransform.data(), m_pAlertCannotSave.data(),
+                               m_pNotice.data(), m_pAlertOpenImage.data(), m_pAlertUnrecorded.data()}) {
         if (sheet != nullptr) {
             sheet->disconnect(this);
             delete sheet;

@@ -146,8 +146,13 @@ public:
     void alerDoYouWantToOpenTheLastFile();
     void alertIsApplyTransform();
     void rateApp();
-    /// The window asks to close: true when it may (nothing unsaved, or the user said so).
+    /// The window asks to close: true when it may (nothing unsaved, or the user said so). What
+    /// was painted reaches the drawing's file first; when the file lacks some of it, the window
+    /// stays open and says so (tellUnrecordedOnClose).
     bool windowShouldClose();
+    /// The window is closing while the drawing's file lacks strokes or other changes it shows
+    /// (unrecorded of them): a window-modal notice says so and offers Save As, Quit and Cancel.
+    void tellUnrecordedOnClose(int unrecorded);
 
     // ---- documents (AppControllerDocuments.cpp) ------------------------------------------------
     /// Where an image handed to the application goes: at the point it was dropped on, or, when
@@ -236,7 +241,17 @@ signals:
     void sheetOpened(QMessageBox* sheet);
 
 private:
-    enum class Sheet { NewImage, CloseWindow, OpenLastFile, Rate, ApplyTransform, CannotSave, Notice, OpenImage };
+    enum class Sheet {
+        NewImage,
+        CloseWindow,
+        OpenLastFile,
+        Rate,
+        ApplyTransform,
+        CannotSave,
+        Notice,
+        OpenImage,
+        Unrecorded
+    };
     /// What became of a file handed over: taken (or waiting for an answer about the open
     /// drawing), refused with a notice, or passed by without a word (missing, or neither a
     /// drawing nor an image).
@@ -356,6 +371,7 @@ private:
     // panels and questions begun before the workspace was shown or while another was open
     QList<QPointer<QDialog>> m_dialogsWaiting;
     QPointer<QDialog> m_pDialogShown;               // the one open
+    QPointer<QMessageBox> m_pAlertUnrecorded;       // the window closes while its file lacks what it shows
     QMetaObject::Connection m_workspaceShownWatch;  // the GL view's swaps until then
     bool m_bWorkspaceShown = false;
     QString m_strPendingOpen;  // the document the open question is about

@@ -76,9 +76,9 @@ void AppController::openNextPanel() {
 }
 
 QMessageBox* AppController::openSheet() const {
-    for (QMessageBox* sheet :
-         {m_pAlertNewImage.data(), m_pAlertCloseWindow.data(), m_pAlertOpenLastFile.data(), m_pAlertRate.data(),
-          m_pAlertApplyTransform.data(), m_pAlertCannotSave.data(), m_pNotice.data(), m_pAlertOpenImage.data()}) {
+    for (QMessageBox* sheet : {m_pAlertNewImage.data(), m_pAlertCloseWindow.data(), m_pAlertOpenLastFile.data(),
+                               m_pAlertRate.data(), m_pAlertApplyTransform.data(), m_pAlertCannotSave.data(),
+                               m_pNotice.data(), m_pAlertOpenImage.data(), m_pAlertUnrecorded.data()}) {
         if (sheet != nullptr && sheet->isVisible()) {
             return sheet;
         }
@@ -100,7 +100,9 @@ QMessageBox* AppController::beginSheet(Sheet kind, const QString& message, const
     for (QLabel* label : sheet->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
     // something went wrong: the warning sign; a question: the question's sign (the
     // application's icon is a check mark, which reads as an answer)
-    sheet->setIcon(kind == Sheet::Notice || kind == Sheet::CannotSave ? QMessageBox::Warning : QMessageBox::Question);
+    sheet->setIcon(kind == Sheet::Notice || kind == Sheet::CannotSave || kind == Sheet::Unrecorded
+                       ? QMessageBox::Warning
+                       : QMessageBox::Question);
     auto add = [sheet](const QString& title, QMessageBox::ButtonRole role, int code) -> QPushButton* {
         if (title.isEmpty()) return nullptr;
         QPushButton* button = sheet->addButton(title, role);
@@ -143,6 +145,9 @@ QMessageBox* AppController::beginSheet(Sheet kind, const QString& message, const
         break;
     case Sheet::OpenImage:
         m_pAlertOpenImage = sheet;
+        break;
+    case Sheet::Unrecorded:
+        m_pAlertUnrecorded = sheet;
         break;
     }
     // opened at once, or once the workspace is shown and what is open before it is answered
@@ -203,6 +208,15 @@ void AppController::alertDidEnd(QMessageBox* sheet, int returnCode) {
     } else if (sheet == m_pAlertCannotSave) {
         if (returnCode == kDefaultButton) {
             QTimer::singleShot(0, this, [this] { saveAsButtonPressed(); });
+        }
+    } else if (sheet == m_pAlertUnrecorded) {
+        // "Save As..." keeps the whole drawing elsewhere and the window closes once it is saved;
+        // "Quit" closes it without what its file lacks; "Cancel" keeps it open
+        if (returnCode == kDefaultButton) {
+            m_bCloseWindow = true;
+            QTimer::singleShot(0, this, [this] { saveAsButtonPressed(); });
+        } else if (returnCode == kAlternateButton) {
+            QTimer::singleShot(0, this, [this] { closeWindowNow(); });
         }
     } else if (sheet == m_pAlertOpenImage) {
         // as New: "Save" saves and opens nothing; "Don't save" opens the document. The last file
@@ -311,6 +325,8 @@ void AppController::documentCannotBeSaved(const char* reason) {
         if (!m_bRunning || (m_pAlertCannotSave != nullptr &&
                             (m_pAlertCannotSave->isVisible() || m_dialogsWaiting.contains(m_pAlertCannotSave.data()))))
             return;
+        // the window is closing: its own notice says it, and what the file lacks
+        if (m_pAlertUnrecorded != nullptr) return;
         beginSheet(Sheet::CannotSave, "Attention", "Save As...", QString(), "Cancel", text);
     });
 }
@@ -329,9 +345,18 @@ bool AppController::windowShouldClose() {
         return true;
     }
     bool unsaved = false;
+    bool recorded = true;
+    int unrecorded = 0;
     {
         GLContextScope context;
+        // everything painted reaches the drawing's file before the window decides: what a write
+        // that fails now leaves out is said while the drawing can still be saved elsewhere
+        recorded = m_pAppDelegate->finishWrites(&unrecorded);
         unsaved = m_pAppDelegate->doesNeedSave();
+    }
+    if (!recorded) {
+        tellUnrecordedOnClose(unrecorded);
+        return false;
     }
     if (!unsaved) {
         return true;
@@ -340,4 +365,24 @@ bool AppController::windowShouldClose() {
         beginSheet(Sheet::CloseWindow, "Alert", "Save", "Don't save", "Cancel", "Do you want to save?");
     }
     return false;
+}
+
+void AppController::tellUnrecordedOnClose(int unrecorded) {
+    if (m_pAlertUnrecorded != nullptr) {
+        return;
+    }
+    // it says the same and more: the file's failure is said once, here
+    if (m_pAlertCannotSave != nullptr) {
+        m_pAlertCannotSave->disconnect(this);
+        m_dialogsWaiting.removeAll(QPointer<QDialog>(m_pAlertCannotSave.data()));
+        m_pAlertCannotSave->close();
+    }
+    const QString what = unrecorded == 1 ? QString("1 stroke or other change you see is")
+                                         : QString::number(unrecorded) + " strokes or other changes you see are";
+    beginSheet(Sheet::Unrecorded, "Attention", "Save As...", "Quit", "Cancel",
+               "The file the drawing is recorded in could not take all of it (the disk may be full, the file "
+               "larger than Pelorin may write, or damaged or taken away): " +
+                   what +
+                   " not in it.\nSave As keeps the whole drawing in another place; Quit ends Pelorin without "
+                   "them.");
 }

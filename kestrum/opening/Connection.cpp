@@ -9,6 +9,7 @@
 
 #include "kestrum/opening/DescriptorFileVfs.h"
 #include "kestrum/opening/Names.h"
+#include "kestrum/opening/StoreAccess.h"
 
 namespace kestrum_opening {
 
@@ -88,7 +89,10 @@ void HardenConnection(sqlite3* db, ConnectionRole role) {
     // No database can be attached, so neither ATTACH nor VACUUM INTO (which attaches its target)
     // can reach another file, whatever the authorizer lets through.
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
-    sqlite3_set_authorizer(db, Authorize, const_cast<ConnectionRole*>(stored));
+    if (role == ConnectionRole::Store)
+        sqlite3_set_authorizer(db, AuthorizeStore, nullptr);
+    else
+        sqlite3_set_authorizer(db, Authorize, const_cast<ConnectionRole*>(stored));
 }
 
 void ConnectionCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }

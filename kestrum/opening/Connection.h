@@ -18,6 +18,7 @@ namespace kestrum_opening {
 enum class ConnectionRole {
     ReadFile,   // reads the file the check examines: no write of any kind
     WriteCopy,  // writes the working copy: its own tables, rows and indexes
+    Store,      // the store's own connection to a drawing it has opened (StoreAccess.h)
 };
 
 // Applies the limits of role to db (open, no statement run yet).

@@ -1,6 +1,7 @@
 // Closing and quitting: the question about unsaved changes, a save panel that is cancelled (the
 // window stays), a save that goes through (the window closes once the drawing is written), and
-// "Don't save".
+// "Don't save"; a drawing whose file lacks strokes it shows is said to lack them before the window
+// ends, in a notice that answers the keyboard and whose Save As keeps them.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -12,6 +13,8 @@
 
 #include "AppController.h"
 #include "DrawView.h"
+#include "FileSizeLimit.h"
+#include "GLContextScope.h"
 #include "MainWindow.h"
 #include "PelorinHarness.h"
 #include "StoredStrokes.h"
@@ -110,4 +113,61 @@ TEST(AppClose, DontSaveClosesTheWindowAndAnUnchangedDrawingClosesWithoutAsking) 
     harness.window().close();
     ASSERT_TRUE(PelorinHarness::answer(harness.waitForSheet(), "Don't save"));
     EXPECT_TRUE(harness.waitUntil([&] { return !harness.window().isVisible(); }));
+}
+
+TEST(AppClose, QuittingWhileTheFileLacksAStrokeSaysSoBeforeTheWindowEndsAndSaveAsKeepsIt) {
+    PelorinHarness harness;
+    ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+    harness.drag(CCPoint(300, 400), CCPoint(500, 420));
+    {
+        GLContextScope context;
+        ASSERT_EQ(ZPD_WaitForWrites(harness.drawView()->getCanvas()), ZPD_STORE_WRITABLE);
+    }
+    QAction* quit = quitAction(harness.controller());
+    ASSERT_NE(quit, nullptr);
+    const auto waitForNotice = [&harness] {
+        QMessageBox* notice = nullptr;
+        harness.waitUntil([&] {
+            notice = harness.sheet();
+            return notice != nullptr && notice->informativeText().contains("not in it");
+        });
+        return notice;
+    };
+    const fs::path saved = harness.documentsFolder() / "kept.qvdb";
+    {
+        // no file of this process may grow: the second stroke's rows cannot be written, and Quit
+        // follows it at once
+        FileSizeLimit full;
+        harness.drag(CCPoint(300, 300), CCPoint(500, 320));
+        quit->trigger();
+        QMessageBox* notice = waitForNotice();
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->text(), "Attention");
+        EXPECT_TRUE(notice->informativeText().contains("1 stroke or other change you see is not in it"))
+            << notice->informativeText().toStdString();
+        EXPECT_TRUE(harness.window().isVisible());
+
+        // Escape answers Cancel: the window stays, with the drawing as it is shown
+        QTest::keyClick(notice, Qt::Key_Escape);
+        harness.pumpFrames(15);
+        EXPECT_TRUE(harness.window().isVisible());
+        EXPECT_EQ(harness.sheet(), nullptr);
+
+        // Quit says it again; Return answers Save As, which keeps the whole drawing elsewhere
+        quit->trigger();
+        notice = waitForNotice();
+        ASSERT_NE(notice, nullptr);
+        full.lift();
+        QTest::keyClick(notice, Qt::Key_Return);
+    }
+    QFileDialog* panel = waitForSavePanel(harness);
+    ASSERT_NE(panel, nullptr);
+    auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(saved.string()));
+    static_cast<QDialog*>(panel)->accept();
+    // then the window ends
+    EXPECT_TRUE(harness.waitUntil([&] { return !harness.window().isVisible(); }));
+    harness.stop();
+    EXPECT_EQ(StoredStrokeCount(saved), 2);
 }

@@ -964,7 +964,10 @@ TEST_F(Documents, ADrawingThatCannotBeCarriedOnRefusesEveryStrokeBeforeItShowsAn
     fs::permissions(harness.documentsFolder(), fs::perms::others_write, fs::perm_options::remove);
     dismiss();
     const int kept = StoredStrokeCount(rescued);
-    ASSERT_EQ(StoredStrokeCount(harness.workingFile()), kept);
+    // the saved drawing holds what was shown, the stroke the notice cut short included, which the
+    // working file could not take
+    const int inWorkingFile = StoredStrokeCount(harness.workingFile());
+    ASSERT_EQ(inWorkingFile, kept - 1);
     auto expectRefused = [&](float y) {
         strokeByHand(y);
         const auto said = notice();
@@ -972,7 +975,7 @@ TEST_F(Documents, ADrawingThatCannotBeCarriedOnRefusesEveryStrokeBeforeItShowsAn
         harness.pumpFrames(2);
         EXPECT_FALSE(painted(400, y));
         dismiss("Cancel");
-        EXPECT_EQ(StoredStrokeCount(harness.workingFile()), kept);
+        EXPECT_EQ(StoredStrokeCount(harness.workingFile()), inWorkingFile);
         EXPECT_EQ(StoredStrokeCount(rescued), kept);
     };
     {

@@ -144,8 +144,18 @@ TEST_F(DocumentCopyTest, ACopyThatCannotBeMadeLeavesTheTargetAndNoPrivateFolderA
     EXPECT_GT(Stroke(b, 0x00FF00, 30, 200, 220, 120), 0);
 }
 
-TEST_F(DocumentCopyTest, ADocumentThatCanNoLongerBeWrittenIsCopiedIntoOneThatCan) {
+TEST_F(DocumentCopyTest, ADocumentThatCanNoLongerBeWrittenIsCopiedIntoOneThatCanWithWhatItShows) {
+    // What the two strokes show, painted with room.
     void* b = Brush();
+    ASSERT_TRUE(PumpUntilIdle());
+    Stroke(b, 0x0000FF, 20, 20, 200, 60);
+    const std::vector<unsigned char> first = Shown();
+    Stroke(b, 0x00FF00, 30, 200, 220, 120);
+    const std::vector<unsigned char> both = Shown();
+    ASSERT_FALSE(both == first);
+
+    OpenAnother(1);
+    b = Brush();
     ASSERT_TRUE(PumpUntilIdle());
     Stroke(b, 0x0000FF, 20, 20, 200, 60);
     Close();
@@ -160,21 +170,25 @@ TEST_F(DocumentCopyTest, ADocumentThatCanNoLongerBeWrittenIsCopiedIntoOneThatCan
         canvas()->GetDatabase()->WaitFinfishSaving();
     }
     ASSERT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITE_FAILED);
+    EXPECT_EQ(ZPD_GetUnrecordedEdits(handle), 1);
+    // The canvas shows the stroke its file lacks, refreshed as well.
+    EXPECT_TRUE(Shown() == both);
 
     const std::string copy = dir.file("saved-as.qvdb");
     ASSERT_EQ(ZPD_SaveCopyTo(handle, copy.c_str()), ZPD_COPY_OK);
-    // The copy holds what the damaged file holds (the stroke as far as it went in).
+    // The file holds the first stroke alone; the copy holds the second as well, as the canvas
+    // showed it.
     Reopen();
-    const std::vector<unsigned char> stored = Shown();
+    EXPECT_TRUE(Shown() == first);
     testing::internal::GetCapturedStderr();
     OpenInstead(copy);
     EXPECT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITABLE);
-    EXPECT_TRUE(Shown() == stored);
+    EXPECT_TRUE(Shown() == both);
     b = Brush();
     EXPECT_GT(Stroke(b, 0xFF0000, 10, 128, 240, 140), 0);
     canvas()->GetDatabase()->WaitFinfishSaving();
     EXPECT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITABLE);
-    EXPECT_FALSE(Shown() == stored);
+    EXPECT_FALSE(Shown() == both);
     Close();
     EXPECT_EQ(RawDb(copy).one("PRAGMA integrity_check"), "ok");
 }

@@ -59,7 +59,7 @@ std::set<std::string> ExportedFunctions() {
 TEST(ExportedInterface, IsExactlyWhatTheHeaderDeclares) {
     const std::set<std::string> declared = DeclaredInHeader();
     const std::set<std::string> exported = ExportedFunctions();
-    EXPECT_EQ(declared.size(), 133u);
+    EXPECT_EQ(declared.size(), 135u);
     EXPECT_EQ(exported, declared);
     EXPECT_EQ(exported.count("ZPD_GetTileMemory"), 0u);
 }
@@ -115,6 +115,8 @@ const NullHandleCall kNullHandleCalls[] = {
     {"ZPD_GetDocumentDamage", [](Handed&) { return ZPD_GetDocumentDamage(kNull); }, kRefused},
     {"ZPD_GetStoreState", [](Handed&) { return ZPD_GetStoreState(kNull); }, kRefused},
     {"ZPD_RefuseWrites", [](Handed&) { return ZPD_RefuseWrites(kNull); }, kRefused},
+    {"ZPD_WaitForWrites", [](Handed&) { return ZPD_WaitForWrites(kNull); }, kRefused},
+    {"ZPD_GetUnrecordedEdits", [](Handed&) { return ZPD_GetUnrecordedEdits(kNull); }, kRefused},
     {"ZPD_SaveCopyTo", [](Handed&) { return ZPD_SaveCopyTo(kNull, "/nonexistent/copy.qvdb"); }, ZPD_COPY_BAD_PATH},
     {"ZPD_GetCanvasSize", [](Handed& h) { return ZPD_GetCanvasSize(kNull, &h.n[0], &h.n[1]); }, kRefused},
     // The per-frame setters act on the current canvas (none here), whatever handle is passed.

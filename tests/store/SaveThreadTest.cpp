@@ -280,11 +280,15 @@ TEST(SaveThread, ARowThatCannotBeWrittenStopsAllWritingAndLeavesTheFileAsItWas) 
     db.SaveCellInfo(c.data(), 7, 0, 1, 1);
     db.WaitFinfishSaving();
     {
-        // Another program refuses one cell of the document.
+        // Another program makes the table refuse one cell of the document: a check in its
+        // definition (a trigger would not run on the store's connection).
         RawDb raw(path);
+        const int version = std::stoi(raw.one("PRAGMA schema_version"));
         ASSERT_TRUE(
-            raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON StrokesDataInfo WHEN "
-                     "NEW.posX = 999 BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+            raw.exec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'PRIMARY "
+                     "KEY', 'CHECK(posX <> 999), PRIMARY KEY') WHERE name = 'StrokesDataInfo'; "
+                     "PRAGMA schema_version = " +
+                     std::to_string(version + 1)));
     }
     EXPECT_EQ(db.GetStoreError(), STORE_OK);
     EXPECT_TRUE(db.Writable());
@@ -305,12 +309,23 @@ TEST(SaveThread, ARowThatCannotBeWrittenStopsAllWritingAndLeavesTheFileAsItWas) 
     EXPECT_EQ(db.SaveEventInfo(&ev), -1);
     EXPECT_EQ(db.DeleteAboveStrokes(0), -1);
     db.WaitFinfishSaving();
-    STROKE_POSXY_MAP cells;
-    db.GetMaxStrokesInfo(10, cells, 1);
-    EXPECT_EQ(cells, (STROKE_POSXY_MAP{{{7, 0}, 1}}));
+    // The file keeps the state it had...
+    {
+        RawDb raw(path);
+        EXPECT_EQ(raw.rows("SELECT posX || ' ' || StrokeID FROM StrokesDataInfo"), std::vector<std::string>{"7 1"});
+        EXPECT_EQ(raw.one("SELECT count(*) FROM EventDataInfo"), "0");
+    }
     EXPECT_EQ(db.GetMaxEventIndex(), 0);
     std::vector<unsigned char> out(CELL_BYTES);
     ASSERT_EQ(db.GetCellInfoDirect(out.data(), 7, 0, 1), 0);
+    EXPECT_EQ(out, c);
+    // ...while the store still gives the cells the failure took, which a canvas goes on showing
+    // (and a copy holds).
+    STROKE_POSXY_MAP cells;
+    db.GetMaxStrokesInfo(10, cells, 1);
+    EXPECT_EQ(cells[(STROKE_POSXY{7, 0})], 1);
+    for (int x : {999, 1, 2}) EXPECT_EQ(cells[(STROKE_POSXY{x, 0})], 2) << x;
+    ASSERT_EQ(db.GetCellInfoDirect(out.data(), 999, 0, 2), 0);
     EXPECT_EQ(out, c);
 }
 

@@ -1,0 +1,66 @@
+// What the canvas shows that a document's file does not hold: the rows of the strokes and edits
+// a failed write took with it (the unit it failed in, the units queued after it, the rest of a
+// stroke painted on as it was begun), and the direct writes (layer rows, where the history
+// stands, cuts of the history) that landed in a transaction of the save thread that was rolled
+// back and could not be made again on their own. Kept in memory so that a copy saved afterwards
+// holds what is shown, and counted so that the host can tell the painter what the file lacks.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kestrum/Database.h"
+#include "kestrum/EventInfo.h"
+
+namespace kestrum_store {
+
+// A write made straight into the file by a thread other than the save thread, kept to be made
+// again: on its own, after the transaction of the save thread it landed in was rolled back, or in
+// a copy, when even that failed.
+struct DirectWrite {
+    enum class Kind {
+        LayerRow,         // row: a layer's whole row, inserted or replaced
+        DeleteFlag,       // row.layerID, row.bDelete: a layer's delete flag
+        HistoryPosition,  // params: the cursor and the newest event when it was stored
+        Statement,        // sql with integer params, on `table`: nothing to change when it is gone
+    };
+    Kind kind = Kind::Statement;
+    qv_layer_info row{};
+    std::string sql;
+    const char* table = nullptr;
+    std::vector<long long> params;
+    // Made as one change with the write before it (layer rows made as one, the statements of a
+    // cut of the history).
+    bool sameChange = false;
+};
+
+// Makes the write on db, inside whatever transaction db has open. SQLITE_OK, or SQLite's result.
+int ApplyDirectWrite(sqlite3* db, const DirectWrite& write);
+
+// The rows and writes the file does not hold.
+struct UnwrittenRows {
+    // Each cell version with its layer and pixels (CELL_BYTES); a later save of a key replaces it.
+    struct Cell {
+        int layerID = 0;
+        std::vector<unsigned char> data;
+    };
+    std::map<STROKE_POS, Cell, stroke_cmp> cells;
+    std::vector<myeventinfo> events;  // in the order they were saved
+    std::vector<DirectWrite> writes;  // in the order they were made
+
+    bool empty() const { return cells.empty() && events.empty() && writes.empty(); }
+    void AddCell(const STROKE_POS& key, int layerID, const unsigned char* data);
+    // The edits they make: each stroke number of their rows once, and each change of direct
+    // writes.
+    int Edits() const;
+};
+
+// Writes the rows and then the writes into the copy db (its store tables made), inside whatever
+// transaction it has open; cells stand alone. SQLITE_OK, or SQLite's result.
+int WriteUnwrittenRows(sqlite3* db, const UnwrittenRows& rows);
+
+}  // namespace kestrum_store
