@@ -315,8 +315,8 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
     // be played, and writes the drawing with a rollback journal of its own (JournalLayers.h).
     // A file larger than the process may write is opened to read alone, as it stands (SizeLimit.h).
     const bool asItStands = !checked.beyondSizeLimit.empty();
-    const int toWrite = asItStands ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    int rc = sqlite3_open_v2(path, &m_db, toWrite | SQLITE_OPEN_FULLMUTEX, kestrum_opening::StoreVfs());
+    const int mode = asItStands ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    int rc = sqlite3_open_v2(path, &m_db, mode | SQLITE_OPEN_FULLMUTEX, kestrum_opening::StoreVfs());
     if (rc != SQLITE_OK) {
         m_openError = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         CloseConnection();
