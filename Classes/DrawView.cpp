@@ -406,8 +406,9 @@ bool DrawView::openWhereItIs(const char* path, bool refuseWrites) {
             removeDocument(m_strTempFilePath);
         }
         if (refuseWrites && ZPD_GetStoreState(m_hCanvas) != ZPD_STORE_WRITE_FAILED) {
-            // the library took the file as one it may write (its pages within the limit, the
-            // file not): the painter hears of it as of one the library refused
+            // the library measures the file again as it opens it and found it within the limit
+            // (it changed since): its writes are refused all the same, and the painter hears of
+            // it as of one the library refused
             ZPD_RefuseWrites(m_hCanvas);
             tellWorkingFileUnwritable();
         }

@@ -12,12 +12,12 @@
 #include "kestrum/opening/JournalLayers.h"
 #include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
+#include "kestrum/opening/SizeLimit.h"
 #include "kestrum/RecentVersions.h"
 #include "kestrum/kestrum.h"
 
 #include <sqlite3.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -75,13 +75,8 @@ void ConfigureSqliteOnce() {
     });
 }
 
-// Whether the process may not write a file of so many bytes up to its end: its file-size limit
-// (RLIMIT_FSIZE, `ulimit -f`) lies below it.
-bool BeyondFileSizeLimit(long long bytes) {
-    rlimit limit{};
-    return bytes > 0 && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-           static_cast<unsigned long long>(bytes) > limit.rlim_cur;
-}
+// What OpenChecked returns when the file is refused for good: another attempt would refuse it again.
+const int kOpenRefused = -2;
 
 // The store's busy handler: a lock another connection holds is waited for in short steps, a
 // frame's worth at most on the thread that opened the document (the window's), longer on others.
@@ -308,7 +303,9 @@ int CDatabase::OpenDB(const char* path, int cacheSize) {
     }
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(kOpenRetryPause);
-        if (OpenChecked(opened.c_str(), cacheSize, checked) == 0) return 0;
+        const int rc = OpenChecked(opened.c_str(), cacheSize, checked);
+        if (rc == 0) return 0;
+        if (rc == kOpenRefused) return -1;
     }
     return -1;
 }
@@ -316,8 +313,10 @@ int CDatabase::OpenDB(const char* path, int cacheSize) {
 int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_opening::InPlaceCheck& checked) {
     // Through the file layer that never plays (nor writes) a journal beside the file that may not
     // be played, and writes the drawing with a rollback journal of its own (JournalLayers.h).
-    int rc = sqlite3_open_v2(path, &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             kestrum_opening::StoreVfs());
+    // A file larger than the process may write is opened to read alone, as it stands (SizeLimit.h).
+    const bool asItStands = !checked.beyondSizeLimit.empty();
+    const int mode = asItStands ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    int rc = sqlite3_open_v2(path, &m_db, mode | SQLITE_OPEN_FULLMUTEX, kestrum_opening::StoreVfs());
     if (rc != SQLITE_OK) {
         m_openError = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         CloseConnection();
@@ -353,23 +352,37 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
     }
 
     std::memcpy(m_fileName, path, std::strlen(path) + 1);
-    if (SetupSchema(cacheSize) != 0) {
-        if ((sqlite3_extended_errcode(m_db) & 0xFF) == SQLITE_BUSY) m_openError = kestrum_opening::kDrawingInUse;
+    if (SetupSchema(cacheSize, !asItStands) != 0) {
+        bool refused = false;
+        if ((sqlite3_extended_errcode(m_db) & 0xFF) == SQLITE_BUSY) {
+            m_openError = kestrum_opening::kDrawingInUse;
+        } else if (asItStands) {
+            // A step of the opening would have written the file (an upgrade, rows set aside, a
+            // table made again): it is shown as it stands or not at all.
+            const std::string step = m_openError.empty() ? sqlite3_errmsg(m_db) : m_openError;
+            m_openError = "the drawing cannot be opened as it stands: it would have to be changed to be opened (" +
+                          step + "), and " + checked.beyondSizeLimit;
+            refused = true;
+        }
         CloseConnection();
         m_fileName[0] = '\0';
-        return -1;
+        return refused ? kOpenRefused : -1;
     }
-    // A file reaching beyond the process's file-size limit cannot take a commit: a page past the
-    // limit can be neither written nor put back from the journal, and SQLite, unable to roll
-    // back, would read nothing more of the file. It opens as one that can no longer be written,
-    // and so stays readable.
-    const int pages = QueryInt("PRAGMA page_count", {}, 0);
-    const int pageBytes = QueryInt("PRAGMA page_size", {}, 0);
-    const long long bytes = pages > 0 && pageBytes > 0 ? static_cast<long long>(pages) * pageBytes : 0;
-    if (BeyondFileSizeLimit(bytes)) {
-        std::fprintf(stderr, "kestrum: \"%s\" holds %lld bytes, more than this process may write to a file\n", path,
-                     bytes);
+    if (asItStands) {
+        std::fprintf(stderr, "kestrum: \"%s\" is opened as it stands, to be read only: %s\n", path,
+                     checked.beyondSizeLimit.c_str());
         NoteWriteFailure();
+    } else {
+        // A file grown beyond the limit since it was checked cannot take a commit either: it opens
+        // as one that can no longer be written, and so stays readable.
+        const int pages = QueryInt("PRAGMA page_count", {}, 0);
+        const int pageBytes = QueryInt("PRAGMA page_size", {}, 0);
+        const long long bytes = pages > 0 && pageBytes > 0 ? static_cast<long long>(pages) * pageBytes : 0;
+        const std::string beyond = kestrum_opening::FileSizeLimit::Now().Beyond(bytes);
+        if (!beyond.empty()) {
+            std::fprintf(stderr, "kestrum: \"%s\" can no longer be written: %s\n", path, beyond.c_str());
+            NoteWriteFailure();
+        }
     }
 
     m_mutexSignalExit.lock();
@@ -378,7 +391,7 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
     return 0;
 }
 
-int CDatabase::SetupSchema(int cacheSize) {
+int CDatabase::SetupSchema(int cacheSize, bool toWrite) {
     Exec("PRAGMA synchronous = OFF");
     char sql[64];
     std::snprintf(sql, sizeof sql, "PRAGMA cache_size = %d", cacheSize);
@@ -400,7 +413,15 @@ int CDatabase::SetupSchema(int cacheSize) {
         Exec("ROLLBACK");
         return -1;
     }
-    if (!ProbeWritable()) return -1;
+    if (toWrite) return ProbeWritable() ? 0 : -1;
+    // Read alone, the drawing is shown as it stands or not at all: its layers whose rows are gone,
+    // which the canvas gives rows again, could not be shown.
+    std::vector<int> rowless;
+    if (LayersWithoutRows(rowless) != 0 || !rowless.empty()) {
+        m_openError = rowless.empty() ? std::string("the drawing's cells cannot be read: ") + sqlite3_errmsg(m_db)
+                                      : "layer " + std::to_string(rowless[0]) + " has cells but no row";
+        return -1;
+    }
     return 0;
 }
 

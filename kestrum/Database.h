@@ -403,6 +403,9 @@ public:
     // is shown under. 0, or -1 when the cells cannot be read.
     // DatabaseTables.cpp.
     int RestoreMissingLayerRows(std::vector<int>& restored);
+    // The layers RestoreMissingLayerRows would give a row again. 0, or -1 when the cells cannot be
+    // read. DatabaseTables.cpp.
+    int LayersWithoutRows(std::vector<int>& layers);
 
     // ---- damage found when the document opened (DatabaseTables.cpp, DatabaseRows.cpp) -------
     // The damage of the document as a whole that the opening found: ZPD_DAMAGE_ bits of
@@ -474,7 +477,10 @@ private:
     int ExecWrite(const char* sql, std::initializer_list<long long> params);
     void CloseConnection();
     bool ProbeWritable();
-    int SetupSchema(int cacheSize);
+    // The schema made and an older file upgraded, whole or not at all; a file opened toWrite is
+    // found writable. On a file opened to read alone, a step that would write fails (the open is
+    // refused).
+    int SetupSchema(int cacheSize, bool toWrite);
     int SetupSchemaSteps();
     // Writes taken rows unit by unit, committing after each whole unit (a stroke, a WholeRows)
     // and before one, so that a unit that fails takes no unit before it with it. whole: the

@@ -207,22 +207,31 @@ bool MakeLayerRowSound(qv_layer_info& row, std::string& what) {
     return what.empty();
 }
 
-int CDatabase::RestoreMissingLayerRows(std::vector<int>& restored) {
-    restored.clear();
+int CDatabase::LayersWithoutRows(std::vector<int>& layers) {
+    layers.clear();
     // The layer ids the cells name (all sound: the opening set the others aside), one index probe
     // each.
-    std::vector<int> owners;
-    {
-        Statement next(m_db, "SELECT MIN(layerID) FROM StrokesDataInfo WHERE layerID > ?");
-        if (!next.ok()) return -1;
-        for (long long after = -1;;) {
-            sqlite3_reset(next.get());
-            next.bindInt(1, after);
-            if (next.step() != SQLITE_ROW || sqlite3_column_type(next.get(), 0) != SQLITE_INTEGER) break;
-            after = sqlite3_column_int64(next.get(), 0);
-            owners.push_back(int(after));
-        }
+    Statement next(m_db, "SELECT MIN(layerID) FROM StrokesDataInfo WHERE layerID > ?");
+    if (!next.ok()) return -1;
+    for (long long after = -1;;) {
+        sqlite3_reset(next.get());
+        next.bindInt(1, after);
+        if (next.step() != SQLITE_ROW || sqlite3_column_type(next.get(), 0) != SQLITE_INTEGER) break;
+        after = sqlite3_column_int64(next.get(), 0);
+        // A layer that opens, or one deleted (undo brings it back), keeps its cells; one whose row
+        // is gone or is left out of the opening (its id is none a drawing gives) needs it again.
+        qv_layer_info row;
+        if (GetLayerRow(int(after), row) == 0 && (row.bDelete == 1 || IsOpeningLayerID(int(after), row.layerType)))
+            continue;
+        layers.push_back(int(after));
     }
+    return 0;
+}
+
+int CDatabase::RestoreMissingLayerRows(std::vector<int>& restored) {
+    restored.clear();
+    std::vector<int> owners;
+    if (LayersWithoutRows(owners) != 0) return -1;
     double top = 0;
     {
         Statement st(m_db, "SELECT MAX(dOrder) FROM Layer WHERE layerID < ? AND typeof(dOrder) IN ('integer', 'real')");
@@ -232,10 +241,6 @@ int CDatabase::RestoreMissingLayerRows(std::vector<int>& restored) {
         }
     }
     for (int id : owners) {
-        // A layer that opens, or one deleted (undo brings it back), keeps its cells; one whose row
-        // is gone or is left out of the opening (its id is none a drawing gives) is made again.
-        qv_layer_info row;
-        if (GetLayerRow(id, row) == 0 && (row.bDelete == 1 || IsOpeningLayerID(id, row.layerType))) continue;
         int shownAs = id;
         if (id >= FIRST_MASK_LAYER_ID) {
             // Shown as a paint layer, which takes an ordinary id.
@@ -245,7 +250,7 @@ int CDatabase::RestoreMissingLayerRows(std::vector<int>& restored) {
                 continue;
         }
         // A paint layer above the others, shown, not active.
-        row = qv_layer_info{shownAs, kPaintLayerType, top += 1.0, 1, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0};
+        qv_layer_info row{shownAs, kPaintLayerType, top += 1.0, 1, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0};
         if (UpdateOrCreateLayer(&row) != 0) continue;
         restored.push_back(shownAs);
         if (shownAs != id)

@@ -77,7 +77,8 @@ enum { ZPD_PB_END_OF_LOG = -1 };
 
 // Opens or creates the document at path and builds its canvas, with the view rectangle in
 // canvas pixels and the display size; a damaged document opens from what can be read (see
-// ZPD_GetDocumentDamage). Null (and a message on standard error, and the reason for
+// ZPD_GetDocumentDamage), one larger than the process may write is only read (see
+// ZPD_GetStoreState). Null (and a message on standard error, and the reason for
 // ZPD_GetOpenError) when the file cannot be opened as a document: not a database, a database that
 // is not a drawing, one of which nothing of a drawing can be read, a folder, not writable.
 KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable2(const char* path, NOTIFY_REFRESH_CB callback, int x, int y,
@@ -231,8 +232,12 @@ enum {
 // it, and the work since the last save is only in it). A host ignores SIGXFSZ, with
 // signal(SIGXFSZ, SIG_IGN) before it opens a canvas, as Pelorin does at its start: the write then
 // fails (EFBIG) as on a full disk, and the document is taken as one that can no longer be written.
-// A document whose file is already larger than that limit opens in that state, told as above:
-// its pages past the limit could be neither written nor put back, and its file read no more.
+// A document whose file is already larger than that limit is only read, as it stands (its pages
+// past the limit could be neither written nor put back, and its file read no more): nothing is
+// written to it or beside it, no journal, copy or file kept aside. It opens in that state, told as
+// above, when it needs nothing changed to be shown; one that would (a journal to play, damage to
+// mend, an older schema to upgrade, rows to set aside, indexes to make again) is not opened, and
+// ZPD_GetOpenError names the limit.
 KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle);
 // Waits until everything the canvas has recorded is in its document (the rows of a stroke still
 // open are written, and committed with its end); a write that fails meanwhile is told through the

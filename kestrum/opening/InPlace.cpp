@@ -28,6 +28,7 @@
 #include "kestrum/opening/InPlace.h"
 #include "kestrum/opening/JournalLayers.h"
 #include "kestrum/opening/Journals.h"
+#include "kestrum/opening/SizeLimit.h"
 
 using kestrum_saving::CopyFile;
 using kestrum_saving::PrivateSaveFolder;
@@ -268,6 +269,13 @@ int Replace(const char* path, DrawingFile& drawing, Examination& e, CheckFinding
     return 0;
 }
 
+// The refusal of a file beyond the process's file-size limit that would have to be changed to be
+// opened (needing says how): -1, with the reason.
+int RefuseBeyondSizeLimit(const std::string& beyond, const char* needing, std::string& why) {
+    why = std::string("the drawing cannot be opened as it stands: ") + needing + ", and " + beyond;
+    return -1;
+}
+
 // Removes what replacements of the file that were killed left beside it (PrivateSaveFolder.h).
 void RemoveLeftovers(const DrawingFile& drawing) {
     std::string why;
@@ -287,13 +295,19 @@ int CheckBeforeOpening(const char* path, InPlaceCheck& result, std::string& why,
         return 0;  // a new document
     }
     if (drawing->Examined().st_size == 0) return 0;  // a new document, too
+    // A file larger than the process may write is only read, from here on (SizeLimit.h).
+    const std::string& beyond = result.beyondSizeLimit =
+        FileSizeLimit::Now().Beyond(static_cast<long long>(drawing->Examined().st_size));
 
     const JournalsBeside journals =
         FindJournals(drawing->JournalFolderFd(), drawing->NameInFolder(), drawing->Examined());
     result.unstored.journalsUnplayed = journals.unplayed;
     SayLeftOut(path, result.unstored);
-    RemoveLeftovers(*drawing);
+    if (beyond.empty()) RemoveLeftovers(*drawing);
     if (!journals.played.empty()) {
+        if (!beyond.empty())
+            return RefuseBeyondSizeLimit(beyond, "the journal a write left beside it would have to be played into it",
+                                         why);
         // A journal that may be played is played into the file, as the store would, before the
         // file is read: the file as it stands may be one a crash cut in the middle of a write.
         if (PlayJournals(path, GuardedJournalVfs(), why) != 0) return -1;
@@ -304,8 +318,20 @@ int CheckBeforeOpening(const char* path, InPlaceCheck& result, std::string& why,
 
     Examination e;
     if (Examine(*drawing, {}, e, why) != 0) return -1;
-    if (e.NeedsCopy()) return Replace(path, *drawing, e, result.unstored, why, hook);
+    if (e.NeedsCopy()) {
+        if (!beyond.empty())
+            return RefuseBeyondSizeLimit(beyond,
+                                         e.headerDamaged || e.pagesDamaged || e.listMisread
+                                             ? "it is damaged, and only a mended copy of it could be opened"
+                                             : "it holds objects no drawing holds, and only a copy without them "
+                                               "could be opened",
+                                         why);
+        return Replace(path, *drawing, e, result.unstored, why, hook);
+    }
     result.storeIndexesUnsound = !ExaminedIndexesSound(e);
+    if (result.storeIndexesUnsound && !beyond.empty())
+        return RefuseBeyondSizeLimit(beyond,
+                                     "its indexes do not give the rows they name and would have to be made again", why);
     e.source.reset();
     return drawing->Unchanged(why) ? 0 : -1;
 }

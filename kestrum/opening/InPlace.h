@@ -25,6 +25,10 @@ using ReplaceHook = std::function<void(ReplaceStep)>;
 struct InPlaceCheck {
     CheckFindings unstored;            // found, not stored in the file (journals left unplayed)
     bool storeIndexesUnsound = false;  // the store's indexes differ from the rows: made again
+    // Why the file, larger than the process may write (SizeLimit.h), is only read ("" when it lies
+    // within the limit): the check wrote nothing of it nor beside it, and the store opens it
+    // read-only as it stands.
+    std::string beyondSizeLimit;
 };
 
 // Checks the file at path before the store opens it to write (nothing to check for a file that
@@ -40,8 +44,11 @@ struct InPlaceCheck {
 // copy cannot be given them (an opener other than the owner, or root where the file system
 // refuses), the file is left as it was: the working copy is made in the opener's private
 // temporary folder (KSPrivateTempDirectory) instead, for the store to open and write (named in
-// result.unstored.privateCopy), and this is said. hook, when given, is called at each step. 0, or
-// -1 with the reason in why.
+// result.unstored.privateCopy), and this is said. A file larger than the process may write
+// (SizeLimit.h, judged by the size of the file examined) is neither played into, replaced nor
+// given anything beside it: it passes as it stands (result.beyondSizeLimit says why) when it needs
+// none of that, and is refused otherwise, with a reason that names the limit. hook, when given, is
+// called at each step. 0, or -1 with the reason in why.
 int CheckBeforeOpening(const char* path, InPlaceCheck& result, std::string& why, const ReplaceHook& hook = {});
 
 }  // namespace kestrum_opening

@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QWindow>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +27,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "AppController.h"
 #include "DrawView.h"
@@ -169,6 +173,59 @@ TEST_P(OpenBeyondTheLimit, ShowsTheDrawingUnwritableAndTheNoticeNamesTheLimit) {
 
 INSTANTIATE_TEST_SUITE_P(Routes, OpenBeyondTheLimit, ::testing::ValuesIn(kRoutes),
                          [](const ::testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
+
+// ---- a drawing that would have to be changed to be opened ---------------------------------------
+
+namespace {
+
+// The entries of a folder, with their bytes.
+std::vector<std::string> entriesOf(const fs::path& folder) {
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(folder))
+        entries.push_back(e.path().filename().string() + " " + bytesOf(e.path()));
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+class ChangedToBeOpenedBeyondTheLimit : public ::testing::Test, public BeyondTheLimit {
+public:
+    void TearDown() override { harness.stop(); }
+};
+
+}  // namespace
+
+TEST_F(ChangedToBeOpenedBeyondTheLimit, IsRefusedNamingTheLimitAndItsFolderIsLeftAsItWas) {
+    // a drawing of an older schema: opening it to write would add the columns it lacks
+    paintARun();
+    const fs::path folder = harness.root() / "drawings";
+    fs::create_directory(folder);
+    const fs::path drawing = folder / "older.qvdb";
+    fs::copy_file(harness.workingFile(), drawing);
+    harness.forgetLastDrawing();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(drawing.c_str(), &db), SQLITE_OK);
+        const int rc =
+            sqlite3_exec(db, "ALTER TABLE EventDataInfo DROP COLUMN FileNameFrom", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        ASSERT_EQ(rc, SQLITE_OK);
+    }
+    const std::vector<std::string> before = entriesOf(folder);
+    std::unique_ptr<FileSizeLimit> limit = limitBelow(drawing);
+
+    HarnessOptions options;
+    options.files = {QString::fromStdString(drawing.string())};
+    ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
+    QMessageBox* notice = harness.waitForSheet();
+    ASSERT_NE(notice, nullptr) << "nothing was said";
+    const QString said = notice->text() + "\n" + notice->informativeText();
+    EXPECT_TRUE(said.contains("cannot be opened")) << said.toStdString();
+    EXPECT_TRUE(said.contains("file-size limit")) << said.toStdString();
+    EXPECT_TRUE(said.contains(QString::number(limitBytes) + " bytes")) << said.toStdString();
+    harness.stop();
+    limit.reset();
+    EXPECT_TRUE(entriesOf(folder) == before) << "the drawing or its folder was changed";
+}
 
 // ---- the notices of a start answer the keyboard ----------------------------------------------------
 

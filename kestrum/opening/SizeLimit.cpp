@@ -1,0 +1,25 @@
+// The process's file-size limit and the files that lie beyond it (SizeLimit.h).
+#include "kestrum/opening/SizeLimit.h"
+
+#include <sys/resource.h>
+
+namespace kestrum_opening {
+
+FileSizeLimit FileSizeLimit::Now() {
+    FileSizeLimit limit;
+    rlimit current{};
+    if (getrlimit(RLIMIT_FSIZE, &current) == 0 && current.rlim_cur != RLIM_INFINITY) {
+        limit.m_inForce = true;
+        limit.m_bytes = static_cast<unsigned long long>(current.rlim_cur);
+    }
+    return limit;
+}
+
+std::string FileSizeLimit::Beyond(long long fileBytes) const {
+    if (!ExceededBy(fileBytes)) return std::string();
+    return "it holds " + std::to_string(fileBytes) +
+           " bytes, more than this process may write to a file under its file-size limit (ulimit -f) of " +
+           std::to_string(m_bytes) + " bytes";
+}
+
+}  // namespace kestrum_opening
