@@ -280,8 +280,10 @@ int CDatabase::CopyTo(const char* path, int keptStroke, int keptEvent) {
     std::string& reason = LastCopyError();
     reason.clear();
     const auto fail = [&](int status, const std::string& why) {
-        reason = why;
-        std::fprintf(stderr, "kestrum: saving to \"%s\" failed: %s\n", path != nullptr ? path : "(null)", why.c_str());
+        // (a reason names paths, and may quote what SQLite said of the drawing)
+        reason = kestrum_opening::Sayable(why, kestrum_opening::kSaidReasonBytes);
+        std::fprintf(stderr, "kestrum: saving to \"%s\" failed: %s\n", kestrum_opening::SayablePath(path).c_str(),
+                     reason.c_str());
         return status;
     };
     if (m_db == nullptr) return fail(ZPD_COPY_BAD_PATH, "no document is open");

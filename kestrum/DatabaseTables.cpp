@@ -256,7 +256,7 @@ int CDatabase::RestoreMissingLayerRows(std::vector<int>& restored) {
                 m_fileName, id, shownAs);
         else
             std::fprintf(stderr, "kestrum: \"%s\": layer %d had cells but no row; it is made again from its cells\n",
-                         m_fileName, id);
+                         kestrum_opening::SayablePath(m_fileName).c_str(), id);
     }
     return 0;
 }
