@@ -10,6 +10,7 @@
 #include "kestrum/opening/Connection.h"
 #include "kestrum/opening/Indexes.h"
 #include "kestrum/opening/JournalLayers.h"
+#include "kestrum/opening/ObjectList.h"
 #include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
 #include "kestrum/RecentVersions.h"
@@ -526,25 +527,14 @@ void CDatabase::RewriteDirectWritesLocked() {
 // ---- schema version ------------------------------------------------------------------------
 
 bool CDatabase::ColumnExisted(std::string table, std::string column) {
-    Statement st(m_db, "SELECT name FROM pragma_table_info(?)");
-    if (!st.ok()) return false;
-    sqlite3_bind_text(st.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    while (st.step() == SQLITE_ROW) {
-        const unsigned char* name = sqlite3_column_text(st.get(), 0);
-        int len = sqlite3_column_bytes(st.get(), 0);
-        if (name != nullptr && static_cast<size_t>(len) == column.size() &&
-            std::memcmp(name, column.data(), column.size()) == 0)
-            return true;
-    }
-    return false;
+    return kestrum_opening::HasColumn(m_db, table, column);
 }
 
 int CDatabase::GetVersion() {
-    auto has = [this](const char* table) {
-        Statement st(m_db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
-        if (!st.ok()) return -1;
-        sqlite3_bind_text(st.get(), 1, table, -1, SQLITE_STATIC);
-        return st.step() == SQLITE_ROW ? sqlite3_column_int(st.get(), 0) : -1;
+    const kestrum_opening::ObjectList listed(m_db);
+    auto has = [&listed](const char* table) {
+        if (!listed.Read()) return -1;
+        return listed.Find("table", table) != nullptr ? 1 : 0;
     };
     const int hasStrokes = has(kestrum_opening::kStrokesTable.name);
     const int hasLayer = has(kestrum_opening::kLayerTable.name);

@@ -8,6 +8,8 @@
 
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/DatabaseUnwritten.h"
+#include "kestrum/opening/ObjectList.h"
+#include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
 #include "kestrum/HistorySteps.h"
 
@@ -22,11 +24,10 @@
 using kestrum_store::Statement;
 
 bool CDatabase::HasHistoryPositionTable() {
-    if (m_historyPositionTable.load() < 0)
-        m_historyPositionTable =
-            QueryInt("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'HistoryPosition'", {}, 0) > 0
-                ? 1
-                : 0;
+    if (m_historyPositionTable.load() < 0) {
+        const kestrum_opening::ObjectList listed(m_db);
+        m_historyPositionTable = listed.Find("table", kestrum_opening::kHistoryPositionTable.name) != nullptr ? 1 : 0;
+    }
     return m_historyPositionTable.load() == 1;
 }
 

@@ -16,6 +16,7 @@
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/opening/ObjectList.h"
 #include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
 #include "kestrum/opening/StoreAccess.h"
@@ -84,12 +85,11 @@ struct UnsoundCell {
 }  // namespace
 
 std::string CDatabase::FreeAsideName(const std::string& base) {
+    const kestrum_opening::ObjectList listed(m_db);
+    if (!listed.Read()) return std::string();
     for (int n = 1; n < 1000; ++n) {
         const std::string candidate = base + kestrum_opening::kSetAsideMark + std::to_string(n);
-        Statement st(m_db, "SELECT count(*) FROM sqlite_master WHERE name = ? COLLATE NOCASE");
-        if (!st.ok()) return std::string();
-        sqlite3_bind_text(st.get(), 1, candidate.c_str(), -1, SQLITE_TRANSIENT);
-        if (st.step() == SQLITE_ROW && sqlite3_column_int(st.get(), 0) == 0) return candidate;
+        if (!listed.Names(candidate)) return candidate;
     }
     return std::string();
 }
