@@ -8,6 +8,7 @@
 #include "DrawView.h"
 #include "NameList.h"
 #include "NodeFactory.h"
+#include "SaidLine.h"
 #include "ShellBridge.h"
 
 using namespace pel2d;
@@ -200,7 +201,7 @@ void BackgroundPanel::onBackgroundBtn(CCObject* sender, unsigned int) {
     }
     const std::string file = m_names[tag - 1] + NameList::kImageSuffix;
     if (file.size() >= NameList::kBackgroundNameBufferSize) {
-        std::fprintf(stderr, "Pelorin: the background name %.80s... is too long\n", file.c_str());
+        said_line::sayLine("Pelorin: the background name %.80s... is too long\n", file.c_str());
         return;
     }
     m_strChosen = file;

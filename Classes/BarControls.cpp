@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CIImages.h"
+#include "SaidLine.h"
 
 using namespace pel2d;
 using pel2d::extension::CCControlButton;
@@ -25,7 +26,7 @@ void reportMissing(const char* file) {
     static std::set<std::string> reported;
     const std::string name = file != nullptr ? file : "";
     if (reported.insert(name).second) {
-        std::fprintf(stderr, "Pelorin: the interface image \"%s\" is missing; it shows nothing\n", name.c_str());
+        said_line::sayLine("Pelorin: the interface image \"%s\" is missing; it shows nothing\n", name.c_str());
     }
 }
 

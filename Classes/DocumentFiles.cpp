@@ -8,6 +8,7 @@
 // size examined and no more, never beyond its bound, and a file that changed while it was copied
 // is refused.
 #include "PlatformHelpers.h"
+#include "SaidLine.h"
 
 #include "kestrum/kestrum.h"
 #include "media/BoundedFile.h"
@@ -207,7 +208,7 @@ bool copyThroughTemporary(const char* source, const char* destination, Commit ho
     }
     const std::unique_ptr<media::BoundedReader> in = openHandedFile(source, maxBytes, error);
     if (in == nullptr) {
-        std::fprintf(stderr, "Pelorin: %s is not copied: %s\n", source, error->c_str());
+        said_line::sayLine("Pelorin: %s is not copied: %s\n", source, error->c_str());
         return false;
     }
     const std::string temporary = makeTemporaryBeside(destination, error);
@@ -217,7 +218,7 @@ bool copyThroughTemporary(const char* source, const char* destination, Commit ho
         ok = false;
     }
     if (!ok) {
-        std::fprintf(stderr, "Pelorin: %s is not copied: %s\n", source, error->c_str());
+        said_line::sayLine("Pelorin: %s is not copied: %s\n", source, error->c_str());
     }
     return ok;
 }

@@ -21,6 +21,7 @@
 #include "MainView.h"
 #include "CanvasFrame.h"
 #include "PlatformHelpers.h"
+#include "SaidLine.h"
 #include "ShellBridge.h"
 #include "WriteLimit.h"
 #include "cocoa/CCCLocale.h"
@@ -136,7 +137,7 @@ DrawView* DrawView::create() {
     DrawView* view = new DrawView();
     if (!view->init()) {
         CCLog("DrawView: %s", view->lastError().c_str());
-        std::fprintf(stderr, "Pelorin: the canvas cannot open: %s\n", view->lastError().c_str());
+        said_line::sayLine("Pelorin: the canvas cannot open: %s\n", view->lastError().c_str());
         createError() = view->lastError();
         delete view;
         return nullptr;
@@ -163,7 +164,7 @@ bool DrawView::init() {
     // when that copy failed the working file is opened as it is rather than discarded.
     const bool keepWorkingFile = fileExists(m_strTempFilePath) && !fileExists(m_strSourceFilePath);
     if (keepWorkingFile) {
-        std::fprintf(stderr, "Pelorin: no recovery copy of %s: it is opened as it is\n", m_strTempFilePath.c_str());
+        said_line::sayLine("Pelorin: no recovery copy of %s: it is opened as it is\n", m_strTempFilePath.c_str());
         // the last run's drawing, never saved from here: it counts as changed until it is
         m_bNeedSave = true;
         if (!openWorkingFile()) {
@@ -345,8 +346,7 @@ bool DrawView::reopen(const char* source) {
         if (!beyond.empty()) {
             // No copy of it can be written: it is opened where it is and never written, as the
             // last run's working file beyond the limit is. It has no save path, as after a copy.
-            std::fprintf(stderr, "Pelorin: %s is opened as it is, without a working copy: %s\n", source,
-                         beyond.c_str());
+            said_line::sayLine("Pelorin: %s is opened as it is, without a working copy: %s\n", source, beyond.c_str());
             if (!openWhereItIs(source, true)) {
                 m_strLastError = "no working copy of it can be written, since " + beyond +
                                  ", and it cannot be opened where it is: " + m_strLastError;
@@ -355,7 +355,7 @@ bool DrawView::reopen(const char* source) {
             m_strSaveFilePath.clear();
             return true;
         }
-        std::fprintf(stderr, "Pelorin: %s stays open: %s\n", m_strTempFilePath.c_str(), m_strLastError.c_str());
+        said_line::sayLine("Pelorin: %s stays open: %s\n", m_strTempFilePath.c_str(), m_strLastError.c_str());
         return false;
     }
     releaseData();
@@ -374,7 +374,7 @@ bool DrawView::reopen(const char* source) {
 
 void DrawView::reopenPrevious(const std::string& previous, bool unwritable) {
     if (!openDocumentFile(previous)) {
-        std::fprintf(stderr, "Pelorin: the previous document cannot be opened again: %s\n", m_strLastError.c_str());
+        said_line::sayLine("Pelorin: the previous document cannot be opened again: %s\n", m_strLastError.c_str());
     } else if (unwritable) {
         // its store, opened anew, would take a stroke that its disk, full still, may not
         ZPD_RefuseWrites(m_hCanvas);

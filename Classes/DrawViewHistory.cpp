@@ -13,6 +13,7 @@
 #include "MainView.h"
 #include "NameList.h"
 #include "PlatformHelpers.h"
+#include "SaidLine.h"
 #include "cocoa/CCString.h"
 #include "support/CCNotificationCenter.h"
 
@@ -38,7 +39,7 @@ std::unique_ptr<unsigned char[]> readImage(const char* path, bool fromBundle, in
     if (*w > ZPD_IMPORT_MAX_SIDE || *h > ZPD_IMPORT_MAX_SIDE) {
         *why = "it is " + std::to_string(*w) + " x " + std::to_string(*h) + " pixels; images up to " +
                std::to_string(static_cast<int>(ZPD_IMPORT_MAX_SIDE)) + " pixels a side are imported";
-        std::fprintf(stderr, "Pelorin: %s: %s\n", path, why->c_str());
+        said_line::sayLine("Pelorin: %s: %s\n", path, why->c_str());
         return nullptr;
     }
     const size_t bytes = static_cast<size_t>(*w) * static_cast<size_t>(*h) * 4;
@@ -175,7 +176,7 @@ bool DrawView::importImage(const char* path, bool fromBundle, bool atDropPoint, 
     const int order = ZPD_Layer_GetOrder(m_hCanvas, ZPD_Layer_GetActive(m_hCanvas)) + 1;
     if (ZPD_Layer_Add_ImageData(m_hCanvas, order, pixels.get(), w, h, left, top) < 0) {
         *why = "it could not be added as a layer";
-        std::fprintf(stderr, "Pelorin: %s could not be added as a layer\n", path);
+        said_line::sayLine("Pelorin: %s could not be added as a layer\n", path);
         return false;
     }
     refreshLayerCache();
@@ -220,7 +221,7 @@ void DrawView::setBrush(const char* name) {
     }
     const std::string brushName(name);
     if (brushName.empty() || brushName.size() > NameList::kMaxBrushNameBytes) {
-        std::fprintf(stderr, "Pelorin: no brush is named \"%s\"\n", name);
+        said_line::sayLine("Pelorin: no brush is named \"%s\"\n", name);
         return;
     }
     const std::string entry = brushName + ".bru";
@@ -248,7 +249,7 @@ void DrawView::setBrush(const char* name) {
     }
     m_pBrush = ZPD_CreateBrushFromPackage(m_hCanvas, entry.c_str());
     if (m_pBrush == nullptr) {
-        std::fprintf(stderr, "Pelorin: the brush package has no brush \"%s\"; the brush stays\n", name);
+        said_line::sayLine("Pelorin: the brush package has no brush \"%s\"; the brush stays\n", name);
         m_pBrush = ZPD_CreateBrushFromPackage(m_hCanvas, previous.c_str());
         if (m_pBrush != nullptr) {
             for (int i = 0; i < kBrushSettingCount; ++i) ZPD_SetBrushParam(m_hCanvas, m_pBrush, i, settings[i]);
@@ -345,7 +346,7 @@ void DrawView::dealPlayEdit(float) {
     const bool opened = reopen(scratch.c_str());
     m_strSourceFilePath = m_strSourceBeforeEdit;
     if (!opened) {
-        std::fprintf(stderr, "Pelorin: the replay's document cannot be opened: %s\n", m_strLastError.c_str());
+        said_line::sayLine("Pelorin: the replay's document cannot be opened: %s\n", m_strLastError.c_str());
         RemoveFile(scratch.c_str());
         afterReopen();
         return;

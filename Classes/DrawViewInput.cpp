@@ -11,6 +11,7 @@
 #include "CCDirector.h"
 #include "MainView.h"
 #include "PlatformHelpers.h"
+#include "SaidLine.h"
 #include "ShellBridge.h"
 #include "cocoa/CCFloat.h"
 #include "cocoa/CCInteger.h"
@@ -316,7 +317,7 @@ void DrawView::strokeBegan(CCTouch* touch) {
         return;
     }
     if (m_pBrush == nullptr) {
-        std::fprintf(stderr, "Pelorin: no brush is chosen; the stroke is not painted\n");
+        said_line::sayLine("Pelorin: no brush is chosen; the stroke is not painted\n");
         return;
     }
     if (ZPD_BeginOneStroke(m_hCanvas) == ZPD_ERR_STORE_FAILED) {

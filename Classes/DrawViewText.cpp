@@ -14,6 +14,7 @@
 
 #include "CCDirector.h"
 #include "MainView.h"
+#include "SaidLine.h"
 #include "TextPathMapping.h"
 #include "cocoa/CCBool.h"
 #include "cocoa/CCDictionary.h"
@@ -110,7 +111,7 @@ void DrawView::setLayerText(CCString* text) {
     const int layer = ZPD_Layer_GetActive(m_hCanvas);
     if (layer == before || textLayerId(layer) < 0) {
         // no new text layer: the text must not land in (and move) a layer that was there
-        std::fprintf(stderr, "Pelorin: no text layer could be added for the new text\n");
+        said_line::sayLine("Pelorin: no text layer could be added for the new text\n");
         return;
     }
 

@@ -8,6 +8,7 @@
 #include "BarControls.h"
 #include "DrawView.h"
 #include "NameList.h"
+#include "SaidLine.h"
 #include "ShellBridge.h"
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCString.h"
@@ -260,7 +261,7 @@ void LayerPanel::setBackgroundCell(CCObject* object) {
         if (showBackgroundImage(name, fromBundle)) {
             return;
         }
-        std::fprintf(stderr, "Pelorin: the background image %s cannot be read\n", name.c_str());
+        said_line::sayLine("Pelorin: the background image %s cannot be read\n", name.c_str());
     }
     if (m_pBackgroundThumbnail != nullptr) {
         m_pBackgroundThumbnail->removeFromParentAndCleanup(true);

@@ -15,6 +15,7 @@
 #include "PlatformHelpers.h"
 #include "PlayView.h"
 #include "PointBezierPathPanel.h"
+#include "SaidLine.h"
 #include "ShellBridge.h"
 #include "TextAdvancedFeaturesPanel.h"
 #include "TextBar.h"
@@ -246,7 +247,7 @@ std::string copyIntoDocuments(const char* source, std::string* why) {
     }
     if (!CCFileUtils::sharedFileUtils()->isFileExist(copy)) {
         *why = "it could not be copied into the documents folder " + getDocumentPath();
-        std::fprintf(stderr, "Pelorin: could not copy %s into the documents folder\n", source);
+        said_line::sayLine("Pelorin: could not copy %s into the documents folder\n", source);
         return "";
     }
     return copy;

@@ -13,6 +13,7 @@
 
 #include "media/BoundedFile.h"
 #include "platform/CCFileUtils.h"
+#include "SaidLine.h"
 
 namespace NameList {
 
@@ -169,7 +170,7 @@ std::vector<std::string> read(const std::string& path, const Check& check, std::
         return names;
     }
     if (!file.ok()) {
-        std::fprintf(stderr, "Pelorin: %s is not read: %s\n", path.c_str(), file.why.c_str());
+        said_line::sayLine("Pelorin: %s is not read: %s\n", path.c_str(), file.why.c_str());
         return names;
     }
     size_t skipped = 0;
@@ -205,7 +206,7 @@ std::vector<std::string> read(const std::string& path, const Check& check, std::
         say("only its first " + std::to_string(kMaxFileBytes) + " bytes are read (" + file.why + ")");
     }
     if (!said.empty()) {
-        std::fprintf(stderr, "Pelorin: %s: %s\n", path.c_str(), said.c_str());
+        said_line::sayLine("Pelorin: %s: %s\n", path.c_str(), said.c_str());
     }
     return names;
 }
@@ -219,13 +220,13 @@ bool write(const std::string& path, const std::vector<std::string>& names) {
     std::string why;
     const UnreadRest rest = openUnreadRest(path, &why);
     if (!why.empty()) {
-        std::fprintf(stderr, "Pelorin: %s is not written: %s\n", path.c_str(), why.c_str());
+        said_line::sayLine("Pelorin: %s is not written: %s\n", path.c_str(), why.c_str());
         return false;
     }
     std::string temporary = path + ".XXXXXX";
     const int fd = mkstemp(&temporary[0]);
     if (fd < 0) {
-        std::fprintf(stderr, "Pelorin: %s cannot be written: %s\n", path.c_str(), std::strerror(errno));
+        said_line::sayLine("Pelorin: %s cannot be written: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
     bool ok = writeAll(fd, data.data(), data.size());
@@ -247,7 +248,7 @@ bool write(const std::string& path, const std::vector<std::string>& names) {
     if (ok) {
         return true;
     }
-    std::fprintf(stderr, "Pelorin: %s cannot be written: %s\n", path.c_str(), why.c_str());
+    said_line::sayLine("Pelorin: %s cannot be written: %s\n", path.c_str(), why.c_str());
     unlink(temporary.c_str());
     return false;
 }

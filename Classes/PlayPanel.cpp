@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "CCDirector.h"
+#include "SaidLine.h"
 #include "cocoa/CCInteger.h"
 #include "support/CCNotificationCenter.h"
 
@@ -96,7 +97,7 @@ void PlayPanel::playAgain(CCObject*) {
     m_replay.removeScratch();
     std::string why;
     if (!openPlayback(&why)) {
-        std::fprintf(stderr, "Pelorin: the replay panel cannot start again: %s\n", why.c_str());
+        said_line::sayLine("Pelorin: the replay panel cannot start again: %s\n", why.c_str());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "CCDirector.h"
+#include "SaidLine.h"
 #include "cocoa/CCInteger.h"
 #include "support/CCNotificationCenter.h"
 #include "touch_dispatcher/CCTouch.h"
@@ -53,7 +54,7 @@ PlayView* PlayView::create(CanvasHandle document, int x, int y, int w, int h,
     }
     if (document == nullptr) {
         *why = "no drawing is open";
-        std::fprintf(stderr, "Pelorin: no document to replay\n");
+        said_line::sayLine("Pelorin: no document to replay\n");
         return nullptr;
     }
     PlayView* view = new PlayView(x, y, w, h, plugins);
@@ -104,7 +105,7 @@ bool PlayView::copyDocument(CanvasHandle document, std::string* why) {
         char reason[512] = "";
         ZPD_GetSaveError(reason, sizeof reason);
         *why = std::string("the drawing could not be copied: ") + (reason[0] != '\0' ? reason : std::to_string(copied));
-        std::fprintf(stderr, "Pelorin: the document cannot be copied for the replay (%d): %s\n", copied, reason);
+        said_line::sayLine("Pelorin: the document cannot be copied for the replay (%d): %s\n", copied, reason);
         replay::RemoveDocument(&m_strCopyPath);
         return false;
     }
@@ -179,7 +180,7 @@ void PlayView::playAgain(CCObject*) {
     m_replay.removeScratch();
     std::string why;
     if (!openImageFromFile(&why)) {
-        std::fprintf(stderr, "Pelorin: the replay cannot start again: %s\n", why.c_str());
+        said_line::sayLine("Pelorin: the replay cannot start again: %s\n", why.c_str());
     }
 }
 

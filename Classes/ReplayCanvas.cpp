@@ -11,6 +11,7 @@
 
 #include "CanvasFrame.h"
 #include "PlatformHelpers.h"
+#include "SaidLine.h"
 #include "cocoa/CCCLocale.h"
 #include "cocoa/CCInteger.h"
 #include "support/CCNotificationCenter.h"
@@ -39,7 +40,7 @@ std::string NewTemporaryDocument(std::string* why) {
     const std::string folder = getTempPath();
     if (folder.empty()) {
         *why = "there is no private temporary folder";
-        std::fprintf(stderr, "Pelorin: no replay can be made: %s\n", why->c_str());
+        said_line::sayLine("Pelorin: no replay can be made: %s\n", why->c_str());
         return "";
     }
     double seconds = getTimeSince1970();
@@ -54,12 +55,12 @@ std::string NewTemporaryDocument(std::string* why) {
         }
         if (errno != EEXIST) {
             *why = "no file can be made in " + folder + " (" + std::strerror(errno) + ")";
-            std::fprintf(stderr, "Pelorin: the replay cannot create %s: %s\n", path.c_str(), std::strerror(errno));
+            said_line::sayLine("Pelorin: the replay cannot create %s: %s\n", path.c_str(), std::strerror(errno));
             return "";
         }
     }
     *why = "no free file name was found in " + folder;
-    std::fprintf(stderr, "Pelorin: the replay finds no free name in %s\n", folder.c_str());
+    said_line::sayLine("Pelorin: the replay finds no free name in %s\n", folder.c_str());
     return "";
 }
 
@@ -120,7 +121,7 @@ bool ReplayCanvas::open(const std::string& source, std::string* why) {
                                                ZP_RECT{kViewOrigin, kViewOrigin, kDisplaySize, kDisplaySize});
     if (m_hPlayback == nullptr) {
         *why = "the recorded drawing cannot be opened for playback";
-        std::fprintf(stderr, "Pelorin: the replay cannot open its playback canvas on %s\n", source.c_str());
+        said_line::sayLine("Pelorin: the replay cannot open its playback canvas on %s\n", source.c_str());
         replay::RemoveDocument(&scratch);
         return false;
     }

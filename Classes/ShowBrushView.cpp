@@ -10,6 +10,7 @@
 #include "NodeFactory.h"
 #include "CanvasFrame.h"
 #include "PlatformHelpers.h"
+#include "SaidLine.h"
 #include "cocoa/CCCLocale.h"
 
 using namespace pel2d;
@@ -51,7 +52,7 @@ bool ShowBrushView::initData() {
     releaseData();
     const std::string package = getPathForResource("brush", "dat");
     if (ZPD_Init(package.c_str()) == nullptr) {
-        std::fprintf(stderr, "Pelorin: the brush preview cannot open the brush package\n");
+        said_line::sayLine("Pelorin: the brush preview cannot open the brush package\n");
         return false;
     }
     const std::string folder = getTempPath();
@@ -65,7 +66,7 @@ bool ShowBrushView::initData() {
         ZPD_OpenDatabaseAndTable2(m_strDocument.c_str(), &ShowBrushView::NotifyRefreshCallback1, -kDisplaySize / 2,
                                   -kDisplaySize / 2, kDisplaySize, kDisplaySize, kDisplaySize, kDisplaySize);
     if (m_hCanvas == nullptr) {
-        std::fprintf(stderr, "Pelorin: the brush preview cannot open %s\n", m_strDocument.c_str());
+        said_line::sayLine("Pelorin: the brush preview cannot open %s\n", m_strDocument.c_str());
         RemoveFile(m_strDocument.c_str());
         m_strDocument.clear();
         return false;
@@ -147,7 +148,7 @@ void ShowBrushView::showBrush(const char* name) {
     }
     m_nStep = 0;
     if (m_pBrush == nullptr) {
-        std::fprintf(stderr, "Pelorin: the brush package has no brush \"%s\" to preview\n", name);
+        said_line::sayLine("Pelorin: the brush package has no brush \"%s\" to preview\n", name);
     } else {
         ZPD_BeginOneStroke(m_hCanvas);
         m_bStrokeOpen = true;

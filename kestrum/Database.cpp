@@ -10,6 +10,7 @@
 #include "kestrum/opening/Connection.h"
 #include "kestrum/opening/Indexes.h"
 #include "kestrum/opening/JournalLayers.h"
+#include "kestrum/opening/ObjectList.h"
 #include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
 #include "kestrum/opening/SizeLimit.h"
@@ -220,8 +221,9 @@ CDatabase::CDatabase(const char* path, int cacheSize)
     if (OpenDB(path, cacheSize) == 0) return;
     m_storeError = STORE_ERROR_OPEN;
     // (a reason may quote what the drawing holds: it is said as any text of a file is)
-    m_openError = kestrum_opening::Sayable(m_openError);
-    std::fprintf(stderr, "kestrum: cannot open document \"%s\": %s\n", path ? path : "(null)", m_openError.c_str());
+    m_openError = kestrum_opening::Sayable(m_openError, kestrum_opening::kSaidReasonBytes);
+    std::fprintf(stderr, "kestrum: cannot open document \"%s\": %s\n", kestrum_opening::SayablePath(path).c_str(),
+                 m_openError.c_str());
 }
 
 CDatabase::~CDatabase() {
@@ -298,7 +300,8 @@ int CDatabase::OpenDB(const char* path, int cacheSize) {
     // A file left as it was, whose mended copy could not take its place, is written in that copy.
     const std::string opened = checked.unstored.privateCopy.empty() ? path : checked.unstored.privateCopy;
     if (opened.size() > sizeof m_fileName - 1) {
-        m_openError = "the path of the working copy " + opened + " is longer than 511 bytes";
+        m_openError =
+            "the path of the working copy " + kestrum_opening::SayablePath(opened) + " is longer than 511 bytes";
         return -1;
     }
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
@@ -341,7 +344,7 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
     if (!m_checkFindings.privateCopy.empty()) m_openingDamage |= ZPD_DAMAGE_PRIVATE_COPY;
     if (checked.storeIndexesUnsound) {
         std::fprintf(stderr, "kestrum: \"%s\": its indexes did not give the rows they name; they are made again\n",
-                     path);
+                     kestrum_opening::SayablePath(path).c_str());
         if (Exec("BEGIN IMMEDIATE") != SQLITE_OK || kestrum_opening::MakeStoreIndexesAgain(m_db) != SQLITE_OK ||
             Exec("COMMIT") != SQLITE_OK) {
             m_openError = std::string("the drawing's indexes cannot be made again: ") + sqlite3_errmsg(m_db);
@@ -369,8 +372,8 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
         return refused ? kOpenRefused : -1;
     }
     if (asItStands) {
-        std::fprintf(stderr, "kestrum: \"%s\" is opened as it stands, to be read only: %s\n", path,
-                     checked.beyondSizeLimit.c_str());
+        std::fprintf(stderr, "kestrum: \"%s\" is opened as it stands, to be read only: %s\n",
+                     kestrum_opening::SayablePath(path).c_str(), checked.beyondSizeLimit.c_str());
         NoteWriteFailure();
     } else {
         // A file grown beyond the limit since it was checked cannot take a commit either: it opens
@@ -380,7 +383,8 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
         const long long bytes = pages > 0 && pageBytes > 0 ? static_cast<long long>(pages) * pageBytes : 0;
         const std::string beyond = kestrum_opening::FileSizeLimit::Now().Beyond(bytes);
         if (!beyond.empty()) {
-            std::fprintf(stderr, "kestrum: \"%s\" can no longer be written: %s\n", path, beyond.c_str());
+            std::fprintf(stderr, "kestrum: \"%s\" can no longer be written: %s\n",
+                         kestrum_opening::SayablePath(path).c_str(), beyond.c_str());
             NoteWriteFailure();
         }
     }
@@ -433,7 +437,7 @@ int CDatabase::SetupSchemaSteps() {
         return -1;
     }
     if (Exec(kestrum_opening::kLayerTable.create) != SQLITE_OK) {
-        KS_TRACE("Error1:%s\n", sqlite3_errmsg(m_db));
+        KS_TRACE("Error1:%s\n", kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str());
         m_openError = sqlite3_errmsg(m_db);
         return -1;
     }
@@ -470,7 +474,8 @@ int CDatabase::Exec(const char* sql) {
 sqlite3_stmt* CDatabase::Prepare(const char* sql, const char* errorPrefix) {
     sqlite3_stmt* stmt = nullptr;
     if (m_db == nullptr || sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        if (errorPrefix != nullptr && m_db != nullptr) KS_TRACE("%s%s\n", errorPrefix, sqlite3_errmsg(m_db));
+        if (errorPrefix != nullptr && m_db != nullptr)
+            KS_TRACE("%s%s\n", errorPrefix, kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str());
         if (stmt != nullptr) sqlite3_finalize(stmt);
         return nullptr;
     }
@@ -500,7 +505,8 @@ int CDatabase::ExecWrite(const char* sql, std::initializer_list<long long> param
 int CDatabase::DirectWriteLocked(const kestrum_store::DirectWrite& write) {
     if (!Writable() || m_db == nullptr) return -1;
     if (kestrum_store::ApplyDirectWrite(m_db, write) != SQLITE_OK) {
-        std::fprintf(stderr, "kestrum: document write failed: %s\n", sqlite3_errmsg(m_db));
+        std::fprintf(stderr, "kestrum: document write failed: %s\n",
+                     kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str());
         NoteWriteFailure();
         return -1;
     }
@@ -527,13 +533,14 @@ void CDatabase::RewriteDirectWritesLocked() {
         std::fprintf(stderr,
                      "kestrum: \"%s\": %zu changes made while the rows that could not be written were being written "
                      "are written again on their own\n",
-                     m_fileName, writes.size());
+                     kestrum_opening::SayablePath(m_fileName).c_str(), writes.size());
         return;
     }
     std::fprintf(stderr,
                  "kestrum: \"%s\": %zu changes made while the rows that could not be written were being "
                  "written could not be written again (%s); the file does not hold them\n",
-                 m_fileName, writes.size(), sqlite3_errmsg(m_db));
+                 kestrum_opening::SayablePath(m_fileName).c_str(), writes.size(),
+                 kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str());
     if (sqlite3_get_autocommit(m_db) == 0) Exec("ROLLBACK");
     std::lock_guard<std::mutex> lk(m_queueMutex);
     m_unwritten->writes.insert(m_unwritten->writes.end(), writes.begin(), writes.end());
@@ -542,25 +549,14 @@ void CDatabase::RewriteDirectWritesLocked() {
 // ---- schema version ------------------------------------------------------------------------
 
 bool CDatabase::ColumnExisted(std::string table, std::string column) {
-    Statement st(m_db, "SELECT name FROM pragma_table_info(?)");
-    if (!st.ok()) return false;
-    sqlite3_bind_text(st.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    while (st.step() == SQLITE_ROW) {
-        const unsigned char* name = sqlite3_column_text(st.get(), 0);
-        int len = sqlite3_column_bytes(st.get(), 0);
-        if (name != nullptr && static_cast<size_t>(len) == column.size() &&
-            std::memcmp(name, column.data(), column.size()) == 0)
-            return true;
-    }
-    return false;
+    return kestrum_opening::HasColumn(m_db, table, column);
 }
 
 int CDatabase::GetVersion() {
-    auto has = [this](const char* table) {
-        Statement st(m_db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
-        if (!st.ok()) return -1;
-        sqlite3_bind_text(st.get(), 1, table, -1, SQLITE_STATIC);
-        return st.step() == SQLITE_ROW ? sqlite3_column_int(st.get(), 0) : -1;
+    const kestrum_opening::ObjectList listed(m_db);
+    auto has = [&listed](const char* table) {
+        if (!listed.Read()) return -1;
+        return listed.Find("table", table) != nullptr ? 1 : 0;
     };
     const int hasStrokes = has(kestrum_opening::kStrokesTable.name);
     const int hasLayer = has(kestrum_opening::kLayerTable.name);
@@ -902,12 +898,15 @@ void CDatabase::NoteWriteFailure() {
         if (!m_storeError.compare_exchange_strong(none, STORE_ERROR_WRITE)) return;
         m_keptUnit = UnitOpenLocked() ? m_newestUnit : 0;
     }
-    std::fprintf(stderr, "kestrum: \"%s\" can no longer be written; nothing more is written to it\n", m_fileName);
+    std::fprintf(stderr, "kestrum: \"%s\" can no longer be written; nothing more is written to it\n",
+                 kestrum_opening::SayablePath(m_fileName).c_str());
 }
 
 void CDatabase::ReportWriteError(const char* what, bool rolledBack) {
-    std::fprintf(stderr, "kestrum: could not write %s to \"%s\": %s\n", what, m_fileName,
-                 rolledBack ? "its transaction was rolled back after an earlier error" : sqlite3_errmsg(m_db));
+    std::fprintf(stderr, "kestrum: could not write %s to \"%s\": %s\n", what,
+                 kestrum_opening::SayablePath(m_fileName).c_str(),
+                 rolledBack ? "its transaction was rolled back after an earlier error"
+                            : kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str());
     NoteWriteFailure();
 }
 

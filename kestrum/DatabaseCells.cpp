@@ -711,7 +711,8 @@ int CDatabase::CutHistoryAbove(int StrokeID, int EventIndex) {
         for (const kestrum_store::DirectWrite& write : writes) NoteDirectWriteLocked(write);
         return 0;
     }
-    std::fprintf(stderr, "kestrum: document write failed: %s\n", sqlite3_errmsg(m_db));
+    std::fprintf(stderr, "kestrum: document write failed: %s\n",
+                 kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str());
     Exec("ROLLBACK TO cut_history;");
     Exec("RELEASE cut_history;");
     if (sqlite3_get_autocommit(m_db) == 0) Exec("ROLLBACK;");
@@ -755,7 +756,8 @@ int CDatabase::DeleteBelowStrokes(int StrokeID, int layerID) {
         ++m_cutGeneration;
         return 0;
     }
-    std::fprintf(stderr, "kestrum: compacting the cell history failed: %s\n", sqlite3_errmsg(m_db));
+    std::fprintf(stderr, "kestrum: compacting the cell history failed: %s\n",
+                 kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str());
     Exec("ROLLBACK TO compact_history;");
     Exec("RELEASE compact_history;");
     ++m_cutGeneration;

@@ -15,6 +15,8 @@
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/DatabaseUnwritten.h"
 #include "kestrum/opening/Connection.h"
+#include "kestrum/opening/ObjectList.h"
+#include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
 #include "kestrum/saving/DescriptorPathVfs.h"
 #include "kestrum/saving/PrivateSaveFolder.h"
@@ -146,14 +148,9 @@ int BackUp(sqlite3* document, const std::string& copyPath, int keptStroke, int k
 // The columns of the store table t that the source's table has, as a list for a statement.
 std::string ColumnsOf(sqlite3* source, const kestrum_opening::StoreTable& t) {
     std::string list;
-    for (int i = 0; i < t.columnCount; ++i) {
-        kestrum_store::Statement st(source, "SELECT count(*) FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE");
-        if (!st.ok()) return std::string();
-        sqlite3_bind_text(st.get(), 1, t.name, -1, SQLITE_STATIC);
-        sqlite3_bind_text(st.get(), 2, t.columns[i].name, -1, SQLITE_STATIC);
-        if (st.step() == SQLITE_ROW && sqlite3_column_int(st.get(), 0) > 0)
+    for (int i = 0; i < t.columnCount; ++i)
+        if (kestrum_opening::HasColumn(source, t.name, t.columns[i].name))
             list += (list.empty() ? "" : ", ") + kestrum_opening::QuotedName(t.columns[i].name);
-    }
     return list;
 }
 
@@ -280,8 +277,10 @@ int CDatabase::CopyTo(const char* path, int keptStroke, int keptEvent) {
     std::string& reason = LastCopyError();
     reason.clear();
     const auto fail = [&](int status, const std::string& why) {
-        reason = why;
-        std::fprintf(stderr, "kestrum: saving to \"%s\" failed: %s\n", path != nullptr ? path : "(null)", why.c_str());
+        // (a reason names paths, and may quote what SQLite said of the drawing)
+        reason = kestrum_opening::Sayable(why, kestrum_opening::kSaidReasonBytes);
+        std::fprintf(stderr, "kestrum: saving to \"%s\" failed: %s\n", kestrum_opening::SayablePath(path).c_str(),
+                     reason.c_str());
         return status;
     };
     if (m_db == nullptr) return fail(ZPD_COPY_BAD_PATH, "no document is open");

@@ -309,7 +309,7 @@ int CDatabase::UpdateOrCreateLayer(qv_layer_info* row) {
     if (!Writable()) return 0;
     if (WriteLayerRowLocked(*row) != 0) {
         std::fprintf(stderr, "kestrum: cannot write layer %d: %s\n", row->layerID,
-                     m_db ? sqlite3_errmsg(m_db) : "no document");
+                     m_db ? kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str() : "no document");
         NoteWriteFailure();
     }
     return 0;
@@ -323,7 +323,8 @@ int CDatabase::UpdateDeleteLayer(int bDelete, int layerID) {
     DirectWriteLock lk(*this);
     if (!Writable()) return -1;
     if (WriteDeleteFlagLocked(bDelete, layerID) != 0) {
-        std::fprintf(stderr, "kestrum: document write failed: %s\n", m_db ? sqlite3_errmsg(m_db) : "no document");
+        std::fprintf(stderr, "kestrum: document write failed: %s\n",
+                     m_db ? kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str() : "no document");
         NoteWriteFailure();
         return -1;
     }
@@ -375,7 +376,9 @@ void CDatabase::WriteHeldLayerRows() {
     if (ok)
         for (const kestrum_store::DirectWrite& write : made) NoteDirectWriteLocked(write);
     if (!ok) {
-        std::fprintf(stderr, "kestrum: cannot write the layer table of \"%s\": %s\n", m_fileName, sqlite3_errmsg(m_db));
+        std::fprintf(stderr, "kestrum: cannot write the layer table of \"%s\": %s\n",
+                     kestrum_opening::SayablePath(m_fileName).c_str(),
+                     kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str());
         Exec(own ? "ROLLBACK" : "ROLLBACK TO layer_rows; RELEASE layer_rows");
         NoteWriteFailure();
     }
@@ -409,7 +412,7 @@ int CDatabase::GetLayerRowsToOpen(std::vector<qv_layer_info>& out) {
     if (leftOut > 0) {
         m_layerRowsWithoutID = leftOut;
         std::fprintf(stderr, "kestrum: \"%s\": %d layer rows have an id that is no layer id; they are left out\n",
-                     m_fileName, leftOut);
+                     kestrum_opening::SayablePath(m_fileName).c_str(), leftOut);
     }
     return out.empty() ? -1 : 0;
 }
@@ -428,7 +431,7 @@ int CDatabase::GetMaxLayerID(bool all) {
     // Ids that are no layer's (damage) give no new id.
     Statement st(m_db, "SELECT MAX(layerID) FROM Layer WHERE typeof(layerID) = 'integer' AND layerID BETWEEN 0 AND ?");
     if (!st.ok()) {
-        KS_TRACE("Error4:%s\n", m_db ? sqlite3_errmsg(m_db) : "no document");
+        KS_TRACE("Error4:%s\n", m_db ? kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str() : "no document");
         return -1;
     }
     st.bindInt(1, all ? STORED_NUMBER_LIMIT : FIRST_MASK_LAYER_ID - 1);

@@ -8,6 +8,8 @@
 
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/DatabaseUnwritten.h"
+#include "kestrum/opening/ObjectList.h"
+#include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
 #include "kestrum/HistorySteps.h"
 
@@ -22,11 +24,10 @@
 using kestrum_store::Statement;
 
 bool CDatabase::HasHistoryPositionTable() {
-    if (m_historyPositionTable.load() < 0)
-        m_historyPositionTable =
-            QueryInt("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'HistoryPosition'", {}, 0) > 0
-                ? 1
-                : 0;
+    if (m_historyPositionTable.load() < 0) {
+        const kestrum_opening::ObjectList listed(m_db);
+        m_historyPositionTable = listed.Find("table", kestrum_opening::kHistoryPositionTable.name) != nullptr ? 1 : 0;
+    }
     return m_historyPositionTable.load() == 1;
 }
 
@@ -79,7 +80,7 @@ int CDatabase::GetStoredHistoryPosition(bool* damaged) {
         std::fprintf(stderr,
                      "kestrum: \"%s\": the stored history position is under another key; the drawing opens at the end "
                      "of its history\n",
-                     m_fileName);
+                     kestrum_opening::SayablePath(m_fileName).c_str());
         if (damaged != nullptr) *damaged = true;
         return -1;
     }
@@ -93,14 +94,13 @@ int CDatabase::GetStoredHistoryPosition(bool* damaged) {
     // stands at its end.
     if (possible && newest != GetMaxEventIndex()) return -1;
     if (possible && IsHistoryStop(int(cursor), int(newest))) return int(cursor);
-    auto text = [&st](int column) {
-        const unsigned char* value = sqlite3_column_text(st.get(), column);
-        return value != nullptr ? std::string(reinterpret_cast<const char*>(value)) : std::string("NULL");
-    };
+    // (what the row holds is said as any value of a file is: it may be any text)
     std::fprintf(stderr,
                  "kestrum: \"%s\": the stored history position (event %s of %s) is no place an undo or redo "
                  "leaves; the drawing opens at the end of its history\n",
-                 m_fileName, text(0).c_str(), text(1).c_str());
+                 kestrum_opening::SayablePath(m_fileName).c_str(),
+                 kestrum_store::SaidValue(sqlite3_column_value(st.get(), 0)).c_str(),
+                 kestrum_store::SaidValue(sqlite3_column_value(st.get(), 1)).c_str());
     if (damaged != nullptr) *damaged = true;
     return -1;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kestrum/EventInfo.h"
+#include "kestrum/opening/Sayable.h"
 
 namespace kestrum_store {
 
@@ -51,6 +52,16 @@ inline std::string ColumnText(sqlite3_stmt* st, int column) {
     const unsigned char* text = sqlite3_column_text(st, column);
     if (text == nullptr) return std::string();
     return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(st, column)));
+}
+
+// A value of a drawing's row as it is said, as any text of a file is (a name's bound): its text,
+// "NULL" for none.
+inline std::string SaidValue(sqlite3_value* v) {
+    if (v == nullptr || sqlite3_value_type(v) == SQLITE_NULL) return "NULL";
+    const unsigned char* text = sqlite3_value_text(v);
+    return text != nullptr ? kestrum_opening::SayableName(
+                                 std::string_view(reinterpret_cast<const char*>(text), size_t(sqlite3_value_bytes(v))))
+                           : std::string();
 }
 
 // A prepared statement finalised when it goes out of scope.

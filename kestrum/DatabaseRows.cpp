@@ -16,11 +16,13 @@
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/opening/ObjectList.h"
 #include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
 #include "kestrum/opening/StoreAccess.h"
 #include "kestrum/kestrum.h"
 
+using kestrum_store::SaidValue;
 using kestrum_store::Statement;
 
 namespace {
@@ -64,15 +66,6 @@ bool IsWhole(sqlite3_value* v, long long low, long long high) {
            sqlite3_value_int64(v) <= high;
 }
 
-std::string ValueText(sqlite3_value* v) {
-    if (v == nullptr || sqlite3_value_type(v) == SQLITE_NULL) return "NULL";
-    const unsigned char* t = sqlite3_value_text(v);
-    // (a value of the file, as any text of a file is said)
-    return t != nullptr ? kestrum_opening::SayableName(
-                              std::string_view(reinterpret_cast<const char*>(t), size_t(sqlite3_value_bytes(v))))
-                        : std::string();
-}
-
 // A stored value kept after its statement moves on.
 struct HeldValue {
     sqlite3_value* value = nullptr;
@@ -92,12 +85,11 @@ struct UnsoundCell {
 }  // namespace
 
 std::string CDatabase::FreeAsideName(const std::string& base) {
+    const kestrum_opening::ObjectList listed(m_db);
+    if (!listed.Read()) return std::string();
     for (int n = 1; n < 1000; ++n) {
         const std::string candidate = base + kestrum_opening::kSetAsideMark + std::to_string(n);
-        Statement st(m_db, "SELECT count(*) FROM sqlite_master WHERE name = ? COLLATE NOCASE");
-        if (!st.ok()) return std::string();
-        sqlite3_bind_text(st.get(), 1, candidate.c_str(), -1, SQLITE_TRANSIENT);
-        if (st.step() == SQLITE_ROW && sqlite3_column_int(st.get(), 0) == 0) return candidate;
+        if (!listed.Names(candidate)) return candidate;
     }
     return std::string();
 }
@@ -177,7 +169,7 @@ bool CDatabase::RestoreCellKey(long long rowid, int layerID, const STROKE_POSXY*
         std::fprintf(stderr,
                      "kestrum: \"%s\": a cell version of layer %d held impossible numbers; its check proves it to be "
                      "version %d of cell %d,%d, which later versions are stored against: it is kept as that\n",
-                     m_fileName, layerID, key.StrokeID, key.posX, key.posY);
+                     kestrum_opening::SayablePath(m_fileName).c_str(), layerID, key.StrokeID, key.posX, key.posY);
         return true;
     }
     return false;
@@ -229,9 +221,9 @@ int CDatabase::SetAsideUnsoundRows() {
         }
         std::fprintf(stderr,
                      "kestrum: \"%s\": a cell version holds numbers no cell has (stroke %s, cell %s,%s, layer %s)%s\n",
-                     m_fileName, ValueText(stroke).c_str(), ValueText(c.values[1].value).c_str(),
-                     ValueText(c.values[2].value).c_str(), ValueText(layer).c_str(),
-                     IsWhole(layer, 0, kCellLayerLimit) ? "" : ", which is no layer id");
+                     kestrum_opening::SayablePath(m_fileName).c_str(), SaidValue(stroke).c_str(),
+                     SaidValue(c.values[1].value).c_str(), SaidValue(c.values[2].value).c_str(),
+                     SaidValue(layer).c_str(), IsWhole(layer, 0, kCellLayerLimit) ? "" : ", which is no layer id");
         STROKE_POSXY at{0, 0};
         if (positionSound)
             at = STROKE_POSXY{int(sqlite3_value_int64(c.values[1].value)), int(sqlite3_value_int64(c.values[2].value))};
@@ -244,8 +236,8 @@ int CDatabase::SetAsideUnsoundRows() {
         return -1;
     }
     if (!aside.empty())
-        std::fprintf(stderr, "kestrum: \"%s\": %zu cell versions are left out of the drawing, kept in %s\n", m_fileName,
-                     aside.size(), cellsAside.c_str());
+        std::fprintf(stderr, "kestrum: \"%s\": %zu cell versions are left out of the drawing, kept in %s\n",
+                     kestrum_opening::SayablePath(m_fileName).c_str(), aside.size(), cellsAside.c_str());
 
     // Events.
     std::vector<long long> events;
@@ -267,7 +259,7 @@ int CDatabase::SetAsideUnsoundRows() {
         std::fprintf(stderr,
                      "kestrum: \"%s\": %zu events hold numbers no event has; they are left out of the history, kept "
                      "in %s\n",
-                     m_fileName, events.size(), eventsAside.c_str());
+                     kestrum_opening::SayablePath(m_fileName).c_str(), events.size(), eventsAside.c_str());
     }
     return 0;
 }

@@ -8,6 +8,8 @@
 
 #include "kestrum/CanvasLimits.h"
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/opening/Names.h"
+#include "kestrum/opening/ObjectList.h"
 #include "kestrum/opening/Schema.h"
 #include "kestrum/kestrum.h"
 
@@ -22,7 +24,6 @@
 
 using kestrum_opening::QuotedName;
 using kestrum_opening::StoreTable;
-using kestrum_store::ColumnText;
 using kestrum_store::Statement;
 
 namespace {
@@ -59,17 +60,21 @@ void CDatabase::NoteDamagedTable(const StoreTable& table, const std::string& wha
         m_openingDamage |= ZPD_DAMAGE_TABLES;
         if (&table == &kestrum_opening::kStrokesTable) holds = "its cells";
     }
-    std::fprintf(stderr, "kestrum: \"%s\": the table of %s, %s, %s\n", m_fileName, holds, table.name, what.c_str());
+    std::fprintf(stderr, "kestrum: \"%s\": the table of %s, %s, %s\n", kestrum_opening::SayablePath(m_fileName).c_str(),
+                 holds, table.name, what.c_str());
 }
 
 int CDatabase::RepairStoreTables() {
     // A file without any table is a new document; one with tables must hold a drawing's.
-    const int tables = QueryInt(
-        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'", {}, 0);
-    if (tables < 0) {
+    const kestrum_opening::ObjectList listed(m_db);
+    if (!listed.Read()) {
         m_openError = std::string("the file cannot be read: ") + sqlite3_errmsg(m_db);
         return -1;
     }
+    int tables = 0;
+    for (const kestrum_opening::ListedObject& entry : listed.Entries())
+        if (kestrum_opening::SameName(entry.type, "table") && !kestrum_opening::NameBeginsWith(entry.name, "sqlite_"))
+            ++tables;
     int present = 0, replaced = 0;
     for (const StoreTable* t :
          {&kestrum_opening::kLayerTable, &kestrum_opening::kStrokesTable, &kestrum_opening::kEventsTable}) {
@@ -98,35 +103,20 @@ int CDatabase::RepairStoreTables() {
         // Set aside under a name of its own, its indexes dropped (their names are the store's),
         // and made again as the store makes it with the rows it can take: those whose key is of
         // the key's type.
-        std::string name;
-        {
-            Statement st(m_db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
-            if (!st.ok() || (sqlite3_bind_text(st.get(), 1, t->name, -1, SQLITE_STATIC), st.step()) != SQLITE_ROW) {
-                m_openError = std::string("the drawing's table ") + t->name + " cannot be read";
-                return -1;
-            }
-            name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+        // (its entry in the list as the list stands now, after the tables set aside before it)
+        const kestrum_opening::ObjectList now(m_db);
+        const kestrum_opening::ListedObject* entry = now.Find("table", t->name);
+        if (entry == nullptr) {
+            m_openError = std::string("the drawing's table ") + t->name + " cannot be read";
+            return -1;
         }
+        const std::string name = entry->name;
         const std::string aside = FreeAsideName(t->name);
         std::vector<std::string> indexes;
-        {
-            Statement st(m_db,
-                         "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL");
-            if (st.ok()) {
-                sqlite3_bind_text(st.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
-                while (st.step() == SQLITE_ROW)
-                    indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
-            }
-        }
+        for (const kestrum_opening::ListedObject* index : now.DefinedOn("index", name)) indexes.push_back(index->name);
         // Its columns by name, or by place when only their names were damaged.
-        std::vector<std::string> declared, byPlace;
-        {
-            Statement st(m_db, "SELECT name FROM pragma_table_info(?) ORDER BY cid");
-            if (st.ok()) {
-                sqlite3_bind_text(st.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
-                while (st.step() == SQLITE_ROW) declared.push_back(ColumnText(st.get(), 0));
-            }
-        }
+        std::vector<std::string> byPlace;
+        const std::vector<std::string> declared = kestrum_opening::ColumnNames(m_db, name);
         std::string columns, taken;
         std::string key = t->columns[0].name;  // the key's column in the table set aside
         if (kestrum_opening::StoreNamesByPlace(*t, declared, byPlace)) {
@@ -261,7 +251,7 @@ int CDatabase::RestoreMissingLayerRows(std::vector<int>& restored) {
                 m_fileName, id, shownAs);
         else
             std::fprintf(stderr, "kestrum: \"%s\": layer %d had cells but no row; it is made again from its cells\n",
-                         m_fileName, id);
+                         kestrum_opening::SayablePath(m_fileName).c_str(), id);
     }
     return 0;
 }

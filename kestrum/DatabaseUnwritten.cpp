@@ -7,6 +7,7 @@
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/opening/ObjectList.h"
 #include "kestrum/opening/Schema.h"
 
 namespace kestrum_store {
@@ -16,10 +17,7 @@ namespace {
 int Done(int rc) { return rc == SQLITE_DONE ? SQLITE_OK : rc; }
 
 bool TableExists(sqlite3* db, const char* table) {
-    Statement st(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
-    if (!st.ok()) return false;
-    sqlite3_bind_text(st.get(), 1, table, -1, SQLITE_STATIC);
-    return st.step() == SQLITE_ROW && sqlite3_column_int(st.get(), 0) > 0;
+    return kestrum_opening::ObjectList(db).Find("table", table) != nullptr;
 }
 
 int WriteLayerRow(sqlite3* db, const qv_layer_info& row) {

@@ -9,6 +9,7 @@
 
 #include "kestrum/ExportSupport.h"
 #include "kestrum/kestrum_gl/ContextInfo.h"
+#include "kestrum/opening/Sayable.h"
 
 using kestrum_exports::Asked;
 using kestrum_exports::Called;
@@ -51,14 +52,16 @@ extern "C" {
 KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable2(const char* path, NOTIFY_REFRESH_CB callback, int x, int y,
                                                    int width, int height, int displayWidth, int displayHeight) {
     if (!QVHasCurrentGLContext()) {
-        std::fprintf(stderr, "kestrum: no canvas for \"%s\": no OpenGL context is current\n", path ? path : "(null)");
+        std::fprintf(stderr, "kestrum: no canvas for \"%s\": no OpenGL context is current\n",
+                     kestrum_opening::SayablePath(path).c_str());
         CPaintCanvas::LastOpenError() = "no OpenGL context is current";
         return nullptr;
     }
     CanvasHandle handle = kestrum_exports::HandleFor(
         CPaintCanvas::Open(path, ZP_RECT{x, y, width, height}, callback, displayWidth, displayHeight));
     // The store has said why on standard error; the host gets no canvas to paint into.
-    if (handle == nullptr) std::fprintf(stderr, "kestrum: no canvas for \"%s\"\n", path ? path : "(null)");
+    if (handle == nullptr)
+        std::fprintf(stderr, "kestrum: no canvas for \"%s\"\n", kestrum_opening::SayablePath(path).c_str());
     return handle;
 }
 

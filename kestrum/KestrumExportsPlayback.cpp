@@ -6,6 +6,7 @@
 #include "kestrum/PlayBackPaintCanvas.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/kestrum_gl/ContextInfo.h"
+#include "kestrum/opening/Sayable.h"
 
 using kestrum_exports::Called;
 
@@ -55,13 +56,13 @@ KESTRUM_API CanvasHandle ZPD_PB_OpenDatabaseAndTable2(const char* scratchPath, c
                                                       NOTIFY_REFRESH_CB callback, ZP_RECT view) {
     if (!QVHasCurrentGLContext()) {
         std::fprintf(stderr, "kestrum: no playback of \"%s\": no OpenGL context is current\n",
-                     recordedPath ? recordedPath : "(null)");
+                     kestrum_opening::SayablePath(recordedPath).c_str());
         return nullptr;
     }
     CanvasHandle handle =
         kestrum_exports::HandleFor(CPlayBackPaintCanvas::Open(scratchPath, recordedPath, view, callback));
     if (handle == nullptr)
-        std::fprintf(stderr, "kestrum: no playback of \"%s\"\n", recordedPath ? recordedPath : "(null)");
+        std::fprintf(stderr, "kestrum: no playback of \"%s\"\n", kestrum_opening::SayablePath(recordedPath).c_str());
     return handle;
 }
 

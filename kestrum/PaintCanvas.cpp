@@ -17,6 +17,7 @@
 #include "kestrum/kestrum_gl/ContextInfo.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 #include "kestrum/kestrum_gl/TempSignManagerment.h"
+#include "kestrum/opening/Sayable.h"
 
 namespace {
 // Pages of SQLite's cache for a canvas's document.
@@ -101,8 +102,8 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
     for (qv_layer_info& row : rows) {
         std::string what;
         if (MakeLayerRowSound(row, what)) continue;
-        std::fprintf(stderr, "kestrum: \"%s\": layer %d had values out of range (%s); sound ones are used\n", path,
-                     row.layerID, what.c_str());
+        std::fprintf(stderr, "kestrum: \"%s\": layer %d had values out of range (%s); sound ones are used\n",
+                     kestrum_opening::SayablePath(path).c_str(), row.layerID, what.c_str());
         m_pDatabase->UpdateOrCreateLayer(&row);
         m_layerRowDamage[row.layerID] |= ZPD_DAMAGE_ROW_VALUES;
         m_bUntoldOpenDamage = true;
@@ -156,7 +157,8 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
     }
     if (Layer_GetActive() == -1) {
         // Not even a new layer could be made: the layer table cannot be written.
-        std::fprintf(stderr, "kestrum: \"%s\" has no layer to paint on and none can be added\n", path);
+        std::fprintf(stderr, "kestrum: \"%s\" has no layer to paint on and none can be added\n",
+                     kestrum_opening::SayablePath(path).c_str());
         m_bNoLayer = true;
         return;
     }
@@ -405,7 +407,7 @@ void CPaintCanvas::CloseStrokeCutShort() {
     close.EventIndex = m_nEventIndex;
     m_pDatabase->SaveEventInfo(&close);
     std::fprintf(stderr, "kestrum: the log of \"%s\" ended inside stroke %d; it is closed where it stopped\n",
-                 m_pDatabase->GetFileName(), begin.StrokeID);
+                 kestrum_opening::SayablePath(m_pDatabase->GetFileName()).c_str(), begin.StrokeID);
 }
 
 void CPaintCanvas::MakeSureOfAnActiveLayer() {
@@ -419,14 +421,14 @@ void CPaintCanvas::MakeSureOfAnActiveLayer() {
         top->SetActive(true);
         GiveMaskToActiveLayer();
         std::fprintf(stderr, "kestrum: \"%s\" had no active layer; layer %d is made active\n",
-                     m_pDatabase->GetFileName(), top->GetLayerID());
+                     kestrum_opening::SayablePath(m_pDatabase->GetFileName()).c_str(), top->GetLayerID());
         return;
     }
     // No ordinary layer at all (only a selection mask): a new paint layer, recorded as added.
     const int id = Layer_Add(0, PAINT_LAYER, -1, -1, -1);
     if (id >= 0)
         std::fprintf(stderr, "kestrum: \"%s\" had no layer to paint on; layer %d is added\n",
-                     m_pDatabase->GetFileName(), id);
+                     kestrum_opening::SayablePath(m_pDatabase->GetFileName()).c_str(), id);
 }
 
 void CPaintCanvas::PrepareForNextStroke() {

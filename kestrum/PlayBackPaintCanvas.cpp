@@ -22,6 +22,7 @@
 #include "kestrum/MovingBackgroundTexture.h"
 #include "kestrum/PaintLayer.h"
 #include "kestrum/kestrum_gl/ImageToBuffer.h"
+#include "kestrum/opening/Sayable.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ CPlayBackPaintCanvas::CPlayBackPaintCanvas(const char* scratchPath, const char* 
     std::error_code ec;
     if (recordedPath == nullptr || !std::filesystem::is_regular_file(recordedPath, ec)) {
         std::fprintf(stderr, "kestrum: no recorded document \"%s\" to replay\n",
-                     recordedPath ? recordedPath : "(null)");
+                     kestrum_opening::SayablePath(recordedPath).c_str());
         return;
     }
     auto recorded = std::make_unique<CDatabase>(recordedPath, kRecordedCacheSize);

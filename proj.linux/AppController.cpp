@@ -28,6 +28,7 @@
 #include "ColorFontPanels.h"
 #include "MainWindow.h"
 #include "PlatformHelpers.h"
+#include "SaidLine.h"
 #include "ShellBridge.h"
 #include "ShellBridgeQt.h"
 #include "TemporaryFolder.h"
@@ -253,8 +254,8 @@ AppController::StartStatus AppController::start() {
         QString why;
         const HandOver handed = handOverFile(file, ImagePlace::Centred, &why);
         if (handed != HandOver::Taken) {
-            std::fprintf(stderr, "Pelorin: %s cannot be opened%s%s\n", QFile::encodeName(file).constData(),
-                         why.isEmpty() ? "" : ": ", why.toUtf8().constData());
+            said_line::sayLine("Pelorin: %s cannot be opened%s%s\n", QFile::encodeName(file).constData(),
+                               why.isEmpty() ? "" : ": ", why.toUtf8().constData());
         }
         if (handed == HandOver::Passed) {
             showNotice("The file cannot be opened.", file + ": " + why + ".");
@@ -330,7 +331,7 @@ void AppController::makeRecoveryCopy() {
     } else {
         notice += " It is opened as it is.";
     }
-    std::fprintf(stderr, "Pelorin: %s\n", notice.toUtf8().constData());
+    said_line::sayLine("Pelorin: %s\n", notice.toUtf8().constData());
     if (saidByTheStore) {
         return;
     }
@@ -355,7 +356,7 @@ void AppController::keepUnansweredRecoveryCopy() {
         for (const char* companion : {"", "-journal", "-wal", "-shm"}) {
             RemoveFile((workingFilePath() + companion).c_str());
         }
-        std::fprintf(stderr, "Pelorin: %s\n", notice.toUtf8().constData());
+        said_line::sayLine("Pelorin: %s\n", notice.toUtf8().constData());
         m_strPendingNotice = m_strPendingNotice.isEmpty() ? notice : m_strPendingNotice + "\n" + notice;
         return;
     }
@@ -370,7 +371,7 @@ void AppController::keepUnansweredRecoveryCopy() {
         return;
     }
     notice += " The drawing begun meanwhile is kept as " + aside + ".";
-    std::fprintf(stderr, "Pelorin: %s\n", notice.toUtf8().constData());
+    said_line::sayLine("Pelorin: %s\n", notice.toUtf8().constData());
     m_strPendingNotice = m_strPendingNotice.isEmpty() ? notice : m_strPendingNotice + "\n" + notice;
 }
 
@@ -387,9 +388,11 @@ bool AppController::waitForOpenGL() {
 }
 
 void AppController::failStart(StartStatus status, const QString& message) {
-    std::fprintf(stderr, "Pelorin: %s\n", message.toUtf8().constData());
+    said_line::sayLine("Pelorin: %s\n", message.toUtf8().constData());
     m_strStartFailure = message;
     auto* box = new QMessageBox(QMessageBox::Critical, "Pelorin", message, QMessageBox::Ok);
+    // (it names folders of the user's: plain text, never markup)
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     box->setProperty("pelorinExitCode", exitCode(status));

@@ -32,6 +32,7 @@
 #include "MainWindow.h"
 #include "PlatformHelpers.h"
 #include "PngWriter.h"
+#include "SaidLine.h"
 #include "TrustedFiles.h"
 #include "UserDefaults.h"
 #include "kestrum/kestrum.h"
@@ -359,7 +360,7 @@ bool AppController::saveWorkingFileTo(const QString& path) {
             reason += ": " + QString::fromUtf8(why);
         }
     }
-    std::fprintf(stderr, "Error saving: %s: %s\n", QFile::encodeName(path).constData(), reason.toUtf8().constData());
+    said_line::sayLine("Error saving: %s: %s\n", QFile::encodeName(path).constData(), reason.toUtf8().constData());
     // the file at the path is as it was; the title, the save path and need-save stay
     showNotice("The drawing could not be saved.", path + ": " + reason + ".");
     return false;
@@ -384,8 +385,8 @@ void AppController::didSaveTo(const QString& path) {
     if (!rescueFailure.isEmpty()) {
         const QString caches = QString::fromStdString(getCachesPath());
         const bool shown = draw->getCanvas() != nullptr;
-        std::fprintf(stderr, "Pelorin: %s is saved but cannot be painted on: %s\n", file.constData(),
-                     rescueFailure.toUtf8().constData());
+        said_line::sayLine("Pelorin: %s is saved but cannot be painted on: %s\n", file.constData(),
+                           rescueFailure.toUtf8().constData());
         showNotice("The drawing is saved, but painting cannot go on.",
                    path + " holds the drawing, but " + rescueFailure + ".\n" +
                        (shown ? "The drawing stays open as it was saved; nothing more can be painted in it. "
@@ -409,8 +410,8 @@ QString AppController::carryOnIn(const QString& path) {
     QString notInPlace = inPlaceRefusal(path);
     if (notInPlace.isEmpty()) {
         if (m_pAppDelegate->openImageInPlace(file.constData())) {
-            std::fprintf(stderr, "Pelorin: the drawing is painted in %s itself: no working copy can be made (%s)\n",
-                         file.constData(), noCopy.toUtf8().constData());
+            said_line::sayLine("Pelorin: the drawing is painted in %s itself: no working copy can be made (%s)\n",
+                               file.constData(), noCopy.toUtf8().constData());
             return QString();
         }
         notInPlace = QString::fromStdString(draw->lastError());
@@ -618,8 +619,8 @@ void AppController::copy() {
             QString error;
             copied = writePng(pixels.get(), width, height, RowOrder::BottomFirst, clipboardFilePath(), &error);
             if (!copied) {
-                std::fprintf(stderr, "Pelorin: %s cannot be written: %s\n",
-                             QFile::encodeName(clipboardFilePath()).constData(), error.toUtf8().constData());
+                said_line::sayLine("Pelorin: %s cannot be written: %s\n",
+                                   QFile::encodeName(clipboardFilePath()).constData(), error.toUtf8().constData());
             }
         }
     }

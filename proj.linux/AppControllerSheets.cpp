@@ -20,6 +20,7 @@
 #include "MainView.h"
 #include "MainWindow.h"
 #include "PlatformHelpers.h"
+#include "SaidLine.h"
 #include "UserDefaults.h"
 
 namespace {
@@ -320,7 +321,7 @@ void AppController::documentCannotBeSaved(const char* reason) {
     // The library tells it from inside one of its calls, a frame's among them: the sheet opens
     // as soon as that call is over. One sheet at a time.
     const QString text = QString::fromUtf8(reason != nullptr ? reason : "");
-    std::fprintf(stderr, "Pelorin: %s\n", text.toUtf8().constData());
+    said_line::sayLine("Pelorin: %s\n", text.toUtf8().constData());
     QTimer::singleShot(0, this, [this, text] {
         if (!m_bRunning || (m_pAlertCannotSave != nullptr &&
                             (m_pAlertCannotSave->isVisible() || m_dialogsWaiting.contains(m_pAlertCannotSave.data()))))
@@ -333,7 +334,7 @@ void AppController::documentCannotBeSaved(const char* reason) {
 
 void AppController::documentDamaged(const char* what) {
     const QString text = QString::fromUtf8(what != nullptr ? what : "");
-    std::fprintf(stderr, "Pelorin: the drawing is damaged: %s\n", text.toUtf8().constData());
+    said_line::sayLine("Pelorin: the drawing is damaged: %s\n", text.toUtf8().constData());
     QTimer::singleShot(0, this, [this, text] {
         if (!m_bRunning) return;
         showNotice("The drawing is damaged.", text + "\nSave As keeps what can be read in a new file.");

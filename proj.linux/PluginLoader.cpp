@@ -12,7 +12,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
+#include <string>
+
+#include "SaidLine.h"
 
 namespace {
 
@@ -86,7 +88,7 @@ UniqueFd freshlyNumbered(const UniqueFd& file) {
 
 PluginLoader::PluginLoader(std::string folder, Log log) : m_folder(std::move(folder)), m_log(std::move(log)) {
     if (!m_log) {
-        m_log = [](const std::string& line) { std::cerr << line << std::endl; };
+        m_log = [](const std::string& line) { said_line::sayLine("%s", line.c_str()); };
     }
 }
 

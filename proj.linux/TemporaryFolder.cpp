@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "SaidLine.h"
+
 namespace {
 
 // How long a start waits for an instance that is clearing the folder to be done.
@@ -44,8 +46,8 @@ int removeLeftovers(int folder, const std::string& path) {
             if (unlinkat(dirfd(dir), name.c_str(), 0) == 0) {
                 ++removed;
             } else {
-                std::fprintf(stderr, "Pelorin: %s/%s, left by an earlier run, cannot be removed: %s\n", path.c_str(),
-                             name.c_str(), std::strerror(errno));
+                said_line::sayLine("Pelorin: %s/%s, left by an earlier run, cannot be removed: %s\n", path.c_str(),
+                                   name.c_str(), std::strerror(errno));
             }
         }
     }
@@ -65,16 +67,16 @@ bool TemporaryFolder::isLeftover(const std::string& name) {
 std::unique_ptr<TemporaryFolder> TemporaryFolder::hold(const std::string& folder) {
     UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) {
-        std::fprintf(stderr, "Pelorin: the private temporary folder %s cannot be opened: %s\n", folder.c_str(),
-                     std::strerror(errno));
+        said_line::sayLine("Pelorin: the private temporary folder %s cannot be opened: %s\n", folder.c_str(),
+                           std::strerror(errno));
         return nullptr;
     }
     // Alone: no other instance holds the folder, so nothing in it is in use.
     if (flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
         const int removed = removeLeftovers(fd.get(), folder);
         if (removed > 0) {
-            std::fprintf(stderr, "Pelorin: %d file%s that earlier runs left in %s %s removed\n", removed,
-                         removed == 1 ? "" : "s", folder.c_str(), removed == 1 ? "is" : "are");
+            said_line::sayLine("Pelorin: %d file%s that earlier runs left in %s %s removed\n", removed,
+                               removed == 1 ? "" : "s", folder.c_str(), removed == 1 ? "is" : "are");
         }
         flock(fd.get(), LOCK_SH);
         return std::unique_ptr<TemporaryFolder>(new TemporaryFolder(std::move(fd), true, removed));

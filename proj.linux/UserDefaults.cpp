@@ -10,6 +10,7 @@
 
 #include "media/BoundedFile.h"
 #include "PlatformHelpers.h"
+#include "SaidLine.h"
 
 namespace UserDefaults {
 
@@ -28,10 +29,10 @@ std::unique_ptr<QSettings> open() {
         aside = file + ".unreadable-" + QString::number(n);
     }
     const bool kept = QFile::rename(file, aside);
-    std::fprintf(stderr, "Pelorin: the settings in %s are not read: %s; %s\n", QFile::encodeName(file).constData(),
-                 examined.why.c_str(),
-                 kept ? ("it is kept as " + QFile::encodeName(aside).toStdString()).c_str()
-                      : "it cannot be set aside, so the settings of this run last only until the next login");
+    said_line::sayLine("Pelorin: the settings in %s are not read: %s; %s\n", QFile::encodeName(file).constData(),
+                       examined.why.c_str(),
+                       kept ? ("it is kept as " + QFile::encodeName(aside).toStdString()).c_str()
+                            : "it cannot be set aside, so the settings of this run last only until the next login");
     if (kept) {
         return std::make_unique<QSettings>(file, QSettings::IniFormat);
     }

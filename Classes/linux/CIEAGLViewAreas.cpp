@@ -12,6 +12,7 @@
 #include "CIEAGLView.h"
 #include "PelorState.h"
 #include "PlatformHelpers.h"
+#include "SaidLine.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ QCursor imageCursor(const ImageCursor& kind) {
     if (image.isNull()) {
         static std::set<std::string> reported;
         if (reported.insert(kind.image).second) {
-            std::fprintf(stderr, "Pelorin: the cursor image %s.png is missing\n", kind.image);
+            said_line::sayLine("Pelorin: the cursor image %s.png is missing\n", kind.image);
         }
         return QCursor(kind.fallback);
     }

@@ -14,6 +14,7 @@
 #include "EAGLView.h"
 #include "GLContextScope.h"
 #include "PlatformHelpers.h"
+#include "SaidLine.h"
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCFloat.h"
 #include "cocoa/CCInteger.h"
@@ -75,7 +76,7 @@ void postColor(int senderTag, const QColor& color) {
 void postFont(const QFont& font) {
     const std::string file = fontFileOfFont(font);
     if (file.empty()) {
-        std::fprintf(stderr, "Pelorin: no font file serves %s\n", font.family().toUtf8().constData());
+        said_line::sayLine("Pelorin: no font file serves %s\n", font.family().toUtf8().constData());
         return;
     }
     CCDictionary* values = CCDictionary::create();

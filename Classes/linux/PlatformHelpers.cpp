@@ -15,13 +15,14 @@
 
 #include "ApplicationFolders.h"
 #include "EAGLView.h"
+#include "SaidLine.h"
 #include "kestrum/kestrum.h"
 
 namespace {
 
 std::string ensureFolder(const QString& path, bool privateFolder) {
     if (!QDir().mkpath(path)) {
-        std::fprintf(stderr, "Pelorin: the folder %s cannot be made\n", QFile::encodeName(path).constData());
+        said_line::sayLine("Pelorin: the folder %s cannot be made\n", QFile::encodeName(path).constData());
     } else if (privateFolder) {
         chmod(QFile::encodeName(path).constData(), 0700);
     }
@@ -76,7 +77,7 @@ std::string getTempPath() {
     // the library's folder of this user, the same at every call
     char path[4096] = {0};
     if (KSPrivateTempDirectory(path, sizeof(path)) != 0) {
-        std::fprintf(stderr, "Pelorin: no private temporary folder can be had\n");
+        said_line::sayLine("Pelorin: no private temporary folder can be had\n");
         return "";
     }
     return path;
@@ -106,7 +107,7 @@ std::string configFavouriteBrushFile(bool* ok) {
         const std::string shipped = getPathForResource("favouritebrushconfig", "txt");
         copied = !shipped.empty() && CopyFile(shipped.c_str(), path.c_str());
         if (!copied) {
-            std::fprintf(stderr, "Pelorin: the favourite brushes could not be copied to %s\n", path.c_str());
+            said_line::sayLine("Pelorin: the favourite brushes could not be copied to %s\n", path.c_str());
         }
     }
     if (ok != nullptr) {

@@ -8,6 +8,7 @@
 #include "kestrum/kestrum_gl/GLStateGuard.h"
 #include "kestrum/kestrum_gl/GPUImageFilter.h"
 #include "kestrum/kestrum_gl/ImageToBuffer.h"
+#include "kestrum/opening/Sayable.h"
 
 #include <cstdio>
 #include <vector>
@@ -50,12 +51,12 @@ CTexture2D::CTexture2D(char* path, bool fromBundle)
     int width = 0, height = 0;
     if (!path || GetImageInfo(path, fromBundle ? 1 : 0, &width, &height, nullptr, 0) != 0 || width <= 0 ||
         height <= 0) {
-        KS_TRACE("CTexture2D: cannot decode the image %s\n", path ? path : "(null)");
+        KS_TRACE("CTexture2D: cannot decode the image %s\n", kestrum_opening::SayablePath(path).c_str());
         return;
     }
     std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4);
     if (GetImageInfo(path, fromBundle ? 1 : 0, &width, &height, pixels.data(), 0) != 0) {
-        KS_TRACE("CTexture2D: cannot decode the image %s\n", path);
+        KS_TRACE("CTexture2D: cannot decode the image %s\n", kestrum_opening::SayablePath(path).c_str());
         return;
     }
     InitTexture(width, height);

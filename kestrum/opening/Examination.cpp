@@ -189,7 +189,7 @@ int Examine(const DrawingFile& drawing, const std::vector<std::string>& journals
     case DatabaseHeader::NotADatabase:
         return -1;
     case DatabaseHeader::Damaged:
-        std::fprintf(stderr, "kestrum: \"%s\": %s\n", drawing.ResolvedPath().c_str(), why.c_str());
+        std::fprintf(stderr, "kestrum: \"%s\": %s\n", SayablePath(drawing.ResolvedPath()).c_str(), why.c_str());
         why.clear();
         e.headerDamaged = true;
         return 0;  // read page by page, whatever its header says
@@ -204,8 +204,8 @@ int Examine(const DrawingFile& drawing, const std::vector<std::string>& journals
     e.pagesDamaged = !PagesSound(e.source.get(), problem);
     if (e.pagesDamaged) {
         // (SQLite's finding names objects of the file)
-        std::fprintf(stderr, "kestrum: \"%s\": pages of the file are damaged: %s\n", drawing.ResolvedPath().c_str(),
-                     Sayable(problem).c_str());
+        std::fprintf(stderr, "kestrum: \"%s\": pages of the file are damaged: %s\n",
+                     SayablePath(drawing.ResolvedPath()).c_str(), Sayable(problem).c_str());
     } else {
         e.foreign = ForeignObjects(e.source.get(), e.virtualTable, e.listMisread);
     }
@@ -298,8 +298,9 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
                          "kestrum: \"%s\": made again from what could be read: %lld rows read (%lld of them on "
                          "pages no table reached), %lld rows and %lld pages of rows lost, %lld entries of its list "
                          "of tables lost%s\n",
-                         path, report.rowsCopied, report.rowsFromLostPages, report.rowsLost, report.pagesLost,
-                         report.schemaEntriesLost, report.tablesLost.empty() ? "" : ", some tables lost whole");
+                         SayablePath(path).c_str(), report.rowsCopied, report.rowsFromLostPages, report.rowsLost,
+                         report.pagesLost, report.schemaEntriesLost,
+                         report.tablesLost.empty() ? "" : ", some tables lost whole");
     }
     sqlite3_exec(copy.get(), kIndexingCache, nullptr, nullptr, nullptr);
     HoldToBound(copy.get(), FileBytes(e.fd));
@@ -327,12 +328,12 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
 void SayLeftOut(const char* path, const CheckFindings& findings) {
     for (const CheckFindings::Object& o : findings.leftOut)
         std::fprintf(stderr, "kestrum: \"%s\": its %s %s was not made by Pelorin; it is left out of the copy opened\n",
-                     path, SayableName(o.type).c_str(), SayableName(o.name).c_str());
+                     SayablePath(path).c_str(), SayableName(o.type).c_str(), SayableName(o.name).c_str());
     for (const std::string& journal : findings.journalsUnplayed)
         std::fprintf(stderr,
                      "kestrum: \"%s\": the journal %s beside it is not its owner's own; it was not played, and the "
                      "drawing is read as it stands on disk\n",
-                     path, Sayable(journal).c_str());
+                     SayablePath(path).c_str(), SayablePath(journal).c_str());
 }
 
 }  // namespace kestrum_opening

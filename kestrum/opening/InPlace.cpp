@@ -28,6 +28,7 @@
 #include "kestrum/opening/InPlace.h"
 #include "kestrum/opening/JournalLayers.h"
 #include "kestrum/opening/Journals.h"
+#include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/SizeLimit.h"
 
 using kestrum_saving::CopyFile;
@@ -149,7 +150,7 @@ int OpenPrivately(const char* path, const DrawingFile& drawing, Examination& e, 
     }
     const std::string copies = std::string(temporary) + "/" + kPrivateCopiesFolder;
     if (::mkdir(copies.c_str(), 0700) != 0 && errno != EEXIST) {
-        why = "the folder " + copies + " cannot be made: " + std::strerror(errno);
+        why = "the folder " + SayablePath(copies) + " cannot be made: " + std::strerror(errno);
         return -1;
     }
     const std::unique_ptr<SaveTarget> place = SaveTarget::Open(copies + "/" + kPrivateCopyPlace, &why);
@@ -179,12 +180,12 @@ int OpenPrivately(const char* path, const DrawingFile& drawing, Examination& e, 
             0) {
             entry = candidate;
         } else if (errno != EEXIST) {
-            why = "the working copy cannot be named in " + copies + ": " + std::strerror(errno);
+            why = "the working copy cannot be named in " + SayablePath(copies) + ": " + std::strerror(errno);
             return -1;
         }
     }
     if (entry.empty()) {
-        why = "the folder " + copies + " holds no free name for another working copy";
+        why = "the folder " + SayablePath(copies) + " holds no free name for another working copy";
         return -1;
     }
     step(ReplaceStep::Replaced);
@@ -195,7 +196,7 @@ int OpenPrivately(const char* path, const DrawingFile& drawing, Examination& e, 
                  "kestrum: \"%s\" is damaged, and its mended copy cannot take its place with its owner, group and "
                  "permissions: the file is left as it was, and the drawing is opened from a working copy, \"%s\", "
                  "which is what is written; save it where it is to be kept\n",
-                 path, unstored.privateCopy.c_str());
+                 SayablePath(path).c_str(), SayablePath(unstored.privateCopy).c_str());
     return 0;
 }
 
@@ -264,8 +265,8 @@ int Replace(const char* path, DrawingFile& drawing, Examination& e, CheckFinding
     folder.reset();
     target->Sync();
     SayLeftOut(path, findings);
-    std::fprintf(stderr, "kestrum: \"%s\" is opened from a mended copy; the file as it was is kept as \"%s\"\n", path,
-                 findings.keptAside.c_str());
+    std::fprintf(stderr, "kestrum: \"%s\" is opened from a mended copy; the file as it was is kept as \"%s\"\n",
+                 SayablePath(path).c_str(), SayablePath(findings.keptAside).c_str());
     return 0;
 }
 

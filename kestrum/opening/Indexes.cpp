@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/opening/Names.h"
+#include "kestrum/opening/ObjectList.h"
 #include "kestrum/opening/Schema.h"
 
 namespace kestrum_opening {
@@ -44,13 +46,8 @@ std::vector<IndexColumns> IndexesOf(sqlite3* db, const StoreTable& t) {
 }
 
 bool HasColumns(sqlite3* db, const StoreIndex& index) {
-    for (int i = 0; i < index.columnCount; ++i) {
-        Statement st(db, "SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE");
-        if (!st.ok()) return false;
-        sqlite3_bind_text(st.get(), 1, index.table, -1, SQLITE_STATIC);
-        sqlite3_bind_text(st.get(), 2, index.columns[i], -1, SQLITE_STATIC);
-        if (st.step() != SQLITE_ROW) return false;
-    }
+    for (int i = 0; i < index.columnCount; ++i)
+        if (!HasColumn(db, index.table, index.columns[i])) return false;
     return true;
 }
 
@@ -105,11 +102,11 @@ bool EndMatchesRows(sqlite3* db, const StoreTable& t, const IndexColumns& index,
 int MakeStoreIndexesAgain(sqlite3* db) {
     std::vector<std::string> drops;
     {
-        Statement st(db, "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
-        if (!st.ok()) return sqlite3_errcode(db);
-        while (st.step() == SQLITE_ROW)
-            if (FindStoreTable(ColumnText(st.get(), 1).c_str()) != nullptr)
-                drops.push_back("DROP INDEX " + QuotedName(ColumnText(st.get(), 0)));
+        const ObjectList listed(db);
+        if (!listed.Read()) return sqlite3_errcode(db);
+        for (const ListedObject& entry : listed.Entries())
+            if (entry.defined && SameName(entry.type, "index") && FindStoreTable(entry.table) != nullptr)
+                drops.push_back("DROP INDEX " + QuotedName(entry.name));
     }
     for (const std::string& sql : drops) {
         const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);

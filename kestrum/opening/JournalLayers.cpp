@@ -17,6 +17,7 @@
 
 #include "kestrum/opening/FileLayer.h"
 #include "kestrum/opening/Journals.h"
+#include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/StoreFiles.h"
 
 namespace kestrum_opening {
@@ -85,7 +86,7 @@ void SayJournalInMemory(const char* path) {
     std::fprintf(stderr,
                  "kestrum: \"%s\": a file it may not use stands at its journal's name; until it is gone the drawing "
                  "is written with its journal in memory, and that file is left as it is\n",
-                 drawing.c_str());
+                 SayablePath(drawing).c_str());
 }
 
 // Opens the journal at path (a rollback journal's or a log's name) for SQLite. One that may not be

@@ -13,6 +13,7 @@ namespace {
 const char kCutMark[] = "\xe2\x80\xa6";
 const size_t kCutMarkBytes = sizeof kCutMark - 1;
 const char kEmptyName[] = "\"\"";
+const char kNoPath[] = "(null)";
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
@@ -97,6 +98,12 @@ std::string Sayable(std::string_view text, size_t mostBytes) {
 
 std::string SayableName(std::string_view name) {
     return name.empty() ? std::string(kEmptyName) : Sayable(name, kSaidNameBytes);
+}
+
+std::string SayablePath(std::string_view path) { return Sayable(path, kSaidPathBytes); }
+
+std::string SayablePath(const char* path) {
+    return path != nullptr ? SayablePath(std::string_view(path)) : std::string(kNoPath);
 }
 
 }  // namespace kestrum_opening

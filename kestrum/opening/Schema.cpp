@@ -10,6 +10,7 @@
 
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/opening/Names.h"
+#include "kestrum/opening/ObjectList.h"
 #include "kestrum/opening/Sayable.h"
 
 namespace kestrum_opening {
@@ -189,11 +190,11 @@ TableShape ShapeOf(sqlite3* db, const StoreTable& t, std::string* why) {
     };
     std::string sql;
     {
-        Statement st(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
-        if (!st.ok()) return other("its definition cannot be read");
-        sqlite3_bind_text(st.get(), 1, t.name, -1, SQLITE_STATIC);
-        if (st.step() != SQLITE_ROW) return TableShape::Absent;
-        sql = ColumnText(st.get(), 0);
+        const ObjectList listed(db);
+        if (!listed.Read()) return other("its definition cannot be read");
+        const ListedObject* entry = listed.Find("table", t.name);
+        if (entry == nullptr) return TableShape::Absent;
+        sql = DefinitionOf(db, *entry);
     }
     if (const char* word = ForeignWordIn(sql)) return other(std::string("it is declared with ") + word);
 
@@ -233,18 +234,16 @@ TableShape ShapeOf(sqlite3* db, const StoreTable& t, std::string* why) {
 
 bool IsStoreIndexAsMade(sqlite3* db, const StoreIndex& index) {
     {
-        Statement st(db, "SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE");
-        if (!st.ok()) return false;
-        sqlite3_bind_text(st.get(), 1, index.name, -1, SQLITE_STATIC);
-        if (st.step() != SQLITE_ROW || !SameName(ColumnText(st.get(), 0), index.table)) return false;
+        const ListedObject* entry = ObjectList(db).Find("index", index.name);
+        if (entry == nullptr || !SameName(entry->table, index.table)) return false;
     }
     {
-        Statement st(db, "SELECT \"unique\", partial FROM pragma_index_list(?) WHERE name = ? COLLATE NOCASE");
+        Statement st(db, "SELECT name, \"unique\", partial FROM pragma_index_list(?)");
         if (!st.ok()) return false;
         sqlite3_bind_text(st.get(), 1, index.table, -1, SQLITE_STATIC);
-        sqlite3_bind_text(st.get(), 2, index.name, -1, SQLITE_STATIC);
-        if (st.step() != SQLITE_ROW || sqlite3_column_int(st.get(), 0) != 0 || sqlite3_column_int(st.get(), 1) != 0)
-            return false;
+        bool listed = false;
+        while (!listed && st.step() == SQLITE_ROW) listed = SameName(ColumnText(st.get(), 0), index.name);
+        if (!listed || sqlite3_column_int(st.get(), 1) != 0 || sqlite3_column_int(st.get(), 2) != 0) return false;
     }
     Statement st(db, "SELECT name, \"desc\", coll FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno");
     if (!st.ok()) return false;

@@ -6,8 +6,11 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "kestrum/opening/Findings.h"
+#include "kestrum/opening/Names.h"
 #include "kestrum/opening/Schema.h"
 
 namespace kestrum_opening {
@@ -48,14 +51,14 @@ template <size_t N>
 bool Listed(const char* name, const char* const (&list)[N]) {
     if (name == nullptr) return false;
     for (const char* entry : list)
-        if (sqlite3_stricmp(name, entry) == 0) return true;
+        if (SameName(name, entry)) return true;
     return false;
 }
 
 // A table the store reads: its own, what the check found, SQLite's schema, the table-describing
 // pragmas.
 bool Readable(const char* table) {
-    return IsStoreOwnTable(table) || (table != nullptr && sqlite3_stricmp(table, kFindingsTableName) == 0) ||
+    return IsStoreOwnTable(table) || (table != nullptr && SameName(table, kFindingsTableName)) ||
            Listed(table, kSchemaTables) || Listed(table, kPragmaTables);
 }
 
@@ -63,9 +66,9 @@ bool PragmaAllowed(const char* pragma, const char* value) {
     if (pragma == nullptr) return false;
     if (Listed(pragma, kTablePragmas)) return value != nullptr && Readable(value);
     for (const StorePragma& p : kStorePragmas) {
-        if (sqlite3_stricmp(pragma, p.name) != 0) continue;
+        if (!SameName(pragma, p.name)) continue;
         if (value == nullptr) return p.read;
-        return p.set && (p.value == nullptr || sqlite3_stricmp(value, p.value) == 0);
+        return p.set && (p.value == nullptr || SameName(value, p.value));
     }
     return false;
 }
@@ -77,10 +80,8 @@ bool Writable(const char* table) { return IsStoreOwnTable(table) || Listed(table
 // of its tables.
 bool OwnIndex(const char* index, const char* table) {
     if (index == nullptr) return false;
-    if (const StoreIndex* own = FindStoreIndex(index))
-        return table == nullptr || sqlite3_stricmp(own->table, table) == 0;
-    return std::strncmp(index, kAutoIndexPrefix, sizeof kAutoIndexPrefix - 1) == 0 &&
-           (table == nullptr || IsStoreOwnTable(table));
+    if (const StoreIndex* own = FindStoreIndex(index)) return table == nullptr || SameName(own->table, table);
+    return NameBeginsWith(index, kAutoIndexPrefix) && (table == nullptr || IsStoreOwnTable(table));
 }
 
 }  // namespace
@@ -88,16 +89,14 @@ bool OwnIndex(const char* index, const char* table) {
 bool IsStoreOwnTable(const char* name) {
     if (name == nullptr) return false;
     if (FindStoreTable(name) != nullptr) return true;
-    const size_t mark = sizeof kSetAsideMark - 1;
+    const std::string_view whole(name);
     for (const StoreTable* t : kStoreTables) {
-        const size_t base = std::strlen(t->name);
-        if (sqlite3_strnicmp(name, t->name, int(base)) != 0 ||
-            sqlite3_strnicmp(name + base, kSetAsideMark, int(mark)) != 0)
-            continue;
-        const char* number = name + base + mark;
-        if (*number == '\0') return false;
-        for (const char* c = number; *c != '\0'; ++c)
-            if (*c < '0' || *c > '9') return false;
+        const std::string mark = std::string(t->name) + kSetAsideMark;
+        if (!NameBeginsWith(whole, mark)) continue;
+        const std::string_view number = whole.substr(mark.size());
+        if (number.empty()) return false;
+        for (char c : number)
+            if (c < '0' || c > '9') return false;
         return true;
     }
     return false;

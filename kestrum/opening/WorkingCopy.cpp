@@ -18,6 +18,7 @@
 #include "kestrum/opening/DrawingFile.h"
 #include "kestrum/opening/Examination.h"
 #include "kestrum/opening/Journals.h"
+#include "kestrum/opening/Sayable.h"
 #include "media/FileIdentity.h"
 
 namespace kestrum_opening {
@@ -73,7 +74,7 @@ std::unique_ptr<Destination> Destination::Take(const char* path, const DrawingFi
     int fd = ::openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) return std::unique_ptr<Destination>(new Destination(std::move(place), fd, true));
     if (errno != EEXIST) {
-        why = std::string("the working copy cannot be made at ") + path + ": " + std::strerror(errno);
+        why = "the working copy cannot be made at " + SayablePath(path) + ": " + std::strerror(errno);
         return nullptr;
     }
     // Something stands there: only an empty file of the caller's own, with no other name, is taken.
@@ -82,7 +83,7 @@ std::unique_ptr<Destination> Destination::Take(const char* path, const DrawingFi
     if (::fstatat(folder, name, &standing, AT_SYMLINK_NOFOLLOW) == 0 &&
         media::FileIdentity::of(standing).sameFile(source.Identity())) {
         code = ZPD_COPY_BAD_PATH;
-        why = std::string("the destination ") + path + " is the drawing itself";
+        why = "the destination " + SayablePath(path) + " is the drawing itself";
         return nullptr;
     }
     fd = ::openat(folder, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -90,7 +91,7 @@ std::unique_ptr<Destination> Destination::Take(const char* path, const DrawingFi
                        opened.st_nlink == 1 && opened.st_uid == ::geteuid();
     if (!empty) {
         if (fd >= 0) ::close(fd);
-        why = std::string("the destination ") + path + " holds something already (only an absent name or an " +
+        why = "the destination " + SayablePath(path) + " holds something already (only an absent name or an " +
               "empty file of one's own is taken)";
         return nullptr;
     }

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "kestrum/saving/FolderEntries.h"
+#include "kestrum/opening/Sayable.h"
 
 namespace kestrum_saving {
 
@@ -133,13 +134,14 @@ void RemoveLeftover(const SaveTarget& target, const SaveRecord::Left& left,
     } else if (!HoldsOnly(fd, names)) {
         std::fprintf(stderr,
                      "kestrum: \"%s\", left by a save that did not end, holds more than the save put there: kept\n",
-                     path.c_str());
+                     kestrum_opening::SayablePath(path).c_str());
     } else {
         if (steps) steps(PrivateSaveFolder::LeftoverStep::Found, path);
         const int held = RemoveFiles(fd, names);
         if (steps) steps(PrivateSaveFolder::LeftoverStep::Emptied, path);
         if (RemoveFolder(parent, left.folderName, fd) && held > 0)
-            std::fprintf(stderr, "kestrum: removed \"%s\", left by a save that did not end\n", path.c_str());
+            std::fprintf(stderr, "kestrum: removed \"%s\", left by a save that did not end\n",
+                         kestrum_opening::SayablePath(path).c_str());
     }
     ::close(fd);
 }
@@ -158,7 +160,8 @@ std::unique_ptr<PrivateSaveFolder> PrivateSaveFolder::Make(const SaveTarget& tar
         std::unique_ptr<SaveRecord> record = SaveRecord::Begin(target, name, digits);
         if (::mkdirat(target.FolderFd(), name.c_str(), 0700) != 0) {
             if (errno == EEXIST) continue;
-            *why = "no folder of the save's own can be made in " + target.Folder() + ": " + std::strerror(errno);
+            *why = "no folder of the save's own can be made in " + kestrum_opening::SayablePath(target.Folder()) +
+                   ": " + std::strerror(errno);
             return nullptr;
         }
         // In a folder where others may rename entries, the name may already name another folder:
@@ -175,7 +178,8 @@ std::unique_ptr<PrivateSaveFolder> PrivateSaveFolder::Make(const SaveTarget& tar
         }
         ::close(fd);
     }
-    *why = "no folder of the save's own can be made in " + target.Folder() + ": every name tried was taken";
+    *why = "no folder of the save's own can be made in " + kestrum_opening::SayablePath(target.Folder()) +
+           ": every name tried was taken";
     return nullptr;
 }
 
@@ -205,13 +209,15 @@ void PrivateSaveFolder::RemoveLeftovers(const SaveTarget& target, const Leftover
 
 std::unique_ptr<CopyFile> CopyFile::Make(PrivateSaveFolder& folder, const std::string& entry, std::string* why) {
     if (!IsPlainName(entry)) {
-        *why = "the copy's name \"" + entry + "\" is no name of a file in " + folder.Path();
+        *why = "the copy's name \"" + kestrum_opening::SayablePath(entry) + "\" is no name of a file in " +
+               kestrum_opening::SayablePath(folder.Path());
         return nullptr;
     }
     folder.NoteCopy(entry);
     const int fd = ::openat(folder.Fd(), entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        *why = "the copy cannot be made in " + folder.Path() + ": " + std::strerror(errno);
+        *why =
+            "the copy cannot be made in " + kestrum_opening::SayablePath(folder.Path()) + ": " + std::strerror(errno);
         return nullptr;
     }
     return std::unique_ptr<CopyFile>(new CopyFile(entry, fd));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kestrum/kestrum.h"
+#include "kestrum/opening/Sayable.h"
 
 namespace {
 
@@ -42,12 +43,14 @@ void SayOnce(const std::string& line) {
 // not this user's alone.
 bool MakePrivateFolder(const std::string& path) {
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        SayOnce("kestrum: the private temporary folder " + path + " cannot be made: " + std::strerror(errno));
+        SayOnce("kestrum: the private temporary folder " + kestrum_opening::SayablePath(path) +
+                " cannot be made: " + std::strerror(errno));
         return false;
     }
     const std::string why = NotPrivate(path);
     if (!why.empty()) {
-        SayOnce("kestrum: " + path + " is not used as the private temporary folder: " + why);
+        SayOnce("kestrum: " + kestrum_opening::SayablePath(path) +
+                " is not used as the private temporary folder: " + why);
         return false;
     }
     return true;

@@ -80,12 +80,17 @@ TEST(DocumentFile, NewFileHoldsExactlyTheSchemaAndReopeningChangesNothing) {
     EXPECT_EQ(Columns(path, "EventDataInfo"), eventColumns);
 }
 
-TEST(DocumentFile, ColumnExistedComparesNamesExactly) {
+// A column is the same as SQLite takes it: in letters of either case, never cut at a NUL byte (an
+// upgrade that took a column in other letters for missing would add it twice and fail).
+TEST(DocumentFile, ColumnExistedComparesNamesByTheOneRuleOfNames) {
     TempDir dir;
     CDatabase db(dir.file("c.pel").c_str(), 100);
     ASSERT_TRUE(db.IsOpen());
     EXPECT_TRUE(db.ColumnExisted("EventDataInfo", "FileNameFrom"));
-    EXPECT_FALSE(db.ColumnExisted("EventDataInfo", "filenamefrom"));
+    EXPECT_TRUE(db.ColumnExisted("EventDataInfo", "filenamefrom"));
+    EXPECT_TRUE(db.ColumnExisted("EventDataInfo", "FILENAMEFROM"));
+    EXPECT_FALSE(db.ColumnExisted("EventDataInfo", std::string("FileNameFrom\0", 13)));
+    EXPECT_FALSE(db.ColumnExisted("EventDataInfo", std::string("FileName\0From", 13)));
     EXPECT_FALSE(db.ColumnExisted("EventDataInfo", "FileName2"));
     EXPECT_FALSE(db.ColumnExisted("NoSuchTable", "layerID"));
 }

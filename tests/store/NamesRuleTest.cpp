@@ -7,7 +7,10 @@
 
 #include <string>
 
+#include "StoreTestUtil.h"
+#include "TempDir.h"
 #include "kestrum/opening/Names.h"
+#include "kestrum/opening/ObjectList.h"
 #include "kestrum/opening/Sayable.h"
 
 using kestrum_opening::IsPlainName;
@@ -15,6 +18,7 @@ using kestrum_opening::NameBeginsWith;
 using kestrum_opening::SameName;
 using kestrum_opening::Sayable;
 using kestrum_opening::SayableName;
+using kestrum_opening::SayablePath;
 
 namespace {
 
@@ -102,4 +106,84 @@ TEST(NamesRule, ALongTextIsCutAtACharacterWithinItsBound) {
             EXPECT_EQ(Sayable(said, bound), said);
         }
     }
+}
+
+TEST(NamesRule, APathIsSaidPrintableAndWholeUpToTheLongestPathTheSystemTakes) {
+    // An ordinary long path, of names in other scripts, is said whole.
+    std::string ordinary;
+    while (ordinary.size() < kestrum_opening::kSaidPathBytes - 64)
+        ordinary += "/dossier \xc3\xa9t\xc3\xa9 \xe6\x97\xa5";
+    EXPECT_EQ(SayablePath(ordinary), ordinary);
+    EXPECT_EQ(SayablePath(std::string(kestrum_opening::kSaidPathBytes, 'p')),
+              std::string(kestrum_opening::kSaidPathBytes, 'p'));
+    // A folder named to act on a terminal and forge a line.
+    EXPECT_EQ(SayablePath("/tmp/ln\x1b[2J\x1b]0;T\x07\nkestrum: forged/x.qvdb"),
+              "/tmp/ln\\x1b[2J\\x1b]0;T\\x07\\x0akestrum: forged/x.qvdb");
+    // Longer than any path: cut, within the bound.
+    const std::string said = SayablePath(std::string(200 << 10, 'A'));
+    EXPECT_EQ(said, std::string(kestrum_opening::kSaidPathBytes - 3, 'A') + kEllipsis);
+    EXPECT_EQ(SayablePath(said), said);
+    EXPECT_EQ(SayablePath(static_cast<const char*>(nullptr)), "(null)");
+    EXPECT_EQ(SayablePath(""), "");
+}
+
+// The list of a file's objects is looked up by the one rule: a store name in other letters, or an
+// entry's type in capitals, is the same name; a name with a NUL byte after it or inside is none.
+TEST(NamesRule, TheListOfObjectsIsLookedUpByTheOneRule) {
+    pelorin_test::TempDir dir;
+    const std::string path = dir.file("list.db");
+    {
+        store_test::RawDb raw(path);
+        ASSERT_TRUE(
+            raw.exec("CREATE TABLE historyposition(id INTEGER PRIMARY KEY, EventIndex, NewestEventIndex);"
+                     "CREATE TABLE StrokesDataInfo(StrokeID, posX, posY, layerID, getData, PRIMARY KEY(StrokeID, posX, "
+                     "posY));"
+                     "CREATE INDEX StrokesDataInfoIndex1 ON StrokesDataInfo(StrokeID);"
+                     "CREATE TABLE decoy(a); CREATE TABLE other(a);"))
+            << sqlite3_errmsg(raw.get());
+        ASSERT_TRUE(raw.exec(
+            "PRAGMA writable_schema = ON;"
+            "UPDATE sqlite_master SET tbl_name = 'STROKESDATAINFO' WHERE name = 'StrokesDataInfoIndex1';"
+            "UPDATE sqlite_master SET type = 'TABLE' WHERE name = 'other';"
+            // (SQLite reads the entry's name as far as its NUL: "Layer", as its definition says)
+            "UPDATE sqlite_master SET name = CAST(X'4C61796572007A' AS TEXT), tbl_name = CAST(X'4C61796572007A' AS "
+            "TEXT), sql = 'CREATE TABLE Layer(a)' WHERE name = 'decoy';"))
+            << sqlite3_errmsg(raw.get());
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const kestrum_opening::ObjectList listed(db);
+    ASSERT_TRUE(listed.Read());
+    struct Case {
+        const char* name;
+        std::string type, looked;
+        bool found;
+    } cases[] = {
+        {"in other letters", "table", "HistoryPosition", true},
+        {"in capitals", "table", "HISTORYPOSITION", true},
+        {"its type in capitals", "table", "other", true},
+        {"of another type", "index", "historyposition", false},
+        {"with a NUL after", "table", std::string("historyposition\0", 16), false},
+        {"cut at its NUL", "table", "Layer", false},
+        {"whole, its NUL too", "table", std::string("layer\0Z", 7), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(listed.Find(c.type, c.looked) != nullptr, c.found);
+    }
+    // The entry as stored, every byte.
+    ASSERT_NE(listed.Find("table", std::string("LAYER\0z", 7)), nullptr);
+    EXPECT_EQ(listed.Find("table", std::string("LAYER\0z", 7))->name, std::string("Layer\0z", 7));
+    // An index whose entry names its table in other letters is that table's.
+    ASSERT_EQ(listed.DefinedOn("index", "StrokesDataInfo").size(), 1u);
+    EXPECT_EQ(listed.DefinedOn("index", "StrokesDataInfo")[0]->name, "StrokesDataInfoIndex1");
+    EXPECT_EQ(kestrum_opening::DefinitionOf(db, *listed.DefinedOn("index", "strokesdatainfo")[0]),
+              "CREATE INDEX StrokesDataInfoIndex1 ON StrokesDataInfo(StrokeID)");
+    // (the index SQLite made for the key holds no definition)
+    EXPECT_TRUE(listed.Names("sqlite_autoindex_StrokesDataInfo_1"));
+    EXPECT_TRUE(listed.Names("SQLITE_AUTOINDEX_STROKESDATAINFO_1"));
+    // Columns too.
+    EXPECT_TRUE(kestrum_opening::HasColumn(db, "StrokesDataInfo", "LAYERID"));
+    EXPECT_FALSE(kestrum_opening::HasColumn(db, "StrokesDataInfo", std::string("layerID\0", 8)));
+    sqlite3_close(db);
 }
