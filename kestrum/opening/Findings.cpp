@@ -102,12 +102,13 @@ bool IsFindingsTable(sqlite3* db, std::string_view name) {
 }
 
 std::string ForeignFindingsTable(sqlite3* db) {
-    Statement st(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+    Statement st(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
     if (!st.ok()) return std::string();
-    sqlite3_bind_text(st.get(), 1, kFindingsTableName, -1, SQLITE_STATIC);
-    if (st.step() != SQLITE_ROW) return std::string();
-    const std::string name = ColumnText(st.get(), 0);
-    return IsFindingsTable(db, name) ? std::string() : name;
+    while (st.step() == SQLITE_ROW) {
+        const std::string name = ColumnText(st.get(), 0);
+        if (SameName(name, kFindingsTableName)) return IsFindingsTable(db, name) ? std::string() : name;
+    }
+    return std::string();
 }
 
 int StoreFindings(sqlite3* copy, const CheckFindings& f) {
