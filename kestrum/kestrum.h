@@ -119,16 +119,18 @@ KESTRUM_API int ZPD_Layer_GetDamage(CanvasHandle handle, int layer);
 // (SQLite's quick check) and the objects the library never makes, read as the file stands on
 // disk. One that fails is never written: the drawing is opened from a working copy
 // (ZPD_CopyDocumentForOpening), in which the library's indexes are made again from its rows and
-// what the check found is stored, so that every later open of the copy, in any process, says it;
-// a copy saved with ZPD_SaveCopyTo leaves it out (the drawing saved is what the painter chose to
-// keep). The library's own open of such a file replaces it by its working copy the way
-// ZPD_SaveCopyTo replaces its target, only where the copy gets exactly the file's owner, group and
-// permissions (an open never takes a drawing from its owner), and keeps the file as it was beside
-// it under a second name ("NAME.damaged"); elsewhere it leaves the file as it was and opens the
-// drawing from a working copy in the opener's private folder (see ZPD_DAMAGE_PRIVATE_COPY). A
-// sound file whose indexes do not give the rows they name has them made again in place. A journal
-// beside a file is played into it only when it can only be the drawing's own (see
-// ZPD_DAMAGE_JOURNAL).
+// what the check found is stored, so that every later open of the copy, in any process of the
+// same user, says it; a copy saved with ZPD_SaveCopyTo leaves it out (the drawing saved is what the
+// painter chose to keep). What a file claims of its own in a table of that kind is never said: the
+// library believes only what it stored itself in a copy for this user, and leaves any other such
+// table out as an object it never makes (ZPD_DAMAGE_FOREIGN_OBJECTS). The library's own open of
+// such a file replaces it by its working copy the way ZPD_SaveCopyTo replaces its target, only
+// where the copy gets exactly the file's owner, group and permissions (an open never takes a
+// drawing from its owner), and keeps the file as it was beside it under a second name
+// ("NAME.damaged"); elsewhere it leaves the file as it was and opens the drawing from a working
+// copy in the opener's private folder (see ZPD_DAMAGE_PRIVATE_COPY). A sound file whose indexes do
+// not give the rows they name has them made again in place. A journal beside a file is played into
+// it only when it can only be the drawing's own (see ZPD_DAMAGE_JOURNAL).
 // Every number the library reads from the rows is checked for its type and range when the
 // document opens: a row that holds another is left out (kept in a table of its own in the file)
 // and counted as damage of its layer. The bits of ZPD_GetDocumentDamage:

@@ -280,9 +280,12 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
             why = "the drawing is damaged beyond reading (none of its strokes, layers or history can be read)";
             return ZPD_COPY_READ_FAILED;
         }
-        // What an earlier check found, in the rows read, stays with the drawing.
+        // What an earlier check found, in the rows read, stays with the drawing; a table of its
+        // name that this library did not store for this user is the file's own, and left out.
         ReadStoredFindings(copy.get(), findings);
+        const std::string foreignFindings = ForeignFindingsTable(copy.get());
         CheckFindings found;
+        if (!foreignFindings.empty()) found.leftOut.push_back(Said({"table", foreignFindings}));
         found.fileDamaged = e.headerDamaged || e.pagesDamaged;
         found.rowsRead = report.rowsCopied;
         found.rowsFromLostPages = report.rowsFromLostPages;

@@ -1,5 +1,7 @@
 // What the check found, and its table in the working copy (see Findings.h). One row a finding:
-// what it is, the type and name of the object or file it is about, and a number (rows lost).
+// what it is, the type and name of the object or file it is about, and a number (rows lost). The
+// first row holds the copy's token (FindingsTokens.h) as its name: the table is believed only when
+// the token is one issued to this user.
 #include "kestrum/opening/Findings.h"
 
 #include <sqlite3.h>
@@ -8,6 +10,7 @@
 #include <climits>
 
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/opening/FindingsTokens.h"
 #include "kestrum/opening/Names.h"
 #include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
@@ -29,6 +32,7 @@ const StoreTable kFindingsTable = {
     0};
 
 // What a row says.
+const char kToken[] = "token";
 const char kFileDamaged[] = "fileDamaged";
 const char kRowsLost[] = "rowsLost";
 const char kStretchesLost[] = "stretchesLost";
@@ -54,6 +58,13 @@ void AddOnce(std::vector<T>& list, const T& item) {
 std::string TextOf(sqlite3_stmt* st, int i) {
     if (sqlite3_column_type(st, i) != SQLITE_TEXT || sqlite3_column_bytes(st, i) > kLongestText) return std::string();
     return ColumnText(st, i);
+}
+
+// The token in the first row of db's table of findings (of the store's shape); "" when it holds none.
+std::string TokenOf(sqlite3* db) {
+    Statement st(db, "SELECT finding, name FROM FileCheckFindings ORDER BY rowid LIMIT 1");
+    if (!st.ok() || st.step() != SQLITE_ROW || TextOf(st.get(), 0) != kToken) return std::string();
+    return TextOf(st.get(), 1);
 }
 
 }  // namespace
@@ -86,11 +97,25 @@ void CheckFindings::Merge(const CheckFindings& other) {
 }
 
 bool IsFindingsTable(sqlite3* db, std::string_view name) {
-    return SameName(name, kFindingsTableName) && ShapeOf(db, kFindingsTable) == TableShape::Store;
+    return SameName(name, kFindingsTableName) && ShapeOf(db, kFindingsTable) == TableShape::Store &&
+           IsIssuedFindingsToken(TokenOf(db));
+}
+
+std::string ForeignFindingsTable(sqlite3* db) {
+    Statement st(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+    if (!st.ok()) return std::string();
+    while (st.step() == SQLITE_ROW) {
+        const std::string name = ColumnText(st.get(), 0);
+        if (SameName(name, kFindingsTableName)) return IsFindingsTable(db, name) ? std::string() : name;
+    }
+    return std::string();
 }
 
 int StoreFindings(sqlite3* copy, const CheckFindings& f) {
     if (!f.Any()) return SQLITE_OK;
+    // (findings no later open could believe are not stored: the copy is not written)
+    const std::string token = IssueFindingsToken();
+    if (token.empty()) return SQLITE_ERROR;
     int rc = sqlite3_exec(copy, kFindingsTable.create, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
     Statement st(copy, "INSERT INTO FileCheckFindings(finding, type, name, number) VALUES(?, ?, ?, ?)");
@@ -105,6 +130,7 @@ int StoreFindings(sqlite3* copy, const CheckFindings& f) {
         if (st.step() != SQLITE_DONE) rc = sqlite3_errcode(copy);
         sqlite3_reset(st.get());
     };
+    row(kToken, "", token, 0);  // the first row, the one read for it
     if (f.fileDamaged) row(kFileDamaged, "", "", 1);
     if (f.rowsLost > 0) row(kRowsLost, "", "", f.rowsLost);
     if (f.stretchesLost > 0) row(kStretchesLost, "", "", f.stretchesLost);
@@ -120,7 +146,8 @@ int StoreFindings(sqlite3* copy, const CheckFindings& f) {
 }
 
 void ReadStoredFindings(sqlite3* db, CheckFindings& f) {
-    if (!IsFindingsTable(db, kFindingsTableName)) return;  // none stored, or a table of another shape
+    // None stored, a table of another shape, or one this library did not store for this user.
+    if (!IsFindingsTable(db, kFindingsTableName)) return;
     Statement st(db, "SELECT finding, type, name, number FROM FileCheckFindings LIMIT ?");
     if (!st.ok()) return;
     st.bindInt(1, kMostRowsRead);

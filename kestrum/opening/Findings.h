@@ -1,7 +1,10 @@
 // What the check of a drawing's file found, and the table of the store that carries it in the
-// working copy made from the file: whichever process opens the copy later, and however often,
-// reads there what the check found and says it. A drawing saved from the copy is what the painter
-// chose to keep and leaves the table out (DatabaseCopy.cpp): it opens as the sound drawing it is.
+// working copy made from the file: whichever process of the same user opens the copy later, and
+// however often, reads there what the check found and says it. The table is believed only in a
+// copy this library made for this user (FindingsTokens.h): anywhere else it is the drawing's own
+// words, an object the store never makes, left out of any copy and said as such. A drawing saved
+// from the copy is what the painter chose to keep and leaves the table out (DatabaseCopy.cpp): it
+// opens as the sound drawing it is.
 #pragma once
 
 #include <string>
@@ -53,18 +56,24 @@ struct CheckFindings {
 extern const char kFindingsTableName[];
 
 // Stores findings in the copy (open to write, see Connection.h), in the store's table of them,
-// made when missing. An SQLite result code.
+// made when missing, with a fresh token issued for them (FindingsTokens.h). An SQLite result code.
 int StoreFindings(sqlite3* copy, const CheckFindings& findings);
 
-// Reads the findings a drawing's file carries into findings (merged with what it holds). The table
-// is read as data like the rest of the file: rows of another shape or type are passed over, and
-// no more is read than a check ever writes.
+// Reads the findings a drawing's file carries into findings (merged with what it holds), when its
+// table is believed (IsFindingsTable). The table is read as data like the rest of the file: rows
+// of another shape or type are passed over, and no more is read than a check ever writes.
 void ReadStoredFindings(sqlite3* db, CheckFindings& findings);
 
 // Leaves the findings out of a copy of the drawing that is saved. An SQLite result code.
 int LeaveFindingsOut(sqlite3* copy);
 
-// Whether the schema object of db named `name` is the store's table of findings as it makes it.
+// Whether the schema object of db named `name` is the store's table of findings as it makes it, in
+// a copy made for this user: its token is one issued to this user (FindingsTokens.h). Any other
+// object of that name is no table of findings, and is left out.
 bool IsFindingsTable(sqlite3* db, std::string_view name);
+
+// The name of db's table of the findings' name when it is no table of findings (IsFindingsTable);
+// "" when db holds none, or holds one.
+std::string ForeignFindingsTable(sqlite3* db);
 
 }  // namespace kestrum_opening

@@ -110,7 +110,8 @@ void Destination::Discard() const {
     (void)::ftruncate(m_fd, 0);
 }
 
-// A working copy made here, unchanged since (its findings in its pages), copied as it is.
+// A working copy made here, unchanged since, copied as it is; its findings are carried with a token
+// of the new copy's own (FindingsTokens.h).
 int CopyCheckedCopy(const DrawingFile& source, const Destination& destination, CheckFindings& findings,
                     std::string& why) {
     Connection from = OpenAsItStands(source.Fd(), why);
@@ -124,6 +125,12 @@ int CopyCheckedCopy(const DrawingFile& source, const Destination& destination, C
         return ZPD_COPY_WRITE_FAILED;
     }
     ReadStoredFindings(from.get(), findings);
+    int stored;
+    if ((stored = LeaveFindingsOut(to.get())) != SQLITE_OK ||
+        (stored = StoreFindings(to.get(), findings)) != SQLITE_OK) {
+        why = std::string("what the check found cannot be stored in the working copy: ") + sqlite3_errstr(stored);
+        return ZPD_COPY_WRITE_FAILED;
+    }
     return ZPD_COPY_OK;
 }
 

@@ -24,63 +24,22 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "kestrum/saving/FolderEntries.h"
+#include "kestrum/saving/PrivateStateFolder.h"
 #include "media/ReadWhole.h"
 
 namespace kestrum_saving {
 
 namespace {
 
-// Where the records are: below $XDG_STATE_HOME, else below ~/.local/state.
-const char* const kDefaultStateFolders[] = {".local", "state"};
-const char* const kRecordFolders[] = {"pelorin", "saves"};
+// The folder of the records in this user's private state (PrivateStateFolder.h).
+const char kRecordFolder[] = "saves";
 // The name a record has while it is being made.
 const char kUnfinished[] = ".new";
 // A record holds two names and two numbers.
 const size_t kMaxRecordBytes = 2 * NAME_MAX + 64;
-
-// The folder `name` in the folder open as at (made, mode 0700, when missing), opened without
-// following a link; -1 when it cannot be. Closes at.
-int EnterFolder(int at, const char* name) {
-    if (at < 0) return -1;
-    int fd = -1;
-    if (::mkdirat(at, name, 0700) == 0 || errno == EEXIST)
-        fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    ::close(at);
-    return fd;
-}
-
-// The folder of this user's records, -1 where there is none: made when missing, and used only when
-// it is this user's and no one else may enter it. The state folder itself may be reached through
-// links the user made (a home on another disk); the two folders below it are the library's own.
-int OpenRecordFolder() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    const char* home = std::getenv("HOME");
-    std::string base;
-    if (state != nullptr && state[0] == '/') {
-        base = state;
-    } else if (home != nullptr && home[0] == '/') {
-        base = home;
-        for (const char* name : kDefaultStateFolders) {
-            base += std::string("/") + name;
-            (void)::mkdir(base.c_str(), 0700);
-        }
-    } else {
-        return -1;
-    }
-    (void)::mkdir(base.c_str(), 0700);
-    int at = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (const char* name : kRecordFolders) at = EnterFolder(at, name);
-    struct stat st;
-    if (at >= 0 && (::fstat(at, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)) {
-        ::close(at);
-        return -1;
-    }
-    return at;
-}
 
 // The start of the names of the records of saves into the target's folder; "" when it cannot be
 // examined.
@@ -132,7 +91,7 @@ std::unique_ptr<SaveRecord> SaveRecord::Begin(const SaveTarget& target, const st
                                               const std::string& digits) {
     const std::string key = FolderKey(target);
     if (key.empty()) return nullptr;
-    const int folder = OpenRecordFolder();
+    const int folder = OpenPrivateStateFolder(kRecordFolder);
     if (folder < 0) return nullptr;
     const std::string entry = key + digits;
     const std::string unfinished = entry + kUnfinished;
@@ -172,7 +131,7 @@ void SaveRecord::NoteCopy(const std::string& entry) const {
 void SaveRecord::ForEachLeft(const SaveTarget& target, const std::function<bool(const Left&)>& each) {
     const std::string key = FolderKey(target);
     if (key.empty()) return;
-    const int folder = OpenRecordFolder();
+    const int folder = OpenPrivateStateFolder(kRecordFolder);
     if (folder < 0) return;
     ForEachEntry(folder, [&](const char* entry) {
         if (std::strncmp(entry, key.c_str(), key.size()) != 0) return;

@@ -6,7 +6,9 @@
 // read, objects Pelorin never makes, a missing history or layer table) among it. A drawing named on
 // the command line is read as it stands and never written: a journal beside it is played only in
 // the working copy and only when it is the drawing's owner's own (another user's is said), and
-// indexes whose root pages were swapped are made again in the working copy.
+// indexes whose root pages were swapped are made again in the working copy. What the check found is
+// said again when the drawing is brought back at the next start; what a drawing's own table of
+// findings claims is never said.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -17,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -111,6 +114,26 @@ bool swapIndexRoots(const fs::path& drawing) {
     ok = ok && sqlite3_exec(db, swap.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
+}
+
+// Where the token of the findings stored in the working copy at path is registered, in this user's
+// private state ("" when it holds none).
+fs::path registeredToken(const fs::path& path) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    std::string token;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT name FROM FileCheckFindings WHERE finding = 'token'", -1, &st, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        token = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    if (token.empty()) return fs::path();
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const fs::path base =
+        state != nullptr && state[0] == '/' ? fs::path(state) : fs::path(std::getenv("HOME")) / ".local" / "state";
+    return base / "pelorin" / "findings" / token;
 }
 
 // Waits for the damage notice; its text, or empty when none came.
@@ -388,5 +411,42 @@ TEST(DamagedDrawing, WhatTheDamagedPartsHeldIsSaidMissingOnlyWhenRowsWereLost) {
         if (!c.missing) {
             EXPECT_EQ(pelorin_test::StoredStrokeCount(harness.workingFile()), strokes);
         }
+    }
+}
+
+// A drawing holding a trigger and a table of findings of its own that claims rows were lost and a
+// journal was not played, named on the command line, and brought back as the last drawing at the
+// next start (its working copy copied again by the library): each time the notice says what the
+// check found (objects Pelorin never makes, left out) and nothing the table claims.
+TEST(DamagedDrawing, WhatTheCheckFoundIsSaidAgainAtTheNextStartAndNothingTheDrawingClaims) {
+    pelorin_test::TempDir folder;
+    const fs::path drawing = folder.path() / "claims.qvdb";
+    makeDamagedDrawing(drawing, false,
+                       "CREATE TRIGGER t1 AFTER INSERT ON StrokesDataInfo BEGIN DELETE FROM StrokesDataInfo; END;"
+                       "CREATE TABLE FileCheckFindings(finding TEXT, type TEXT, name TEXT, number INTEGER);"
+                       "INSERT INTO FileCheckFindings VALUES('rowsLost', '', '', 40), "
+                       "('journalUnplayed', 'file', 'claims.qvdb-journal', 0)");
+    PelorinHarness harness;
+    HarnessOptions options;
+    options.files << QString::fromStdString(drawing.string());
+    ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
+    for (const char* start : {"the first", "the next"}) {
+        SCOPED_TRACE(start);
+        const QString said = damageNotice(harness);
+        EXPECT_TRUE(said.contains("never ran")) << said.toStdString();
+        EXPECT_FALSE(said.contains("missing")) << said.toStdString();
+        EXPECT_FALSE(said.contains("journal")) << said.toStdString();
+        EXPECT_EQ(pelorin_test::StoredStrokeCount(harness.workingFile()), 2);
+        // The working file's findings are believed by a start in another process too: their token
+        // is in this user's private state.
+        EXPECT_TRUE(fs::is_regular_file(registeredToken(harness.workingFile())));
+        if (std::string(start) == "the next") break;
+        PelorinHarness::answer(harness.sheet(), "OK");
+        harness.stop();
+        ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
+        QMessageBox* question = harness.waitForSheet();
+        ASSERT_NE(question, nullptr);
+        ASSERT_EQ(question->informativeText(), "Do you want to open the last file?");
+        ASSERT_TRUE(PelorinHarness::answer(question, "Open"));
     }
 }
