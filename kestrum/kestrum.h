@@ -139,8 +139,10 @@ enum {
     // 2^30 - 1, a mask's from 99999 on): they are left out of the drawing, the versions counted as
     // damaged cells.
     ZPD_DAMAGE_LAYER_IDS = 16,
-    // The file's header or pages were damaged: the drawing was opened from every row that could
-    // be read, copied into a fresh file. Whether anything of the drawing is missing is told apart
+    // The file's header, pages or list of tables were damaged (an entry of the list that SQLite
+    // reads otherwise than it stands: a text with a NUL byte in it, a type in capitals): the
+    // drawing was opened from every row that could be read, copied into a fresh file. Whether anything of the drawing
+    // is missing is told apart
     // (ZPD_DAMAGE_ROWS_LOST): a damaged header or index, or a damaged page whose rows were found
     // elsewhere, loses nothing.
     ZPD_DAMAGE_FILE = 32,
