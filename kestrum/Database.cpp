@@ -40,6 +40,7 @@ using kestrum_store::kInsertEvent;
 // is checked once, before the first).
 const int kOpenAttempts = 3;
 const auto kOpenRetryPause = std::chrono::milliseconds(20);
+CDatabase::CheckedHook s_checkedHook = nullptr;  // SetCheckedHook
 // How long a statement waits for a lock another program holds on the file: on the thread that
 // opened the store (the window's) a frame's worth, so that the window never stalls unsaid (the
 // statement fails with the reason); on the others (the save thread) longer.
@@ -297,8 +298,13 @@ int CDatabase::OpenDB(const char* path, int cacheSize) {
     // fails is kept as it was, and a working copy made from what can be read of it takes its place.
     kestrum_opening::InPlaceCheck checked;
     if (kestrum_opening::CheckBeforeOpening(path, checked, m_openError) != 0) return -1;
+    if (checked.drawing == nullptr) {
+        m_openError = "the checked file is not held open";
+        return -1;
+    }
     // A file left as it was, whose mended copy could not take its place, is written in that copy.
     const std::string opened = checked.unstored.privateCopy.empty() ? path : checked.unstored.privateCopy;
+    if (s_checkedHook != nullptr) s_checkedHook(path);
     if (opened.size() > sizeof m_fileName - 1) {
         m_openError =
             "the path of the working copy " + kestrum_opening::SayablePath(opened) + " is longer than 511 bytes";
@@ -313,15 +319,24 @@ int CDatabase::OpenDB(const char* path, int cacheSize) {
     return -1;
 }
 
+void CDatabase::SetCheckedHook(CheckedHook hook) { s_checkedHook = hook; }
+
 int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_opening::InPlaceCheck& checked) {
     // Through the file layer that never plays (nor writes) a journal beside the file that may not
-    // be played, and writes the drawing with a rollback journal of its own (JournalLayers.h).
-    // A file larger than the process may write is opened to read alone, as it stands (SizeLimit.h).
+    // be played, and writes the drawing with a rollback journal of its own (JournalLayers.h): the
+    // very file the check held open, read and written through its descriptor, and only while it is
+    // as the check left it (what it holds now is what was checked). A file larger than the process
+    // may write is opened to read alone, as it stands (SizeLimit.h).
     const bool asItStands = !checked.beyondSizeLimit.empty();
-    const int mode = asItStands ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    int rc = sqlite3_open_v2(path, &m_db, mode | SQLITE_OPEN_FULLMUTEX, kestrum_opening::StoreVfs());
+    const int mode = asItStands ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    int rc = sqlite3_open_v2(checked.drawing->StoreName().c_str(), &m_db,
+                             mode | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, kestrum_opening::StoreVfs());
     if (rc != SQLITE_OK) {
         m_openError = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+        CloseConnection();
+        return -1;
+    }
+    if (!checked.drawing->Unchanged(m_openError)) {
         CloseConnection();
         return -1;
     }

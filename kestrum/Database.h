@@ -191,6 +191,10 @@ public:
     // Checks the file at path once (opening/InPlace.h), then opens it, a few times over when an
     // attempt fails. 0, or -1 with the reason (GetOpenError).
     int OpenDB(const char* path, int cacheSize);
+    // Test seam: called with the path once its file has passed its check, before the store opens
+    // the file the check holds open (null: none).
+    typedef void (*CheckedHook)(const char* path);
+    static void SetCheckedHook(CheckedHook hook);
     int GetVersion();
     bool ColumnExisted(std::string table, std::string column);
     const char* GetFileName();

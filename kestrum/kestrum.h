@@ -130,7 +130,10 @@ KESTRUM_API int ZPD_Layer_GetDamage(CanvasHandle handle, int layer);
 // ("NAME.damaged"); elsewhere it leaves the file as it was and opens the drawing from a working
 // copy in the opener's private folder (see ZPD_DAMAGE_PRIVATE_COPY). A sound file whose indexes do
 // not give the rows they name has them made again in place. A journal beside a file is played into
-// it only when it can only be the drawing's own (see ZPD_DAMAGE_JOURNAL).
+// it only when it can only be the drawing's own (see ZPD_DAMAGE_JOURNAL). The library's own open then reads and writes the very file it checked (or
+// the copy it made), held open since: another file put at its name after the check is never the
+// one opened, and a file written or renamed between its check and its opening is not opened (the
+// open fails with the reason; opened again, it is checked again).
 // Every number the library reads from the rows is checked for its type and range when the
 // document opens: a row that holds another is left out (kept in a table of its own in the file)
 // and counted as damage of its layer. The bits of ZPD_GetDocumentDamage:
@@ -142,8 +145,10 @@ enum {
     // 2^30 - 1, a mask's from 99999 on): they are left out of the drawing, the versions counted as
     // damaged cells.
     ZPD_DAMAGE_LAYER_IDS = 16,
-    // The file's header or pages were damaged: the drawing was opened from every row that could
-    // be read, copied into a fresh file. Whether anything of the drawing is missing is told apart
+    // The file's header, pages or list of tables were damaged (an entry of the list that SQLite
+    // reads otherwise than it stands: a text with a NUL byte in it, a type in capitals): the
+    // drawing was opened from every row that could be read, copied into a fresh file. Whether anything of the drawing
+    // is missing is told apart
     // (ZPD_DAMAGE_ROWS_LOST): a damaged header or index, or a damaged page whose rows were found
     // elsewhere, loses nothing.
     ZPD_DAMAGE_FILE = 32,
@@ -167,10 +172,13 @@ enum {
     // rollback journal by the library; no log beside it, nor its shared memory file, is ever
     // written.
     ZPD_DAMAGE_JOURNAL = 512,
-    // The file was damaged, and its mended working copy could not be given exactly its owner,
-    // group and permissions (an opener other than its owner or root): the library's open in place
-    // left the file as it was and opened the drawing from that working copy, in the opener's
-    // private folder (KSPrivateTempDirectory). What is painted is written to that copy, not to the
+    // The file was damaged, and its mended working copy could not take its place: it could not be
+    // given exactly the file's owner, group and permissions (an opener other than its owner or
+    // root), or the place refused it (a folder the opener may not write, every second name for the
+    // file as it was taken, the rename refused, another file at its name meanwhile): the
+    // library's open in place left the file as it was and opened the drawing from that working
+    // copy, in the opener's private folder (KSPrivateTempDirectory). What is painted is written to that copy, not to
+    // the
     // file: save it with ZPD_SaveCopyTo where it is to be kept.
     ZPD_DAMAGE_PRIVATE_COPY = 1024,
     // Of the damaged file (ZPD_DAMAGE_FILE), rows could not be read: pages of a table that no

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "kestrum/opening/DatabaseLocks.h"
 #include "kestrum/opening/FileLayer.h"
 #include "kestrum/opening/Header.h"
 #include "media/ReadWhole.h"
@@ -34,8 +36,10 @@ const FileLayer& Layer();
 struct DescriptorFile {
     sqlite3_file base;
     int fd;
+    DescriptorUse use;
     bool readOnly;
-    unsigned char header[kDatabaseHeaderBytes];  // what is read of the header, read-only files
+    int lockLevel;                               // Shared files: the SQLITE_LOCK_ level held
+    unsigned char header[kDatabaseHeaderBytes];  // what is read of the header, files read as they stand
     size_t headerBytes;                          // how much of it the file holds
 };
 
@@ -53,7 +57,7 @@ int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     char* out = static_cast<char*>(buffer);
     const media::WholeRead read = media::readWhole(file->fd, (unsigned long long)offset, out, size_t(amount));
     if (read.ending == media::WholeRead::Ending::Failed) return SQLITE_IOERR_READ;
-    if (file->readOnly && offset < sqlite3_int64(file->headerBytes)) {
+    if (offset < sqlite3_int64(file->headerBytes)) {
         const size_t from = size_t(offset);
         const size_t n = std::min(file->headerBytes - from, read.bytes);
         std::memcpy(out, file->header + from, n);
@@ -94,17 +98,26 @@ int FileSize(sqlite3_file* f, sqlite3_int64* size) {
     return SQLITE_OK;
 }
 
-// The file is SQLite's alone (a copy made for it) or never written (read as it stands): no lock
-// is ever needed, and none is waited for.
-int Lock(sqlite3_file*, int) { return SQLITE_OK; }
-int CheckReservedLock(sqlite3_file*, int* reserved) {
+// A file SQLite's alone (a copy made for it) or never written (read as it stands) needs no lock,
+// and none is waited for; a shared one is locked as SQLite's own layer locks a database.
+int Lock(sqlite3_file* f, int level) {
+    DescriptorFile* file = Of(f);
+    return file->use == DescriptorUse::Shared ? LockDatabase(file->fd, file->lockLevel, level) : SQLITE_OK;
+}
+int Unlock(sqlite3_file* f, int level) {
+    DescriptorFile* file = Of(f);
+    return file->use == DescriptorUse::Shared ? UnlockDatabase(file->fd, file->lockLevel, level) : SQLITE_OK;
+}
+int CheckReservedLock(sqlite3_file* f, int* reserved) {
+    const DescriptorFile* file = Of(f);
+    if (file->use == DescriptorUse::Shared) return DatabaseReserved(file->fd, file->lockLevel, reserved);
     *reserved = 0;
     return SQLITE_OK;
 }
 int FileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
 int SectorSize(sqlite3_file*) { return kSectorSize; }
 int DeviceCharacteristics(sqlite3_file* f) {
-    return Of(f)->readOnly ? SQLITE_IOCAP_IMMUTABLE : SQLITE_IOCAP_POWERSAFE_OVERWRITE;
+    return Of(f)->use == DescriptorUse::AsItStands ? SQLITE_IOCAP_IMMUTABLE : SQLITE_IOCAP_POWERSAFE_OVERWRITE;
 }
 
 // (version 1: no shared memory, no memory mapping)
@@ -116,7 +129,7 @@ const sqlite3_io_methods kMethods = {1,
                                      Sync,
                                      FileSize,
                                      Lock,
-                                     Lock,
+                                     Unlock,
                                      CheckReservedLock,
                                      FileControl,
                                      SectorSize,
@@ -133,24 +146,10 @@ int Open(sqlite3_vfs*, sqlite3_filename path, sqlite3_file* f, int flags, int* o
     f->pMethods = nullptr;
     char* end = nullptr;
     const long held = std::strtol(path + sizeof kPrefix - 1, &end, 10);
-    if ((flags & SQLITE_OPEN_MAIN_DB) == 0 || end == nullptr || *end != '\0' || held < 0) return SQLITE_CANTOPEN;
-    const int fd = ::fcntl(int(held), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) return SQLITE_CANTOPEN;
-    DescriptorFile* file = Of(f);
-    file->fd = fd;
-    file->readOnly = (flags & SQLITE_OPEN_READONLY) != 0 || (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
-    file->headerBytes = 0;
-    if (file->readOnly) {
-        // The header as it is read: never a log's database (the log is not read). A file shorter
-        // than a header has the bytes it holds; one that cannot be read, none.
-        const media::WholeRead read = media::readWhole(fd, 0, file->header, sizeof file->header);
-        file->headerBytes = read.ending == media::WholeRead::Ending::Failed ? 0 : read.bytes;
-        if (file->headerBytes == kDatabaseHeaderBytes)
-            for (size_t at : kJournalModeAt) file->header[at] = kRollbackJournal;
-    }
-    f->pMethods = &kMethods;
-    if (outFlags != nullptr) *outFlags = file->readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    return SQLITE_OK;
+    if ((flags & SQLITE_OPEN_MAIN_DB) == 0 || end == nullptr || *end != '\0' || held < 0 || held > INT_MAX)
+        return SQLITE_CANTOPEN;
+    const bool readOnly = (flags & SQLITE_OPEN_READONLY) != 0 || (::fcntl(int(held), F_GETFL) & O_ACCMODE) == O_RDONLY;
+    return OpenDescriptorFile(int(held), readOnly ? DescriptorUse::AsItStands : DescriptorUse::Own, flags, f, outFlags);
 }
 
 int Access(sqlite3_vfs*, const char* path, int flags, int* result) {
@@ -168,7 +167,7 @@ const FileLayer& Layer() {
     static const FileLayer layer(
         kVfsName,
         [](sqlite3_vfs& v) {
-            v.szOsFile = std::max(v.szOsFile, int(sizeof(DescriptorFile)));
+            v.szOsFile = std::max(v.szOsFile, DescriptorFileSize());
             v.xOpen = Open;
             v.xAccess = Access;
             v.xDelete = Delete;
@@ -180,6 +179,32 @@ const FileLayer& Layer() {
 }  // namespace
 
 const char* DescriptorFileVfs() { return Layer().Name(); }
+
+int DescriptorFileSize() { return int(sizeof(DescriptorFile)); }
+
+int OpenDescriptorFile(int fd, DescriptorUse use, int flags, sqlite3_file* f, int* outFlags) {
+    f->pMethods = nullptr;
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return SQLITE_CANTOPEN;
+    DescriptorFile* file = Of(f);
+    file->fd = own;
+    file->use = use;
+    file->readOnly = use == DescriptorUse::AsItStands || (flags & SQLITE_OPEN_READONLY) != 0 ||
+                     (::fcntl(own, F_GETFL) & O_ACCMODE) == O_RDONLY;
+    file->lockLevel = SQLITE_LOCK_NONE;
+    file->headerBytes = 0;
+    if (use == DescriptorUse::AsItStands) {
+        // The header as it is read: never a log's database (the log is not read). A file shorter
+        // than a header has the bytes it holds; one that cannot be read, none.
+        const media::WholeRead read = media::readWhole(own, 0, file->header, sizeof file->header);
+        file->headerBytes = read.ending == media::WholeRead::Ending::Failed ? 0 : read.bytes;
+        if (file->headerBytes == kDatabaseHeaderBytes)
+            for (size_t at : kJournalModeAt) file->header[at] = kRollbackJournal;
+    }
+    f->pMethods = &kMethods;
+    if (outFlags != nullptr) *outFlags = file->readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    return SQLITE_OK;
+}
 
 std::string DescriptorFileUri(int fd, bool write) {
     std::string uri = "file:" + std::string(kPrefix) + std::to_string(fd);

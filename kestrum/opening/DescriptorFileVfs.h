@@ -5,12 +5,32 @@
 // read through it is read as it stands on disk: nothing beside it is looked for (no journal, no
 // log), no lock is taken, and its header says it is no log's database (a log is never read), the
 // file itself never written. A file written through it is SQLite's alone meanwhile: no locks, no journal.
-// Every other file SQLite opens (its sorting files) is SQLite's default layer's.
+// Every other file SQLite opens (its sorting files) is SQLite's default layer's. Another layer may
+// hand SQLite such a file for a database it names otherwise (OpenDescriptorFile): the store's
+// drawing, shared with other connections and locked as SQLite's own layer locks a database.
 #pragma once
+
+#include <sqlite3.h>
 
 #include <string>
 
 namespace kestrum_opening {
+
+// How SQLite uses a file it is handed through a descriptor.
+enum class DescriptorUse {
+    AsItStands,  // read as it stands, never written: no lock, nothing beside it looked for
+    Own,         // read and written, SQLite's alone meanwhile: no lock
+    Shared,      // read and written (read only, where the descriptor is), by other connections and
+                 // processes too: locked as SQLite's own layer locks a database (DatabaseLocks.h)
+};
+
+// The bytes of the sqlite3_file OpenDescriptorFile makes.
+int DescriptorFileSize();
+
+// Makes file (DescriptorFileSize() bytes at least) the database file open as fd, used as use says,
+// through a descriptor of its own (a duplicate of fd, closed with file): what a file layer's xOpen
+// returns for it, with flags and outFlags as there.
+int OpenDescriptorFile(int fd, DescriptorUse use, int flags, sqlite3_file* file, int* outFlags);
 
 // The name of the file layer to hand sqlite3_open_v2 (registered with SQLite on first use).
 const char* DescriptorFileVfs();

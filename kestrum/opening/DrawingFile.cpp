@@ -124,6 +124,10 @@ bool DrawingFile::LinkAs(int folderFd, const std::string& entry) {
     });
 }
 
+bool DrawingFile::UnlinkAs(int folderFd, const std::string& entry) {
+    return media::changeOwnNames(m_fd, &m_identity, [&] { return ::unlinkat(folderFd, entry.c_str(), 0) == 0; });
+}
+
 bool DrawingFile::Unchanged(std::string& why) const {
     struct stat now {};
     if (::fstat(m_fd, &now) == 0 && media::FileIdentity::of(now) == m_identity) return true;

@@ -64,6 +64,9 @@ public:
     // by from then on is its identity right after. False, with errno set, when it is not made
     // (EEXIST: the name is taken; ESTALE: the file changed before).
     bool LinkAs(int folderFd, const std::string& entry);
+    // Takes back the second name entry (in the folder open as folderFd) that LinkAs gave the file,
+    // keeping track of it as LinkAs does. False, with errno set, when it is not removed.
+    bool UnlinkAs(int folderFd, const std::string& entry);
     // Whether the file still is as examined: the same file, size and change time (so neither
     // written to nor given times or attributes, its modification time set back included). False,
     // with why, when it changed (a writer was at work while it was read).

@@ -208,6 +208,12 @@ int Examine(const DrawingFile& drawing, const std::vector<std::string>& journals
                      SayablePath(drawing.ResolvedPath()).c_str(), Sayable(problem).c_str());
     } else {
         e.foreign = ForeignObjects(e.source.get(), e.virtualTable, e.listMisread);
+        if (e.listMisread)
+            std::fprintf(
+                stderr,
+                "kestrum: \"%s\": its list of tables holds an entry SQLite reads otherwise than it stands (a "
+                "text with a NUL byte in it, or a type in capitals): the drawing is made again from its rows\n",
+                drawing.ResolvedPath().c_str());
     }
     return 0;
 }
@@ -286,7 +292,9 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
         const std::string foreignFindings = ForeignFindingsTable(copy.get());
         CheckFindings found;
         if (!foreignFindings.empty()) found.leftOut.push_back(Said({"table", foreignFindings}));
-        found.fileDamaged = e.headerDamaged || e.pagesDamaged;
+        // (a list of tables misread is damage of the file's, as a damaged page is: every copy of
+        // it is made from its rows, and each says so)
+        found.fileDamaged = e.headerDamaged || e.pagesDamaged || e.listMisread;
         found.rowsRead = report.rowsCopied;
         found.rowsFromLostPages = report.rowsFromLostPages;
         found.rowsLost = report.rowsLost;

@@ -5,9 +5,12 @@
 // the very file examined, or, where the file system has none, a copy of its bytes made in the
 // private folder and moved to that name without replacing anything); the copy is synced, given
 // exactly the file's owner, group and permissions, and renamed over the file while its name still
-// names the file examined. Where the copy cannot be given them, the file is left as it was and the
-// drawing opened from a copy in the opener's private temporary folder.
+// names the file examined. Wherever the copy cannot take the file's place, for whatever reason of
+// the place's (not of the copy's), before it is written or after, the file is left as it was and
+// the drawing opened from a copy in the opener's private temporary folder. Whatever the store is
+// to open is held open from here on (HeldDrawing.h).
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +19,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "kestrum/kestrum.h"
@@ -25,11 +29,14 @@
 #include "kestrum/opening/Connection.h"
 #include "kestrum/opening/DrawingFile.h"
 #include "kestrum/opening/Examination.h"
+#include "kestrum/opening/Findings.h"
+#include "kestrum/opening/HeldDrawing.h"
 #include "kestrum/opening/InPlace.h"
 #include "kestrum/opening/JournalLayers.h"
 #include "kestrum/opening/Journals.h"
 #include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/SizeLimit.h"
+#include "media/FileIdentity.h"
 
 using kestrum_saving::CopyFile;
 using kestrum_saving::PrivateSaveFolder;
@@ -53,6 +60,8 @@ const char kPrivateCopiesFolder[] = "opened-copies";
 const char kPrivateCopyPlace[] = "opening";
 const int kPrivateCopyNames = 1000;
 const size_t kLongestNamePart = NAME_MAX - 8;
+// The permissions a new drawing's file is made with (less the umask), as SQLite makes a database.
+const mode_t kNewDrawingMode = 0644;
 
 bool Same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -70,12 +79,15 @@ public:
     // did not end gave it; false, with why.
     bool Give(const SaveTarget& target, const PrivateSaveFolder& folder, DrawingFile& drawing, std::string& why);
     // Removes the second name this check gave, while it names what it was given to (after a
-    // failure: the file keeps its own name).
-    void Take(const SaveTarget& target) const {
+    // failure: the file keeps its own name); a second name of the file itself is taken back as
+    // DrawingFile::UnlinkAs does, so that the file is still known as examined.
+    void Take(const SaveTarget& target, DrawingFile& drawing) const {
         struct stat st {};
-        if (m_given && ::fstatat(target.FolderFd(), m_entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            Same(st, m_named))
-            ::unlinkat(target.FolderFd(), m_entry.c_str(), 0);
+        if (!m_given || ::fstatat(target.FolderFd(), m_entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !Same(st, m_named))
+            return;
+        if (m_linked && drawing.UnlinkAs(target.FolderFd(), m_entry)) return;
+        ::unlinkat(target.FolderFd(), m_entry.c_str(), 0);
     }
     const std::string& Entry() const { return m_entry; }
 
@@ -85,6 +97,7 @@ private:
 
     std::string m_entry;
     bool m_given = false;
+    bool m_linked = false;   // the name is the file's own (a hard link), not a copy's
     struct stat m_named {};  // what this check gave the name to
 };
 
@@ -108,14 +121,18 @@ bool AsideName::Give(const SaveTarget& target, const PrivateSaveFolder& folder, 
         struct stat st {};
         if (::fstatat(parent, m_entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             // an earlier check's that did not end: a second name, or a copy where there is none
-            if (S_ISREG(st.st_mode) && (Same(st, drawing.Examined()) || drawing.CopiedAs(parent, m_entry))) return true;
+            // (a copy the check made has no name but that one: another file of the opener's that a
+            // user who may write the folder linked there is not taken for it)
+            if (S_ISREG(st.st_mode) &&
+                (Same(st, drawing.Examined()) || (st.st_nlink == 1 && drawing.CopiedAs(parent, m_entry))))
+                return true;
             continue;
         }
         if (linking) {
             // The very file examined, through its descriptor, whatever its name names meanwhile.
             if (drawing.LinkAs(parent, m_entry)) {
                 m_named = drawing.Examined();
-                return m_given = true;
+                return m_given = m_linked = true;
             }
             if (errno == EEXIST) continue;
             linking = false;  // no hard link here (or none allowed to this user): a copy of its bytes
@@ -128,24 +145,63 @@ bool AsideName::Give(const SaveTarget& target, const PrivateSaveFolder& folder, 
             break;
         }
     }
+    ::unlinkat(folder.Fd(), kOriginalEntry, 0);  // (its bytes, where they were copied and found no name)
     why = "the file as it was cannot be kept beside its mended copy: " + (why.empty() ? "no free name" : why);
     return false;
 }
 
+// Writes the working copy into the empty file open as copyFd, the findings stored in it added to
+// findings; false, with why.
+using CopyWriter = std::function<bool(int copyFd, CheckFindings& findings, std::string& why)>;
+
+// The working copy written from the examination e of drawing (at path), which must be unchanged
+// once it is written (what was examined is what was copied).
+CopyWriter FromExamination(const char* path, const DrawingFile& drawing, Examination& e) {
+    return [path, &drawing, &e](int copyFd, CheckFindings& findings, std::string& why) {
+        if (WriteWorkingCopy(path, e, copyFd, findings, why) != ZPD_COPY_OK) return false;
+        e.source.reset();
+        e.scratch.reset();
+        return drawing.Unchanged(why);
+    };
+}
+
+// The working copy as written already (from the drawing unchanged) into the file open as written,
+// whose findings are to be found instead of those it holds.
+CopyWriter FromWritten(int written, const CheckFindings& found) {
+    return [written, found](int copyFd, CheckFindings& findings, std::string& why) {
+        struct stat st {};
+        if (::fstat(written, &st) != 0 || !CopyFileBytes(written, st.st_size, copyFd, why)) {
+            if (why.empty()) why = std::string("the working copy cannot be read: ") + std::strerror(errno);
+            return false;
+        }
+        // (each statement is written whole as it ends: the copy is written in memory's journal)
+        Connection copy = OpenCopyToWrite(copyFd, why);
+        if (copy == nullptr) return false;
+        int rc = LeaveFindingsOut(copy.get());
+        if (rc == SQLITE_OK) rc = StoreFindings(copy.get(), found);
+        if (rc != SQLITE_OK) {
+            why = std::string("what the check found cannot be stored in the working copy: ") + sqlite3_errstr(rc);
+            return false;
+        }
+        findings = found;
+        return true;
+    };
+}
+
 // Opens the damaged drawing (at path) from a working copy in the opener's private temporary folder,
-// the file left as it was: made in a private folder of the check's own there (PrivateSaveFolder.h,
-// so that what a killed check leaves goes at the next one), written, synced and moved to a name of
-// its own in the folder of such copies, where the store opens and writes it.
-int OpenPrivately(const char* path, const DrawingFile& drawing, Examination& e, CheckFindings& unstored,
-                  std::string& why, const ReplaceHook& hook) {
+// the file left as it was, since its copy cannot take its place (for reason): made in a private
+// folder of the check's own there (PrivateSaveFolder.h, so that what a killed check leaves goes at
+// the next one), written, synced and moved to a name of its own in the folder of such copies, where
+// the store opens and writes it.
+int OpenPrivately(const char* path, const DrawingFile& drawing, const CopyWriter& write, const std::string& reason,
+                  InPlaceCheck& result, std::string& why, const ReplaceHook& hook) {
     const auto step = [&hook](ReplaceStep s) {
         if (hook) hook(s);
     };
     char temporary[PATH_MAX];
     if (KSPrivateTempDirectory(temporary, sizeof temporary) != ZPD_OK) {
-        why =
-            "the mended copy of the drawing cannot take its place with its owner, group and permissions, and no "
-            "private temporary folder can be had for it";
+        why = "the mended copy of the drawing cannot take its place (" + reason +
+              "), and no private temporary folder can be had for it";
         return -1;
     }
     const std::string copies = std::string(temporary) + "/" + kPrivateCopiesFolder;
@@ -162,108 +218,188 @@ int OpenPrivately(const char* path, const DrawingFile& drawing, Examination& e, 
     step(ReplaceStep::Made);
     CheckFindings findings;
     const int copyFd = ::openat(folder->Fd(), kCopyEntry, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    const int written = copyFd >= 0 ? WriteWorkingCopy(path, e, copyFd, findings, why) : ZPD_COPY_WRITE_FAILED;
-    if (copyFd >= 0) ::close(copyFd);
-    if (written != ZPD_COPY_OK) return -1;
-    e.source.reset();
-    e.scratch.reset();
+    if (copyFd < 0) {
+        why = std::string("the working copy cannot be made: ") + std::strerror(errno);
+        return -1;
+    }
+    const auto fail = [&] {
+        ::close(copyFd);
+        return -1;
+    };
+    if (!write(copyFd, findings, why)) return fail();
     step(ReplaceStep::Written);
-    if (!drawing.Unchanged(why) || !copy->Sync(&why)) return -1;
+    if (!copy->Sync(&why)) return fail();
     step(ReplaceStep::Synced);
     // A name of its own: "<n>.NAME", the first that is free (no one else may make names there).
     const std::string name =
         drawing.NameInFolder().empty() ? kCopyEntry : drawing.NameInFolder().substr(0, kLongestNamePart);
+    struct stat st {};
+    if (::fstat(copyFd, &st) != 0) return fail();
+    media::FileIdentity placed = media::FileIdentity::of(st);
     std::string entry;
     for (int n = 1; entry.empty() && n <= kPrivateCopyNames; ++n) {
         const std::string candidate = std::to_string(n) + "." + name;
-        if (::renameat2(folder->Fd(), copy->Entry().c_str(), place->FolderFd(), candidate.c_str(), RENAME_NOREPLACE) ==
-            0) {
+        if (media::changeOwnNames(copyFd, &placed, [&] {
+                return ::renameat2(folder->Fd(), copy->Entry().c_str(), place->FolderFd(), candidate.c_str(),
+                                   RENAME_NOREPLACE) == 0;
+            })) {
             entry = candidate;
         } else if (errno != EEXIST) {
             why = "the working copy cannot be named in " + SayablePath(copies) + ": " + std::strerror(errno);
-            return -1;
+            return fail();
         }
     }
     if (entry.empty()) {
         why = "the folder " + SayablePath(copies) + " holds no free name for another working copy";
-        return -1;
+        return fail();
     }
     step(ReplaceStep::Replaced);
     place->Sync();
-    unstored.privateCopy = copies + "/" + entry;
+    result.unstored.privateCopy = copies + "/" + entry;
+    result.drawing = HeldDrawing::Take(copyFd, result.unstored.privateCopy, placed);
     SayLeftOut(path, findings);
     std::fprintf(stderr,
-                 "kestrum: \"%s\" is damaged, and its mended copy cannot take its place with its owner, group and "
-                 "permissions: the file is left as it was, and the drawing is opened from a working copy, \"%s\", "
-                 "which is what is written; save it where it is to be kept\n",
-                 SayablePath(path).c_str(), SayablePath(unstored.privateCopy).c_str());
+                 "kestrum: \"%s\" is damaged, and its mended copy cannot take its place (%s): the file is left as it "
+                 "was, and the drawing is opened from a working copy, \"%s\", which is what is written; save it "
+                 "where it is to be kept\n",
+                 SayablePath(path).c_str(), Sayable(reason).c_str(), SayablePath(result.unstored.privateCopy).c_str());
     return 0;
 }
 
+// The place beside the damaged file where its mended copy is made and takes the file's place from:
+// the file's folder, the private folder in it, the copy there (given the file's owner, group and
+// permissions) and the file's second name. What goes first: the second name given back (while it
+// names what it was given to), the copy's descriptor, the copy, the private folder.
+class Beside {
+public:
+    // The place ready for a copy of drawing, the file given its second name; null, with why the copy
+    // cannot take its place there (nothing is left of what was begun).
+    static std::unique_ptr<Beside> Make(DrawingFile& drawing, std::string& reason, const ReplaceHook& hook);
+    ~Beside() {
+        Undo();
+        if (m_copyFd >= 0) ::close(m_copyFd);
+    }
+    Beside(const Beside&) = delete;
+    Beside& operator=(const Beside&) = delete;
+
+    const SaveTarget& Target() const { return *m_target; }
+    const PrivateSaveFolder& Folder() const { return *m_folder; }
+    const CopyFile& Copy() const { return *m_copy; }
+    int CopyFd() const { return m_copyFd; }
+    // The copy's descriptor, taken (kept open when the rest goes).
+    int TakeCopyFd() {
+        const int fd = m_copyFd;
+        m_copyFd = -1;
+        return fd;
+    }
+    // Where the file as it was is kept.
+    std::string KeptAside() const { return m_target->Folder() + "/" + m_aside.Entry(); }
+    // Takes back the second name this check gave the file (after a failure: it keeps its own name).
+    void Undo() {
+        if (m_drawing != nullptr) m_aside.Take(*m_target, *m_drawing);
+        m_drawing = nullptr;
+    }
+    // The copy took the file's place: its second name stays.
+    void Placed() { m_drawing = nullptr; }
+
+private:
+    Beside() = default;
+
+    std::unique_ptr<SaveTarget> m_target;
+    std::unique_ptr<PrivateSaveFolder> m_folder;
+    std::unique_ptr<CopyFile> m_copy;
+    int m_copyFd = -1;
+    AsideName m_aside;
+    DrawingFile* m_drawing = nullptr;  // given a second name by this check, until placed
+};
+
+std::unique_ptr<Beside> Beside::Make(DrawingFile& drawing, std::string& reason, const ReplaceHook& hook) {
+    std::unique_ptr<Beside> b(new Beside);
+    if (drawing.ResolvedPath().empty()) {
+        reason = "its folder cannot be found";
+        return nullptr;
+    }
+    b->m_target = SaveTarget::Open(drawing.ResolvedPath(), &reason);
+    if (b->m_target == nullptr) return nullptr;
+    b->m_folder = PrivateSaveFolder::Make(*b->m_target, &reason);
+    if (b->m_folder == nullptr) return nullptr;
+    b->m_copy = CopyFile::Make(*b->m_folder, kCopyEntry, &reason);
+    if (b->m_copy == nullptr) return nullptr;
+    // (the private folder is the check's alone: its entry is the file CopyFile made; opened before
+    // it has the file's permissions, which may forbid writing it)
+    b->m_copyFd = ::openat(b->m_folder->Fd(), kCopyEntry, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (b->m_copyFd < 0) {
+        reason = std::string("its mended copy cannot be made beside it: ") + std::strerror(errno);
+        return nullptr;
+    }
+    // The copy takes the file's place only as the file's owner's, with the file's group and
+    // permissions.
+    if (!b->m_copy->GiveExactly(drawing.Examined())) {
+        reason = "its mended copy cannot be given its owner, group and permissions";
+        return nullptr;
+    }
+    if (hook) hook(ReplaceStep::Made);
+    if (!b->m_aside.Give(*b->m_target, *b->m_folder, drawing, reason)) return nullptr;
+    b->m_drawing = &drawing;
+    if (hook) hook(ReplaceStep::KeptAside);
+    return b;
+}
+
 // Replaces the damaged file drawing (at path) by its working copy, as a save replaces its target,
-// where the copy can be given exactly the file's owner, group and permissions; otherwise opens it
-// privately.
-int Replace(const char* path, DrawingFile& drawing, Examination& e, CheckFindings& unstored, std::string& why,
+// where the copy can take its place with exactly the file's owner, group and permissions;
+// otherwise opens it privately.
+int Replace(const char* path, DrawingFile& drawing, Examination& e, InPlaceCheck& result, std::string& why,
             const ReplaceHook& hook) {
     auto step = [&hook](ReplaceStep s) {
         if (hook) hook(s);
     };
-    const std::unique_ptr<SaveTarget> target = SaveTarget::Open(drawing.ResolvedPath(), &why);
-    if (target == nullptr) return -1;
-    std::unique_ptr<PrivateSaveFolder> folder = PrivateSaveFolder::Make(*target, &why);
-    if (folder == nullptr) return -1;
-    std::unique_ptr<CopyFile> copy = CopyFile::Make(*folder, kCopyEntry, &why);
-    if (copy == nullptr) return -1;
-    // (the private folder is the check's alone: its entry is the file CopyFile made; opened before
-    // it has the file's permissions, which may forbid writing it)
-    const int copyFd = ::openat(folder->Fd(), kCopyEntry, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (copyFd < 0) {
-        why = std::string("the mended copy cannot be made: ") + std::strerror(errno);
-        return -1;
-    }
-    // The copy takes the file's place only as the file's owner's, with the file's group and
-    // permissions; the file is left as it was otherwise.
-    if (!copy->GiveExactly(drawing.Examined())) {
-        ::close(copyFd);
-        copy.reset();
-        folder.reset();
-        return OpenPrivately(path, drawing, e, unstored, why, hook);
-    }
-    step(ReplaceStep::Made);
+    std::string reason;
+    std::unique_ptr<Beside> beside = Beside::Make(drawing, reason, hook);
+    if (beside == nullptr)
+        return OpenPrivately(path, drawing, FromExamination(path, drawing, e), reason, result, why, hook);
 
-    AsideName aside;
-    if (!aside.Give(*target, *folder, drawing, why)) {
-        ::close(copyFd);
-        return -1;
-    }
-    step(ReplaceStep::KeptAside);
     CheckFindings findings;
-    findings.keptAside = target->Folder() + "/" + aside.Entry();
-    const auto fail = [&] {
-        aside.Take(*target);
-        return -1;
-    };
-    const int written = WriteWorkingCopy(path, e, copyFd, findings, why);
-    ::close(copyFd);
-    if (written != ZPD_COPY_OK) return fail();
-    e.source.reset();
-    e.scratch.reset();
+    findings.keptAside = beside->KeptAside();
+    if (!FromExamination(path, drawing, e)(beside->CopyFd(), findings, why)) return -1;
     step(ReplaceStep::Written);
-    if (!drawing.Unchanged(why) || !copy->Sync(&why)) return fail();
+    if (!beside->Copy().Sync(&why)) return -1;
+    // Where the copy, written, cannot take the file's place after all, it is opened privately as
+    // written, the file keeping its own name alone.
+    const auto privately = [&] {
+        beside->Undo();
+        const int written = beside->TakeCopyFd();
+        beside.reset();
+        findings.keptAside.clear();
+        const int opened = OpenPrivately(path, drawing, FromWritten(written, findings), reason, result, why, hook);
+        ::close(written);
+        return opened;
+    };
     // (given again: a write may have cleared set-id bits)
-    if (!copy->GiveExactly(drawing.Examined())) {
-        why = "the mended copy cannot be given the file's owner, group and permissions";
-        return fail();
+    if (!beside->Copy().GiveExactly(drawing.Examined())) {
+        reason = "its mended copy cannot be given its owner, group and permissions";
+        return privately();
     }
     step(ReplaceStep::Synced);
-    if (!NamesDrawing(target->FolderFd(), target->Name(), drawing)) {
-        why = "the drawing was replaced by another file while it was checked";
-        return fail();
+    if (!NamesDrawing(beside->Target().FolderFd(), beside->Target().Name(), drawing)) {
+        reason = "another file has taken its name meanwhile";
+        return privately();
     }
-    if (!target->TakeFrom(folder->Fd(), copy->Entry(), &why)) return fail();
+    struct stat st {};
+    if (::fstat(beside->CopyFd(), &st) != 0) return -1;
+    media::FileIdentity placed = media::FileIdentity::of(st);
+    if (!media::changeOwnNames(beside->CopyFd(), &placed, [&] {
+            return beside->Target().TakeFrom(beside->Folder().Fd(), beside->Copy().Entry(), &reason);
+        })) {
+        if (reason.empty()) reason = std::string("its mended copy changed: ") + std::strerror(errno);
+        return privately();
+    }
+    beside->Placed();
     step(ReplaceStep::Replaced);
-    folder.reset();
-    target->Sync();
+    const std::string resolved = drawing.ResolvedPath();
+    const SaveTarget& target = beside->Target();
+    target.Sync();
+    result.drawing = HeldDrawing::Take(beside->TakeCopyFd(), resolved, placed);
+    beside.reset();
     SayLeftOut(path, findings);
     std::fprintf(stderr, "kestrum: \"%s\" is opened from a mended copy; the file as it was is kept as \"%s\"\n",
                  SayablePath(path).c_str(), SayablePath(findings.keptAside).c_str());
@@ -284,18 +420,44 @@ void RemoveLeftovers(const DrawingFile& drawing) {
     if (target != nullptr) PrivateSaveFolder::RemoveLeftovers(*target);
 }
 
+// Holds drawing open for the store, as the check leaves it: 0, or -1 with why.
+int Hold(const char* path, const DrawingFile& drawing, InPlaceCheck& result, std::string& why) {
+    // (a file beyond the size limit is only read: not even opened to write)
+    result.drawing = HeldDrawing::Reopen(drawing.Fd(), drawing.ResolvedPath().empty() ? path : drawing.ResolvedPath(),
+                                         drawing.Identity(), why, result.beyondSizeLimit.empty());
+    return result.drawing != nullptr ? 0 : -1;
+}
+
+// The file at path, opened; where nothing has the name, a new drawing's empty file made there
+// first (never a file that came to the name meanwhile, which is opened and checked instead). Null,
+// with why.
+std::unique_ptr<DrawingFile> OpenOrMake(const char* path, std::string& why) {
+    DrawingFile::Refusal refusal;
+    std::unique_ptr<DrawingFile> drawing = DrawingFile::Open(path, refusal, why);
+    if (drawing != nullptr || refusal != DrawingFile::Refusal::Missing) return drawing;
+    const int made = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, kNewDrawingMode);
+    if (made >= 0) {
+        ::close(made);
+    } else if (errno == EEXIST) {
+        struct stat st {};
+        if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+            why = "the path is a link to a file that does not exist";
+            return nullptr;
+        }
+    } else {
+        why = std::string("the drawing cannot be made: ") + std::strerror(errno);
+        return nullptr;
+    }
+    return DrawingFile::Open(path, refusal, why);
+}
+
 }  // namespace
 
 int CheckBeforeOpening(const char* path, InPlaceCheck& result, std::string& why, const ReplaceHook& hook) {
     result = InPlaceCheck();
-    DrawingFile::Refusal refusal;
-    std::unique_ptr<DrawingFile> drawing = DrawingFile::Open(path, refusal, why);
-    if (drawing == nullptr) {
-        if (refusal != DrawingFile::Refusal::Missing) return -1;
-        why.clear();
-        return 0;  // a new document
-    }
-    if (drawing->Examined().st_size == 0) return 0;  // a new document, too
+    std::unique_ptr<DrawingFile> drawing = OpenOrMake(path, why);
+    if (drawing == nullptr) return -1;
+    if (drawing->Examined().st_size == 0) return Hold(path, *drawing, result, why);  // a new document
     // A file larger than the process may write is only read, from here on (SizeLimit.h).
     const std::string& beyond = result.beyondSizeLimit =
         FileSizeLimit::Now().Beyond(static_cast<long long>(drawing->Examined().st_size));
@@ -312,10 +474,11 @@ int CheckBeforeOpening(const char* path, InPlaceCheck& result, std::string& why,
         // A journal that may be played is played into the file, as the store would, before the
         // file is read: the file as it stands may be one a crash cut in the middle of a write.
         if (PlayJournals(path, GuardedJournalVfs(), why) != 0) return -1;
+        DrawingFile::Refusal refusal;
         drawing = DrawingFile::Open(path, refusal, why);
         if (drawing == nullptr) return -1;
     }
-    if (IsCheckedCopy(drawing->Identity())) return 0;
+    if (IsCheckedCopy(drawing->Identity())) return Hold(path, *drawing, result, why);
 
     Examination e;
     if (Examine(*drawing, {}, e, why) != 0) return -1;
@@ -327,14 +490,15 @@ int CheckBeforeOpening(const char* path, InPlaceCheck& result, std::string& why,
                                              : "it holds objects no drawing holds, and only a copy without them "
                                                "could be opened",
                                          why);
-        return Replace(path, *drawing, e, result.unstored, why, hook);
+        return Replace(path, *drawing, e, result, why, hook);
     }
     result.storeIndexesUnsound = !ExaminedIndexesSound(e);
     if (result.storeIndexesUnsound && !beyond.empty())
         return RefuseBeyondSizeLimit(beyond,
                                      "its indexes do not give the rows they name and would have to be made again", why);
     e.source.reset();
-    return drawing->Unchanged(why) ? 0 : -1;
+    if (!drawing->Unchanged(why)) return -1;
+    return Hold(path, *drawing, result, why);
 }
 
 }  // namespace kestrum_opening

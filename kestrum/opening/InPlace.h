@@ -3,9 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "kestrum/opening/Findings.h"
+#include "kestrum/opening/HeldDrawing.h"
 
 namespace kestrum_opening {
 
@@ -29,26 +31,33 @@ struct InPlaceCheck {
     // within the limit): the check wrote nothing of it nor beside it, and the store opens it
     // read-only as it stands.
     std::string beyondSizeLimit;
+    // The file the store opens, held open: the one examined, or the working copy that took its
+    // place or is opened instead of it (unstored.privateCopy), or a new drawing's empty file.
+    std::unique_ptr<HeldDrawing> drawing;
 };
 
 // Checks the file at path before the store opens it to write (nothing to check for a file that
-// does not exist yet or is empty: a new document; nor for a working copy MakeCheckedCopy made and
-// nobody changed since). A journal beside it that may be played (Journals.h) is played into it
-// first, as the store would; any other is left unplayed. A file that fails is replaced the way a save replaces
-// its target (PrivateSaveFolder.h), and only where its replacement gets exactly the file's owner,
-// group and permissions (an open never takes a drawing from its owner): its working copy is made
-// in a private folder beside it and given them, the file as it was gets a second name in its
-// folder ("NAME.damaged", stored in the copy as keptAside), the copy is synced and renamed over
-// it. The drawing is the whole file or the whole copy under its name at every moment, and what a
-// killed check leaves in its private folder goes at the next check or save of the file. Where the
-// copy cannot be given them (an opener other than the owner, or root where the file system
-// refuses), the file is left as it was: the working copy is made in the opener's private
-// temporary folder (KSPrivateTempDirectory) instead, for the store to open and write (named in
-// result.unstored.privateCopy), and this is said. A file larger than the process may write
-// (SizeLimit.h, judged by the size of the file examined) is neither played into, replaced nor
-// given anything beside it: it passes as it stands (result.beyondSizeLimit says why) when it needs
-// none of that, and is refused otherwise, with a reason that names the limit. hook, when given, is
-// called at each step. 0, or -1 with the reason in why.
+// does not exist yet, which the check makes empty, or is empty: a new document; nor for a working
+// copy MakeCheckedCopy made and nobody changed since). A journal beside it that may be played
+// (Journals.h) is played into it first, as the store would; any other is left unplayed. A file
+// that fails is replaced the way a save replaces its target (PrivateSaveFolder.h), and only where
+// its replacement gets exactly the file's owner, group and permissions (an open never takes a
+// drawing from its owner): its working copy is made in a private folder beside it and given them,
+// the file as it was gets a second name in its folder ("NAME.damaged", stored in the copy as
+// keptAside), the copy is synced and renamed over it. The drawing is the whole file or the whole
+// copy under its name at every moment, and what a killed check leaves in its private folder goes
+// at the next check or save of the file. Wherever the copy cannot take the file's place for a
+// reason of the place's, not of the copy's (no private folder can be made beside the file, no
+// free second name is left, the copy cannot be given the owner, group and permissions, the rename
+// is refused, another file has taken the name meanwhile), the file is left as it was: the working
+// copy is made in the opener's private temporary folder (KSPrivateTempDirectory) instead, for the
+// store to open and write (named in result.unstored.privateCopy), and this is said with the
+// reason. A file larger than the process may write (SizeLimit.h, judged by the size of the file
+// examined) is neither played into, replaced nor given anything beside it: it passes as it stands
+// (result.beyondSizeLimit says why) when it needs none of that, and is refused otherwise, with a
+// reason that names the limit. The file the store is to open is held open in result.drawing (to
+// read alone, for a file beyond the limit). hook, when given, is called at each step. 0, or -1
+// with the reason in why.
 int CheckBeforeOpening(const char* path, InPlaceCheck& result, std::string& why, const ReplaceHook& hook = {});
 
 }  // namespace kestrum_opening

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -26,6 +27,8 @@ namespace {
 
 const char kGuardedName[] = "kestrum-guarded-journals";
 const char kStoreName[] = "kestrum-store-files";
+// The parameter of the drawing's name that gives the descriptor it is held open as.
+const char kHeldParameter[] = "kestrum-held";
 
 sqlite3_vfs* Base();
 
@@ -173,7 +176,15 @@ const FileLayer& GuardedLayer() {
 // ---- the store's layer ----
 
 int StoreOpen(sqlite3_vfs*, sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags) {
-    if ((flags & SQLITE_OPEN_MAIN_DB) != 0) return OpenRollbackDrawing(Base(), path, file, flags, outFlags);
+    if ((flags & SQLITE_OPEN_MAIN_DB) != 0) {
+        // Only the file held open for it (StoreDrawingName), never one found by its name.
+        const sqlite3_int64 held = path != nullptr ? sqlite3_uri_int64(path, kHeldParameter, -1) : -1;
+        if (held < 0 || held > INT_MAX) {
+            file->pMethods = nullptr;
+            return SQLITE_CANTOPEN;
+        }
+        return OpenHeldDrawing(int(held), path, file, flags, outFlags);
+    }
     if ((flags & SQLITE_OPEN_WAL) != 0) {
         file->pMethods = nullptr;
         return SQLITE_CANTOPEN;  // the store writes no log
@@ -197,7 +208,7 @@ int StoreDelete(sqlite3_vfs*, const char* path, int syncFolder) {
 
 const FileLayer& StoreLayer() {
     static const FileLayer layer(kStoreName, [](sqlite3_vfs& v) {
-        v.szOsFile = std::max({v.szOsFile, RollbackDrawingSize(v.szOsFile), MemoryJournalSize()});
+        v.szOsFile = std::max({v.szOsFile, HeldDrawingSize(), MemoryJournalSize()});
         v.xOpen = StoreOpen;
         v.xAccess = StoreAccess;
         v.xDelete = StoreDelete;
@@ -212,5 +223,26 @@ sqlite3_vfs* Base() { return GuardedLayer().Base(); }
 const char* GuardedJournalVfs() { return GuardedLayer().Name(); }
 
 const char* StoreVfs() { return StoreLayer().Name(); }
+
+std::string StoreDrawingName(const std::string& path, int fd) {
+    // A URI: "file:" and the path, every byte but letters, digits, "/" and "-._~" as %XX (so that
+    // no byte of the path reads as a parameter, nor "//" at its start as a host), then the held
+    // descriptor.
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string name = "file:";
+    for (const char c : path) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        const bool plain = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+        if (plain || (b != 0 && std::strchr("/-._~", c) != nullptr)) {
+            name += c;
+        } else {
+            name += '%';
+            name += kHex[b >> 4];
+            name += kHex[b & 0xF];
+        }
+    }
+    if (path.compare(0, 2, "//") == 0) name.insert(5, "//");  // (an empty host before it)
+    return name + "?" + kHeldParameter + "=" + std::to_string(fd);
+}
 
 }  // namespace kestrum_opening

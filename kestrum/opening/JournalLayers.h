@@ -3,6 +3,8 @@
 // keep SQLite from playing, writing or removing a journal that may not be played (Journals.h).
 #pragma once
 
+#include <string>
+
 namespace kestrum_opening {
 
 // The file layer the check plays a drawing's journal through (PlayJournals, Connection.h): SQLite's
@@ -21,7 +23,15 @@ const char* GuardedJournalVfs();
 //   there by another user since the drawing was opened, in a folder others may write), that
 //   write keeps its journal in memory and the file is left as it is; this is said once for the
 //   drawing, and its journals are on the disk again once the file is gone;
-// - the journal the store made itself is removed after its write, in any folder.
+// - the journal the store made itself is removed after its write, in any folder;
+// - the drawing itself is the file the check held open for it (StoreDrawingName), read and written
+//   through its descriptor: never a file that took its name meanwhile. A name without one opens
+//   nothing.
 const char* StoreVfs();
+
+// The name to hand sqlite3_open_v2 (with SQLITE_OPEN_URI) and StoreVfs() for the drawing at path,
+// held open as fd (to read and write, or to read only): the store's connection reads and writes
+// that very file, through a descriptor of its own, and names its journals after path.
+std::string StoreDrawingName(const std::string& path, int fd);
 
 }  // namespace kestrum_opening

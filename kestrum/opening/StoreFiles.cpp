@@ -1,12 +1,16 @@
-// A journal held in memory, and a drawing shown as one written with a rollback journal (see
-// StoreFiles.h).
+// A journal held in memory, and the drawing held open, shown as one written with a rollback
+// journal (see StoreFiles.h).
 #include "kestrum/opening/StoreFiles.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include "kestrum/opening/DescriptorFileVfs.h"
 
 namespace kestrum_opening {
 
@@ -97,10 +101,13 @@ const sqlite3_io_methods kJournalMethods = {1,
                                             nullptr,
                                             nullptr};
 
-// ---- a drawing shown in rollback mode ----
+// ---- the held drawing, shown in rollback mode ----
 
 struct RollbackDrawing {
     sqlite3_file base;
+    const char* path;  // SQLite's name of it (valid until it is closed)
+    dev_t device;      // the file held
+    ino_t inode;
 };
 
 // Where the default layer's file lies, after ours.
@@ -131,7 +138,17 @@ int DrawingUnlock(sqlite3_file* f, int level) { return Real(f)->pMethods->xUnloc
 int DrawingCheckReservedLock(sqlite3_file* f, int* reserved) {
     return Real(f)->pMethods->xCheckReservedLock(Real(f), reserved);
 }
-int DrawingFileControl(sqlite3_file* f, int op, void* arg) { return Real(f)->pMethods->xFileControl(Real(f), op, arg); }
+int DrawingFileControl(sqlite3_file* f, int op, void* arg) {
+    if (op == SQLITE_FCNTL_HAS_MOVED) {
+        // Its name gone, or another file's now.
+        const RollbackDrawing* drawing = reinterpret_cast<RollbackDrawing*>(f);
+        struct stat named {};
+        *static_cast<int*>(arg) =
+            ::stat(drawing->path, &named) != 0 || named.st_dev != drawing->device || named.st_ino != drawing->inode;
+        return SQLITE_OK;
+    }
+    return Real(f)->pMethods->xFileControl(Real(f), op, arg);
+}
 int DrawingSectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
 int DrawingDeviceCharacteristics(sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); }
 
@@ -172,12 +189,18 @@ int OpenMemoryJournal(sqlite3_file* file, int* outFlags) {
     return SQLITE_OK;
 }
 
-int RollbackDrawingSize(int baseSize) { return int(kRealAt) + baseSize; }
+int HeldDrawingSize() { return int(kRealAt) + DescriptorFileSize(); }
 
-int OpenRollbackDrawing(sqlite3_vfs* base, sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags) {
+int OpenHeldDrawing(int fd, sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags) {
+    file->pMethods = nullptr;
+    RollbackDrawing* drawing = reinterpret_cast<RollbackDrawing*>(file);
+    struct stat held {};
+    if (path == nullptr || ::fstat(fd, &held) != 0) return SQLITE_CANTOPEN;
+    drawing->path = path;
+    drawing->device = held.st_dev;
+    drawing->inode = held.st_ino;
     sqlite3_file* real = Real(file);
-    real->pMethods = nullptr;
-    const int rc = base->xOpen(base, path, real, flags, outFlags);
+    const int rc = OpenDescriptorFile(fd, DescriptorUse::Shared, flags, real, outFlags);
     // (SQLite closes a file whose methods are set even when its open failed)
     file->pMethods = real->pMethods != nullptr ? &kDrawingMethods : nullptr;
     return rc;

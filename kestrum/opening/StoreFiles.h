@@ -1,6 +1,7 @@
 // The files the store's file layer (JournalLayers.h) hands SQLite instead of the default layer's
 // own: a journal held in memory, for a write whose journal's name is taken by a file the store may
-// not use; and the drawing shown as one written with a rollback journal, whatever its header says.
+// not use; and the drawing, the very file the check held open (never one opened again by its
+// name), shown as one written with a rollback journal, whatever its header says.
 #pragma once
 
 #include <sqlite3.h>
@@ -13,13 +14,16 @@ int MemoryJournalSize();
 // when SQLite closes it. SQLITE_OK.
 int OpenMemoryJournal(sqlite3_file* file, int* outFlags);
 
-// The bytes of the sqlite3_file a drawing shown in rollback mode needs, where the default layer's
-// file takes baseSize bytes.
-int RollbackDrawingSize(int baseSize);
-// Opens the database at path through the layer base into file (RollbackDrawingSize bytes at
-// least): every call goes on to base's file, except that a header read says the drawing is written
-// with a rollback journal where it says a log, and the file offers neither shared memory nor
-// memory mapping (SQLite can then neither open a log for it nor map it). What base's xOpen returns.
-int OpenRollbackDrawing(sqlite3_vfs* base, sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags);
+// The bytes of the sqlite3_file a drawing opened by OpenHeldDrawing needs.
+int HeldDrawingSize();
+// Opens the drawing SQLite names path (its journals are named after it) into file
+// (HeldDrawingSize() bytes at least) as the file open as fd: read and written through a
+// descriptor of its own (DescriptorFileVfs.h), locked as SQLite's own layer locks a database. A
+// header read says the drawing is written with a rollback journal where it says a log, and the
+// file offers neither shared memory nor memory mapping (SQLite can then neither open a log for it
+// nor map it). It is said to have moved once path no longer names it, as SQLite's own layer says
+// it (SQLite then writes no journal that would be another file's). An SQLite result code, as an
+// xOpen returns.
+int OpenHeldDrawing(int fd, sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags);
 
 }  // namespace kestrum_opening

@@ -1,0 +1,26 @@
+// SQLite's locks on a database file (shared, reserved, pending, exclusive) taken through a
+// descriptor of the caller's: on the same bytes and in the same order as SQLite's own file layer
+// takes them, so that they hold against every connection of any process that opens the file
+// through that layer; but as locks of the open file description (F_OFD_SETLK), which belong to the
+// descriptor alone. A process's ordinary locks on a file go when it closes any descriptor of it
+// (SQLite's own layer keeps track of every descriptor the process has for that reason); these go
+// only with the description they were taken on, and another description of the same process's is
+// held off as another process is.
+#pragma once
+
+namespace kestrum_opening {
+
+// Raises the lock held on the database open as fd from level (an SQLITE_LOCK_ level) to wanted:
+// SQLITE_OK, with level raised (to pending, where the exclusive lock waits for readers to go);
+// SQLITE_BUSY where another holds what it needs; an SQLite error otherwise.
+int LockDatabase(int fd, int& level, int wanted);
+
+// Lowers the lock held on the database open as fd from level to wanted (shared or none): an SQLite
+// result code, level lowered.
+int UnlockDatabase(int fd, int& level, int wanted);
+
+// Whether any connection, this one (at level) included, holds a reserved lock or more on the
+// database open as fd: an SQLite result code, the answer in reserved.
+int DatabaseReserved(int fd, int level, int* reserved);
+
+}  // namespace kestrum_opening
