@@ -186,7 +186,8 @@ enum {
     // they held is missing from the drawing opened.
     ZPD_DAMAGE_ROWS_LOST = 2048
 };
-// The damage of the document as a whole: 0 for none, or ZPD_DAMAGE_ bits above.
+// The damage of the document as a whole: 0 for none, or ZPD_DAMAGE_ bits above; -1 for a null
+// handle, which has every bit set: a host that tests a bit tests for -1 first.
 KESTRUM_API int ZPD_GetDocumentDamage(CanvasHandle handle);
 
 // Whether the leading bytes of a file (size of them, 16 or more to tell) are those of a database,
@@ -203,12 +204,19 @@ KESTRUM_API int ZPD_IsDocumentHeader(const void* bytes, int size);
 // Only the copy is written: the destination is made, exclusively, or is an empty regular file of the
 // caller's own with no other name; anything else there (a file that holds anything, the source
 // itself under another name or through a hard link, a link, another user's file) is refused and
-// left as it was, and a destination the call made is removed again when it fails. ZPD_COPY_OK, or
-// ZPD_COPY_BAD_PATH (no path, or the destination is the source itself), ZPD_COPY_CANNOT_CREATE
-// (the destination cannot be made, or something stands there), ZPD_COPY_READ_FAILED (source is no
-// database, nothing of a drawing can be read from it, or it changed while it was read: a program
-// was writing it), ZPD_COPY_WRITE_FAILED (the copy could not be written, a full disk);
-// ZPD_GetCopyForOpeningError says why.
+// left as it was, and a destination the call made is removed again when it fails. It answers one
+// of the ZPD_COPY_ codes (declared with ZPD_SaveCopyTo below), meaning here:
+//   ZPD_COPY_OK             destination holds the working copy;
+//   ZPD_COPY_BAD_PATH       no source or no destination was given (or one without a file name),
+//                           or the destination is the source itself (the same file, under
+//                           any name);
+//   ZPD_COPY_CANNOT_CREATE  the destination cannot be made, or something other than an empty file
+//                           of the caller's own stands there (left as it was);
+//   ZPD_COPY_READ_FAILED    the source cannot be read, is no database, holds nothing of a drawing
+//                           that can be read, or changed while it was read (a program was writing it);
+//   ZPD_COPY_WRITE_FAILED   the copy could not be written or synced (a full disk, the file-size
+//                           limit, or the copy would grow beyond its bound in the source's size);
+// never ZPD_COPY_REPLACE_FAILED. ZPD_GetCopyForOpeningError says why.
 KESTRUM_API int ZPD_CopyDocumentForOpening(const char* source, const char* destination);
 // Why the last ZPD_CopyDocumentForOpening on this thread failed, as a phrase for the painter; ""
 // after one that succeeded. Copied NUL-terminated into dst of size bytes (cut to fit); the length
@@ -266,7 +274,8 @@ KESTRUM_API int ZPD_GetUnrecordedEdits(CanvasHandle handle);
 // full, the first stroke would show and go nowhere. 0.
 KESTRUM_API int ZPD_RefuseWrites(CanvasHandle handle);
 
-// What ZPD_SaveCopyTo returns (ZPD_GetSaveError says more).
+// What ZPD_SaveCopyTo returns (ZPD_GetSaveError says more); ZPD_CopyDocumentForOpening answers the
+// same codes, with the meanings listed there.
 enum {
     ZPD_COPY_OK = 0,
     ZPD_COPY_BAD_PATH = -1,       // no path, a path without a file name, the document itself, or no canvas
@@ -301,10 +310,13 @@ enum {
 // drawing its owner made read-only is saved over and stays read-only; a save by root keeps the
 // owner, group and bits of a user's regular file at path in a folder that no user but root and
 // that file's owner may write. Anything else at path (another user's file, a link, nothing)
-// decides nothing: the copy is the saver's, with 0666 less the umask. Private folders that
-// earlier copies to the same path left beside it when they were killed (this user's, mode 0700,
-// that no running copy holds; a copy locks its folder while it runs) are removed first. On the
-// canvas's GL thread; ZPD_COPY_OK or a code above.
+// decides nothing: the copy is the saver's, with 0666 less the umask. A save notes its private
+// folder in a record of its own in the saver's state folder ($XDG_STATE_HOME/pelorin/saves, else
+// ~/.local/state/pelorin/saves), locked while it runs; the private folders that earlier saves to
+// the same path left when they were killed are found through those records (never by listing
+// the target's folder) and removed first, while they hold nothing but the save's copy. Where no
+// such record can be kept (no state folder of the saver's alone), a killed save's folder stays
+// beside the target. On the canvas's GL thread; ZPD_COPY_OK or a code above.
 KESTRUM_API int ZPD_SaveCopyTo(CanvasHandle handle, const char* path);
 // Why the last ZPD_SaveCopyTo on this thread failed, as a phrase for the painter ("a folder stands
 // at /home/ann/a.qvdb"); "" after one that succeeded. Copied NUL-terminated into dst of size bytes
