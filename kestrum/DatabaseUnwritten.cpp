@@ -17,7 +17,8 @@ namespace {
 int Done(int rc) { return rc == SQLITE_DONE ? SQLITE_OK : rc; }
 
 bool TableExists(sqlite3* db, const char* table) {
-    return kestrum_opening::ObjectList(db).Find("table", table) != nullptr;
+    const kestrum_opening::ObjectList list(db);
+    return list.Find("table", table) != nullptr;
 }
 
 int WriteLayerRow(sqlite3* db, const qv_layer_info& row) {

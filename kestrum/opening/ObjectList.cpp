@@ -29,7 +29,7 @@ ObjectList::ObjectList(sqlite3* db) {
     m_read = rc == SQLITE_DONE;
 }
 
-const ListedObject* ObjectList::Find(std::string_view type, std::string_view name) const {
+const ListedObject* ObjectList::Find(std::string_view type, std::string_view name) const& {
     for (const ListedObject& entry : m_entries)
         if (SameName(entry.type, type) && SameName(entry.name, name)) return &entry;
     return nullptr;
@@ -41,7 +41,7 @@ bool ObjectList::Names(std::string_view name) const {
     return false;
 }
 
-std::vector<const ListedObject*> ObjectList::DefinedOn(std::string_view type, std::string_view table) const {
+std::vector<const ListedObject*> ObjectList::DefinedOn(std::string_view type, std::string_view table) const& {
     std::vector<const ListedObject*> found;
     for (const ListedObject& entry : m_entries)
         if (entry.defined && SameName(entry.type, type) && SameName(entry.table, table)) found.push_back(&entry);

@@ -30,12 +30,15 @@ public:
     bool Read() const { return m_read; }
     const std::vector<ListedObject>& Entries() const { return m_entries; }
 
-    // The first entry of the type ("table", "index" ...) named name; null for none.
-    const ListedObject* Find(std::string_view type, std::string_view name) const;
+    // The first entry of the type ("table", "index" ...) named name; null for none. The entry is the
+    // list's: a list about to go (a temporary) is not asked, so none is read after it.
+    const ListedObject* Find(std::string_view type, std::string_view name) const&;
+    const ListedObject* Find(std::string_view type, std::string_view name) const&& = delete;
     // Whether an entry of any type is named name.
     bool Names(std::string_view name) const;
     // The entries of the type of the table named table (their tbl_name) that hold a definition.
-    std::vector<const ListedObject*> DefinedOn(std::string_view type, std::string_view table) const;
+    std::vector<const ListedObject*> DefinedOn(std::string_view type, std::string_view table) const&;
+    std::vector<const ListedObject*> DefinedOn(std::string_view type, std::string_view table) const&& = delete;
 
 private:
     std::vector<ListedObject> m_entries;

@@ -234,7 +234,8 @@ TableShape ShapeOf(sqlite3* db, const StoreTable& t, std::string* why) {
 
 bool IsStoreIndexAsMade(sqlite3* db, const StoreIndex& index) {
     {
-        const ListedObject* entry = ObjectList(db).Find("index", index.name);
+        const ObjectList list(db);
+        const ListedObject* entry = list.Find("index", index.name);
         if (entry == nullptr || !SameName(entry->table, index.table)) return false;
     }
     {
