@@ -313,13 +313,13 @@ public:
     }
     /// Waits for a dialog of the application to be shown and to have the keyboard: keys typed
     /// while it is mapped but not yet focused go to the main window.
-    bool waitForDialogFocus() const {
+    bool waitForDialogFocus(int timeoutMs = kShowTimeoutMs) const {
         return XSession::waitFor(
             [&] {
                 const auto dialogs = app.otherWindows(x);
                 return !dialogs.empty() && x.hasFocus(dialogs.front().id);
             },
-            kShowTimeoutMs, 100);
+            timeoutMs, 100);
     }
     /// The screen once it has not changed for half a second (at most the show timeout).
     ScreenImage waitForRest() const {
@@ -693,8 +693,7 @@ TEST_F(PainterJourney, Step5_StartsAgainAndOpensTheSavedFile) {
     auto& j = J();
     const std::string started = j.startApplication();
     E2E_CHECK(started.empty(), started);
-    E2E_CHECK(XSession::waitFor([&] { return !j.app.otherWindows(j.x).empty(); }, kSheetTimeoutMs, 100),
-              "the start did not ask about the last file");
+    E2E_CHECK(j.waitForDialogFocus(kSheetTimeoutMs), "the start did not ask about the last file");
     j.x.key("Escape");  // the sheet's Cancel
     E2E_CHECK(XSession::waitFor([&] { return j.app.otherWindows(j.x).empty(); }, kShowTimeoutMs),
               "the last-file question did not go on Cancel");
@@ -760,8 +759,7 @@ TEST_F(PainterJourney, Step6_ReplaysAndContinuesFromThePause) {
 
     j.x.click(*edit);
     // the notice "Edit the playing Layer!" is answered
-    E2E_CHECK(XSession::waitFor([&] { return !j.app.otherWindows(j.x).empty(); }, kShowTimeoutMs, 100),
-              "Edit showed no notice");
+    E2E_CHECK(j.waitForDialogFocus(), "Edit showed no notice that takes the keys");
     j.x.key("Return");
     E2E_CHECK(XSession::waitFor([&] { return j.app.otherWindows(j.x).empty(); }, kShowTimeoutMs),
               "the notice after Edit did not go on Return");
@@ -812,7 +810,7 @@ TEST_F(PainterJourney, Step7_RecoversTheDrawingAfterKill9) {
     std::string started = j.startApplication();
     E2E_CHECK(started.empty(), started);
     // the drawing the earlier steps left is not wanted here
-    E2E_CHECK(XSession::waitFor([&] { return !j.app.otherWindows(j.x).empty(); }, kSheetTimeoutMs, 100),
+    E2E_CHECK(j.waitForDialogFocus(kSheetTimeoutMs),
               "the start did not ask about the last file the earlier steps left");
     j.x.key("Escape");
     E2E_CHECK(XSession::waitFor([&] { return j.app.otherWindows(j.x).empty(); }, kShowTimeoutMs),
@@ -834,8 +832,7 @@ TEST_F(PainterJourney, Step7_RecoversTheDrawingAfterKill9) {
 
     started = j.startApplication();
     E2E_CHECK(started.empty(), "after kill -9: " + started);
-    E2E_CHECK(XSession::waitFor([&] { return !j.app.otherWindows(j.x).empty(); }, kSheetTimeoutMs, 100),
-              "the start after kill -9 did not offer the last file");
+    E2E_CHECK(j.waitForDialogFocus(kSheetTimeoutMs), "the start after kill -9 did not offer the last file");
     j.x.key("Return");  // the sheet's Open
     E2E_CHECK(XSession::waitFor([&] { return j.app.otherWindows(j.x).empty(); }, kShowTimeoutMs),
               "the last-file question did not go on Open");
