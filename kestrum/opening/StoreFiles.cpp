@@ -83,6 +83,7 @@ struct RollbackDrawing {
     const char* path;  // SQLite's name of it (valid until it is closed)
     dev_t device;      // the file held
     ino_t inode;
+    ClosedCall closed;  // told when it is closed (when given)
 };
 
 // Where the default layer's file lies, after ours.
@@ -91,7 +92,11 @@ const size_t kRealAt =
 
 sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + kRealAt); }
 
-int DrawingClose(sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); }
+int DrawingClose(sqlite3_file* f) {
+    const RollbackDrawing* drawing = reinterpret_cast<RollbackDrawing*>(f);
+    if (drawing->closed != nullptr) drawing->closed(drawing->path);
+    return Real(f)->pMethods->xClose(Real(f));
+}
 
 int DrawingRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     const int rc = Real(f)->pMethods->xRead(Real(f), buffer, amount, offset);
@@ -153,9 +158,10 @@ int OpenMemoryJournal(sqlite3_file* file, int* outFlags) {
 
 int HeldDrawingSize() { return int(kRealAt) + DescriptorFileSize(); }
 
-int OpenHeldDrawing(int fd, sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags) {
+int OpenHeldDrawing(int fd, sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags, ClosedCall closed) {
     file->pMethods = nullptr;
     RollbackDrawing* drawing = reinterpret_cast<RollbackDrawing*>(file);
+    drawing->closed = nullptr;
     struct stat held {};
     if (path == nullptr || ::fstat(fd, &held) != 0) return SQLITE_CANTOPEN;
     drawing->path = path;
@@ -165,6 +171,7 @@ int OpenHeldDrawing(int fd, sqlite3_filename path, sqlite3_file* file, int flags
     const int rc = OpenDescriptorFile(fd, DescriptorUse::Shared, flags, real, outFlags);
     // (SQLite closes a file whose methods are set even when its open failed)
     file->pMethods = real->pMethods != nullptr ? &DrawingMethods() : nullptr;
+    if (rc == SQLITE_OK) drawing->closed = closed;
     return rc;
 }
 
