@@ -171,7 +171,7 @@ int MakeCheckedCopy(const char* source, const char* destination, CheckFindings& 
     // none is begun.
     const std::string beyond = FileSizeLimit::Now().Beyond(static_cast<long long>(drawing->Examined().st_size));
     if (!beyond.empty()) {
-        why = "no working copy of the drawing can be written: " + beyond;
+        why = beyond;
         return ZPD_COPY_WRITE_FAILED;
     }
     int status;
