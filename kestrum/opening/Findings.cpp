@@ -167,6 +167,8 @@ int StoreFindings(sqlite3* copy, const CheckFindings& f) {
     for (const CheckFindings::Object& o : f.leftOut) row(kLeftOut, SayableName(o.type), SayableName(o.name), 0);
     for (const std::string& j : f.journalsUnplayed) row(kJournalUnplayed, "file", Sayable(j), 0);
     if (!f.keptAside.empty()) row(kKeptAside, "file", Sayable(f.keptAside), 0);
+    // (no more rows are stored than are ever read: the token vouches for all of them)
+    if (rows.size() > size_t(kMostRowsRead)) rows.resize(size_t(kMostRowsRead));
 
     int rc = sqlite3_exec(copy, kFindingsTable.create, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;

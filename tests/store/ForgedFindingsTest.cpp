@@ -410,3 +410,18 @@ TEST_F(TheCopysFindingsTest, TheRegistryKeepsItsNewestTokensAndDropsTheOldest) {
     EXPECT_EQ(Registered().size(), kestrum_opening::kTokensKeptOnDropping + 1);
     EXPECT_TRUE(kestrum_opening::IsRegisteredFindingsToken(tokenNumbered(dropped), digest));
 }
+
+TEST_F(TheCopysFindingsTest, MoreFindingsThanAreEverReadAreStoredAsFarAsTheyAreReadAndBelieved) {
+    kestrum_opening::CheckFindings many;
+    for (int i = 0; i < 3000; ++i) many.leftOut.push_back({"trigger", "t" + std::to_string(i)});
+    RawDb raw(source);
+    ASSERT_TRUE(raw.exec("DROP TRIGGER t1"));
+    ASSERT_EQ(kestrum_opening::StoreFindings(raw.get(), many), SQLITE_OK);
+    // Believed: its own table, not a foreign one, and what it holds is said (as far as it goes).
+    EXPECT_EQ(kestrum_opening::ForeignFindingsTable(raw.get()), "");
+    kestrum_opening::CheckFindings read;
+    kestrum_opening::ReadStoredFindings(raw.get(), read);
+    ASSERT_FALSE(read.leftOut.empty());
+    EXPECT_EQ(read.leftOut.front().name, "t0");
+    EXPECT_LT(read.leftOut.size(), many.leftOut.size());
+}
