@@ -14,6 +14,7 @@
 
 #include "kestrum/opening/DatabaseLocks.h"
 #include "kestrum/opening/FileLayer.h"
+#include "kestrum/opening/FileMethods.h"
 #include "kestrum/opening/Header.h"
 #include "media/ReadWhole.h"
 
@@ -25,8 +26,6 @@ const char kVfsName[] = "kestrum-descriptor-files";
 // Files of this layer are named "/kestrum-descriptor/<descriptor>" (no such folder exists, so
 // that no name SQLite makes from one, its journal's, reaches a file).
 const char kPrefix[] = "/kestrum-descriptor/";
-// What SQLite is told of the device's sectors (its own layer's default).
-const int kSectorSize = 4096;
 // The header's bytes saying how the file is journaled: 1, a rollback journal; 2, a log.
 const size_t kJournalModeAt[] = {18, 19};
 const unsigned char kRollbackJournal = 1;
@@ -111,35 +110,19 @@ int Unlock(sqlite3_file* f, int level) {
 int CheckReservedLock(sqlite3_file* f, int* reserved) {
     const DescriptorFile* file = Of(f);
     if (file->use == DescriptorUse::Shared) return DatabaseReserved(file->fd, file->lockLevel, reserved);
-    *reserved = 0;
-    return SQLITE_OK;
+    return NoReservedLock(f, reserved);
 }
-int FileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
-int SectorSize(sqlite3_file*) { return kSectorSize; }
 int DeviceCharacteristics(sqlite3_file* f) {
     return Of(f)->use == DescriptorUse::AsItStands ? SQLITE_IOCAP_IMMUTABLE : SQLITE_IOCAP_POWERSAFE_OVERWRITE;
 }
 
 // (version 1: no shared memory, no memory mapping)
-const sqlite3_io_methods kMethods = {1,
-                                     Close,
-                                     Read,
-                                     Write,
-                                     Truncate,
-                                     Sync,
-                                     FileSize,
-                                     Lock,
-                                     Unlock,
-                                     CheckReservedLock,
-                                     FileControl,
-                                     SectorSize,
-                                     DeviceCharacteristics,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr};
+const sqlite3_io_methods& Methods() {
+    static const sqlite3_io_methods methods =
+        VersionOneMethods({Close, Read, Write, Truncate, Sync, FileSize, Lock, Unlock, CheckReservedLock,
+                           NoFileControl, DefaultSectorSize, DeviceCharacteristics});
+    return methods;
+}
 
 int Open(sqlite3_vfs*, sqlite3_filename path, sqlite3_file* f, int flags, int* outFlags) {
     if (!Named(path)) return Layer().Base()->xOpen(Layer().Base(), path, f, flags, outFlags);
@@ -201,7 +184,7 @@ int OpenDescriptorFile(int fd, DescriptorUse use, int flags, sqlite3_file* f, in
         if (file->headerBytes == kDatabaseHeaderBytes)
             for (size_t at : kJournalModeAt) file->header[at] = kRollbackJournal;
     }
-    f->pMethods = &kMethods;
+    f->pMethods = &Methods();
     if (outFlags != nullptr) *outFlags = file->readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     return SQLITE_OK;
 }

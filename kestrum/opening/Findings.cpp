@@ -1,7 +1,7 @@
 // What the check found, and its table in the working copy (see Findings.h). One row a finding:
 // what it is, the type and name of the object or file it is about, and a number (rows lost). The
 // first row holds the copy's token (FindingsTokens.h) as its name: the table is believed only when
-// the token is one issued to this user.
+// the token is registered for this user for exactly the rows it holds.
 #include "kestrum/opening/Findings.h"
 
 #include <sqlite3.h>
@@ -14,6 +14,7 @@
 #include "kestrum/opening/Names.h"
 #include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
+#include "kestrum/opening/Sha256.h"
 
 namespace kestrum_opening {
 
@@ -60,11 +61,46 @@ std::string TextOf(sqlite3_stmt* st, int i) {
     return ColumnText(st, i);
 }
 
-// The token in the first row of db's table of findings (of the store's shape); "" when it holds none.
-std::string TokenOf(sqlite3* db) {
-    Statement st(db, "SELECT finding, name FROM FileCheckFindings ORDER BY rowid LIMIT 1");
-    if (!st.ok() || st.step() != SQLITE_ROW || TextOf(st.get(), 0) != kToken) return std::string();
-    return TextOf(st.get(), 1);
+// A row of the table of findings, as it is stored.
+struct StoredRow {
+    std::string finding, type, name;
+    long long number;
+};
+
+// The digest of rows in their exact stored form: every value, its length first, row after row.
+std::string DigestOf(const std::vector<StoredRow>& rows) {
+    std::string form;
+    const auto put = [&form](unsigned long long n) {
+        for (int shift = 56; shift >= 0; shift -= 8) form += static_cast<char>((n >> shift) & 0xFF);
+    };
+    for (const StoredRow& r : rows) {
+        for (const std::string* text : {&r.finding, &r.type, &r.name}) {
+            put(text->size());
+            form += *text;
+        }
+        put(static_cast<unsigned long long>(r.number));
+    }
+    return Sha256Hex(form);
+}
+
+// Whether db's table of findings (of the store's shape) holds rows this library stored for this
+// user under a token registered for exactly those rows: each of the types it stores, no text longer
+// and no more rows than a check writes, in the order stored, the token in the first.
+bool RowsBelieved(sqlite3* db) {
+    Statement st(db, "SELECT finding, type, name, number FROM FileCheckFindings ORDER BY rowid LIMIT ?");
+    if (!st.ok()) return false;
+    st.bindInt(1, kMostRowsRead + 1);
+    std::vector<StoredRow> rows;
+    while (st.step() == SQLITE_ROW) {
+        if (rows.size() == size_t(kMostRowsRead)) return false;
+        for (int i = 0; i < 3; ++i)
+            if (sqlite3_column_type(st.get(), i) != SQLITE_TEXT || sqlite3_column_bytes(st.get(), i) > kLongestText)
+                return false;
+        if (sqlite3_column_type(st.get(), 3) != SQLITE_INTEGER) return false;
+        rows.push_back(StoredRow{ColumnText(st.get(), 0), ColumnText(st.get(), 1), ColumnText(st.get(), 2),
+                                 sqlite3_column_int64(st.get(), 3)});
+    }
+    return !rows.empty() && rows[0].finding == kToken && IsRegisteredFindingsToken(rows[0].name, DigestOf(rows));
 }
 
 }  // namespace
@@ -97,8 +133,7 @@ void CheckFindings::Merge(const CheckFindings& other) {
 }
 
 bool IsFindingsTable(sqlite3* db, std::string_view name) {
-    return SameName(name, kFindingsTableName) && ShapeOf(db, kFindingsTable) == TableShape::Store &&
-           IsIssuedFindingsToken(TokenOf(db));
+    return SameName(name, kFindingsTableName) && ShapeOf(db, kFindingsTable) == TableShape::Store && RowsBelieved(db);
 }
 
 std::string ForeignFindingsTable(sqlite3* db) {
@@ -114,21 +149,11 @@ std::string ForeignFindingsTable(sqlite3* db) {
 int StoreFindings(sqlite3* copy, const CheckFindings& f) {
     if (!f.Any()) return SQLITE_OK;
     // (findings no later open could believe are not stored: the copy is not written)
-    const std::string token = IssueFindingsToken();
+    const std::string token = NewFindingsToken();
     if (token.empty()) return SQLITE_ERROR;
-    int rc = sqlite3_exec(copy, kFindingsTable.create, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return rc;
-    Statement st(copy, "INSERT INTO FileCheckFindings(finding, type, name, number) VALUES(?, ?, ?, ?)");
-    if (!st.ok()) return sqlite3_errcode(copy);
-    auto row = [&st, &rc, copy](const char* finding, const std::string& type, const std::string& name,
-                                long long number) {
-        if (rc != SQLITE_OK) return;
-        sqlite3_bind_text(st.get(), 1, finding, -1, SQLITE_STATIC);
-        sqlite3_bind_text(st.get(), 2, type.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st.get(), 3, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(st.get(), 4, number);
-        if (st.step() != SQLITE_DONE) rc = sqlite3_errcode(copy);
-        sqlite3_reset(st.get());
+    std::vector<StoredRow> rows;
+    auto row = [&rows](const char* finding, const std::string& type, const std::string& name, long long number) {
+        rows.push_back(StoredRow{finding, type, name, number});
     };
     row(kToken, "", token, 0);  // the first row, the one read for it
     if (f.fileDamaged) row(kFileDamaged, "", "", 1);
@@ -142,7 +167,24 @@ int StoreFindings(sqlite3* copy, const CheckFindings& f) {
     for (const CheckFindings::Object& o : f.leftOut) row(kLeftOut, SayableName(o.type), SayableName(o.name), 0);
     for (const std::string& j : f.journalsUnplayed) row(kJournalUnplayed, "file", Sayable(j), 0);
     if (!f.keptAside.empty()) row(kKeptAside, "file", Sayable(f.keptAside), 0);
-    return rc;
+    // (no more rows are stored than are ever read: the token vouches for all of them)
+    if (rows.size() > size_t(kMostRowsRead)) rows.resize(size_t(kMostRowsRead));
+
+    int rc = sqlite3_exec(copy, kFindingsTable.create, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    Statement st(copy, "INSERT INTO FileCheckFindings(finding, type, name, number) VALUES(?, ?, ?, ?)");
+    if (!st.ok()) return sqlite3_errcode(copy);
+    for (const StoredRow& r : rows) {
+        sqlite3_bind_text(st.get(), 1, r.finding.c_str(), int(r.finding.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st.get(), 2, r.type.c_str(), int(r.type.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st.get(), 3, r.name.c_str(), int(r.name.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(st.get(), 4, r.number);
+        if (st.step() != SQLITE_DONE) return sqlite3_errcode(copy);
+        sqlite3_reset(st.get());
+    }
+    // The token vouches for exactly these rows, as stored.
+    RegisterFindingsToken(token, DigestOf(rows));
+    return SQLITE_OK;
 }
 
 void ReadStoredFindings(sqlite3* db, CheckFindings& f) {

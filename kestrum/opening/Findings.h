@@ -56,7 +56,8 @@ struct CheckFindings {
 extern const char kFindingsTableName[];
 
 // Stores findings in the copy (open to write, see Connection.h), in the store's table of them,
-// made when missing, with a fresh token issued for them (FindingsTokens.h). An SQLite result code.
+// made when missing, with a fresh token registered for exactly the rows stored (FindingsTokens.h).
+// An SQLite result code.
 int StoreFindings(sqlite3* copy, const CheckFindings& findings);
 
 // Reads the findings a drawing's file carries into findings (merged with what it holds), when its
@@ -68,8 +69,9 @@ void ReadStoredFindings(sqlite3* db, CheckFindings& findings);
 int LeaveFindingsOut(sqlite3* copy);
 
 // Whether the schema object of db named `name` is the store's table of findings as it makes it, in
-// a copy made for this user: its token is one issued to this user (FindingsTokens.h). Any other
-// object of that name is no table of findings, and is left out.
+// a copy made for this user: its rows are exactly those stored under a token registered for this
+// user (FindingsTokens.h). Any other object of that name (rows added or changed under a real token
+// included) is no table of findings, and is left out.
 bool IsFindingsTable(sqlite3* db, std::string_view name);
 
 // The name of db's table of the findings' name when it is no table of findings (IsFindingsTable);

@@ -15,6 +15,7 @@
 
 #include "kestrum/saving/FolderEntries.h"
 #include "kestrum/saving/PrivateStateFolder.h"
+#include "media/ReadWhole.h"
 
 namespace kestrum_opening {
 
@@ -25,20 +26,31 @@ const char kTokensFolder[] = "findings";
 // A token: random bytes, written as two hex digits each.
 const size_t kTokenBytes = 16;
 const size_t kTokenDigits = 2 * kTokenBytes;
+// A digest of the rows stored under a token: SHA-256, as hex digits.
+const size_t kDigestDigits = 64;
 const char kDigits[] = "0123456789abcdef";
 
-// Whether text has a token's form: no other name is ever looked for in the registry's folder.
-bool IsTokenText(std::string_view text) {
-    return text.size() == kTokenDigits && std::all_of(text.begin(), text.end(), [](char c) {
+bool IsHexText(std::string_view text, size_t digits) {
+    return text.size() == digits && std::all_of(text.begin(), text.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
            });
 }
 
-// The tokens issued in this process, with the user each was issued to (a thread may act as another
-// user than the process), the oldest forgotten first.
+// Whether text has a token's form: no other name is ever looked for in the registry's folder.
+bool IsTokenText(std::string_view text) { return IsHexText(text, kTokenDigits); }
+
+// A token as issued: to a user (a thread may act as another user than the process), for the rows
+// of a digest.
+struct IssuedToken {
+    uid_t user;
+    std::string token, digest;
+    bool operator==(const IssuedToken& o) const { return user == o.user && token == o.token && digest == o.digest; }
+};
+
+// The tokens issued in this process, the oldest forgotten first.
 struct Issued {
     std::mutex mutex;
-    std::deque<std::pair<uid_t, std::string>> tokens;
+    std::deque<IssuedToken> tokens;
 };
 
 Issued& IssuedHere() {
@@ -81,52 +93,66 @@ void DropOldest(int folder) {
     for (size_t i = 0; i < tokens.size() - kTokensKeptOnDropping; ++i) ::unlinkat(folder, tokens[i].second.c_str(), 0);
 }
 
-// Registers token in this user's private state: an empty file of its name, made exclusively
-// (never through a link, never over an entry), which is the whole of the write: the registry is
-// never found holding half a token. Nothing is registered where the user has no such folder.
-void Register(const std::string& token) {
+// Registers token in this user's private state: a file of its name, made exclusively (never
+// through a link, never over an entry), holding the digest of its rows. A file found shorter (a
+// write cut short) gives no digest, and its token is not believed: the registry never vouches for
+// rows it was not given whole. Nothing is registered where the user has no such folder.
+void Register(const std::string& token, std::string_view digest) {
     const int folder = kestrum_saving::OpenPrivateStateFolder(kTokensFolder);
     if (folder < 0) return;
     const int fd = ::openat(folder, token.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) {
+        (void)!::write(fd, digest.data(), digest.size());
+        ::close(fd);
+    }
     DropOldest(folder);
     ::close(folder);
 }
 
-bool Registered(const std::string& token) {
+// Whether token is registered in this user's private state for the rows of digest: a regular file
+// of this user's, one digest long, holding it (read no further than that).
+bool Registered(const std::string& token, std::string_view digest) {
     const int folder = kestrum_saving::OpenPrivateStateFolder(kTokensFolder);
     if (folder < 0) return false;
-    struct stat st {};
-    const bool found = ::fstatat(folder, token.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-                       st.st_uid == ::geteuid();
+    const int fd = ::openat(folder, token.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     ::close(folder);
-    return found;
+    if (fd < 0) return false;
+    struct stat st {};
+    char held[kDigestDigits];
+    const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                      st.st_size == off_t(sizeof held) && media::readWhole(fd, 0, held, sizeof held).whole();
+    ::close(fd);
+    return read && std::string_view(held, sizeof held) == digest;
 }
 
 }  // namespace
 
-std::string IssueFindingsToken() {
+std::string NewFindingsToken() {
     std::string token;
-    if (!RandomToken(token)) return std::string();
-    {
-        Issued& issued = IssuedHere();
-        std::lock_guard<std::mutex> lk(issued.mutex);
-        issued.tokens.emplace_back(::geteuid(), token);
-        if (issued.tokens.size() > kMostRegisteredTokens) issued.tokens.pop_front();
-    }
-    Register(token);
-    return token;
+    return RandomToken(token) ? token : std::string();
 }
 
-bool IsIssuedFindingsToken(std::string_view token) {
-    if (!IsTokenText(token)) return false;
-    const std::pair<uid_t, std::string> mine(::geteuid(), std::string(token));
+void RegisterFindingsToken(std::string_view token, std::string_view rowsDigest) {
+    if (!IsTokenText(token) || !IsHexText(rowsDigest, kDigestDigits)) return;
+    IssuedToken issued{::geteuid(), std::string(token), std::string(rowsDigest)};
+    {
+        Issued& here = IssuedHere();
+        std::lock_guard<std::mutex> lk(here.mutex);
+        here.tokens.push_back(issued);
+        if (here.tokens.size() > kMostRegisteredTokens) here.tokens.pop_front();
+    }
+    Register(issued.token, issued.digest);
+}
+
+bool IsRegisteredFindingsToken(std::string_view token, std::string_view rowsDigest) {
+    if (!IsTokenText(token) || !IsHexText(rowsDigest, kDigestDigits)) return false;
+    const IssuedToken mine{::geteuid(), std::string(token), std::string(rowsDigest)};
     {
         Issued& issued = IssuedHere();
         std::lock_guard<std::mutex> lk(issued.mutex);
         if (std::find(issued.tokens.begin(), issued.tokens.end(), mine) != issued.tokens.end()) return true;
     }
-    return Registered(mine.second);
+    return Registered(mine.token, mine.digest);
 }
 
 }  // namespace kestrum_opening

@@ -345,16 +345,26 @@ std::unique_ptr<Beside> Beside::Make(DrawingFile& drawing, std::string& reason, 
     return b;
 }
 
+// Whether the opener may write drawing (the very file examined, judged with the opener's own
+// permissions): a drawing its owner made read-only, or that is another's the opener may only
+// read, is not the opener's to replace by a copy that would then be written. False, with the
+// reason, otherwise.
+bool MayWrite(const DrawingFile& drawing, std::string& reason) {
+    if (::faccessat(AT_FDCWD, drawing.DescriptorPath().c_str(), W_OK, AT_EACCESS) == 0) return true;
+    reason = "the opener may not write it";
+    return false;
+}
+
 // Replaces the damaged file drawing (at path) by its working copy, as a save replaces its target,
-// where the copy can take its place with exactly the file's owner, group and permissions;
-// otherwise opens it privately.
+// where the opener may write the file and the copy can take its place with exactly the file's
+// owner, group and permissions; otherwise opens it privately.
 int Replace(const char* path, DrawingFile& drawing, Examination& e, InPlaceCheck& result, std::string& why,
             const ReplaceHook& hook) {
     auto step = [&hook](ReplaceStep s) {
         if (hook) hook(s);
     };
     std::string reason;
-    std::unique_ptr<Beside> beside = Beside::Make(drawing, reason, hook);
+    std::unique_ptr<Beside> beside = MayWrite(drawing, reason) ? Beside::Make(drawing, reason, hook) : nullptr;
     if (beside == nullptr)
         return OpenPrivately(path, drawing, FromExamination(path, drawing, e), reason, result, why, hook);
 

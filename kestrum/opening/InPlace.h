@@ -41,15 +41,17 @@ struct InPlaceCheck {
 // copy MakeCheckedCopy made and nobody changed since). A journal beside it that may be played
 // (Journals.h) is played into it first, as the store would; any other is left unplayed. A file
 // that fails is replaced the way a save replaces its target (PrivateSaveFolder.h), and only where
+// the opener may write the file (a drawing its owner made read-only stays so, and unwritten) and
 // its replacement gets exactly the file's owner, group and permissions (an open never takes a
 // drawing from its owner): its working copy is made in a private folder beside it and given them,
 // the file as it was gets a second name in its folder ("NAME.damaged", stored in the copy as
 // keptAside), the copy is synced and renamed over it. The drawing is the whole file or the whole
 // copy under its name at every moment, and what a killed check leaves in its private folder goes
 // at the next check or save of the file. Wherever the copy cannot take the file's place for a
-// reason of the place's, not of the copy's (no private folder can be made beside the file, no
-// free second name is left, the copy cannot be given the owner, group and permissions, the rename
-// is refused, another file has taken the name meanwhile), the file is left as it was: the working
+// reason of the place's, not of the copy's (the opener may not write the file, no private folder
+// can be made beside the file, no free second name is left, the copy cannot be given the owner,
+// group and permissions, the rename is refused, another file has taken the name meanwhile), the
+// file is left as it was: the working
 // copy is made in the opener's private temporary folder (KSPrivateTempDirectory) instead, for the
 // store to open and write (named in result.unstored.privateCopy), and this is said with the
 // reason. A file larger than the process may write (SizeLimit.h, judged by the size of the file

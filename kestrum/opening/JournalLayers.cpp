@@ -72,6 +72,55 @@ OwnJournals& Own() {
     return own;
 }
 
+// The drawings open through the store's layer beside which others may put entries (Journals.h:
+// OthersMayPutEntriesBeside), by their journal's name, each with how many of its files are open.
+// The store answers for their journals' names from its own state alone: their journals are held in
+// memory, and nothing at those names is looked at, opened, created or removed after the open
+// (another user's file there may come or go at any moment, and a journal there would never be
+// played anyway).
+class JournalsInMemory {
+public:
+    void Add(const std::string& journal) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_open[journal].files;
+    }
+    void Remove(const std::string& journal) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_open.find(journal);
+        if (it != m_open.end() && --it->second.files == 0) m_open.erase(it);
+    }
+    bool Holds(const char* path) const {
+        if (path == nullptr) return false;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_open.count(path) > 0;
+    }
+    // Whether this is the first time the journal is held in memory since its drawing was opened
+    // (when it is to be said).
+    bool FirstHeld(const char* path) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_open.find(path);
+        if (it == m_open.end() || it->second.said) return false;
+        return it->second.said = true;
+    }
+
+private:
+    struct Open {
+        int files = 0;
+        bool said = false;
+    };
+    mutable std::mutex m_mutex;
+    std::map<std::string, Open> m_open;
+};
+
+JournalsInMemory& InMemory() {
+    static JournalsInMemory* inMemory = new JournalsInMemory;  // lives as long as the process
+    return *inMemory;
+}
+
+std::string JournalOf(const char* drawing) { return std::string(drawing) + kJournalSuffixes[0]; }
+
+void ClosedWithJournalInMemory(const char* drawing) { InMemory().Remove(JournalOf(drawing)); }
+
 // What stands at a journal's name for a write or a removal: a journal this process made is its
 // own to use and remove (never to play: what decides that is the rule alone).
 JournalStanding StandingToWrite(const char* path) {
@@ -79,11 +128,28 @@ JournalStanding StandingToWrite(const char* path) {
     return standing == JournalStanding::Foreign && Own().Holds(path) ? JournalStanding::MayBePlayed : standing;
 }
 
-// Says once for the drawing whose journal's name is path that its journal is kept in memory.
+// The drawing whose journal's name is path.
+std::string DrawingOf(const char* journal) {
+    const std::string name(journal);
+    return name.substr(0, name.size() - std::strlen(kJournalSuffixes[0]));
+}
+
+// Says, the first time it is held in memory after its drawing was opened, that the journal of
+// path is, since others may put files beside the drawing.
+void SayOthersPutEntries(const char* path) {
+    if (!InMemory().FirstHeld(path)) return;
+    std::fprintf(stderr,
+                 "kestrum: \"%s\": others may put files beside it, so it is written with its journal in memory (a "
+                 "crash in the middle of a write may damage it), and nothing at its journal's name is used\n",
+                 SayablePath(DrawingOf(path)).c_str());
+}
+
+// Says once for the drawing whose journal's name is path that its journal is kept in memory while
+// a file it may not use stands at that name.
 void SayJournalInMemory(const char* path) {
     static std::mutex mutex;
     static std::set<std::string> said;
-    const std::string journal(path), drawing = journal.substr(0, journal.size() - std::strlen(kJournalSuffixes[0]));
+    const std::string drawing = DrawingOf(path);
     std::lock_guard<std::mutex> lock(mutex);
     if (!said.insert(drawing).second) return;
     std::fprintf(stderr,
@@ -136,7 +202,8 @@ int Access(const char* path, int flags, int* result) {
     return Base()->xAccess(Base(), path, flags, result);
 }
 
-// Removes what stands at path: a journal that may not be played is not SQLite's to remove.
+// Removes what stands at path: a journal that may not be played is not SQLite's to remove, and
+// a name nothing stands at (any more) is removed already.
 int Delete(const char* path, int syncFolder) {
     switch (StandingToWrite(path)) {
     case JournalStanding::Foreign:
@@ -150,7 +217,8 @@ int Delete(const char* path, int syncFolder) {
         Own().Drop(path);
         break;
     }
-    return Base()->xDelete(Base(), path, syncFolder);
+    const int rc = Base()->xDelete(Base(), path, syncFolder);
+    return rc == SQLITE_IOERR_DELETE_NOENT ? SQLITE_OK : rc;
 }
 
 bool IsJournalFile(int flags) { return (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL)) != 0; }
@@ -179,15 +247,28 @@ int StoreOpen(sqlite3_vfs*, sqlite3_filename path, sqlite3_file* file, int flags
     if ((flags & SQLITE_OPEN_MAIN_DB) != 0) {
         // Only the file held open for it (StoreDrawingName), never one found by its name.
         const sqlite3_int64 held = path != nullptr ? sqlite3_uri_int64(path, kHeldParameter, -1) : -1;
-        if (held < 0 || held > INT_MAX) {
+        struct stat drawing {};
+        if (held < 0 || held > INT_MAX || ::fstat(int(held), &drawing) != 0) {
             file->pMethods = nullptr;
             return SQLITE_CANTOPEN;
         }
-        return OpenHeldDrawing(int(held), path, file, flags, outFlags);
+        if (!OthersMayPutEntriesBeside(path, drawing)) return OpenHeldDrawing(int(held), path, file, flags, outFlags);
+        InMemory().Add(JournalOf(path));
+        const int rc = OpenHeldDrawing(int(held), path, file, flags, outFlags, ClosedWithJournalInMemory);
+        if (rc != SQLITE_OK) InMemory().Remove(JournalOf(path));
+        return rc;
     }
     if ((flags & SQLITE_OPEN_WAL) != 0) {
         file->pMethods = nullptr;
         return SQLITE_CANTOPEN;  // the store writes no log
+    }
+    if (InMemory().Holds(path)) {
+        if ((flags & SQLITE_OPEN_CREATE) == 0) {
+            file->pMethods = nullptr;
+            return SQLITE_CANTOPEN;  // (there is none to play)
+        }
+        SayOthersPutEntries(path);
+        return OpenMemoryJournal(file, outFlags);
     }
     if (path != nullptr && IsJournalFile(flags)) return OpenJournal(path, file, flags, outFlags, true);
     return Base()->xOpen(Base(), path, file, flags, outFlags);
@@ -198,11 +279,15 @@ int StoreAccess(sqlite3_vfs*, const char* path, int flags, int* result) {
         *result = 0;  // no log beside a drawing is the store's to read
         return SQLITE_OK;
     }
+    if (InMemory().Holds(path)) {
+        *result = 0;  // (its journal is in memory: nothing is looked at)
+        return SQLITE_OK;
+    }
     return Access(path, flags, result);
 }
 
 int StoreDelete(sqlite3_vfs*, const char* path, int syncFolder) {
-    if (IsLogName(path)) return SQLITE_OK;  // nor to remove
+    if (IsLogName(path) || InMemory().Holds(path)) return SQLITE_OK;  // nor to remove
     return Delete(path, syncFolder);
 }
 

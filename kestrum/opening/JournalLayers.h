@@ -19,11 +19,17 @@ const char* GuardedJournalVfs();
 //   and no log beside it, nor the shared memory file that goes with one, is ever read, written or
 //   removed by the store (a log that may be played was played by the check before the store
 //   opened the drawing);
-// - where a file the store may not use stands at its journal's name when it begins a write (put
-//   there by another user since the drawing was opened, in a folder others may write), that
-//   write keeps its journal in memory and the file is left as it is; this is said once for the
-//   drawing, and its journals are on the disk again once the file is gone;
-// - the journal the store made itself is removed after its write, in any folder;
+// - where others than the drawing's owner and root may put entries beside it (a folder others
+//   may write, sticky or not: OthersMayPutEntriesBeside), the store answers for its journal's
+//   name from its own state alone, from the open on: its journal is held in memory, and nothing
+//   at that name is looked at, opened, created or removed (another user's file there may come or
+//   go at any moment, and no journal there would ever be played); this is said once each time the
+//   drawing is opened, at its first write;
+// - elsewhere, where a file the store may not use stands at its journal's name when it begins a
+//   write, that write keeps its journal in memory and the file is left as it is; this is said once
+//   for the drawing, and its journals are on the disk again once the file is gone;
+// - the journal the store made itself is removed after its write; a removal of a name nothing
+//   stands at (any more) succeeds;
 // - the drawing itself is the file the check held open for it (StoreDrawingName), read and written
 //   through its descriptor: never a file that took its name meanwhile. A name without one opens
 //   nothing.

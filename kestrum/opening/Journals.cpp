@@ -28,6 +28,13 @@ size_t JournalSuffixOf(const char* path) {
     return 0;
 }
 
+// The folder part of path ("." for none) and the entry in it.
+void SplitPath(const std::string& path, std::string& folder, std::string& entry) {
+    const size_t slash = path.find_last_of('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    entry = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 bool MayBePlayed(const struct stat& journal, const struct stat& drawing, const struct stat& folder) {
@@ -52,6 +59,7 @@ JournalsBeside FindJournals(int folderFd, const std::string& name, const struct 
         const std::string entry = name + suffix;
         struct stat st {};
         if (::fstatat(folderFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode) && st.st_size == 0) continue;  // (it holds nothing to play)
         if (!folderSeen || !MayBePlayed(st, drawing, folder)) {
             found.unplayed.push_back(entry);
         } else if (st.st_size > 0) {
@@ -64,10 +72,8 @@ JournalsBeside FindJournals(int folderFd, const std::string& name, const struct 
 JournalStanding JournalAt(const char* path) {
     const size_t suffix = JournalSuffixOf(path);
     if (suffix == 0) return JournalStanding::Nothing;
-    const std::string full(path);
-    const size_t slash = full.find_last_of('/');
-    const std::string folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : full.substr(0, slash);
-    const std::string entry = slash == std::string::npos ? full : full.substr(slash + 1);
+    std::string folderPath, entry;
+    SplitPath(path, folderPath, entry);
     const std::string drawingEntry = entry.substr(0, entry.size() - suffix);
     // The folder is looked up once; the journal, the drawing and the folder itself are looked at
     // through it (no permission to list it is needed).
@@ -85,6 +91,16 @@ JournalStanding JournalAt(const char* path) {
     }
     ::close(folderFd);
     return standing;
+}
+
+bool OthersMayPutEntriesBeside(const char* path, const struct stat& drawing) {
+    std::string folderPath, entry;
+    SplitPath(path != nullptr ? path : "", folderPath, entry);
+    const int folderFd = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat folder {};
+    const bool seen = folderFd >= 0 && ::fstat(folderFd, &folder) == 0;
+    if (folderFd >= 0) ::close(folderFd);
+    return !seen || !kestrum_saving::OnlyOwnerChangesEntries(folder, drawing.st_uid);
 }
 
 bool IsJournalName(const char* path) { return EndsWith(path, kJournalSuffixes[0]); }

@@ -27,8 +27,8 @@ extern const char* const kJournalSuffixes[2];
 // of status `drawing` in the folder of status `folder`, may be played into the drawing.
 bool MayBePlayed(const struct stat& journal, const struct stat& drawing, const struct stat& folder);
 
-// What stands beside a drawing under its journals' names (only files that hold something: an
-// empty journal plays nothing).
+// What stands beside a drawing under its journals' names (only what may hold something: an empty
+// file plays nothing, and is neither played nor said).
 struct JournalsBeside {
     std::vector<std::string> played;    // suffixes of those that may be played
     std::vector<std::string> unplayed;  // names of the others
@@ -42,6 +42,12 @@ JournalsBeside FindJournals(int folderFd, const std::string& name, const struct 
 // that is no journal's name.
 enum class JournalStanding { Nothing, MayBePlayed, Foreign };
 JournalStanding JournalAt(const char* path);
+
+// Whether others than the owner of the drawing of status `drawing` (and root) may put entries in
+// the folder of the drawing at path (the folder its journals are kept in): a file they put at a
+// journal's name, or remove from it, is theirs to put or remove at any moment. True as well where
+// the folder cannot be looked at.
+bool OthersMayPutEntriesBeside(const char* path, const struct stat& drawing);
 
 // Whether path ends in the suffix of a rollback journal, of a log.
 bool IsJournalName(const char* path);

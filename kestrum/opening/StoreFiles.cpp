@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "kestrum/opening/DescriptorFileVfs.h"
+#include "kestrum/opening/FileMethods.h"
 
 namespace kestrum_opening {
 
 namespace {
 
-// What SQLite is told of a memory journal's sectors (its own layer's default).
-const int kSectorSize = 4096;
 // The header's bytes saying how the file is journaled: 1, a rollback journal; 2, a log.
 const sqlite3_int64 kJournalModeAt[] = {18, 19};
 const unsigned char kRollbackJournal = 1;
@@ -65,41 +64,17 @@ int JournalTruncate(sqlite3_file* f, sqlite3_int64 size) {
     return SQLITE_OK;
 }
 
-int JournalSync(sqlite3_file*, int) { return SQLITE_OK; }
-
 int JournalFileSize(sqlite3_file* f, sqlite3_int64* size) {
     *size = sqlite3_int64(Journal(f)->bytes->size());
     return SQLITE_OK;
 }
 
-int JournalLock(sqlite3_file*, int) { return SQLITE_OK; }
-int JournalCheckReservedLock(sqlite3_file*, int* reserved) {
-    *reserved = 0;
-    return SQLITE_OK;
+// (nobody else sees it: no locks; held in memory: no sync)
+const sqlite3_io_methods& JournalMethods() {
+    static const sqlite3_io_methods methods =
+        VersionOneMethods({JournalClose, JournalRead, JournalWrite, JournalTruncate, NoSync, JournalFileSize});
+    return methods;
 }
-int JournalFileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
-int JournalSectorSize(sqlite3_file*) { return kSectorSize; }
-int JournalDeviceCharacteristics(sqlite3_file*) { return 0; }
-
-const sqlite3_io_methods kJournalMethods = {1,
-                                            JournalClose,
-                                            JournalRead,
-                                            JournalWrite,
-                                            JournalTruncate,
-                                            JournalSync,
-                                            JournalFileSize,
-                                            JournalLock,
-                                            JournalLock,
-                                            JournalCheckReservedLock,
-                                            JournalFileControl,
-                                            JournalSectorSize,
-                                            JournalDeviceCharacteristics,
-                                            nullptr,
-                                            nullptr,
-                                            nullptr,
-                                            nullptr,
-                                            nullptr,
-                                            nullptr};
 
 // ---- the held drawing, shown in rollback mode ----
 
@@ -108,6 +83,7 @@ struct RollbackDrawing {
     const char* path;  // SQLite's name of it (valid until it is closed)
     dev_t device;      // the file held
     ino_t inode;
+    ClosedCall closed;  // told when it is closed (when given)
 };
 
 // Where the default layer's file lies, after ours.
@@ -116,7 +92,11 @@ const size_t kRealAt =
 
 sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + kRealAt); }
 
-int DrawingClose(sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); }
+int DrawingClose(sqlite3_file* f) {
+    const RollbackDrawing* drawing = reinterpret_cast<RollbackDrawing*>(f);
+    if (drawing->closed != nullptr) drawing->closed(drawing->path);
+    return Real(f)->pMethods->xClose(Real(f));
+}
 
 int DrawingRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     const int rc = Real(f)->pMethods->xRead(Real(f), buffer, amount, offset);
@@ -153,25 +133,12 @@ int DrawingSectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(R
 int DrawingDeviceCharacteristics(sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); }
 
 // (version 1: no shared memory, hence no log; no memory mapping, hence every read is seen here)
-const sqlite3_io_methods kDrawingMethods = {1,
-                                            DrawingClose,
-                                            DrawingRead,
-                                            DrawingWrite,
-                                            DrawingTruncate,
-                                            DrawingSync,
-                                            DrawingFileSize,
-                                            DrawingLock,
-                                            DrawingUnlock,
-                                            DrawingCheckReservedLock,
-                                            DrawingFileControl,
-                                            DrawingSectorSize,
-                                            DrawingDeviceCharacteristics,
-                                            nullptr,
-                                            nullptr,
-                                            nullptr,
-                                            nullptr,
-                                            nullptr,
-                                            nullptr};
+const sqlite3_io_methods& DrawingMethods() {
+    static const sqlite3_io_methods methods = VersionOneMethods(
+        {DrawingClose, DrawingRead, DrawingWrite, DrawingTruncate, DrawingSync, DrawingFileSize, DrawingLock,
+         DrawingUnlock, DrawingCheckReservedLock, DrawingFileControl, DrawingSectorSize, DrawingDeviceCharacteristics});
+    return methods;
+}
 
 }  // namespace
 
@@ -184,16 +151,17 @@ int OpenMemoryJournal(sqlite3_file* file, int* outFlags) {
         file->pMethods = nullptr;
         return SQLITE_NOMEM;
     }
-    file->pMethods = &kJournalMethods;
+    file->pMethods = &JournalMethods();
     if (outFlags != nullptr) *outFlags = SQLITE_OPEN_READWRITE;
     return SQLITE_OK;
 }
 
 int HeldDrawingSize() { return int(kRealAt) + DescriptorFileSize(); }
 
-int OpenHeldDrawing(int fd, sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags) {
+int OpenHeldDrawing(int fd, sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags, ClosedCall closed) {
     file->pMethods = nullptr;
     RollbackDrawing* drawing = reinterpret_cast<RollbackDrawing*>(file);
+    drawing->closed = nullptr;
     struct stat held {};
     if (path == nullptr || ::fstat(fd, &held) != 0) return SQLITE_CANTOPEN;
     drawing->path = path;
@@ -202,7 +170,8 @@ int OpenHeldDrawing(int fd, sqlite3_filename path, sqlite3_file* file, int flags
     sqlite3_file* real = Real(file);
     const int rc = OpenDescriptorFile(fd, DescriptorUse::Shared, flags, real, outFlags);
     // (SQLite closes a file whose methods are set even when its open failed)
-    file->pMethods = real->pMethods != nullptr ? &kDrawingMethods : nullptr;
+    file->pMethods = real->pMethods != nullptr ? &DrawingMethods() : nullptr;
+    if (rc == SQLITE_OK) drawing->closed = closed;
     return rc;
 }
 

@@ -22,8 +22,11 @@ int HeldDrawingSize();
 // header read says the drawing is written with a rollback journal where it says a log, and the
 // file offers neither shared memory nor memory mapping (SQLite can then neither open a log for it
 // nor map it). It is said to have moved once path no longer names it, as SQLite's own layer says
-// it (SQLite then writes no journal that would be another file's). An SQLite result code, as an
-// xOpen returns.
-int OpenHeldDrawing(int fd, sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags);
+// it (SQLite then writes no journal that would be another file's). closed, when given, is called
+// with path when a drawing opened here is closed (never after an open that failed). An SQLite
+// result code, as an xOpen returns.
+using ClosedCall = void (*)(const char* path);
+int OpenHeldDrawing(int fd, sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags,
+                    ClosedCall closed = nullptr);
 
 }  // namespace kestrum_opening

@@ -19,6 +19,7 @@
 #include "kestrum/opening/Examination.h"
 #include "kestrum/opening/Journals.h"
 #include "kestrum/opening/Sayable.h"
+#include "kestrum/opening/SizeLimit.h"
 #include "media/FileIdentity.h"
 
 namespace kestrum_opening {
@@ -166,6 +167,13 @@ int MakeCheckedCopy(const char* source, const char* destination, CheckFindings& 
     DrawingFile::Refusal refusal;
     const std::unique_ptr<DrawingFile> drawing = DrawingFile::Open(source, refusal, why);
     if (drawing == nullptr) return ZPD_COPY_READ_FAILED;
+    // No copy of a file larger than the process may write could be written whole (SizeLimit.h):
+    // none is begun.
+    const std::string beyond = FileSizeLimit::Now().Beyond(static_cast<long long>(drawing->Examined().st_size));
+    if (!beyond.empty()) {
+        why = beyond;
+        return ZPD_COPY_WRITE_FAILED;
+    }
     int status;
     const std::unique_ptr<Destination> copy = Destination::Take(destination, *drawing, status, why);
     if (copy == nullptr) return status;

@@ -32,7 +32,9 @@ using CopyHook = std::function<void(CopyStep)>;
 // found (stored in the copy as well). A ZPD_COPY_ code: ZPD_COPY_OK; ZPD_COPY_BAD_PATH (no path,
 // or the destination is the source); ZPD_COPY_CANNOT_CREATE (the destination cannot be made or
 // holds something); ZPD_COPY_READ_FAILED (source is no database, nothing of a drawing can be read
-// from it, or it changed while it was read); ZPD_COPY_WRITE_FAILED; why says which. hook, when given,
+// from it, or it changed while it was read); ZPD_COPY_WRITE_FAILED (the copy cannot be written,
+// or the source is larger than the process may write to a file, SizeLimit.h: then nothing is
+// written, the destination not even made, and why names the limit); why says which. hook, when given,
 // is called at each step.
 int MakeCheckedCopy(const char* source, const char* destination, CheckFindings& findings, std::string& why,
                     const CopyHook& hook = {});

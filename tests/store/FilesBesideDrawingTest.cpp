@@ -5,20 +5,27 @@
 // entries) is never played, written nor removed: the drawing opens as it stands on disk, that is
 // said, and the store goes on writing every stroke (its journal in memory while the name is
 // taken, said once). Only in the owner's own folder is the owner's journal played.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OpeningFixtures.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
+#include "WaitLimit.h"
 #include "kestrum/kestrum.h"
 
 using namespace opening_test;
@@ -214,9 +221,15 @@ private:
     std::string m_said;
 };
 
-size_t Count(const std::string& text, const std::string& part) {
+// The lines of text that name the drawing at path and hold part.
+size_t LinesSaying(const std::string& text, const std::string& path, const std::string& part) {
     size_t n = 0;
-    for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++n;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        n += line.find("\"" + path + "\"") != std::string::npos && line.find(part) != std::string::npos;
+        at = end + 1;
+    }
     return n;
 }
 
@@ -277,7 +290,7 @@ TEST_P(FilesBesideDrawing, NeverPlayedNorWrittenUnlessTheDrawingsOwnAndEveryStro
         EXPECT_TRUE(after == placedWhileOpen) << "a file beside the drawing was written or removed";
         // ... and while its name is taken the store's journal is in memory, said once.
         if (row.beside != Beside::AnotherUsersLogAndSharedMemory) {
-            EXPECT_EQ(Count(said, kJournalInMemory), 1u) << said;
+            EXPECT_EQ(LinesSaying(said, opened, kJournalInMemory), 1u) << said;
         }
     }
     // ... and the drawing holds its own cells and every one painted.
@@ -328,5 +341,133 @@ TEST(FilesBesideDrawingOfItsOwner, ACrashsOwnLogInTheOwnersFolderIsPlayedOnBothR
         if (route == Route::InPlace) {
             EXPECT_FALSE(fs::exists(path + "-wal"));
         }
+    }
+}
+
+namespace {
+
+// Where others may put entries beside a drawing, and how it is opened.
+struct ComingAndGoingCase {
+    const char* name;
+    mode_t folderMode;
+    Route route;
+};
+
+const ComingAndGoingCase kComingAndGoingCases[] = {
+    {"InAStickyFolder_InPlace", 01777, Route::InPlace},
+    {"InAStickyFolder_CopyExport", 01777, Route::CopyExport},
+    {"InAFolderAllMayWrite_InPlace", 0777, Route::InPlace},
+    {"InAFolderAllMayWrite_CopyExport", 0777, Route::CopyExport},
+};
+
+// Strokes the host paints, each a write of its own, while the other user's files come and go.
+const int kStrokesWhileOthersPlay = 40;
+// The other user's rounds at most (each puts files at both names, then removes them).
+const long kMostRounds = 10000000;
+
+class FilesComingAndGoingBesideDrawing : public ::testing::TestWithParam<ComingAndGoingCase> {};
+
+}  // namespace
+
+TEST_P(FilesComingAndGoingBesideDrawing, AnotherUserPuttingAndRemovingThemNeverStopsAWriteAndEveryStrokeIsKept) {
+    const ComingAndGoingCase& c = GetParam();
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    const std::string folder = dir.file("shared"), path = folder + "/drawing.qvdb", copy = folder + "/copy.qvdb";
+    fs::create_directory(folder);
+    ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+    MakeDrawing(path);
+    const std::vector<std::string> rows = CellRows(path);
+    StderrKept kept;
+    if (c.route == Route::CopyExport) {
+        ASSERT_EQ(ZPD_CopyDocumentForOpening(path.c_str(), copy.c_str()), ZPD_COPY_OK);
+    }
+    const std::string opened = c.route == Route::InPlace ? path : copy;
+
+    std::unique_ptr<CDatabase> db(new CDatabase(opened.c_str(), 8000));
+    ASSERT_TRUE(db->IsOpen()) << db->GetOpenError();
+    // Another user puts files at the journal's and the log's names and removes them again, round
+    // after round (some empty, some holding a byte), until the host has painted.
+    std::atomic<bool> painted{false};
+    std::atomic<long> rounds{0};
+    std::thread other([&] {
+        pelorin_test::RunAsUnprivilegedUser([&] {
+            for (long round = 0; round < kMostRounds && !painted; ++round) {
+                for (const std::string& name : {opened + "-journal", opened + "-wal"}) {
+                    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                    if (fd < 0) continue;
+                    if (round % 2 == 1) (void)!write(fd, "x", 1);
+                    close(fd);
+                }
+                for (const std::string& name : {opened + "-journal", opened + "-wal"}) unlink(name.c_str());
+                rounds = round + 1;
+            }
+        });
+    });
+    bool writable = true;
+    bool othersPlayed = true;
+    for (int i = 0; i < kStrokesWhileOthersPlay && writable && othersPlayed; ++i) {
+        // (at least one round of theirs between any two writes)
+        const long seen = rounds;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(pelorin_test::kWaitLimitMs);
+        while (rounds == seen && rounds < kMostRounds && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        othersPlayed = rounds != seen;
+        writable = Paint(*db, i, 1);
+    }
+    painted = true;
+    other.join();
+    const std::string said = kept.Said();
+    ASSERT_TRUE(othersPlayed) << "the other user's files stopped coming and going";
+    EXPECT_TRUE(writable) << said;
+    EXPECT_EQ(db->GetStoreError(), 0) << said;
+    db.reset();
+
+    // Every stroke is in the file, and it is sound.
+    for (const std::string& name : {opened + "-journal", opened + "-wal"}) fs::remove(name);
+    EXPECT_EQ(RawDb(opened).one("PRAGMA quick_check"), "ok");
+    std::vector<std::string> cells = CellRows(opened);
+    ASSERT_EQ(cells.size(), rows.size() + kStrokesWhileOthersPlay) << said;
+    cells.resize(rows.size());
+    EXPECT_EQ(cells, rows) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, FilesComingAndGoingBesideDrawing, ::testing::ValuesIn(kComingAndGoingCases),
+                         [](const ::testing::TestParamInfo<ComingAndGoingCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(FilesBesideDrawingEmpty, AnEmptyFileAtTheJournalsNameHoldsNothingToPlayAndIsNotSaidAsAJournal) {
+    for (const Route route : {Route::InPlace, Route::CopyExport}) {
+        SCOPED_TRACE(route == Route::InPlace ? "in place" : "copy export");
+        TempDir dir;
+        chmod(dir.path().c_str(), 0755);
+        const std::string folder = dir.file("shared"), path = folder + "/drawing.qvdb", copy = folder + "/copy.qvdb";
+        fs::create_directory(folder);
+        ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+        MakeDrawing(path);
+        const std::vector<std::string> rows = CellRows(path);
+        // Another user's empty file (the owner's own where no other user can be had).
+        const std::string empty = path + "-journal";
+        std::ofstream(empty).flush();
+        if (pelorin_test::RunsAsRoot()) {
+            ASSERT_EQ(chown(empty.c_str(), pelorin_test::kAnotherUser, pelorin_test::kAnotherUser), 0);
+        }
+        const Standing placed = Standing::At(empty);
+        StderrKept kept;
+        if (route == Route::CopyExport) {
+            ASSERT_EQ(ZPD_CopyDocumentForOpening(path.c_str(), copy.c_str()), ZPD_COPY_OK);
+        }
+        const std::string opened = route == Route::InPlace ? path : copy;
+        {
+            CDatabase db(opened.c_str(), 8000);
+            ASSERT_TRUE(db.IsOpen()) << db.GetOpenError();
+            EXPECT_EQ(db.GetOpeningDamage() & ZPD_DAMAGE_JOURNAL, 0) << kept.Said();
+            EXPECT_TRUE(Paint(db, 0, 1));
+        }
+        const std::string said = kept.Said();
+        EXPECT_EQ(said.find("drawing.qvdb-journal"), std::string::npos) << said;
+        EXPECT_TRUE(Standing::At(empty) == placed) << "the empty file was written or removed";
+        EXPECT_EQ(CellRows(opened).size(), rows.size() + 1) << said;
     }
 }

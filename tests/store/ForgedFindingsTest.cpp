@@ -1,7 +1,9 @@
 // What the check found is believed only where this library stored it, in a working copy made for
 // this user. A drawing handed over carrying a table of findings in the store's shape, with each kind
 // of claim a check stores (the file damaged, rows lost, a table lost, a journal not played, objects
-// left out, the file kept aside, a private copy, a token of its own): through the open in place and
+// left out, the file kept aside, a private copy, a token of its own), or the same claims made under
+// a real token of this user's, in the library's own table whose rows were changed and added to
+// (as whoever may write a file that carries it can): through the open in place and
 // the copy export, of a sound file and of a damaged one, the drawing says what the check finds in
 // it and no more, and its table is left out of the copy and said as an object Pelorin never makes.
 // The findings the library stored itself are said by opens in other processes until the copy's
@@ -25,6 +27,7 @@
 #include "TempDir.h"
 #include "Unprivileged.h"
 #include "kestrum/kestrum.h"
+#include "kestrum/opening/Findings.h"
 #include "kestrum/opening/FindingsTokens.h"
 
 using namespace opening_test;
@@ -108,22 +111,47 @@ const Claim kClaims[] = {
     {"ATokenThatIsAPath", {"token||../../../../../../../../etc/passwd|0", "rowsLost|||7"}, nullptr},
 };
 
-// Writes the claim's rows into a table of findings of the store's shape in the drawing at path.
-void Forge(const std::string& path, const Claim& claim) {
-    RawDb raw(path);
-    ASSERT_TRUE(raw.exec(kTableOfFindings));
-    for (const std::string& row : claim.rows) {
-        std::vector<std::string> fields;
-        for (size_t at = 0;;) {
-            const size_t bar = row.find('|', at);
-            fields.push_back(row.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
-            if (bar == std::string::npos) break;
-            at = bar + 1;
-        }
-        ASSERT_EQ(fields.size(), 4u);
-        ASSERT_TRUE(raw.exec("INSERT INTO FileCheckFindings VALUES('" + fields[0] + "', '" + fields[1] + "', '" +
-                             fields[2] + "', " + fields[3] + ")"));
+// Whose token the claim is made under.
+enum class Token {
+    None,  // no token, or one of the claim's own (as its rows say)
+    // A real one, registered for this user: the library's own table of findings stored in the
+    // drawing, its one finding after the token changed into the claim's first row and the rest
+    // added after it, as whoever may write a file that carries that table can.
+    Real,
+};
+
+// The values of a row, "finding|type|name|number", as SQL: "'finding', 'type', 'name', number".
+std::string ValuesOf(const std::string& row) {
+    std::vector<std::string> fields;
+    for (size_t at = 0;;) {
+        const size_t bar = row.find('|', at);
+        fields.push_back(row.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+        if (bar == std::string::npos) break;
+        at = bar + 1;
     }
+    EXPECT_EQ(fields.size(), 4u) << row;
+    fields.resize(4);
+    return "'" + fields[0] + "', '" + fields[1] + "', '" + fields[2] + "', " + fields[3];
+}
+
+// Writes the claim's rows into a table of findings of the store's shape in the drawing at path,
+// under the token said.
+void Forge(const std::string& path, const Claim& claim, Token token) {
+    RawDb raw(path);
+    std::vector<std::string> rows = claim.rows;
+    if (token == Token::Real) {
+        kestrum_opening::CheckFindings genuine;
+        genuine.leftOut.push_back({"trigger", "genuineTrigger"});
+        ASSERT_EQ(kestrum_opening::StoreFindings(raw.get(), genuine), SQLITE_OK);
+        ASSERT_EQ(raw.one("SELECT count(*) FROM FileCheckFindings"), "2");
+        ASSERT_TRUE(raw.exec("UPDATE FileCheckFindings SET (finding, type, name, number) = (" + ValuesOf(rows[0]) +
+                             ") WHERE finding = 'leftOut'"));
+        rows.erase(rows.begin());
+    } else {
+        ASSERT_TRUE(raw.exec(kTableOfFindings));
+    }
+    for (const std::string& row : rows)
+        ASSERT_TRUE(raw.exec("INSERT INTO FileCheckFindings VALUES(" + ValuesOf(row) + ")"));
 }
 
 enum class Route { InPlace, CopyExport };
@@ -162,7 +190,7 @@ struct FileState {
 };
 const FileState kFileStates[] = {{"Sound", false}, {"Damaged", true}};
 
-class ForgedFindingsTest : public testing::TestWithParam<std::tuple<Claim, Route, FileState>> {
+class ForgedFindingsTest : public testing::TestWithParam<std::tuple<Claim, Route, FileState, Token>> {
 protected:
     // (the tokens of this test's copies go to a registry of its own)
     TempDir dir;
@@ -176,11 +204,12 @@ TEST_P(ForgedFindingsTest, NothingTheDrawingClaimsIsSaidAndItsTableIsLeftOutAndS
     const Claim& claim = std::get<0>(GetParam());
     const Route route = std::get<1>(GetParam());
     const FileState& file = std::get<2>(GetParam());
+    const Token token = std::get<3>(GetParam());
     const std::string made = dir.file("made.qvdb"), forged = dir.file("drawing.qvdb"), plain = dir.file("plain.qvdb");
     MakeDrawing(made, 12);
     fs::copy_file(made, forged);
     fs::copy_file(made, plain);
-    Forge(forged, claim);
+    Forge(forged, claim, token);
     if (file.damaged) {
         for (const std::string& path : {forged, plain}) ZeroRootPageOf(path, "StrokesDataInfoIndex1");
     }
@@ -226,11 +255,12 @@ TEST_P(ForgedFindingsTest, NothingTheDrawingClaimsIsSaidAndItsTableIsLeftOutAndS
 INSTANTIATE_TEST_SUITE_P(EachClaimEachRoute, ForgedFindingsTest,
                          testing::Combine(testing::ValuesIn(kClaims),
                                           testing::Values(Route::InPlace, Route::CopyExport),
-                                          testing::ValuesIn(kFileStates)),
-                         [](const testing::TestParamInfo<std::tuple<Claim, Route, FileState>>& info) {
+                                          testing::ValuesIn(kFileStates), testing::Values(Token::None, Token::Real)),
+                         [](const testing::TestParamInfo<std::tuple<Claim, Route, FileState, Token>>& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) == Route::InPlace ? "_InPlace_" : "_CopyExport_") +
-                                    std::get<2>(info.param).name;
+                                    std::get<2>(info.param).name +
+                                    (std::get<3>(info.param) == Token::Real ? "_UnderARealToken" : "");
                          });
 
 namespace {
@@ -351,7 +381,8 @@ TEST_F(TheCopysFindingsTest, TheRegistryKeepsItsNewestTokensAndDropsTheOldest) {
     fs::create_directories(registry);
     chmod((state + "/pelorin").c_str(), 0700);
     chmod(registry.c_str(), 0700);
-    // Full: the oldest registered first.
+    // Full: the oldest registered first, each for the rows of one digest.
+    const std::string digest(64, 'd');
     auto tokenNumbered = [](size_t i) {
         char name[33];
         std::snprintf(name, sizeof name, "%032zx", i);
@@ -359,22 +390,38 @@ TEST_F(TheCopysFindingsTest, TheRegistryKeepsItsNewestTokensAndDropsTheOldest) {
     };
     for (size_t i = 0; i < kestrum_opening::kMostRegisteredTokens; ++i) {
         const std::string entry = registry + "/" + tokenNumbered(i);
-        std::ofstream(entry).flush();
+        std::ofstream(entry) << digest;
         const struct timespec times[2] = {{1000000 + time_t(i), 0}, {1000000 + time_t(i), 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, entry.c_str(), times, 0), 0);
     }
-    const std::string issued = kestrum_opening::IssueFindingsToken();
+    const std::string issued = kestrum_opening::NewFindingsToken();
     ASSERT_EQ(issued.size(), 32u);
+    kestrum_opening::RegisterFindingsToken(issued, digest);
     EXPECT_EQ(Registered().size(), kestrum_opening::kTokensKeptOnDropping);
     EXPECT_TRUE(fs::exists(registry + "/" + issued));
     // The newest kept, the oldest dropped: a copy of a dropped token no longer says its findings.
     const size_t dropped = kestrum_opening::kMostRegisteredTokens + 1 - kestrum_opening::kTokensKeptOnDropping;
-    EXPECT_FALSE(kestrum_opening::IsIssuedFindingsToken(tokenNumbered(0)));
-    EXPECT_FALSE(kestrum_opening::IsIssuedFindingsToken(tokenNumbered(dropped - 1)));
-    EXPECT_TRUE(kestrum_opening::IsIssuedFindingsToken(tokenNumbered(dropped)));
-    EXPECT_TRUE(kestrum_opening::IsIssuedFindingsToken(tokenNumbered(kestrum_opening::kMostRegisteredTokens - 1)));
+    EXPECT_FALSE(kestrum_opening::IsRegisteredFindingsToken(tokenNumbered(0), digest));
+    EXPECT_FALSE(kestrum_opening::IsRegisteredFindingsToken(tokenNumbered(dropped - 1), digest));
+    EXPECT_TRUE(kestrum_opening::IsRegisteredFindingsToken(tokenNumbered(dropped), digest));
+    EXPECT_TRUE(kestrum_opening::IsRegisteredFindingsToken(tokenNumbered(kestrum_opening::kMostRegisteredTokens - 1), digest));
     // Below the bound, nothing is dropped.
-    ASSERT_EQ(kestrum_opening::IssueFindingsToken().size(), 32u);
+    kestrum_opening::RegisterFindingsToken(kestrum_opening::NewFindingsToken(), digest);
     EXPECT_EQ(Registered().size(), kestrum_opening::kTokensKeptOnDropping + 1);
-    EXPECT_TRUE(kestrum_opening::IsIssuedFindingsToken(tokenNumbered(dropped)));
+    EXPECT_TRUE(kestrum_opening::IsRegisteredFindingsToken(tokenNumbered(dropped), digest));
+}
+
+TEST_F(TheCopysFindingsTest, MoreFindingsThanAreEverReadAreStoredAsFarAsTheyAreReadAndBelieved) {
+    kestrum_opening::CheckFindings many;
+    for (int i = 0; i < 3000; ++i) many.leftOut.push_back({"trigger", "t" + std::to_string(i)});
+    RawDb raw(source);
+    ASSERT_TRUE(raw.exec("DROP TRIGGER t1"));
+    ASSERT_EQ(kestrum_opening::StoreFindings(raw.get(), many), SQLITE_OK);
+    // Believed: its own table, not a foreign one, and what it holds is said (as far as it goes).
+    EXPECT_EQ(kestrum_opening::ForeignFindingsTable(raw.get()), "");
+    kestrum_opening::CheckFindings read;
+    kestrum_opening::ReadStoredFindings(raw.get(), read);
+    ASSERT_FALSE(read.leftOut.empty());
+    EXPECT_EQ(read.leftOut.front().name, "t0");
+    EXPECT_LT(read.leftOut.size(), many.leftOut.size());
 }
