@@ -1,4 +1,4 @@
-// SHA-256 (FIPS 180-4): the digest that binds what the library stored to what it registered for
+// SHA-256: the digest that binds what the library stored to what it registered for
 // it, so that no other bytes can be passed off as those it stored.
 #pragma once
 

@@ -55,7 +55,9 @@ TEST_P(ReadOnlyDrawing, IsLeftAsItWasADamagedOneOpenedFromAPrivateCopyASoundOneR
     chmod(state.c_str(), 0700);
     chmod(temporary.c_str(), 01777);
     MakeDrawing(path);
-    if (c.damaged) ASSERT_TRUE(RawDb(path).exec(kForeignTrigger));
+    if (c.damaged) {
+        ASSERT_TRUE(RawDb(path).exec(kForeignTrigger));
+    }
     pelorin_test::GiveToUnprivilegedUser(path);
     ASSERT_EQ(chmod(path.c_str(), c.fileMode), 0);
     ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
