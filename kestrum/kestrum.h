@@ -166,13 +166,17 @@ enum {
     // write who may not write the drawing, or any in a folder where others than the drawing's
     // owner and root may create or rename entries (the sticky bit changes nothing), where it may
     // be the owner's journal of another drawing. It was not played, and the drawing opened as it
-    // stands on disk. While such a file stands at the journal's name of a drawing the library
-    // writes, the library writes it with its journal in memory (a crash in the middle of a write
-    // may damage it), and says so once. A drawing written with a log (WAL) is written with a
+    // stands on disk. Where others than the drawing's owner and root may put entries beside it, the
+    // library writes it with its journal in memory from the open on (a crash in the middle of a
+    // write may damage it) and never looks at, opens, makes or removes anything at the journal's
+    // names, whatever comes and goes there; elsewhere it does so while a file it may not use stands
+    // at the journal's name. It says so once an open. An empty file at a journal's name holds
+    // nothing to play, and is neither played nor said. A drawing written with a log (WAL) is written with a
     // rollback journal by the library; no log beside it, nor its shared memory file, is ever
     // written.
     ZPD_DAMAGE_JOURNAL = 512,
-    // The file was damaged, and its mended working copy could not take its place: it could not be
+    // The file was damaged, and its mended working copy could not take its place: the opener may
+    // not write the file (one its owner made read-only, or another's), the copy could not be
     // given exactly the file's owner, group and permissions (an opener other than its owner or
     // root), or the place refused it (a folder the opener may not write, every second name for the
     // file as it was taken, the rename refused, another file at its name meanwhile): the
@@ -215,7 +219,10 @@ KESTRUM_API int ZPD_IsDocumentHeader(const void* bytes, int size);
 //   ZPD_COPY_READ_FAILED    the source cannot be read, is no database, holds nothing of a drawing
 //                           that can be read, or changed while it was read (a program was writing it);
 //   ZPD_COPY_WRITE_FAILED   the copy could not be written or synced (a full disk, the file-size
-//                           limit, or the copy would grow beyond its bound in the source's size);
+//                           limit, or the copy would grow beyond its bound in the source's size),
+//                           or the source is larger than the process may write under its
+//                           file-size limit (refused before anything is written; the reason
+//                           names the limit);
 // never ZPD_COPY_REPLACE_FAILED. ZPD_GetCopyForOpeningError says why.
 KESTRUM_API int ZPD_CopyDocumentForOpening(const char* source, const char* destination);
 // Why the last ZPD_CopyDocumentForOpening on this thread failed, as a phrase for the painter; ""
