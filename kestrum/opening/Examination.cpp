@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/kestrum.h"
@@ -259,7 +260,7 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
         int status = ZPD_COPY_OK;
         switch (CopyPageByPage(e, copy.get(), status, why)) {
         case PageCopy::Written:
-            for (const CheckFindings::Object& o : e.foreign) findings.leftOut.push_back(Said(o));
+            for (const CheckFindings::Object& o : e.foreign) findings.LeaveOut(Said(o));
             break;
         case PageCopy::EntriesLeft:
             // Made again from the start, row by row, where no entry is copied.
@@ -291,7 +292,14 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
         ReadStoredFindings(copy.get(), findings);
         const std::string foreignFindings = ForeignFindingsTable(copy.get());
         CheckFindings found;
-        if (!foreignFindings.empty()) found.leftOut.push_back(Said({"table", foreignFindings}));
+        // Each object once, whether the examination or the salvage found it: what was met is kept
+        // by its type and name (a NUL byte between, which neither holds as it is said), since
+        // the findings name a few and count the rest.
+        std::unordered_set<std::string> met;
+        const auto leaveOut = [&met, &found](const CheckFindings::Object& o) {
+            if (met.insert(o.type + '\0' + o.name).second) found.LeaveOut(o);
+        };
+        if (!foreignFindings.empty()) leaveOut(Said({"table", foreignFindings}));
         // (a list of tables misread is damage of the file's, as a damaged page is: every copy of
         // it is made from its rows, and each says so)
         found.fileDamaged = e.headerDamaged || e.pagesDamaged || e.listMisread;
@@ -301,8 +309,8 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
         found.stretchesLost = report.pagesLost;
         found.schemaEntriesLost = report.schemaEntriesLost;
         found.tablesLost = report.tablesLost;
-        for (const CheckFindings::Object& o : e.foreign) found.leftOut.push_back(Said(o));
-        for (const std::string& object : report.leftOut) found.leftOut.push_back(ObjectNamed(object));
+        for (const CheckFindings::Object& o : e.foreign) leaveOut(Said(o));
+        for (const std::string& object : report.leftOut) leaveOut(ObjectNamed(object));
         findings.Merge(found);
         if (found.fileDamaged)
             std::fprintf(stderr,
@@ -340,6 +348,11 @@ void SayLeftOut(const char* path, const CheckFindings& findings) {
     for (const CheckFindings::Object& o : findings.leftOut)
         std::fprintf(stderr, "kestrum: \"%s\": its %s %s was not made by Pelorin; it is left out of the copy opened\n",
                      SayablePath(path).c_str(), SayableName(o.type).c_str(), SayableName(o.name).c_str());
+    if (findings.leftOutUnnamed > 0)
+        std::fprintf(stderr,
+                     "kestrum: \"%s\": %lld more objects of it were not made by Pelorin; they are left out of the "
+                     "copy opened\n",
+                     SayablePath(path).c_str(), findings.leftOutUnnamed);
     for (const std::string& journal : findings.journalsUnplayed)
         std::fprintf(stderr,
                      "kestrum: \"%s\": the journal %s beside it is not its owner's own; it was not played, and the "

@@ -69,7 +69,8 @@ constexpr long long WorkingCopyBound(long long fileBytes) {
 // would grow past its bound), with why.
 int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings& findings, std::string& why);
 
-// Says on standard error what of the drawing at path was left out of its copy.
+// Says on standard error what of the drawing at path was left out of its copy: the objects named
+// in findings, and how many more there were.
 void SayLeftOut(const char* path, const CheckFindings& findings);
 
 }  // namespace kestrum_opening
