@@ -86,7 +86,7 @@ std::vector<CheckFindings::Object> ForeignObjects(sqlite3* db, bool& virtualTabl
             // table (a unique one would make the store's writes replace rows), on its table of
             // findings, or take a table's name.
             const StoreIndex* own = FindStoreIndex(name);
-            foreign = own != nullptr ? !IsStoreIndexAsMade(db, *own)
+            foreign = own != nullptr ? !IsStoreIndexAsMade(db, *own, table)
                                      : FindStoreTable(table) != nullptr || FindStoreTable(name) != nullptr ||
                                            SameName(table, kFindingsTableName);
         }
