@@ -214,7 +214,7 @@ int Examine(const DrawingFile& drawing, const std::vector<std::string>& journals
                 stderr,
                 "kestrum: \"%s\": its list of tables holds an entry SQLite reads otherwise than it stands (a "
                 "text with a NUL byte in it, or a type in capitals): the drawing is made again from its rows\n",
-                drawing.ResolvedPath().c_str());
+                SayablePath(drawing.ResolvedPath()).c_str());
     }
     return 0;
 }
