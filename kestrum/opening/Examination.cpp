@@ -18,6 +18,7 @@
 #include "kestrum/opening/DrawingFile.h"
 #include "kestrum/opening/Header.h"
 #include "kestrum/opening/Indexes.h"
+#include "kestrum/opening/ListOfTables.h"
 #include "kestrum/opening/Names.h"
 #include "kestrum/opening/Salvage.h"
 #include "kestrum/opening/Sayable.h"
@@ -197,6 +198,26 @@ int Examine(const DrawingFile& drawing, const std::vector<std::string>& journals
     case DatabaseHeader::Sound:
         break;
     }
+    // Before SQLite reads the list of tables (at its first step, whatever is asked), it is counted
+    // page by page: a list SQLite would read without end, or one longer than any drawing's, is
+    // read by the salvage alone.
+    const ListOfTables list = CountListOfTables(e.fd, kLongestListOfTables);
+    switch (list.shape) {
+    case ListOfTables::Shape::Misshapen:
+        std::fprintf(stderr, "kestrum: \"%s\": %s: the drawing is made again from its rows\n",
+                     SayablePath(drawing.ResolvedPath()).c_str(), list.why.c_str());
+        e.pagesDamaged = true;
+        return 0;
+    case ListOfTables::Shape::Longer:
+        std::fprintf(stderr,
+                     "kestrum: \"%s\": its list of tables holds more than %llu entries (a drawing holds a "
+                     "handful): the drawing is made again from its rows, without what Pelorin never makes\n",
+                     SayablePath(drawing.ResolvedPath()).c_str(), kLongestListOfTables);
+        e.listTooLong = true;
+        return 0;
+    case ListOfTables::Shape::Sound:
+        break;
+    }
     e.source = OpenAsItStands(e.fd, why);
     if (e.source == nullptr) return -1;
     // One read transaction for the check and the copy: what is copied is what was checked.
@@ -252,7 +273,9 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
     Connection copy = OpenCopyToWrite(copyFd, why);
     if (copy == nullptr) return ZPD_COPY_WRITE_FAILED;
     int rc;
-    bool rowByRow = e.headerDamaged || e.pagesDamaged || e.virtualTable || e.listMisread;
+    // (a copy of the pages leaves out a few objects, each dropped with a reading of the list)
+    bool rowByRow = e.headerDamaged || e.pagesDamaged || e.virtualTable || e.listMisread || e.listTooLong ||
+                    e.foreign.size() > kMostObjectsDropped;
     if (!rowByRow) {
         const CheckFindings before = findings;
         // What an earlier check found stays with the drawing, told once with what this one found.
