@@ -3,7 +3,8 @@
 // open in place and through the copy export: each open ends (SQLite, which never sees such a list,
 // would read one of them without end), nothing crashes, the drawing opened holds every cell the
 // drawing held, the file is said and stored damaged, and of the objects it carries no more than a
-// few are named.
+// few are named. With a journal of its owner's beside it, played before the list is counted (the
+// pages of the list it holds are played back too), each open ends with every cell.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -78,3 +79,17 @@ TEST_P(MisshapenListOfTables, BothOpensEndHoldingEveryCellAndSayingTheFileDamage
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, MisshapenListOfTables, testing::ValuesIn(list_damage::Damages()), DamageName);
+
+TEST_P(MisshapenListOfTables, WithAJournalToPlayBothOpensEndHoldingEveryCell) {
+    for (Route route : Routes()) {
+        SCOPED_TRACE(RouteName(route));
+        const std::string path = dir.file(route == Route::InPlace ? "in-place.qvdb" : "export.qvdb");
+        fs::copy_file(s_drawing, path);
+        LeaveHotJournal(path);
+        GetParam().apply(path, s_interior);
+        const RouteRun run = OpenByRoute(route, path);
+        ASSERT_TRUE(run.ended) << "the open did not end, or crashed: " << run.said;
+        EXPECT_TRUE(run.opened) << run.said;
+        EXPECT_EQ(CellRows(run.file), s_cells);
+    }
+}
