@@ -105,7 +105,9 @@ TEST_P(ManyForeignObjects, EachOpenEndsNamingTheFirstFewAndCountingTheRest) {
                       std::string::npos);
         const std::string counted = std::to_string(c.count - kMostNamed) + " more objects of it were not made";
         EXPECT_EQ(Occurrences(run.said, "more objects of it were not made"), c.count > kMostNamed ? 1u : 0u);
-        if (c.count > kMostNamed) EXPECT_NE(run.said.find(counted), std::string::npos) << run.said.substr(0, 4096);
+        if (c.count > kMostNamed) {
+            EXPECT_NE(run.said.find(counted), std::string::npos) << run.said.substr(0, 4096);
+        }
     }
 }
 

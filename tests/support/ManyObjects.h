@@ -16,20 +16,21 @@ namespace many_objects {
 
 enum class Kind { Trigger, View, Index, Table };
 
-// The kind as the findings and the messages name it.
-inline const char* KindName(Kind kind) {
-    switch (kind) {
-    case Kind::Trigger:
-        return "trigger";
-    case Kind::View:
-        return "view";
-    case Kind::Index:
-        return "index";
-    case Kind::Table:
-        return "table";
-    }
-    return "";
+// What the objects of a kind are called: their type, and the names they bear ("t1", "t2", ...;
+// a table's with a control byte after its letter, so that no drawing's table has it).
+struct KindNames {
+    const char* type;
+    const char* letter;
+    bool controlByte;
+};
+inline const KindNames& NamesOf(Kind kind) {
+    static const KindNames kNames[] = {
+        {"trigger", "t", false}, {"view", "v", false}, {"index", "i", false}, {"table", "t", true}};
+    return kNames[static_cast<int>(kind)];
 }
+
+// The kind as the findings and the messages name it.
+inline const char* KindName(Kind kind) { return NamesOf(kind).type; }
 
 namespace detail {
 
@@ -68,32 +69,12 @@ inline bool AppendEmptyLeaves(const std::string& path, long long pages, unsigned
 
 // The SQL expression (of i, the object's number from 1) of the name the kind's object i bears.
 inline std::string NameExpression(Kind kind) {
-    switch (kind) {
-    case Kind::Trigger:
-        return "'t' || i";
-    case Kind::View:
-        return "'v' || i";
-    case Kind::Index:
-        return "'i' || i";
-    case Kind::Table:
-        return "'t' || char(1) || i";
-    }
-    return "";
+    return std::string("'") + NamesOf(kind).letter + "'" + (NamesOf(kind).controlByte ? " || char(1)" : "") + " || i";
 }
 
 // The name of the kind's object i (from 1), as it is said (a control byte as its escape).
 inline std::string SaidName(Kind kind, long long i) {
-    switch (kind) {
-    case Kind::Trigger:
-        return "t" + std::to_string(i);
-    case Kind::View:
-        return "v" + std::to_string(i);
-    case Kind::Index:
-        return "i" + std::to_string(i);
-    case Kind::Table:
-        return "t\\x01" + std::to_string(i);
-    }
-    return "";
+    return NamesOf(kind).letter + std::string(NamesOf(kind).controlByte ? "\\x01" : "") + std::to_string(i);
 }
 
 // Adds `count` objects of the kind to the drawing (written by the store) at path, in one
