@@ -53,9 +53,9 @@ ListOfTables CountListOfTables(const PageFile& file, uint64_t mostEntries) {
                 pending.push_back(child);
                 continue;
             }
-            payload += cell.payloadSize;
-            if (cell.payloadSize > fileContent || payload > fileContent)
+            if (cell.payloadSize > fileContent - payload)
                 return Misshapen(list, n, "holds entries longer than the file");
+            payload += cell.payloadSize;
             if (++list.entries > mostEntries) {
                 list.shape = ListOfTables::Shape::Longer;
                 return list;
