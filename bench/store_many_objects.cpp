@@ -8,10 +8,15 @@
 // next to the plain baselines measured in the same run:
 //   plain_read     one read of the whole file (pread in 1 MB pieces, from the page cache);
 //   sound_copy_export, sound_open_in_place  the same route on a sound drawing of the same size
-//                  (cells of noise in place of the objects).
+//                  (cells of noise in place of the objects);
+//   list_count, sound_list_count  the count of the list of tables alone (ListOfTables.h), which
+//                  every open of a drawing now makes before SQLite reads the file, on the drawing
+//                  and on the sound one.
 // The figures of one route over the three counts of a kind show whether its time grows with the
 // file (a time per MB that stays the same) or faster. Each figure is the best of its iterations.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -26,6 +31,8 @@
 #include "ProgramFolder.h"
 #include "kestrum/Database.h"
 #include "kestrum/kestrum.h"
+#include "kestrum/opening/Examination.h"
+#include "kestrum/opening/ListOfTables.h"
 #include "tests/store/OpeningFixtures.h"
 #include "tests/support/ManyObjects.h"
 
@@ -131,6 +138,18 @@ void OpenInPlace(benchmark::State& state, const std::string& path) {
     Report(state, path, best);
 }
 
+void ListCount(benchmark::State& state, const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    double best = 1e30;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(kestrum_opening::CountListOfTables(fd, kestrum_opening::kLongestListOfTables));
+        best = std::min(best, MsSince(start));
+    }
+    ::close(fd);
+    Report(state, path, best);
+}
+
 void PlainRead(benchmark::State& state, const std::string& path) {
     double best = 1e30;
     for (auto _ : state) best = std::min(best, bench::PlainReadMs(path));
@@ -149,6 +168,8 @@ int main(int argc, char** argv) {
             const std::string name = FixtureName(kind, count);
             const auto hostile = [kind, count] { return Hostile(kind, count); };
             Register("plain_read/" + name, [hostile](benchmark::State& s) { PlainRead(s, hostile()); });
+            Register("list_count/" + name, [hostile](benchmark::State& s) { ListCount(s, hostile()); });
+            Register("sound_list_count/" + name, [hostile](benchmark::State& s) { ListCount(s, Sound(hostile())); });
             Register("sound_copy_export/" + name, [hostile](benchmark::State& s) { CopyExport(s, Sound(hostile())); });
             Register("copy_export/" + name, [hostile](benchmark::State& s) { CopyExport(s, hostile()); });
             Register("sound_open_in_place/" + name,
