@@ -146,8 +146,11 @@ int PlayJournals(const std::string& path, const char* vfs, std::string& why) {
                         "PRAGMA locking_mode = EXCLUSIVE");
     if (c == nullptr) return -1;
     sqlite3_busy_timeout(c.get(), kFrameWaitMs);
-    // The first read plays the journal (the pager's own work: no statement writes).
-    const int rc = sqlite3_exec(c.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    // The first read plays the journal (the pager's own work: no statement writes). It reads a
+    // number of the header, not the list of tables: SQLite, which reads the whole list at the first
+    // statement that needs it, is not given the list before the check has counted it page by page
+    // (ListOfTables.h), as the journal has left it.
+    const int rc = sqlite3_exec(c.get(), "PRAGMA schema_version", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return 0;
     why = (rc & 0xFF) == SQLITE_BUSY
               ? kDrawingInUse

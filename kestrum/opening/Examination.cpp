@@ -11,12 +11,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/opening/DrawingFile.h"
 #include "kestrum/opening/Header.h"
 #include "kestrum/opening/Indexes.h"
+#include "kestrum/opening/ListOfTables.h"
 #include "kestrum/opening/Names.h"
 #include "kestrum/opening/Salvage.h"
 #include "kestrum/opening/Sayable.h"
@@ -85,7 +87,7 @@ std::vector<CheckFindings::Object> ForeignObjects(sqlite3* db, bool& virtualTabl
             // table (a unique one would make the store's writes replace rows), on its table of
             // findings, or take a table's name.
             const StoreIndex* own = FindStoreIndex(name);
-            foreign = own != nullptr ? !IsStoreIndexAsMade(db, *own)
+            foreign = own != nullptr ? !IsStoreIndexAsMade(db, *own, table)
                                      : FindStoreTable(table) != nullptr || FindStoreTable(name) != nullptr ||
                                            SameName(table, kFindingsTableName);
         }
@@ -196,6 +198,26 @@ int Examine(const DrawingFile& drawing, const std::vector<std::string>& journals
     case DatabaseHeader::Sound:
         break;
     }
+    // Before SQLite reads the list of tables (at its first step, whatever is asked), it is counted
+    // page by page: a list SQLite would read without end, or one longer than any drawing's, is
+    // read by the salvage alone.
+    const ListOfTables list = CountListOfTables(e.fd, kLongestListOfTables);
+    switch (list.shape) {
+    case ListOfTables::Shape::Misshapen:
+        std::fprintf(stderr, "kestrum: \"%s\": %s: the drawing is made again from its rows\n",
+                     SayablePath(drawing.ResolvedPath()).c_str(), list.why.c_str());
+        e.pagesDamaged = true;
+        return 0;
+    case ListOfTables::Shape::Longer:
+        std::fprintf(stderr,
+                     "kestrum: \"%s\": its list of tables holds more than %llu entries (a drawing holds a "
+                     "handful): the drawing is made again from its rows, without what Pelorin never makes\n",
+                     SayablePath(drawing.ResolvedPath()).c_str(), kLongestListOfTables);
+        e.listTooLong = true;
+        return 0;
+    case ListOfTables::Shape::Sound:
+        break;
+    }
     e.source = OpenAsItStands(e.fd, why);
     if (e.source == nullptr) return -1;
     // One read transaction for the check and the copy: what is copied is what was checked.
@@ -213,7 +235,7 @@ int Examine(const DrawingFile& drawing, const std::vector<std::string>& journals
                 stderr,
                 "kestrum: \"%s\": its list of tables holds an entry SQLite reads otherwise than it stands (a "
                 "text with a NUL byte in it, or a type in capitals): the drawing is made again from its rows\n",
-                drawing.ResolvedPath().c_str());
+                SayablePath(drawing.ResolvedPath()).c_str());
     }
     return 0;
 }
@@ -251,7 +273,9 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
     Connection copy = OpenCopyToWrite(copyFd, why);
     if (copy == nullptr) return ZPD_COPY_WRITE_FAILED;
     int rc;
-    bool rowByRow = e.headerDamaged || e.pagesDamaged || e.virtualTable || e.listMisread;
+    // (a copy of the pages leaves out a few objects, each dropped with a reading of the list)
+    bool rowByRow = e.headerDamaged || e.pagesDamaged || e.virtualTable || e.listMisread || e.listTooLong ||
+                    e.foreign.size() > kMostObjectsDropped;
     if (!rowByRow) {
         const CheckFindings before = findings;
         // What an earlier check found stays with the drawing, told once with what this one found.
@@ -259,7 +283,7 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
         int status = ZPD_COPY_OK;
         switch (CopyPageByPage(e, copy.get(), status, why)) {
         case PageCopy::Written:
-            for (const CheckFindings::Object& o : e.foreign) findings.leftOut.push_back(Said(o));
+            for (const CheckFindings::Object& o : e.foreign) findings.LeaveOut(Said(o));
             break;
         case PageCopy::EntriesLeft:
             // Made again from the start, row by row, where no entry is copied.
@@ -291,7 +315,14 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
         ReadStoredFindings(copy.get(), findings);
         const std::string foreignFindings = ForeignFindingsTable(copy.get());
         CheckFindings found;
-        if (!foreignFindings.empty()) found.leftOut.push_back(Said({"table", foreignFindings}));
+        // Each object once, whether the examination or the salvage found it: what was met is kept
+        // by its type and name (a NUL byte between, which neither holds as it is said), since
+        // the findings name a few and count the rest.
+        std::unordered_set<std::string> met;
+        const auto leaveOut = [&met, &found](const CheckFindings::Object& o) {
+            if (met.insert(o.type + '\0' + o.name).second) found.LeaveOut(o);
+        };
+        if (!foreignFindings.empty()) leaveOut(Said({"table", foreignFindings}));
         // (a list of tables misread is damage of the file's, as a damaged page is: every copy of
         // it is made from its rows, and each says so)
         found.fileDamaged = e.headerDamaged || e.pagesDamaged || e.listMisread;
@@ -301,8 +332,8 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
         found.stretchesLost = report.pagesLost;
         found.schemaEntriesLost = report.schemaEntriesLost;
         found.tablesLost = report.tablesLost;
-        for (const CheckFindings::Object& o : e.foreign) found.leftOut.push_back(Said(o));
-        for (const std::string& object : report.leftOut) found.leftOut.push_back(ObjectNamed(object));
+        for (const CheckFindings::Object& o : e.foreign) leaveOut(Said(o));
+        for (const std::string& object : report.leftOut) leaveOut(ObjectNamed(object));
         findings.Merge(found);
         if (found.fileDamaged)
             std::fprintf(stderr,
@@ -340,6 +371,11 @@ void SayLeftOut(const char* path, const CheckFindings& findings) {
     for (const CheckFindings::Object& o : findings.leftOut)
         std::fprintf(stderr, "kestrum: \"%s\": its %s %s was not made by Pelorin; it is left out of the copy opened\n",
                      SayablePath(path).c_str(), SayableName(o.type).c_str(), SayableName(o.name).c_str());
+    if (findings.leftOutUnnamed > 0)
+        std::fprintf(stderr,
+                     "kestrum: \"%s\": %lld more objects of it were not made by Pelorin; they are left out of the "
+                     "copy opened\n",
+                     SayablePath(path).c_str(), findings.leftOutUnnamed);
     for (const std::string& journal : findings.journalsUnplayed)
         std::fprintf(stderr,
                      "kestrum: \"%s\": the journal %s beside it is not its owner's own; it was not played, and the "

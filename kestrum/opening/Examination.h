@@ -28,25 +28,39 @@ struct Examination {
     // does), or a type in capitals (an object that a DROP would leave in the list). The file is
     // read as data, page by page, where every name is read whole (Names.h).
     bool listMisread = false;
+    // Its list of tables holds more entries than any drawing's (ListOfTables.h): read page by page,
+    // never given to SQLite, whose every step over such a list grows with its length.
+    bool listTooLong = false;
     // The copy of the file read instead of it (its journals rolled back).
     std::unique_ptr<ScratchCopy> scratch;
     // The descriptor of what was examined, the file's or its scratch copy's (held by them).
     int fd = -1;
     // Open in a read transaction, on the file or its scratch copy (goes before the copy); none for
-    // a file whose header is damaged, which only the salvage reads, page by page.
+    // a file whose header is damaged or whose list of tables is misshapen or too long, which only
+    // the salvage reads, page by page.
     Connection source;
 
-    bool NeedsCopy() const { return headerDamaged || pagesDamaged || listMisread || !foreign.empty(); }
+    bool NeedsCopy() const { return headerDamaged || pagesDamaged || listMisread || listTooLong || !foreign.empty(); }
 };
 
 // Examines drawing through its descriptor, or a scratch copy of it with the journals of the
-// suffixes (the owner's own) rolled back there; a file whose header is damaged is not given to
-// SQLite at all. 0, or -1 with why: it is no database, or it cannot be read.
+// suffixes (the owner's own) rolled back there. Its list of tables is counted page by page first
+// (ListOfTables.h): a file whose header is damaged, or whose list is misshapen (pagesDamaged) or
+// longer than kLongestListOfTables (listTooLong), is not given to SQLite at all. 0, or -1 with
+// why: it is no database, or it cannot be read.
 int Examine(const DrawingFile& drawing, const std::vector<std::string>& journals, Examination& e, std::string& why);
 
 // Whether the store's indexes in the file examined give the rows they say (Indexes.h); a file that
 // needs a copy (NeedsCopy) is not asked.
 bool ExaminedIndexesSound(const Examination& e);
+
+// The most entries the list of tables of a file given to SQLite holds: a drawing the store writes
+// holds a handful, and every step SQLite takes over the list (loading it, dropping an object from
+// it) reads it whole.
+constexpr unsigned long long kLongestListOfTables = 2000;
+// The most objects the store never makes that are dropped from a copy of the file's pages, each
+// drop reading the list again; a copy that would leave out more is made row by row.
+constexpr size_t kMostObjectsDropped = 32;
 
 // How large a working copy may grow, the store's indexes made again included: its pages (a page
 // copy) or rows (a salvage, which holds them to the file's size and a little, see Salvage.h) are no
@@ -62,14 +76,15 @@ constexpr long long WorkingCopyBound(long long fileBytes) {
 }
 
 // Writes the working copy of what e found into the empty file open as copyFd: page by page when the pages are sound
-// (the objects the store never makes dropped), otherwise every row that can be read from its pages (Salvage.h); the
-// store's indexes made again, the whole held within WorkingCopyBound of the file examined;
+// (the objects the store never makes dropped, kMostObjectsDropped at most), otherwise every row that can be read from
+// its pages (Salvage.h); the store's indexes made again, the whole held within WorkingCopyBound of the file examined;
 // findings (what was found added to them) stored in it. path names the drawing in messages. ZPD_COPY_OK, or
 // ZPD_COPY_READ_FAILED (nothing of a drawing can be read) or ZPD_COPY_WRITE_FAILED (the copy cannot be written, or
 // would grow past its bound), with why.
 int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings& findings, std::string& why);
 
-// Says on standard error what of the drawing at path was left out of its copy.
+// Says on standard error what of the drawing at path was left out of its copy: the objects named
+// in findings, and how many more there were.
 void SayLeftOut(const char* path, const CheckFindings& findings);
 
 }  // namespace kestrum_opening

@@ -42,6 +42,9 @@ const char kRowsRead[] = "rowsRead";
 const char kRowsFromLostPages[] = "rowsFromLostPages";
 const char kTableLost[] = "tableLost";
 const char kLeftOut[] = "leftOut";
+// How many more objects were left out than are named (a row earlier versions pass over: it names
+// nothing).
+const char kLeftOutUnnamed[] = "leftOutUnnamed";
 const char kJournalUnplayed[] = "journalUnplayed";
 const char kKeptAside[] = "keptAside";
 
@@ -54,6 +57,9 @@ template <typename T>
 void AddOnce(std::vector<T>& list, const T& item) {
     if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
 }
+
+// a + b, held at the largest number (both not negative).
+long long SaturatingSum(long long a, long long b) { return b > LLONG_MAX - a ? LLONG_MAX : a + b; }
 
 // The text of column i of the row, or "" when it is no text or too long to be one a check wrote.
 std::string TextOf(sqlite3_stmt* st, int i) {
@@ -107,13 +113,21 @@ bool RowsBelieved(sqlite3* db) {
 
 bool CheckFindings::Any() const {
     return fileDamaged || rowsLost > 0 || stretchesLost > 0 || schemaEntriesLost > 0 || !tablesLost.empty() ||
-           !leftOut.empty() || !journalsUnplayed.empty() || !keptAside.empty();
+           !leftOut.empty() || leftOutUnnamed > 0 || !journalsUnplayed.empty() || !keptAside.empty();
 }
 
 bool CheckFindings::LeftOutNamed(std::string_view name) const {
     for (const Object& o : leftOut)
         if (SameName(o.name, name)) return true;
     return false;
+}
+
+void CheckFindings::LeaveOut(const Object& o) {
+    if (std::find(leftOut.begin(), leftOut.end(), o) != leftOut.end()) return;
+    if (leftOut.size() < kMostNamedLeftOut || (FindStoreTable(o.name) != nullptr && !LeftOutNamed(o.name)))
+        leftOut.push_back(o);
+    else
+        leftOutUnnamed = SaturatingSum(leftOutUnnamed, 1);
 }
 
 void CheckFindings::Merge(const CheckFindings& other) {
@@ -127,7 +141,8 @@ void CheckFindings::Merge(const CheckFindings& other) {
     stretchesLost += other.stretchesLost;
     schemaEntriesLost += other.schemaEntriesLost;
     for (const std::string& t : other.tablesLost) AddOnce(tablesLost, t);
-    for (const Object& o : other.leftOut) AddOnce(leftOut, o);
+    for (const Object& o : other.leftOut) LeaveOut(o);
+    leftOutUnnamed = SaturatingSum(leftOutUnnamed, other.leftOutUnnamed);
     for (const std::string& j : other.journalsUnplayed) AddOnce(journalsUnplayed, j);
     if (keptAside.empty()) keptAside = other.keptAside;
 }
@@ -165,6 +180,7 @@ int StoreFindings(sqlite3* copy, const CheckFindings& f) {
     // (stored as they are said: every later open says them again)
     for (const std::string& t : f.tablesLost) row(kTableLost, "table", SayableName(t), 0);
     for (const CheckFindings::Object& o : f.leftOut) row(kLeftOut, SayableName(o.type), SayableName(o.name), 0);
+    if (f.leftOutUnnamed > 0) row(kLeftOutUnnamed, "", "", f.leftOutUnnamed);
     for (const std::string& j : f.journalsUnplayed) row(kJournalUnplayed, "file", Sayable(j), 0);
     if (!f.keptAside.empty()) row(kKeptAside, "file", Sayable(f.keptAside), 0);
     // (no more rows are stored than are ever read: the token vouches for all of them)
@@ -206,15 +222,16 @@ void ReadStoredFindings(sqlite3* db, CheckFindings& f) {
                                       : finding == kSchemaEntriesLost ? &stored.schemaEntriesLost
                                       : finding == kRowsRead          ? &stored.rowsRead
                                       : finding == kRowsFromLostPages ? &stored.rowsFromLostPages
+                                      : finding == kLeftOutUnnamed    ? &stored.leftOutUnnamed
                                                                       : nullptr) {
-            *total = number > LLONG_MAX - *total ? LLONG_MAX : *total + number;
+            *total = SaturatingSum(*total, number);
         } else if (name.empty()) {
             continue;  // every other finding names something
         } else if (finding == kTableLost) {
             // (the file's texts, whoever wrote them, as they are said)
             AddOnce(stored.tablesLost, SayableName(name));
         } else if (finding == kLeftOut && !type.empty()) {
-            AddOnce(stored.leftOut, CheckFindings::Object{SayableName(type), SayableName(name)});
+            stored.LeaveOut(CheckFindings::Object{SayableName(type), SayableName(name)});
         } else if (finding == kJournalUnplayed) {
             AddOnce(stored.journalsUnplayed, Sayable(name));
         } else if (finding == kKeptAside) {

@@ -26,12 +26,16 @@ struct CheckFindings {
     long long schemaEntriesLost = 0;  // entries of the file's list of tables that could not be read
     std::vector<std::string> tablesLost;
     // Schema objects left out of the copy (type and name): triggers, views, statistics, indexes,
-    // virtual tables.
+    // virtual tables. Of many, the first kMostNamedLeftOut are named (and any that bore a store
+    // table's name, whose place the store takes again), the rest counted in leftOutUnnamed: a
+    // drawing may carry any number, and what is said of them is bounded.
     struct Object {
         std::string type, name;
         bool operator==(const Object& o) const { return type == o.type && name == o.name; }
     };
+    static constexpr size_t kMostNamedLeftOut = 32;
     std::vector<Object> leftOut;
+    long long leftOutUnnamed = 0;
     // Journals beside the file that were not played into it (another user's, or one that others
     // may write): their names. The file was read as it stands on disk.
     std::vector<std::string> journalsUnplayed;
@@ -48,6 +52,9 @@ struct CheckFindings {
     bool RowsLost() const { return rowsLost > 0 || stretchesLost > 0 || !tablesLost.empty(); }
     // Whether an object left out held the name (a table of the store, say, replaced by a view).
     bool LeftOutNamed(std::string_view name) const;
+    // Adds an object left out: named once, while fewer than kMostNamedLeftOut are (or when it bore
+    // the name of a store table that none named holds), counted otherwise.
+    void LeaveOut(const Object& o);
     // Adds what other found that this does not hold yet.
     void Merge(const CheckFindings& other);
 };

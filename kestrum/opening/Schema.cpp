@@ -232,12 +232,8 @@ TableShape ShapeOf(sqlite3* db, const StoreTable& t, std::string* why) {
     return TableShape::Store;
 }
 
-bool IsStoreIndexAsMade(sqlite3* db, const StoreIndex& index) {
-    {
-        const ObjectList list(db);
-        const ListedObject* entry = list.Find("index", index.name);
-        if (entry == nullptr || !SameName(entry->table, index.table)) return false;
-    }
+bool IsStoreIndexAsMade(sqlite3* db, const StoreIndex& index, std::string_view listedTable) {
+    if (!SameName(listedTable, index.table)) return false;
     {
         Statement st(db, "SELECT name, \"unique\", partial FROM pragma_index_list(?)");
         if (!st.ok()) return false;

@@ -69,9 +69,10 @@ TableShape ShapeOf(sqlite3* db, const StoreTable& t, std::string* why = nullptr)
 // Another shape (a store column at another place or twice, more or fewer columns) gives false.
 bool StoreNamesByPlace(const StoreTable& t, const std::vector<std::string>& declared, std::vector<std::string>& names);
 
-// Whether the index of the name in db is the store's index of that name as the store makes it
-// (its table, columns in order, neither unique nor partial).
-bool IsStoreIndexAsMade(sqlite3* db, const StoreIndex& index);
+// Whether the index of the name in db, whose entry of the list of tables names listedTable, is the
+// store's index of that name as the store makes it (its table, columns in order, neither unique nor
+// partial). The caller reads the list (once, whatever it holds); this asks SQLite of the index alone.
+bool IsStoreIndexAsMade(sqlite3* db, const StoreIndex& index, std::string_view listedTable);
 
 // name in double quotes, as an SQL identifier.
 std::string QuotedName(const std::string& name);
