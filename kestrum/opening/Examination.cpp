@@ -170,7 +170,7 @@ bool MetBound(sqlite3* copy, int copyFd) {
     struct statvfs disk {};
     const long long room = QueryNumber(copy, "PRAGMA max_page_count") * QueryNumber(copy, "PRAGMA page_size") -
                            QueryNumber(copy, "PRAGMA page_count") * QueryNumber(copy, "PRAGMA page_size");
-    return ::fstatvfs(copyFd, &disk) == 0 && static_cast<long long>(disk.f_bavail) * disk.f_frsize >= room;
+    return ::fstatvfs(copyFd, &disk) == 0 && static_cast<long long>(disk.f_bavail) * static_cast<long long>(disk.f_frsize) >= room;
 }
 
 std::string Failed(const char* what, sqlite3* db, int rc) {

@@ -419,7 +419,9 @@ protected:
             EXPECT_TRUE(DamageSaid()) << said;
             break;
         case Damage::SaidOrWhole:
-            if (sound.size() != rows.size()) EXPECT_TRUE(DamageSaid()) << said;
+            if (sound.size() != rows.size()) {
+                EXPECT_TRUE(DamageSaid()) << said;
+            }
             break;
         case Damage::Untellable:
             EXPECT_EQ(canvas()->GetEventIndex(), canvas()->GetMaxEventIndex());

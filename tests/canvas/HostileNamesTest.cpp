@@ -226,7 +226,9 @@ TEST_P(HostileNamesTest, TheDrawingOpensTheForeignObjectIsLeftOutAndAllThatIsSai
         EXPECT_TRUE(stored);
         EXPECT_NE(ZPD_GetDocumentDamage(handle) & ZPD_DAMAGE_FOREIGN_OBJECTS, 0);
     }
-    if (c.cellsKept) EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM StrokesDataInfo"), s_cells);
+    if (c.cellsKept) {
+        EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM StrokesDataInfo"), s_cells);
+    }
     // Nothing the drawing stored is left to run, whatever the letters of its type.
     EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM sqlite_master WHERE lower(type) IN ('trigger', 'view')"), "0");
     // (nothing of the drawing was lost: the window is not told that anything is missing)
