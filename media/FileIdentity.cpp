@@ -39,6 +39,11 @@ long long coarseTick() {
 
 }  // namespace
 
+bool FileIdentity::unchangedAt(int fd) const {
+    struct stat now {};
+    return ::fstat(fd, &now) == 0 && of(now) == *this;
+}
+
 FileIdentity FileIdentity::of(const struct stat& info) {
     FileIdentity id;
     id.device = static_cast<unsigned long long>(info.st_dev);

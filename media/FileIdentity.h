@@ -30,6 +30,8 @@ struct FileIdentity {
                changedNanoseconds == other.changedNanoseconds;
     }
     bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+    /// Whether the file open as fd is this file, in this state (false when it cannot be examined).
+    bool unchangedAt(int fd) const;
 };
 
 /// Examines the open file fd (as fstat does into info) at a moment when its change time already

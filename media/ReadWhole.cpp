@@ -1,4 +1,4 @@
-// A piece of a file read whole through its descriptor (see ReadWhole.h).
+// A piece of a file read or written whole through its descriptor (see ReadWhole.h).
 #include "media/ReadWhole.h"
 
 #include <sys/types.h>
@@ -32,6 +32,20 @@ WholeRead readWhole(int fd, unsigned long long offset, void* buffer, size_t size
         read.bytes += static_cast<size_t>(got);
     }
     return read;
+}
+
+int writeWhole(int fd, unsigned long long offset, const void* buffer, size_t size) {
+    const char* from = static_cast<const char*>(buffer);
+    for (size_t done = 0; done < size;) {
+        const unsigned long long at = offset + done;
+        if (at > static_cast<unsigned long long>(std::numeric_limits<off_t>::max())) return EFBIG;
+        const ssize_t put = ::pwrite(fd, from + done, size - done, static_cast<off_t>(at));
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return errno;
+        if (put == 0) return ENOSPC;
+        done += static_cast<size_t>(put);
+    }
+    return 0;
 }
 
 }  // namespace media

@@ -70,14 +70,8 @@ int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
 int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
     DescriptorFile* file = Of(f);
     if (file->readOnly) return SQLITE_READONLY;
-    const char* in = static_cast<const char*>(buffer);
-    for (int done = 0; done < amount;) {
-        const ssize_t n = ::pwrite(file->fd, in + done, size_t(amount - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 && errno != ENOSPC ? SQLITE_IOERR_WRITE : SQLITE_FULL;
-        done += int(n);
-    }
-    return SQLITE_OK;
+    const int error = media::writeWhole(file->fd, static_cast<unsigned long long>(offset), buffer, size_t(amount));
+    return error == 0 ? SQLITE_OK : error == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE;
 }
 
 int Truncate(sqlite3_file* f, sqlite3_int64 size) {

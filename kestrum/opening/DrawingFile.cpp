@@ -21,16 +21,9 @@ namespace {
 const size_t kCopyPiece = size_t(1) << 20;
 
 bool WriteAll(int out, const char* data, size_t size, off_t at, std::string& why) {
-    for (size_t done = 0; done < size;) {
-        const ssize_t put = ::pwrite(out, data + done, size - done, at + off_t(done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            why = std::string("the copy cannot be written: ") + std::strerror(put < 0 ? errno : ENOSPC);
-            return false;
-        }
-        done += size_t(put);
-    }
-    return true;
+    const int error = media::writeWhole(out, static_cast<unsigned long long>(at), data, size);
+    if (error != 0) why = std::string("the copy cannot be written: ") + std::strerror(error);
+    return error == 0;
 }
 
 }  // namespace
@@ -129,8 +122,7 @@ bool DrawingFile::UnlinkAs(int folderFd, const std::string& entry) {
 }
 
 bool DrawingFile::Unchanged(std::string& why) const {
-    struct stat now {};
-    if (::fstat(m_fd, &now) == 0 && media::FileIdentity::of(now) == m_identity) return true;
+    if (m_identity.unchangedAt(m_fd)) return true;
     why = "the drawing changed while it was read (a program was writing it); open it again when it is done";
     return false;
 }

@@ -38,8 +38,7 @@ HeldDrawing::~HeldDrawing() { ::close(m_fd); }
 std::string HeldDrawing::StoreName() const { return StoreDrawingName(m_path, m_fd); }
 
 bool HeldDrawing::Unchanged(std::string& why) const {
-    struct stat now {};
-    if (::fstat(m_fd, &now) == 0 && media::FileIdentity::of(now) == m_identity) return true;
+    if (m_identity.unchangedAt(m_fd)) return true;
     why =
         "the drawing changed after it was checked (a program wrote it, or put another file at its name); open it "
         "again";
