@@ -1,9 +1,9 @@
 // Reading a piece of a file whole, at an offset, through its descriptor (pread: the descriptor's
-// own offset is left alone), whatever number of bytes each read gives; and writing one whole. How the piece ended is said
-// apart: read whole; the file ended before it (a file shorter than the caller took it to be); or a
-// read failed (with the system's error). What a short piece means is the caller's to say: a file
-// that became shorter while it was read, a record shorter than its bound, or a page that cannot
-// be read.
+// own offset is left alone), whatever number of bytes each read gives; and writing one whole. How
+// a read piece ended is said apart: read whole; the file ended before it (a file shorter than the
+// caller took it to be); or a read failed (with the system's error). What a short piece means is
+// the caller's to say: a file that became shorter while it was read, a record shorter than its
+// bound, or a page that cannot be read.
 #ifndef PELORIN_MEDIA_READWHOLE_H
 #define PELORIN_MEDIA_READWHOLE_H
 
