@@ -80,6 +80,20 @@ void ConfigureSqliteOnce() {
 // What OpenChecked returns when the file is refused for good: another attempt would refuse it again.
 const int kOpenRefused = -2;
 
+// Runs attempt (a statement of the save thread's: its BEGIN, a row, its COMMIT) again while another
+// program holds the file busy longer than the busy handler waits, kWriteAttempts times at most,
+// kIdlePause apart. SQLite's result of the last attempt.
+template <class Attempt>
+int RetryWhileBusy(Attempt attempt) {
+    int rc = attempt();
+    for (int tries = 1; tries < kWriteAttempts && ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED);
+         ++tries) {
+        std::this_thread::sleep_for(kIdlePause);
+        rc = attempt();
+    }
+    return rc;
+}
+
 // The store's busy handler: a lock another connection holds is waited for in short steps, a
 // frame's worth at most on the thread that opened the document (the window's), longer on others.
 int WaitWhileBusy(void* opener, int count) {
@@ -934,14 +948,12 @@ int CDatabase::StepInTransaction(sqlite3_stmt* stmt) {
 }
 
 bool CDatabase::StepWithRetry(sqlite3_stmt* stmt, const char* what) {
-    int rc = SQLITE_OK;
-    for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
-        rc = StepInTransaction(stmt);
+    const int rc = RetryWhileBusy([this, stmt] {
+        const int step = StepInTransaction(stmt);
         sqlite3_reset(stmt);
-        if (rc == SQLITE_DONE) return true;
-        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
-        std::this_thread::sleep_for(kIdlePause);
-    }
+        return step;
+    });
+    if (rc == SQLITE_DONE) return true;
     ReportWriteError(what, rc == SQLITE_ABORT_ROLLBACK);
     return false;
 }
@@ -981,7 +993,7 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events,
     if (m_insertEvent == nullptr) m_insertEvent = Prepare(kInsertEvent);
     // The rows join the transaction that holds the rows of their unit written so far, if any.
     auto begin = [this] {
-        if (Exec("BEGIN") != SQLITE_OK) {
+        if (RetryWhileBusy([this] { return Exec("BEGIN"); }) != SQLITE_OK) {
             ReportWriteError("a batch of rows");
             return false;
         }
@@ -992,12 +1004,7 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events,
     bool committed = true;
     // Commits the rows written so far, those of the units up to `through`.
     auto commit = [this, &committed, &committedThrough](unsigned long long through) {
-        int rc = SQLITE_BUSY;
-        for (int attempt = 0; attempt < kWriteAttempts && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED); ++attempt) {
-            if (attempt > 0) std::this_thread::sleep_for(kIdlePause);
-            rc = Exec("COMMIT");
-        }
-        if (rc != SQLITE_OK) {
+        if (RetryWhileBusy([this] { return Exec("COMMIT"); }) != SQLITE_OK) {
             ReportWriteError("a batch of rows");
             committed = false;
             return false;
@@ -1156,7 +1163,7 @@ int CDatabase::SaveInThread() {
     if (m_unitInTransaction && Writable()) {
         // The store closes inside a stroke: its rows are kept as far as it went, as those of a
         // stroke a crash cut short (the next opening closes it where it stopped).
-        if (Exec("COMMIT") == SQLITE_OK) {
+        if (RetryWhileBusy([this] { return Exec("COMMIT"); }) == SQLITE_OK) {
             m_inSaveTransaction = false;
             m_unitInTransaction = false;
             m_writesInTransaction.clear();
