@@ -523,58 +523,6 @@ int CDatabase::QueryInt(const char* sql, std::initializer_list<long long> params
     return rc == SQLITE_DONE ? empty : -1;
 }
 
-int CDatabase::ExecWrite(const char* sql, std::initializer_list<long long> params) {
-    kestrum_store::DirectWrite write;
-    write.sql = sql;
-    write.params.assign(params.begin(), params.end());
-    DirectWriteLock lk(*this);
-    return DirectWriteLocked(write);
-}
-
-int CDatabase::DirectWriteLocked(const kestrum_store::DirectWrite& write) {
-    if (!Writable() || m_db == nullptr) return -1;
-    if (kestrum_store::ApplyDirectWrite(m_db, write) != SQLITE_OK) {
-        std::fprintf(stderr, "kestrum: document write failed: %s\n",
-                     kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str());
-        NoteWriteFailure();
-        return -1;
-    }
-    NoteDirectWriteLocked(write);
-    return 0;
-}
-
-void CDatabase::NoteDirectWriteLocked(const kestrum_store::DirectWrite& write) {
-    if (m_inSaveTransaction) m_writesInTransaction.push_back(write);
-}
-
-void CDatabase::RewriteDirectWritesLocked() {
-    std::vector<kestrum_store::DirectWrite> writes;
-    writes.swap(m_writesInTransaction);
-    // A table made in the transaction rolled back is gone with it, and a cut of the history
-    // made again changes what the save thread knows of the file.
-    m_historyPositionTable = -1;
-    ++m_cutGeneration;
-    if (writes.empty()) return;
-    bool ok = Exec("BEGIN IMMEDIATE") == SQLITE_OK;
-    for (size_t i = 0; ok && i < writes.size(); ++i) ok = kestrum_store::ApplyDirectWrite(m_db, writes[i]) == SQLITE_OK;
-    ok = ok && Exec("COMMIT") == SQLITE_OK;
-    if (ok) {
-        std::fprintf(stderr,
-                     "kestrum: \"%s\": %zu changes made while the rows that could not be written were being written "
-                     "are written again on their own\n",
-                     kestrum_opening::SayablePath(m_fileName).c_str(), writes.size());
-        return;
-    }
-    std::fprintf(stderr,
-                 "kestrum: \"%s\": %zu changes made while the rows that could not be written were being "
-                 "written could not be written again (%s); the file does not hold them\n",
-                 kestrum_opening::SayablePath(m_fileName).c_str(), writes.size(),
-                 kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str());
-    if (sqlite3_get_autocommit(m_db) == 0) Exec("ROLLBACK");
-    std::lock_guard<std::mutex> lk(m_queueMutex);
-    m_unwritten->writes.insert(m_unwritten->writes.end(), writes.begin(), writes.end());
-}
-
 // ---- schema version ------------------------------------------------------------------------
 
 bool CDatabase::ColumnExisted(std::string table, std::string column) {
@@ -958,6 +906,15 @@ bool CDatabase::StepWithRetry(sqlite3_stmt* stmt, const char* what) {
     return false;
 }
 
+bool CDatabase::BeginWriteLocked(bool retry, const char* what) {
+    const auto begin = [this] { return Exec("BEGIN IMMEDIATE"); };
+    if ((retry ? RetryWhileBusy(begin) : begin()) != SQLITE_OK) {
+        ReportWriteError(what);
+        return false;
+    }
+    return true;
+}
+
 void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events, bool whole,
                            const std::set<unsigned long long>& wholeUnits, unsigned long long& committedThrough) {
     committedThrough = 0;
@@ -991,12 +948,10 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events,
     std::unique_lock<std::mutex> lk(m_writeMutex);
     if (m_insertCell == nullptr) m_insertCell = Prepare(kInsertCell);
     if (m_insertEvent == nullptr) m_insertEvent = Prepare(kInsertEvent);
-    // The rows join the transaction that holds the rows of their unit written so far, if any.
+    // The rows join the transaction that holds the rows of their unit written so far, if any; a
+    // transaction of their own is begun with its lock taken.
     auto begin = [this] {
-        if (RetryWhileBusy([this] { return Exec("BEGIN"); }) != SQLITE_OK) {
-            ReportWriteError("a batch of rows");
-            return false;
-        }
+        if (!BeginWriteLocked(true, "a batch of rows")) return false;
         m_inSaveTransaction = true;
         return true;
     };
@@ -1094,14 +1049,6 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events,
     // What the thread knows of the file is read again before the next batch.
     if (stale || !committed) m_knownGeneration = ~0u;
 }
-
-CDatabase::DirectWriteLock::DirectWriteLock(CDatabase& db) : m_db(db) {
-    ++m_db.m_directWriters;
-    m_db.m_writeMutex.lock();
-    --m_db.m_directWriters;
-}
-
-CDatabase::DirectWriteLock::~DirectWriteLock() { m_db.m_writeMutex.unlock(); }
 
 int CDatabase::SaveEventInfoInThread(myeventinfo* ev) {
     sqlite3_stmt* st = m_insertEvent;
