@@ -13,6 +13,7 @@
 #include "kestrum/opening/ObjectList.h"
 #include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
+#include "kestrum/opening/SchemaWatch.h"
 #include "kestrum/opening/SizeLimit.h"
 #include "kestrum/RecentVersions.h"
 #include "kestrum/kestrum.h"
@@ -272,6 +273,7 @@ int CDatabase::UnwrittenEdits() const {
 }
 
 void CDatabase::CloseConnection() {
+    m_schemaWatch.reset();
     FinalizeCachedStatements();
     if (m_db != nullptr) {
         sqlite3_close_v2(m_db);
@@ -418,6 +420,8 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
         }
     }
 
+    // From now on every write checks first that no other program changed the drawing's tables.
+    m_schemaWatch.reset(new kestrum_opening::SchemaWatch(m_db));
     m_mutexSignalExit.lock();
     m_exitLocked = true;
     m_thread = std::thread(&CDatabase::SaveThread, this);
@@ -710,6 +714,8 @@ void CDatabase::ForgetCommittedLocked(unsigned long long committedThrough) {
 void CDatabase::AbandonTransactionLocked() {
     if (!m_inSaveTransaction && !m_unitInTransaction) return;
     if (sqlite3_get_autocommit(m_db) == 0) Exec("ROLLBACK");
+    // (a rollback may have SQLite read the schema afresh: it is checked again before a write)
+    if (m_schemaWatch != nullptr) m_schemaWatch->Forget();
     m_inSaveTransaction = false;
     m_unitInTransaction = false;
     {
@@ -866,13 +872,13 @@ void* CDatabase::SaveThread(void* store) {
     return nullptr;
 }
 
-void CDatabase::NoteWriteFailure() {
+void CDatabase::NoteWriteFailure(int error) {
     int none = STORE_OK;
     {
         // Under the queue mutex, so that each row saved from now on knows whether it belongs to
         // the unit open at the failure.
         std::lock_guard<std::mutex> lk(m_queueMutex);
-        if (!m_storeError.compare_exchange_strong(none, STORE_ERROR_WRITE)) return;
+        if (!m_storeError.compare_exchange_strong(none, error)) return;
         m_keptUnit = UnitOpenLocked() ? m_newestUnit : 0;
     }
     std::fprintf(stderr, "kestrum: \"%s\" can no longer be written; nothing more is written to it\n",
@@ -912,7 +918,11 @@ bool CDatabase::BeginWriteLocked(bool retry, const char* what) {
         ReportWriteError(what);
         return false;
     }
-    return true;
+    if (SchemaOwnLocked()) return true;
+    // Nothing of the store's ran in it.
+    Exec("ROLLBACK");
+    m_schemaWatch->Forget();
+    return false;
 }
 
 void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events, bool whole,
@@ -949,7 +959,8 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events,
     if (m_insertCell == nullptr) m_insertCell = Prepare(kInsertCell);
     if (m_insertEvent == nullptr) m_insertEvent = Prepare(kInsertEvent);
     // The rows join the transaction that holds the rows of their unit written so far, if any; a
-    // transaction of their own is begun with its lock taken.
+    // transaction of their own is begun with its lock taken, and checked to find the drawing's
+    // tables as the store made them.
     auto begin = [this] {
         if (!BeginWriteLocked(true, "a batch of rows")) return false;
         m_inSaveTransaction = true;

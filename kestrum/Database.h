@@ -42,6 +42,7 @@ struct UnwrittenRows;
 }  // namespace kestrum_store
 namespace kestrum_opening {
 struct StoreTable;
+class SchemaWatch;
 }  // namespace kestrum_opening
 
 // One cell: 64 x 64 pixels of premultiplied RGBA, 16384 bytes.
@@ -175,6 +176,9 @@ enum {
     STORE_OK = 0,
     STORE_ERROR_OPEN = 1,   // the file could not be opened as a document
     STORE_ERROR_WRITE = 2,  // a cell or event row could not be written
+    // Another program changed the drawing's tables or indexes while it was open: the store wrote
+    // nothing more (kestrum_opening::SchemaWatch).
+    STORE_ERROR_CHANGED = 3,
 };
 
 // Cursor over the newest cell versions of a rectangle (BeginGetCellsInfo).
@@ -200,11 +204,13 @@ public:
     const char* GetFileName();
     // True when the file is open with its schema and the save thread runs.
     bool IsOpen() const { return m_db != nullptr; }
-    // STORE_OK, or the first error met (an open failure, a row that could not be written).
+    // STORE_OK, or the first error met (an open failure, a row that could not be written, the
+    // drawing's tables changed by another program).
     int GetStoreError() const { return m_storeError.load(); }
-    // False once a write of the document has failed: from then on the store writes nothing more
-    // (rows handed to it are refused, direct writes kept for a copy or refused), so that what the
-    // file holds stays as it was and readable. What the failed write took with it is kept in memory, given by the readers of
+    // False once a write of the document has failed, or the store found its tables changed by
+    // another program: from then on the store writes nothing more (rows handed to it are refused,
+    // direct writes kept for a copy or refused), so that what the file holds stays as it was and
+    // readable. What the failed write took with it is kept in memory, given by the readers of
     // cells (the canvas shows it) and held by a copy (CopyTo): the rows of the unit it failed in
     // and of the units queued after it, the rows the unit open at the failure is still given (a
     // stroke under way is finished as it was begun), and the direct writes the file did not take
@@ -513,8 +519,9 @@ private:
     // Says why a row could not be written (SQLite's message, or that its transaction was rolled
     // back) and stops all writing.
     void ReportWriteError(const char* what, bool rolledBack = false);
-    // Marks the store as no longer writable (the first failed write of any kind).
-    void NoteWriteFailure();
+    // Marks the store as no longer writable (the first failed write of any kind), with the error
+    // GetStoreError gives (STORE_ERROR_WRITE, or STORE_ERROR_CHANGED).
+    void NoteWriteFailure(int error = STORE_ERROR_WRITE);
     // The pixels of a version pending, being written, or left unwritten by a failed write, under
     // the queue mutex; null if none.
     const unsigned char* FindQueuedLocked(const STROKE_POS& key) const;
@@ -588,12 +595,19 @@ private:
     // After the save thread's transaction was rolled back: the direct writes it held, again.
     void RewriteDirectWritesLocked();
 
-    // ---- write transactions -------------------------------------------------------------------
+    // ---- write transactions and the watch over the schema ------------------------------------
     // Opens a write transaction with its lock taken (BEGIN IMMEDIATE: no other program changes
     // the file until it ends), the save thread's retried while another program holds the file
-    // busy. False, the failure said (what: what was to be written) and the store no longer
-    // writable, when it cannot be. Under the write lock.
+    // busy, and checks that the file holds only what the store makes (SchemaOwnLocked). False,
+    // with nothing left open, the failure said (what: what was to be written) and the store no
+    // longer writable, when either fails. Under the write lock.
     bool BeginWriteLocked(bool retry, const char* what);
+    // Whether the drawing still holds only the store's own tables and indexes; when not, says
+    // that another program changed them and stops all writing (STORE_ERROR_CHANGED). Inside a
+    // write transaction, under the write lock. True while the store is opening (no watch yet).
+    bool SchemaOwnLocked();
+    // Made once the store has opened its drawing, gone before the connection closes.
+    std::unique_ptr<kestrum_opening::SchemaWatch> m_schemaWatch;
     // A transaction of the save thread is open (its BEGIN up to its COMMIT or ROLLBACK).
     bool m_inSaveTransaction = false;
     // The direct writes made inside it, in order.

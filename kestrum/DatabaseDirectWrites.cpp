@@ -1,14 +1,16 @@
 // Direct writes: what threads other than the save thread write straight into the document (a
 // layer's row or delete flag, where the history stands, a cut of the history, a statement of
 // integers), every one through one helper (see "direct writes" in Database.h). A write is made in a
-// transaction of its own, or in a savepoint of the save thread's transaction open at the time;
-// when the file does not take it, what the canvas shows whatever the store answers is kept for a
-// copy and counted, and the rest is refused before the canvas shows it.
+// transaction of its own, or in a savepoint of the save thread's transaction open at the time,
+// only once the drawing is found to hold nothing but the store's own tables; when the file does
+// not take it, what the canvas shows whatever the store answers is kept for a copy and counted,
+// and the rest is refused before the canvas shows it.
 #include "kestrum/Database.h"
 
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/DatabaseUnwritten.h"
 #include "kestrum/opening/Sayable.h"
+#include "kestrum/opening/SchemaWatch.h"
 
 #include <sqlite3.h>
 
@@ -66,15 +68,16 @@ CDatabase::DirectOutcome CDatabase::DirectWritesLocked(std::vector<DirectWrite> 
     }
     // Inside the save thread's transaction (rows of a stroke not yet ended, or a batch that let this
     // writer in) the writes join it as a savepoint, committed with it; otherwise they take a
-    // transaction of their own.
+    // transaction of their own, whose lock keeps the schema as checked until they are committed.
     const bool own = sqlite3_get_autocommit(m_db) != 0;
     bool said = false;
     bool ok = false;
     if (own) {
         ok = BeginWriteLocked(false, "a change of the drawing");
         said = !ok;
-    } else {
-        ok = Exec("SAVEPOINT direct_write") == SQLITE_OK;
+    } else if (Exec("SAVEPOINT direct_write") == SQLITE_OK) {
+        ok = SchemaOwnLocked();
+        said = !ok;
     }
     for (size_t i = 0; ok && i < writes.size(); ++i) {
         ok = kestrum_store::ApplyDirectWrite(m_db, writes[i]) == SQLITE_OK;
@@ -93,6 +96,7 @@ CDatabase::DirectOutcome CDatabase::DirectWritesLocked(std::vector<DirectWrite> 
     // transaction is gone already).
     if (!own) Exec("ROLLBACK TO direct_write; RELEASE direct_write");
     if (own && sqlite3_get_autocommit(m_db) == 0) Exec("ROLLBACK");
+    if (m_schemaWatch != nullptr) m_schemaWatch->Forget();
     NoteWriteFailure();
     if (!again) AbandonTransactionLocked();
     return KeepOrRefuseLocked(writes, mode);
@@ -138,4 +142,14 @@ void CDatabase::RewriteDirectWritesLocked() {
                  "kestrum: \"%s\": %zu changes made while the rows that could not be written were being "
                  "written could not be written again; the file does not hold them\n",
                  kestrum_opening::SayablePath(m_fileName).c_str(), count);
+}
+
+bool CDatabase::SchemaOwnLocked() {
+    std::string why;
+    if (m_schemaWatch == nullptr || m_schemaWatch->OnlyOwn(why)) return true;
+    // (what the watch found is said as any text of the file is)
+    std::fprintf(stderr, "kestrum: \"%s\": the drawing's tables were changed by another program (%s)\n",
+                 kestrum_opening::SayablePath(m_fileName).c_str(), why.c_str());
+    NoteWriteFailure(STORE_ERROR_CHANGED);
+    return false;
 }
