@@ -13,6 +13,7 @@
 #include "kestrum/opening/ObjectList.h"
 #include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
+#include "kestrum/opening/SchemaWatch.h"
 #include "kestrum/opening/SizeLimit.h"
 #include "kestrum/RecentVersions.h"
 #include "kestrum/kestrum.h"
@@ -79,6 +80,20 @@ void ConfigureSqliteOnce() {
 
 // What OpenChecked returns when the file is refused for good: another attempt would refuse it again.
 const int kOpenRefused = -2;
+
+// Runs attempt (a statement of the save thread's: its BEGIN, a row, its COMMIT) again while another
+// program holds the file busy longer than the busy handler waits, kWriteAttempts times at most,
+// kIdlePause apart. SQLite's result of the last attempt.
+template <class Attempt>
+int RetryWhileBusy(Attempt attempt) {
+    int rc = attempt();
+    for (int tries = 1; tries < kWriteAttempts && ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED);
+         ++tries) {
+        std::this_thread::sleep_for(kIdlePause);
+        rc = attempt();
+    }
+    return rc;
+}
 
 // The store's busy handler: a lock another connection holds is waited for in short steps, a
 // frame's worth at most on the thread that opened the document (the window's), longer on others.
@@ -258,6 +273,7 @@ int CDatabase::UnwrittenEdits() const {
 }
 
 void CDatabase::CloseConnection() {
+    m_schemaWatch.reset();
     FinalizeCachedStatements();
     if (m_db != nullptr) {
         sqlite3_close_v2(m_db);
@@ -404,6 +420,8 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
         }
     }
 
+    // From now on every write checks first that no other program changed the drawing's tables.
+    m_schemaWatch.reset(new kestrum_opening::SchemaWatch(m_db));
     m_mutexSignalExit.lock();
     m_exitLocked = true;
     m_thread = std::thread(&CDatabase::SaveThread, this);
@@ -507,58 +525,6 @@ int CDatabase::QueryInt(const char* sql, std::initializer_list<long long> params
         return sqlite3_column_int(st.get(), 0);
     }
     return rc == SQLITE_DONE ? empty : -1;
-}
-
-int CDatabase::ExecWrite(const char* sql, std::initializer_list<long long> params) {
-    kestrum_store::DirectWrite write;
-    write.sql = sql;
-    write.params.assign(params.begin(), params.end());
-    DirectWriteLock lk(*this);
-    return DirectWriteLocked(write);
-}
-
-int CDatabase::DirectWriteLocked(const kestrum_store::DirectWrite& write) {
-    if (!Writable() || m_db == nullptr) return -1;
-    if (kestrum_store::ApplyDirectWrite(m_db, write) != SQLITE_OK) {
-        std::fprintf(stderr, "kestrum: document write failed: %s\n",
-                     kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str());
-        NoteWriteFailure();
-        return -1;
-    }
-    NoteDirectWriteLocked(write);
-    return 0;
-}
-
-void CDatabase::NoteDirectWriteLocked(const kestrum_store::DirectWrite& write) {
-    if (m_inSaveTransaction) m_writesInTransaction.push_back(write);
-}
-
-void CDatabase::RewriteDirectWritesLocked() {
-    std::vector<kestrum_store::DirectWrite> writes;
-    writes.swap(m_writesInTransaction);
-    // A table made in the transaction rolled back is gone with it, and a cut of the history
-    // made again changes what the save thread knows of the file.
-    m_historyPositionTable = -1;
-    ++m_cutGeneration;
-    if (writes.empty()) return;
-    bool ok = Exec("BEGIN IMMEDIATE") == SQLITE_OK;
-    for (size_t i = 0; ok && i < writes.size(); ++i) ok = kestrum_store::ApplyDirectWrite(m_db, writes[i]) == SQLITE_OK;
-    ok = ok && Exec("COMMIT") == SQLITE_OK;
-    if (ok) {
-        std::fprintf(stderr,
-                     "kestrum: \"%s\": %zu changes made while the rows that could not be written were being written "
-                     "are written again on their own\n",
-                     kestrum_opening::SayablePath(m_fileName).c_str(), writes.size());
-        return;
-    }
-    std::fprintf(stderr,
-                 "kestrum: \"%s\": %zu changes made while the rows that could not be written were being "
-                 "written could not be written again (%s); the file does not hold them\n",
-                 kestrum_opening::SayablePath(m_fileName).c_str(), writes.size(),
-                 kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str());
-    if (sqlite3_get_autocommit(m_db) == 0) Exec("ROLLBACK");
-    std::lock_guard<std::mutex> lk(m_queueMutex);
-    m_unwritten->writes.insert(m_unwritten->writes.end(), writes.begin(), writes.end());
 }
 
 // ---- schema version ------------------------------------------------------------------------
@@ -748,6 +714,8 @@ void CDatabase::ForgetCommittedLocked(unsigned long long committedThrough) {
 void CDatabase::AbandonTransactionLocked() {
     if (!m_inSaveTransaction && !m_unitInTransaction) return;
     if (sqlite3_get_autocommit(m_db) == 0) Exec("ROLLBACK");
+    // (a rollback may have SQLite read the schema afresh: it is checked again before a write)
+    if (m_schemaWatch != nullptr) m_schemaWatch->Forget();
     m_inSaveTransaction = false;
     m_unitInTransaction = false;
     {
@@ -904,13 +872,13 @@ void* CDatabase::SaveThread(void* store) {
     return nullptr;
 }
 
-void CDatabase::NoteWriteFailure() {
+void CDatabase::NoteWriteFailure(int error) {
     int none = STORE_OK;
     {
         // Under the queue mutex, so that each row saved from now on knows whether it belongs to
         // the unit open at the failure.
         std::lock_guard<std::mutex> lk(m_queueMutex);
-        if (!m_storeError.compare_exchange_strong(none, STORE_ERROR_WRITE)) return;
+        if (!m_storeError.compare_exchange_strong(none, error)) return;
         m_keptUnit = UnitOpenLocked() ? m_newestUnit : 0;
     }
     std::fprintf(stderr, "kestrum: \"%s\" can no longer be written; nothing more is written to it\n",
@@ -934,15 +902,26 @@ int CDatabase::StepInTransaction(sqlite3_stmt* stmt) {
 }
 
 bool CDatabase::StepWithRetry(sqlite3_stmt* stmt, const char* what) {
-    int rc = SQLITE_OK;
-    for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
-        rc = StepInTransaction(stmt);
+    const int rc = RetryWhileBusy([this, stmt] {
+        const int step = StepInTransaction(stmt);
         sqlite3_reset(stmt);
-        if (rc == SQLITE_DONE) return true;
-        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
-        std::this_thread::sleep_for(kIdlePause);
-    }
+        return step;
+    });
+    if (rc == SQLITE_DONE) return true;
     ReportWriteError(what, rc == SQLITE_ABORT_ROLLBACK);
+    return false;
+}
+
+bool CDatabase::BeginWriteLocked(bool retry, const char* what) {
+    const auto begin = [this] { return Exec("BEGIN IMMEDIATE"); };
+    if ((retry ? RetryWhileBusy(begin) : begin()) != SQLITE_OK) {
+        ReportWriteError(what);
+        return false;
+    }
+    if (SchemaOwnLocked()) return true;
+    // Nothing of the store's ran in it.
+    Exec("ROLLBACK");
+    m_schemaWatch->Forget();
     return false;
 }
 
@@ -979,12 +958,11 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events,
     std::unique_lock<std::mutex> lk(m_writeMutex);
     if (m_insertCell == nullptr) m_insertCell = Prepare(kInsertCell);
     if (m_insertEvent == nullptr) m_insertEvent = Prepare(kInsertEvent);
-    // The rows join the transaction that holds the rows of their unit written so far, if any.
+    // The rows join the transaction that holds the rows of their unit written so far, if any; a
+    // transaction of their own is begun with its lock taken, and checked to find the drawing's
+    // tables as the store made them.
     auto begin = [this] {
-        if (Exec("BEGIN") != SQLITE_OK) {
-            ReportWriteError("a batch of rows");
-            return false;
-        }
+        if (!BeginWriteLocked(true, "a batch of rows")) return false;
         m_inSaveTransaction = true;
         return true;
     };
@@ -992,12 +970,7 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events,
     bool committed = true;
     // Commits the rows written so far, those of the units up to `through`.
     auto commit = [this, &committed, &committedThrough](unsigned long long through) {
-        int rc = SQLITE_BUSY;
-        for (int attempt = 0; attempt < kWriteAttempts && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED); ++attempt) {
-            if (attempt > 0) std::this_thread::sleep_for(kIdlePause);
-            rc = Exec("COMMIT");
-        }
-        if (rc != SQLITE_OK) {
+        if (RetryWhileBusy([this] { return Exec("COMMIT"); }) != SQLITE_OK) {
             ReportWriteError("a batch of rows");
             committed = false;
             return false;
@@ -1088,14 +1061,6 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events,
     if (stale || !committed) m_knownGeneration = ~0u;
 }
 
-CDatabase::DirectWriteLock::DirectWriteLock(CDatabase& db) : m_db(db) {
-    ++m_db.m_directWriters;
-    m_db.m_writeMutex.lock();
-    --m_db.m_directWriters;
-}
-
-CDatabase::DirectWriteLock::~DirectWriteLock() { m_db.m_writeMutex.unlock(); }
-
 int CDatabase::SaveEventInfoInThread(myeventinfo* ev) {
     sqlite3_stmt* st = m_insertEvent;
     if (st == nullptr || ev == nullptr) return -1;
@@ -1156,7 +1121,7 @@ int CDatabase::SaveInThread() {
     if (m_unitInTransaction && Writable()) {
         // The store closes inside a stroke: its rows are kept as far as it went, as those of a
         // stroke a crash cut short (the next opening closes it where it stopped).
-        if (Exec("COMMIT") == SQLITE_OK) {
+        if (RetryWhileBusy([this] { return Exec("COMMIT"); }) == SQLITE_OK) {
             m_inSaveTransaction = false;
             m_unitInTransaction = false;
             m_writesInTransaction.clear();

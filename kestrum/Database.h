@@ -42,6 +42,7 @@ struct UnwrittenRows;
 }  // namespace kestrum_store
 namespace kestrum_opening {
 struct StoreTable;
+class SchemaWatch;
 }  // namespace kestrum_opening
 
 // One cell: 64 x 64 pixels of premultiplied RGBA, 16384 bytes.
@@ -175,6 +176,9 @@ enum {
     STORE_OK = 0,
     STORE_ERROR_OPEN = 1,   // the file could not be opened as a document
     STORE_ERROR_WRITE = 2,  // a cell or event row could not be written
+    // Another program changed the drawing's tables or indexes while it was open: the store wrote
+    // nothing more (kestrum_opening::SchemaWatch).
+    STORE_ERROR_CHANGED = 3,
 };
 
 // Cursor over the newest cell versions of a rectangle (BeginGetCellsInfo).
@@ -200,18 +204,20 @@ public:
     const char* GetFileName();
     // True when the file is open with its schema and the save thread runs.
     bool IsOpen() const { return m_db != nullptr; }
-    // STORE_OK, or the first error met (an open failure, a row that could not be written).
+    // STORE_OK, or the first error met (an open failure, a row that could not be written, the
+    // drawing's tables changed by another program).
     int GetStoreError() const { return m_storeError.load(); }
-    // False once a write of the document has failed: from then on the store writes nothing more
-    // (rows handed to it are refused, direct writes refused), so that what the file holds stays
-    // as it was and readable. What the failed write took with it is kept in memory, given by the
-    // readers of cells (the canvas shows it) and held by a copy (CopyTo): the rows of the unit it
-    // failed in and of the units queued after it, the rows the unit open at the failure is still
-    // given (a stroke under way is finished as it was begun), and the direct writes that could not
-    // be made again (see "direct writes" below).
+    // False once a write of the document has failed, or the store found its tables changed by
+    // another program: from then on the store writes nothing more (rows handed to it are refused,
+    // direct writes kept for a copy or refused), so that what the file holds stays as it was and
+    // readable. What the failed write took with it is kept in memory, given by the readers of
+    // cells (the canvas shows it) and held by a copy (CopyTo): the rows of the unit it failed in
+    // and of the units queued after it, the rows the unit open at the failure is still given (a
+    // stroke under way is finished as it was begun), and the direct writes the file did not take
+    // (see "direct writes" below).
     bool Writable() const { return m_storeError.load() == STORE_OK; }
-    // The edits the file lacks after a failed write, for the painter: each stroke number of the
-    // rows kept in memory once, and each direct write kept; 0 while writable.
+    // The edits the file lacks after a failed write, for the painter, each once (see
+    // kestrum_store::UnwrittenRows::Edits); 0 while writable.
     int UnwrittenEdits() const;
     // Writes every row saved and ends the save thread (a unit not ended is kept as far as it
     // went, as when the store closes inside it), so that the owner learns, before it lets the
@@ -295,6 +301,10 @@ public:
         std::function<void()> waiting;
     };
     void SetSaveThreadHooks(SaveThreadHooks hooks);
+    // Test seam: runs on a thread about to make a direct write (a layer row, where the history
+    // stands, a cut of the history), before it takes the write lock, so that a test can have the
+    // save thread's write fail just before it. Empty for none; cleared before the store ends.
+    void SetDirectWriteHook(std::function<void()> hook);
     static void* SaveThread(void* store);
     int SaveInThread();
 
@@ -348,9 +358,9 @@ public:
     // ---- where the history stands (DatabaseHistoryPosition.cpp) -------------------------
     // The event cursor of a document left after an undo, stored at once with the newest event
     // index of that moment. 0, or -1 when it cannot be written (the store is then no longer
-    // writable).
+    // writable; the position is kept for a copy and counted, as a layer row is).
     int StoreHistoryPosition(int cursor, int newest);
-    // Forgets the stored cursor: the document stands at the end of its log. 0 or -1.
+    // Forgets the stored cursor: the document stands at the end of its log. 0 or -1, as above.
     int ClearHistoryPosition();
     // The stored cursor, when there is one and the log still ends where it ended when the
     // cursor was stored; else -1. A stored position that is damaged (not whole numbers, or a
@@ -390,6 +400,10 @@ public:
     int DeleteAndAlterEvents(int n);
 
     // ---- layer table -----------------------------------------------------------------
+    // A layer's whole row, and its delete flag, written at once (held back while a
+    // LayerRowsTransaction of the thread is open): 0, or -1 when the file did not take it, which
+    // is then kept for a copy and counted among what the file lacks (UnwrittenEdits), the canvas
+    // showing the change.
     int UpdateOrCreateLayer(qv_layer_info* row);
     int UpdateDeleteLayer(int bDelete, int layerID);
     int GetLayerInfo(int layerID, std::vector<qv_layer_info>& out);
@@ -505,8 +519,9 @@ private:
     // Says why a row could not be written (SQLite's message, or that its transaction was rolled
     // back) and stops all writing.
     void ReportWriteError(const char* what, bool rolledBack = false);
-    // Marks the store as no longer writable (the first failed write of any kind).
-    void NoteWriteFailure();
+    // Marks the store as no longer writable (the first failed write of any kind), with the error
+    // GetStoreError gives (STORE_ERROR_WRITE, or STORE_ERROR_CHANGED).
+    void NoteWriteFailure(int error = STORE_ERROR_WRITE);
     // The pixels of a version pending, being written, or left unwritten by a failed write, under
     // the queue mutex; null if none.
     const unsigned char* FindQueuedLocked(const STROKE_POS& key) const;
@@ -547,23 +562,52 @@ private:
     // once the unit's last rows are written. Changed by the save thread under the write lock.
     std::atomic<bool> m_unitInTransaction{false};
 
-    // Layer-row writes, under the write lock (the caller holds it). 0 or -1.
-    int WriteLayerRowLocked(const qv_layer_info& row);
-    int WriteDeleteFlagLocked(int bDelete, int layerID);
-
-    // ---- direct writes (under the write lock) ------------------------------------------------
-    // A write of another thread (a layer row, where the history stands, a cut of the history)
-    // goes straight into the file, between rows of the save thread's transaction when one is
-    // open, and is committed with it. Should that transaction be rolled back (a full disk), the
-    // writes that landed in it are made again on their own at once, so that a direct write is
-    // kept whatever becomes of the stroke around it; what cannot be is kept for a copy and said.
-    // Makes the write (unless the store is no longer writable) and notes it: 0, or -1 (said, the
-    // store no longer writable).
-    int DirectWriteLocked(const kestrum_store::DirectWrite& write);
+    // ---- direct writes (DatabaseDirectWrites.cpp) ---------------------------------------------
+    // A write of another thread (a layer row, a delete flag, where the history stands, a cut of
+    // the history, a statement of integers) goes straight into the file, in a transaction of its
+    // own, or between rows of the save thread's transaction when one is open, and is committed
+    // with it. Should that transaction be rolled back (a full disk), the writes that landed in it
+    // are made again on their own at once, so that a direct write is kept whatever becomes of the
+    // stroke around it. Every direct write goes through DirectWritesLocked, which either writes it,
+    // or, when the file does not take it, keeps it in memory for a copy and counts it
+    // (UnwrittenEdits) when the canvas shows it whatever the store answers
+    // (DirectWrite::KeptWhenUnwritten), or refuses it, the canvas then changing nothing.
+    enum class DirectOutcome { Written, Kept, Refused };
+    enum class DirectWriteMode {
+        New,    // the writes are one change, new: refused or kept when the store no longer writes
+        Again,  // writes a rolled-back transaction of the save thread held: made again on their own
+                // (also when the store no longer writes), kept otherwise, whatever their kind
+    };
+    // Makes the writes, one change, under the write lock (the test hook first): 0 when written,
+    // -1 when not (kept for a copy, or refused). afterEach, when given, is called after each write
+    // made, inside the transaction.
+    int DirectWrites(std::vector<kestrum_store::DirectWrite> writes, LayerRowHook afterEach = nullptr);
+    DirectOutcome DirectWritesLocked(std::vector<kestrum_store::DirectWrite> writes, DirectWriteMode mode,
+                                     LayerRowHook afterEach = nullptr);
+    // Runs the test hook of a direct write (SetDirectWriteHook), before the write lock.
+    void BeforeDirectWrite();
+    // The writes the file did not take: kept (in order, after what is kept already) or refused.
+    DirectOutcome KeepOrRefuseLocked(const std::vector<kestrum_store::DirectWrite>& writes, DirectWriteMode mode);
+    // Whether a position of the history is among the writes kept for a copy.
+    bool KeepsHistoryPosition() const;
     // Notes a direct write made: kept until the save thread's transaction it landed in ends.
     void NoteDirectWriteLocked(const kestrum_store::DirectWrite& write);
     // After the save thread's transaction was rolled back: the direct writes it held, again.
     void RewriteDirectWritesLocked();
+
+    // ---- write transactions and the watch over the schema ------------------------------------
+    // Opens a write transaction with its lock taken (BEGIN IMMEDIATE: no other program changes
+    // the file until it ends), the save thread's retried while another program holds the file
+    // busy, and checks that the file holds only what the store makes (SchemaOwnLocked). False,
+    // with nothing left open, the failure said (what: what was to be written) and the store no
+    // longer writable, when either fails. Under the write lock.
+    bool BeginWriteLocked(bool retry, const char* what);
+    // Whether the drawing still holds only the store's own tables and indexes; when not, says
+    // that another program changed them and stops all writing (STORE_ERROR_CHANGED). Inside a
+    // write transaction, under the write lock. True while the store is opening (no watch yet).
+    bool SchemaOwnLocked();
+    // Made once the store has opened its drawing, gone before the connection closes.
+    std::unique_ptr<kestrum_opening::SchemaWatch> m_schemaWatch;
     // A transaction of the save thread is open (its BEGIN up to its COMMIT or ROLLBACK).
     bool m_inSaveTransaction = false;
     // The direct writes made inside it, in order.
@@ -595,19 +639,15 @@ private:
     unsigned long long m_keptUnit = 0;
     // EndWriting has ended the save thread: rows are refused.
     bool m_writingEnded = false;
-    // One held-back write of a LayerRowsTransaction.
-    struct HeldLayerWrite {
-        bool deleteFlagOnly;
-        qv_layer_info row;  // the whole row, or (deleteFlagOnly) its id and bDelete
-    };
-    // True (and the write held back) while the calling thread has a LayerRowsTransaction open.
-    bool HoldLayerWrite(const HeldLayerWrite& write);
+    // True (and the write, a layer's row or delete flag, held back) while the calling thread has a
+    // LayerRowsTransaction open.
+    bool HoldLayerWrite(const kestrum_store::DirectWrite& write);
     void WriteHeldLayerRows();
     // Guards the three below: the open transaction's depth, its thread and its held writes.
     std::mutex m_layerTransactionMutex;
     int m_layerTransactionDepth = 0;
     std::thread::id m_layerTransactionThread;
-    std::vector<HeldLayerWrite> m_heldLayerWrites;
+    std::vector<kestrum_store::DirectWrite> m_heldLayerWrites;
 
     sqlite3* m_db = nullptr;
     std::thread m_thread;
@@ -627,7 +667,8 @@ private:
     // Rows taken by the save thread and not yet in the file: readers search them too.
     PendingCells m_writingCells;
     size_t m_writingEvents = 0;
-    SaveThreadHooks m_hooks;  // under the queue mutex
+    SaveThreadHooks m_hooks;                  // under the queue mutex
+    std::function<void()> m_directWriteHook;  // under the queue mutex
 
     // Serialises transactions of the save thread with direct writes of other threads on
     // the shared connection, so that no write lands inside another's transaction.

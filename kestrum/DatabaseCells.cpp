@@ -20,6 +20,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <utility>
 
 using kestrum_store::Statement;
 
@@ -687,37 +688,20 @@ int CDatabase::DeleteAboveStrokes(int StrokeID) { return CutHistoryAbove(StrokeI
 int CDatabase::CutHistoryAbove(int StrokeID, int EventIndex) {
     WaitFinfishSaving();
     // Versions are stored only against older ones: every version kept stays readable.
-    DirectWriteLock lk(*this);
-    if (!Writable()) return -1;
-    std::vector<kestrum_store::DirectWrite> writes(1);
-    writes[0].sql = "DELETE FROM StrokesDataInfo WHERE StrokeID > ?";
-    writes[0].params = {StrokeID};
+    std::vector<kestrum_store::DirectWrite> writes = {
+        kestrum_store::StatementWrite("DELETE FROM StrokesDataInfo WHERE StrokeID > ?", {StrokeID})};
     if (EventIndex != INT_MAX) {
-        writes.emplace_back();
-        writes.back().sql = kestrum_store::kDeleteAboveEvents;
-        writes.back().params = {EventIndex, 3, 4, 7, 8};
-        writes.back().sameChange = true;
+        writes.push_back(kestrum_store::StatementWrite(kestrum_store::kDeleteAboveEvents, {EventIndex, 3, 4, 7, 8}));
         // Painting goes on from the cursor: the document stands at the end of its log again.
-        writes.emplace_back();
-        writes.back().sql = "DELETE FROM HistoryPosition";
-        writes.back().table = kestrum_opening::kHistoryPositionTable.name;
-        writes.back().sameChange = true;
+        writes.push_back(kestrum_store::StatementWrite("DELETE FROM HistoryPosition", {},
+                                                       kestrum_opening::kHistoryPositionTable.name));
     }
-    bool ok = Exec("SAVEPOINT cut_history;") == SQLITE_OK;
-    for (size_t i = 0; ok && i < writes.size(); ++i) ok = kestrum_store::ApplyDirectWrite(m_db, writes[i]) == SQLITE_OK;
-    ok = ok && Exec("RELEASE cut_history;") == SQLITE_OK;
+    // (the save thread learns of the cut under the write lock, before it writes another row)
+    BeforeDirectWrite();
+    DirectWriteLock lk(*this);
+    const DirectOutcome outcome = DirectWritesLocked(std::move(writes), DirectWriteMode::New);
     ++m_cutGeneration;
-    if (ok) {
-        for (const kestrum_store::DirectWrite& write : writes) NoteDirectWriteLocked(write);
-        return 0;
-    }
-    std::fprintf(stderr, "kestrum: document write failed: %s\n",
-                 kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str());
-    Exec("ROLLBACK TO cut_history;");
-    Exec("RELEASE cut_history;");
-    if (sqlite3_get_autocommit(m_db) == 0) Exec("ROLLBACK;");
-    NoteWriteFailure();
-    return -1;
+    return outcome == DirectOutcome::Written ? 0 : -1;
 }
 
 int CDatabase::DeleteBelowStrokes(int StrokeID, int layerID) {

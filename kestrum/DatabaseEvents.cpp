@@ -12,6 +12,7 @@
 #include <limits>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "kestrum/Check.h"
 
@@ -276,26 +277,7 @@ int ReadLayerRows(Statement& st, std::vector<qv_layer_info>& out) {
 
 void CDatabase::SetLayerRowHook(LayerRowHook hook) { s_layerRowHook = hook; }
 
-int CDatabase::WriteLayerRowLocked(const qv_layer_info& row) {
-    kestrum_store::DirectWrite write;
-    write.kind = kestrum_store::DirectWrite::Kind::LayerRow;
-    write.row = row;
-    if (kestrum_store::ApplyDirectWrite(m_db, write) != SQLITE_OK) return -1;
-    NoteDirectWriteLocked(write);
-    return 0;
-}
-
-int CDatabase::WriteDeleteFlagLocked(int bDelete, int layerID) {
-    kestrum_store::DirectWrite write;
-    write.kind = kestrum_store::DirectWrite::Kind::DeleteFlag;
-    write.row.layerID = layerID;
-    write.row.bDelete = bDelete;
-    if (kestrum_store::ApplyDirectWrite(m_db, write) != SQLITE_OK) return -1;
-    NoteDirectWriteLocked(write);
-    return 0;
-}
-
-bool CDatabase::HoldLayerWrite(const HeldLayerWrite& write) {
+bool CDatabase::HoldLayerWrite(const kestrum_store::DirectWrite& write) {
     std::lock_guard<std::mutex> lk(m_layerTransactionMutex);
     if (m_layerTransactionDepth == 0 || m_layerTransactionThread != std::this_thread::get_id()) return false;
     m_heldLayerWrites.push_back(write);
@@ -304,31 +286,15 @@ bool CDatabase::HoldLayerWrite(const HeldLayerWrite& write) {
 
 int CDatabase::UpdateOrCreateLayer(qv_layer_info* row) {
     if (row == nullptr) return 0;
-    if (HoldLayerWrite(HeldLayerWrite{false, *row})) return 0;
-    DirectWriteLock lk(*this);
-    if (!Writable()) return 0;
-    if (WriteLayerRowLocked(*row) != 0) {
-        std::fprintf(stderr, "kestrum: cannot write layer %d: %s\n", row->layerID,
-                     m_db ? kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str() : "no document");
-        NoteWriteFailure();
-    }
-    return 0;
+    const kestrum_store::DirectWrite write = kestrum_store::LayerRowWrite(*row);
+    if (HoldLayerWrite(write)) return 0;
+    return DirectWrites({write});
 }
 
 int CDatabase::UpdateDeleteLayer(int bDelete, int layerID) {
-    qv_layer_info flag{};
-    flag.layerID = layerID;
-    flag.bDelete = bDelete;
-    if (HoldLayerWrite(HeldLayerWrite{true, flag})) return 0;
-    DirectWriteLock lk(*this);
-    if (!Writable()) return -1;
-    if (WriteDeleteFlagLocked(bDelete, layerID) != 0) {
-        std::fprintf(stderr, "kestrum: document write failed: %s\n",
-                     m_db ? kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str() : "no document");
-        NoteWriteFailure();
-        return -1;
-    }
-    return 0;
+    const kestrum_store::DirectWrite write = kestrum_store::DeleteFlagWrite(layerID, bDelete);
+    if (HoldLayerWrite(write)) return 0;
+    return DirectWrites({write});
 }
 
 CDatabase::LayerRowsTransaction::LayerRowsTransaction(CDatabase* db) : m_db(db) {
@@ -347,41 +313,13 @@ CDatabase::LayerRowsTransaction::~LayerRowsTransaction() {
 }
 
 void CDatabase::WriteHeldLayerRows() {
-    std::vector<HeldLayerWrite> writes;
+    std::vector<kestrum_store::DirectWrite> writes;
     {
         std::lock_guard<std::mutex> lk(m_layerTransactionMutex);
         writes.swap(m_heldLayerWrites);
     }
-    if (writes.empty() || m_db == nullptr) return;
-    DirectWriteLock lk(*this);
-    if (!Writable()) return;
-    // Inside a transaction of the save thread (rows of a stroke not yet ended, or a batch that
-    // let this writer in) the rows join it as a savepoint, committed with it (or, should it be
-    // rolled back, made again on their own).
-    const bool own = sqlite3_get_autocommit(m_db) != 0;
-    bool ok = Exec(own ? "BEGIN IMMEDIATE" : "SAVEPOINT layer_rows") == SQLITE_OK;
-    std::vector<kestrum_store::DirectWrite> made;
-    for (const HeldLayerWrite& w : writes) {
-        if (!ok) break;
-        kestrum_store::DirectWrite write;
-        write.kind = w.deleteFlagOnly ? kestrum_store::DirectWrite::Kind::DeleteFlag
-                                      : kestrum_store::DirectWrite::Kind::LayerRow;
-        write.row = w.row;
-        write.sameChange = !made.empty();
-        ok = kestrum_store::ApplyDirectWrite(m_db, write) == SQLITE_OK;
-        if (ok) made.push_back(write);
-        if (ok && s_layerRowHook != nullptr) s_layerRowHook(int(made.size()));
-    }
-    if (ok) ok = Exec(own ? "COMMIT" : "RELEASE layer_rows") == SQLITE_OK;
-    if (ok)
-        for (const kestrum_store::DirectWrite& write : made) NoteDirectWriteLocked(write);
-    if (!ok) {
-        std::fprintf(stderr, "kestrum: cannot write the layer table of \"%s\": %s\n",
-                     kestrum_opening::SayablePath(m_fileName).c_str(),
-                     kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str());
-        Exec(own ? "ROLLBACK" : "ROLLBACK TO layer_rows; RELEASE layer_rows");
-        NoteWriteFailure();
-    }
+    // One change, in one transaction (or one savepoint of the save thread's).
+    DirectWrites(std::move(writes), s_layerRowHook);
 }
 
 int CDatabase::GetLayerInfo(int layerID, std::vector<qv_layer_info>& out) {

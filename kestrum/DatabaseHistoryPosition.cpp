@@ -32,22 +32,15 @@ bool CDatabase::HasHistoryPositionTable() {
 }
 
 int CDatabase::StoreHistoryPosition(int cursor, int newest) {
-    kestrum_store::DirectWrite write;
-    write.kind = kestrum_store::DirectWrite::Kind::HistoryPosition;
-    write.params = {cursor, newest};
-    DirectWriteLock lk(*this);
-    if (DirectWriteLocked(write) != 0) return -1;
+    if (DirectWrites({kestrum_store::HistoryPositionWrite(cursor, newest)}) != 0) return -1;
     m_historyPositionTable = 1;
     return 0;
 }
 
 int CDatabase::ClearHistoryPosition() {
-    if (!HasHistoryPositionTable()) return 0;
-    kestrum_store::DirectWrite write;
-    write.sql = "DELETE FROM HistoryPosition";
-    write.table = kestrum_opening::kHistoryPositionTable.name;
-    DirectWriteLock lk(*this);
-    return DirectWriteLocked(write);
+    // Nothing to forget: no position in the file, nor one kept for a copy.
+    if (!HasHistoryPositionTable() && !KeepsHistoryPosition()) return 0;
+    return DirectWrites({kestrum_store::HistoryAtItsEndWrite()});
 }
 
 bool CDatabase::IsHistoryStop(int cursor, int newest) {

@@ -4,9 +4,11 @@
 #include "kestrum/DatabaseUnwritten.h"
 
 #include <cstring>
+#include <utility>
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
+#include "kestrum/HistoryEvents.h"
 #include "kestrum/opening/ObjectList.h"
 #include "kestrum/opening/Schema.h"
 
@@ -32,6 +34,43 @@ int WriteLayerRow(sqlite3* db, const qv_layer_info& row) {
     return Done(st.step());
 }
 
+// Whether an event of the class records a change the canvas also writes into layer rows.
+bool ChangesLayerRows(int eventClass) {
+    switch (eventClass) {
+    case EVENT_ENABLE_SELECTION_OPERATION:
+    case EVENT_LAYER_ADD:
+    case EVENT_LAYER_DELETE:
+    case EVENT_LAYER_SET_ACTIVE:
+    case EVENT_LAYER_CHANGE_ORDER:
+    case EVENT_LAYER_SET_VISIBLE:
+    case EVENT_LAYER_SET_OFFSET:
+    case EVENT_LAYER_SET_ALPHA:
+    case EVENT_LAYER_SET_LIMITED:
+    case EVENT_LAYER_CREATE_SELECTION_MASK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether an event of the class is an edit by itself, outside any stroke: a text, background or
+// filter change. (Other events are a stroke's, or recorded whole with one: counted by its number.)
+bool IsEditOfItsOwn(int eventClass) {
+    switch (eventClass) {
+    case EVENT_SET_BACKGROUND_OLD:
+    case EVENT_SET_BACKGROUND_OLDER:
+    case EVENT_SET_BACKGROUND:
+    case EVENT_SET_BACKGROUND_RATIO:
+    case EVENT_TEXT_SET_FONT:
+    case EVENT_TEXT_SET_TEXT:
+    case EVENT_TEXT_SET_FORMAT:
+    case EVENT_LAYER_SET_FILTERS:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int Run(sqlite3* db, const char* sql, const std::vector<long long>& params) {
     Statement st(db, sql);
     if (!st.ok()) return sqlite3_errcode(db);
@@ -41,6 +80,41 @@ int Run(sqlite3* db, const char* sql, const std::vector<long long>& params) {
 
 }  // namespace
 
+DirectWrite LayerRowWrite(const qv_layer_info& row) {
+    DirectWrite write;
+    write.kind = DirectWrite::Kind::LayerRow;
+    write.row = row;
+    return write;
+}
+
+DirectWrite DeleteFlagWrite(int layerID, int bDelete) {
+    DirectWrite write;
+    write.kind = DirectWrite::Kind::DeleteFlag;
+    write.row.layerID = layerID;
+    write.row.bDelete = bDelete;
+    return write;
+}
+
+DirectWrite HistoryPositionWrite(int cursor, int newest) {
+    DirectWrite write = HistoryAtItsEndWrite();
+    write.params = {cursor, newest};
+    return write;
+}
+
+DirectWrite HistoryAtItsEndWrite() {
+    DirectWrite write;
+    write.kind = DirectWrite::Kind::HistoryPosition;
+    return write;
+}
+
+DirectWrite StatementWrite(const char* sql, std::vector<long long> params, const char* table) {
+    DirectWrite write;
+    write.sql = sql;
+    write.params = std::move(params);
+    write.table = table;
+    return write;
+}
+
 int ApplyDirectWrite(sqlite3* db, const DirectWrite& write) {
     switch (write.kind) {
     case DirectWrite::Kind::LayerRow:
@@ -48,6 +122,10 @@ int ApplyDirectWrite(sqlite3* db, const DirectWrite& write) {
     case DirectWrite::Kind::DeleteFlag:
         return Run(db, "UPDATE Layer SET bDelete = ? WHERE LayerID = ?", {write.row.bDelete, write.row.layerID});
     case DirectWrite::Kind::HistoryPosition: {
+        if (write.params.empty())
+            return TableExists(db, kestrum_opening::kHistoryPositionTable.name)
+                       ? Run(db, "DELETE FROM HistoryPosition", {})
+                       : SQLITE_OK;
         const int rc = sqlite3_exec(db, kestrum_opening::kHistoryPositionTable.create, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK || write.params.size() != 2) return rc != SQLITE_OK ? rc : SQLITE_MISUSE;
         return Run(db, "INSERT OR REPLACE INTO HistoryPosition(id, EventIndex, NewestEventIndex) VALUES(?, ?, ?)",
@@ -67,10 +145,19 @@ void UnwrittenRows::AddCell(const STROKE_POS& key, int layerID, const unsigned c
 }
 
 int UnwrittenRows::Edits() const {
+    // A stroke (and what is recorded whole with it: an import, a layer copy) once, by its number.
     std::set<int> strokes;
     for (const auto& c : cells) strokes.insert(c.first.StrokeID);
-    for (const myeventinfo& e : events) strokes.insert(e.StrokeID);
     int changes = 0;
+    for (const myeventinfo& e : events) {
+        // A layer's change is in its row, counted with the writes below (or in the file, which
+        // then shows it); a brush's change or a point of a stroke changes nothing by itself.
+        if (!EventChangesDrawing(e.EventClass) || ChangesLayerRows(e.EventClass)) continue;
+        if (IsEditOfItsOwn(e.EventClass))
+            ++changes;
+        else
+            strokes.insert(e.StrokeID);
+    }
     for (const DirectWrite& w : writes) changes += w.sameChange ? 0 : 1;
     return int(strokes.size()) + changes;
 }

@@ -1,9 +1,11 @@
 // What the canvas shows that a document's file does not hold: the rows of the strokes and edits
 // a failed write took with it (the unit it failed in, the units queued after it, the rest of a
-// stroke painted on as it was begun), and the direct writes (layer rows, where the history
-// stands, cuts of the history) that landed in a transaction of the save thread that was rolled
-// back and could not be made again on their own. Kept in memory so that a copy saved afterwards
-// holds what is shown, and counted so that the host can tell the painter what the file lacks.
+// stroke painted on as it was begun), the direct writes (layer rows, where the history stands,
+// cuts of the history) that landed in a transaction of the save thread that was rolled back and
+// could not be made again on their own, and the layer rows, delete flags and positions of the
+// history that the file did not take (the canvas shows them whatever the store answers). Kept in
+// memory so that a copy saved afterwards holds what is shown, and counted so that the host can
+// tell the painter what the file lacks.
 #pragma once
 
 #include <sqlite3.h>
@@ -25,7 +27,8 @@ struct DirectWrite {
     enum class Kind {
         LayerRow,         // row: a layer's whole row, inserted or replaced
         DeleteFlag,       // row.layerID, row.bDelete: a layer's delete flag
-        HistoryPosition,  // params: the cursor and the newest event when it was stored
+        HistoryPosition,  // params: the cursor and the newest event when it was stored; none: the
+                          // document stands at the end of its log (the stored position forgotten)
         Statement,        // sql with integer params, on `table`: nothing to change when it is gone
     };
     Kind kind = Kind::Statement;
@@ -36,7 +39,22 @@ struct DirectWrite {
     // Made as one change with the write before it (layer rows made as one, the statements of a
     // cut of the history).
     bool sameChange = false;
+
+    // Whether the write, should the file not take it, is kept for a copy (and counted) rather
+    // than refused: what the canvas shows whatever the store answers (a layer's row or delete
+    // flag, where the history stands). A statement (a cut of the history, say) is refused, and the
+    // canvas changes nothing.
+    bool KeptWhenUnwritten() const { return kind != Kind::Statement; }
 };
+
+// The writes of each kind: a layer's whole row; its delete flag; where the history stands (the
+// cursor and the newest event); that it stands at the end of its log; a statement with integer
+// parameters, on table when given (nothing to change when it is gone).
+DirectWrite LayerRowWrite(const qv_layer_info& row);
+DirectWrite DeleteFlagWrite(int layerID, int bDelete);
+DirectWrite HistoryPositionWrite(int cursor, int newest);
+DirectWrite HistoryAtItsEndWrite();
+DirectWrite StatementWrite(const char* sql, std::vector<long long> params, const char* table = nullptr);
 
 // Makes the write on db, inside whatever transaction db has open. SQLITE_OK, or SQLite's result.
 int ApplyDirectWrite(sqlite3* db, const DirectWrite& write);
@@ -54,8 +72,9 @@ struct UnwrittenRows {
 
     bool empty() const { return cells.empty() && events.empty() && writes.empty(); }
     void AddCell(const STROKE_POS& key, int layerID, const unsigned char* data);
-    // The edits they make: each stroke number of their rows once, and each change of direct
-    // writes.
+    // The edits they make, each once: each stroke number of their cells and stroke events, each
+    // text, background or filter change, and each change of direct writes (a layer's change is
+    // counted by its rows, not by its event).
     int Edits() const;
 };
 

@@ -344,7 +344,9 @@ bool CPaintCanvas::CheckStoreWritable() {
     if (GetStoreState() == ZPD_STORE_WRITABLE) return true;
     if (!m_bToldStoreFailed) {
         m_bToldStoreFailed = true;
-        NotifyHost(ZPD_NOTIFY_STORE_FAILED, ZPD_STORE_WRITE_FAILED);
+        const bool changed = m_pDatabase != nullptr && m_pDatabase->GetStoreError() == STORE_ERROR_CHANGED;
+        NotifyHost(ZPD_NOTIFY_STORE_FAILED,
+                   changed ? int(ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM) : int(ZPD_STORE_WRITE_FAILED));
     }
     return false;
 }

@@ -47,7 +47,7 @@ enum {
     ZPD_NOTIFY_PROGRESS = 0,         // a layer's refresh thread: value 2 or 100 below
     ZPD_NOTIFY_REFRESHED = 1,        // a refresh completed (value 0)
     ZPD_NOTIFY_LAYER_DISPLAYED = 2,  // a layer's refresh reached the display (value 2)
-    ZPD_NOTIFY_STORE_FAILED = 3,     // the document can no longer be written (see ZPD_GetStoreState)
+    ZPD_NOTIFY_STORE_FAILED = 3,     // the document can no longer be written (value: why, see ZPD_GetStoreState)
     ZPD_NOTIFY_DAMAGE_FOUND = 4,     // damage of the document was met (see ZPD_Layer_GetDamage)
     ZPD_PROGRESS_BATCH_QUEUED = 2,   // another 256 cells queued; the thread waits for them to be taken
     ZPD_PROGRESS_ALL_QUEUED = 100,   // the thread queued its last cell
@@ -243,6 +243,12 @@ enum {
     ZPD_STORE_WRITABLE = 0,     // writes go on as usual
     ZPD_STORE_WRITE_FAILED = 1  // a write failed (a damaged file, a full disk, the file taken away)
 };
+// Why the document can no longer be written, the value ZPD_NOTIFY_STORE_FAILED comes with:
+// ZPD_STORE_WRITE_FAILED for a write that failed, or this: another program changed the drawing's
+// tables while it was open (an index, a trigger or a view on them, a table declared otherwise),
+// and the library wrote nothing more rather than let the change act on its writes. The state is
+// ZPD_STORE_WRITE_FAILED all the same.
+enum { ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM = 2 };
 // The state of the canvas's document (a playback canvas's: of its scratch document). Once a
 // write has failed the state stays ZPD_STORE_WRITE_FAILED: the library writes nothing more to
 // the file, which keeps what it held and stays readable; every export that would change the

@@ -33,11 +33,17 @@ const StorePragma kStorePragmas[] = {
     {"cache_size", false, true, nullptr},     //
     {"synchronous", false, true, "OFF"},      //
     {"journal_mode", false, true, "MEMORY"},  // when the journal's name beside the file is taken
+    // The watch over the schema reads it before every write (SchemaWatch.h).
+    {"schema_version", true, false, nullptr},
 };
-// The pragmas that describe a table, given its name.
-const char* const kTablePragmas[] = {"table_info", "table_xinfo"};
-// The eponymous tables of those pragmas, which the store reads with a table's name.
-const char* const kPragmaTables[] = {"pragma_table_info", "pragma_table_xinfo"};
+// The pragmas that describe a table, given its name (its indexes too: the watch over the schema
+// reads them, SchemaWatch.h).
+const char* const kTablePragmas[] = {"table_info", "table_xinfo", "index_list"};
+// The pragma that describes one of the store's indexes, given its name (the watch reads it).
+const char* const kIndexPragmas[] = {"index_xinfo"};
+// The eponymous tables of those pragmas, which the store reads with a table's or an index's name.
+const char* const kPragmaTables[] = {"pragma_table_info", "pragma_table_xinfo", "pragma_index_list",
+                                     "pragma_index_xinfo"};
 // SQLite's tables of the schema: read by the store, written by SQLite itself for the store's
 // CREATE, ALTER and DROP (the defensive setting keeps any statement from writing them).
 const char* const kSchemaTables[] = {"sqlite_master", "sqlite_schema", "sqlite_temp_master", "sqlite_temp_schema"};
@@ -65,6 +71,7 @@ bool Readable(const char* table) {
 bool PragmaAllowed(const char* pragma, const char* value) {
     if (pragma == nullptr) return false;
     if (Listed(pragma, kTablePragmas)) return value != nullptr && Readable(value);
+    if (Listed(pragma, kIndexPragmas)) return value != nullptr && FindStoreIndex(value) != nullptr;
     for (const StorePragma& p : kStorePragmas) {
         if (!SameName(pragma, p.name)) continue;
         if (value == nullptr) return p.read;

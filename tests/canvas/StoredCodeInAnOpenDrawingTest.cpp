@@ -1,8 +1,8 @@
 // What another program writes into a drawing while it is open (a trigger, a table with triggers
 // on the layer table, a view in a store table's place) never runs on the library's connection:
 // strokes, layer changes and a new layer painted through the library afterwards leave every layer
-// row where it was, and the foreign code's own table empty. A write the file refuses is said as
-// any failed write is.
+// row where it was, and the foreign code's own table empty. The library writes nothing more once
+// it finds the drawing changed, and tells the host why, once.
 #include "../store/StoreTestUtil.h"
 #include "CanvasTestUtil.h"
 
@@ -12,29 +12,27 @@ using store_test::RawDb;
 namespace {
 
 // What the other program writes: each trigger notes that it ran in the table Ran before it does
-// its damage. rowsTable: where the layer rows are afterwards; refused: whether the layer table's
-// writes fail (a view stands in its place), which the host is told.
+// its damage. rowsTable: where the layer rows are afterwards.
 struct Foreign {
     const char* name;
     const char* sql;
     const char* rowsTable;
-    bool refused;
 };
 
 const Foreign kForeign[] = {
     {"TriggerOnTheCellsDeletingEveryLayerRow",
      "CREATE TABLE Ran(what TEXT);"
      "CREATE TRIGGER t AFTER INSERT ON StrokesDataInfo BEGIN INSERT INTO Ran VALUES('cells'); DELETE FROM Layer; END;",
-     "Layer", false},
+     "Layer"},
     {"TriggerOnTheLogDeletingEveryLayerRow",
      "CREATE TABLE Ran(what TEXT);"
      "CREATE TRIGGER t BEFORE INSERT ON EventDataInfo BEGIN INSERT INTO Ran VALUES('log'); DELETE FROM Layer; END;",
-     "Layer", false},
+     "Layer"},
     {"TableWithTriggersOnTheLayerTable",
      "CREATE TABLE Ran(what TEXT);"
      "CREATE TRIGGER t1 AFTER UPDATE ON Layer BEGIN INSERT INTO Ran VALUES('update'); DELETE FROM Layer; END;"
      "CREATE TRIGGER t2 AFTER INSERT ON Layer BEGIN INSERT INTO Ran VALUES('insert'); DELETE FROM Layer; END;",
-     "Layer", false},
+     "Layer"},
     {"ViewInTheLayerTablesPlace",
      "CREATE TABLE Ran(what TEXT);"
      "ALTER TABLE Layer RENAME TO LayerKept;"
@@ -43,7 +41,7 @@ const Foreign kForeign[] = {
      "LayerKept; END;"
      "CREATE TRIGGER t2 INSTEAD OF UPDATE ON Layer BEGIN INSERT INTO Ran VALUES('view update'); DELETE FROM "
      "LayerKept; END;",
-     "LayerKept", true},
+     "LayerKept"},
 };
 
 class StoredCodeInAnOpenDrawingTest : public CanvasTest, public ::testing::WithParamInterface<Foreign> {};
@@ -75,7 +73,7 @@ TEST_P(StoredCodeInAnOpenDrawingTest, NeverRunsAndEveryLayerRowStays) {
     Stroke(brush, 0x902020, 30, 30, 220, 60);
     Close();
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Calls().Count(ZPD_NOTIFY_STORE_FAILED, ZPD_STORE_WRITE_FAILED), foreign.refused ? 1 : 0) << said;
+    EXPECT_EQ(Calls().Count(ZPD_NOTIFY_STORE_FAILED, ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM), 1) << said;
 
     RawDb raw(path);
     EXPECT_EQ(raw.one("SELECT count(*) FROM Ran"), "0")

@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "FileSizeLimit.h"
 #include "StoreTestUtil.h"
 #include "kestrum/Database.h"
 #include "kestrum/DatabaseInternal.h"
@@ -22,6 +23,10 @@ using store_test::Event;
 using store_test::RawDb;
 
 namespace {
+
+// A file-size limit with room for the lines a failed write says (standard error captured into a
+// file), and none for a page of a journal.
+const rlim_t kRoomForWhatIsSaid = 4096;
 
 // Holds the save thread in each batch it takes until the test lets that batch through.
 class Turnstile {
@@ -270,35 +275,36 @@ TEST(SaveThread, EventFieldsRoundTripExactly) {
 }
 
 // A row the file refuses is reported, and from then on the store writes nothing more: the batch
-// it was in is rolled back, later rows are refused, and the file keeps the state it had.
+// it was in is rolled back, later rows are refused, and the file keeps the state it had. Every
+// row of stroke 2 is given while the save thread is held, before it writes any of them, so that
+// the failure takes them all with it however the thread takes them into batches (a row given
+// after the failure, outside the stroke, would be refused instead).
 TEST(SaveThread, ARowThatCannotBeWrittenStopsAllWritingAndLeavesTheFileAsItWas) {
     TempDir dir;
     const std::string path = dir.file("d.pel");
+    Turnstile gate;
     CDatabase db(path.c_str(), 8000);
+    Turnstile::OpenOnExit open{gate};
     ASSERT_TRUE(db.IsOpen());
     auto c = Cell(5);
     db.SaveCellInfo(c.data(), 7, 0, 1, 1);
     db.WaitFinfishSaving();
-    {
-        // Another program makes the table refuse one cell of the document: a check in its
-        // definition (a trigger would not run on the store's connection).
-        RawDb raw(path);
-        const int version = std::stoi(raw.one("PRAGMA schema_version"));
-        ASSERT_TRUE(
-            raw.exec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'PRIMARY "
-                     "KEY', 'CHECK(posX <> 999), PRIMARY KEY') WHERE name = 'StrokesDataInfo'; "
-                     "PRAGMA schema_version = " +
-                     std::to_string(version + 1)));
-    }
     EXPECT_EQ(db.GetStoreError(), STORE_OK);
     EXPECT_TRUE(db.Writable());
+    db.SetSaveThreadHooks({[&] { gate.Enter(); }, {}});
     testing::internal::CaptureStderr();
-    // The refused row first: whether the thread takes it alone or with the others, nothing of
-    // stroke 2 reaches the file.
-    for (int x : {999, 1, 2}) db.SaveCellInfo(c.data(), x, 0, 2, 1);
     myeventinfo ev = Event(1, 10, 2);
-    db.SaveEventInfo(&ev);
-    db.WaitFinfishSaving();
+    {
+        // No file of the process may grow past a few kilobytes: room for what is said, none for
+        // the journal of a page, so that the first row written fails.
+        FileSizeLimit full(true, kRoomForWhatIsSaid);
+        for (int x : {999, 1, 2}) db.SaveCellInfo(c.data(), x, 0, 2, 1);
+        db.SaveEventInfo(&ev);
+        EXPECT_TRUE(db.Writable()) << "a row was written before the thread was let go";
+        gate.OpenForGood();
+        db.WaitFinfishSaving();
+    }
+    db.SetSaveThreadHooks({});
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(db.GetStoreError(), STORE_ERROR_WRITE);
     EXPECT_FALSE(db.Writable());
