@@ -228,6 +228,7 @@ bool DrawView::openDocumentFile(const std::string& path) {
     }
     // read before the library opens it: the library tells at once of a file beyond the limit
     m_strBeyondWriteLimit = FileBeyondWriteLimit(path);
+    m_nStoreFailure = ZPD_STORE_WRITE_FAILED;
     m_hCanvas = ZPD_OpenDatabaseAndTable2(path.c_str(), &DrawView::NotifyRefreshCallback, kViewOrigin, kViewOrigin,
                                           kDisplaySize, kDisplaySize, kDisplaySize, kDisplaySize);
     if (m_hCanvas == nullptr) {
@@ -510,12 +511,15 @@ int DrawView::NotifyRefreshCallback(int code, int value) {
     } else if (code == ZPD_NOTIFY_STORE_FAILED) {
         // told once per document, on the thread that called the library: the library refuses
         // every edit from now on, and the user hears why at once
-        post(kDocumentUnwritable);
+        post(kDocumentUnwritable, CCInteger::create(value));
     }
     return 0;
 }
 
-void DrawView::documentUnwritable(CCObject*) { tellWorkingFileUnwritable(); }
+void DrawView::documentUnwritable(CCObject* why) {
+    if (auto* value = dynamic_cast<CCInteger*>(why)) m_nStoreFailure = value->getValue();
+    tellWorkingFileUnwritable();
+}
 
 void DrawView::tellWorkingFileUnwritable() {
     std::string reason;
@@ -525,6 +529,13 @@ void DrawView::tellWorkingFileUnwritable() {
         reason = "The file the drawing is recorded in can no longer be written: " + m_strBeyondWriteLimit +
                  ". The drawing is opened as it is and the file left as it was; nothing can be recorded in it."
                  "\nTo paint on it, start Pelorin again with a larger file-size limit, or none.";
+    } else if (m_nStoreFailure == ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM) {
+        // nothing of the other program's change acted on what was painted: the library stopped
+        // before it could
+        reason =
+            "Another program changed the file the drawing is recorded in while it was open, so nothing more is "
+            "recorded in it.\nWhat you painted is kept: save the drawing in another place with Save As to go on "
+            "painting.";
     } else {
         const std::string limit = WriteLimit::now().phrase();
         reason =

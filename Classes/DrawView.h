@@ -381,6 +381,8 @@ protected:
     bool m_bDamageTold = false;         // the shell was told of damage of the open document
     // the open document's file, as it was opened, beyond the file-size limit ("" when within it)
     std::string m_strBeyondWriteLimit;
+    // why the library stopped writing the open document (the value ZPD_NOTIFY_STORE_FAILED came with)
+    int m_nStoreFailure = ZPD_STORE_WRITE_FAILED;
     std::string m_strBrushEntry;        // the package entry m_pBrush was made from
     std::string m_strPendingBrush;      // the brush chosen while a stroke was under way
     int m_nSavedChangeCount = 0;        // the library's change count when last saved or opened

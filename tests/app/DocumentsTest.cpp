@@ -1016,6 +1016,22 @@ TEST_F(Documents, AFileSizeLimitFailsTheWritesAndTheApplicationSaysSo) {
     EXPECT_TRUE(waitPainted(400, midY));
 }
 
+TEST_F(Documents, AnotherProgramChangingTheWorkingFileStopsItsRecordingAndTheApplicationSaysSo) {
+    paint(300, 500, midY);
+    ASSERT_TRUE(harness.waitUntil([&] { return StoredStrokeCount(harness.workingFile()) == 1; }));
+    // an index that would make the store's own writes replace its layer rows
+    ASSERT_TRUE(harness.waitUntil([&] {
+        return ChangeDocument(harness.workingFile(), "CREATE UNIQUE INDEX sneaky ON Layer(nWidth)");
+    }));
+    harness.drag(CCPoint(300, midY + 60), CCPoint(500, midY + 60));
+    QMessageBox* sheet = harness.waitForSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->informativeText().contains("Another program changed the file"))
+        << sheet->informativeText().toStdString();
+    EXPECT_EQ(ZPD_GetStoreState(canvas()), ZPD_STORE_WRITE_FAILED);
+    EXPECT_EQ(StoredStrokeCount(harness.workingFile()), 1);
+}
+
 TEST_F(Documents, APrivateDrawingStaysPrivateThroughSave) {
     const mode_t previousMask = umask(022);
     paint(300, 500, midY);
