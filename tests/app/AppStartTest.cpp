@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -275,11 +274,9 @@ TEST(AppStart, ARunStoppedBeforeTheLastFileQuestionWasAnsweredLeavesItToBeAskedA
     QTest::qWait(AppController::kLastFileQuestionDelayMs + 300);
     EXPECT_EQ(harness.sheet(), notice);
     PelorinHarness::answer(notice, "OK");
-    QMessageBox* question = nullptr;
-    ASSERT_TRUE(harness.waitUntil([&] {
-        question = harness.sheet();
-        return question != nullptr && question->informativeText() == "Do you want to open the last file?";
-    }));
+    QMessageBox* question = harness.waitForSheet(
+        [](const QMessageBox& sheet) { return sheet.informativeText() == "Do you want to open the last file?"; });
+    ASSERT_NE(question, nullptr);
     ASSERT_TRUE(PelorinHarness::answer(question, "Open"));
     harness.stop();
     EXPECT_EQ(StoredStrokeCount(harness.workingFile()), 1);
@@ -657,21 +654,9 @@ TEST(AppStart, AnImageNamedOnTheCommandLineIsAskedAboutBeforeTheLastDrawingRepla
     ASSERT_EQ(layers(), 2);
 
     // The sheet asking the question, once it shows; null after the wait.
-    auto asked = [&](const char* question) -> QMessageBox* {
-        QMessageBox* sheet = nullptr;
-        harness.waitUntil([&] {
-            sheet = harness.sheet();
-            return sheet != nullptr && sheet->isVisible() && sheet->informativeText() == question;
-        });
-        return sheet != nullptr && sheet->informativeText() == question ? sheet : nullptr;
-    };
-    auto savePanel = [&]() -> QFileDialog* {
-        QFileDialog* panel = nullptr;
-        harness.waitUntil([&] {
-            panel = harness.window().findChild<QFileDialog*>("SavePanel");
-            return panel != nullptr && panel->isVisible();
-        });
-        return panel;
+    auto asked = [&](const char* question) {
+        return harness.waitForSheet(
+            [&](const QMessageBox& sheet) { return sheet.isVisible() && sheet.informativeText() == question; });
     };
     const char* const kLastFile = "Do you want to open the last file?";
     const char* const kSave = "Do you want to save?";
@@ -684,7 +669,7 @@ TEST(AppStart, AnImageNamedOnTheCommandLineIsAskedAboutBeforeTheLastDrawingRepla
     // Save with its panel cancelled: nothing was saved, so the question comes again
     ASSERT_TRUE(PelorinHarness::answer(asked(kLastFile), "Open"));
     ASSERT_TRUE(PelorinHarness::answer(asked(kSave), "Save"));
-    QFileDialog* panel = savePanel();
+    QFileDialog* panel = harness.waitForPanel("SavePanel");
     ASSERT_NE(panel, nullptr);
     panel->reject();
     ASSERT_NE(asked(kLastFile), nullptr);
@@ -692,13 +677,8 @@ TEST(AppStart, AnImageNamedOnTheCommandLineIsAskedAboutBeforeTheLastDrawingRepla
     // Save into a file: the picture's drawing is kept there, then the last drawing opens
     ASSERT_TRUE(PelorinHarness::answer(asked(kLastFile), "Open"));
     ASSERT_TRUE(PelorinHarness::answer(asked(kSave), "Save"));
-    panel = savePanel();
-    ASSERT_NE(panel, nullptr);
     const fs::path kept = harness.documentsFolder() / "with-photo.qvdb";
-    auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(name, nullptr);
-    name->setText(QString::fromStdString(kept.string()));
-    static_cast<QDialog*>(panel)->accept();
+    ASSERT_TRUE(PelorinHarness::choose(harness.waitForPanel("SavePanel"), kept));
     EXPECT_TRUE(harness.waitUntil([&] { return layers() == 1; })) << "the last drawing did not open";
     EXPECT_EQ(harness.window().windowTitle(), "Untitled");
     EXPECT_EQ(harness.sheet(), nullptr);

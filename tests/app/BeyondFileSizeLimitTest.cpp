@@ -9,9 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QFileDialog>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -100,15 +98,6 @@ void PrintTo(const Route& route, std::ostream* out) { *out << route.name; }
 class OpenBeyondTheLimit : public ::testing::TestWithParam<Route>, public BeyondTheLimit {
 public:
     void TearDown() override { harness.stop(); }
-
-    QFileDialog* waitForPanel(const char* name) {
-        QFileDialog* panel = nullptr;
-        harness.waitUntil([&] {
-            panel = harness.window().findChild<QFileDialog*>(name);
-            return panel != nullptr && panel->isVisible();
-        });
-        return panel;
-    }
 };
 
 const Route kRoutes[] = {
@@ -123,12 +112,7 @@ const Route kRoutes[] = {
      [](OpenBeyondTheLimit& t, const fs::path& drawing) {
          ASSERT_EQ(t.harness.start(), AppController::StartStatus::Running);
          t.harness.controller().openButtonPressed();
-         QFileDialog* panel = t.waitForPanel("OpenPanel");
-         ASSERT_NE(panel, nullptr);
-         auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
-         ASSERT_NE(name, nullptr);
-         name->setText(QString::fromStdString(drawing.string()));
-         static_cast<QDialog*>(panel)->accept();
+         ASSERT_TRUE(PelorinHarness::choose(t.harness.waitForPanel("OpenPanel"), drawing));
      },
      true},
     {"LastDrawing",

@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -122,30 +121,18 @@ protected:
         return harness.waitUntil([&] { return painted(x, y) == wanted; });
     }
 
-    QFileDialog* waitForPanel(const char* name) {
-        QFileDialog* panel = nullptr;
-        harness.waitUntil([&] {
-            panel = harness.window().findChild<QFileDialog*>(name);
-            return panel != nullptr && panel->isVisible();
-        });
-        return panel;
-    }
     // Types the path into the panel's name field and presses its default button.
-    void choose(QFileDialog* panel, const fs::path& path) {
-        ASSERT_NE(panel, nullptr);
-        auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        name->setText(QString::fromStdString(path.string()));
-        static_cast<QDialog*>(panel)->accept();
+    void choose(const char* panel, const fs::path& path) {
+        ASSERT_TRUE(PelorinHarness::choose(harness.waitForPanel(panel), path));
         QCoreApplication::processEvents();
     }
     void saveAs(const fs::path& path) {
         controller().saveAsButtonPressed();
-        choose(waitForPanel("SavePanel"), path);
+        choose("SavePanel", path);
     }
     void open(const fs::path& path) {
         controller().openButtonPressed();
-        choose(waitForPanel("OpenPanel"), path);
+        choose("OpenPanel", path);
     }
 
     // The active layer's pixels over its bound rectangle; empty for a layer with nothing stored.
@@ -178,12 +165,12 @@ protected:
         return {{"as a layer",
                  [this](const fs::path& file) {
                      controller().importImage();
-                     choose(waitForPanel("ImportPanel"), file);
+                     choose("ImportPanel", file);
                  }},
                 {"as the background",
                  [this](const fs::path& file) {
                      controller().importBackgroundImage();
-                     choose(waitForPanel("BackgroundPanel"), file);
+                     choose("BackgroundPanel", file);
                  }},
                 {"handed over", [this](const fs::path& file) {
                      EXPECT_FALSE(controller().openFile(QString::fromStdString(file.string())));
@@ -262,7 +249,7 @@ protected:
         fs::create_directory(incoming());
         if (prepare) prepare();
         ASSERT_TRUE(PelorinHarness::answer(sheet, "Save As..."));
-        choose(waitForPanel("SavePanel"), path);
+        choose("SavePanel", path);
     }
 
     PelorinHarness harness;
@@ -633,7 +620,7 @@ TEST_F(Documents, AnExportIsThePicturedDrawingOrSaysWhyAndWritesNothing) {
     paint(300, 500, midY);
     const fs::path picture = harness.documentsFolder() / "picture.png";
     controller().exportImage();
-    choose(waitForPanel("ExportPanel"), picture);
+    choose("ExportPanel", picture);
     EXPECT_EQ(harness.sheet(), nullptr);
     const QImage exported(QString::fromStdString(picture.string()));
     ASSERT_FALSE(exported.isNull());
@@ -652,7 +639,7 @@ TEST_F(Documents, AnExportIsThePicturedDrawingOrSaysWhyAndWritesNothing) {
     }
     const fs::path far = harness.documentsFolder() / "far.png";
     controller().exportImage();
-    choose(waitForPanel("ExportPanel"), far);
+    choose("ExportPanel", far);
     const auto shown = notice();
     EXPECT_EQ(shown.first, "The picture could not be exported.");
     EXPECT_TRUE(shown.second.contains("too far")) << shown.second.toStdString();
@@ -761,7 +748,7 @@ TEST_F(Documents, AWorkingFileThatCanNoLongerBeWrittenIsSaidAtOnceAndSaveAsCarri
         // the disk has room again; the answer is Save As
         full.lift();
         ASSERT_TRUE(PelorinHarness::answer(sheet, "Save As..."));
-        choose(waitForPanel("SavePanel"), rescued);
+        choose("SavePanel", rescued);
     }
     // the drawing goes on in the copy, which takes strokes again
     EXPECT_EQ(harness.window().windowTitle(), "rescued");
@@ -833,7 +820,7 @@ TEST_F(Documents, ARescueThatFailsKeepsTheDrawingOpenAndSaysWhatFailed) {
 
     // Save As while the disk is still full: the copy cannot be written
     ASSERT_TRUE(PelorinHarness::answer(sheet, "Save As..."));
-    choose(waitForPanel("SavePanel"), rescued);
+    choose("SavePanel", rescued);
     auto said = notice();
     EXPECT_EQ(said.first, "The drawing could not be saved.");
     EXPECT_TRUE(said.second.contains("rescued.qvdb")) << said.second.toStdString();
@@ -850,7 +837,7 @@ TEST_F(Documents, ARescueThatFailsKeepsTheDrawingOpenAndSaysWhatFailed) {
     fs::create_directory(incoming());
     fs::permissions(harness.documentsFolder(), fs::perms::group_write, fs::perm_options::add);
     controller().saveAsButtonPressed();
-    choose(waitForPanel("SavePanel"), rescued);
+    choose("SavePanel", rescued);
     said = notice();
     fs::permissions(harness.documentsFolder(), fs::perms::group_write, fs::perm_options::remove);
     EXPECT_EQ(said.first, "The drawing is saved, but painting cannot go on.");
@@ -887,7 +874,7 @@ TEST_F(Documents, AStrokeTheNoticeCutShortEndsThereAndTheFirstStrokeAfterTheResc
             << sheet->informativeText().toStdString();
         full.lift();
         ASSERT_TRUE(PelorinHarness::answer(sheet, "Save As..."));
-        choose(waitForPanel("SavePanel"), rescued);
+        choose("SavePanel", rescued);
     }
     ASSERT_EQ(harness.window().windowTitle(), "rescued");
     ASSERT_EQ(ZPD_GetStoreState(canvas()), ZPD_STORE_WRITABLE);
