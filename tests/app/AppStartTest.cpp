@@ -19,7 +19,6 @@
 
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -46,17 +45,13 @@
 
 using pel2d::CCPoint;
 using pelorin_test::EnvSetting;
+using pelorin_test::FileBytes;
 using pelorin_test::HarnessOptions;
 using pelorin_test::PelorinHarness;
 using pelorin_test::StoredStrokeCount;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A stroke across the middle of the view.
 void paintAStroke(PelorinHarness& harness, float dy = 0) {
@@ -167,8 +162,8 @@ TEST(AppStart, FirstRunOnAWideScreenMakesItsWindowAndFilesAndAsksNothing) {
     EXPECT_TRUE(fs::is_regular_file(harness.workingFile()));
     EXPECT_FALSE(fs::exists(harness.recoveryFile()));
     EXPECT_TRUE(fs::is_regular_file(harness.favouritesFile()));
-    EXPECT_EQ(contents(harness.favouritesFile()),
-              contents(fs::path(PELORIN_RESOURCE_DIR) / "favouritebrushconfig.txt"));
+    EXPECT_EQ(FileBytes(harness.favouritesFile()),
+              FileBytes(fs::path(PELORIN_RESOURCE_DIR) / "favouritebrushconfig.txt"));
     EXPECT_EQ(fs::status(harness.cachesFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
 
     // nothing is asked, not even after the last-file question's delay
@@ -224,8 +219,8 @@ TEST(AppStart, ASecondInstanceSaysSoAndLeavesTheFirstOnesFilesAlone) {
     ASSERT_EQ(harness.start(), AppController::StartStatus::Running);  // keeps a recovery copy
     paintAStroke(harness);
     harness.pumpFrames(3);
-    const std::string working = contents(harness.workingFile());
-    const std::string recovery = contents(harness.recoveryFile());
+    const std::string working = FileBytes(harness.workingFile());
+    const std::string recovery = FileBytes(harness.recoveryFile());
     ASSERT_FALSE(recovery.empty());
 
     AppControllerOptions options;
@@ -240,8 +235,8 @@ TEST(AppStart, ASecondInstanceSaysSoAndLeavesTheFirstOnesFilesAlone) {
     delete box;
     second.shutdown();
 
-    EXPECT_EQ(contents(harness.workingFile()), working);
-    EXPECT_EQ(contents(harness.recoveryFile()), recovery);
+    EXPECT_EQ(FileBytes(harness.workingFile()), working);
+    EXPECT_EQ(FileBytes(harness.recoveryFile()), recovery);
     EXPECT_EQ(AppController::sharedAppController(), &harness.controller());
     // the first instance goes on painting
     EXPECT_TRUE(harness.running());
@@ -336,7 +331,7 @@ TEST(AppStart, WhatKilledRunsLeftInTheTemporaryFolderGoesAtTheNextStartButACopie
     ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
     ASSERT_EQ(getTempPath(), temporary.string());
     for (const char* name : leftovers) EXPECT_FALSE(fs::exists(temporary / name)) << name;
-    EXPECT_EQ(contents(temporary / "copy.png"), "the copied layer");
+    EXPECT_EQ(FileBytes(temporary / "copy.png"), "the copied layer");
 }
 
 struct HostileFile {
@@ -533,7 +528,7 @@ TEST_P(BadWorkingFiles, AreKeptAsideAndANewDrawingBegins) {
     harness.stop();
     int kept = 0;
     for (const auto& entry : fs::directory_iterator(harness.cachesFolder())) {
-        if (entry.path().filename().string().rfind("damaged-", 0) == 0 && contents(entry.path()) == GetParam().bytes) {
+        if (entry.path().filename().string().rfind("damaged-", 0) == 0 && FileBytes(entry.path()) == GetParam().bytes) {
             ++kept;
         }
     }

@@ -21,12 +21,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "AppController.h"
 #include "DrawingPages.h"
 #include "DrawView.h"
 #include "GLContextScope.h"
+#include "ImageFiles.h"
 #include "NamedOnTheCommandLine.h"
 #include "PelorinHarness.h"
 #include "StoredStrokes.h"
@@ -38,6 +38,7 @@
 using command_line::naming;
 using pel2d::CCPoint;
 using pelorin_test::ChangeDocument;
+using pelorin_test::FileBytes;
 using pelorin_test::HarnessOptions;
 using pelorin_test::PelorinHarness;
 namespace fs = std::filesystem;
@@ -66,11 +67,6 @@ void copyWithoutTheLastStroke(const fs::path& drawing, const fs::path& fewer) {
                                "DELETE FROM StrokesDataInfo WHERE StrokeID = (SELECT MAX(StrokeID) FROM "
                                "EventDataInfo WHERE EventClass = 10); DELETE FROM EventDataInfo WHERE "
                                "StrokeID = (SELECT MAX(StrokeID) FROM EventDataInfo WHERE EventClass = 10)"));
-}
-
-std::string fileBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Copies the drawing and its journal, as a writer that dies leaves them, to `crashed` (and
@@ -162,15 +158,15 @@ void choose(PelorinHarness& harness, const fs::path& file) {
 // stands (the working copy holds both strokes it held), the notice says said (null: none is waited
 // for), and neither the drawing nor its journal is written.
 void expectReadAsItStands(PelorinHarness& harness, const fs::path& drawing, const char* said) {
-    const std::string before = fileBytes(drawing), journal = fileBytes(drawing.string() + "-journal");
+    const std::string before = FileBytes(drawing), journal = FileBytes(drawing.string() + "-journal");
     ASSERT_EQ(harness.start(naming(drawing)), AppController::StartStatus::Running);
     EXPECT_TRUE(harness.waitUntil([&] { return pelorin_test::StoredStrokeCount(harness.workingFile()) == 2; }));
     if (said != nullptr) {
         EXPECT_TRUE(damageNotice(harness).contains(said));
     }
     harness.stop();
-    EXPECT_TRUE(fileBytes(drawing) == before) << "the drawing was written";
-    EXPECT_TRUE(fileBytes(drawing.string() + "-journal") == journal) << "its journal was written";
+    EXPECT_TRUE(FileBytes(drawing) == before) << "the drawing was written";
+    EXPECT_TRUE(FileBytes(drawing.string() + "-journal") == journal) << "its journal was written";
 }
 
 }  // namespace
@@ -191,7 +187,7 @@ TEST(DamagedDrawing, EveryWayADamagedDrawingOpensSaysItIsDamaged) {
         const std::string zeros(4096, '\0');
         f.write(zeros.data(), std::streamsize(zeros.size()));
     }
-    const std::string before = fileBytes(damaged);
+    const std::string before = FileBytes(damaged);
     struct Route {
         const char* name;
         // before the start: the options it starts with and files it finds
@@ -243,7 +239,7 @@ TEST(DamagedDrawing, EveryWayADamagedDrawingOpensSaysItIsDamaged) {
         EXPECT_TRUE(said.contains("never ran")) << said.toStdString();
     }
     // The drawing opened is never changed.
-    EXPECT_TRUE(fileBytes(damaged) == before);
+    EXPECT_TRUE(FileBytes(damaged) == before);
 }
 
 TEST(DamagedDrawing, DamageOfTheDrawingAsAWholeIsSaid) {

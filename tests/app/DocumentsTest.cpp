@@ -36,7 +36,6 @@
 #include <clocale>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <vector>
 
 #include "AppController.h"
@@ -57,17 +56,13 @@
 
 using pel2d::CCPoint;
 using pelorin_test::ChangeDocument;
+using pelorin_test::FileBytes;
 using pelorin_test::isWhite;
 using pelorin_test::PelorinHarness;
 using pelorin_test::StoredStrokeCount;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string bytesOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The file system refuses to make files in the folder while this lives: its permissions are taken
 // away, and a root test process also gives up (on this thread) the capability that overrides them.
@@ -335,7 +330,7 @@ TEST_F(Documents, ASaveIntoAReadOnlyFolderSaysSoAndChangesNothing) {
     const fs::path saved = folder / "kept.qvdb";
     saveAs(saved);
     ASSERT_EQ(StoredStrokeCount(saved), 1);
-    const std::string old = bytesOf(saved);
+    const std::string old = FileBytes(saved);
     paint(300, 500, midY + 60);
     harness.window().setWindowTitle("kept");
 
@@ -354,7 +349,7 @@ TEST_F(Documents, ASaveIntoAReadOnlyFolderSaysSoAndChangesNothing) {
     EXPECT_EQ(harness.window().windowTitle(), "kept");
     EXPECT_TRUE(draw()->doesNeedSave());
     EXPECT_EQ(draw()->getSaveFilePath(), saved.string());
-    EXPECT_EQ(bytesOf(saved), old);
+    EXPECT_EQ(FileBytes(saved), old);
     EXPECT_FALSE(fs::exists(folder / "other.qvdb"));
     std::vector<fs::path> left;
     for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path());
@@ -396,7 +391,7 @@ TEST_F(Documents, FilesThatCannotBeOpenedLeaveTheDrawingAsItWasAndSayWhy) {
     // a document whose pages but the first (its list of tables) are all lost, so that nothing of
     // a drawing can be read, one that is no document, the working file itself
     const fs::path damaged = harness.documentsFolder() / "damaged.qvdb";
-    std::string bytes = bytesOf(good);
+    std::string bytes = FileBytes(good);
     ASSERT_GT(bytes.size(), 8192u);
     for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = '\0';
     std::ofstream(damaged, std::ios::binary) << bytes;
@@ -651,7 +646,7 @@ TEST_F(Documents, ADamagedImageIsRefusedWithItsReasonAndLeavesNoCopy) {
     // a PNG cut short after its first 25 bytes
     const fs::path whole = harness.root() / "whole.png";
     ASSERT_TRUE(pelorin_test::WritePng(whole.string(), std::vector<unsigned char>(32 * 16 * 4, 200), 32, 16));
-    std::string bytes = bytesOf(whole);
+    std::string bytes = FileBytes(whole);
     bytes.resize(25);
     const fs::path damaged = harness.root() / "damaged.png";
     std::ofstream(damaged, std::ios::binary) << bytes;
@@ -705,7 +700,7 @@ TEST_F(Documents, AnImageThatGrowsWhileItIsImportedIsRefusedByEveryRouteAndOnThe
     const fs::path picture = harness.root() / "picture.png";
     ASSERT_TRUE(pelorin_test::WritePng(picture.string(), std::vector<uint8_t>(64 * 32 * 4, 200), 64, 32));
     const fs::path growing = harness.root() / "growing.png";
-    const pelorin_test::GrowingFile file(growing.string(), bytesOf(picture) + std::string(size_t(32) << 20, '\0'));
+    const pelorin_test::GrowingFile file(growing.string(), FileBytes(picture) + std::string(size_t(32) << 20, '\0'));
     ASSERT_TRUE(harness.waitUntil([&] { return file.growths() > 0; }));
     const BeforeImport before = beforeImport();
     for (const ImportRoute& route : importRoutes()) {

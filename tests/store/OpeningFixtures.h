@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 
+#include "ImageFiles.h"
 #include "StoreTestUtil.h"
 
 namespace opening_test {
@@ -36,10 +36,7 @@ inline void MakeDrawing(const std::string& path, int strokes = 40) {
     db.WaitFinfishSaving();
 }
 
-inline std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using pelorin_test::FileBytes;
 
 // The drawing's cells, as the rows say them (stroke, place, layer and content).
 inline std::vector<std::string> CellRows(const std::string& path) {
