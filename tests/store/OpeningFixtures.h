@@ -16,6 +16,9 @@ namespace opening_test {
 
 using store_test::RawDb;
 
+// A trigger Pelorin never makes, as a hostile author adds it: it would empty the layers' table.
+constexpr char kForeignTrigger[] = "CREATE TRIGGER t1 AFTER INSERT ON Layer BEGIN DELETE FROM Layer; END";
+
 // A drawing of one layer: `strokes` strokes of three cells each (on two layers' ids), with their
 // events.
 inline void MakeDrawing(const std::string& path, int strokes = 40) {
