@@ -5,6 +5,8 @@
 // part of the case, then the route's.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -87,6 +89,23 @@ protected:
         handle = ZPD_OpenDatabaseAndTable2(path.c_str(), canvas_test::HostCallback, 0, 0, kSize, kSize, kSize, kSize);
         if (handle == nullptr) opening.reasons.push_back(Reason(ZPD_GetOpenError));
         return opening;
+    }
+
+    // Opens a copy of the suite's drawing (at name, in the test's folder) changed by change, by the
+    // case's route, which must copy and open it; what the library said on standard error meanwhile.
+    void OpenAChangedCopy(const std::string& name, const std::function<bool(const std::string&)>& change,
+                          std::string& said) {
+        Close();
+        const std::string changed = dir.file(name);
+        std::filesystem::copy_file(s_drawing, changed);
+        ASSERT_TRUE(change(changed));
+        testing::internal::CaptureStderr();
+        const Opening opening = OpenByRoute(changed, changed + ".working");
+        said = testing::internal::GetCapturedStderr();
+        const std::string why = testing::PrintToString(opening.reasons);
+        EXPECT_EQ(opening.copied, ZPD_COPY_OK) << why;
+        ASSERT_NE(handle, nullptr) << why << "\n" << said;
+        Frame();
     }
 
     // The suite's drawing, and the folder it is in.

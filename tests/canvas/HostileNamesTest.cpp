@@ -7,7 +7,6 @@
 // store object's is left out and said; a name in other letters is the store's own; whatever the
 // library says on standard error and stores in the copy's findings is printable, of bounded
 // length, and forges no line of its own.
-#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -21,7 +20,6 @@ using drawing_pages::ChangeSchema;
 using drawing_pages::SqlBytes;
 using said_text::Unsayable;
 using store_test::RawDb;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -139,18 +137,9 @@ class HostileNamesTest : public hostile_drawing::HostileDrawingSuite<Case> {};
 
 TEST_P(HostileNamesTest, TheDrawingOpensTheForeignObjectIsLeftOutAndAllThatIsSaidIsPrintable) {
     const Case& c = std::get<0>(GetParam());
-    Close();
-    const std::string hostile = dir.file("hostile.qvdb");
-    fs::copy_file(s_drawing, hostile);
-    ASSERT_TRUE(PutName(c, hostile));
-
-    testing::internal::CaptureStderr();
-    const hostile_drawing::Opening opening = OpenByRoute(hostile, hostile + ".working");
-    const std::string said = testing::internal::GetCapturedStderr();
-    const std::string why = testing::PrintToString(opening.reasons);
-    EXPECT_EQ(opening.copied, ZPD_COPY_OK) << why;
-    ASSERT_NE(handle, nullptr) << why << "\n" << said;
-    Frame();
+    std::string said;
+    ASSERT_NO_FATAL_FAILURE(OpenAChangedCopy(
+        "hostile.qvdb", [&c](const std::string& hostile) { return PutName(c, hostile); }, said));
 
     // Whatever was said is printable, each line bounded, and no line is forged.
     EXPECT_EQ(Unsayable(said, true, kLineBytes + path.size()), "") << said;

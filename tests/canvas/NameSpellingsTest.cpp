@@ -5,7 +5,6 @@
 // does: a position stored under it is read (and its damage said), a cells table of another shape
 // is set aside with its indexes and made again, a column is not added twice. A spelling with a NUL
 // byte names nothing of the store's: what bears it is left out, and the drawing opens.
-#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,7 +16,6 @@ using namespace canvas_test;
 using drawing_pages::ChangeSchema;
 using drawing_pages::SqlBytes;
 using store_test::RawDb;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -63,18 +61,9 @@ class NameSpellingsTest : public hostile_drawing::HostileDrawingSuite<Case> {};
 
 TEST_P(NameSpellingsTest, AStoreNameInOtherLettersIsTheStoresAndOneWithANulIsNone) {
     const Case& c = std::get<0>(GetParam());
-    Close();
-    const std::string spelt = dir.file("spelt.qvdb");
-    fs::copy_file(s_drawing, spelt);
-    ASSERT_TRUE(Spell(c, spelt));
-
-    testing::internal::CaptureStderr();
-    const hostile_drawing::Opening opening = OpenByRoute(spelt, spelt + ".working");
-    const std::string said = testing::internal::GetCapturedStderr();
-    const std::string why = testing::PrintToString(opening.reasons);
-    EXPECT_EQ(opening.copied, ZPD_COPY_OK) << why;
-    ASSERT_NE(handle, nullptr) << why << "\n" << said;
-    Frame();
+    std::string said;
+    ASSERT_NO_FATAL_FAILURE(OpenAChangedCopy(
+        "spelt.qvdb", [&c](const std::string& spelt) { return Spell(c, spelt); }, said));
     const int damage = ZPD_GetDocumentDamage(handle);
 
     switch (c.bearer) {
