@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
@@ -33,15 +32,6 @@ QAction* quitAction(AppController& controller) {
     return nullptr;
 }
 
-QFileDialog* waitForSavePanel(PelorinHarness& harness) {
-    QFileDialog* panel = nullptr;
-    harness.waitUntil([&] {
-        panel = harness.window().findChild<QFileDialog*>("SavePanel");
-        return panel != nullptr && panel->isVisible();
-    });
-    return panel;
-}
-
 }  // namespace
 
 TEST(AppClose, QuitAsksFirstACancelledSavePanelKeepsTheWindowAndASaveClosesIt) {
@@ -63,7 +53,7 @@ TEST(AppClose, QuitAsksFirstACancelledSavePanelKeepsTheWindowAndASaveClosesIt) {
 
     // "Save", then the save panel is cancelled: the close is cancelled with it
     ASSERT_TRUE(PelorinHarness::answer(sheet, "Save"));
-    QFileDialog* panel = waitForSavePanel(harness);
+    QFileDialog* panel = harness.waitForPanel("SavePanel");
     ASSERT_NE(panel, nullptr);
     panel->reject();
     harness.pumpFrames(15);  // longer than the pause before the save
@@ -82,15 +72,12 @@ TEST(AppClose, QuitAsksFirstACancelledSavePanelKeepsTheWindowAndASaveClosesIt) {
     // "Save" and a name: the drawing is written, then the window closes
     harness.window().close();
     ASSERT_TRUE(PelorinHarness::answer(harness.waitForSheet(), "Save"));
-    panel = waitForSavePanel(harness);
+    panel = harness.waitForPanel("SavePanel");
     ASSERT_NE(panel, nullptr);
     const fs::path saved = harness.documentsFolder() / "a.b.qvdb";
     // the panel opens in the documents folder; the name is typed
     EXPECT_EQ(panel->directory().absolutePath().toStdString(), harness.documentsFolder().string());
-    auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(name, nullptr);
-    name->setText("a.b.qvdb");
-    static_cast<QDialog*>(panel)->accept();
+    ASSERT_TRUE(PelorinHarness::choose(panel, "a.b.qvdb"));
     EXPECT_TRUE(harness.waitUntil([&] { return !harness.window().isVisible(); }));
     EXPECT_EQ(harness.window().windowTitle(), "a");
     EXPECT_EQ(harness.drawView()->getSaveFilePath(), saved.string());
@@ -126,12 +113,8 @@ TEST(AppClose, QuittingWhileTheFileLacksAStrokeSaysSoBeforeTheWindowEndsAndSaveA
     QAction* quit = quitAction(harness.controller());
     ASSERT_NE(quit, nullptr);
     const auto waitForNotice = [&harness] {
-        QMessageBox* notice = nullptr;
-        harness.waitUntil([&] {
-            notice = harness.sheet();
-            return notice != nullptr && notice->informativeText().contains("not in it");
-        });
-        return notice;
+        return harness.waitForSheet(
+            [](const QMessageBox& sheet) { return sheet.informativeText().contains("not in it"); });
     };
     const fs::path saved = harness.documentsFolder() / "kept.qvdb";
     {
@@ -160,12 +143,7 @@ TEST(AppClose, QuittingWhileTheFileLacksAStrokeSaysSoBeforeTheWindowEndsAndSaveA
         full.lift();
         QTest::keyClick(notice, Qt::Key_Return);
     }
-    QFileDialog* panel = waitForSavePanel(harness);
-    ASSERT_NE(panel, nullptr);
-    auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(name, nullptr);
-    name->setText(QString::fromStdString(saved.string()));
-    static_cast<QDialog*>(panel)->accept();
+    ASSERT_TRUE(PelorinHarness::choose(harness.waitForPanel("SavePanel"), saved));
     // then the window ends
     EXPECT_TRUE(harness.waitUntil([&] { return !harness.window().isVisible(); }));
     harness.stop();

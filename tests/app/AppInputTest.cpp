@@ -388,10 +388,7 @@ TEST_F(AppInput, DropsResizingAndTheBridgeReachTheWindowSide) {
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->informativeText().contains("the disk is full"));
     ASSERT_TRUE(PelorinHarness::answer(sheet, "Save As..."));
-    QFileDialog* panel = nullptr;
-    EXPECT_TRUE(harness->waitUntil([&] {
-        panel = harness->window().findChild<QFileDialog*>("SavePanel");
-        return panel != nullptr && panel->isVisible();
-    }));
+    QFileDialog* panel = harness->waitForPanel("SavePanel");
+    EXPECT_NE(panel, nullptr);
     if (panel != nullptr) panel->reject();
 }

@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "AppController.h"
 #include "EnvSetting.h"
+#include "ImageFiles.h"
 #include "MainView.h"
 #include "PelorinHarness.h"
 #include "kestrum/PluginModule.h"
@@ -75,6 +74,5 @@ TEST(AppPlugins, TheShapePluginLoadsPlantedOnesAreRefusedAndKeptOnesGoBackAtShut
     EXPECT_EQ(linesWith(refusals, "Undeletable.so", "has no DeletePlugin"), 1);
 
     harness.stop();
-    std::ifstream in(log);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "deleted FakeTool\n");
+    EXPECT_EQ(pelorin_test::FileBytes(log), "deleted FakeTool\n");
 }

@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -20,7 +19,6 @@
 
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -47,17 +45,13 @@
 
 using pel2d::CCPoint;
 using pelorin_test::EnvSetting;
+using pelorin_test::FileBytes;
 using pelorin_test::HarnessOptions;
 using pelorin_test::PelorinHarness;
 using pelorin_test::StoredStrokeCount;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A stroke across the middle of the view.
 void paintAStroke(PelorinHarness& harness, float dy = 0) {
@@ -168,8 +162,8 @@ TEST(AppStart, FirstRunOnAWideScreenMakesItsWindowAndFilesAndAsksNothing) {
     EXPECT_TRUE(fs::is_regular_file(harness.workingFile()));
     EXPECT_FALSE(fs::exists(harness.recoveryFile()));
     EXPECT_TRUE(fs::is_regular_file(harness.favouritesFile()));
-    EXPECT_EQ(contents(harness.favouritesFile()),
-              contents(fs::path(PELORIN_RESOURCE_DIR) / "favouritebrushconfig.txt"));
+    EXPECT_EQ(FileBytes(harness.favouritesFile()),
+              FileBytes(fs::path(PELORIN_RESOURCE_DIR) / "favouritebrushconfig.txt"));
     EXPECT_EQ(fs::status(harness.cachesFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
 
     // nothing is asked, not even after the last-file question's delay
@@ -225,8 +219,8 @@ TEST(AppStart, ASecondInstanceSaysSoAndLeavesTheFirstOnesFilesAlone) {
     ASSERT_EQ(harness.start(), AppController::StartStatus::Running);  // keeps a recovery copy
     paintAStroke(harness);
     harness.pumpFrames(3);
-    const std::string working = contents(harness.workingFile());
-    const std::string recovery = contents(harness.recoveryFile());
+    const std::string working = FileBytes(harness.workingFile());
+    const std::string recovery = FileBytes(harness.recoveryFile());
     ASSERT_FALSE(recovery.empty());
 
     AppControllerOptions options;
@@ -241,8 +235,8 @@ TEST(AppStart, ASecondInstanceSaysSoAndLeavesTheFirstOnesFilesAlone) {
     delete box;
     second.shutdown();
 
-    EXPECT_EQ(contents(harness.workingFile()), working);
-    EXPECT_EQ(contents(harness.recoveryFile()), recovery);
+    EXPECT_EQ(FileBytes(harness.workingFile()), working);
+    EXPECT_EQ(FileBytes(harness.recoveryFile()), recovery);
     EXPECT_EQ(AppController::sharedAppController(), &harness.controller());
     // the first instance goes on painting
     EXPECT_TRUE(harness.running());
@@ -275,11 +269,9 @@ TEST(AppStart, ARunStoppedBeforeTheLastFileQuestionWasAnsweredLeavesItToBeAskedA
     QTest::qWait(AppController::kLastFileQuestionDelayMs + 300);
     EXPECT_EQ(harness.sheet(), notice);
     PelorinHarness::answer(notice, "OK");
-    QMessageBox* question = nullptr;
-    ASSERT_TRUE(harness.waitUntil([&] {
-        question = harness.sheet();
-        return question != nullptr && question->informativeText() == "Do you want to open the last file?";
-    }));
+    QMessageBox* question = harness.waitForSheet(
+        [](const QMessageBox& sheet) { return sheet.informativeText() == "Do you want to open the last file?"; });
+    ASSERT_NE(question, nullptr);
     ASSERT_TRUE(PelorinHarness::answer(question, "Open"));
     harness.stop();
     EXPECT_EQ(StoredStrokeCount(harness.workingFile()), 1);
@@ -339,7 +331,7 @@ TEST(AppStart, WhatKilledRunsLeftInTheTemporaryFolderGoesAtTheNextStartButACopie
     ASSERT_EQ(harness.start(), AppController::StartStatus::Running);
     ASSERT_EQ(getTempPath(), temporary.string());
     for (const char* name : leftovers) EXPECT_FALSE(fs::exists(temporary / name)) << name;
-    EXPECT_EQ(contents(temporary / "copy.png"), "the copied layer");
+    EXPECT_EQ(FileBytes(temporary / "copy.png"), "the copied layer");
 }
 
 struct HostileFile {
@@ -536,7 +528,7 @@ TEST_P(BadWorkingFiles, AreKeptAsideAndANewDrawingBegins) {
     harness.stop();
     int kept = 0;
     for (const auto& entry : fs::directory_iterator(harness.cachesFolder())) {
-        if (entry.path().filename().string().rfind("damaged-", 0) == 0 && contents(entry.path()) == GetParam().bytes) {
+        if (entry.path().filename().string().rfind("damaged-", 0) == 0 && FileBytes(entry.path()) == GetParam().bytes) {
             ++kept;
         }
     }
@@ -657,21 +649,9 @@ TEST(AppStart, AnImageNamedOnTheCommandLineIsAskedAboutBeforeTheLastDrawingRepla
     ASSERT_EQ(layers(), 2);
 
     // The sheet asking the question, once it shows; null after the wait.
-    auto asked = [&](const char* question) -> QMessageBox* {
-        QMessageBox* sheet = nullptr;
-        harness.waitUntil([&] {
-            sheet = harness.sheet();
-            return sheet != nullptr && sheet->isVisible() && sheet->informativeText() == question;
-        });
-        return sheet != nullptr && sheet->informativeText() == question ? sheet : nullptr;
-    };
-    auto savePanel = [&]() -> QFileDialog* {
-        QFileDialog* panel = nullptr;
-        harness.waitUntil([&] {
-            panel = harness.window().findChild<QFileDialog*>("SavePanel");
-            return panel != nullptr && panel->isVisible();
-        });
-        return panel;
+    auto asked = [&](const char* question) {
+        return harness.waitForSheet(
+            [&](const QMessageBox& sheet) { return sheet.isVisible() && sheet.informativeText() == question; });
     };
     const char* const kLastFile = "Do you want to open the last file?";
     const char* const kSave = "Do you want to save?";
@@ -684,7 +664,7 @@ TEST(AppStart, AnImageNamedOnTheCommandLineIsAskedAboutBeforeTheLastDrawingRepla
     // Save with its panel cancelled: nothing was saved, so the question comes again
     ASSERT_TRUE(PelorinHarness::answer(asked(kLastFile), "Open"));
     ASSERT_TRUE(PelorinHarness::answer(asked(kSave), "Save"));
-    QFileDialog* panel = savePanel();
+    QFileDialog* panel = harness.waitForPanel("SavePanel");
     ASSERT_NE(panel, nullptr);
     panel->reject();
     ASSERT_NE(asked(kLastFile), nullptr);
@@ -692,13 +672,8 @@ TEST(AppStart, AnImageNamedOnTheCommandLineIsAskedAboutBeforeTheLastDrawingRepla
     // Save into a file: the picture's drawing is kept there, then the last drawing opens
     ASSERT_TRUE(PelorinHarness::answer(asked(kLastFile), "Open"));
     ASSERT_TRUE(PelorinHarness::answer(asked(kSave), "Save"));
-    panel = savePanel();
-    ASSERT_NE(panel, nullptr);
     const fs::path kept = harness.documentsFolder() / "with-photo.qvdb";
-    auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(name, nullptr);
-    name->setText(QString::fromStdString(kept.string()));
-    static_cast<QDialog*>(panel)->accept();
+    ASSERT_TRUE(PelorinHarness::choose(harness.waitForPanel("SavePanel"), kept));
     EXPECT_TRUE(harness.waitUntil([&] { return layers() == 1; })) << "the last drawing did not open";
     EXPECT_EQ(harness.window().windowTitle(), "Untitled");
     EXPECT_EQ(harness.sheet(), nullptr);

@@ -9,9 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QFileDialog>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -23,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -33,21 +30,18 @@
 #include "DrawView.h"
 #include "FileSizeLimit.h"
 #include "FrameChecks.h"
+#include "ImageFiles.h"
 #include "MainWindow.h"
 #include "PelorinHarness.h"
 #include "kestrum/kestrum.h"
 
 using pel2d::CCPoint;
+using pelorin_test::FileBytes;
 using pelorin_test::HarnessOptions;
 using pelorin_test::PelorinHarness;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string bytesOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The rows of strokes a drawing gets, each across most of the view: enough cells that the
 // drawing is several times the size of a new one.
@@ -100,15 +94,6 @@ void PrintTo(const Route& route, std::ostream* out) { *out << route.name; }
 class OpenBeyondTheLimit : public ::testing::TestWithParam<Route>, public BeyondTheLimit {
 public:
     void TearDown() override { harness.stop(); }
-
-    QFileDialog* waitForPanel(const char* name) {
-        QFileDialog* panel = nullptr;
-        harness.waitUntil([&] {
-            panel = harness.window().findChild<QFileDialog*>(name);
-            return panel != nullptr && panel->isVisible();
-        });
-        return panel;
-    }
 };
 
 const Route kRoutes[] = {
@@ -123,12 +108,7 @@ const Route kRoutes[] = {
      [](OpenBeyondTheLimit& t, const fs::path& drawing) {
          ASSERT_EQ(t.harness.start(), AppController::StartStatus::Running);
          t.harness.controller().openButtonPressed();
-         QFileDialog* panel = t.waitForPanel("OpenPanel");
-         ASSERT_NE(panel, nullptr);
-         auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
-         ASSERT_NE(name, nullptr);
-         name->setText(QString::fromStdString(drawing.string()));
-         static_cast<QDialog*>(panel)->accept();
+         ASSERT_TRUE(PelorinHarness::choose(t.harness.waitForPanel("OpenPanel"), drawing));
      },
      true},
     {"LastDrawing",
@@ -146,7 +126,7 @@ TEST_P(OpenBeyondTheLimit, ShowsTheDrawingUnwritableAndTheNoticeNamesTheLimit) {
         fs::copy_file(harness.workingFile(), drawing);
         harness.forgetLastDrawing();
     }
-    const std::string before = bytesOf(drawing);
+    const std::string before = FileBytes(drawing);
     std::unique_ptr<FileSizeLimit> limit = limitBelow(drawing);
 
     GetParam().open(*this, drawing);
@@ -168,7 +148,7 @@ TEST_P(OpenBeyondTheLimit, ShowsTheDrawingUnwritableAndTheNoticeNamesTheLimit) {
     }
     harness.stop();
     limit.reset();
-    EXPECT_TRUE(bytesOf(drawing) == before) << "the drawing's file was changed";
+    EXPECT_TRUE(FileBytes(drawing) == before) << "the drawing's file was changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, OpenBeyondTheLimit, ::testing::ValuesIn(kRoutes),
@@ -182,7 +162,7 @@ namespace {
 std::vector<std::string> entriesOf(const fs::path& folder) {
     std::vector<std::string> entries;
     for (const auto& e : fs::directory_iterator(folder))
-        entries.push_back(e.path().filename().string() + " " + bytesOf(e.path()));
+        entries.push_back(e.path().filename().string() + " " + FileBytes(e.path()));
     std::sort(entries.begin(), entries.end());
     return entries;
 }

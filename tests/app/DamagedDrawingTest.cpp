@@ -12,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 
 #include <sys/stat.h>
@@ -23,12 +21,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "AppController.h"
 #include "DrawingPages.h"
 #include "DrawView.h"
 #include "GLContextScope.h"
+#include "ImageFiles.h"
+#include "NamedOnTheCommandLine.h"
 #include "PelorinHarness.h"
 #include "StoredStrokes.h"
 #include "TempDir.h"
@@ -36,8 +35,10 @@
 #include "Unprivileged.h"
 #include "kestrum/kestrum.h"
 
+using command_line::naming;
 using pel2d::CCPoint;
 using pelorin_test::ChangeDocument;
+using pelorin_test::FileBytes;
 using pelorin_test::HarnessOptions;
 using pelorin_test::PelorinHarness;
 namespace fs = std::filesystem;
@@ -59,9 +60,13 @@ void makeDamagedDrawing(const fs::path& drawing, bool undoLast, const std::strin
     ASSERT_TRUE(ChangeDocument(drawing, damage.c_str()));
 }
 
-std::string fileBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// The same drawing with one stroke less, at fewer.
+void copyWithoutTheLastStroke(const fs::path& drawing, const fs::path& fewer) {
+    fs::copy_file(drawing, fewer);
+    ASSERT_TRUE(ChangeDocument(fewer,
+                               "DELETE FROM StrokesDataInfo WHERE StrokeID = (SELECT MAX(StrokeID) FROM "
+                               "EventDataInfo WHERE EventClass = 10); DELETE FROM EventDataInfo WHERE "
+                               "StrokeID = (SELECT MAX(StrokeID) FROM EventDataInfo WHERE EventClass = 10)"));
 }
 
 // Copies the drawing and its journal, as a writer that dies leaves them, to `crashed` (and
@@ -138,28 +143,30 @@ fs::path registeredToken(const fs::path& path) {
 
 // Waits for the damage notice; its text, or empty when none came.
 QString damageNotice(PelorinHarness& harness) {
-    QMessageBox* notice = nullptr;
     // told once the drawing's refresh has met the damage
-    const bool told = harness.waitUntil([&] {
-        notice = harness.sheet();
-        return notice != nullptr && notice->text() == "The drawing is damaged.";
-    });
-    return told ? notice->informativeText() : QString();
+    const QMessageBox* notice = harness.waitForSheet(command_line::isDamageNotice);
+    return notice != nullptr ? notice->informativeText() : QString();
 }
 
 // Chooses the file in the open panel as a user would: its name typed, the panel accepted.
 void choose(PelorinHarness& harness, const fs::path& file) {
-    QFileDialog* panel = nullptr;
-    harness.waitUntil([&] {
-        panel = harness.window().findChild<QFileDialog*>("OpenPanel");
-        return panel != nullptr && panel->isVisible();
-    });
-    ASSERT_NE(panel, nullptr);
-    auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(name, nullptr);
-    name->setText(QString::fromStdString(file.string()));
-    static_cast<QDialog*>(panel)->accept();
+    ASSERT_TRUE(PelorinHarness::choose(harness.waitForPanel("OpenPanel"), file));
     QCoreApplication::processEvents();
+}
+
+// Starts the application with the drawing named on its command line: the drawing is read as it
+// stands (the working copy holds both strokes it held), the notice says said (null: none is waited
+// for), and neither the drawing nor its journal is written.
+void expectReadAsItStands(PelorinHarness& harness, const fs::path& drawing, const char* said) {
+    const std::string before = FileBytes(drawing), journal = FileBytes(drawing.string() + "-journal");
+    ASSERT_EQ(harness.start(naming(drawing)), AppController::StartStatus::Running);
+    EXPECT_TRUE(harness.waitUntil([&] { return pelorin_test::StoredStrokeCount(harness.workingFile()) == 2; }));
+    if (said != nullptr) {
+        EXPECT_TRUE(damageNotice(harness).contains(said));
+    }
+    harness.stop();
+    EXPECT_TRUE(FileBytes(drawing) == before) << "the drawing was written";
+    EXPECT_TRUE(FileBytes(drawing.string() + "-journal") == journal) << "its journal was written";
 }
 
 }  // namespace
@@ -180,10 +187,7 @@ TEST(DamagedDrawing, EveryWayADamagedDrawingOpensSaysItIsDamaged) {
         const std::string zeros(4096, '\0');
         f.write(zeros.data(), std::streamsize(zeros.size()));
     }
-    const std::string before = [&] {
-        std::ifstream in(damaged, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }();
+    const std::string before = FileBytes(damaged);
     struct Route {
         const char* name;
         // before the start: the options it starts with and files it finds
@@ -191,8 +195,7 @@ TEST(DamagedDrawing, EveryWayADamagedDrawingOpensSaysItIsDamaged) {
         // once running: what opens the drawing
         std::function<void(PelorinHarness&)> open;
     } routes[] = {
-        {"the command line",
-         [&](PelorinHarness&, HarnessOptions& options) { options.files << QString::fromStdString(damaged.string()); },
+        {"the command line", [&](PelorinHarness&, HarnessOptions& options) { options = naming(damaged); },
          [](PelorinHarness&) {}},
         {"Open", nullptr,
          [&](PelorinHarness& harness) {
@@ -236,8 +239,7 @@ TEST(DamagedDrawing, EveryWayADamagedDrawingOpensSaysItIsDamaged) {
         EXPECT_TRUE(said.contains("never ran")) << said.toStdString();
     }
     // The drawing opened is never changed.
-    std::ifstream in(damaged, std::ios::binary);
-    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == before);
+    EXPECT_TRUE(FileBytes(damaged) == before);
 }
 
 TEST(DamagedDrawing, DamageOfTheDrawingAsAWholeIsSaid) {
@@ -282,11 +284,7 @@ TEST(DamagedDrawing, ADrawingNamedOnTheCommandLineIsReadAsItStandsAndNeverWritte
     makeDamagedDrawing(sound, false, "SELECT 1");
     // The same drawing with one stroke less, whose journal another user puts beside it.
     const fs::path fewer = folder.path() / "fewer.qvdb";
-    fs::copy_file(sound, fewer);
-    ASSERT_TRUE(ChangeDocument(fewer,
-                               "DELETE FROM StrokesDataInfo WHERE StrokeID = (SELECT MAX(StrokeID) FROM "
-                               "EventDataInfo WHERE EventClass = 10); DELETE FROM EventDataInfo WHERE "
-                               "StrokeID = (SELECT MAX(StrokeID) FROM EventDataInfo WHERE EventClass = 10)"));
+    ASSERT_NO_FATAL_FAILURE(copyWithoutTheLastStroke(sound, fewer));
     ASSERT_EQ(pelorin_test::StoredStrokeCount(fewer), 1);
     struct Case {
         const char* name;
@@ -319,21 +317,10 @@ TEST(DamagedDrawing, ADrawingNamedOnTheCommandLineIsReadAsItStandsAndNeverWritte
             ASSERT_FALSE(pelorin_test::RunsAsRoot());
             continue;  // (a file of another user can be made only as root)
         }
-        const std::string before = fileBytes(drawing), journal = fileBytes(drawing.string() + "-journal");
         PelorinHarness harness;
-        HarnessOptions options;
-        options.files << QString::fromStdString(drawing.string());
-        ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
-        // The working copy holds both strokes the drawing held.
-        EXPECT_TRUE(harness.waitUntil([&] { return pelorin_test::StoredStrokeCount(harness.workingFile()) == 2; }));
-        if (c.said != nullptr) {
-            EXPECT_TRUE(damageNotice(harness).contains(c.said));
-        }
-        harness.stop();
+        ASSERT_NO_FATAL_FAILURE(expectReadAsItStands(harness, drawing, c.said));
         // The working copy's indexes give the rows they name, whatever the drawing's did.
         EXPECT_EQ(integrityOf(harness.workingFile()), "ok");
-        EXPECT_TRUE(fileBytes(drawing) == before) << "the drawing was written";
-        EXPECT_TRUE(fileBytes(drawing.string() + "-journal") == journal) << "its journal was written";
     }
 }
 
@@ -344,11 +331,7 @@ TEST(DamagedDrawing, TheOwnersJournalOfAnotherDrawingRenamedInWhereOthersMayRena
     // Another drawing of the same owner, with one stroke less, left by a writer that died: its
     // journal is the owner's own, renamed beside the drawing in a folder anyone may rename in.
     const fs::path fewer = folder.path() / "fewer.qvdb";
-    fs::copy_file(sound, fewer);
-    ASSERT_TRUE(ChangeDocument(fewer,
-                               "DELETE FROM StrokesDataInfo WHERE StrokeID = (SELECT MAX(StrokeID) FROM "
-                               "EventDataInfo WHERE EventClass = 10); DELETE FROM EventDataInfo WHERE "
-                               "StrokeID = (SELECT MAX(StrokeID) FROM EventDataInfo WHERE EventClass = 10)"));
+    ASSERT_NO_FATAL_FAILURE(copyWithoutTheLastStroke(sound, fewer));
     const fs::path shared = folder.path() / "shared";
     fs::create_directory(shared);
     ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
@@ -356,18 +339,10 @@ TEST(DamagedDrawing, TheOwnersJournalOfAnotherDrawingRenamedInWhereOthersMayRena
     fs::copy_file(sound, drawing);
     ASSERT_TRUE(crashMidWrite(fewer, shared / "other.qvdb"));
     fs::rename(shared / "other.qvdb-journal", drawing.string() + "-journal");
-    const std::string before = fileBytes(drawing), journal = fileBytes(drawing.string() + "-journal");
 
-    PelorinHarness harness;
-    HarnessOptions options;
-    options.files << QString::fromStdString(drawing.string());
-    ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
     // The drawing as it stands: both its strokes; the journal said, not played.
-    EXPECT_TRUE(harness.waitUntil([&] { return pelorin_test::StoredStrokeCount(harness.workingFile()) == 2; }));
-    EXPECT_TRUE(damageNotice(harness).contains("was not played"));
-    harness.stop();
-    EXPECT_TRUE(fileBytes(drawing) == before) << "the drawing was written";
-    EXPECT_TRUE(fileBytes(drawing.string() + "-journal") == journal) << "its journal was written";
+    PelorinHarness harness;
+    expectReadAsItStands(harness, drawing, "was not played");
 }
 
 // A drawing whose file is damaged where it holds none of the drawing's rows (a byte of its
@@ -402,9 +377,7 @@ TEST(DamagedDrawing, WhatTheDamagedPartsHeldIsSaidMissingOnlyWhenRowsWereLost) {
         fs::copy_file(sound, drawing);
         c.damage(drawing);
         PelorinHarness harness;
-        HarnessOptions options;
-        options.files << QString::fromStdString(drawing.string());
-        ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
+        ASSERT_EQ(harness.start(naming(drawing)), AppController::StartStatus::Running);
         const QString said = damageNotice(harness);
         EXPECT_TRUE(said.contains("could not be read")) << said.toStdString();
         EXPECT_EQ(said.contains("missing"), c.missing) << said.toStdString();
@@ -427,9 +400,7 @@ TEST(DamagedDrawing, WhatTheCheckFoundIsSaidAgainAtTheNextStartAndNothingTheDraw
                        "INSERT INTO FileCheckFindings VALUES('rowsLost', '', '', 40), "
                        "('journalUnplayed', 'file', 'claims.qvdb-journal', 0)");
     PelorinHarness harness;
-    HarnessOptions options;
-    options.files << QString::fromStdString(drawing.string());
-    ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
+    ASSERT_EQ(harness.start(naming(drawing)), AppController::StartStatus::Running);
     for (const char* start : {"the first", "the next"}) {
         SCOPED_TRACE(start);
         const QString said = damageNotice(harness);

@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -37,7 +36,6 @@
 #include <clocale>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <vector>
 
 #include "AppController.h"
@@ -58,17 +56,13 @@
 
 using pel2d::CCPoint;
 using pelorin_test::ChangeDocument;
+using pelorin_test::FileBytes;
 using pelorin_test::isWhite;
 using pelorin_test::PelorinHarness;
 using pelorin_test::StoredStrokeCount;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string bytesOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The file system refuses to make files in the folder while this lives: its permissions are taken
 // away, and a root test process also gives up (on this thread) the capability that overrides them.
@@ -122,30 +116,18 @@ protected:
         return harness.waitUntil([&] { return painted(x, y) == wanted; });
     }
 
-    QFileDialog* waitForPanel(const char* name) {
-        QFileDialog* panel = nullptr;
-        harness.waitUntil([&] {
-            panel = harness.window().findChild<QFileDialog*>(name);
-            return panel != nullptr && panel->isVisible();
-        });
-        return panel;
-    }
     // Types the path into the panel's name field and presses its default button.
-    void choose(QFileDialog* panel, const fs::path& path) {
-        ASSERT_NE(panel, nullptr);
-        auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        name->setText(QString::fromStdString(path.string()));
-        static_cast<QDialog*>(panel)->accept();
+    void choose(const char* panel, const fs::path& path) {
+        ASSERT_TRUE(PelorinHarness::choose(harness.waitForPanel(panel), path));
         QCoreApplication::processEvents();
     }
     void saveAs(const fs::path& path) {
         controller().saveAsButtonPressed();
-        choose(waitForPanel("SavePanel"), path);
+        choose("SavePanel", path);
     }
     void open(const fs::path& path) {
         controller().openButtonPressed();
-        choose(waitForPanel("OpenPanel"), path);
+        choose("OpenPanel", path);
     }
 
     // The active layer's pixels over its bound rectangle; empty for a layer with nothing stored.
@@ -178,12 +160,12 @@ protected:
         return {{"as a layer",
                  [this](const fs::path& file) {
                      controller().importImage();
-                     choose(waitForPanel("ImportPanel"), file);
+                     choose("ImportPanel", file);
                  }},
                 {"as the background",
                  [this](const fs::path& file) {
                      controller().importBackgroundImage();
-                     choose(waitForPanel("BackgroundPanel"), file);
+                     choose("BackgroundPanel", file);
                  }},
                 {"handed over", [this](const fs::path& file) {
                      EXPECT_FALSE(controller().openFile(QString::fromStdString(file.string())));
@@ -262,7 +244,7 @@ protected:
         fs::create_directory(incoming());
         if (prepare) prepare();
         ASSERT_TRUE(PelorinHarness::answer(sheet, "Save As..."));
-        choose(waitForPanel("SavePanel"), path);
+        choose("SavePanel", path);
     }
 
     PelorinHarness harness;
@@ -348,7 +330,7 @@ TEST_F(Documents, ASaveIntoAReadOnlyFolderSaysSoAndChangesNothing) {
     const fs::path saved = folder / "kept.qvdb";
     saveAs(saved);
     ASSERT_EQ(StoredStrokeCount(saved), 1);
-    const std::string old = bytesOf(saved);
+    const std::string old = FileBytes(saved);
     paint(300, 500, midY + 60);
     harness.window().setWindowTitle("kept");
 
@@ -367,7 +349,7 @@ TEST_F(Documents, ASaveIntoAReadOnlyFolderSaysSoAndChangesNothing) {
     EXPECT_EQ(harness.window().windowTitle(), "kept");
     EXPECT_TRUE(draw()->doesNeedSave());
     EXPECT_EQ(draw()->getSaveFilePath(), saved.string());
-    EXPECT_EQ(bytesOf(saved), old);
+    EXPECT_EQ(FileBytes(saved), old);
     EXPECT_FALSE(fs::exists(folder / "other.qvdb"));
     std::vector<fs::path> left;
     for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path());
@@ -409,7 +391,7 @@ TEST_F(Documents, FilesThatCannotBeOpenedLeaveTheDrawingAsItWasAndSayWhy) {
     // a document whose pages but the first (its list of tables) are all lost, so that nothing of
     // a drawing can be read, one that is no document, the working file itself
     const fs::path damaged = harness.documentsFolder() / "damaged.qvdb";
-    std::string bytes = bytesOf(good);
+    std::string bytes = FileBytes(good);
     ASSERT_GT(bytes.size(), 8192u);
     for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = '\0';
     std::ofstream(damaged, std::ios::binary) << bytes;
@@ -633,7 +615,7 @@ TEST_F(Documents, AnExportIsThePicturedDrawingOrSaysWhyAndWritesNothing) {
     paint(300, 500, midY);
     const fs::path picture = harness.documentsFolder() / "picture.png";
     controller().exportImage();
-    choose(waitForPanel("ExportPanel"), picture);
+    choose("ExportPanel", picture);
     EXPECT_EQ(harness.sheet(), nullptr);
     const QImage exported(QString::fromStdString(picture.string()));
     ASSERT_FALSE(exported.isNull());
@@ -652,7 +634,7 @@ TEST_F(Documents, AnExportIsThePicturedDrawingOrSaysWhyAndWritesNothing) {
     }
     const fs::path far = harness.documentsFolder() / "far.png";
     controller().exportImage();
-    choose(waitForPanel("ExportPanel"), far);
+    choose("ExportPanel", far);
     const auto shown = notice();
     EXPECT_EQ(shown.first, "The picture could not be exported.");
     EXPECT_TRUE(shown.second.contains("too far")) << shown.second.toStdString();
@@ -664,7 +646,7 @@ TEST_F(Documents, ADamagedImageIsRefusedWithItsReasonAndLeavesNoCopy) {
     // a PNG cut short after its first 25 bytes
     const fs::path whole = harness.root() / "whole.png";
     ASSERT_TRUE(pelorin_test::WritePng(whole.string(), std::vector<unsigned char>(32 * 16 * 4, 200), 32, 16));
-    std::string bytes = bytesOf(whole);
+    std::string bytes = FileBytes(whole);
     bytes.resize(25);
     const fs::path damaged = harness.root() / "damaged.png";
     std::ofstream(damaged, std::ios::binary) << bytes;
@@ -718,7 +700,7 @@ TEST_F(Documents, AnImageThatGrowsWhileItIsImportedIsRefusedByEveryRouteAndOnThe
     const fs::path picture = harness.root() / "picture.png";
     ASSERT_TRUE(pelorin_test::WritePng(picture.string(), std::vector<uint8_t>(64 * 32 * 4, 200), 64, 32));
     const fs::path growing = harness.root() / "growing.png";
-    const pelorin_test::GrowingFile file(growing.string(), bytesOf(picture) + std::string(size_t(32) << 20, '\0'));
+    const pelorin_test::GrowingFile file(growing.string(), FileBytes(picture) + std::string(size_t(32) << 20, '\0'));
     ASSERT_TRUE(harness.waitUntil([&] { return file.growths() > 0; }));
     const BeforeImport before = beforeImport();
     for (const ImportRoute& route : importRoutes()) {
@@ -761,7 +743,7 @@ TEST_F(Documents, AWorkingFileThatCanNoLongerBeWrittenIsSaidAtOnceAndSaveAsCarri
         // the disk has room again; the answer is Save As
         full.lift();
         ASSERT_TRUE(PelorinHarness::answer(sheet, "Save As..."));
-        choose(waitForPanel("SavePanel"), rescued);
+        choose("SavePanel", rescued);
     }
     // the drawing goes on in the copy, which takes strokes again
     EXPECT_EQ(harness.window().windowTitle(), "rescued");
@@ -833,7 +815,7 @@ TEST_F(Documents, ARescueThatFailsKeepsTheDrawingOpenAndSaysWhatFailed) {
 
     // Save As while the disk is still full: the copy cannot be written
     ASSERT_TRUE(PelorinHarness::answer(sheet, "Save As..."));
-    choose(waitForPanel("SavePanel"), rescued);
+    choose("SavePanel", rescued);
     auto said = notice();
     EXPECT_EQ(said.first, "The drawing could not be saved.");
     EXPECT_TRUE(said.second.contains("rescued.qvdb")) << said.second.toStdString();
@@ -850,7 +832,7 @@ TEST_F(Documents, ARescueThatFailsKeepsTheDrawingOpenAndSaysWhatFailed) {
     fs::create_directory(incoming());
     fs::permissions(harness.documentsFolder(), fs::perms::group_write, fs::perm_options::add);
     controller().saveAsButtonPressed();
-    choose(waitForPanel("SavePanel"), rescued);
+    choose("SavePanel", rescued);
     said = notice();
     fs::permissions(harness.documentsFolder(), fs::perms::group_write, fs::perm_options::remove);
     EXPECT_EQ(said.first, "The drawing is saved, but painting cannot go on.");
@@ -887,7 +869,7 @@ TEST_F(Documents, AStrokeTheNoticeCutShortEndsThereAndTheFirstStrokeAfterTheResc
             << sheet->informativeText().toStdString();
         full.lift();
         ASSERT_TRUE(PelorinHarness::answer(sheet, "Save As..."));
-        choose(waitForPanel("SavePanel"), rescued);
+        choose("SavePanel", rescued);
     }
     ASSERT_EQ(harness.window().windowTitle(), "rescued");
     ASSERT_EQ(ZPD_GetStoreState(canvas()), ZPD_STORE_WRITABLE);

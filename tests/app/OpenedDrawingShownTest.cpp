@@ -5,9 +5,7 @@
 // open), Edit from a replay and an undo back to the start.
 #include <gtest/gtest.h>
 
-#include <QFileDialog>
 #include <QImage>
-#include <QLineEdit>
 #include <QMessageBox>
 
 #include <filesystem>
@@ -82,13 +80,7 @@ public:
     }
     void openThroughThePanel() {
         harness.controller().openButtonPressed();
-        QFileDialog* panel = nullptr;
-        ASSERT_TRUE(harness.waitUntil([&] {
-            panel = harness.window().findChild<QFileDialog*>("OpenPanel");
-            return panel != nullptr && panel->isVisible();
-        }));
-        panel->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(saved().string()));
-        static_cast<QDialog*>(panel)->accept();
+        ASSERT_TRUE(PelorinHarness::choose(harness.waitForPanel("OpenPanel"), saved()));
     }
     void click(pel2d::extension::CCControlButton* button) {
         const pel2d::CCSize size = button->getContentSize();

@@ -6,24 +6,20 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "ApplicationFolders.h"
 #include "EngineWindow.h"
 #include "EnvSetting.h"
+#include "ImageFiles.h"
 #include "PlatformHelpers.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
 using pelorin_test::EnvSetting;
+using pelorin_test::FileBytes;
 using pelorin_test::TempDir;
 
 namespace {
-
-std::string contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
@@ -63,11 +59,11 @@ TEST(PlatformFiles, CopyFileReplacesTheDestinationWholeOrNotAtAll) {
     write(source, "new");
     write(destination, "old");
     EXPECT_TRUE(CopyFile(source.c_str(), destination.c_str()));
-    EXPECT_EQ(contents(destination), "new");
+    EXPECT_EQ(FileBytes(destination), "new");
 
     write(destination, "old");
     EXPECT_FALSE(CopyFile((dir.path() / "missing").c_str(), destination.c_str()));
-    EXPECT_EQ(contents(destination), "old");
+    EXPECT_EQ(FileBytes(destination), "old");
     EXPECT_FALSE(CopyFile(source.c_str(), (dir.path() / "no-folder" / "x.txt").c_str()));
     // no temporary file is left behind
     EXPECT_EQ(entries(dir.path()), 2);
@@ -103,12 +99,12 @@ TEST(PlatformFiles, TheFavouritesStartAsTheShippedListOnAFreshAccountAndStayAsEd
     const std::string path = configFavouriteBrushFile(&ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(path, (dir.path() / "Documents" / "favouritebrushconfig.txt").string());
-    EXPECT_EQ(contents(path), contents(fs::path(PELORIN_RESOURCE_DIR) / "favouritebrushconfig.txt"));
+    EXPECT_EQ(FileBytes(path), FileBytes(fs::path(PELORIN_RESOURCE_DIR) / "favouritebrushconfig.txt"));
 
     write(path, "brush_2\n");
     EXPECT_EQ(configFavouriteBrushFile(&ok), path);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(contents(path), "brush_2\n");
+    EXPECT_EQ(FileBytes(path), "brush_2\n");
 
     // without a shipped list the copy fails, and says so
     fs::remove(path);

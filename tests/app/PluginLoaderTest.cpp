@@ -9,17 +9,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "EnvSetting.h"
+#include "ImageFiles.h"
 #include "PluginLoader.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
 
 namespace fs = std::filesystem;
 using pelorin_test::EnvSetting;
+using pelorin_test::FileBytes;
 using pelorin_test::TempDir;
 
 namespace {
@@ -40,11 +41,6 @@ fs::path plant(const fs::path& plugins, const std::string& name, const std::stri
     fs::copy_file(variant(kind), library, fs::copy_options::overwrite_existing);
     fs::permissions(library, perms);
     return library;
-}
-
-std::string contents(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 struct Planting {
@@ -155,14 +151,14 @@ TEST(PluginLoader, ANameClaimedTwiceIsTakenByNeitherEachSaidAndBothHandedBack) {
     EXPECT_NE(lines[1].find("B.so is not loaded: the name FakeTool is claimed by"), std::string::npos) << lines[1];
     EXPECT_NE(lines[1].find("A.so too"), std::string::npos) << lines[1];
     // both modules went straight back to their plug-ins
-    EXPECT_EQ(contents(log), "deleted FakeTool\ndeleted FakeTool\n");
+    EXPECT_EQ(FileBytes(log), "deleted FakeTool\ndeleted FakeTool\n");
 
     loader.deleteModules();
-    EXPECT_EQ(contents(log), "deleted FakeTool\ndeleted FakeTool\ndeleted OtherTool\n");
+    EXPECT_EQ(FileBytes(log), "deleted FakeTool\ndeleted FakeTool\ndeleted OtherTool\n");
     EXPECT_TRUE(loader.plugins().empty());
     loader.closeLibraries();
     loader.unloadAll();  // nothing left: nothing handed back twice
-    EXPECT_EQ(contents(log), "deleted FakeTool\ndeleted FakeTool\ndeleted OtherTool\n");
+    EXPECT_EQ(FileBytes(log), "deleted FakeTool\ndeleted FakeTool\ndeleted OtherTool\n");
 }
 
 // ---- plug-ins someone else could change ------------------------------------------------------
@@ -213,7 +209,7 @@ TEST_P(UnsafePlugin, IsNeverLoadedAndOneLineSaysWhy) {
         EXPECT_EQ(accepted, 0);
         EXPECT_TRUE(loader.plugins().empty());
         // its code never ran
-        EXPECT_FALSE(fs::exists(loaded)) << contents(loaded);
+        EXPECT_FALSE(fs::exists(loaded)) << FileBytes(loaded);
         ASSERT_EQ(lines.size(), 1u);
         for (const std::string& part : GetParam().says) EXPECT_NE(lines[0].find(part), std::string::npos) << lines[0];
     });

@@ -4,8 +4,6 @@
 // to ask about; continuing from a replay's Edit does.
 #include <gtest/gtest.h>
 
-#include <QDialog>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -72,16 +70,7 @@ protected:
 
     void saveAs(const fs::path& path) {
         controller().saveAsButtonPressed();
-        QFileDialog* panel = nullptr;
-        harness.waitUntil([&] {
-            panel = harness.window().findChild<QFileDialog*>("SavePanel");
-            return panel != nullptr && panel->isVisible();
-        });
-        ASSERT_NE(panel, nullptr);
-        auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        name->setText(QString::fromStdString(path.string()));
-        static_cast<QDialog*>(panel)->accept();
+        ASSERT_TRUE(PelorinHarness::choose(harness.waitForPanel("SavePanel"), path));
         QCoreApplication::processEvents();
     }
 

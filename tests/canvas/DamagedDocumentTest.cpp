@@ -4,7 +4,6 @@
 // picture: a database that is not a drawing is refused with the reason, layer rows gone or out of
 // range are shown as the nearest sound layer, and the host is told of every damage met, once.
 #include <algorithm>
-#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -13,6 +12,7 @@
 #include "../store/StoreTestUtil.h"
 #include "CanvasTestUtil.h"
 #include "DrawingPages.h"
+#include "ImageFiles.h"
 
 using namespace canvas_test;
 using store_test::RawDb;
@@ -271,10 +271,7 @@ TEST_F(DamagedDocumentTest, ADatabaseThatIsNotADrawingIsRefusedWithTheReasonAndL
             MakeTwoPaintedLayers();
         }
         ASSERT_TRUE(RawDb(path).exec(c.damage));
-        const std::string before = [&] {
-            std::ifstream in(path, std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }();
+        const std::string before = pelorin_test::FileBytes(path);
         testing::internal::CaptureStderr();
         handle = ZPD_OpenDatabaseAndTable2(path.c_str(), HostCallback, 0, 0, kSize, kSize, kSize, kSize);
         testing::internal::GetCapturedStderr();
@@ -289,8 +286,7 @@ TEST_F(DamagedDocumentTest, ADatabaseThatIsNotADrawingIsRefusedWithTheReasonAndL
         }
         EXPECT_EQ(handle, nullptr);
         EXPECT_NE(std::string(reason).find(c.refusal), std::string::npos) << reason;
-        std::ifstream in(path, std::ios::binary);
-        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == before);
+        EXPECT_TRUE(pelorin_test::FileBytes(path) == before);
     }
 }
 

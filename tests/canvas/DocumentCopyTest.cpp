@@ -11,25 +11,21 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "../store/StoreTestUtil.h"
 #include "CanvasTestUtil.h"
 #include "EnvSetting.h"
 #include "FileSizeLimit.h"
+#include "ImageFiles.h"
 #include "KilledSave.h"
 #include "Unprivileged.h"
 
 using namespace canvas_test;
+using pelorin_test::FileBytes;
 using store_test::RawDb;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The files of a folder but the open document's own journal, which comes and goes as the save
 // thread writes.

@@ -7,23 +7,19 @@
 // store object's is left out and said; a name in other letters is the store's own; whatever the
 // library says on standard error and stores in the copy's findings is printable, of bounded
 // length, and forges no line of its own.
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "../store/StoreTestUtil.h"
-#include "CanvasTestUtil.h"
 #include "DrawingPages.h"
-#include "DrawingRows.h"
+#include "HostileDrawingSuite.h"
 #include "SaidText.h"
 
 using namespace canvas_test;
 using drawing_pages::ChangeSchema;
+using drawing_pages::SqlBytes;
 using said_text::Unsayable;
 using store_test::RawDb;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -60,16 +56,6 @@ struct Case {
     std::string said;   // what is said of it (its type and name, as said), "" for nothing
     bool cellsKept;     // every cell of the drawing is in the file opened
 };
-
-enum class Route { Library, CopyExport };
-
-// text as an SQL expression of its very bytes.
-std::string SqlBytes(const std::string& text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string hex;
-    for (unsigned char c : text) hex += std::string(1, kHex[c >> 4]) + kHex[c & 15];
-    return "CAST(X'" + hex + "' AS TEXT)";
-}
 
 // name as a quoted SQL identifier (it holds no NUL byte).
 std::string Identifier(const std::string& name) {
@@ -145,57 +131,15 @@ std::vector<std::pair<std::string, std::string>> StoredFindings(const std::strin
     return found;
 }
 
-class HostileNamesTest : public CanvasTest, public testing::WithParamInterface<std::tuple<Case, Route>> {
-protected:
-    // One small drawing for the whole suite: two layers of two strokes.
-    static void SetUpTestSuite() {
-        CanvasTest::SetUpTestSuite();
-        s_dir = new pelorin_test::TempDir;
-        s_drawing = s_dir->file("drawing.qvdb");
-        drawing_rows::WriteDrawing(s_drawing, {2, 2},
-                                   [](int i) { return store_test::Cell(static_cast<unsigned char>(17 * i + 1)); });
-        s_cells = RawDb(s_drawing).one("SELECT count(*) FROM StrokesDataInfo");
-    }
-    static void TearDownTestSuite() {
-        delete s_dir;
-        CanvasTest::TearDownTestSuite();
-    }
-
-    static pelorin_test::TempDir* s_dir;
-    static std::string s_drawing, s_cells;
-};
-
-pelorin_test::TempDir* HostileNamesTest::s_dir = nullptr;
-std::string HostileNamesTest::s_drawing, HostileNamesTest::s_cells;
+class HostileNamesTest : public hostile_drawing::HostileDrawingSuite<Case> {};
 
 }  // namespace
 
 TEST_P(HostileNamesTest, TheDrawingOpensTheForeignObjectIsLeftOutAndAllThatIsSaidIsPrintable) {
     const Case& c = std::get<0>(GetParam());
-    const Route route = std::get<1>(GetParam());
-    Close();
-    const std::string hostile = dir.file("hostile.qvdb");
-    fs::copy_file(s_drawing, hostile);
-    ASSERT_TRUE(PutName(c, hostile));
-
-    testing::internal::CaptureStderr();
-    path = hostile;
-    std::string why;
-    if (route == Route::CopyExport) {
-        path = hostile + ".working";
-        const int copied = ZPD_CopyDocumentForOpening(hostile.c_str(), path.c_str());
-        why.resize(size_t(ZPD_GetCopyForOpeningError(nullptr, 0)));
-        ZPD_GetCopyForOpeningError(&why[0], int(why.size()) + 1);
-        EXPECT_EQ(copied, ZPD_COPY_OK) << why;
-    }
-    handle = ZPD_OpenDatabaseAndTable2(path.c_str(), HostCallback, 0, 0, kSize, kSize, kSize, kSize);
-    if (handle == nullptr) {
-        why.resize(size_t(ZPD_GetOpenError(nullptr, 0)));
-        ZPD_GetOpenError(&why[0], int(why.size()) + 1);
-    }
-    const std::string said = testing::internal::GetCapturedStderr();
-    ASSERT_NE(handle, nullptr) << why << "\n" << said;
-    Frame();
+    std::string said;
+    ASSERT_NO_FATAL_FAILURE(OpenAChangedCopy(
+        "hostile.qvdb", [&c](const std::string& hostile) { return PutName(c, hostile); }, said));
 
     // Whatever was said is printable, each line bounded, and no line is forged.
     EXPECT_EQ(Unsayable(said, true, kLineBytes + path.size()), "") << said;
@@ -227,7 +171,7 @@ TEST_P(HostileNamesTest, TheDrawingOpensTheForeignObjectIsLeftOutAndAllThatIsSai
         EXPECT_NE(ZPD_GetDocumentDamage(handle) & ZPD_DAMAGE_FOREIGN_OBJECTS, 0);
     }
     if (c.cellsKept) {
-        EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM StrokesDataInfo"), s_cells);
+        EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM StrokesDataInfo"), RowsInTheDrawing("StrokesDataInfo"));
     }
     // Nothing the drawing stored is left to run, whatever the letters of its type.
     EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM sqlite_master WHERE lower(type) IN ('trigger', 'view')"), "0");
@@ -317,14 +261,8 @@ std::vector<Case> AllCases() {
     return cases;
 }
 
-std::string CaseName(const testing::TestParamInfo<std::tuple<Case, Route>>& info) {
-    return std::string(std::get<0>(info.param).name) +
-           (std::get<1>(info.param) == Route::Library ? "OpenedInPlace" : "ByTheCopyExport");
-}
-
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Names, HostileNamesTest,
-                         testing::Combine(testing::ValuesIn(AllCases()),
-                                          testing::Values(Route::Library, Route::CopyExport)),
-                         CaseName);
+                         testing::Combine(testing::ValuesIn(AllCases()), hostile_drawing::Routes()),
+                         HostileNamesTest::CaseName);

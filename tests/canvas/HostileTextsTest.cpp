@@ -13,13 +13,12 @@
 #include <tuple>
 #include <vector>
 
-#include "../store/StoreTestUtil.h"
-#include "CanvasTestUtil.h"
 #include "DrawingPages.h"
-#include "DrawingRows.h"
+#include "HostileDrawingSuite.h"
 #include "SaidText.h"
 
 using namespace canvas_test;
+using hostile_drawing::Reason;
 using said_text::Unsayable;
 using store_test::RawDb;
 namespace fs = std::filesystem;
@@ -82,8 +81,6 @@ const Case kCases[] = {
     {"FolderName", Place::FolderName, true, true},        {"LinkedFolderName", Place::LinkedFolderName, true, true},
 };
 
-enum class Route { Library, CopyExport };
-
 // Runs sql on the file at path with the text bound to its one parameter, as stored text.
 bool WithText(const std::string& path, const std::string& sql, const std::string& text) {
     RawDb raw(path);
@@ -95,28 +92,8 @@ bool WithText(const std::string& path, const std::string& sql, const std::string
     return done;
 }
 
-// A reason the library gives the host through one of its getters.
-std::string Reason(int (*get)(char*, int)) {
-    std::string why(size_t(get(nullptr, 0)), '\0');
-    get(&why[0], int(why.size()) + 1);
-    return why;
-}
-
-class HostileTextsTest : public CanvasTest, public testing::WithParamInterface<std::tuple<Case, HostileText, Route>> {
+class HostileTextsTest : public hostile_drawing::HostileDrawingSuite<Case, HostileText> {
 protected:
-    // One small drawing for the whole suite: two layers of two strokes.
-    static void SetUpTestSuite() {
-        CanvasTest::SetUpTestSuite();
-        s_dir = new pelorin_test::TempDir;
-        s_drawing = s_dir->file("drawing.qvdb");
-        drawing_rows::WriteDrawing(s_drawing, {2, 2},
-                                   [](int i) { return store_test::Cell(static_cast<unsigned char>(17 * i + 1)); });
-    }
-    static void TearDownTestSuite() {
-        delete s_dir;
-        CanvasTest::TearDownTestSuite();
-    }
-
     // Puts the text in place; the path the host is given, and a folder of the text's name to save
     // into ("" when the text is in no path).
     void Put(const Case& c, const HostileText& t, std::string& given, std::string& saveFolder) {
@@ -155,16 +132,12 @@ protected:
         const char* sql = nullptr;
         switch (c.place) {
         case Place::HistoryCursor:
-            ASSERT_TRUE(
-                RawDb(given).exec("CREATE TABLE IF NOT EXISTS HistoryPosition(id INTEGER PRIMARY KEY, EventIndex "
-                                  "INTEGER, NewestEventIndex INTEGER)"));
-            sql = "INSERT OR REPLACE INTO HistoryPosition VALUES(1, ?, 3)";
-            break;
         case Place::HistoryNewest:
             ASSERT_TRUE(
                 RawDb(given).exec("CREATE TABLE IF NOT EXISTS HistoryPosition(id INTEGER PRIMARY KEY, EventIndex "
                                   "INTEGER, NewestEventIndex INTEGER)"));
-            sql = "INSERT OR REPLACE INTO HistoryPosition VALUES(1, 2, ?)";
+            sql = c.place == Place::HistoryCursor ? "INSERT OR REPLACE INTO HistoryPosition VALUES(1, ?, 3)"
+                                                  : "INSERT OR REPLACE INTO HistoryPosition VALUES(1, 2, ?)";
             break;
         case Place::CellPosition:
             sql = "UPDATE StrokesDataInfo SET posX = ? WHERE rowid = (SELECT min(rowid) FROM StrokesDataInfo)";
@@ -182,35 +155,20 @@ protected:
             ASSERT_TRUE(WithText(given, sql, t.bytes));
         }
     }
-
-    static pelorin_test::TempDir* s_dir;
-    static std::string s_drawing;
 };
-
-pelorin_test::TempDir* HostileTextsTest::s_dir = nullptr;
-std::string HostileTextsTest::s_drawing;
 
 }  // namespace
 
 TEST_P(HostileTextsTest, WhatIsSaidIsPrintableBoundedForgesNoLineAndStillSaysIt) {
     const Case& c = std::get<0>(GetParam());
     const HostileText& t = std::get<1>(GetParam());
-    const Route route = std::get<2>(GetParam());
     Close();
     std::string given, saveFolder;
     ASSERT_NO_FATAL_FAILURE(Put(c, t, given, saveFolder));
 
     testing::internal::CaptureStderr();
-    std::vector<std::string> reasons;
+    std::vector<std::string> reasons = OpenByRoute(given, dir.file("working.qvdb")).reasons;
     std::string saveReason;
-    path = given;
-    if (route == Route::CopyExport) {
-        path = dir.file("working.qvdb");
-        if (ZPD_CopyDocumentForOpening(given.c_str(), path.c_str()) != ZPD_COPY_OK)
-            reasons.push_back(Reason(ZPD_GetCopyForOpeningError));
-    }
-    handle = ZPD_OpenDatabaseAndTable2(path.c_str(), HostCallback, 0, 0, kSize, kSize, kSize, kSize);
-    if (handle == nullptr) reasons.push_back(Reason(ZPD_GetOpenError));
     if (handle != nullptr && !saveFolder.empty()) {
         // A save into a folder that names nothing inside the folder of the text's name.
         const std::string saved = saveFolder + "/absent/saved.qvdb";
@@ -240,16 +198,7 @@ TEST_P(HostileTextsTest, WhatIsSaidIsPrintableBoundedForgesNoLineAndStillSaysIt)
     }
 }
 
-namespace {
-
-std::string CaseName(const testing::TestParamInfo<std::tuple<Case, HostileText, Route>>& info) {
-    return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name +
-           (std::get<2>(info.param) == Route::Library ? "OpenedInPlace" : "ByTheCopyExport");
-}
-
-}  // namespace
-
 INSTANTIATE_TEST_SUITE_P(Texts, HostileTextsTest,
                          testing::Combine(testing::ValuesIn(kCases), testing::ValuesIn(Texts()),
-                                          testing::Values(Route::Library, Route::CopyExport)),
-                         CaseName);
+                                          hostile_drawing::Routes()),
+                         HostileTextsTest::CaseName);

@@ -5,20 +5,17 @@
 // does: a position stored under it is read (and its damage said), a cells table of another shape
 // is set aside with its indexes and made again, a column is not added twice. A spelling with a NUL
 // byte names nothing of the store's: what bears it is left out, and the drawing opens.
-#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "../store/StoreTestUtil.h"
-#include "CanvasTestUtil.h"
 #include "DrawingPages.h"
-#include "DrawingRows.h"
+#include "HostileDrawingSuite.h"
 
 using namespace canvas_test;
 using drawing_pages::ChangeSchema;
+using drawing_pages::SqlBytes;
 using store_test::RawDb;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -35,16 +32,6 @@ struct Case {
     std::string spelling;
     bool storeName;  // the spelling is the store's name in other letters
 };
-
-enum class Route { Library, CopyExport };
-
-// text as an SQL expression of its very bytes.
-std::string SqlBytes(const std::string& text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string hex;
-    for (unsigned char c : text) hex += std::string(1, kHex[c >> 4]) + kHex[c & 15];
-    return "CAST(X'" + hex + "' AS TEXT)";
-}
 
 // Gives the drawing at path the case's spelling.
 bool Spell(const Case& c, const std::string& path) {
@@ -68,55 +55,15 @@ bool Spell(const Case& c, const std::string& path) {
     return false;
 }
 
-class NameSpellingsTest : public CanvasTest, public testing::WithParamInterface<std::tuple<Case, Route>> {
-protected:
-    // One small drawing for the whole suite: two layers of two strokes.
-    static void SetUpTestSuite() {
-        CanvasTest::SetUpTestSuite();
-        s_dir = new pelorin_test::TempDir;
-        s_drawing = s_dir->file("drawing.qvdb");
-        drawing_rows::WriteDrawing(s_drawing, {2, 2},
-                                   [](int i) { return store_test::Cell(static_cast<unsigned char>(17 * i + 1)); });
-        s_cells = RawDb(s_drawing).one("SELECT count(*) FROM StrokesDataInfo");
-        s_events = RawDb(s_drawing).one("SELECT count(*) FROM EventDataInfo");
-    }
-    static void TearDownTestSuite() {
-        delete s_dir;
-        CanvasTest::TearDownTestSuite();
-    }
-
-    static pelorin_test::TempDir* s_dir;
-    static std::string s_drawing, s_cells, s_events;
-};
-
-pelorin_test::TempDir* NameSpellingsTest::s_dir = nullptr;
-std::string NameSpellingsTest::s_drawing, NameSpellingsTest::s_cells, NameSpellingsTest::s_events;
+class NameSpellingsTest : public hostile_drawing::HostileDrawingSuite<Case> {};
 
 }  // namespace
 
 TEST_P(NameSpellingsTest, AStoreNameInOtherLettersIsTheStoresAndOneWithANulIsNone) {
     const Case& c = std::get<0>(GetParam());
-    const Route route = std::get<1>(GetParam());
-    Close();
-    const std::string spelt = dir.file("spelt.qvdb");
-    fs::copy_file(s_drawing, spelt);
-    ASSERT_TRUE(Spell(c, spelt));
-
-    testing::internal::CaptureStderr();
-    path = spelt;
-    if (route == Route::CopyExport) {
-        path = spelt + ".working";
-        EXPECT_EQ(ZPD_CopyDocumentForOpening(spelt.c_str(), path.c_str()), ZPD_COPY_OK);
-    }
-    handle = ZPD_OpenDatabaseAndTable2(path.c_str(), HostCallback, 0, 0, kSize, kSize, kSize, kSize);
-    std::string why;
-    if (handle == nullptr) {
-        why.resize(size_t(ZPD_GetOpenError(nullptr, 0)));
-        ZPD_GetOpenError(&why[0], int(why.size()) + 1);
-    }
-    const std::string said = testing::internal::GetCapturedStderr();
-    ASSERT_NE(handle, nullptr) << why << "\n" << said;
-    Frame();
+    std::string said;
+    ASSERT_NO_FATAL_FAILURE(OpenAChangedCopy(
+        "spelt.qvdb", [&c](const std::string& spelt) { return Spell(c, spelt); }, said));
     const int damage = ZPD_GetDocumentDamage(handle);
 
     switch (c.bearer) {
@@ -131,10 +78,10 @@ TEST_P(NameSpellingsTest, AStoreNameInOtherLettersIsTheStoresAndOneWithANulIsNon
     case Bearer::CellIndexesTable:
         // Made again as the store makes it, its cells all there.
         EXPECT_NE(damage & ZPD_DAMAGE_TABLES, 0) << said;
-        EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM StrokesDataInfo"), s_cells);
+        EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM StrokesDataInfo"), RowsInTheDrawing("StrokesDataInfo"));
         break;
     case Bearer::HistoryColumn:
-        EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM EventDataInfo"), s_events);
+        EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM EventDataInfo"), RowsInTheDrawing("EventDataInfo"));
         break;
     }
     // The store's indexes are the store's, on its tables.
@@ -171,14 +118,8 @@ std::vector<Case> Cases() {
     };
 }
 
-std::string CaseName(const testing::TestParamInfo<std::tuple<Case, Route>>& info) {
-    return std::string(std::get<0>(info.param).name) +
-           (std::get<1>(info.param) == Route::Library ? "OpenedInPlace" : "ByTheCopyExport");
-}
-
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Spellings, NameSpellingsTest,
-                         testing::Combine(testing::ValuesIn(Cases()),
-                                          testing::Values(Route::Library, Route::CopyExport)),
-                         CaseName);
+                         testing::Combine(testing::ValuesIn(Cases()), hostile_drawing::Routes()),
+                         NameSpellingsTest::CaseName);

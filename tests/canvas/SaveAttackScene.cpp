@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <random>
 
 #include "../store/StoreTestUtil.h"
@@ -35,11 +33,6 @@ void SaveNoise(CDatabase& db, int stroke, int cells) {
 }
 
 }  // namespace
-
-std::string FileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 int StoredCells(const fs::path& document) {
     return std::stoi(RawDb(document.string()).one("SELECT count(*) FROM StrokesDataInfo"));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "EnvSetting.h"
+#include "ImageFiles.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
 #include "kestrum/Database.h"
@@ -32,7 +33,7 @@ constexpr gid_t kOtherGroup = pelorin_test::kAnotherUser;
 // What every file of the other user holds, and must still hold after every save.
 extern const char kOtherUsersBytes[];
 
-std::string FileBytes(const fs::path& path);
+using pelorin_test::FileBytes;
 int StoredCells(const fs::path& document);
 // Cell versions of strokes first, first + 1, ... of layer 1, written (or held, while the save
 // thread is held).

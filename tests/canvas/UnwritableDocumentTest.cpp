@@ -3,23 +3,18 @@
 // stroke, the host is told once, every edit is refused, and the file keeps what it held. A
 // document its host takes as one that can no longer be written is refused alike, without telling
 // the host.
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "../store/StoreTestUtil.h"
 #include "CanvasTestUtil.h"
 #include "FileSizeLimit.h"
+#include "ImageFiles.h"
 
 using namespace canvas_test;
+using pelorin_test::FileBytes;
 using store_test::RawDb;
 
 namespace {
-
-std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class UnwritableDocumentTest : public CanvasTest {
 protected:

@@ -5,9 +5,7 @@
 // it made: its next open checks it again. Only the library's own rename of its copy keeps it
 // known as that copy.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -26,11 +24,11 @@
 
 using namespace opening_test;
 using pelorin_test::TempDir;
+using pelorin_test::WriteOverWithTimesSetBack;
 namespace fs = std::filesystem;
 
 namespace {
 
-const char kForeignTrigger[] = "CREATE TRIGGER t1 AFTER INSERT ON Layer BEGIN DELETE FROM Layer; END";
 const char kChangedLayers[] = "UPDATE Layer SET nAlpha = 200";
 const char kTriggers[] = "SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name";
 const char kLayers[] = "SELECT layerID, nAlpha FROM Layer ORDER BY layerID";
@@ -49,17 +47,6 @@ std::string BytesAfter(const std::string& path, const std::function<void(const s
 
 std::function<void(const std::string&)> Running(const char* sql) {
     return [sql](const std::string& path) { EXPECT_TRUE(RawDb(path).exec(sql)) << sql; };
-}
-
-// Writes bytes over the file at path in place (the same file, the same size) and gives it back the
-// times it had, as an author who can still write it can.
-void WriteOverWithTimesSetBack(const std::string& path, const std::string& bytes) {
-    pelorin_test::ChangeWithTimesSetBack(path, [&] {
-        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
-        close(fd);
-    });
 }
 
 // Where the rewrite comes: a route of the check and the moment of it that the route announces.

@@ -163,7 +163,7 @@ TEST_F(CopyForOpeningTest, AJournalOfAnotherUserIsNotPlayedAndIsSaid) {
 }
 
 TEST_F(CopyForOpeningTest, WhatTheCheckFoundIsSaidByAnOpenInAnotherProcessAndNotByASaveOfIt) {
-    RawDb(source).exec("CREATE TRIGGER t1 AFTER INSERT ON Layer BEGIN DELETE FROM Layer; END");
+    RawDb(source).exec(kForeignTrigger);
     ASSERT_EQ(Copy(copy), ZPD_COPY_OK) << said;
     EXPECT_EQ(DamageSaidByAnotherProcess(copy), ZPD_DAMAGE_FOREIGN_OBJECTS);
     // ... at every open, and a copy of the copy says it too.

@@ -37,11 +37,8 @@ const CopyReason kCopyReasons[] = {
      "made again from what could be read"},
     {"APageZeroed", [](const std::string& p) { ZeroRootPageOf(p, "EventDataInfo"); }, ZPD_DAMAGE_FILE,
      "pages of the file are damaged"},
-    {"ATrigger",
-     [](const std::string& p) {
-         RawDb(p).exec("CREATE TRIGGER t1 AFTER INSERT ON Layer BEGIN DELETE FROM Layer; END");
-     },
-     ZPD_DAMAGE_FOREIGN_OBJECTS, "its trigger t1 was not made by Pelorin"},
+    {"ATrigger", [](const std::string& p) { RawDb(p).exec(kForeignTrigger); }, ZPD_DAMAGE_FOREIGN_OBJECTS,
+     "its trigger t1 was not made by Pelorin"},
     {"AVirtualTable",
      [](const std::string& p) {
          ChangeList(

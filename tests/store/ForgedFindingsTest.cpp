@@ -38,7 +38,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kTableOfFindings[] = "CREATE TABLE FileCheckFindings(finding TEXT, type TEXT, name TEXT, number INTEGER)";
-const char kForeignTrigger[] = "CREATE TRIGGER t1 AFTER INSERT ON Layer BEGIN DELETE FROM Layer; END";
 const char kTableLeftOut[] = "table FileCheckFindings";
 
 // The objects the findings say were left out, "type name", sorted.

@@ -7,14 +7,17 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 
+#include "ImageFiles.h"
 #include "StoreTestUtil.h"
 
 namespace opening_test {
 
 using store_test::RawDb;
+
+// A trigger Pelorin never makes, as a hostile author adds it: it would empty the layers' table.
+constexpr char kForeignTrigger[] = "CREATE TRIGGER t1 AFTER INSERT ON Layer BEGIN DELETE FROM Layer; END";
 
 // A drawing of one layer: `strokes` strokes of three cells each (on two layers' ids), with their
 // events.
@@ -36,10 +39,7 @@ inline void MakeDrawing(const std::string& path, int strokes = 40) {
     db.WaitFinfishSaving();
 }
 
-inline std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using pelorin_test::FileBytes;
 
 // The drawing's cells, as the rows say them (stroke, place, layer and content).
 inline std::vector<std::string> CellRows(const std::string& path) {

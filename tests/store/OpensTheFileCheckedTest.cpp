@@ -4,8 +4,6 @@
 // who can still write it, is never the one the store reads and writes. Such an open is refused
 // with the reason, or opens what was checked; the file put there is left as it is.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -23,7 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kForeignTrigger[] = "CREATE TRIGGER t1 AFTER INSERT ON Layer BEGIN DELETE FROM Layer; END";
 const char kChangedWhileOpened[] = "changed after it was checked";
 // The strokes of the drawing checked, and of the one put in its place.
 const int kCheckedStrokes = 40;
@@ -45,15 +42,7 @@ std::function<void(const std::string&)> RenamedOver(const std::string& other) {
 
 // The drawing written over in place with the bytes of other (of its size), its times set back.
 std::function<void(const std::string&)> WrittenOver(const std::string& other) {
-    return [other](const std::string& path) {
-        const std::string bytes = FileBytes(other);
-        pelorin_test::ChangeWithTimesSetBack(path, [&] {
-            const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
-            close(fd);
-        });
-    };
+    return [other](const std::string& path) { pelorin_test::WriteOverWithTimesSetBack(path, FileBytes(other)); };
 }
 
 struct SwapCase {

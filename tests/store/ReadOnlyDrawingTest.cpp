@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kForeignTrigger[] = "CREATE TRIGGER t1 AFTER INSERT ON Layer BEGIN DELETE FROM Layer; END";
-
 struct ReadOnlyCase {
     const char* name;
     bool damaged;       // a trigger the store never makes: only a copy without it is opened

@@ -131,6 +131,14 @@ inline std::string Literal(const std::string& text) {
     return quoted + "'";
 }
 
+// text as an SQL expression of its very bytes (a NUL byte, bytes that are no UTF-8 included).
+inline std::string SqlBytes(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned char c : text) hex += std::string(1, kHex[c >> 4]) + kHex[c & 15];
+    return "CAST(X'" + hex + "' AS TEXT)";
+}
+
 // Runs sql on the file with its list of tables writable (to change entries as a hostile author).
 inline bool ChangeSchema(const std::string& path, const std::string& sql) {
     sqlite3* db = nullptr;

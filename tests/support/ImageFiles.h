@@ -8,6 +8,8 @@
 namespace pelorin_test {
 
 std::vector<uint8_t> ReadBytes(const std::string& path);
+// The file's bytes as a string ("" when it cannot be read).
+std::string FileBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Each writes w x h pixels of straight RGBA (rows top to bottom) in its format; false on failure.

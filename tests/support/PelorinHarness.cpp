@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointingDevice>
@@ -206,6 +208,16 @@ QMessageBox* PelorinHarness::waitForSheet() {
     return sheet();
 }
 
+QMessageBox* PelorinHarness::waitForSheet(const std::function<bool(const QMessageBox&)>& which) {
+    QMessageBox* found = nullptr;
+    waitUntil([&] {
+        QMessageBox* open = sheet();
+        found = open != nullptr && which(*open) ? open : nullptr;
+        return found != nullptr;
+    });
+    return found;
+}
+
 bool PelorinHarness::answer(QMessageBox* sheet, const QString& buttonTitle) {
     if (sheet == nullptr) {
         return false;
@@ -218,6 +230,25 @@ bool PelorinHarness::answer(QMessageBox* sheet, const QString& buttonTitle) {
         }
     }
     return false;
+}
+
+QFileDialog* PelorinHarness::waitForPanel(const char* name) {
+    QFileDialog* panel = nullptr;
+    waitUntil([&] {
+        panel = window().findChild<QFileDialog*>(name);
+        return panel != nullptr && panel->isVisible();
+    });
+    return panel != nullptr && panel->isVisible() ? panel : nullptr;
+}
+
+bool PelorinHarness::choose(QFileDialog* panel, const std::filesystem::path& path) {
+    QLineEdit* name = panel != nullptr ? panel->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    name->setText(QString::fromStdString(path.string()));
+    static_cast<QDialog*>(panel)->accept();
+    return true;
 }
 
 // ---- coordinates -------------------------------------------------------------------------------

@@ -39,6 +39,7 @@ class CIEAGLView;
 class DrawView;
 class MainView;
 class MainWindow;
+class QFileDialog;
 class QMessageBox;
 
 namespace pelorin_test {
@@ -109,8 +110,16 @@ public:
     QMessageBox* sheet();
     /// Waits for a sheet to open; null when none did.
     QMessageBox* waitForSheet();
+    /// Waits for a sheet that `which` accepts (by its title, its text); null when none did.
+    QMessageBox* waitForSheet(const std::function<bool(const QMessageBox&)>& which);
     /// Presses the sheet's button with the title (as a user would); false when there is none.
     static bool answer(QMessageBox* sheet, const QString& buttonTitle);
+    /// Waits for the window's file panel of the name ("OpenPanel", "SavePanel") to show; null when
+    /// it never did.
+    QFileDialog* waitForPanel(const char* name);
+    /// Types the path into the panel's name field and accepts the panel (as a user would); false
+    /// when there is no panel or it has no name field.
+    static bool choose(QFileDialog* panel, const std::filesystem::path& path);
 
     // ---- coordinates ----------------------------------------------------------------------------
     int viewHeight();

@@ -1,11 +1,13 @@
 // A file changed the way an author who can still write it passes the change off: the same file,
 // the same size, and the access and modification times it had before (all that a judgement by
-// modification time looks at), for tests of code that must see the change all the same.
+// modification time looks at), for tests of code that must see the change all the same; and the
+// file's bytes written over so.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -26,6 +28,17 @@ inline void ChangeWithTimesSetBack(const std::string& path, const std::function<
     ASSERT_EQ(after.st_size, before.st_size);
     ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+// Writes bytes over the file at path in place (the same file, the same size) and gives it back the
+// times it had.
+inline void WriteOverWithTimesSetBack(const std::string& path, const std::string& bytes) {
+    ChangeWithTimesSetBack(path, [&] {
+        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+        close(fd);
+    });
 }
 
 }  // namespace pelorin_test
