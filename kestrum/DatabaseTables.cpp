@@ -100,6 +100,14 @@ int CDatabase::RepairStoreTables() {
             continue;
         }
         if (shape == kestrum_opening::TableShape::Store) continue;
+        // A table with a generated column is never set aside and kept: every read of its rows
+        // would run the expression. (The opening check makes such a drawing again from its rows,
+        // without it; one that reaches the store otherwise is not opened.)
+        if (!kestrum_opening::GeneratedColumns(m_db, t->name).empty()) {
+            m_openError = std::string("the drawing's table ") + t->name +
+                          " holds a generated column, which Pelorin never makes: it is not opened as it stands";
+            return -1;
+        }
         // Set aside under a name of its own, its indexes dropped (their names are the store's),
         // and made again as the store makes it with the rows it can take: those whose key is of
         // the key's type.

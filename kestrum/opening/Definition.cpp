@@ -164,9 +164,10 @@ size_t AfterGroup(const std::vector<Token>& tokens, size_t i, size_t end) {
     return end;
 }
 
-// Reads the column defined by tokens[from, end); false when it names none.
+// Reads the column defined by tokens[from, end); false when it names none. checked is set when it
+// declares a CHECK.
 bool ReadColumn(const std::vector<Token>& tokens, size_t from, size_t end, DeclaredColumn& column, bool& key,
-                bool& descending) {
+                bool& descending, bool& checked) {
     if (from >= end || !IsNameToken(tokens[from])) return false;
     column.name = tokens[from].text;
     size_t i = from + 1;
@@ -178,7 +179,13 @@ bool ReadColumn(const std::vector<Token>& tokens, size_t from, size_t end, Decla
             i = AfterGroup(tokens, i, end);
             continue;
         }
-        if (t.Is("PRIMARY")) {
+        if (t.Is("AS")) {
+            column.generated = DeclaredColumn::Generated::Virtual;
+        } else if (t.Is("STORED") && column.generated != DeclaredColumn::Generated::No) {
+            column.generated = DeclaredColumn::Generated::Stored;
+        } else if (t.Is("CHECK")) {
+            checked = true;
+        } else if (t.Is("PRIMARY")) {
             key = true;
             if (i + 2 < end && tokens[i + 1].Is("KEY")) descending = tokens[i + 2].Is("DESC");
         } else if (t.Is("DEFAULT")) {
@@ -239,6 +246,7 @@ bool ReadTableDefinition(const std::string& sql, DeclaredTable& table) {
         const Token& first = tokens[from < k ? from : k];
         if (first.Is("CONSTRAINT") || first.Is("PRIMARY") || first.Is("UNIQUE") || first.Is("CHECK") ||
             first.Is("FOREIGN")) {
+            for (size_t c = from; c < k; ++c) table.checked = table.checked || tokens[c].Is("CHECK");
             const std::vector<std::string> names = KeyColumns(tokens, from, k);
             if (!names.empty()) {
                 keys += int(names.size());
@@ -247,7 +255,7 @@ bool ReadTableDefinition(const std::string& sql, DeclaredTable& table) {
         } else {
             DeclaredColumn column;
             bool key = false, desc = false;
-            if (!ReadColumn(tokens, from, k, column, key, desc)) return false;
+            if (!ReadColumn(tokens, from, k, column, key, desc, table.checked)) return false;
             table.columns.push_back(column);
             keyed.push_back(key);
             descending.push_back(desc);

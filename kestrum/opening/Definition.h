@@ -27,12 +27,16 @@ struct DeclaredColumn {
     // What rows written before the column was added hold in it: its default when that is a
     // literal, NULL otherwise.
     Literal defaultValue;
+    // Declared with an expression its values are computed from (AS (...)): a virtual one has no
+    // field in the records, a stored one holds its last value there.
+    enum class Generated { No, Virtual, Stored } generated = Generated::No;
 };
 
 struct DeclaredTable {
     std::vector<DeclaredColumn> columns;
     bool withoutRowid = false;  // rows kept by their key, in an index's pages
     bool virtualTable = false;  // CREATE VIRTUAL TABLE: its rows are another module's
+    bool checked = false;       // it declares a CHECK, an expression its rows are tested with
 };
 
 // Reads the columns of the stored definition sql; false when it declares no list of columns (no

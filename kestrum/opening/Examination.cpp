@@ -96,6 +96,27 @@ std::vector<CheckFindings::Object> ForeignObjects(sqlite3* db, bool& virtualTabl
     return found;
 }
 
+// The expressions stored in db's definitions that SQLite evaluates when it checks or reads rows
+// (Schema.h): its generated columns, named in found, and whether a table may declare a CHECK.
+// Read from the list of tables and the definitions SQLite parsed; no row is read. A virtual
+// table's columns are not asked for (that would connect it, running its module's code).
+bool StoredExpressions(sqlite3* db, std::vector<CheckFindings::Object>& found) {
+    bool any = false;
+    Statement st(db, "SELECT name, sql, rootpage FROM sqlite_master WHERE sql IS NOT NULL");
+    if (!st.ok()) return false;
+    // (every entry whatever its type says: SQLite makes what its statement says)
+    while (st.step() == SQLITE_ROW) {
+        const std::string name = ColumnText(st.get(), 0), sql = ColumnText(st.get(), 1);
+        if (MayDeclareCheck(sql)) any = true;
+        if (IsVirtualTable(sql, sqlite3_column_int64(st.get(), 2))) continue;
+        for (const std::string& column : GeneratedColumns(db, name)) {
+            found.push_back({kGeneratedColumn, ColumnOfTable(column, name)});
+            any = true;
+        }
+    }
+    return any;
+}
+
 // Whether SQLite's quick check finds every page of db sound; problem receives its first finding.
 bool PagesSound(sqlite3* db, std::string& problem) {
     Statement st(db, "PRAGMA quick_check");
@@ -134,9 +155,11 @@ int DropForeign(sqlite3* copy, const std::vector<CheckFindings::Object>& objects
 
 // "virtual table v", "trigger t1", ... as the salvage names what it left out.
 CheckFindings::Object ObjectNamed(const std::string& said) {
-    const std::string virtualPrefix = std::string(kVirtualTable) + " ";
-    if (said.compare(0, virtualPrefix.size(), virtualPrefix) == 0)
-        return {kVirtualTable, said.substr(virtualPrefix.size())};
+    // (the types of more than one word)
+    for (const char* type : {kVirtualTable, kGeneratedColumn, kCheckOfTable}) {
+        const std::string prefix = std::string(type) + " ";
+        if (said.compare(0, prefix.size(), prefix) == 0) return {type, said.substr(prefix.size())};
+    }
     const size_t space = said.find(' ');
     return {said.substr(0, space), space == std::string::npos ? std::string() : said.substr(space + 1)};
 }
@@ -222,6 +245,15 @@ int Examine(const DrawingFile& drawing, const std::vector<std::string>& journals
     if (e.source == nullptr) return -1;
     // One read transaction for the check and the copy: what is copied is what was checked.
     sqlite3_exec(e.source.get(), "BEGIN", nullptr, nullptr, nullptr);
+    // Before SQLite checks any row: the check evaluates every stored expression of every row.
+    e.storedExpression = StoredExpressions(e.source.get(), e.expressions);
+    if (e.storedExpression) {
+        std::fprintf(stderr,
+                     "kestrum: \"%s\": it holds expressions SQLite would run on its rows (generated columns or "
+                     "checks, which Pelorin never makes): the drawing is made again from its rows, without them\n",
+                     SayablePath(drawing.ResolvedPath()).c_str());
+        return 0;
+    }
     std::string problem;
     e.pagesDamaged = !PagesSound(e.source.get(), problem);
     if (e.pagesDamaged) {
@@ -275,7 +307,7 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
     int rc;
     // (a copy of the pages leaves out a few objects, each dropped with a reading of the list)
     bool rowByRow = e.headerDamaged || e.pagesDamaged || e.virtualTable || e.listMisread || e.listTooLong ||
-                    e.foreign.size() > kMostObjectsDropped;
+                    e.storedExpression || e.foreign.size() > kMostObjectsDropped;
     if (!rowByRow) {
         const CheckFindings before = findings;
         // What an earlier check found stays with the drawing, told once with what this one found.
@@ -333,6 +365,7 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
         found.schemaEntriesLost = report.schemaEntriesLost;
         found.tablesLost = report.tablesLost;
         for (const CheckFindings::Object& o : e.foreign) leaveOut(Said(o));
+        for (const CheckFindings::Object& o : e.expressions) leaveOut(Said(o));
         for (const std::string& object : report.leftOut) leaveOut(ObjectNamed(object));
         findings.Merge(found);
         if (found.fileDamaged)

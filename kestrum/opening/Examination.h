@@ -31,6 +31,11 @@ struct Examination {
     // Its list of tables holds more entries than any drawing's (ListOfTables.h): read page by page,
     // never given to SQLite, whose every step over such a list grows with its length.
     bool listTooLong = false;
+    // Expressions stored in it that SQLite would evaluate when it checks or reads rows: generated
+    // columns (named, as the findings name them), or a CHECK. Found from its definitions alone,
+    // before any row is read: the file is read as data, row by row, and none of them is made.
+    std::vector<CheckFindings::Object> expressions;
+    bool storedExpression = false;
     // The copy of the file read instead of it (its journals rolled back).
     std::unique_ptr<ScratchCopy> scratch;
     // The descriptor of what was examined, the file's or its scratch copy's (held by them).
@@ -40,13 +45,17 @@ struct Examination {
     // the salvage reads, page by page.
     Connection source;
 
-    bool NeedsCopy() const { return headerDamaged || pagesDamaged || listMisread || listTooLong || !foreign.empty(); }
+    bool NeedsCopy() const {
+        return headerDamaged || pagesDamaged || listMisread || listTooLong || storedExpression || !foreign.empty();
+    }
 };
 
 // Examines drawing through its descriptor, or a scratch copy of it with the journals of the
 // suffixes (the owner's own) rolled back there. Its list of tables is counted page by page first
 // (ListOfTables.h): a file whose header is damaged, or whose list is misshapen (pagesDamaged) or
-// longer than kLongestListOfTables (listTooLong), is not given to SQLite at all. 0, or -1 with
+// longer than kLongestListOfTables (listTooLong), is not given to SQLite at all. Its definitions
+// are then read for stored expressions (storedExpression); a file holding one has none of its
+// rows checked or read by SQLite. 0, or -1 with
 // why: it is no database, or it cannot be read.
 int Examine(const DrawingFile& drawing, const std::vector<std::string>& journals, Examination& e, std::string& why);
 

@@ -239,6 +239,19 @@ private:
         m_leftOutTrees.push_back(tree);
     }
 
+    // Leaves out what of a table's definition is an expression: its CHECK, and its generated
+    // columns. A virtual one has no field in the records and is not made; a stored one's records
+    // hold its last value, kept as a plain column's.
+    void LeaveOutExpressions(const std::string& table, DeclaredTable& declared) {
+        if (declared.checked) LeaveOut(kCheckOfTable, table);
+        std::vector<DeclaredColumn> stored;
+        for (DeclaredColumn& c : declared.columns) {
+            if (c.generated != DeclaredColumn::Generated::No) LeaveOut(kGeneratedColumn, ColumnOfTable(c.name, table));
+            if (c.generated != DeclaredColumn::Generated::Virtual) stored.push_back(std::move(c));
+        }
+        declared.columns.swap(stored);
+    }
+
     void Plan(const SchemaEntry& e) {
         // (its type in any letter case, as SQLite reads it: "TABLE" is a table's)
         const std::string type = FoldedName(e.type);
@@ -254,7 +267,11 @@ private:
         }
         DeclaredTable declared;
         // (a column whose name holds a control byte is none of the store's, nor can it be made)
-        const bool read = ReadTableDefinition(e.sql, declared) && !declared.withoutRowid && PlainColumnNames(declared);
+        bool read = ReadTableDefinition(e.sql, declared) && !declared.withoutRowid && PlainColumnNames(declared);
+        if (read) {
+            LeaveOutExpressions(e.name, declared);
+            read = !declared.columns.empty();
+        }
         if (NameBeginsWith(e.name, "sqlite_")) {
             if (NameBeginsWith(e.name, "sqlite_stat")) LeaveOut("table", e.name);
             LeaveOutTable(e, declared, read);

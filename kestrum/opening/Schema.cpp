@@ -122,12 +122,12 @@ namespace {
 const char* const kForeignWords[] = {"CHECK",  "UNIQUE",   "REFERENCES", "COLLATE", "GENERATED", "WITHOUT",
                                      "STRICT", "CONFLICT", "DESC",       "VIRTUAL", "AS"};
 
-// The first of kForeignWords that sql holds as a word, or null.
-const char* ForeignWordIn(const std::string& sql) {
+// The first of words[0, count) that sql holds as a word, or null.
+const char* WordIn(const std::string& sql, const char* const* words, size_t count) {
     std::string word;
-    auto check = [&word]() -> const char* {
-        for (const char* w : kForeignWords)
-            if (SameName(word, w)) return w;
+    auto check = [&word, words, count]() -> const char* {
+        for (size_t i = 0; i < count; ++i)
+            if (SameName(word, words[i])) return words[i];
         return nullptr;
     };
     for (size_t i = 0; i <= sql.size(); ++i) {
@@ -142,7 +142,38 @@ const char* ForeignWordIn(const std::string& sql) {
     return nullptr;
 }
 
+// The first of kForeignWords that sql holds as a word, or null.
+const char* ForeignWordIn(const std::string& sql) {
+    return WordIn(sql, kForeignWords, sizeof kForeignWords / sizeof *kForeignWords);
+}
+
+// The values of pragma_table_xinfo's hidden column that mark a generated column: virtual, stored.
+const int kHiddenVirtual = 2, kHiddenStored = 3;
+
 }  // namespace
+
+const char kGeneratedColumn[] = "generated column";
+const char kCheckOfTable[] = "check of table";
+
+std::string ColumnOfTable(const std::string& column, const std::string& table) {
+    return SayableName(column) + " of table " + SayableName(table);
+}
+
+std::vector<std::string> GeneratedColumns(sqlite3* db, const std::string& table) {
+    std::vector<std::string> columns;
+    Statement st(db, "SELECT name FROM pragma_table_xinfo(?) WHERE hidden IN (?, ?)");
+    if (!st.ok()) return columns;
+    sqlite3_bind_text(st.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(st.get(), 2, kHiddenVirtual);
+    sqlite3_bind_int(st.get(), 3, kHiddenStored);
+    while (st.step() == SQLITE_ROW) columns.push_back(ColumnText(st.get(), 0));
+    return columns;
+}
+
+bool MayDeclareCheck(const std::string& sql) {
+    static const char* const kCheck[] = {"CHECK"};
+    return WordIn(sql, kCheck, 1) != nullptr;
+}
 
 bool StoreNamesByPlace(const StoreTable& t, const std::vector<std::string>& declared, std::vector<std::string>& names) {
     names.clear();

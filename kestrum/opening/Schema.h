@@ -74,6 +74,22 @@ bool StoreNamesByPlace(const StoreTable& t, const std::vector<std::string>& decl
 // partial). The caller reads the list (once, whatever it holds); this asks SQLite of the index alone.
 bool IsStoreIndexAsMade(sqlite3* db, const StoreIndex& index, std::string_view listedTable);
 
+// The generated columns of table (those declared with an expression their values are computed
+// from, AS (...)), as SQLite gives them from the definition it parsed: none of them is evaluated.
+// The store never makes one; any read of such a column, or a check of its rows, runs its
+// expression, for as long as the file makes it take.
+std::vector<std::string> GeneratedColumns(sqlite3* db, const std::string& table);
+
+// Whether a table's stored definition holds the word CHECK anywhere (as a word of the text, quoted or
+// not): a constraint SQLite evaluates for every row it checks. The store never declares one.
+bool MayDeclareCheck(const std::string& sql);
+
+// How the findings name a generated column, and a CHECK of a table, that were left out: the type,
+// and the name ColumnOfTable gives ("nAlpha of table Layer").
+extern const char kGeneratedColumn[];
+extern const char kCheckOfTable[];
+std::string ColumnOfTable(const std::string& column, const std::string& table);
+
 // name in double quotes, as an SQL identifier.
 std::string QuotedName(const std::string& name);
 

@@ -179,6 +179,39 @@ TEST(StoredDefinition, OnlyTheFirstListOfColumnsIsRead) {
     EXPECT_EQ(defaults.columns[4].defaultValue.kind, kestrum_opening::Field::Null);
 }
 
+// A definition's generated columns, whose values an expression computes (a virtual one's have
+// no field in the records), and its CHECKs, in any of the places SQL lets them stand; the same
+// words as names or in texts declare neither.
+TEST(StoredDefinition, GeneratedColumnsAndChecksAreRead) {
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* generated;  // per column: '-' none, 'V' virtual, 'S' stored
+        bool checked;
+    } cases[] = {
+        {"VirtualByDefault", "CREATE TABLE t(a, b AS (a + 1), c)", "-V-", false},
+        {"StoredWithTypeAndNotNull", "CREATE TABLE t(a, b INTEGER GENERATED ALWAYS AS (a * 2) STORED NOT NULL)", "-S",
+         false},
+        {"BothKinds", "CREATE TABLE t(a, b AS (a) VIRTUAL, c TEXT AS (upper(a)) stored)", "-VS", false},
+        {"ColumnCheck", "CREATE TABLE t(a CHECK (a > 0), b)", "--", true},
+        {"NamedTableCheck", "CREATE TABLE t(a, b, CONSTRAINT c CHECK (a < b))", "--", true},
+        {"TableCheck", "CREATE TABLE t(a, CHECK (a))", "-", true},
+        {"WordsAsNamesAndTexts", "CREATE TABLE t(\"AS\" TEXT, stored, c DEFAULT 'AS (1) CHECK (0)')", "---", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kestrum_opening::DeclaredTable table;
+        ASSERT_TRUE(kestrum_opening::ReadTableDefinition(c.sql, table));
+        std::string generated;
+        for (const kestrum_opening::DeclaredColumn& column : table.columns)
+            generated += column.generated == kestrum_opening::DeclaredColumn::Generated::Virtual  ? 'V'
+                         : column.generated == kestrum_opening::DeclaredColumn::Generated::Stored ? 'S'
+                                                                                                  : '-';
+        EXPECT_EQ(generated, c.generated);
+        EXPECT_EQ(table.checked, c.checked);
+    }
+}
+
 // Every kind of stored definition holding more statements: an attach that writes, VACUUM INTO,
 // PRAGMA writable_schema, a second CREATE. None runs: the other database keeps its table, no file
 // appears, the copy holds the store's tables and the extra table's columns, nothing else.

@@ -48,6 +48,12 @@ const Change kChanges[] = {
      "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'PRIMARY KEY', 'CHECK(nAlpha < 9), "
      "PRIMARY KEY') WHERE name = 'Layer'; PRAGMA schema_version = 99; PRAGMA writable_schema = OFF",
      "table Layer, it is declared with CHECK"},
+    {"GeneratedColumnAddedToTheLayerTable", "ALTER TABLE Layer ADD COLUMN shown INTEGER AS (nAlpha > 0) VIRTUAL",
+     "table Layer, it is declared with AS"},
+    {"GeneratedColumnAddedToTheCells",
+     "ALTER TABLE StrokesDataInfo ADD COLUMN size GENERATED ALWAYS AS (length(getData))",
+     "table StrokesDataInfo, it is declared with GENERATED"},
+    {"GeneratedColumnOfATableOfAnotherName", "CREATE TABLE Notes(day TEXT, n AS (length(day)) STORED)", ""},
 };
 
 // A drawing the store made, with a few rows.
