@@ -5,8 +5,10 @@
 #include "kestrum/kestrum_gl/CTexture2d.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 #include "kestrum/kestrum_gl/ImageToBuffer.h"
+#include "kestrum/opening/Sayable.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -62,6 +64,11 @@ CMovingBackgroundTexture::CMovingBackgroundTexture(CDatabase* db, int displayWid
             // A picture that cannot be read leaves the white target; the name is still the
             // document's, so that the next background event records it as the old one.
             if (SetBackground(bg.newName.c_str(), bg.newFromBundle, bg.newTile) != 0) {
+                std::fprintf(stderr,
+                             "kestrum: the drawing opens without its background picture \"%s\": it cannot be "
+                             "read, or is larger than a background may be (%lld pixels)\n",
+                             kestrum_opening::SayablePath(bg.newName).c_str(),
+                             static_cast<long long>(media::kBackgroundLimits.maxPixels));
                 m_strName = bg.newName;
                 m_bFromBundle = bg.newFromBundle;
                 m_bTile = bg.newTile;
@@ -95,11 +102,15 @@ int CMovingBackgroundTexture::SetBackground(const char* name, bool fromBundle, b
     std::vector<unsigned char> pixels;
     int width = 0, height = 0;
     if (!IsNoPictureName(name)) {
-        if (GetImageInfo(name, fromBundle ? 1 : 0, &width, &height, nullptr, 0) != 0) return -1;
+        // Read once, through the bounded reader, and decoded only within what a background needs:
+        // the name is the drawing's, any path at all, read at every open.
+        DecodedImage image;
+        if (!DecodeImageWithin(name, fromBundle ? 1 : 0, media::kBackgroundLimits, image)) return -1;
+        width = image.width;
+        height = image.height;
         if (!FitPictureSize(width, height)) return -1;
         pixels.resize(size_t(width) * size_t(height) * 4);
-        // The file may have changed or gone between the two reads: then it cannot be read.
-        if (GetImageInfo(name, fromBundle ? 1 : 0, &width, &height, pixels.data(), 0) != 0) return -1;
+        if (FillFromImage(image, &width, &height, pixels.data()) != 0) return -1;
     }
     if (SetBackground(pixels.empty() ? nullptr : pixels.data(), width, height, tile, m_fRatio) != 0) return -1;
     m_strName = name ? name : "";
