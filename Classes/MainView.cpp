@@ -610,7 +610,8 @@ void MainView::openPlayPanel(CCObject*) {
     m_pPlayView = PlayView::create(m_pDrawView->getCanvas(), x, y, w, h, m_vecPlugins, &why);
     if (m_pPlayView == nullptr) {
         // nothing changes: the bar and the mode of the replay follow only an open replay
-        const std::string text = "The replay needs a copy of the drawing in the temporary folder: " + why + ".";
+        const std::string text =
+            "The replay needs a copy of the drawing in the temporary folder: " + said_line::windowLine(why) + ".";
         CCMessageBox("The replay cannot be opened", text.c_str());
         exitFromPlayState();
         return;
