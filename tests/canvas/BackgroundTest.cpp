@@ -10,6 +10,7 @@
 
 #include "../gpu/DisplayFixture.h"
 #include "BytesRead.h"
+#include "ImageFiles.h"
 #include "TempDir.h"
 
 #include <cmath>
@@ -23,8 +24,6 @@
 
 #include <gtest/gtest.h>
 #include <time.h>
-#include <unistd.h>
-#include <zlib.h>
 
 using pelorin_test::DisplayTest;
 using pelorin_test::TempDir;
@@ -404,46 +403,6 @@ TEST_F(BackgroundTest, RestoredFromTheNewestBackgroundEvents) {
 
 namespace {
 
-// A PNG of side x side transparent pixels in a few megabytes. Within
-// what an imported image may be, far beyond what a background needs.
-void WriteBlankPng(const std::string& path, uint32_t side) {
-    auto chunk = [](std::string& out, const char* type, const std::string& data) {
-        auto be = [&](uint32_t v) {
-            for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(v >> shift));
-        };
-        be(uint32_t(data.size()));
-        const std::string typed = std::string(type, 4) + data;
-        out += typed;
-        be(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
-    };
-    std::string header;
-    for (uint32_t v : {side, side})
-        for (int shift = 24; shift >= 0; shift -= 8) header.push_back(char(v >> shift));
-    header += std::string("\x08\x06\x00\x00\x00", 5);
-    z_stream z{};
-    ASSERT_EQ(deflateInit(&z, 1), Z_OK);
-    std::vector<unsigned char> row(size_t(side) * 4 + 1, 0);
-    std::string idat;
-    std::vector<unsigned char> buffer(1 << 16);
-    for (uint32_t r = 0; r <= side; ++r) {
-        z.next_in = row.data();
-        z.avail_in = r < side ? uInt(row.size()) : 0;
-        const int flush = r < side ? Z_NO_FLUSH : Z_FINISH;
-        do {
-            z.next_out = buffer.data();
-            z.avail_out = uInt(buffer.size());
-            deflate(&z, flush);
-            idat.append(reinterpret_cast<char*>(buffer.data()), buffer.size() - z.avail_out);
-        } while (z.avail_out == 0);
-    }
-    deflateEnd(&z);
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    chunk(png, "IHDR", header);
-    chunk(png, "IDAT", idat);
-    chunk(png, "IEND", "");
-    std::ofstream(path, std::ios::binary) << png;
-}
-
 // The processor time this thread has taken, in seconds: what decoding costs, however busy the
 // machine is.
 double ThreadSeconds() {
@@ -464,8 +423,8 @@ TEST_F(BackgroundTest, APictureBeyondWhatABackgroundNeedsIsNotReadAndTheDrawingO
         std::function<void(const std::string&)> make;
         bool readWhole;  // small enough to be read, refused by the size it declares; or refused unread
     } cases[] = {
-        {"a 16000 x 16000 picture in a few megabytes", [](const std::string& path) { WriteBlankPng(path, 16000); },
-         true},
+        {"a 16000 x 16000 picture in a few megabytes",
+         [](const std::string& path) { ASSERT_TRUE(pelorin_test::WriteBlankPng(path, 16000)); }, true},
         {"a file of a gigabyte",
          [](const std::string& path) {
              std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1a\n";
