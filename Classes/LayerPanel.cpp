@@ -8,7 +8,6 @@
 #include "BarControls.h"
 #include "DrawView.h"
 #include "NameList.h"
-#include "SaidLine.h"
 #include "ShellBridge.h"
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCString.h"
@@ -269,14 +268,14 @@ void LayerPanel::setBackgroundCell(CCObject* object) {
         return;
     }
     // A plain background shows as the frame alone, and so does an image that cannot be read (an
-    // imported copy that was deleted, a damaged file).
+    // imported copy that was deleted, a damaged file, one larger than a background may be: the
+    // library says so as the canvas leaves it out).
     const std::string name = text->getCString();
     if (name != kPlainBackground && !name.empty()) {
         const bool fromBundle = name.find('/') == std::string::npos;
         if (showBackgroundImage(name, fromBundle)) {
             return;
         }
-        said_line::sayLine("Pelorin: the background image %s cannot be read\n", name.c_str());
     }
     if (m_pBackgroundThumbnail != nullptr) {
         m_pBackgroundThumbnail->removeFromParentAndCleanup(true);

@@ -64,11 +64,6 @@ CMovingBackgroundTexture::CMovingBackgroundTexture(CDatabase* db, int displayWid
             // A picture that cannot be read leaves the white target; the name is still the
             // document's, so that the next background event records it as the old one.
             if (SetBackground(bg.newName.c_str(), bg.newFromBundle, bg.newTile) != 0) {
-                std::fprintf(stderr,
-                             "kestrum: the drawing opens without its background picture \"%s\": it cannot be "
-                             "read, or is larger than a background may be (%lld pixels)\n",
-                             kestrum_opening::SayablePath(bg.newName).c_str(),
-                             static_cast<long long>(media::kBackgroundLimits.maxPixels));
                 m_strName = bg.newName;
                 m_bFromBundle = bg.newFromBundle;
                 m_bTile = bg.newTile;
@@ -105,7 +100,15 @@ int CMovingBackgroundTexture::SetBackground(const char* name, bool fromBundle, b
         // Read once, through the bounded reader, and decoded only within what a background needs:
         // the name is the drawing's, any path at all, read at every open.
         DecodedImage image;
-        if (!DecodeImageWithin(name, fromBundle ? 1 : 0, media::kBackgroundLimits, image)) return -1;
+        if (!DecodeImageWithin(name, fromBundle ? 1 : 0, media::kBackgroundLimits, image)) {
+            std::fprintf(stderr,
+                         "kestrum: the background picture \"%s\" is not shown: it cannot be read, or is larger "
+                         "than a background may be (%lld pixels, a file of %lld bytes)\n",
+                         kestrum_opening::SayablePath(name).c_str(),
+                         static_cast<long long>(media::kBackgroundLimits.maxPixels),
+                         static_cast<long long>(media::kBackgroundLimits.maxFileBytes));
+            return -1;
+        }
         width = image.width;
         height = image.height;
         if (!FitPictureSize(width, height)) return -1;

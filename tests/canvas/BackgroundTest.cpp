@@ -462,7 +462,7 @@ TEST_F(BackgroundTest, APictureBeyondWhatABackgroundNeedsIsNotReadAndTheDrawingO
         EXPECT_FALSE(bg.HasPicture());
         EXPECT_EQ(bg.GetName(), picture);
         ExpectTargetShows(bg.GetRenderTarget(), bg.GetView(), Plain(kWhite));
-        const std::string line = "opens without its background picture \"" + picture + "\"";
+        const std::string line = "the background picture \"" + picture + "\" is not shown";
         const size_t at = said.find(line);
         EXPECT_NE(at, std::string::npos) << said;
         EXPECT_EQ(said.find(line, at + 1), std::string::npos) << said;
