@@ -81,7 +81,10 @@ std::string DrawView::describeDamage(int cells) {
             "opened from a copy made of that.");
     }
     if (document & ZPD_DAMAGE_FOREIGN_OBJECTS) {
-        sentence("It held triggers or views that Pelorin never makes: they are left out and never ran.");
+        // (the library says only that there were some, not of which kind)
+        sentence(
+            "It held objects Pelorin never makes (triggers, views, tables or indexes of its own): they are left out "
+            "and never ran.");
     }
     if (document & ZPD_DAMAGE_JOURNAL) {
         sentence(

@@ -8,11 +8,11 @@
 #include "BarControls.h"
 #include "DrawView.h"
 #include "NameList.h"
-#include "SaidLine.h"
 #include "ShellBridge.h"
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCString.h"
 #include "kestrum/kestrum.h"
+#include "media/ImageDecoder.h"
 #include "support/CCNotificationCenter.h"
 #include "textures/CCTexture2D.h"
 #include "touch_dispatcher/CCTouch.h"
@@ -219,17 +219,31 @@ void LayerPanel::thumbnailSize(float thumbHeight, int* w, int* h) {
 }
 
 bool LayerPanel::showBackgroundImage(const std::string& path, bool fromBundle) {
-    int w = 0;
-    int h = 0;
-    if (ZPD_GetImageInfo(path.c_str(), fromBundle, &w, &h, nullptr, 1) != 0 || w <= 0 || h <= 0) {
+    // Decoded once, within what a background may be (as the canvas decodes it): the path is the
+    // drawing's, read at every open.
+    media::DecodedImage image;
+    const std::string file = fromBundle ? NameList::resourcePath(path) : path;
+    if (file.empty() ||
+        !media::DecodeImageFile(file, media::kBackgroundLimits, media::AlphaMode::Premultiplied, image)) {
         return false;
     }
+    int w = image.width;
+    int h = image.height;
     thumbnailSize(m_fThumbHeight, &w, &h);
     std::unique_ptr<unsigned char[]> rgba(new (std::nothrow) unsigned char[static_cast<size_t>(w) * h * 4]);
-    int bw = w;
-    int bh = h;
-    if (rgba == nullptr || ZPD_GetImageInfo(path.c_str(), fromBundle, &bw, &bh, rgba.get(), 1) != 0) {
+    if (rgba == nullptr) {
         return false;
+    }
+    // the nearest pixel of the picture for each of the thumbnail's, rows bottom to top
+    for (int y = 0; y < h; ++y) {
+        const int64_t from = (int64_t(h - 1 - y) * image.height + image.height / 2) / h;
+        for (int x = 0; x < w; ++x) {
+            const int64_t column = (int64_t(x) * image.width + image.width / 2) / w;
+            const size_t at = static_cast<size_t>(std::min<int64_t>(from, image.height - 1) * image.width +
+                                                  std::min<int64_t>(column, image.width - 1)) *
+                              4;
+            std::copy_n(image.pixels.data() + at, 4, rgba.get() + (static_cast<size_t>(y) * w + x) * 4);
+        }
     }
     CCTexture2D* texture = new CCTexture2D();
     const bool made = texture->initWithData(rgba.get(), kCCTexture2DPixelFormat_RGBA8888, w, h, CCSize(w, h));
@@ -254,14 +268,14 @@ void LayerPanel::setBackgroundCell(CCObject* object) {
         return;
     }
     // A plain background shows as the frame alone, and so does an image that cannot be read (an
-    // imported copy that was deleted, a damaged file).
+    // imported copy that was deleted, a damaged file, one larger than a background may be: the
+    // library says so as the canvas leaves it out).
     const std::string name = text->getCString();
     if (name != kPlainBackground && !name.empty()) {
         const bool fromBundle = name.find('/') == std::string::npos;
         if (showBackgroundImage(name, fromBundle)) {
             return;
         }
-        said_line::sayLine("Pelorin: the background image %s cannot be read\n", name.c_str());
     }
     if (m_pBackgroundThumbnail != nullptr) {
         m_pBackgroundThumbnail->removeFromParentAndCleanup(true);

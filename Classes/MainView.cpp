@@ -289,9 +289,14 @@ bool MainView::importImage(const char* path, bool atDropPoint, std::string* why)
 
 bool MainView::importBackgroundImage(const char* path, std::string* why) {
     return importCopy(m_pDrawView, path, why, [&](const std::string& copy, std::string* reason) {
-        int w = 0;
-        int h = 0;
-        if (!DrawView::readImageSize(copy.c_str(), false, &w, &h, reason)) {
+        // taken only when the canvas can show it: decoded as the canvas decodes a background,
+        // within what a background needs
+        media::DecodedImage image;
+        if (!media::DecodeImageFile(copy, media::kBackgroundLimits, media::AlphaMode::Straight, image)) {
+            *reason =
+                "it is not an image Pelorin can read (it may be damaged, or of a kind Pelorin does not know), or "
+                "larger than a background may be (" +
+                std::to_string(media::kBackgroundLimits.maxPixels) + " pixels)";
             return false;
         }
         m_pDrawView->setBackgroundImage(copy.c_str(), false, false);
@@ -610,7 +615,8 @@ void MainView::openPlayPanel(CCObject*) {
     m_pPlayView = PlayView::create(m_pDrawView->getCanvas(), x, y, w, h, m_vecPlugins, &why);
     if (m_pPlayView == nullptr) {
         // nothing changes: the bar and the mode of the replay follow only an open replay
-        const std::string text = "The replay needs a copy of the drawing in the temporary folder: " + why + ".";
+        const std::string text =
+            "The replay needs a copy of the drawing in the temporary folder: " + said_line::windowLine(why) + ".";
         CCMessageBox("The replay cannot be opened", text.c_str());
         exitFromPlayState();
         return;

@@ -72,6 +72,8 @@ std::string sayable(std::string_view text, size_t mostBytes) {
     return fitsWithMark + kCutMark.size() <= mostBytes ? said + kCutMark : said;
 }
 
+std::string windowLine(std::string_view text) { return sayable(text, kWindowLineBytes); }
+
 void sayLine(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);

@@ -3,7 +3,8 @@
 // folder others can write holds names of their choosing), a reason the library or the system gave.
 // So a line is said as the library says what it quotes: made printable and bounded, so that
 // nothing it quotes can act on a terminal (escape sequences, a title, a bell), forge a line of the
-// application's or the library's (no line break of any kind), or flood it. Free of any toolkit.
+// application's or the library's (no line break of any kind), or flood it. The window says what it
+// quotes the same way, each on one line. Free of any toolkit.
 #ifndef PELORIN_CLASSES_SAIDLINE_H
 #define PELORIN_CLASSES_SAIDLINE_H
 
@@ -20,6 +21,15 @@ constexpr size_t kLineBytes = 2 * 4096 + 1024;
 /// the direction of text, and bytes that are no part of UTF-8 written as escapes of printable
 /// ASCII ("\x1b", "\u202e", "\xff"); cut at a character within mostBytes, "…" marking the cut.
 std::string sayable(std::string_view text, size_t mostBytes = kLineBytes);
+
+/// The most bytes of a text the window says on one line: as many as a line of standard error, so
+/// that a reason naming two paths is shown whole, as it is said there.
+constexpr size_t kWindowLineBytes = kLineBytes;
+
+/// text as the window says it on one line (a notice, the window's title, a menu entry or its tip):
+/// sayable within kWindowLineBytes. Every name, path or reason from outside goes through it on its
+/// way to the window; the window's own words around it are not.
+std::string windowLine(std::string_view text);
 
 /// Writes on standard error the line printf's format makes of the arguments, made sayable, and a
 /// line end (the one the format ends with, if any).

@@ -5,8 +5,10 @@
 #include "kestrum/kestrum_gl/CTexture2d.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 #include "kestrum/kestrum_gl/ImageToBuffer.h"
+#include "kestrum/opening/Sayable.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -95,11 +97,23 @@ int CMovingBackgroundTexture::SetBackground(const char* name, bool fromBundle, b
     std::vector<unsigned char> pixels;
     int width = 0, height = 0;
     if (!IsNoPictureName(name)) {
-        if (GetImageInfo(name, fromBundle ? 1 : 0, &width, &height, nullptr, 0) != 0) return -1;
+        // Read once, through the bounded reader, and decoded only within what a background needs:
+        // the name is the drawing's, any path at all, read at every open.
+        DecodedImage image;
+        if (!DecodeImageWithin(name, fromBundle ? 1 : 0, media::kBackgroundLimits, image)) {
+            std::fprintf(stderr,
+                         "kestrum: the background picture \"%s\" is not shown: it cannot be read, or is larger "
+                         "than a background may be (%lld pixels, a file of %lld bytes)\n",
+                         kestrum_opening::SayablePath(name).c_str(),
+                         static_cast<long long>(media::kBackgroundLimits.maxPixels),
+                         static_cast<long long>(media::kBackgroundLimits.maxFileBytes));
+            return -1;
+        }
+        width = image.width;
+        height = image.height;
         if (!FitPictureSize(width, height)) return -1;
         pixels.resize(size_t(width) * size_t(height) * 4);
-        // The file may have changed or gone between the two reads: then it cannot be read.
-        if (GetImageInfo(name, fromBundle ? 1 : 0, &width, &height, pixels.data(), 0) != 0) return -1;
+        if (FillFromImage(image, &width, &height, pixels.data()) != 0) return -1;
     }
     if (SetBackground(pixels.empty() ? nullptr : pixels.data(), width, height, tile, m_fRatio) != 0) return -1;
     m_strName = name ? name : "";

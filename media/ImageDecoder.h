@@ -33,6 +33,13 @@ struct ImageLimits {
     int64_t maxFileBytes;
 };
 
+// What a background picture is decoded within, on every route that decodes one (the canvas's
+// background, the background row of the layer panel). The canvas shows a background at most 2048
+// pixels a side, so a picture of up to 32 million pixels (a large photograph) is more than any
+// background needs; the file is bounded by what such a picture takes unpacked. A drawing names
+// its background by a path read at every open, so these bound the time that open takes.
+constexpr ImageLimits kBackgroundLimits = {32768, int64_t(1) << 25, (int64_t(4) << 25) + (int64_t(1) << 20)};
+
 // A decoded image: width * height pixels of R, G, B, A bytes, rows top to bottom, width * 4
 // bytes a row. An image without alpha comes out opaque (A = 255). bitsPerComponent is the
 // depth of the source (16 for a 16-bit PNG or TIFF, 32 for HDR) although the pixels always

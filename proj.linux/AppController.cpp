@@ -29,6 +29,7 @@
 #include "MainWindow.h"
 #include "PlatformHelpers.h"
 #include "SaidLine.h"
+#include "WindowText.h"
 #include "ShellBridge.h"
 #include "ShellBridgeQt.h"
 #include "TemporaryFolder.h"
@@ -171,7 +172,7 @@ AppController::StartStatus AppController::start() {
     if (!makeFolders()) {
         failStart(StartStatus::NoFolders,
                   QString("Pelorin cannot make its folders (%1, %2, a private temporary folder: see the lines above).")
-                      .arg(QString::fromStdString(getCachesPath()), QString::fromStdString(getDocumentPath())));
+                      .arg(window_text::line(getCachesPath()), window_text::line(getDocumentPath())));
         return StartStatus::NoFolders;
     }
     if (!takeInstanceLock()) {
@@ -179,12 +180,12 @@ AppController::StartStatus AppController::start() {
             failStart(StartStatus::AnotherInstance,
                       "Pelorin is already open. Only one Pelorin can run at a time for a user, since both would "
                       "work on the same drawing in " +
-                          QString::fromStdString(getCachesPath()) + ".");
+                          window_text::line(getCachesPath()) + ".");
             return StartStatus::AnotherInstance;
         }
         m_pLock.reset();
         failStart(StartStatus::NoFolders,
-                  "Pelorin cannot write in its caches folder " + QString::fromStdString(getCachesPath()) + ".");
+                  "Pelorin cannot write in its caches folder " + window_text::line(getCachesPath()) + ".");
         return StartStatus::NoFolders;
     }
     s_appControllerInstance = this;
@@ -197,7 +198,7 @@ AppController::StartStatus AppController::start() {
     configFavouriteBrushFile(&favouritesCopied);
     if (!favouritesCopied) {
         m_strPendingNotice =
-            "The favourite brushes could not be copied into " + QString::fromStdString(getDocumentPath()) + ".";
+            "The favourite brushes could not be copied into " + window_text::line(getDocumentPath()) + ".";
     }
 
     // the controller answers the engine side from now on
@@ -232,7 +233,7 @@ AppController::StartStatus AppController::start() {
         shutdown();
         failStart(StartStatus::EngineFailed,
                   "Pelorin cannot start: " +
-                      QString::fromStdString(reason.empty() ? "the workspace cannot be made" : reason) + ".");
+                      window_text::line(reason.empty() ? "the workspace cannot be made" : reason) + ".");
         return StartStatus::EngineFailed;
     }
     m_bRunning = true;
@@ -258,7 +259,7 @@ AppController::StartStatus AppController::start() {
                                why.isEmpty() ? "" : ": ", why.toUtf8().constData());
         }
         if (handed == HandOver::Passed) {
-            showNotice("The file cannot be opened.", file + ": " + why + ".");
+            showNotice("The file cannot be opened.", window_text::refusal(file, why));
         }
     }
     return StartStatus::Running;
@@ -305,7 +306,7 @@ void AppController::makeRecoveryCopy() {
     // that the canvas view opens the working file as it is instead of discarding it; a working
     // file that is no document, or a damaged one, is set aside too (the canvas view could not
     // open it, and Pelorin would never start again), and the drawing starts anew.
-    QString notice = "The last drawing could not be copied for recovery: " + QString::fromStdString(error) + ".";
+    QString notice = "The last drawing could not be copied for recovery: " + window_text::line(error) + ".";
     // A working file beyond the file-size limit takes no copy, and the drawing, opened as it is,
     // can no longer be written: the notice that says so names the limit, and says it all unless
     // something more was done here.
@@ -316,16 +317,17 @@ void AppController::makeRecoveryCopy() {
         const QString aside = asideName("recovery-kept");
         if (!QFile::rename(recoveryName, aside)) {
             m_strStartFailure = notice + " Pelorin stops so that nothing is lost; nothing was deleted in " +
-                                QString::fromStdString(getCachesPath()) + ".";
+                                window_text::line(getCachesPath()) + ".";
             failStart(StartStatus::NoFolders, m_strStartFailure);
             return;
         }
-        notice += " The older recovery copy is kept as " + aside + ".";
+        notice += " The older recovery copy is kept as " + window_text::line(aside) + ".";
     }
     if (QFileInfo(QString::fromStdString(working)).isReadable() && !isSoundDocument(working)) {
         const QString aside = asideName("damaged");
         if (QFile::rename(QString::fromStdString(working), aside)) {
-            notice += " The working file is no sound drawing; it is kept as " + aside + " and a new drawing begins.";
+            notice += " The working file is no sound drawing; it is kept as " + window_text::line(aside) +
+                      " and a new drawing begins.";
             saidByTheStore = false;
         }
     } else {
@@ -366,11 +368,11 @@ void AppController::keepUnansweredRecoveryCopy() {
         m_strStartFailure =
             "The drawing of the last run cannot be set aside to offer the one before it again. "
             "Pelorin stops so that nothing is lost; nothing was deleted in " +
-            QString::fromStdString(getCachesPath()) + ".";
+            window_text::line(getCachesPath()) + ".";
         failStart(StartStatus::NoFolders, m_strStartFailure);
         return;
     }
-    notice += " The drawing begun meanwhile is kept as " + aside + ".";
+    notice += " The drawing begun meanwhile is kept as " + window_text::line(aside) + ".";
     said_line::sayLine("Pelorin: %s\n", notice.toUtf8().constData());
     m_strPendingNotice = m_strPendingNotice.isEmpty() ? notice : m_strPendingNotice + "\n" + notice;
 }

@@ -35,6 +35,7 @@
 #include "SaidLine.h"
 #include "TrustedFiles.h"
 #include "UserDefaults.h"
+#include "WindowText.h"
 #include "kestrum/kestrum.h"
 
 namespace {
@@ -207,7 +208,7 @@ AppController::HandOver AppController::handOverFile(const QString& path, ImagePl
         if (namedImage) {
             return taken(importImageFile(path, place == ImagePlace::AtDropPoint));
         }
-        showNotice("The file cannot be opened.", path + ": " + QString::fromStdString(refusal) + ".");
+        showNotice("The file cannot be opened.", window_text::refusal(path, QString::fromStdString(refusal)));
         return HandOver::Refused;
     }
     if (IsDocumentHeader(leading)) {
@@ -247,7 +248,7 @@ void AppController::startNewDrawing() {
         // the drawing that was open stays, with its title: a drawing painted in place goes on
         // being painted there, and must not look like a new one
         showNotice("A new drawing cannot be started.",
-                   QString::fromStdString(draw->lastError()) + ".\nThe drawing stays open as it was.");
+                   window_text::line(draw->lastError()) + ".\nThe drawing stays open as it was.");
         return;
     }
     setWindowTitle("Untitled");
@@ -285,7 +286,7 @@ QString AppController::documentRefusal(const QString& path) const {
 bool AppController::canOpenDocument(const QString& path) {
     const QString refusal = documentRefusal(path);
     if (!refusal.isEmpty()) {
-        showNotice("The drawing cannot be opened.", path + ": " + refusal + ".");
+        showNotice("The drawing cannot be opened.", window_text::refusal(path, refusal));
         return false;
     }
     return true;
@@ -324,7 +325,7 @@ bool AppController::openDocumentNow(const QString& path, bool fromPanel) {
     if (!error.empty()) {
         m_pAppDelegate->setNeedSave(unsaved);
         m_pAppDelegate->setSaveFilePath(savePath.c_str());
-        showNotice("The drawing cannot be opened.", path + ": " + QString::fromStdString(error) + ".");
+        showNotice("The drawing cannot be opened.", window_text::refusal(path, QString::fromStdString(error)));
         return false;
     }
     setWindowTitle(titleOfPath(path).toUtf8().constData());
@@ -362,7 +363,7 @@ bool AppController::saveWorkingFileTo(const QString& path) {
     }
     said_line::sayLine("Error saving: %s: %s\n", QFile::encodeName(path).constData(), reason.toUtf8().constData());
     // the file at the path is as it was; the title, the save path and need-save stay
-    showNotice("The drawing could not be saved.", path + ": " + reason + ".");
+    showNotice("The drawing could not be saved.", window_text::refusal(path, reason));
     return false;
 }
 
@@ -388,12 +389,12 @@ void AppController::didSaveTo(const QString& path) {
         said_line::sayLine("Pelorin: %s is saved but cannot be painted on: %s\n", file.constData(),
                            rescueFailure.toUtf8().constData());
         showNotice("The drawing is saved, but painting cannot go on.",
-                   path + " holds the drawing, but " + rescueFailure + ".\n" +
+                   window_text::line(path) + " holds the drawing, but " + window_text::line(rescueFailure) + ".\n" +
                        (shown ? "The drawing stays open as it was saved; nothing more can be painted in it. "
                               : "The drawing cannot be shown. ") +
-                       "Free some space on the disk that holds " + caches +
+                       "Free some space on the disk that holds " + window_text::line(caches) +
                        ", or use Save As again to put the drawing in a folder of your own on a disk with room" +
-                       (shown ? ", to go on painting." : "; or open " + path + "."));
+                       (shown ? ", to go on painting." : "; or open " + window_text::line(path) + "."));
     }
 }
 
@@ -508,8 +509,9 @@ void AppController::rebuildRecentMenu() {
     }
     m_recentMenu->clear();
     for (const QString& path : recentDocuments()) {
-        QAction* entry = m_recentMenu->addAction(QFileInfo(path).fileName());
-        entry->setToolTip(path);
+        // (an "&" of the name is shown, not taken for the entry's key)
+        QAction* entry = m_recentMenu->addAction(window_text::line(QFileInfo(path).fileName()).replace("&", "&&"));
+        entry->setToolTip(window_text::line(path));
         entry->setData(path);
         // a document that has gone stays listed, greyed
         entry->setEnabled(QFileInfo(path).isFile());
@@ -527,7 +529,7 @@ bool AppController::importImageFile(const QString& path, bool atDropPoint) {
     GLContextScope context;
     std::string why;
     if (!m_pAppDelegate->importImage(QFile::encodeName(path).constData(), atDropPoint, &why)) {
-        showNotice("The image cannot be imported.", path + ": " + QString::fromStdString(why) + ".");
+        showNotice("The image cannot be imported.", window_text::refusal(path, QString::fromStdString(why)));
         return false;
     }
     return true;
@@ -558,7 +560,7 @@ void AppController::importBackgroundImage() {
         GLContextScope context;
         std::string why;
         if (!m_pAppDelegate->importBackgroundImage(QFile::encodeName(path).constData(), &why)) {
-            showNotice("The image cannot be imported.", path + ": " + QString::fromStdString(why) + ".");
+            showNotice("The image cannot be imported.", window_text::refusal(path, QString::fromStdString(why)));
         }
     });
     openPanel(panel);
@@ -589,7 +591,7 @@ void AppController::exportImage() {
                 return;
             }
         }
-        showNotice("The picture could not be exported.", path + ": " + error + ".");
+        showNotice("The picture could not be exported.", window_text::refusal(path, error));
     });
     openPanel(panel);
 }

@@ -21,6 +21,7 @@
 #include "MainWindow.h"
 #include "PlatformHelpers.h"
 #include "SaidLine.h"
+#include "WindowText.h"
 #include "UserDefaults.h"
 
 namespace {
@@ -298,9 +299,9 @@ void AppController::openLastFile() {
         const QString copy = QString::fromStdString(source);
         if (QFileInfo::exists(copy)) {
             const QString aside = asideName("unopened");
-            where = QFile::rename(copy, aside) ? " It is kept as " + aside + "." : " It is kept as " + copy + ".";
+            where = " It is kept as " + window_text::line(QFile::rename(copy, aside) ? aside : copy) + ".";
         }
-        showNotice("The last drawing cannot be opened.", QString::fromStdString(draw->lastError()) + "." + where);
+        showNotice("The last drawing cannot be opened.", window_text::line(draw->lastError()) + "." + where);
     }
 }
 
@@ -328,7 +329,7 @@ void AppController::documentCannotBeSaved(const char* reason) {
             return;
         // the window is closing: its own notice says it, and what the file lacks
         if (m_pAlertUnrecorded != nullptr) return;
-        beginSheet(Sheet::CannotSave, "Attention", "Save As...", QString(), "Cancel", text);
+        beginSheet(Sheet::CannotSave, "Attention", "Save As...", QString(), "Cancel", window_text::line(text));
     });
 }
 

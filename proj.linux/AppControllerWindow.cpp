@@ -17,6 +17,7 @@
 #include "MainWindow.h"
 #include "PelorState.h"
 #include "PlatformHelpers.h"
+#include "WindowText.h"
 #include "platform/linux/CCPlatformEvent.h"
 
 namespace {
@@ -139,7 +140,8 @@ void AppController::windowDidResize() {
 
 void AppController::setWindowTitle(const char* title) {
     if (m_pWindow != nullptr) {
-        m_pWindow->setWindowTitle(QString::fromUtf8(title));
+        // the title names the drawing's file: said on one line, as every name from outside
+        m_pWindow->setWindowTitle(window_text::line(std::string(title != nullptr ? title : "")));
     }
 }
 

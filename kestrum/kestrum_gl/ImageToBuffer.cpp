@@ -306,24 +306,18 @@ void ResampleToFill(const unsigned char* src, int sw, int sh, unsigned char* dst
 
 }  // namespace
 
-int GetImageInfo(const char* path, int fromBundle, int* width, int* height, unsigned char* rgba,
-                 int /*flag: both layouts are R, G, B, A bytes*/) {
-    if (!width || !height) return -1;
-    DecodedImage img;
-    if (!rgba) {
-        if (!DecodeImageFile(ImagePath(path, fromBundle), img)) return -1;
-        *width = img.width;
-        *height = img.height;
-        return 0;
-    }
+bool DecodeImageWithin(const char* path, int fromBundle, const media::ImageLimits& limits, DecodedImage& out) {
+    return media::DecodeImageFile(ImagePath(path, fromBundle), limits, media::AlphaMode::Premultiplied, out);
+}
 
+int FillFromImage(const DecodedImage& img, int* width, int* height, unsigned char* rgba) {
+    if (!width || !height || !rgba || img.width <= 0 || img.height <= 0) return -1;
     const int w = *width;
     int h = *height;
     if (w <= 0 || h == 0) return -1;
     const bool flip = h > 0;
     if (h < 0) h = -h;
     if (!SizeAcceptable(w, h)) return -1;
-    if (!DecodeImageFile(ImagePath(path, fromBundle), img)) return -1;
     *height = h;
 
     const size_t stride = static_cast<size_t>(w) * 4;
@@ -344,6 +338,23 @@ int GetImageInfo(const char* path, int fromBundle, int* width, int* height, unsi
         }
     }
     return 0;
+}
+
+int GetImageInfo(const char* path, int fromBundle, int* width, int* height, unsigned char* rgba,
+                 int /*flag: both layouts are R, G, B, A bytes*/) {
+    if (!width || !height) return -1;
+    DecodedImage img;
+    if (!rgba) {
+        if (!DecodeImageWithin(path, fromBundle, kImageLimits, img)) return -1;
+        *width = img.width;
+        *height = img.height;
+        return 0;
+    }
+    const int w = *width;
+    const int h = *height < 0 ? -*height : *height;
+    if (w <= 0 || h == 0 || !SizeAcceptable(w, h)) return -1;
+    if (!DecodeImageWithin(path, fromBundle, kImageLimits, img)) return -1;
+    return FillFromImage(img, width, height, rgba);
 }
 
 // ---- exports ------------------------------------------------------------------------------

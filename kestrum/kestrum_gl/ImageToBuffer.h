@@ -63,4 +63,11 @@ bool DecodeImageFile(const std::string& path, DecodedImage& out);
 // of the same byte layout and changes nothing.
 int GetImageInfo(const char* path, int fromBundle, int* width, int* height, unsigned char* rgba, int flag);
 
+// The image at path (a resource "name.type" with fromBundle) decoded once within limits, for a
+// caller with bounds of its own (a background): false for anything it cannot decode within them.
+bool DecodeImageWithin(const char* path, int fromBundle, const media::ImageLimits& limits, DecodedImage& out);
+// Fills rgba from an image decoded before, as GetImageInfo fills it with pixels: scaled to
+// *width x *height, rows bottom to top for a positive height. 0; -1 for a size it refuses.
+int FillFromImage(const DecodedImage& img, int* width, int* height, unsigned char* rgba);
+
 #endif  // KESTRUM_KESTRUM_GL_IMAGETOBUFFER_H

@@ -9,13 +9,20 @@
 #include <QMessageBox>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include <time.h>
 
 #include "AppDelegate.h"
+#include "BytesRead.h"
 #include "CCControlButton.h"
 #include "DrawView.h"
 #include "FrameChecks.h"
+#include "ImageFiles.h"
 #include "LayerPanel.h"
 #include "MainView.h"
 #include "MainWindow.h"
@@ -129,3 +136,79 @@ TEST_P(BackgroundRow, ShowsTheBackgroundAfterAStartAnOpenAndAnEditFromAReplay) {
 INSTANTIATE_TEST_SUITE_P(Backgrounds, BackgroundRow,
                          ::testing::Values(Background{"Plain", nullptr}, Background{"Image", "grid.png"}),
                          [](const ::testing::TestParamInfo<Background>& info) { return info.param.name; });
+
+namespace {
+
+// The thread's processor time, in seconds: what the start costs, however busy the machine is.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+class BackgroundRowBeyondBounds : public BackgroundRow {};
+
+}  // namespace
+
+// A drawing names its background by a path read at every open: a picture put there since, beyond
+// what a background needs (16000 x 16000 pixels packed in a few megabytes, a file of a gigabyte),
+// is neither read whole nor decoded, by the canvas or by the row. The drawing opens without it,
+// its row a plain background's, and what was left out is said once.
+TEST_F(BackgroundRowBeyondBounds, ADrawingNamingAPictureBeyondWhatABackgroundNeedsOpensWithoutIt) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        unsigned long long fileRead;  // of that file, by the start: a small one is read whole
+    } cases[] = {
+        {"a 16000 x 16000 picture", [](const std::string& path) { ASSERT_TRUE(WriteBlankPng(path, 16000)); },
+         3 * (16ull << 20)},
+        {"a file of a gigabyte",
+         [](const std::string& path) {
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << "\x89PNG\r\n\x1a\n";
+             std::filesystem::resize_file(path, (uint64_t(1) << 30) - 1);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        const QImage plainRow = row();
+        // a drawing whose background is an ordinary picture, which is replaced once it is saved
+        const std::string picture = (harness.documentsFolder() / "background.png").string();
+        ASSERT_TRUE(WritePng(picture, std::vector<uint8_t>(64 * 64 * 4, 0x80), 64, 64));
+        const std::string saved = (harness.documentsFolder() / "drawing.qvdb").string();
+        std::filesystem::remove(saved);
+        gl([&] {
+            draw()->setBackgroundImage(picture.c_str(), false, false);
+            ASSERT_EQ(ZPD_SaveCopyTo(draw()->getCanvas(), saved.c_str()), ZPD_COPY_OK);
+        });
+        harness.stop();
+        harness.forgetLastDrawing();
+        c.make(picture);
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+
+        HarnessOptions options;
+        options.files = {QString::fromStdString(saved)};
+        testing::internal::CaptureStderr();
+        const unsigned long long readBefore = BytesReadByThisThread();
+        const double before = ThreadSeconds();
+        start(options);
+        ASSERT_TRUE(harness.waitUntil([&] { return harness.window().windowTitle() == "drawing"; }));
+        const QImage opened = row();
+        const double took = ThreadSeconds() - before;
+        const unsigned long long read = BytesReadByThisThread() - readBefore;
+        const std::string said = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(draw()->getBackgroundName(), picture) << "the drawing still names it";
+        EXPECT_EQ(differingPixels(opened, plainRow), 0) << "the row shows a plain background";
+        // (the start reads its resources and the drawing, far less than the gigabyte)
+        EXPECT_LT(read, c.fileRead + (256ull << 20)) << "the start read that much";
+        EXPECT_LT(took, 10.0) << "the start took that long on its own thread";
+        const std::string line = "the background picture \"" + picture + "\" is not shown";
+        const size_t at = said.find(line);
+        EXPECT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.find(line, at + 1), std::string::npos) << said;
+        harness.stop();
+        harness.forgetLastDrawing();
+    }
+}

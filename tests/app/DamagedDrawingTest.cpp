@@ -242,6 +242,9 @@ TEST(DamagedDrawing, EveryWayADamagedDrawingOpensSaysItIsDamaged) {
     EXPECT_TRUE(FileBytes(damaged) == before);
 }
 
+// What the notice says of objects the library left out of a drawing, of any kind.
+const char kForeignObjects[] = "objects Pelorin never makes (triggers, views, tables or indexes of its own)";
+
 TEST(DamagedDrawing, DamageOfTheDrawingAsAWholeIsSaid) {
     pelorin_test::TempDir folder;
     struct Case {
@@ -260,6 +263,12 @@ TEST(DamagedDrawing, DamageOfTheDrawingAsAWholeIsSaid) {
         {"its layer table a view", false, "ALTER TABLE Layer RENAME TO L; CREATE VIEW Layer AS SELECT * FROM L",
          "table of layers", false},
         {"a view Pelorin never makes", false, "CREATE VIEW v AS SELECT 1", "never ran", false},
+        // whatever kind they were of, they are named as what they may be
+        {"a trigger Pelorin never makes", false, "CREATE TRIGGER t AFTER INSERT ON Layer BEGIN SELECT 1; END",
+         kForeignObjects, false},
+        {"an index of its own on the strokes", false, "CREATE INDEX mine ON StrokesDataInfo(layerID)", kForeignObjects,
+         false},
+        {"statistics of its tables", false, "ANALYZE", kForeignObjects, false},
     };
     for (const Case& c : cases)
         makeDamagedDrawing(folder.path() / (std::string(c.name) + ".qvdb"), c.undoLast, c.damage);

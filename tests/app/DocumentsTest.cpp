@@ -15,6 +15,8 @@
 // undone one and a move of the view with the arrow keys show where the saved document holds them.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
@@ -691,6 +693,22 @@ TEST_F(Documents, AFifoADeviceOrAnOversizedFileIsRefusedAtOnceByEveryImportRoute
         });
         EXPECT_FALSE(waited) << "a reader waited on the FIFO";
     }
+}
+
+TEST_F(Documents, APictureBeyondWhatABackgroundNeedsIsRefusedAsTheBackgroundAtOnce) {
+    // 16000 x 16000 pixels packed in a few megabytes: an image the canvas would leave out as its
+    // background, refused with its notice before it is chosen, never decoded whole.
+    const fs::path huge = harness.root() / "huge.png";
+    ASSERT_TRUE(pelorin_test::WriteBlankPng(huge.string(), 16000));
+    const BeforeImport before = beforeImport();
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    controller().importBackgroundImage();
+    choose("BackgroundPanel", huge);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    expectImportRefused(huge, "larger than a background may be", before);
+    EXPECT_LT(double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9, 5.0)
+        << "the import took that long on its own thread";
 }
 
 TEST_F(Documents, AnImageThatGrowsWhileItIsImportedIsRefusedByEveryRouteAndOnTheCommandLineAndLeavesNothing) {

@@ -9,6 +9,8 @@
 #include "kestrum/kestrum_gl/ImageToBuffer.h"
 
 #include "../gpu/DisplayFixture.h"
+#include "BytesRead.h"
+#include "ImageFiles.h"
 #include "TempDir.h"
 
 #include <cmath>
@@ -19,6 +21,9 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <time.h>
 
 using pelorin_test::DisplayTest;
 using pelorin_test::TempDir;
@@ -393,6 +398,75 @@ TEST_F(BackgroundTest, RestoredFromTheNewestBackgroundEvents) {
         EXPECT_TRUE(bg.IsTile());
         EXPECT_FALSE(bg.HasPicture());
         ExpectTargetShows(bg.GetRenderTarget(), view, Plain(kWhite));
+    }
+}
+
+namespace {
+
+// The processor time this thread has taken, in seconds: what decoding costs, however busy the
+// machine is.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
+// A drawing names its background by any path, read at every open: a picture beyond what a
+// background needs (a huge image packed small, a file of a gigabyte) is neither read whole nor
+// decoded; the drawing opens without it, at once, and says so once.
+TEST_F(BackgroundTest, APictureBeyondWhatABackgroundNeedsIsNotReadAndTheDrawingOpensWithoutIt) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        bool readWhole;  // small enough to be read, refused by the size it declares; or refused unread
+    } cases[] = {
+        {"a 16000 x 16000 picture in a few megabytes",
+         [](const std::string& path) { ASSERT_TRUE(pelorin_test::WriteBlankPng(path, 16000)); }, true},
+        {"a file of a gigabyte",
+         [](const std::string& path) {
+             std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1a\n";
+             std::filesystem::resize_file(path, (uint64_t(1) << 30) - 1);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string picture = dir.file("huge.png");
+        c.make(picture);
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+        CDatabase db(dir.file(std::string(c.name) + ".pel").c_str(), 100);
+        myeventinfo ev;
+        ev.EventIndex = 1;
+        ev.EventClass = EVENT_SET_BACKGROUND;
+        ev.StrokeID = 1;
+        ev.Para2 = 0.0f;
+        ev.Para3 = 1.0f;
+        ev.FileName = picture;
+        db.SaveEventInfo(&ev);
+        db.WaitFinfishSaving();
+
+        testing::internal::CaptureStderr();
+        const unsigned long long readBefore = pelorin_test::BytesReadByThisThread();
+        const double before = ThreadSeconds();
+        CMovingBackgroundTexture bg(&db, kSide, kSide, View(-32, -32, kSide, kSide), -1);
+        const double took = ThreadSeconds() - before;
+        const unsigned long long read = pelorin_test::BytesReadByThisThread() - readBefore;
+        const std::string said = testing::internal::GetCapturedStderr();
+
+        EXPECT_LT(took, 0.5) << "decoding it took that long";
+        const uint64_t size = std::filesystem::file_size(picture);
+        EXPECT_LT(read, (c.readWhole ? size : 0) + pelorin_test::kIncidentalReadBytes);
+        EXPECT_FALSE(bg.HasPicture());
+        EXPECT_EQ(bg.GetName(), picture);
+        ExpectTargetShows(bg.GetRenderTarget(), bg.GetView(), Plain(kWhite));
+        const std::string line = "the background picture \"" + picture + "\" is not shown";
+        const size_t at = said.find(line);
+        EXPECT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.find(line, at + 1), std::string::npos) << said;
+        std::filesystem::remove(picture);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ImageFiles.h"
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -56,6 +57,27 @@ bool WritePngRgb(const std::string& path, const std::vector<uint8_t>& rgba, int 
 
 bool WritePng16(const std::string& path, const std::vector<uint16_t>& rgba16, int w, int h) {
     return WritePngFormat(path, PNG_FORMAT_LINEAR_RGB_ALPHA, rgba16.data(), w, h, w * 4);
+}
+
+bool WriteBlankPng(const std::string& path, uint32_t side) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = info != nullptr && setjmp(png_jmpbuf(png)) == 0;
+    if (ok) {
+        png_init_io(png, f);
+        png_set_compression_level(png, 1);
+        png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_write_info(png, info);
+        std::vector<png_byte> row(size_t(side) * 4, 0);
+        for (uint32_t y = 0; y < side; ++y) png_write_row(png, row.data());
+        png_write_end(png, nullptr);
+    }
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0 && ok;
 }
 
 bool WriteJpeg(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h) {

@@ -22,6 +22,10 @@ bool WriteTiff(const std::string& path, const std::vector<uint8_t>& rgba, int w,
 bool WriteTgaRle(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h);  // run-length coded
 bool WriteHdr(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h);     // colour / 255, no alpha
 
+// A PNG of side x side transparent pixels, written a row at a time: a picture far larger than
+// its file (a megabyte or a few for 16000 a side).
+bool WriteBlankPng(const std::string& path, uint32_t side);
+
 // A PNG of 16 bits a channel: rgba16 holds w x h x 4 16-bit values, straight alpha.
 bool WritePng16(const std::string& path, const std::vector<uint16_t>& rgba16, int w, int h);
 
