@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "kestrum/opening/JournalBounds.h"
 #include "kestrum/saving/FolderEntries.h"
 
 namespace kestrum_opening {
@@ -35,6 +36,26 @@ void SplitPath(const std::string& path, std::string& folder, std::string& entry)
     entry = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool Same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether the journal at the folder's entry (of status journal, as looked at) stays within the
+// drawing at drawingEntry (of status drawing) once played (JournalBounds.h), each read through a
+// descriptor of its own that is found to be the file looked at.
+bool StaysWithin(int folderFd, const std::string& entry, const struct stat& journal, const std::string& drawingEntry,
+                 const struct stat& drawing) {
+    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int journalFd = ::openat(folderFd, entry.c_str(), flags);
+    const int drawingFd = journalFd >= 0 ? ::openat(folderFd, drawingEntry.c_str(), flags) : -1;
+    struct stat j {
+    }, d{};
+    const bool within = drawingFd >= 0 && ::fstat(journalFd, &j) == 0 && ::fstat(drawingFd, &d) == 0 &&
+                        Same(j, journal) && Same(d, drawing) && S_ISREG(j.st_mode) && S_ISREG(d.st_mode) &&
+                        PlayStaysWithin(journalFd, j, IsLogName(entry.c_str()), drawingFd, d);
+    if (drawingFd >= 0) ::close(drawingFd);
+    if (journalFd >= 0) ::close(journalFd);
+    return within;
+}
+
 }  // namespace
 
 bool MayBePlayed(const struct stat& journal, const struct stat& drawing, const struct stat& folder) {
@@ -60,7 +81,7 @@ JournalsBeside FindJournals(int folderFd, const std::string& name, const struct 
         struct stat st {};
         if (::fstatat(folderFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (S_ISREG(st.st_mode) && st.st_size == 0) continue;  // (it holds nothing to play)
-        if (!folderSeen || !MayBePlayed(st, drawing, folder)) {
+        if (!folderSeen || !MayBePlayed(st, drawing, folder) || !StaysWithin(folderFd, entry, st, name, drawing)) {
             found.unplayed.push_back(entry);
         } else if (st.st_size > 0) {
             found.played.push_back(suffix);
@@ -86,7 +107,8 @@ JournalStanding JournalAt(const char* path) {
         standing = JournalStanding::Nothing;
     } else if (::fstat(folderFd, &folder) == 0 &&
                ::fstatat(folderFd, drawingEntry.c_str(), &drawing, AT_SYMLINK_NOFOLLOW) == 0 &&
-               S_ISREG(drawing.st_mode) && MayBePlayed(journal, drawing, folder)) {
+               S_ISREG(drawing.st_mode) && MayBePlayed(journal, drawing, folder) &&
+               StaysWithin(folderFd, entry, journal, drawingEntry, drawing)) {
         standing = JournalStanding::MayBePlayed;
     }
     ::close(folderFd);
