@@ -214,6 +214,22 @@ std::unique_ptr<CopyFile> CopyFile::Make(PrivateSaveFolder& folder, const std::s
         return nullptr;
     }
     folder.NoteCopy(entry);
+    return MakeEntry(folder, entry, why);
+}
+
+std::unique_ptr<CopyFile> CopyFile::MakeBeside(PrivateSaveFolder& folder, const std::string& suffix, std::string* why) {
+    const std::string entry = folder.m_copyEntry + suffix;
+    // (the journal or the log: the shared memory file is SQLite's own to make)
+    if (!IsPlainName(folder.m_copyEntry) || (suffix != kSideFileSuffixes[0] && suffix != kSideFileSuffixes[1])) {
+        *why = "no file \"" + kestrum_opening::SayablePath(entry) + "\" is kept beside the copy in " +
+               kestrum_opening::SayablePath(folder.Path());
+        return nullptr;
+    }
+    return MakeEntry(folder, entry, why);
+}
+
+std::unique_ptr<CopyFile> CopyFile::MakeEntry(const PrivateSaveFolder& folder, const std::string& entry,
+                                              std::string* why) {
     const int fd = ::openat(folder.Fd(), entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         *why =

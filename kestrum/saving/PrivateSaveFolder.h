@@ -66,11 +66,17 @@ class CopyFile {
 public:
     // The file entry made in folder (a plain name; one copy a folder); null, with why.
     static std::unique_ptr<CopyFile> Make(PrivateSaveFolder& folder, const std::string& entry, std::string* why);
+    // A file SQLite keeps beside the copy made in folder already, named after it with suffix
+    // ("-journal", "-wal"): one its maker puts there for SQLite to play into the copy, taken out of
+    // the folder with the copy. Null, with why.
+    static std::unique_ptr<CopyFile> MakeBeside(PrivateSaveFolder& folder, const std::string& suffix, std::string* why);
     ~CopyFile();
     CopyFile(const CopyFile&) = delete;
     CopyFile& operator=(const CopyFile&) = delete;
 
     const std::string& Entry() const { return m_entry; }
+    // The file, open to read and write.
+    int Fd() const { return m_fd; }
     // Flushes what was written into the file to the disk; false, with why.
     bool Sync(std::string* why) const;
     // Gives the file the owner and mode it is to have in place; it is written and synced by then,
@@ -83,6 +89,9 @@ public:
 
 private:
     CopyFile(std::string entry, int fd) : m_entry(std::move(entry)), m_fd(fd) {}
+    // The file entry, one of the folder's, made; null, with why.
+    static std::unique_ptr<CopyFile> MakeEntry(const PrivateSaveFolder& folder, const std::string& entry,
+                                               std::string* why);
 
     std::string m_entry;
     int m_fd;
