@@ -49,7 +49,7 @@ bool CopyJournal(const DrawingFile& drawing, const std::string& suffix, kestrum_
     struct stat journal {
     }, copy{};
     if (ok && (::fstat(out->Fd(), &journal) != 0 || ::fstat(copyFd, &copy) != 0 ||
-               !PlayStaysWithin(out->Fd(), journal, IsLogName(suffix.c_str()), copyFd, copy))) {
+               !PlayStaysWithin(out->Fd(), journal, IsLogName(name.c_str()), copyFd, copy))) {
         why = "the drawing cannot be read: the journal " + SayablePath(name) + " beside it changed while it was read";
         ok = false;
     }
