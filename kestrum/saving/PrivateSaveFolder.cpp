@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -41,8 +42,11 @@ const int kFolderNameAttempts = 16;
 const char kFolderSuffix[] = ".save";
 const size_t kRandomDigits = 16;
 const size_t kMaxNamePart = NAME_MAX - 2 - kRandomDigits - (sizeof kFolderSuffix - 1);
-// What SQLite may keep beside a file it writes, named after it.
-const char* const kSideFileSuffixes[] = {"-journal", "-wal", "-shm"};
+// What is kept beside the copy, named after it: what SQLite may keep beside a file it writes, and
+// the bytes of a file as it was that a check moves to a second name (CopyFile::MakeBeside).
+const char* const kSideFileSuffixes[] = {"-journal", "-wal", "-shm", "-original"};
+// (the shared memory file is SQLite's own to make)
+const char kSharedMemorySuffix[] = "-shm";
 
 std::string NamePart(const std::string& name) { return name.substr(0, kMaxNamePart); }
 
@@ -217,10 +221,12 @@ std::unique_ptr<CopyFile> CopyFile::Make(PrivateSaveFolder& folder, const std::s
     return MakeEntry(folder, entry, why);
 }
 
-std::unique_ptr<CopyFile> CopyFile::MakeBeside(PrivateSaveFolder& folder, const std::string& suffix, std::string* why) {
+std::unique_ptr<CopyFile> CopyFile::MakeBeside(const PrivateSaveFolder& folder, const std::string& suffix,
+                                               std::string* why) {
+    const std::vector<std::string> names = SaveEntries(folder.m_copyEntry);
     const std::string entry = folder.m_copyEntry + suffix;
-    // (the journal or the log: the shared memory file is SQLite's own to make)
-    if (!IsPlainName(folder.m_copyEntry) || (suffix != kSideFileSuffixes[0] && suffix != kSideFileSuffixes[1])) {
+    if (names.empty() || suffix == kSharedMemorySuffix ||
+        std::find(names.begin() + 1, names.end(), entry) == names.end()) {
         *why = "no file \"" + kestrum_opening::SayablePath(entry) + "\" is kept beside the copy in " +
                kestrum_opening::SayablePath(folder.Path());
         return nullptr;
