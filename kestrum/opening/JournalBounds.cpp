@@ -2,10 +2,10 @@
 // (JournalBounds.h), as SQLite's file format lays them out.
 #include "kestrum/opening/JournalBounds.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
+
+#include "kestrum/opening/Header.h"
+#include "media/ReadWhole.h"
 
 namespace kestrum_opening {
 
@@ -25,47 +25,32 @@ const uint32_t kRecordOverhead = 8;
 // after a commit (0 for other frames), the two salts, two checksums.
 const uint32_t kLogMagic = 0x377f0682, kLogMagicMask = 0xfffffffe;
 const size_t kLogHeader = 32, kFrameHeader = 24;
-const uint32_t kSmallestPage = 512, kLargestPage = 65536;
-// Where the drawing's header keeps its page size (2 bytes; 1 for 65536).
-const off_t kPageSizeAt = 16;
-const off_t kDatabaseHeader = 100;
 
-uint32_t Big32(const unsigned char* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
+uint32_t Big32(const unsigned char* p) { return ReadBigEndian(p, 4); }
 
 bool PowerOfTwoWithin(uint32_t n, uint32_t least, uint32_t most) {
     return n >= least && n <= most && (n & (n - 1)) == 0;
 }
 
-// Reads n bytes at offset whole; false when they cannot be.
-bool ReadAt(int fd, unsigned char* bytes, size_t n, off_t offset) {
-    while (n > 0) {
-        const ssize_t got = ::pread(fd, bytes, n, offset);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        bytes += got;
-        n -= size_t(got);
-        offset += got;
-    }
-    return true;
+bool ReadAt(int fd, unsigned char* bytes, size_t n, uint64_t offset) {
+    return media::readWhole(fd, offset, bytes, n).whole();
 }
 
-// The page size of the drawing's header; 0 where the file is too short to have one (the journal
-// of a new drawing's first write), -1 where it cannot be read or is none SQLite takes.
+// The page size of the drawing's header; 0 where it has none: too short to have a header (the
+// journal of a new drawing's first write) or a header whose page size is none SQLite writes (a
+// first page torn by a crash, which the journal puts back: what it makes is bounded all the
+// same); -1 where it cannot be read.
 long DrawingPageSize(int fd, const struct stat& drawing) {
-    if (drawing.st_size < kDatabaseHeader) return 0;
-    unsigned char b[2];
-    if (!ReadAt(fd, b, sizeof b, kPageSizeAt)) return -1;
-    const uint32_t size = b[0] << 8 | b[1];
-    if (size == 1) return kLargestPage;
-    return PowerOfTwoWithin(size, kSmallestPage, kLargestPage) ? long(size) : -1;
+    if (drawing.st_size < off_t(kDatabaseHeaderBytes)) return 0;
+    unsigned char header[kDatabaseHeaderBytes];
+    if (!ReadAt(fd, header, sizeof header, 0)) return -1;
+    return long(ReadPageLayout(header).pageSize);
 }
 
 // Whether the page size a journal gives may be played into a drawing whose own is drawingPage
 // (0: the drawing has none yet).
 bool SamePageSize(uint32_t page, long drawingPage) {
-    return PowerOfTwoWithin(page, kSmallestPage, kLargestPage) && (drawingPage == 0 || long(page) == drawingPage);
+    return IsPageSize(page) && (drawingPage == 0 || long(page) == drawingPage);
 }
 
 // Whether pages of size page, up to page number last, fit within `room` bytes.
@@ -94,7 +79,7 @@ bool LogStaysWithin(int fd, uint64_t size, long drawingPage, uint64_t room) {
     // SQLite plays none after it.
     for (uint64_t at = kLogHeader; at + kFrameHeader + page <= size; at += kFrameHeader + page) {
         unsigned char f[kFrameHeader];
-        if (!ReadAt(fd, f, sizeof f, off_t(at))) return false;
+        if (!ReadAt(fd, f, sizeof f, at)) return false;
         const uint32_t number = Big32(f), commit = Big32(f + 4);
         if (number == 0 || Big32(f + 8) != Big32(h + 16) || Big32(f + 12) != Big32(h + 20)) break;
         if (!PagesFit(number, page, room) || !PagesFit(commit, page, room)) return false;
