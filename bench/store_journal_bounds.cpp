@@ -103,7 +103,8 @@ void Judge(benchmark::State& state, const std::string& journal, bool isLog) {
     double best = 1e30;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        if (!kestrum_opening::PlayStaysWithin(journalFd, st, isLog, drawingFd, drawing))
+        if (!kestrum_opening::PlayStaysWithin(journalFd, st, isLog, drawing.st_size,
+                                              kestrum_opening::DrawingPageSize(drawingFd, drawing)))
             state.SkipWithError("a journal within the drawing was judged beyond it");
         best = std::min(best, MsSince(start));
     }

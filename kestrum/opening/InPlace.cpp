@@ -477,7 +477,7 @@ int CheckBeforeOpening(const char* path, InPlaceCheck& result, std::string& why,
         FileSizeLimit::Now().Beyond(static_cast<long long>(drawing->Examined().st_size));
 
     const JournalsBeside journals =
-        FindJournals(drawing->JournalFolderFd(), drawing->NameInFolder(), drawing->Examined());
+        FindJournals(drawing->JournalFolderFd(), drawing->NameInFolder(), drawing->Fd(), drawing->Examined());
     result.unstored.journalsUnplayed = journals.unplayed;
     SayLeftOut(path, result.unstored);
     if (beyond.empty()) RemoveLeftovers(*drawing);

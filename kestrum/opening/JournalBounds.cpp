@@ -36,41 +36,30 @@ bool ReadAt(int fd, unsigned char* bytes, size_t n, uint64_t offset) {
     return media::readWhole(fd, offset, bytes, n).whole();
 }
 
-// The page size of the drawing's header; 0 where it has none: too short to have a header (the
-// journal of a new drawing's first write) or a header whose page size is none SQLite writes (a
-// first page torn by a crash, which the journal puts back: what it makes is bounded all the
-// same); -1 where it cannot be read.
-long DrawingPageSize(int fd, const struct stat& drawing) {
-    if (drawing.st_size < off_t(kDatabaseHeaderBytes)) return 0;
-    unsigned char header[kDatabaseHeaderBytes];
-    if (!ReadAt(fd, header, sizeof header, 0)) return -1;
-    return long(ReadPageLayout(header).pageSize);
-}
-
 // Whether the page size a journal gives may be played into a drawing whose own is drawingPage
-// (0: the drawing has none yet).
-bool SamePageSize(uint32_t page, long drawingPage) {
-    return IsPageSize(page) && (drawingPage == 0 || long(page) == drawingPage);
+// (0: not known).
+bool SamePageSize(uint32_t page, unsigned drawingPage) {
+    return IsPageSize(page) && (drawingPage == 0 || page == drawingPage);
 }
 
 // Whether pages of size page, up to page number last, fit within `room` bytes.
 bool PagesFit(uint64_t last, uint32_t page, uint64_t room) { return last <= room / page; }
 
-bool RollbackStaysWithin(int fd, uint64_t size, long drawingPage, uint64_t room) {
+bool RollbackStaysWithin(int fd, uint64_t size, unsigned drawingPage, uint64_t room) {
     unsigned char h[kJournalHeaderRead];
     if (size < sizeof h || !ReadAt(fd, h, sizeof h, 0)) return false;
     for (size_t i = 0; i < sizeof kJournalMagic; ++i)
         if (h[i] != kJournalMagic[i]) return false;
     const uint32_t records = Big32(h + 8), pages = Big32(h + 16), sector = Big32(h + 20);
     // (a page size of 0 is the database's own)
-    const uint32_t page = Big32(h + 24) != 0 ? Big32(h + 24) : uint32_t(drawingPage);
+    const uint32_t page = Big32(h + 24) != 0 ? Big32(h + 24) : drawingPage;
     if (!SamePageSize(page, drawingPage) || !PowerOfTwoWithin(sector, kSmallestSector, kLargestSector) || sector > size)
         return false;
     if (records != kRecordsToTheEnd && uint64_t(records) > (size - sector) / (page + kRecordOverhead)) return false;
     return PagesFit(pages, page, room);
 }
 
-bool LogStaysWithin(int fd, uint64_t size, long drawingPage, uint64_t room) {
+bool LogStaysWithin(int fd, uint64_t size, unsigned drawingPage, uint64_t room) {
     unsigned char h[kLogHeader];
     if (size < sizeof h || !ReadAt(fd, h, sizeof h, 0) || (Big32(h) & kLogMagicMask) != kLogMagic) return false;
     const uint32_t page = Big32(h + 8);
@@ -89,16 +78,21 @@ bool LogStaysWithin(int fd, uint64_t size, long drawingPage, uint64_t room) {
 
 }  // namespace
 
-bool PlayStaysWithin(int journalFd, const struct stat& journal, bool isLog, int drawingFd, const struct stat& drawing) {
-    if (journal.st_size <= 0 || drawing.st_size < 0) return journal.st_size == 0;
+bool PlayStaysWithin(int journalFd, const struct stat& journal, bool isLog, long long drawingBytes,
+                     unsigned drawingPageSize) {
+    if (journal.st_size <= 0 || drawingBytes < 0) return journal.st_size == 0;
     unsigned char first = 0;
     if (!ReadAt(journalFd, &first, 1, 0)) return false;
     if (!isLog && first == 0) return true;  // (no hot journal: nothing is played)
-    const long drawingPage = DrawingPageSize(drawingFd, drawing);
-    if (drawingPage < 0) return false;
-    const uint64_t size = uint64_t(journal.st_size), room = uint64_t(drawing.st_size) + size;
-    return isLog ? LogStaysWithin(journalFd, size, drawingPage, room)
-                 : RollbackStaysWithin(journalFd, size, drawingPage, room);
+    const uint64_t size = uint64_t(journal.st_size), room = uint64_t(drawingBytes) + size;
+    return isLog ? LogStaysWithin(journalFd, size, drawingPageSize, room)
+                 : RollbackStaysWithin(journalFd, size, drawingPageSize, room);
+}
+
+unsigned DrawingPageSize(int fd, const struct stat& drawing) {
+    unsigned char header[kDatabaseHeaderBytes];
+    if (drawing.st_size < off_t(sizeof header) || !ReadAt(fd, header, sizeof header, 0)) return 0;
+    return ReadPageLayout(header).pageSize;
 }
 
 }  // namespace kestrum_opening

@@ -15,8 +15,18 @@
 namespace kestrum_opening {
 
 // Whether the journal open as journalFd (of status journal; a log when isLog) stays, once played,
-// within the drawing open as drawingFd (of status drawing), as said above. A journal whose first
-// byte is 0 is one SQLite never plays (it is no hot journal), and stays within.
-bool PlayStaysWithin(int journalFd, const struct stat& journal, bool isLog, int drawingFd, const struct stat& drawing);
+// within a drawing of drawingBytes bytes whose page size is drawingPageSize (0 where it is not
+// known: then any page size SQLite writes is taken, the bound in bytes all the same), as said
+// above. A journal whose first byte is 0 is one SQLite never plays (it is no hot journal), and
+// stays within.
+bool PlayStaysWithin(int journalFd, const struct stat& journal, bool isLog, long long drawingBytes,
+                     unsigned drawingPageSize);
+
+// The page size the header of the drawing open as fd (of status drawing) gives, read through that
+// descriptor; 0 where it gives none: too short to have a header (the journal of a new drawing's
+// first write), a page size SQLite never writes (a first page a crash tore, which its journal puts
+// back) or a header that cannot be read. (Never a descriptor opened for the purpose: closing one
+// would drop the locks SQLite holds on the file.)
+unsigned DrawingPageSize(int fd, const struct stat& drawing);
 
 }  // namespace kestrum_opening

@@ -36,8 +36,13 @@ struct JournalsBeside {
     std::vector<std::string> played;    // suffixes of those that may be played
     std::vector<std::string> unplayed;  // names of the others
 };
-// The journals beside the file named `name` in the folder open as folderFd, of status drawing.
-JournalsBeside FindJournals(int folderFd, const std::string& name, const struct stat& drawing);
+// The journals beside the file named `name` in the folder open as folderFd, open as drawingFd, of
+// status drawing (its page size noted, as by NoteDrawingPageSize).
+JournalsBeside FindJournals(int folderFd, const std::string& name, int drawingFd, const struct stat& drawing);
+
+// Notes the page size of the drawing open as fd (of status drawing), read through that descriptor,
+// for the rule to judge the journals beside it by: the rule itself never opens a drawing.
+void NoteDrawingPageSize(int fd, const struct stat& drawing);
 
 // What stands at path, the name of a journal (NAME-journal, NAME-wal) beside the database NAME, as
 // the rule sees it, looked at through the folder's descriptor: nothing, a file that may be played

@@ -48,8 +48,9 @@ bool CopyJournal(const DrawingFile& drawing, const std::string& suffix, kestrum_
     ::close(in);
     struct stat journal {
     }, copy{};
-    if (ok && (::fstat(out->Fd(), &journal) != 0 || ::fstat(copyFd, &copy) != 0 ||
-               !PlayStaysWithin(out->Fd(), journal, IsLogName(name.c_str()), copyFd, copy))) {
+    if (ok &&
+        (::fstat(out->Fd(), &journal) != 0 || ::fstat(copyFd, &copy) != 0 ||
+         !PlayStaysWithin(out->Fd(), journal, IsLogName(name.c_str()), copy.st_size, DrawingPageSize(copyFd, copy)))) {
         why = "the drawing cannot be read: the journal " + SayablePath(name) + " beside it changed while it was read";
         ok = false;
     }
