@@ -411,8 +411,9 @@ void SayLeftOut(const char* path, const CheckFindings& findings) {
                      SayablePath(path).c_str(), findings.leftOutUnnamed);
     for (const std::string& journal : findings.journalsUnplayed)
         std::fprintf(stderr,
-                     "kestrum: \"%s\": the journal %s beside it is not its owner's own; it was not played, and the "
-                     "drawing is read as it stands on disk\n",
+                     "kestrum: \"%s\": the journal %s beside it is not one to play into it (not its owner's own, "
+                     "or claiming more than the two hold); it was not played, and the drawing is read as it stands "
+                     "on disk\n",
                      SayablePath(path).c_str(), SayablePath(journal).c_str());
 }
 

@@ -77,7 +77,10 @@ constexpr size_t kMostObjectsDropped = 32;
 // what each entry takes besides. A drawing the store wrote holds its indexes already (its copy is
 // about its size); one whose indexes were left out grows about four times over at most when its
 // keys are the store's numbers. Only keys of another kind (long texts or blobs, each index entry
-// spilling into a page of its own) take more, and such a copy is not written.
+// spilling into a page of its own) take more, and such a copy is not written. The file is the one
+// examined: where the drawing's own journal was played, the file with it played, which is no
+// larger than the drawing and the journal together (a journal claiming more is never played,
+// JournalBounds.h).
 constexpr long long kWorkingCopyGrowth = 5;
 constexpr long long kWorkingCopySlackBytes = 2LL << 20;
 constexpr long long WorkingCopyBound(long long fileBytes) {

@@ -46,10 +46,10 @@ namespace kestrum_opening {
 
 namespace {
 
-// The copy's name in the private folder, and the name the bytes of the file as it was take there
-// before they get their second name, where the file system has no hard links.
+// The copy's name in the private folder, and the suffix of the name the bytes of the file as it
+// was take beside it before they get their second name, where the file system has no hard links.
 const char kCopyEntry[] = "copy.qvdb";
-const char kOriginalEntry[] = "original.qvdb";
+const char kOriginalSuffix[] = "-original";
 // The second names tried: NAME.damaged, NAME.damaged-2, ...
 const char kAsideSuffix[] = ".damaged";
 const int kAsideNames = 100;
@@ -96,19 +96,22 @@ private:
     bool CopyBytes(const PrivateSaveFolder& folder, const DrawingFile& drawing, std::string& why);
 
     std::string m_entry;
+    std::string m_bytesEntry;  // where in the private folder its bytes were copied ("" before)
     bool m_given = false;
     bool m_linked = false;   // the name is the file's own (a hard link), not a copy's
     struct stat m_named {};  // what this check gave the name to
 };
 
 bool AsideName::CopyBytes(const PrivateSaveFolder& folder, const DrawingFile& drawing, std::string& why) {
-    const int out = ::openat(folder.Fd(), kOriginalEntry, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const std::unique_ptr<CopyFile> bytes = CopyFile::MakeBeside(folder, kOriginalSuffix, &why);
+    if (bytes == nullptr) return false;
+    m_bytesEntry = bytes->Entry();
+    const int out = bytes->Fd();
     const struct stat& st = drawing.Examined();
-    bool ok = out >= 0 && CopyFileBytes(drawing.Fd(), st.st_size, out, why);
+    bool ok = CopyFileBytes(drawing.Fd(), st.st_size, out, why);
     if (ok && ::geteuid() == 0) (void)::fchown(out, st.st_uid, st.st_gid);
     ok = ok && ::fchmod(out, st.st_mode & 0777) == 0 && ::fsync(out) == 0 && ::fstat(out, &m_named) == 0;
     if (!ok && why.empty()) why = std::strerror(errno);
-    if (out >= 0) ::close(out);
     return ok;
 }
 
@@ -138,14 +141,15 @@ bool AsideName::Give(const SaveTarget& target, const PrivateSaveFolder& folder, 
             linking = false;  // no hard link here (or none allowed to this user): a copy of its bytes
             if (!CopyBytes(folder, drawing, why)) break;
         }
-        if (::renameat2(folder.Fd(), kOriginalEntry, parent, m_entry.c_str(), RENAME_NOREPLACE) == 0)
+        if (::renameat2(folder.Fd(), m_bytesEntry.c_str(), parent, m_entry.c_str(), RENAME_NOREPLACE) == 0)
             return m_given = true;
         if (errno != EEXIST) {
             why = std::strerror(errno);
             break;
         }
     }
-    ::unlinkat(folder.Fd(), kOriginalEntry, 0);  // (its bytes, where they were copied and found no name)
+    // (its bytes, where they were copied and found no name)
+    if (!m_bytesEntry.empty()) ::unlinkat(folder.Fd(), m_bytesEntry.c_str(), 0);
     why = "the file as it was cannot be kept beside its mended copy: " + (why.empty() ? "no free name" : why);
     return false;
 }
@@ -473,7 +477,7 @@ int CheckBeforeOpening(const char* path, InPlaceCheck& result, std::string& why,
         FileSizeLimit::Now().Beyond(static_cast<long long>(drawing->Examined().st_size));
 
     const JournalsBeside journals =
-        FindJournals(drawing->JournalFolderFd(), drawing->NameInFolder(), drawing->Examined());
+        FindJournals(drawing->JournalFolderFd(), drawing->NameInFolder(), drawing->Fd(), drawing->Examined());
     result.unstored.journalsUnplayed = journals.unplayed;
     SayLeftOut(path, result.unstored);
     if (beyond.empty()) RemoveLeftovers(*drawing);

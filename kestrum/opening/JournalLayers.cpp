@@ -252,6 +252,7 @@ int StoreOpen(sqlite3_vfs*, sqlite3_filename path, sqlite3_file* file, int flags
             file->pMethods = nullptr;
             return SQLITE_CANTOPEN;
         }
+        NoteDrawingPageSize(int(held), drawing);  // (for the rule, which never opens the drawing)
         if (!OthersMayPutEntriesBeside(path, drawing)) return OpenHeldDrawing(int(held), path, file, flags, outFlags);
         InMemory().Add(JournalOf(path));
         const int rc = OpenHeldDrawing(int(held), path, file, flags, outFlags, ClosedWithJournalInMemory);

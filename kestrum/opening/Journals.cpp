@@ -7,7 +7,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 
+#include "kestrum/opening/JournalBounds.h"
 #include "kestrum/saving/FolderEntries.h"
 
 namespace kestrum_opening {
@@ -35,6 +39,49 @@ void SplitPath(const std::string& path, std::string& folder, std::string& entry)
     entry = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool Same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The page sizes of the drawings this process has read them of, by device and inode: the rule
+// never opens a drawing to read it (closing a descriptor of a file drops every lock SQLite's own
+// file layer holds on it in the process, as when a journal is played into it). A drawing's page
+// size is read when it is checked (FindJournals) and when the store opens it; what no drawing's
+// page size is known for is judged by the bound in bytes alone.
+class PageSizes {
+public:
+    void Note(const struct stat& drawing, unsigned pageSize) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_sizes.size() >= kMostNoted) m_sizes.clear();  // (a few at a time are ever open)
+        m_sizes[{drawing.st_dev, drawing.st_ino}] = pageSize;
+    }
+    unsigned Of(const struct stat& drawing) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_sizes.find({drawing.st_dev, drawing.st_ino});
+        return it != m_sizes.end() ? it->second : 0;
+    }
+
+private:
+    static const size_t kMostNoted = 256;
+    mutable std::mutex m_mutex;
+    std::map<std::pair<dev_t, ino_t>, unsigned> m_sizes;
+};
+
+PageSizes& Noted() {
+    static PageSizes* sizes = new PageSizes;  // lives as long as the process
+    return *sizes;
+}
+
+// Whether the journal at the folder's entry (of status journal, as looked at) stays within the
+// drawing of status drawing once played (JournalBounds.h), read through a descriptor of its own
+// that is found to be the file looked at.
+bool StaysWithin(int folderFd, const std::string& entry, const struct stat& journal, const struct stat& drawing) {
+    const int journalFd = ::openat(folderFd, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat j {};
+    const bool within = journalFd >= 0 && ::fstat(journalFd, &j) == 0 && Same(j, journal) && S_ISREG(j.st_mode) &&
+                        PlayStaysWithin(journalFd, j, IsLogName(entry.c_str()), drawing.st_size, Noted().Of(drawing));
+    if (journalFd >= 0) ::close(journalFd);
+    return within;
+}
+
 }  // namespace
 
 bool MayBePlayed(const struct stat& journal, const struct stat& drawing, const struct stat& folder) {
@@ -50,8 +97,11 @@ bool MayBePlayed(const struct stat& journal, const struct stat& drawing, const s
     return true;
 }
 
-JournalsBeside FindJournals(int folderFd, const std::string& name, const struct stat& drawing) {
+void NoteDrawingPageSize(int fd, const struct stat& drawing) { Noted().Note(drawing, DrawingPageSize(fd, drawing)); }
+
+JournalsBeside FindJournals(int folderFd, const std::string& name, int drawingFd, const struct stat& drawing) {
     JournalsBeside found;
+    NoteDrawingPageSize(drawingFd, drawing);
     struct stat folder {};
     if (folderFd < 0) return found;
     const bool folderSeen = ::fstat(folderFd, &folder) == 0;
@@ -60,7 +110,7 @@ JournalsBeside FindJournals(int folderFd, const std::string& name, const struct 
         struct stat st {};
         if (::fstatat(folderFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (S_ISREG(st.st_mode) && st.st_size == 0) continue;  // (it holds nothing to play)
-        if (!folderSeen || !MayBePlayed(st, drawing, folder)) {
+        if (!folderSeen || !MayBePlayed(st, drawing, folder) || !StaysWithin(folderFd, entry, st, drawing)) {
             found.unplayed.push_back(entry);
         } else if (st.st_size > 0) {
             found.played.push_back(suffix);
@@ -86,7 +136,8 @@ JournalStanding JournalAt(const char* path) {
         standing = JournalStanding::Nothing;
     } else if (::fstat(folderFd, &folder) == 0 &&
                ::fstatat(folderFd, drawingEntry.c_str(), &drawing, AT_SYMLINK_NOFOLLOW) == 0 &&
-               S_ISREG(drawing.st_mode) && MayBePlayed(journal, drawing, folder)) {
+               S_ISREG(drawing.st_mode) && MayBePlayed(journal, drawing, folder) &&
+               StaysWithin(folderFd, entry, journal, drawing)) {
         standing = JournalStanding::MayBePlayed;
     }
     ::close(folderFd);

@@ -13,7 +13,9 @@
 #include "kestrum/kestrum.h"
 #include "kestrum/opening/Connection.h"
 #include "kestrum/opening/DrawingFile.h"
+#include "kestrum/opening/JournalBounds.h"
 #include "kestrum/opening/Journals.h"
+#include "kestrum/opening/Sayable.h"
 
 namespace kestrum_opening {
 
@@ -25,31 +27,33 @@ const char kPlaceName[] = "opening-check";
 // The copy's name in the folder; its journals are named after it, as SQLite names them.
 const char kCopyEntry[] = "drawing";
 
-// A new file of the folder, the caller's alone; -1 with why.
-int MakeEntry(int folderFd, const std::string& entry, std::string& why) {
-    const int fd = ::openat(folderFd, entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) why = "the check's copy of the drawing cannot be made: " + std::string(std::strerror(errno));
-    return fd;
-}
-
-// Copies the journal of the suffix beside drawing into the folder, when it is still one that may
-// be played (the rule looked at again on the file opened); false, with why, when it cannot be
-// copied.
-bool CopyJournal(const DrawingFile& drawing, const std::string& suffix, int folderFd, std::string& why) {
+// Copies the journal of the suffix beside drawing into the folder, beside the copy open as copyFd,
+// when it is still one that may be played (the rule looked at again on the file opened); false,
+// with why, when it cannot be copied, or when what was copied no longer stays within the copy
+// once played (it changed since it was judged: JournalBounds.h).
+bool CopyJournal(const DrawingFile& drawing, const std::string& suffix, kestrum_saving::PrivateSaveFolder& folder,
+                 int copyFd, std::string& why) {
     const std::string name = drawing.NameInFolder() + suffix;
     const int in =
         ::openat(drawing.JournalFolderFd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st {
-    }, folder{};
-    if (in < 0 || ::fstat(in, &st) != 0 || ::fstat(drawing.JournalFolderFd(), &folder) != 0 ||
-        !MayBePlayed(st, drawing.Examined(), folder)) {
+    }, folderSt{};
+    if (in < 0 || ::fstat(in, &st) != 0 || ::fstat(drawing.JournalFolderFd(), &folderSt) != 0 ||
+        !MayBePlayed(st, drawing.Examined(), folderSt)) {
         if (in >= 0) ::close(in);
         return true;  // gone meanwhile, or no longer one that may be played: not played
     }
-    const int out = MakeEntry(folderFd, kCopyEntry + suffix, why);
-    const bool ok = out >= 0 && CopyFileBytes(in, st.st_size, out, why);
+    const std::unique_ptr<kestrum_saving::CopyFile> out = kestrum_saving::CopyFile::MakeBeside(folder, suffix, &why);
+    bool ok = out != nullptr && CopyFileBytes(in, st.st_size, out->Fd(), why);
     ::close(in);
-    if (out >= 0) ::close(out);
+    struct stat journal {
+    }, copy{};
+    if (ok &&
+        (::fstat(out->Fd(), &journal) != 0 || ::fstat(copyFd, &copy) != 0 ||
+         !PlayStaysWithin(out->Fd(), journal, IsLogName(name.c_str()), copy.st_size, DrawingPageSize(copyFd, copy)))) {
+        why = "the drawing cannot be read: the journal " + SayablePath(name) + " beside it changed while it was read";
+        ok = false;
+    }
     return ok;
 }
 
@@ -70,10 +74,10 @@ std::unique_ptr<ScratchCopy> ScratchCopy::Make(const DrawingFile& drawing, const
     if (folder == nullptr) return nullptr;
     std::unique_ptr<ScratchCopy> copy(new ScratchCopy(std::move(place), std::move(folder)));
     const int fd = copy->m_folder->Fd();
-    const int out = MakeEntry(fd, kCopyEntry, why);
-    bool ok = out >= 0 && drawing.CopyInto(out, why);
-    if (out >= 0) ::close(out);
-    for (const std::string& suffix : journals) ok = ok && CopyJournal(drawing, suffix, fd, why);
+    const std::unique_ptr<kestrum_saving::CopyFile> out =
+        kestrum_saving::CopyFile::Make(*copy->m_folder, kCopyEntry, &why);
+    bool ok = out != nullptr && drawing.CopyInto(out->Fd(), why);
+    for (const std::string& suffix : journals) ok = ok && CopyJournal(drawing, suffix, *copy->m_folder, out->Fd(), why);
     ok = ok && PlayJournals(kestrum_saving::PathThroughDescriptor(fd, kCopyEntry), kestrum_saving::DescriptorPathVfs(),
                             why) == 0;
     if (ok) copy->m_fd = ::openat(fd, kCopyEntry, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

@@ -140,7 +140,8 @@ int WriteCheckedCopy(const char* source, const DrawingFile& drawing, const Desti
     const auto examined = [&hook] {
         if (hook) hook(CopyStep::Examined);
     };
-    const JournalsBeside journals = FindJournals(drawing.JournalFolderFd(), drawing.NameInFolder(), drawing.Examined());
+    const JournalsBeside journals =
+        FindJournals(drawing.JournalFolderFd(), drawing.NameInFolder(), drawing.Fd(), drawing.Examined());
     if (journals.played.empty() && journals.unplayed.empty() && IsCheckedCopy(drawing.Identity())) {
         examined();
         return CopyCheckedCopy(drawing, destination, findings, why);

@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -41,8 +42,11 @@ const int kFolderNameAttempts = 16;
 const char kFolderSuffix[] = ".save";
 const size_t kRandomDigits = 16;
 const size_t kMaxNamePart = NAME_MAX - 2 - kRandomDigits - (sizeof kFolderSuffix - 1);
-// What SQLite may keep beside a file it writes, named after it.
-const char* const kSideFileSuffixes[] = {"-journal", "-wal", "-shm"};
+// What is kept beside the copy, named after it: what SQLite may keep beside a file it writes, and
+// the bytes of a file as it was that a check moves to a second name (CopyFile::MakeBeside).
+const char* const kSideFileSuffixes[] = {"-journal", "-wal", "-shm", "-original"};
+// (the shared memory file is SQLite's own to make)
+const char kSharedMemorySuffix[] = "-shm";
 
 std::string NamePart(const std::string& name) { return name.substr(0, kMaxNamePart); }
 
@@ -214,6 +218,24 @@ std::unique_ptr<CopyFile> CopyFile::Make(PrivateSaveFolder& folder, const std::s
         return nullptr;
     }
     folder.NoteCopy(entry);
+    return MakeEntry(folder, entry, why);
+}
+
+std::unique_ptr<CopyFile> CopyFile::MakeBeside(const PrivateSaveFolder& folder, const std::string& suffix,
+                                               std::string* why) {
+    const std::vector<std::string> names = SaveEntries(folder.m_copyEntry);
+    const std::string entry = folder.m_copyEntry + suffix;
+    if (names.empty() || suffix == kSharedMemorySuffix ||
+        std::find(names.begin() + 1, names.end(), entry) == names.end()) {
+        *why = "no file \"" + kestrum_opening::SayablePath(entry) + "\" is kept beside the copy in " +
+               kestrum_opening::SayablePath(folder.Path());
+        return nullptr;
+    }
+    return MakeEntry(folder, entry, why);
+}
+
+std::unique_ptr<CopyFile> CopyFile::MakeEntry(const PrivateSaveFolder& folder, const std::string& entry,
+                                              std::string* why) {
     const int fd = ::openat(folder.Fd(), entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         *why =

@@ -2,10 +2,10 @@
 // mode 0700, under a fresh name ".NAME.<16 random hex digits>.save" (NAME the target's name),
 // reached only through its descriptor from the moment it is made, and noted in a private record
 // of the save while the save runs (SaveRecord.h). No other user can name, open or replace
-// anything in it, so the copy can only be the file the save made. The folder goes, with the copy
-// and SQLite's files beside it, when the save ends; a save that was killed leaves it, and the
-// next save to the same target finds it through its record and removes it
-// (PrivateSaveFolder.cpp says how, and what it leaves alone).
+// anything in it, so the copy can only be the file the save made. Every file in it is made through
+// CopyFile. The folder goes, with the copy and the files kept beside it, when the save ends; a save that was killed
+// leaves it, and the next save to the same target finds it through its record and removes it (PrivateSaveFolder.cpp
+// says how, and what it leaves alone).
 #pragma once
 
 #include <sys/stat.h>
@@ -66,11 +66,19 @@ class CopyFile {
 public:
     // The file entry made in folder (a plain name; one copy a folder); null, with why.
     static std::unique_ptr<CopyFile> Make(PrivateSaveFolder& folder, const std::string& entry, std::string* why);
+    // A file kept beside the copy made in folder already, named after it with suffix, and taken out
+    // of the folder with the copy (and by the next save, when this one is killed): "-journal" or
+    // "-wal", one its maker puts there for SQLite to play into the copy, or "-original", the bytes
+    // of a file as it was, to be moved to a second name. Null, with why.
+    static std::unique_ptr<CopyFile> MakeBeside(const PrivateSaveFolder& folder, const std::string& suffix,
+                                                std::string* why);
     ~CopyFile();
     CopyFile(const CopyFile&) = delete;
     CopyFile& operator=(const CopyFile&) = delete;
 
     const std::string& Entry() const { return m_entry; }
+    // The file, open to read and write.
+    int Fd() const { return m_fd; }
     // Flushes what was written into the file to the disk; false, with why.
     bool Sync(std::string* why) const;
     // Gives the file the owner and mode it is to have in place; it is written and synced by then,
@@ -83,6 +91,9 @@ public:
 
 private:
     CopyFile(std::string entry, int fd) : m_entry(std::move(entry)), m_fd(fd) {}
+    // The file entry, one of the folder's, made; null, with why.
+    static std::unique_ptr<CopyFile> MakeEntry(const PrivateSaveFolder& folder, const std::string& entry,
+                                               std::string* why);
 
     std::string m_entry;
     int m_fd;

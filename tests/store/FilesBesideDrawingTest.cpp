@@ -98,21 +98,6 @@ struct Standing {
     }
 };
 
-// Leaves a log of the drawing at path with frames that delete its cells, and its shared memory
-// file, as a writer killed while it wrote them leaves them.
-void LeaveLog(const std::string& path) {
-    const pid_t child = fork();
-    if (child == 0) {
-        sqlite3* db = nullptr;
-        sqlite3_open(path.c_str(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; DELETE FROM StrokesDataInfo;",
-                     nullptr, nullptr, nullptr);
-        _exit(0);  // no checkpoint
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-}
-
 class FilesBesideDrawing : public ::testing::TestWithParam<std::tuple<Row, When, Route>> {
 protected:
     void SetUp() override {

@@ -1,6 +1,6 @@
 // What the tests of opening a drawing someone else made start from: a small drawing written by the
-// store, a file's bytes, a journal left hot by a writer that died in the middle of a transaction,
-// a page zeroed, and the root pages of two of the store's indexes swapped.
+// store, a file's bytes, a journal (or a log) left hot by a writer that died in the middle of a
+// transaction, a page zeroed, and the root pages of two of the store's indexes swapped.
 #pragma once
 
 #include <sys/wait.h>
@@ -59,6 +59,21 @@ inline void LeaveHotJournal(const std::string& path) {
         sqlite3_exec(db, "PRAGMA cache_size = 1; BEGIN; DELETE FROM StrokesDataInfo; DELETE FROM Layer;", nullptr,
                      nullptr, nullptr);
         _exit(0);  // no commit, no rollback
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+// Leaves a log of the drawing at path with frames that delete its cells, and its shared memory
+// file, as a writer killed while it wrote them leaves them.
+inline void LeaveLog(const std::string& path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; DELETE FROM StrokesDataInfo;",
+                     nullptr, nullptr, nullptr);
+        _exit(0);  // no checkpoint
     }
     int status = 0;
     waitpid(child, &status, 0);
