@@ -23,6 +23,7 @@
 #include "kestrum/opening/InPlace.h"
 #include "kestrum/EventInfo.h"
 #include "kestrum/Geometry.h"
+#include "kestrum/SaidLines.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -444,6 +445,10 @@ public:
     // The number of layer rows left out of the opening because their id is no layer's
     // (GetLayerRowsToOpen).
     int GetLayerRowsWithoutID() const { return m_layerRowsWithoutID; }
+    // What is said of the drawing's damage on standard error while it is open: each kind of line
+    // bounded (SaidLines.h). SayRestOfDamage says, in a line a kind, what was counted and not said.
+    CSaidLines& SaidOfDamage() { return m_saidOfDamage; }
+    void SayRestOfDamage();
 
     // A change that spans several layer rows (the active flag moving from one layer to
     // another, a new layer taking it over) made as one: while an instance lives, the row
@@ -772,6 +777,7 @@ private:
     // when not given.
     void NoteDamagedCell(int stroke, int x, int y, size_t bytes, int layerID);
     std::mutex m_damageMutex;
+    CSaidLines m_saidOfDamage;
     std::set<std::tuple<int, int, int>> m_damagedVersions;  // (stroke, x, y), under m_damageMutex
     std::map<int, int> m_damagedCellsByLayer;               // under m_damageMutex
     int m_untoldDamagedCells = 0;                           // under m_damageMutex

@@ -32,7 +32,7 @@ const int kEndOneStroke = 11;
 const int kLayerCopy = 31;
 const int kLayerConvert = 41;
 
-void ReadEventRow(sqlite3_stmt* st, myeventinfo* out) {
+void ReadEventRow(sqlite3_stmt* st, myeventinfo* out, CSaidLines& said) {
     out->EventIndex = sqlite3_column_int(st, 0);
     out->Time = static_cast<float>(sqlite3_column_double(st, 1));
     out->EventClass = sqlite3_column_int(st, 2);
@@ -43,7 +43,7 @@ void ReadEventRow(sqlite3_stmt* st, myeventinfo* out) {
     // The store always writes a FileName text; a NULL one comes from a damaged or foreign
     // file and reads as empty text, like a NULL FileNameFrom of an older file.
     if (sqlite3_column_type(st, 13) == SQLITE_NULL)
-        std::fprintf(stderr, "kestrum: event %d has no FileName; read as empty text\n", out->EventIndex);
+        said.Say("events without a FileName", "kestrum: event %d has no FileName; read as empty text", out->EventIndex);
     out->FileName = ColumnText(st, 13);
     out->FileNameFrom = ColumnText(st, 14);
 }
@@ -51,12 +51,12 @@ void ReadEventRow(sqlite3_stmt* st, myeventinfo* out) {
 // Runs a single-row event query; the found EventIndex, or `notFound` when no row matched,
 // -1 when the statement cannot be prepared.
 int ReadOneEvent(sqlite3* db, const char* sql, std::initializer_list<long long> params, myeventinfo* out, int notFound,
-                 int prepareError) {
+                 int prepareError, CSaidLines& said) {
     Statement st(db, sql);
     if (!st.ok()) return prepareError;
     st.bindInts(params);
     if (st.step() != SQLITE_ROW) return notFound;
-    if (out != nullptr) ReadEventRow(st.get(), out);
+    if (out != nullptr) ReadEventRow(st.get(), out, said);
     return sqlite3_column_int(st.get(), 0);
 }
 
@@ -72,22 +72,23 @@ int CDatabase::GetLastEventInfo(myeventinfo* out, int EventIndex, bool skipStrok
                                        : EVENT_COLUMNS
                           "WHERE EventIndex = (SELECT MAX(EventIndex) AS MAXVALUE FROM "
                           "EventDataInfo WHERE EventIndex <?) ";
-    int r = skipStrokePoints ? ReadOneEvent(m_db, sql, {EventIndex, kStrokeTo}, out, INT32_MIN, -1)
-                             : ReadOneEvent(m_db, sql, {EventIndex}, out, INT32_MIN, -1);
+    int r = skipStrokePoints ? ReadOneEvent(m_db, sql, {EventIndex, kStrokeTo}, out, INT32_MIN, -1, m_saidOfDamage)
+                             : ReadOneEvent(m_db, sql, {EventIndex}, out, INT32_MIN, -1, m_saidOfDamage);
     if (r == INT32_MIN) return out->EventIndex;
     return r == -1 ? -1 : out->EventIndex;
 }
 
 int CDatabase::GetNextEventInfo(myeventinfo* out, int EventIndex, bool skipStrokePoints) {
     if (out == nullptr) return -1;
-    int r = skipStrokePoints ? ReadOneEvent(m_db,
-                                            EVENT_COLUMNS
-                                            "WHERE EventIndex = (SELECT MIN(EventIndex) AS "
-                                            "MINVALUE FROM EventDataInfo WHERE EventIndex >? "
-                                            "AND EventClass <> ?) ",
-                                            {EventIndex, kStrokeTo}, out, INT32_MIN, -1)
-                             : ReadOneEvent(m_db, EVENT_COLUMNS "WHERE EventIndex = ? ",
-                                            {static_cast<long long>(EventIndex) + 1}, out, INT32_MIN, -1);
+    int r = skipStrokePoints
+                ? ReadOneEvent(m_db,
+                               EVENT_COLUMNS
+                               "WHERE EventIndex = (SELECT MIN(EventIndex) AS "
+                               "MINVALUE FROM EventDataInfo WHERE EventIndex >? "
+                               "AND EventClass <> ?) ",
+                               {EventIndex, kStrokeTo}, out, INT32_MIN, -1, m_saidOfDamage)
+                : ReadOneEvent(m_db, EVENT_COLUMNS "WHERE EventIndex = ? ", {static_cast<long long>(EventIndex) + 1},
+                               out, INT32_MIN, -1, m_saidOfDamage);
     if (r == INT32_MIN) return out->EventIndex;
     return r == -1 ? -1 : out->EventIndex;
 }
@@ -119,7 +120,7 @@ int CDatabase::ReadNewestLayerEvents(std::initializer_list<int> classes) {
         const int index = sqlite3_column_int(st.get(), 0);
         auto found = read->events.find(key);
         if (found != read->events.end() && found->second.EventIndex >= index) continue;
-        ReadEventRow(st.get(), &read->events[key]);
+        ReadEventRow(st.get(), &read->events[key], m_saidOfDamage);
     }
     if (rc != SQLITE_DONE) return -1;
     m_newestLayerEvents = std::move(read);
@@ -156,7 +157,7 @@ int CDatabase::GetMaxEventFromClass(myeventinfo* out, int EventClass, int layerI
     if (StrokeID != -1) st.bindInt(i++, StrokeID);
     if (inEffect != INT_MAX) st.bindInt(i++, inEffect);
     if (st.step() != SQLITE_ROW) return -1;
-    if (out != nullptr) ReadEventRow(st.get(), out);
+    if (out != nullptr) ReadEventRow(st.get(), out, m_saidOfDamage);
     return 0;
 }
 
@@ -166,7 +167,7 @@ int CDatabase::GetAllSetBackgroundEvents(std::vector<myeventinfo>& out) {
     st.bindInt(1, kSetBackgroundOld);
     while (st.step() == SQLITE_ROW) {
         myeventinfo ev;
-        ReadEventRow(st.get(), &ev);
+        ReadEventRow(st.get(), &ev, m_saidOfDamage);
         out.push_back(std::move(ev));
     }
     return 0;

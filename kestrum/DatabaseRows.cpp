@@ -166,10 +166,11 @@ bool CDatabase::RestoreCellKey(long long rowid, int layerID, const STROKE_POSXY*
         if (!st.ok()) return false;
         st.bindInts({key.StrokeID, key.posX, key.posY, layerID, rowid});
         if (st.step() != SQLITE_DONE) return false;
-        std::fprintf(stderr,
-                     "kestrum: \"%s\": a cell version of layer %d held impossible numbers; its check proves it to be "
-                     "version %d of cell %d,%d, which later versions are stored against: it is kept as that\n",
-                     kestrum_opening::SayablePath(m_fileName).c_str(), layerID, key.StrokeID, key.posX, key.posY);
+        m_saidOfDamage.Say(
+            "cell versions kept under the key their check proves",
+            "kestrum: \"%s\": a cell version of layer %d held impossible numbers; its check proves it "
+            "to be version %d of cell %d,%d, which later versions are stored against: it is kept as that",
+            kestrum_opening::SayablePath(m_fileName).c_str(), layerID, key.StrokeID, key.posX, key.posY);
         return true;
     }
     return false;
@@ -219,17 +220,20 @@ int CDatabase::SetAsideUnsoundRows() {
             ++m_untoldDamagedCells;
             if (!IsWhole(layer, 0, kCellLayerLimit)) ++m_cellsWithoutLayer;
         }
-        std::fprintf(stderr,
-                     "kestrum: \"%s\": a cell version holds numbers no cell has (stroke %s, cell %s,%s, layer %s)%s\n",
-                     kestrum_opening::SayablePath(m_fileName).c_str(), SaidValue(stroke).c_str(),
-                     SaidValue(c.values[1].value).c_str(), SaidValue(c.values[2].value).c_str(),
-                     SaidValue(layer).c_str(), IsWhole(layer, 0, kCellLayerLimit) ? "" : ", which is no layer id");
+        m_saidOfDamage.Say("cell versions holding numbers no cell has",
+                           "kestrum: \"%s\": a cell version holds numbers no cell has (stroke %s, cell %s,%s, layer "
+                           "%s)%s",
+                           kestrum_opening::SayablePath(m_fileName).c_str(), SaidValue(stroke).c_str(),
+                           SaidValue(c.values[1].value).c_str(), SaidValue(c.values[2].value).c_str(),
+                           SaidValue(layer).c_str(),
+                           IsWhole(layer, 0, kCellLayerLimit) ? "" : ", which is no layer id");
         STROKE_POSXY at{0, 0};
         if (positionSound)
             at = STROKE_POSXY{int(sqlite3_value_int64(c.values[1].value)), int(sqlite3_value_int64(c.values[2].value))};
         if (layerID >= 0 && RestoreCellKey(c.rowid, layerID, positionSound ? &at : nullptr)) continue;
         aside.push_back(c.rowid);
     }
+    SayRestOfDamage();
     std::string cellsAside;
     if (!MoveRowsAside(kestrum_opening::kStrokesTable.name, aside, cellsAside)) {
         m_openError = std::string("the drawing's damaged cells cannot be set aside: ") + sqlite3_errmsg(m_db);
@@ -263,3 +267,5 @@ int CDatabase::SetAsideUnsoundRows() {
     }
     return 0;
 }
+
+void CDatabase::SayRestOfDamage() { m_saidOfDamage.SayRest(kestrum_opening::SayablePath(m_fileName)); }

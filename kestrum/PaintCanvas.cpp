@@ -102,8 +102,9 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
     for (qv_layer_info& row : rows) {
         std::string what;
         if (MakeLayerRowSound(row, what)) continue;
-        std::fprintf(stderr, "kestrum: \"%s\": layer %d had values out of range (%s); sound ones are used\n",
-                     kestrum_opening::SayablePath(path).c_str(), row.layerID, what.c_str());
+        m_pDatabase->SaidOfDamage().Say("layers with values out of range",
+                                        "kestrum: \"%s\": layer %d had values out of range (%s); sound ones are used",
+                                        kestrum_opening::SayablePath(path).c_str(), row.layerID, what.c_str());
         m_pDatabase->UpdateOrCreateLayer(&row);
         m_layerRowDamage[row.layerID] |= ZPD_DAMAGE_ROW_VALUES;
         m_bUntoldOpenDamage = true;
@@ -155,6 +156,7 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
         SortLayers();
         MakeSureOfAnActiveLayer();
     }
+    m_pDatabase->SayRestOfDamage();
     if (Layer_GetActive() == -1) {
         // Not even a new layer could be made: the layer table cannot be written.
         std::fprintf(stderr, "kestrum: \"%s\" has no layer to paint on and none can be added\n",
@@ -186,6 +188,7 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
 }
 
 CPaintCanvas::~CPaintCanvas() {
+    if (m_pDatabase != nullptr) m_pDatabase->SayRestOfDamage();
     // The members go in the order their declaration gives; the layer textures stop asking for
     // the composite first.
     for (CDisplayTexture* t :
@@ -375,6 +378,7 @@ void CPaintCanvas::TellDamage() {
     if (m_nRefreshStatus != REFRESH_STATUS_IDLE && m_nRefreshStatus != REFRESH_STATUS_MOVING) return;
     const int cells = m_pDatabase->TakeUntoldDamagedCells();
     if (cells == 0 && !m_bUntoldOpenDamage) return;
+    m_pDatabase->SayRestOfDamage();
     m_bUntoldOpenDamage = false;
     NotifyHost(ZPD_NOTIFY_DAMAGE_FOUND, cells);
 }
