@@ -155,6 +155,7 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
         m_pDatabase->ForgetLayerHistories();
         SortLayers();
         MakeSureOfAnActiveLayer();
+        NoteLayerKindsDamage();
     }
     m_pDatabase->SayRestOfDamage();
     if (Layer_GetActive() == -1) {
@@ -398,6 +399,22 @@ int CPaintCanvas::BeginEdit() {
         return ZPD_ERR_STORE_FAILED;
     }
     return ZPD_OK;
+}
+
+void CPaintCanvas::NoteLayerKindsDamage() {
+    for (const auto& layer : m_vecLayers) {
+        // A text layer is drawn from its text: cells of its own were painted on a layer of
+        // another kind, and its strokes are no text layer's steps.
+        if (!layer->IsTextLayer() || m_pDatabase->GetMaxStroke(layer->GetLayerID()) < 0) continue;
+        m_layerRowDamage[layer->GetLayerID()] |= ZPD_DAMAGE_ROW_VALUES;
+        m_documentDamage |= ZPD_DAMAGE_HISTORY;
+        m_bUntoldOpenDamage = true;
+        m_pDatabase->SaidOfDamage().Say(
+            "text layers holding painted cells",
+            "kestrum: \"%s\": layer %d is a text layer by its row but holds painted cells; its strokes are passed "
+            "over by undo, redo and replay",
+            kestrum_opening::SayablePath(m_pDatabase->GetFileName()).c_str(), layer->GetLayerID());
+    }
 }
 
 void CPaintCanvas::CloseStrokeCutShort() {
