@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,9 @@ int CDatabase::SetAsideUnsoundRows() {
     Statement owner(m_db, ("SELECT layerID FROM StrokesDataInfo WHERE StrokeID = ? AND " +
                            Between("layerID", 0, kCellLayerLimit) + " LIMIT 1")
                               .c_str());
+    // Asked once a stroke number: the versions of one stroke may be many, and the stroke's
+    // sound versions are looked for among all of them.
+    std::map<sqlite3_int64, int> ownerOfStroke;
     std::vector<long long> aside;
     for (const UnsoundCell& c : cells) {
         sqlite3_value* stroke = c.values[0].value;
@@ -210,9 +214,13 @@ int CDatabase::SetAsideUnsoundRows() {
         if (IsWhole(layer, 0, kCellLayerLimit)) {
             layerID = int(sqlite3_value_int64(layer));
         } else if (strokeSound && owner.ok()) {
-            sqlite3_reset(owner.get());
-            owner.bindInt(1, sqlite3_value_int64(stroke));
-            if (owner.step() == SQLITE_ROW) layerID = sqlite3_column_int(owner.get(), 0);
+            const auto [known, fresh] = ownerOfStroke.try_emplace(sqlite3_value_int64(stroke), -1);
+            if (fresh) {
+                sqlite3_reset(owner.get());
+                owner.bindInt(1, sqlite3_value_int64(stroke));
+                if (owner.step() == SQLITE_ROW) known->second = sqlite3_column_int(owner.get(), 0);
+            }
+            layerID = known->second;
         }
         {
             std::lock_guard<std::mutex> lk(m_damageMutex);
