@@ -383,6 +383,9 @@ public:
     // drawing asks it for every layer. Until ForgetNewestLayerEvents, or until what is in effect
     // changes. 0, or -1 when the log cannot be read (the questions then go to the log).
     int ReadNewestLayerEvents(std::initializer_list<int> classes);
+    // The number of stroke begin and end events that name one of the layers, in one pass over
+    // the log; -1 when it cannot be read.
+    int CountStrokeEventsNaming(const std::set<int>& layers);
     void ForgetNewestLayerEvents();
     int GetAllSetBackgroundEvents(std::vector<myeventinfo>& out);
     int GetMaxEventIndex();

@@ -32,6 +32,18 @@ const int kEndOneStroke = 11;
 const int kLayerCopy = 31;
 const int kLayerConvert = 41;
 
+// The layer an event's parameter in column names, as GetMaxEventFromClass matches it: a number
+// within 0.001 of the id (text, blobs and NULL name none). False when it names none.
+bool LayerNamedBy(sqlite3_stmt* st, int column, int& layerID) {
+    const int type = sqlite3_column_type(st, column);
+    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return false;
+    const double para = sqlite3_column_double(st, column);
+    const double id = std::nearbyint(para);
+    if (!(std::fabs(para - id) < 0.001) || id <= double(INT_MIN) || id >= double(INT_MAX) || id == -1.0) return false;
+    layerID = int(id);
+    return true;
+}
+
 void ReadEventRow(sqlite3_stmt* st, myeventinfo* out, CSaidLines& said) {
     out->EventIndex = sqlite3_column_int(st, 0);
     out->Time = static_cast<float>(sqlite3_column_double(st, 1));
@@ -93,6 +105,19 @@ int CDatabase::GetNextEventInfo(myeventinfo* out, int EventIndex, bool skipStrok
     return r == -1 ? -1 : out->EventIndex;
 }
 
+int CDatabase::CountStrokeEventsNaming(const std::set<int>& layers) {
+    if (layers.empty()) return 0;
+    Statement st(m_db, "SELECT Para1 FROM EventDataInfo WHERE EventClass IN (?, ?)");
+    if (!st.ok()) return -1;
+    st.bindInts({kBeginOneStroke, kEndOneStroke});
+    int count = 0;
+    while (st.step() == SQLITE_ROW) {
+        int id = 0;
+        if (LayerNamedBy(st.get(), 0, id) && layers.count(id) != 0) ++count;
+    }
+    return count;
+}
+
 int CDatabase::ReadNewestLayerEvents(std::initializer_list<int> classes) {
     ForgetNewestLayerEvents();
     auto read = std::make_unique<NewestLayerEvents>();
@@ -109,14 +134,9 @@ int CDatabase::ReadNewestLayerEvents(std::initializer_list<int> classes) {
     if (read->inEffect != INT_MAX) st.bindInt(i++, read->inEffect);
     int rc = SQLITE_ROW;
     while ((rc = st.step()) == SQLITE_ROW) {
-        // The layer an event names, as GetMaxEventFromClass matches it: a number within 0.001
-        // of the id (text, blobs and NULL name none).
-        const int type = sqlite3_column_type(st.get(), 4);
-        if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) continue;
-        const double para = sqlite3_column_double(st.get(), 4);
-        const double id = std::nearbyint(para);
-        if (!(std::fabs(para - id) < 0.001) || id <= double(INT_MIN) || id >= double(INT_MAX) || id == -1.0) continue;
-        const std::pair<int, int> key{sqlite3_column_int(st.get(), 2), int(id)};
+        int id = 0;
+        if (!LayerNamedBy(st.get(), 4, id)) continue;
+        const std::pair<int, int> key{sqlite3_column_int(st.get(), 2), id};
         const int index = sqlite3_column_int(st.get(), 0);
         auto found = read->events.find(key);
         if (found != read->events.end() && found->second.EventIndex >= index) continue;

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <limits>
+#include <set>
 
 #include "kestrum/ImageLayer.h"
 #include "kestrum/LockRules.h"
@@ -402,10 +403,14 @@ int CPaintCanvas::BeginEdit() {
 }
 
 void CPaintCanvas::NoteLayerKindsDamage() {
+    const std::string path = kestrum_opening::SayablePath(m_pDatabase->GetFileName());
+    std::set<int> textLayers;
     for (const auto& layer : m_vecLayers) {
+        if (!layer->IsTextLayer()) continue;
+        textLayers.insert(layer->GetLayerID());
         // A text layer is drawn from its text: cells of its own were painted on a layer of
         // another kind, and its strokes are no text layer's steps.
-        if (!layer->IsTextLayer() || m_pDatabase->GetMaxStroke(layer->GetLayerID()) < 0) continue;
+        if (m_pDatabase->GetMaxStroke(layer->GetLayerID()) < 0) continue;
         m_layerRowDamage[layer->GetLayerID()] |= ZPD_DAMAGE_ROW_VALUES;
         m_documentDamage |= ZPD_DAMAGE_HISTORY;
         m_bUntoldOpenDamage = true;
@@ -413,7 +418,17 @@ void CPaintCanvas::NoteLayerKindsDamage() {
             "text layers holding painted cells",
             "kestrum: \"%s\": layer %d is a text layer by its row but holds painted cells; its strokes are passed "
             "over by undo, redo and replay",
-            kestrum_opening::SayablePath(m_pDatabase->GetFileName()).c_str(), layer->GetLayerID());
+            path.c_str(), layer->GetLayerID());
+    }
+    // Strokes that name a text layer, with or without cells.
+    const int strokeEvents = m_pDatabase->CountStrokeEventsNaming(textLayers);
+    if (strokeEvents > 0) {
+        m_documentDamage |= ZPD_DAMAGE_HISTORY;
+        m_bUntoldOpenDamage = true;
+        std::fprintf(stderr,
+                     "kestrum: \"%s\": %d events of strokes name a text layer; undo, redo and replay pass over "
+                     "them\n",
+                     path.c_str(), strokeEvents);
     }
 }
 

@@ -115,7 +115,8 @@ int CPaintCanvas::UndoOne(bool& again) {
     }
     case LayerDeleteEvent::kClass: {
         const auto e = DecodeEvent<LayerDeleteEvent>(ev);
-        Layer_Add(e.order, e.type, e.layerID, -1, 1);
+        if (Layer_Add(e.order, e.type, e.layerID, -1, 1) == ZPD_ERR_NO_LAYER)
+            PassOverUnreadableStep(ev, "deleted a layer of no kind a layer has");
         break;
     }
     case LayerSetActiveEvent::kClass:
@@ -232,7 +233,8 @@ int CPaintCanvas::RedoOne(bool& again) {
         break;
     case LayerAddEvent::kClass: {
         const auto e = DecodeEvent<LayerAddEvent>(ev);
-        Layer_Add(e.order, e.type, e.layerID, ev.StrokeID - 1, 1);
+        if (Layer_Add(e.order, e.type, e.layerID, ev.StrokeID - 1, 1) == ZPD_ERR_NO_LAYER)
+            PassOverUnreadableStep(ev, "adds a layer of no kind a layer has");
         break;
     }
     case LayerCopyEvent::kClass: {
@@ -269,6 +271,13 @@ int CPaintCanvas::RedoOne(bool& again) {
     }
     case LayerConvertEvent::kClass: {
         const auto e = DecodeEvent<LayerConvertEvent>(ev);
+        // Only a text layer is ever converted, into a paint layer (a copy of a layer of the
+        // same kind is logged as a copy).
+        CVirtualLayer* source = GetLayerFromLayerID(e.sourceID);
+        if (source != nullptr && (!source->IsTextLayer() || e.newType != PAINT_LAYER)) {
+            PassOverUnreadableStep(ev, "converts a layer that is no text layer, or into no paint layer");
+            break;
+        }
         Layer_Convert(e.sourceID, e.newType, e.newID, ev.StrokeID);
         break;
     }
