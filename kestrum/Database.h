@@ -159,12 +159,17 @@ struct qv_layer_info {
     int nHeight;
 };
 
-// Brings a layer row read from a document to sound values: a type outside 0-3 (a paint layer, a
-// mask for ids from 99999), visibility and the active flag 0 or 1, opacity 0-255, offsets and the
+// Brings a layer row read from a document to sound values: a type of another kind than its id
+// gives (SoundLayerType), visibility and the active flag 0 or 1, opacity 0-255, offsets and the
 // limit rectangle within the canvas range, a delete flag other than 1 as 0. True when the row was
 // sound; false, with the fields that were not (and their stored values) in what, when it was
 // changed. DatabaseTables.cpp.
 bool MakeLayerRowSound(qv_layer_info& row, std::string& what);
+
+// The kind a layer of the id is, its row saying layerType: a selection mask's id (from
+// FIRST_MASK_LAYER_ID) makes a mask, and an ordinary id a paint, text or image layer, a paint layer
+// when the row says another kind (a mask's, or a type out of range). DatabaseTables.cpp.
+int SoundLayerType(long long id, int layerType);
 
 // Whether a layer row of the id and type opens as a layer: ordinary layers have ids from 0 to
 // below FIRST_MASK_LAYER_ID, selection masks (type 3) from it to STORED_NUMBER_LIMIT. A row of

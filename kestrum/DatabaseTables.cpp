@@ -167,11 +167,16 @@ bool IsOpeningLayerID(long long id, int layerType) {
            (id >= FIRST_MASK_LAYER_ID && id <= STORED_NUMBER_LIMIT && layerType == kMaskLayerType);
 }
 
+int SoundLayerType(long long id, int layerType) {
+    if (id >= FIRST_MASK_LAYER_ID) return kMaskLayerType;
+    return layerType >= kPaintLayerType && layerType < kMaskLayerType ? layerType : kPaintLayerType;
+}
+
 bool MakeLayerRowSound(qv_layer_info& row, std::string& what) {
     what.clear();
-    if (row.layerType < kPaintLayerType || row.layerType > kMaskLayerType) {
+    if (SoundLayerType(row.layerID, row.layerType) != row.layerType) {
         what = "type " + std::to_string(row.layerType);
-        row.layerType = row.layerID >= FIRST_MASK_LAYER_ID ? kMaskLayerType : kPaintLayerType;
+        row.layerType = SoundLayerType(row.layerID, row.layerType);
     }
     if (!std::isfinite(row.dOrder)) {
         if (!what.empty()) what += ", ";
