@@ -23,6 +23,7 @@
 #include "kestrum/opening/InPlace.h"
 #include "kestrum/EventInfo.h"
 #include "kestrum/Geometry.h"
+#include "kestrum/SaidLines.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -158,12 +159,17 @@ struct qv_layer_info {
     int nHeight;
 };
 
-// Brings a layer row read from a document to sound values: a type outside 0-3 (a paint layer, a
-// mask for ids from 99999), visibility and the active flag 0 or 1, opacity 0-255, offsets and the
+// Brings a layer row read from a document to sound values: a type of another kind than its id
+// gives (SoundLayerType), visibility and the active flag 0 or 1, opacity 0-255, offsets and the
 // limit rectangle within the canvas range, a delete flag other than 1 as 0. True when the row was
 // sound; false, with the fields that were not (and their stored values) in what, when it was
 // changed. DatabaseTables.cpp.
 bool MakeLayerRowSound(qv_layer_info& row, std::string& what);
+
+// The kind a layer of the id is, its row saying layerType: a selection mask's id (from
+// FIRST_MASK_LAYER_ID) makes a mask, and an ordinary id a paint, text or image layer, a paint layer
+// when the row says another kind (a mask's, or a type out of range). DatabaseTables.cpp.
+int SoundLayerType(long long id, int layerType);
 
 // Whether a layer row of the id and type opens as a layer: ordinary layers have ids from 0 to
 // below FIRST_MASK_LAYER_ID, selection masks (type 3) from it to STORED_NUMBER_LIMIT. A row of
@@ -382,6 +388,9 @@ public:
     // drawing asks it for every layer. Until ForgetNewestLayerEvents, or until what is in effect
     // changes. 0, or -1 when the log cannot be read (the questions then go to the log).
     int ReadNewestLayerEvents(std::initializer_list<int> classes);
+    // The number of stroke begin and end events that name one of the layers, in one pass over
+    // the log; -1 when it cannot be read.
+    int CountStrokeEventsNaming(const std::set<int>& layers);
     void ForgetNewestLayerEvents();
     int GetAllSetBackgroundEvents(std::vector<myeventinfo>& out);
     int GetMaxEventIndex();
@@ -444,6 +453,10 @@ public:
     // The number of layer rows left out of the opening because their id is no layer's
     // (GetLayerRowsToOpen).
     int GetLayerRowsWithoutID() const { return m_layerRowsWithoutID; }
+    // What is said of the drawing's damage on standard error while it is open: each kind of line
+    // bounded (SaidLines.h). SayRestOfDamage says, in a line a kind, what was counted and not said.
+    CSaidLines& SaidOfDamage() { return m_saidOfDamage; }
+    void SayRestOfDamage();
 
     // A change that spans several layer rows (the active flag moving from one layer to
     // another, a new layer taking it over) made as one: while an instance lives, the row
@@ -772,6 +785,7 @@ private:
     // when not given.
     void NoteDamagedCell(int stroke, int x, int y, size_t bytes, int layerID);
     std::mutex m_damageMutex;
+    CSaidLines m_saidOfDamage;
     std::set<std::tuple<int, int, int>> m_damagedVersions;  // (stroke, x, y), under m_damageMutex
     std::map<int, int> m_damagedCellsByLayer;               // under m_damageMutex
     int m_untoldDamagedCells = 0;                           // under m_damageMutex

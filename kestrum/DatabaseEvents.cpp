@@ -32,7 +32,19 @@ const int kEndOneStroke = 11;
 const int kLayerCopy = 31;
 const int kLayerConvert = 41;
 
-void ReadEventRow(sqlite3_stmt* st, myeventinfo* out) {
+// The layer an event's parameter in column names, as GetMaxEventFromClass matches it: a number
+// within 0.001 of the id (text, blobs and NULL name none). False when it names none.
+bool LayerNamedBy(sqlite3_stmt* st, int column, int& layerID) {
+    const int type = sqlite3_column_type(st, column);
+    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return false;
+    const double para = sqlite3_column_double(st, column);
+    const double id = std::nearbyint(para);
+    if (!(std::fabs(para - id) < 0.001) || id <= double(INT_MIN) || id >= double(INT_MAX) || id == -1.0) return false;
+    layerID = int(id);
+    return true;
+}
+
+void ReadEventRow(sqlite3_stmt* st, myeventinfo* out, CSaidLines& said) {
     out->EventIndex = sqlite3_column_int(st, 0);
     out->Time = static_cast<float>(sqlite3_column_double(st, 1));
     out->EventClass = sqlite3_column_int(st, 2);
@@ -43,7 +55,7 @@ void ReadEventRow(sqlite3_stmt* st, myeventinfo* out) {
     // The store always writes a FileName text; a NULL one comes from a damaged or foreign
     // file and reads as empty text, like a NULL FileNameFrom of an older file.
     if (sqlite3_column_type(st, 13) == SQLITE_NULL)
-        std::fprintf(stderr, "kestrum: event %d has no FileName; read as empty text\n", out->EventIndex);
+        said.Say("events without a FileName", "kestrum: event %d has no FileName; read as empty text", out->EventIndex);
     out->FileName = ColumnText(st, 13);
     out->FileNameFrom = ColumnText(st, 14);
 }
@@ -51,12 +63,12 @@ void ReadEventRow(sqlite3_stmt* st, myeventinfo* out) {
 // Runs a single-row event query; the found EventIndex, or `notFound` when no row matched,
 // -1 when the statement cannot be prepared.
 int ReadOneEvent(sqlite3* db, const char* sql, std::initializer_list<long long> params, myeventinfo* out, int notFound,
-                 int prepareError) {
+                 int prepareError, CSaidLines& said) {
     Statement st(db, sql);
     if (!st.ok()) return prepareError;
     st.bindInts(params);
     if (st.step() != SQLITE_ROW) return notFound;
-    if (out != nullptr) ReadEventRow(st.get(), out);
+    if (out != nullptr) ReadEventRow(st.get(), out, said);
     return sqlite3_column_int(st.get(), 0);
 }
 
@@ -72,24 +84,38 @@ int CDatabase::GetLastEventInfo(myeventinfo* out, int EventIndex, bool skipStrok
                                        : EVENT_COLUMNS
                           "WHERE EventIndex = (SELECT MAX(EventIndex) AS MAXVALUE FROM "
                           "EventDataInfo WHERE EventIndex <?) ";
-    int r = skipStrokePoints ? ReadOneEvent(m_db, sql, {EventIndex, kStrokeTo}, out, INT32_MIN, -1)
-                             : ReadOneEvent(m_db, sql, {EventIndex}, out, INT32_MIN, -1);
+    int r = skipStrokePoints ? ReadOneEvent(m_db, sql, {EventIndex, kStrokeTo}, out, INT32_MIN, -1, m_saidOfDamage)
+                             : ReadOneEvent(m_db, sql, {EventIndex}, out, INT32_MIN, -1, m_saidOfDamage);
     if (r == INT32_MIN) return out->EventIndex;
     return r == -1 ? -1 : out->EventIndex;
 }
 
 int CDatabase::GetNextEventInfo(myeventinfo* out, int EventIndex, bool skipStrokePoints) {
     if (out == nullptr) return -1;
-    int r = skipStrokePoints ? ReadOneEvent(m_db,
-                                            EVENT_COLUMNS
-                                            "WHERE EventIndex = (SELECT MIN(EventIndex) AS "
-                                            "MINVALUE FROM EventDataInfo WHERE EventIndex >? "
-                                            "AND EventClass <> ?) ",
-                                            {EventIndex, kStrokeTo}, out, INT32_MIN, -1)
-                             : ReadOneEvent(m_db, EVENT_COLUMNS "WHERE EventIndex = ? ",
-                                            {static_cast<long long>(EventIndex) + 1}, out, INT32_MIN, -1);
+    int r = skipStrokePoints
+                ? ReadOneEvent(m_db,
+                               EVENT_COLUMNS
+                               "WHERE EventIndex = (SELECT MIN(EventIndex) AS "
+                               "MINVALUE FROM EventDataInfo WHERE EventIndex >? "
+                               "AND EventClass <> ?) ",
+                               {EventIndex, kStrokeTo}, out, INT32_MIN, -1, m_saidOfDamage)
+                : ReadOneEvent(m_db, EVENT_COLUMNS "WHERE EventIndex = ? ", {static_cast<long long>(EventIndex) + 1},
+                               out, INT32_MIN, -1, m_saidOfDamage);
     if (r == INT32_MIN) return out->EventIndex;
     return r == -1 ? -1 : out->EventIndex;
+}
+
+int CDatabase::CountStrokeEventsNaming(const std::set<int>& layers) {
+    if (layers.empty()) return 0;
+    Statement st(m_db, "SELECT Para1 FROM EventDataInfo WHERE EventClass IN (?, ?)");
+    if (!st.ok()) return -1;
+    st.bindInts({kBeginOneStroke, kEndOneStroke});
+    int count = 0;
+    while (st.step() == SQLITE_ROW) {
+        int id = 0;
+        if (LayerNamedBy(st.get(), 0, id) && layers.count(id) != 0) ++count;
+    }
+    return count;
 }
 
 int CDatabase::ReadNewestLayerEvents(std::initializer_list<int> classes) {
@@ -108,18 +134,13 @@ int CDatabase::ReadNewestLayerEvents(std::initializer_list<int> classes) {
     if (read->inEffect != INT_MAX) st.bindInt(i++, read->inEffect);
     int rc = SQLITE_ROW;
     while ((rc = st.step()) == SQLITE_ROW) {
-        // The layer an event names, as GetMaxEventFromClass matches it: a number within 0.001
-        // of the id (text, blobs and NULL name none).
-        const int type = sqlite3_column_type(st.get(), 4);
-        if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) continue;
-        const double para = sqlite3_column_double(st.get(), 4);
-        const double id = std::nearbyint(para);
-        if (!(std::fabs(para - id) < 0.001) || id <= double(INT_MIN) || id >= double(INT_MAX) || id == -1.0) continue;
-        const std::pair<int, int> key{sqlite3_column_int(st.get(), 2), int(id)};
+        int id = 0;
+        if (!LayerNamedBy(st.get(), 4, id)) continue;
+        const std::pair<int, int> key{sqlite3_column_int(st.get(), 2), id};
         const int index = sqlite3_column_int(st.get(), 0);
         auto found = read->events.find(key);
         if (found != read->events.end() && found->second.EventIndex >= index) continue;
-        ReadEventRow(st.get(), &read->events[key]);
+        ReadEventRow(st.get(), &read->events[key], m_saidOfDamage);
     }
     if (rc != SQLITE_DONE) return -1;
     m_newestLayerEvents = std::move(read);
@@ -156,7 +177,7 @@ int CDatabase::GetMaxEventFromClass(myeventinfo* out, int EventClass, int layerI
     if (StrokeID != -1) st.bindInt(i++, StrokeID);
     if (inEffect != INT_MAX) st.bindInt(i++, inEffect);
     if (st.step() != SQLITE_ROW) return -1;
-    if (out != nullptr) ReadEventRow(st.get(), out);
+    if (out != nullptr) ReadEventRow(st.get(), out, m_saidOfDamage);
     return 0;
 }
 
@@ -166,7 +187,7 @@ int CDatabase::GetAllSetBackgroundEvents(std::vector<myeventinfo>& out) {
     st.bindInt(1, kSetBackgroundOld);
     while (st.step() == SQLITE_ROW) {
         myeventinfo ev;
-        ReadEventRow(st.get(), &ev);
+        ReadEventRow(st.get(), &ev, m_saidOfDamage);
         out.push_back(std::move(ev));
     }
     return 0;

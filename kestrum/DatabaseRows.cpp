@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -166,10 +167,11 @@ bool CDatabase::RestoreCellKey(long long rowid, int layerID, const STROKE_POSXY*
         if (!st.ok()) return false;
         st.bindInts({key.StrokeID, key.posX, key.posY, layerID, rowid});
         if (st.step() != SQLITE_DONE) return false;
-        std::fprintf(stderr,
-                     "kestrum: \"%s\": a cell version of layer %d held impossible numbers; its check proves it to be "
-                     "version %d of cell %d,%d, which later versions are stored against: it is kept as that\n",
-                     kestrum_opening::SayablePath(m_fileName).c_str(), layerID, key.StrokeID, key.posX, key.posY);
+        m_saidOfDamage.Say(
+            "cell versions kept under the key their check proves",
+            "kestrum: \"%s\": a cell version of layer %d held impossible numbers; its check proves it "
+            "to be version %d of cell %d,%d, which later versions are stored against: it is kept as that",
+            kestrum_opening::SayablePath(m_fileName).c_str(), layerID, key.StrokeID, key.posX, key.posY);
         return true;
     }
     return false;
@@ -198,6 +200,9 @@ int CDatabase::SetAsideUnsoundRows() {
     Statement owner(m_db, ("SELECT layerID FROM StrokesDataInfo WHERE StrokeID = ? AND " +
                            Between("layerID", 0, kCellLayerLimit) + " LIMIT 1")
                               .c_str());
+    // Asked once a stroke number: the versions of one stroke may be many, and the stroke's
+    // sound versions are looked for among all of them.
+    std::map<sqlite3_int64, int> ownerOfStroke;
     std::vector<long long> aside;
     for (const UnsoundCell& c : cells) {
         sqlite3_value* stroke = c.values[0].value;
@@ -209,9 +214,13 @@ int CDatabase::SetAsideUnsoundRows() {
         if (IsWhole(layer, 0, kCellLayerLimit)) {
             layerID = int(sqlite3_value_int64(layer));
         } else if (strokeSound && owner.ok()) {
-            sqlite3_reset(owner.get());
-            owner.bindInt(1, sqlite3_value_int64(stroke));
-            if (owner.step() == SQLITE_ROW) layerID = sqlite3_column_int(owner.get(), 0);
+            const auto [known, fresh] = ownerOfStroke.try_emplace(sqlite3_value_int64(stroke), -1);
+            if (fresh) {
+                sqlite3_reset(owner.get());
+                owner.bindInt(1, sqlite3_value_int64(stroke));
+                if (owner.step() == SQLITE_ROW) known->second = sqlite3_column_int(owner.get(), 0);
+            }
+            layerID = known->second;
         }
         {
             std::lock_guard<std::mutex> lk(m_damageMutex);
@@ -219,17 +228,20 @@ int CDatabase::SetAsideUnsoundRows() {
             ++m_untoldDamagedCells;
             if (!IsWhole(layer, 0, kCellLayerLimit)) ++m_cellsWithoutLayer;
         }
-        std::fprintf(stderr,
-                     "kestrum: \"%s\": a cell version holds numbers no cell has (stroke %s, cell %s,%s, layer %s)%s\n",
-                     kestrum_opening::SayablePath(m_fileName).c_str(), SaidValue(stroke).c_str(),
-                     SaidValue(c.values[1].value).c_str(), SaidValue(c.values[2].value).c_str(),
-                     SaidValue(layer).c_str(), IsWhole(layer, 0, kCellLayerLimit) ? "" : ", which is no layer id");
+        m_saidOfDamage.Say("cell versions holding numbers no cell has",
+                           "kestrum: \"%s\": a cell version holds numbers no cell has (stroke %s, cell %s,%s, layer "
+                           "%s)%s",
+                           kestrum_opening::SayablePath(m_fileName).c_str(), SaidValue(stroke).c_str(),
+                           SaidValue(c.values[1].value).c_str(), SaidValue(c.values[2].value).c_str(),
+                           SaidValue(layer).c_str(),
+                           IsWhole(layer, 0, kCellLayerLimit) ? "" : ", which is no layer id");
         STROKE_POSXY at{0, 0};
         if (positionSound)
             at = STROKE_POSXY{int(sqlite3_value_int64(c.values[1].value)), int(sqlite3_value_int64(c.values[2].value))};
         if (layerID >= 0 && RestoreCellKey(c.rowid, layerID, positionSound ? &at : nullptr)) continue;
         aside.push_back(c.rowid);
     }
+    SayRestOfDamage();
     std::string cellsAside;
     if (!MoveRowsAside(kestrum_opening::kStrokesTable.name, aside, cellsAside)) {
         m_openError = std::string("the drawing's damaged cells cannot be set aside: ") + sqlite3_errmsg(m_db);
@@ -263,3 +275,5 @@ int CDatabase::SetAsideUnsoundRows() {
     }
     return 0;
 }
+
+void CDatabase::SayRestOfDamage() { m_saidOfDamage.SayRest(kestrum_opening::SayablePath(m_fileName)); }

@@ -172,8 +172,8 @@ int CDatabase::DecodeStringToAlgorithms(std::string text, std::vector<_structAlg
     const CImageFilterInfo* table = CImageFilterInfo::GetImageFilterInfoInstance();
     size_t next = 0;
     auto reject = [&](const char* why) {
-        std::fprintf(stderr, "kestrum: filter list rejected (%s): %s\n", why,
-                     kestrum_opening::Sayable(text, kestrum_opening::kSaidNameBytes).c_str());
+        m_saidOfDamage.Say("filter lists rejected", "kestrum: filter list rejected (%s): %s", why,
+                           kestrum_opening::Sayable(text, kestrum_opening::kSaidNameBytes).c_str());
         return -1;
     };
     unsigned count = 0;

@@ -175,11 +175,16 @@ bool IsOpeningLayerID(long long id, int layerType) {
            (id >= FIRST_MASK_LAYER_ID && id <= STORED_NUMBER_LIMIT && layerType == kMaskLayerType);
 }
 
+int SoundLayerType(long long id, int layerType) {
+    if (id >= FIRST_MASK_LAYER_ID) return kMaskLayerType;
+    return layerType >= kPaintLayerType && layerType < kMaskLayerType ? layerType : kPaintLayerType;
+}
+
 bool MakeLayerRowSound(qv_layer_info& row, std::string& what) {
     what.clear();
-    if (row.layerType < kPaintLayerType || row.layerType > kMaskLayerType) {
+    if (SoundLayerType(row.layerID, row.layerType) != row.layerType) {
         what = "type " + std::to_string(row.layerType);
-        row.layerType = row.layerID >= FIRST_MASK_LAYER_ID ? kMaskLayerType : kPaintLayerType;
+        row.layerType = SoundLayerType(row.layerID, row.layerType);
     }
     if (!std::isfinite(row.dOrder)) {
         if (!what.empty()) what += ", ";
@@ -251,16 +256,18 @@ int CDatabase::RestoreMissingLayerRows(std::vector<int>& restored) {
         qv_layer_info row{shownAs, kPaintLayerType, top += 1.0, 1, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0};
         if (UpdateOrCreateLayer(&row) != 0) continue;
         restored.push_back(shownAs);
+        const std::string path = kestrum_opening::SayablePath(m_fileName);
         if (shownAs != id)
-            std::fprintf(
-                stderr,
-                "kestrum: \"%s\": layer %d had cells but no row; it is made again from its cells as paint layer "
-                "%d\n",
-                m_fileName, id, shownAs);
+            m_saidOfDamage.Say("layers made again from their cells",
+                               "kestrum: \"%s\": layer %d had cells but no row; it is made again from its cells as "
+                               "paint layer %d",
+                               path.c_str(), id, shownAs);
         else
-            std::fprintf(stderr, "kestrum: \"%s\": layer %d had cells but no row; it is made again from its cells\n",
-                         kestrum_opening::SayablePath(m_fileName).c_str(), id);
+            m_saidOfDamage.Say("layers made again from their cells",
+                               "kestrum: \"%s\": layer %d had cells but no row; it is made again from its cells",
+                               path.c_str(), id);
     }
+    SayRestOfDamage();
     return 0;
 }
 
@@ -284,8 +291,9 @@ void CDatabase::NoteDamagedCell(int stroke, int x, int y, size_t bytes, int laye
     if (!m_damagedVersions.insert({stroke, x, y}).second) return;
     ++m_damagedCellsByLayer[layerID];
     ++m_untoldDamagedCells;
-    std::fprintf(stderr, "kestrum: skipping damaged cell version (stroke %d, cell %d,%d of layer %d: %zu bytes)\n",
-                 stroke, x, y, layerID, bytes);
+    m_saidOfDamage.Say("damaged cell versions skipped",
+                       "kestrum: skipping damaged cell version (stroke %d, cell %d,%d of layer %d: %zu bytes)", stroke,
+                       x, y, layerID, bytes);
 }
 
 int CDatabase::TakeUntoldDamagedCells() {

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <limits>
+#include <set>
 
 #include "kestrum/ImageLayer.h"
 #include "kestrum/LockRules.h"
@@ -102,8 +103,9 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
     for (qv_layer_info& row : rows) {
         std::string what;
         if (MakeLayerRowSound(row, what)) continue;
-        std::fprintf(stderr, "kestrum: \"%s\": layer %d had values out of range (%s); sound ones are used\n",
-                     kestrum_opening::SayablePath(path).c_str(), row.layerID, what.c_str());
+        m_pDatabase->SaidOfDamage().Say("layers with values out of range",
+                                        "kestrum: \"%s\": layer %d had values out of range (%s); sound ones are used",
+                                        kestrum_opening::SayablePath(path).c_str(), row.layerID, what.c_str());
         m_pDatabase->UpdateOrCreateLayer(&row);
         m_layerRowDamage[row.layerID] |= ZPD_DAMAGE_ROW_VALUES;
         m_bUntoldOpenDamage = true;
@@ -154,7 +156,9 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
         m_pDatabase->ForgetLayerHistories();
         SortLayers();
         MakeSureOfAnActiveLayer();
+        NoteLayerKindsDamage();
     }
+    m_pDatabase->SayRestOfDamage();
     if (Layer_GetActive() == -1) {
         // Not even a new layer could be made: the layer table cannot be written.
         std::fprintf(stderr, "kestrum: \"%s\" has no layer to paint on and none can be added\n",
@@ -186,6 +190,7 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
 }
 
 CPaintCanvas::~CPaintCanvas() {
+    if (m_pDatabase != nullptr) m_pDatabase->SayRestOfDamage();
     // The members go in the order their declaration gives; the layer textures stop asking for
     // the composite first.
     for (CDisplayTexture* t :
@@ -375,6 +380,7 @@ void CPaintCanvas::TellDamage() {
     if (m_nRefreshStatus != REFRESH_STATUS_IDLE && m_nRefreshStatus != REFRESH_STATUS_MOVING) return;
     const int cells = m_pDatabase->TakeUntoldDamagedCells();
     if (cells == 0 && !m_bUntoldOpenDamage) return;
+    m_pDatabase->SayRestOfDamage();
     m_bUntoldOpenDamage = false;
     NotifyHost(ZPD_NOTIFY_DAMAGE_FOUND, cells);
 }
@@ -394,6 +400,36 @@ int CPaintCanvas::BeginEdit() {
         return ZPD_ERR_STORE_FAILED;
     }
     return ZPD_OK;
+}
+
+void CPaintCanvas::NoteLayerKindsDamage() {
+    const std::string path = kestrum_opening::SayablePath(m_pDatabase->GetFileName());
+    std::set<int> textLayers;
+    for (const auto& layer : m_vecLayers) {
+        if (!layer->IsTextLayer()) continue;
+        textLayers.insert(layer->GetLayerID());
+        // A text layer is drawn from its text: cells of its own were painted on a layer of
+        // another kind, and its strokes are no text layer's steps.
+        if (m_pDatabase->GetMaxStroke(layer->GetLayerID()) < 0) continue;
+        m_layerRowDamage[layer->GetLayerID()] |= ZPD_DAMAGE_ROW_VALUES;
+        m_documentDamage |= ZPD_DAMAGE_HISTORY;
+        m_bUntoldOpenDamage = true;
+        m_pDatabase->SaidOfDamage().Say(
+            "text layers holding painted cells",
+            "kestrum: \"%s\": layer %d is a text layer by its row but holds painted cells; its strokes are passed "
+            "over by undo, redo and replay",
+            path.c_str(), layer->GetLayerID());
+    }
+    // Strokes that name a text layer, with or without cells.
+    const int strokeEvents = m_pDatabase->CountStrokeEventsNaming(textLayers);
+    if (strokeEvents > 0) {
+        m_documentDamage |= ZPD_DAMAGE_HISTORY;
+        m_bUntoldOpenDamage = true;
+        std::fprintf(stderr,
+                     "kestrum: \"%s\": %d events of strokes name a text layer; undo, redo and replay pass over "
+                     "them\n",
+                     path.c_str(), strokeEvents);
+    }
 }
 
 void CPaintCanvas::CloseStrokeCutShort() {

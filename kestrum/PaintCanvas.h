@@ -154,6 +154,13 @@ public:
     // Undo of a layer's making (add, copy, convert): the layer goes, and when it was active the
     // layer active before it is activated again (previousActiveID > 0).
     void UndoLayerMaking(int id, int previousActiveID);
+    // A step of the history that cannot be taken as it stands (the drawing's own words name a
+    // layer of another kind than the step acts on): undo, redo and replay pass over it, and it
+    // is the history's damage, said (bounded) and told to the host.
+    void PassOverUnreadableStep(const myeventinfo& ev, const char* why);
+    // Damage of the layers' kinds read at open: a layer whose row calls it a text layer while its
+    // cells were painted. Said, and counted as the layer's row damage.
+    void NoteLayerKindsDamage();
 
     // ---- layer management ---------------------------------------------------------------------
     // type 0-3; id -1 new id; stroke -1 newest; mode -1 new row, 1 undelete the row, the layer

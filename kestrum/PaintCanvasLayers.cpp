@@ -34,6 +34,10 @@ bool CPaintCanvas::OrderValueStandsAt(double value, int order) {
 }
 
 int CPaintCanvas::Layer_Add(int order, int type, int id, int stroke, int mode) {
+    // A layer brought back is of the kind its row stores, whatever the event that brings it back
+    // says.
+    qv_layer_info stored{};
+    if (mode == 1 && id >= 0 && m_pDatabase->GetLayerRow(id, stored) == 0) type = SoundLayerType(id, stored.layerType);
     if (type == SELECTION_LAYER) return Layer_CreateSelectionMask(stroke, id, mode);
     if (type < PAINT_LAYER || type > SELECTION_LAYER) return ZPD_ERR_NO_LAYER;
 

@@ -10,6 +10,7 @@
 
 #include "kestrum/PaintLayer.h"
 #include "kestrum/SelectionLayer.h"
+#include "kestrum/opening/Sayable.h"
 
 int CPaintCanvas::UndoStroke() {
     const int cursor = m_nEventIndex;
@@ -74,13 +75,17 @@ int CPaintCanvas::UndoOne(bool& again) {
         UndoBackgroundEvent(ev);
         break;
     case BeginOneStrokeEvent::kClass: {
-        CVirtualLayer* pLayer = GetLayerFromLayerID(DecodeEvent<BeginOneStrokeEvent>(ev).layerID);
-        if (pLayer == nullptr) {
+        int status = 0;
+        CPaintLayer* paint = PaintLayerOf(DecodeEvent<BeginOneStrokeEvent>(ev).layerID, status);
+        if (status == ZPD_ERR_NO_LAYER) {
             KS_TRACE("undo for END_ONE_STROKE error\n");
             return ZPD_ERR_UNDO_LAYER_MISSING;
         }
-        KS_CHECK(pLayer->GetLayerType() != TEXT_LAYER);  // a stroke never names a text layer
-        CPaintLayer* paint = pLayer->AsPaintLayer();
+        if (paint == nullptr) {
+            // The drawing's own words: a stroke naming a layer that holds no cells.
+            PassOverUnreadableStep(ev, "names a layer that is not painted");
+            break;
+        }
         paint->UndoOneStroke(TextureFor(paint), ev.StrokeID - 1);
         RefreshChangedCells(paint);
         break;
@@ -110,7 +115,8 @@ int CPaintCanvas::UndoOne(bool& again) {
     }
     case LayerDeleteEvent::kClass: {
         const auto e = DecodeEvent<LayerDeleteEvent>(ev);
-        Layer_Add(e.order, e.type, e.layerID, -1, 1);
+        if (Layer_Add(e.order, e.type, e.layerID, -1, 1) == ZPD_ERR_NO_LAYER)
+            PassOverUnreadableStep(ev, "deleted a layer of no kind a layer has");
         break;
     }
     case LayerSetActiveEvent::kClass:
@@ -145,7 +151,8 @@ int CPaintCanvas::UndoOne(bool& again) {
     case TextSetFontEvent::kClass:
     case TextSetTextEvent::kClass:
     case TextSetFormatEvent::kClass:
-        UndoTextEvent(ev);
+        if (UndoTextEvent(ev) == ZPD_ERR_WRONG_LAYER_TYPE)
+            PassOverUnreadableStep(ev, "is a text layer's step on a layer of another kind");
         break;
     case LayerSetFiltersEvent::kClass:
         UndoFilterEvent(ev);
@@ -157,6 +164,15 @@ int CPaintCanvas::UndoOne(bool& again) {
         break;
     }
     return 0;
+}
+
+void CPaintCanvas::PassOverUnreadableStep(const myeventinfo& ev, const char* why) {
+    m_documentDamage |= ZPD_DAMAGE_HISTORY;
+    m_bUntoldOpenDamage = true;
+    m_pDatabase->SaidOfDamage().Say("steps of the history passed over",
+                                    "kestrum: \"%s\": event %d (class %d) %s; undo, redo and replay pass over it",
+                                    kestrum_opening::SayablePath(m_pDatabase->GetFileName()).c_str(), ev.EventIndex,
+                                    ev.EventClass, why);
 }
 
 void CPaintCanvas::UndoLayerMaking(int id, int previousActiveID) {
@@ -194,13 +210,16 @@ int CPaintCanvas::RedoOne(bool& again) {
         RedoImportEvent(ev);
         break;
     case EndOneStrokeEvent::kClass: {
-        CVirtualLayer* pLayer = GetLayerFromLayerID(DecodeEvent<EndOneStrokeEvent>(ev).layerID);
-        if (pLayer == nullptr) {
+        int status = 0;
+        CPaintLayer* paint = PaintLayerOf(DecodeEvent<EndOneStrokeEvent>(ev).layerID, status);
+        if (status == ZPD_ERR_NO_LAYER) {
             KS_TRACE("undo for END_ONE_STROKE error\n");
             return ZPD_ERR_REDO_LAYER_MISSING;
         }
-        KS_CHECK(pLayer->GetLayerType() != TEXT_LAYER);  // a stroke never names a text layer
-        CPaintLayer* paint = pLayer->AsPaintLayer();
+        if (paint == nullptr) {
+            PassOverUnreadableStep(ev, "names a layer that is not painted");
+            break;
+        }
         ShowLayerAtStroke(paint, ev.StrokeID);
         RefreshChangedCells(paint);
         break;
@@ -214,7 +233,8 @@ int CPaintCanvas::RedoOne(bool& again) {
         break;
     case LayerAddEvent::kClass: {
         const auto e = DecodeEvent<LayerAddEvent>(ev);
-        Layer_Add(e.order, e.type, e.layerID, ev.StrokeID - 1, 1);
+        if (Layer_Add(e.order, e.type, e.layerID, ev.StrokeID - 1, 1) == ZPD_ERR_NO_LAYER)
+            PassOverUnreadableStep(ev, "adds a layer of no kind a layer has");
         break;
     }
     case LayerCopyEvent::kClass: {
@@ -251,6 +271,13 @@ int CPaintCanvas::RedoOne(bool& again) {
     }
     case LayerConvertEvent::kClass: {
         const auto e = DecodeEvent<LayerConvertEvent>(ev);
+        // Only a text layer is ever converted, into a paint layer (a copy of a layer of the
+        // same kind is logged as a copy).
+        CVirtualLayer* source = GetLayerFromLayerID(e.sourceID);
+        if (source != nullptr && (!source->IsTextLayer() || e.newType != PAINT_LAYER)) {
+            PassOverUnreadableStep(ev, "converts a layer that is no text layer, or into no paint layer");
+            break;
+        }
         Layer_Convert(e.sourceID, e.newType, e.newID, ev.StrokeID);
         break;
     }
@@ -265,7 +292,8 @@ int CPaintCanvas::RedoOne(bool& again) {
     case TextSetFontEvent::kClass:
     case TextSetTextEvent::kClass:
     case TextSetFormatEvent::kClass:
-        RedoTextEvent(ev);
+        if (RedoTextEvent(ev) == ZPD_ERR_WRONG_LAYER_TYPE)
+            PassOverUnreadableStep(ev, "is a text layer's step on a layer of another kind");
         break;
     case LayerSetFiltersEvent::kClass:
         RedoFilterEvent(ev);

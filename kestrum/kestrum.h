@@ -101,7 +101,7 @@ KESTRUM_API int ZPD_GetOpenError(char* dst, int size);
 // stayed gets its row again from its cells (a shown, inactive layer above the others); a row whose
 // values are out of range (opacity, visibility, offsets, flags, type) is read as sound values that
 // hide nothing of the layer (shown, opaque, where it was painted). Each is said once on standard
-// error and counted; the host hears of it through its callback (ZPD_NOTIFY_DAMAGE_FOUND, with the
+// error (of each kind, the first 32 one by one, the rest counted in one line) and counted; the host hears of it through its callback (ZPD_NOTIFY_DAMAGE_FOUND, with the
 // number of cells newly found damaged: unreadable versions and versions naming no layer; the cells
 // of a layer whose row was gone show as painted and are not counted), at most once per open or
 // refresh: from
@@ -109,7 +109,8 @@ KESTRUM_API int ZPD_GetOpenError(char* dst, int size);
 enum {
     ZPD_DAMAGE_CELLS = 1,        // cell versions of the layer could not be read
     ZPD_DAMAGE_ROW_MISSING = 2,  // the layer's row was gone; it was made again from its cells
-    ZPD_DAMAGE_ROW_VALUES = 4    // the layer's row held values out of range; sound ones are used
+    ZPD_DAMAGE_ROW_VALUES = 4    // the layer's row held values out of range; sound ones are used (or
+                                 // called a layer with painted cells a text layer)
 };
 // The damage met in a layer since the document was opened: 0 for none, ZPD_DAMAGE_ bits, -1 when
 // no layer has the id.
@@ -159,7 +160,9 @@ enum {
     // rows it could take; one of another shape is kept in the file under a name of its own).
     ZPD_DAMAGE_TABLES = 128,
     // The history was missing, of another shape, or held events whose numbers are of another type
-    // or out of range: those are left out, and undo and replay pass over them.
+    // or out of range: those are left out, and undo and replay pass over them. So are steps that
+    // name a layer of another kind than they act on (a stroke on a text layer, a text's change on
+    // a paint layer, a layer brought back of no kind), said where they are met.
     ZPD_DAMAGE_HISTORY = 256,
     // A journal stood beside the file (NAME-journal, NAME-wal) that could be another's than the
     // drawing's own: another user's, a link, a file with a second name, one that someone may
