@@ -142,6 +142,48 @@ const char* ForeignWordIn(const std::string& sql) {
     return nullptr;
 }
 
+// SQLite's affinity of a declared column type, by its rules: the first of INT, CHAR/CLOB/TEXT,
+// BLOB (or no type), REAL/FLOA/DOUB that the type holds, in that order, or NUMERIC.
+char Affinity(const std::string& declared) {
+    std::string upper;
+    for (char c : declared) upper += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    const auto holds = [&upper](const char* part) { return upper.find(part) != std::string::npos; };
+    if (holds("INT")) return 'i';
+    if (holds("CHAR") || holds("CLOB") || holds("TEXT")) return 't';
+    if (holds("BLOB") || upper.find_first_not_of(" \t\r\n") == std::string::npos) return 'b';
+    if (holds("REAL") || holds("FLOA") || holds("DOUB")) return 'r';
+    return 'n';
+}
+
+// The type the store declares column of t with, read from the statement that makes t: the word
+// after the column's name.
+std::string StoreTypeOf(const StoreTable& t, const char* column) {
+    const std::string create = t.create;
+    const std::string name = column;
+    for (size_t at = create.find('('); at != std::string::npos && at < create.size(); ++at) {
+        at = create.find(name, at);
+        if (at == std::string::npos) break;
+        const char before = create[at - 1];
+        const size_t after = at + name.size();
+        if ((before != '(' && before != ',' && before != ' ') || after >= create.size() || create[after] != ' ') continue;
+        const size_t type = create.find_first_not_of(' ', after);
+        const size_t end = create.find_first_of(" ,)", type);
+        return create.substr(type, end - type);
+    }
+    return std::string();
+}
+
+// Whether a column of t that the file declares with type `declared` takes values as the store's
+// does (the same affinity): a column declared otherwise turns the store's numbers into text, its
+// keys into real numbers, and the store would not find its own rows. "" when it does, else what
+// differs.
+std::string DeclaredOtherwise(const StoreTable& t, int column, const std::string& declared) {
+    const std::string own = StoreTypeOf(t, t.columns[column].name);
+    if (Affinity(declared) == Affinity(own)) return std::string();
+    return std::string("its column ") + t.columns[column].name + " is declared " + SayableName(declared) +
+           " (the store's is " + own + ")";
+}
+
 }  // namespace
 
 bool StoreNamesByPlace(const StoreTable& t, const std::vector<std::string>& declared, std::vector<std::string>& names) {
@@ -225,6 +267,8 @@ TableShape ShapeOf(sqlite3* db, const StoreTable& t, std::string* why) {
         // A key of one column takes whole numbers only when it is declared INTEGER.
         if (t.keyColumns == 1 && key == 1 && !SameName(c.type, "INTEGER"))
             return other("its key is declared " + SayableName(c.type));
+        const std::string declared = DeclaredOtherwise(t, known, c.type);
+        if (!declared.empty()) return other(declared);
         present[known] = true;
     }
     for (int i = 0; i < t.columnCount; ++i)
