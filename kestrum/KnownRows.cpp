@@ -159,6 +159,7 @@ std::string KnownRows::Differs(sqlite3* db) const {
     // Every column the store's rows were in, under its name.
     for (size_t i = 0; i < m_known.columns.size(); ++i) {
         const std::vector<std::string> now = kestrum_opening::ColumnNames(db, kKnownTables[i]->name);
+        if (now.empty()) return std::string("its table ") + kKnownTables[i]->name + ", which cannot be read";
         for (const std::string& column : m_known.columns[i]) {
             bool found = false;
             for (const std::string& c : now) found = found || c == column;
