@@ -333,9 +333,9 @@ int CDatabase::OpenDB(const char* path, int cacheSize) {
     m_inPlace = checked.drawing->Again(toWrite, m_openError);
     if (m_inPlace == nullptr) return -1;
     if (const int error = kestrum_opening::LockDrawingInPlace(m_inPlace->Fd(), toWrite)) {
-        m_openError = error == EAGAIN || error == EACCES ? kestrum_opening::kDrawingOpenElsewhere
-                                                         : std::string("the drawing cannot be locked: ") +
-                                                               std::strerror(error);
+        m_openError = error == EAGAIN || error == EACCES
+                          ? kestrum_opening::kDrawingOpenElsewhere
+                          : std::string("the drawing cannot be locked: ") + std::strerror(error);
         m_inPlace.reset();
         return -1;
     }

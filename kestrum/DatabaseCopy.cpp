@@ -242,7 +242,8 @@ int Rebuild(sqlite3* document, const std::string& copyPath, int keptStroke, int 
     }
     if (sqlite3_close(copy) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_IOERR_WRITE;
     if (rc != SQLITE_OK) {
-        *why = "the drawing could not be rebuilt into a copy: " + (error.empty() ? std::string(sqlite3_errstr(rc)) : error);
+        *why = "the drawing could not be rebuilt into a copy: " +
+               (error.empty() ? std::string(sqlite3_errstr(rc)) : error);
         return CopyFailure(rc);
     }
     steps(CDatabase::CopyStep::Written);
@@ -260,9 +261,9 @@ kestrum_opening::Connection CDatabase::OpenHeldToRead(std::string& why) const {
     const std::unique_ptr<kestrum_opening::HeldDrawing> again = m_held->Again(false, why);
     if (again == nullptr) return nullptr;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(again->StoreName().c_str(), &db,
-                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX,
-                                   kestrum_opening::StoreVfs());
+    const int rc =
+        sqlite3_open_v2(again->StoreName().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX,
+                        kestrum_opening::StoreVfs());
     kestrum_opening::Connection source(db);
     if (rc != SQLITE_OK) {
         why = std::string("the drawing cannot be read: ") + (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
@@ -341,9 +342,8 @@ int CDatabase::CopyTo(const char* path, int keptStroke, int keptEvent) {
                 unwritten = *m_unwritten;
             }
             const kestrum_opening::Connection source = OpenHeldToRead(why);
-            status = source == nullptr
-                         ? ZPD_COPY_READ_FAILED
-                         : Rebuild(source.get(), copyPath, keptStroke, keptEvent, unwritten, steps, &why);
+            status = source == nullptr ? ZPD_COPY_READ_FAILED
+                                       : Rebuild(source.get(), copyPath, keptStroke, keptEvent, unwritten, steps, &why);
         }
         if (reading) Exec("COMMIT");
     }

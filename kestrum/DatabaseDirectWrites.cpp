@@ -85,7 +85,8 @@ CDatabase::DirectOutcome CDatabase::DirectWritesLocked(std::vector<DirectWrite> 
         if (ok && m_knownRows != nullptr) m_knownRows->Wrote(writes[i]);
         if (ok && afterEach != nullptr) afterEach(int(i + 1));
     }
-    if (ok) ok = (own ? CommitKnownLocked([this] { return Exec("COMMIT"); }) : Exec("RELEASE direct_write")) == SQLITE_OK;
+    if (ok)
+        ok = (own ? CommitKnownLocked([this] { return Exec("COMMIT"); }) : Exec("RELEASE direct_write")) == SQLITE_OK;
     if (ok) {
         for (const DirectWrite& write : writes) NoteDirectWriteLocked(write);
         return DirectOutcome::Written;

@@ -13,9 +13,8 @@ namespace kestrum_store {
 namespace {
 
 // The tables every drawing has, whose columns are known.
-const kestrum_opening::StoreTable* const kKnownTables[] = {&kestrum_opening::kLayerTable,
-                                                           &kestrum_opening::kStrokesTable,
-                                                           &kestrum_opening::kEventsTable};
+const kestrum_opening::StoreTable* const kKnownTables[] = {
+    &kestrum_opening::kLayerTable, &kestrum_opening::kStrokesTable, &kestrum_opening::kEventsTable};
 
 // A value as text that tells its type apart ("i12", "tabc", "n").
 std::string Typed(sqlite3_stmt* st, int column) {
@@ -79,8 +78,8 @@ bool KnownRows::ReadColumns(sqlite3* db, std::vector<std::vector<std::string>>& 
 
 bool KnownRows::ReadAll(sqlite3* db) {
     Snapshot s;
-    s.known = ReadColumns(db, s.columns) && ReadCells(db, s.cells) && ReadEvents(db, s.events) &&
-              ReadLayers(db, s.layers);
+    s.known =
+        ReadColumns(db, s.columns) && ReadCells(db, s.cells) && ReadEvents(db, s.events) && ReadLayers(db, s.layers);
     m_known = std::move(s);
     RolledBack();
     return m_known.known;
@@ -163,8 +162,7 @@ std::string KnownRows::Differs(sqlite3* db) const {
         for (const std::string& column : m_known.columns[i]) {
             bool found = false;
             for (const std::string& c : now) found = found || c == column;
-            if (!found)
-                return std::string("the column ") + column + " of its table " + kKnownTables[i]->name;
+            if (!found) return std::string("the column ") + column + " of its table " + kKnownTables[i]->name;
         }
     }
     std::map<int, long long> cells;

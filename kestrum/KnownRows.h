@@ -43,9 +43,9 @@ public:
 private:
     struct Snapshot {
         bool known = false;
-        std::map<int, long long> cells;  // StrokeID -> cells
-        std::set<long long> events;      // EventIndex
-        std::vector<std::string> layers; // each layer row's values, typed, in key order
+        std::map<int, long long> cells;                 // StrokeID -> cells
+        std::set<long long> events;                     // EventIndex
+        std::vector<std::string> layers;                // each layer row's values, typed, in key order
         std::vector<std::vector<std::string>> columns;  // of each store table that every drawing has
     };
     static bool ReadCells(sqlite3* db, std::map<int, long long>& cells);

@@ -326,17 +326,16 @@ enum {
 // (ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM), the copy is made only while the file still holds every
 // row the library wrote or found at opening, and nothing else of the drawing's: otherwise (rows
 // deleted, a column renamed, the file cut short or written over) it answers ZPD_COPY_READ_FAILED,
-// and ZPD_GetSaveError names what the file lacks; a copy said made never holds less than shown. Strokes and edits go on as usual afterwards; the copy
-// takes what was recorded when it was called. After an undo the copy holds the document as it
-// stands: the undone strokes and events (the redo branch, which the document itself keeps until
-// painting goes on) are left out of it, so that it opens showing what was shown.
-// What stands at path is never followed through a link. The copy gets the permission bits (and
-// the group, where the system allows) of a regular file at path that the saver owns, so that a
-// drawing its owner made read-only is saved over and stays read-only; a save by root keeps the
-// owner, group and bits of a user's regular file at path in a folder that no user but root and
-// that file's owner may write. Anything else at path (another user's file, a link, nothing)
-// decides nothing: the copy is the saver's, with 0666 less the umask. A save notes its private
-// folder in a record of its own in the saver's state folder ($XDG_STATE_HOME/pelorin/saves, else
+// and ZPD_GetSaveError names what the file lacks; a copy said made never holds less than shown. Strokes and edits go on
+// as usual afterwards; the copy takes what was recorded when it was called. After an undo the copy holds the document
+// as it stands: the undone strokes and events (the redo branch, which the document itself keeps until painting goes on)
+// are left out of it, so that it opens showing what was shown. What stands at path is never followed through a link.
+// The copy gets the permission bits (and the group, where the system allows) of a regular file at path that the saver
+// owns, so that a drawing its owner made read-only is saved over and stays read-only; a save by root keeps the owner,
+// group and bits of a user's regular file at path in a folder that no user but root and that file's owner may write.
+// Anything else at path (another user's file, a link, nothing) decides nothing: the copy is the saver's, with 0666 less
+// the umask. A save notes its private folder in a record of its own in the saver's state folder
+// ($XDG_STATE_HOME/pelorin/saves, else
 // ~/.local/state/pelorin/saves), locked while it runs; the private folders that earlier saves to
 // the same path left when they were killed are found through those records (never by listing
 // the target's folder) and removed first, while they hold nothing but the save's copy. Where no

@@ -165,7 +165,8 @@ std::string StoreTypeOf(const StoreTable& t, const char* column) {
         if (at == std::string::npos) break;
         const char before = create[at - 1];
         const size_t after = at + name.size();
-        if ((before != '(' && before != ',' && before != ' ') || after >= create.size() || create[after] != ' ') continue;
+        if ((before != '(' && before != ',' && before != ' ') || after >= create.size() || create[after] != ' ')
+            continue;
         const size_t type = create.find_first_not_of(' ', after);
         const size_t end = create.find_first_of(" ,)", type);
         return create.substr(type, end - type);

@@ -72,12 +72,12 @@ private:
     sqlite3* m_db;
     std::unique_ptr<kestrum_store::Statement> m_cookieStatement;       // PRAGMA schema_version
     std::unique_ptr<kestrum_store::Statement> m_dataVersionStatement;  // PRAGMA data_version
-    bool m_known = false;        // m_cookie, m_dataVersion and m_definitions are read
-    bool m_forgot = false;       // Forget
-    bool m_changed = false;      // another program's change was found
-    long long m_cookie = 0;      // the schema cookie the definitions were read at
-    long long m_dataVersion = 0; // the count of others' commits while the file was the store's
-    Definitions m_definitions;   // as the store left them
+    bool m_known = false;         // m_cookie, m_dataVersion and m_definitions are read
+    bool m_forgot = false;        // Forget
+    bool m_changed = false;       // another program's change was found
+    long long m_cookie = 0;       // the schema cookie the definitions were read at
+    long long m_dataVersion = 0;  // the count of others' commits while the file was the store's
+    Definitions m_definitions;    // as the store left them
 };
 
 }  // namespace kestrum_opening

@@ -73,8 +73,8 @@ public:
                                  const std::string& sql) {
         RawDb raw(path);
         const std::string cookie = raw.one("PRAGMA schema_version");
-        Run("PRAGMA writable_schema = ON; INSERT INTO sqlite_master VALUES('" + type + "', '" + name + "', '" +
-            table + "', 0, '" + sql + "'); PRAGMA schema_version = " + cookie + "; PRAGMA writable_schema = OFF");
+        Run("PRAGMA writable_schema = ON; INSERT INTO sqlite_master VALUES('" + type + "', '" + name + "', '" + table +
+            "', 0, '" + sql + "'); PRAGMA schema_version = " + cookie + "; PRAGMA writable_schema = OFF");
     }
     // Another drawing, made by a store of its own, its bytes.
     std::string AnotherDrawing() {
@@ -135,8 +135,7 @@ const OtherProgram kOtherPrograms[] = {
      true},
     {"CellsDeleted", [](ChangedTest& t) { t.Run("DELETE FROM StrokesDataInfo WHERE StrokeID > 1"); }, false},
     {"PlainTableAdded", [](ChangedTest& t) { t.Run("CREATE TABLE n(a)"); }, true},
-    {"AnotherDrawingWrittenOver", [](ChangedTest& t) { t.WriteOver(ChangedTest::Bytes(t.AnotherDrawing())); },
-     false},
+    {"AnotherDrawingWrittenOver", [](ChangedTest& t) { t.WriteOver(ChangedTest::Bytes(t.AnotherDrawing())); }, false},
     {"CutShort", [](ChangedTest& t) { ASSERT_EQ(truncate(t.path.c_str(), 4096 * 3), 0); }, false},
 };
 
@@ -183,7 +182,9 @@ TEST_P(ChangedByAnotherProgramTest, IsFoundTheHostIsToldOnceAndACopyHoldsWhatIsS
 }
 
 INSTANTIATE_TEST_SUITE_P(OtherPrograms, ChangedByAnotherProgramTest, ::testing::ValuesIn(kOtherPrograms),
-                         [](const ::testing::TestParamInfo<OtherProgram>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<OtherProgram>& info) {
+                             return std::string(info.param.name);
+                         });
 
 namespace {
 class ReplacedAtItsNameTest : public ChangedTest {};

@@ -148,10 +148,10 @@ TEST(SchemaWatch, TakesTheStoresOwnCommitsAndRollbacksForItsOwn) {
         kestrum_opening::SchemaWatch watch(db);
         std::string why;
         // Rows and a table of the store's own, committed and rolled back on its connection.
-        for (const char* sql : {"INSERT INTO Layer(layerID) VALUES(7); COMMIT",
-                                "INSERT INTO Layer(layerID) VALUES(8); ROLLBACK",
-                                "CREATE TABLE IF NOT EXISTS HistoryPosition(id INTEGER PRIMARY KEY, EventIndex "
-                                "INTEGER, NewestEventIndex INTEGER); COMMIT"}) {
+        for (const char* sql :
+             {"INSERT INTO Layer(layerID) VALUES(7); COMMIT", "INSERT INTO Layer(layerID) VALUES(8); ROLLBACK",
+              "CREATE TABLE IF NOT EXISTS HistoryPosition(id INTEGER PRIMARY KEY, EventIndex "
+              "INTEGER, NewestEventIndex INTEGER); COMMIT"}) {
             ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
             EXPECT_TRUE(watch.OnlyOwn(why)) << sql << ": " << why;
             ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
