@@ -33,26 +33,10 @@ struct OtherProgram {
     bool copied;  // a copy shows what is shown; else it is refused, naming what the file lacks
 };
 
-class ChangedTest : public CopyShowsTheCanvasTest {
+class ChangedTest : public ThreeLayersTest {
 public:
     using CanvasTest::dir;
-    using CanvasTest::handle;
     using CanvasTest::path;
-
-    // Three layers, a stroke on each, all of it in the file.
-    void PaintThreeLayers() {
-        brush = Brush();
-        ASSERT_TRUE(PumpUntilIdle());
-        ASSERT_GE(ZPD_Layer_Add(handle, 1), 0);
-        ASSERT_GE(ZPD_Layer_Add(handle, 2), 0);
-        for (int i = 0; i < 3; ++i) {
-            ids[i] = ZPD_Layer_GetIDWithOrder(handle, i);
-            ZPD_Layer_SetActive(handle, ids[i]);
-            StrokeOn(i, 0x3060C0 + 0x200000 * i);
-        }
-        ASSERT_EQ(ZPD_WaitForWrites(handle), ZPD_STORE_WRITABLE);
-    }
-    int StrokeOn(int i, unsigned colour) { return Stroke(brush, colour, 20 + 70 * i, 20, 60 + 70 * i, 230); }
 
     // Runs sql on a connection of the other program's.
     void Run(const std::string& sql) {
@@ -79,14 +63,7 @@ public:
     // Another drawing, made by a store of its own, its bytes.
     std::string AnotherDrawing() {
         const std::string other = dir.file("other.qvdb");
-        {
-            CDatabase db(other.c_str(), 8000);
-            qv_layer_info row = {1, 0, 1.0, 1, 0, 0, 255, 0, 1, 0, 0, 0, 0, 0};
-            db.UpdateOrCreateLayer(&row);
-            const std::vector<unsigned char> cell = store_test::Cell(0x7F);
-            for (int x = 0; x < 3; ++x) db.SaveCellInfo(const_cast<unsigned char*>(cell.data()), x, 1, 1, 1);
-            db.WaitFinfishSaving();
-        }
+        store_test::MakeSmallDrawing(other, 0x7F, 3, 1);
         return other;
     }
     // Writes bytes over the drawing's file in place (its name and inode kept), as `cat` would.
@@ -98,9 +75,6 @@ public:
         std::ifstream in(file, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-
-    void* brush = nullptr;
-    int ids[3] = {};
 };
 
 const OtherProgram kOtherPrograms[] = {

@@ -60,12 +60,7 @@ const Change kChanges[] = {
 // A drawing the store made, with a few rows.
 std::string MakeDrawing(const TempDir& dir) {
     const std::string path = dir.file("d.qvdb");
-    CDatabase db(path.c_str(), 8000);
-    qv_layer_info row = {1, 0, 1.0, 1, 0, 0, 255, 0, 1, 0, 0, 0, 0, 0};
-    db.UpdateOrCreateLayer(&row);
-    const std::vector<unsigned char> cell = store_test::Cell(3);
-    for (int x = 0; x < 4; ++x) db.SaveCellInfo(const_cast<unsigned char*>(cell.data()), x, 0, 1, 1);
-    db.WaitFinfishSaving();
+    store_test::MakeSmallDrawing(path, 3, 4);
     return path;
 }
 
