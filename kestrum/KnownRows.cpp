@@ -53,7 +53,15 @@ bool KnownRows::ReadEvents(sqlite3* db, std::set<long long>& events) {
 }
 
 bool KnownRows::ReadLayers(sqlite3* db, std::vector<std::string>& layers) {
-    Statement st(db, "SELECT * FROM Layer ORDER BY layerID");
+    // The store's columns alone: a column another program added holds nothing the store wrote.
+    std::string columns;
+    for (int i = 0; i < kestrum_opening::kLayerTable.columnCount; ++i) {
+        const char* column = kestrum_opening::kLayerTable.columns[i].name;
+        if (kestrum_opening::HasColumn(db, kestrum_opening::kLayerTable.name, column))
+            columns += (columns.empty() ? "" : ", ") + kestrum_opening::QuotedName(column);
+    }
+    if (columns.empty()) return false;
+    Statement st(db, ("SELECT " + columns + " FROM Layer ORDER BY layerID").c_str());
     if (!st.ok()) return false;
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {

@@ -109,6 +109,8 @@ const OtherProgram kOtherPrograms[] = {
      true},
     {"CellsDeleted", [](ChangedTest& t) { t.Run("DELETE FROM StrokesDataInfo WHERE StrokeID > 1"); }, false},
     {"PlainTableAdded", [](ChangedTest& t) { t.Run("CREATE TABLE n(a)"); }, true},
+    // (a column of its own holds nothing the store wrote: the copy holds all of that)
+    {"ColumnAddedToTheLayerTable", [](ChangedTest& t) { t.Run("ALTER TABLE Layer ADD COLUMN zz INTEGER"); }, true},
     {"AnotherDrawingWrittenOver", [](ChangedTest& t) { t.WriteOver(ChangedTest::Bytes(t.AnotherDrawing())); }, false},
     {"CutShort", [](ChangedTest& t) { ASSERT_EQ(truncate(t.path.c_str(), 4096 * 3), 0); }, false},
 };
