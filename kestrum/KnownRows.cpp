@@ -5,6 +5,7 @@
 
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/DatabaseUnwritten.h"
+#include "kestrum/opening/Names.h"
 #include "kestrum/opening/ObjectList.h"
 #include "kestrum/opening/Schema.h"
 
@@ -54,11 +55,16 @@ bool KnownRows::ReadEvents(sqlite3* db, std::set<long long>& events) {
 
 bool KnownRows::ReadLayers(sqlite3* db, std::vector<std::string>& layers) {
     // The store's columns alone: a column another program added holds nothing the store wrote.
+    // (the table's columns read once: a layer row is settled at each commit that wrote one)
+    const std::vector<std::string> present = kestrum_opening::ColumnNames(db, kestrum_opening::kLayerTable.name);
     std::string columns;
     for (int i = 0; i < kestrum_opening::kLayerTable.columnCount; ++i) {
         const char* column = kestrum_opening::kLayerTable.columns[i].name;
-        if (kestrum_opening::HasColumn(db, kestrum_opening::kLayerTable.name, column))
-            columns += (columns.empty() ? "" : ", ") + kestrum_opening::QuotedName(column);
+        for (const std::string& p : present)
+            if (kestrum_opening::SameName(p, column)) {
+                columns += (columns.empty() ? "" : ", ") + kestrum_opening::QuotedName(column);
+                break;
+            }
     }
     if (columns.empty()) return false;
     Statement st(db, ("SELECT " + columns + " FROM Layer ORDER BY layerID").c_str());
