@@ -1,10 +1,12 @@
-// What the watch over an open drawing's schema costs a write transaction. The store checks, inside
-// every write transaction, that the drawing holds only its own tables: it reads the schema cookie,
-// and the list of objects only when the cookie moved. Measured on a drawing the store made: the
-// check alone inside a transaction (the cookie as last checked, and the list read again), beside
-// a plain prepared statement stepped in the same transaction; and a layer row written through
-// the store (a transaction of its own, checked), beside the same row written on a plain connection
-// in a transaction of its own, unchecked.
+// What the watch over an open drawing's file costs a write transaction. The store checks, inside
+// every write transaction, that no other program committed to the drawing and that it holds only
+// its own tables: it reads the count of others' commits (data_version) and the schema cookie, and
+// the list of objects and their definitions only when either moved. Measured on a drawing the
+// store made: the check alone inside a transaction (as last checked, and the list read again),
+// beside a plain prepared statement stepped in the same transaction; and a layer row written
+// through the store (a transaction of its own, checked, what it wrote settled for copies), beside
+// the same row written on a plain connection in a transaction of its own, unchecked, and with the
+// two counts read in it.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -92,15 +94,24 @@ void BM_LayerRowThroughTheStoreWatched(benchmark::State& state) {
     if (!db.Writable()) state.SkipWithError("the store stopped writing");
 }
 
-void BM_LayerRowPlainTransactionBaseline(benchmark::State& state) {
+// A layer row written on a plain connection in a transaction of its own; with readVersions, the
+// count of others' commits and the schema cookie read in it first, as the watch reads them.
+void LayerRowPlain(benchmark::State& state, bool readVersions) {
     pelorin_test::TempDir dir;
     const std::string path = MakeDrawing(dir);
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     int alpha = 0;
+    std::unique_ptr<kestrum_store::Statement> versions[2] = {
+        std::make_unique<kestrum_store::Statement>(db, "PRAGMA data_version"),
+        std::make_unique<kestrum_store::Statement>(db, "PRAGMA schema_version")};
     for (auto _ : state) {
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (int i = 0; readVersions && i < 2; ++i) {
+            benchmark::DoNotOptimize(versions[i]->step());
+            sqlite3_reset(versions[i]->get());
+        }
         {
             // (prepared for each write, as the store's direct writes are)
             kestrum_store::Statement st(db, kestrum_store::kInsertLayerRow);
@@ -114,8 +125,13 @@ void BM_LayerRowPlainTransactionBaseline(benchmark::State& state) {
         }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
+    for (auto& v : versions) v.reset();
     sqlite3_close_v2(db);
 }
+
+void BM_LayerRowPlainTransactionBaseline(benchmark::State& state) { LayerRowPlain(state, false); }
+
+void BM_LayerRowPlainTransactionReadingTheVersions(benchmark::State& state) { LayerRowPlain(state, true); }
 
 }  // namespace
 
@@ -124,4 +140,5 @@ BENCHMARK(BM_WatchListReadAgain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WatchBaselinePlainStatementStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayerRowThroughTheStoreWatched)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayerRowPlainTransactionBaseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayerRowPlainTransactionReadingTheVersions)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -7,7 +7,10 @@
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/DatabaseUnwritten.h"
 #include "kestrum/HistoryEvents.h"
+#include "kestrum/KnownRows.h"
 #include "kestrum/opening/Connection.h"
+#include "kestrum/opening/DatabaseLocks.h"
+#include "kestrum/opening/HeldDrawing.h"
 #include "kestrum/opening/Indexes.h"
 #include "kestrum/opening/JournalLayers.h"
 #include "kestrum/opening/ObjectList.h"
@@ -18,11 +21,14 @@
 #include "kestrum/RecentVersions.h"
 #include "kestrum/kestrum.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -312,10 +318,25 @@ int CDatabase::OpenDB(const char* path, int cacheSize) {
     }
     // Nothing is written to a file before it has passed the check, once for this open: one that
     // fails is kept as it was, and a working copy made from what can be read of it takes its place.
+    // Nor to a drawing another store (of this process or another) holds open: two stores writing
+    // one file would mix their strokes.
+    if (HeldElsewhere(path)) return -1;
     kestrum_opening::InPlaceCheck checked;
     if (kestrum_opening::CheckBeforeOpening(path, checked, m_openError) != 0) return -1;
     if (checked.drawing == nullptr) {
         m_openError = "the checked file is not held open";
+        return -1;
+    }
+    // The drawing is this store's from now on, until it goes (the lock settles an open that raced
+    // this one past HeldElsewhere).
+    const bool toWrite = checked.beyondSizeLimit.empty();
+    m_inPlace = checked.drawing->Again(toWrite, m_openError);
+    if (m_inPlace == nullptr) return -1;
+    if (const int error = kestrum_opening::LockDrawingInPlace(m_inPlace->Fd(), toWrite)) {
+        m_openError = error == EAGAIN || error == EACCES
+                          ? kestrum_opening::kDrawingOpenElsewhere
+                          : std::string("the drawing cannot be locked: ") + std::strerror(error);
+        m_inPlace.reset();
         return -1;
     }
     // A file left as it was, whose mended copy could not take its place, is written in that copy.
@@ -329,10 +350,26 @@ int CDatabase::OpenDB(const char* path, int cacheSize) {
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(kOpenRetryPause);
         const int rc = OpenChecked(opened.c_str(), cacheSize, checked);
-        if (rc == 0) return 0;
-        if (rc == kOpenRefused) return -1;
+        if (rc == 0) {
+            m_held = std::move(checked.drawing);
+            return 0;
+        }
+        if (rc == kOpenRefused) break;
     }
+    m_inPlace.reset();
     return -1;
+}
+
+bool CDatabase::HeldElsewhere(const char* path) {
+    // (a look by name only: whatever stands there, nothing is read of it, and a FIFO is not waited
+    // on; the lock itself is taken on the file the check holds)
+    const int fd = ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && kestrum_opening::DrawingHeldElsewhere(fd, true);
+    ::close(fd);
+    if (held) m_openError = kestrum_opening::kDrawingOpenElsewhere;
+    return held;
 }
 
 void CDatabase::SetCheckedHook(CheckedHook hook) { s_checkedHook = hook; }
@@ -422,6 +459,11 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
 
     // From now on every write checks first that no other program changed the drawing's tables.
     m_schemaWatch.reset(new kestrum_opening::SchemaWatch(m_db));
+    m_knownRows.reset(new kestrum_store::KnownRows);
+    if (!m_knownRows->ReadAll(m_db))
+        std::fprintf(stderr, "kestrum: \"%s\": what it holds cannot be read: %s\n",
+                     kestrum_opening::SayablePath(path).c_str(),
+                     kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str());
     m_mutexSignalExit.lock();
     m_exitLocked = true;
     m_thread = std::thread(&CDatabase::SaveThread, this);
@@ -716,6 +758,7 @@ void CDatabase::AbandonTransactionLocked() {
     if (sqlite3_get_autocommit(m_db) == 0) Exec("ROLLBACK");
     // (a rollback may have SQLite read the schema afresh: it is checked again before a write)
     if (m_schemaWatch != nullptr) m_schemaWatch->Forget();
+    if (m_knownRows != nullptr) m_knownRows->RolledBack();
     m_inSaveTransaction = false;
     m_unitInTransaction = false;
     {
@@ -922,6 +965,7 @@ bool CDatabase::BeginWriteLocked(bool retry, const char* what) {
     // Nothing of the store's ran in it.
     Exec("ROLLBACK");
     m_schemaWatch->Forget();
+    m_knownRows->RolledBack();
     return false;
 }
 
@@ -970,7 +1014,7 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events,
     bool committed = true;
     // Commits the rows written so far, those of the units up to `through`.
     auto commit = [this, &committed, &committedThrough](unsigned long long through) {
-        if (RetryWhileBusy([this] { return Exec("COMMIT"); }) != SQLITE_OK) {
+        if (CommitKnownLocked([this] { return RetryWhileBusy([this] { return Exec("COMMIT"); }); }) != SQLITE_OK) {
             ReportWriteError("a batch of rows");
             committed = false;
             return false;
@@ -1017,6 +1061,7 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events,
         sqlite3_bind_int(st, 4, info.layerID);
         sqlite3_bind_blob(st, 5, blob, int(blobBytes), SQLITE_STATIC);
         if (StepWithRetry(st, "a cell")) {
+            m_knownRows->WroteCell(key.StrokeID);
             m_recent->Wrote(info.layerID, key.posX, key.posY, key.StrokeID, info.data, jobs[i].state, jobs[i].base);
             if (key.StrokeID > m_fileMaxStroke) m_fileMaxStroke = key.StrokeID;
         } else {
@@ -1061,11 +1106,23 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events,
     if (stale || !committed) m_knownGeneration = ~0u;
 }
 
+int CDatabase::CommitKnownLocked(const std::function<int()>& commit) {
+    if (m_knownRows == nullptr) return commit();
+    m_knownRows->Settle(m_db);
+    const int rc = commit();
+    if (rc == SQLITE_OK)
+        m_knownRows->Committed();
+    else if (sqlite3_get_autocommit(m_db) != 0)
+        m_knownRows->RolledBack();
+    return rc;
+}
+
 int CDatabase::SaveEventInfoInThread(myeventinfo* ev) {
     sqlite3_stmt* st = m_insertEvent;
     if (st == nullptr || ev == nullptr) return -1;
     kestrum_store::BindEventRow(st, *ev);
     bool ok = StepWithRetry(st, "an event");
+    if (ok) m_knownRows->WroteEvent(ev->EventIndex);
     sqlite3_clear_bindings(st);
     return ok ? 0 : -1;
 }
@@ -1121,7 +1178,7 @@ int CDatabase::SaveInThread() {
     if (m_unitInTransaction && Writable()) {
         // The store closes inside a stroke: its rows are kept as far as it went, as those of a
         // stroke a crash cut short (the next opening closes it where it stopped).
-        if (RetryWhileBusy([this] { return Exec("COMMIT"); }) == SQLITE_OK) {
+        if (CommitKnownLocked([this] { return RetryWhileBusy([this] { return Exec("COMMIT"); }); }) == SQLITE_OK) {
             m_inSaveTransaction = false;
             m_unitInTransaction = false;
             m_writesInTransaction.clear();

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "kestrum/opening/Connection.h"
 #include "kestrum/opening/InPlace.h"
 #include "kestrum/EventInfo.h"
 #include "kestrum/Geometry.h"
@@ -40,6 +41,7 @@ struct CellBlobRef;
 struct CellEncodeJob;
 struct DirectWrite;
 struct UnwrittenRows;
+class KnownRows;
 }  // namespace kestrum_store
 namespace kestrum_opening {
 struct StoreTable;
@@ -621,6 +623,13 @@ private:
     bool SchemaOwnLocked();
     // Made once the store has opened its drawing, gone before the connection closes.
     std::unique_ptr<kestrum_opening::SchemaWatch> m_schemaWatch;
+    // What the file holds of the store's writing, as the store last saw it while the file was its
+    // own (KnownRows.h): kept from the open on, settled at each commit of the store's, and checked
+    // before a copy is made from a file another program changed. Under the write lock.
+    std::unique_ptr<kestrum_store::KnownRows> m_knownRows;
+    // Commits the transaction open on the store's connection (sql: COMMIT, its own or retried),
+    // settling what it wrote into m_knownRows: SQLite's result. Under the write lock.
+    int CommitKnownLocked(const std::function<int()>& commit);
     // A transaction of the save thread is open (its BEGIN up to its COMMIT or ROLLBACK).
     bool m_inSaveTransaction = false;
     // The direct writes made inside it, in order.
@@ -765,6 +774,17 @@ private:
     // The thread that opened the store (the window's): a lock held by another program is waited
     // for there no longer than a frame's worth. Set before the save thread starts.
     std::thread::id m_openerThread;
+    // The file the check held open for the store (read beside the store's connection by a copy's
+    // rebuild, through a description of its own), and the same file on another description that
+    // holds the lock of a drawing open in place (DatabaseLocks.h) for the store's life.
+    std::unique_ptr<kestrum_opening::HeldDrawing> m_held;
+    std::unique_ptr<kestrum_opening::HeldDrawing> m_inPlace;
+    // A connection of its own, read only, to the file m_held holds (what it has committed, a
+    // stroke being painted not), hardened as one that reads a file. Null, with why.
+    kestrum_opening::Connection OpenHeldToRead(std::string& why) const;
+    // Refuses the drawing at path where another store holds it open (DrawingHeldElsewhere): true,
+    // with m_openError said, when it is refused.
+    bool HeldElsewhere(const char* path);
     // One attempt of OpenDB at opening the checked file.
     int OpenChecked(const char* path, int cacheSize, const kestrum_opening::InPlaceCheck& checked);
 

@@ -14,7 +14,10 @@
 
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/DatabaseUnwritten.h"
+#include "kestrum/KnownRows.h"
 #include "kestrum/opening/Connection.h"
+#include "kestrum/opening/HeldDrawing.h"
+#include "kestrum/opening/JournalLayers.h"
 #include "kestrum/opening/ObjectList.h"
 #include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
@@ -155,105 +158,88 @@ std::string ColumnsOf(sqlite3* source, const kestrum_opening::StoreTable& t) {
 }
 
 // Copies the rows of the store's tables from source into copy, table by table as the store makes
-// them: the rows alone, never a definition or anything else the file holds. copy's result on
-// failure, with the connection that failed in `failed`.
-int CopyRows(sqlite3* source, sqlite3* copy, sqlite3*& failed) {
+// them: the rows alone, never a definition or anything else the file holds. SQLite's result on
+// failure, with what the connection that failed said of it in message (read at once: a later
+// statement on it would say "not an error").
+int CopyRows(sqlite3* source, sqlite3* copy, std::string& message) {
+    const auto failed = [&message](sqlite3* db, int rc) {
+        const int code = sqlite3_extended_errcode(db);
+        message = code != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        return code != SQLITE_OK ? code : rc;
+    };
     for (const kestrum_opening::StoreTable* t : kestrum_opening::kStoreTables) {
         const bool present = kestrum_opening::ShapeOf(source, *t) != kestrum_opening::TableShape::Absent;
         // The tables every drawing has are made whatever the source holds; the others when it
         // has them (or when a write kept for the copy makes them).
         if (!present && t == &kestrum_opening::kHistoryPositionTable) continue;
-        failed = copy;
         int rc = sqlite3_exec(copy, t->create, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK || !present) {
-            if (rc != SQLITE_OK) return rc;
-            continue;
-        }
+        if (rc != SQLITE_OK) return failed(copy, rc);
+        if (!present) continue;
         const std::string columns = ColumnsOf(source, *t);
-        failed = source;
-        if (columns.empty()) return SQLITE_CORRUPT;
+        if (columns.empty()) {
+            message = std::string("its table ") + t->name + " has none of its columns";
+            return SQLITE_CORRUPT;
+        }
         const std::string table = kestrum_opening::QuotedName(t->name);
         kestrum_store::Statement read(source, ("SELECT " + columns + " FROM " + table).c_str());
-        if (!read.ok()) return sqlite3_extended_errcode(source);
+        if (!read.ok()) return failed(source, SQLITE_ERROR);
         std::string marks;
         for (int i = 0; i < sqlite3_column_count(read.get()); ++i) marks += i == 0 ? "?" : ", ?";
-        failed = copy;
         kestrum_store::Statement write(copy,
                                        ("INSERT INTO " + table + "(" + columns + ") VALUES(" + marks + ")").c_str());
-        if (!write.ok()) return sqlite3_extended_errcode(copy);
+        if (!write.ok()) return failed(copy, SQLITE_ERROR);
         const int count = sqlite3_column_count(read.get());
         while ((rc = read.step()) == SQLITE_ROW) {
             for (int i = 0; i < count; ++i) sqlite3_bind_value(write.get(), i + 1, sqlite3_column_value(read.get(), i));
             rc = write.step();
             sqlite3_reset(write.get());
-            if (rc != SQLITE_DONE) return sqlite3_extended_errcode(copy);
+            if (rc != SQLITE_DONE) return failed(copy, rc);
         }
-        failed = source;
-        if (rc != SQLITE_DONE) return sqlite3_extended_errcode(source);
+        if (rc != SQLITE_DONE) return failed(source, rc);
     }
-    failed = copy;
     for (const kestrum_opening::StoreIndex& index : kestrum_opening::kStoreIndexes) {
         const int rc = sqlite3_exec(copy, index.create, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) return rc;
+        if (rc != SQLITE_OK) return failed(copy, rc);
     }
     return SQLITE_OK;
 }
 
 // Builds the copy again from the rows the document holds, and from what a failed write took with
 // it (unwritten), in a fresh file: a document whose writes fail would hand its damage on page by
-// page, and it lacks what the canvas shows. The document's file is read on a connection of its
-// own (what it has committed; a stroke being painted is not), the copy written on another, each
-// hardened, both through the private folder's descriptor or the document's resolved path. A
-// ZPD_COPY_ status; why, on failure.
-int Rebuild(sqlite3* document, const char* documentPath, const std::string& copyPath, int keptStroke, int keptEvent,
+// page, and it lacks what the canvas shows. The document is read on document, a connection of its
+// own to the very file the store holds open (OpenHeldToRead: what it has committed; a stroke being
+// painted is not), the copy written on another, each hardened, the copy through the private
+// folder's descriptor. A ZPD_COPY_ status; why, on failure.
+int Rebuild(sqlite3* document, const std::string& copyPath, int keptStroke, int keptEvent,
             const kestrum_store::UnwrittenRows& unwritten, const Steps& steps, std::string* why) {
-    // A journal that a failed write left is rolled back by the document's own connection at its
-    // next read, before another connection reads the file.
-    sqlite3_exec(document, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    char resolved[PATH_MAX];
-    sqlite3* source = nullptr;
     sqlite3* copy = nullptr;
-    int rc = ::realpath(documentPath, resolved) == nullptr
-                 ? SQLITE_CANTOPEN
-                 : sqlite3_open_v2(resolved, &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW,
-                                   kestrum_saving::DescriptorPathVfs());
-    sqlite3* failed = source;
-    if (rc == SQLITE_OK) {
-        kestrum_opening::HardenConnection(source, kestrum_opening::ConnectionRole::ReadFile);
-        failed = nullptr;
-        rc = sqlite3_open_v2(copyPath.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
+    std::string error;
+    int rc = sqlite3_open_v2(copyPath.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
                              kestrum_saving::DescriptorPathVfs());
-        failed = copy;
-    }
+    if (rc != SQLITE_OK) error = copy != nullptr ? sqlite3_errmsg(copy) : sqlite3_errstr(rc);
     if (rc == SQLITE_OK) {
         kestrum_opening::HardenConnection(copy, kestrum_opening::ConnectionRole::WriteCopy);
         steps(CDatabase::CopyStep::OpenedBySQLite);
         // The copy is synced once, whole, afterwards; until it is in place nobody reads it. It
         // has the document's page size and version.
-        const int pageSize = [source] {
-            kestrum_store::Statement st(source, "PRAGMA page_size");
+        const auto read = [document](const char* sql) {
+            kestrum_store::Statement st(document, sql);
             return st.ok() && st.step() == SQLITE_ROW ? sqlite3_column_int(st.get(), 0) : 0;
-        }();
-        const int version = [source] {
-            kestrum_store::Statement st(source, "PRAGMA user_version");
-            return st.ok() && st.step() == SQLITE_ROW ? sqlite3_column_int(st.get(), 0) : 0;
-        }();
-        const std::string settings =
-            "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA page_size = " + std::to_string(pageSize) +
-            "; PRAGMA user_version = " + std::to_string(version) + "; BEGIN";
-        rc = sqlite3_exec(copy, settings.c_str(), nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK) rc = CopyRows(source, copy, failed);
-        failed = copy;
-        if (rc == SQLITE_OK) rc = kestrum_store::WriteUnwrittenRows(copy, unwritten);
-        if (rc == SQLITE_OK && keptEvent != INT_MAX) rc = CutCopyHistory(copy, keptStroke, keptEvent);
-        if (rc == SQLITE_OK) rc = sqlite3_exec(copy, "COMMIT", nullptr, nullptr, nullptr);
+        };
+        const std::string settings = "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA page_size = " +
+                                     std::to_string(read("PRAGMA page_size")) +
+                                     "; PRAGMA user_version = " + std::to_string(read("PRAGMA user_version")) +
+                                     "; BEGIN";
+        const auto onCopy = [&](int result) {
+            if (result != SQLITE_OK && error.empty()) error = sqlite3_errmsg(copy);
+            return result;
+        };
+        rc = onCopy(sqlite3_exec(copy, settings.c_str(), nullptr, nullptr, nullptr));
+        if (rc == SQLITE_OK) rc = CopyRows(document, copy, error);
+        if (rc == SQLITE_OK) rc = onCopy(kestrum_store::WriteUnwrittenRows(copy, unwritten));
+        if (rc == SQLITE_OK && keptEvent != INT_MAX) rc = onCopy(CutCopyHistory(copy, keptStroke, keptEvent));
+        if (rc == SQLITE_OK) rc = onCopy(sqlite3_exec(copy, "COMMIT", nullptr, nullptr, nullptr));
     }
-    std::string error;
-    if (rc != SQLITE_OK) {
-        error = failed != nullptr ? sqlite3_errmsg(failed) : sqlite3_errstr(rc);
-        if (failed != nullptr && sqlite3_extended_errcode(failed) != SQLITE_OK) rc = sqlite3_extended_errcode(failed);
-    }
-    sqlite3_close(source);
     if (sqlite3_close(copy) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_IOERR_WRITE;
     if (rc != SQLITE_OK) {
         *why = "the drawing could not be rebuilt into a copy: " +
@@ -265,6 +251,27 @@ int Rebuild(sqlite3* document, const char* documentPath, const std::string& copy
 }
 
 }  // namespace
+
+kestrum_opening::Connection CDatabase::OpenHeldToRead(std::string& why) const {
+    if (m_held == nullptr) {
+        why = "the drawing is not held open";
+        return nullptr;
+    }
+    // A description of its own, so that its locks are its own beside the store's connection's.
+    const std::unique_ptr<kestrum_opening::HeldDrawing> again = m_held->Again(false, why);
+    if (again == nullptr) return nullptr;
+    sqlite3* db = nullptr;
+    const int rc =
+        sqlite3_open_v2(again->StoreName().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX,
+                        kestrum_opening::StoreVfs());
+    kestrum_opening::Connection source(db);
+    if (rc != SQLITE_OK) {
+        why = std::string("the drawing cannot be read: ") + (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        return nullptr;
+    }
+    kestrum_opening::HardenConnection(db, kestrum_opening::ConnectionRole::ReadFile);
+    return source;
+}
 
 std::string& CDatabase::LastCopyError() {
     thread_local std::string error;
@@ -308,11 +315,25 @@ int CDatabase::CopyTo(const char* path, int keptStroke, int keptEvent) {
         // No write of the save thread or of another thread lands while the copy is read. Inside
         // a stroke, whose rows are written but not committed until it ends, the connection cannot
         // be backed up: the copy is built from the file as committed, without that stroke.
+        // (A journal a failed write left is rolled back by the store's own connection at its next
+        // read, before another connection reads the file.)
         DirectWriteLock lk(*this);
         // A store that stopped writing inside a unit gives its transaction up first: what it held
         // is kept in memory, for the copy.
         if (!Writable()) AbandonTransactionLocked();
-        if (Writable() && !m_unitInTransaction) {
+        // Outside a transaction of the store's, the file is read in one of its own, so that no
+        // other program commits to it meanwhile, and asked first whether it is still the store's
+        // own (another program may have changed it since the store last wrote).
+        const bool reading = sqlite3_get_autocommit(m_db) != 0 && Exec("BEGIN") == SQLITE_OK;
+        if (reading) Exec("SELECT count(*) FROM sqlite_master");
+        const bool own = GetStoreError() != STORE_ERROR_CHANGED && (!reading || SchemaOwnLocked());
+        // A file another program changed is copied only while it holds exactly what the store
+        // wrote into it, and then row by row.
+        const std::string lacks = own || m_knownRows == nullptr ? std::string() : m_knownRows->Differs(m_db);
+        if (!lacks.empty()) {
+            status = ZPD_COPY_READ_FAILED;
+            why = "another program changed the drawing's file, and it no longer holds what is shown: it lacks " + lacks;
+        } else if (own && Writable() && !m_unitInTransaction) {
             status = BackUp(m_db, copyPath, keptStroke, keptEvent, steps, &why);
         } else {
             kestrum_store::UnwrittenRows unwritten;
@@ -320,8 +341,11 @@ int CDatabase::CopyTo(const char* path, int keptStroke, int keptEvent) {
                 std::lock_guard<std::mutex> queue(m_queueMutex);
                 unwritten = *m_unwritten;
             }
-            status = Rebuild(m_db, m_fileName, copyPath, keptStroke, keptEvent, unwritten, steps, &why);
+            const kestrum_opening::Connection source = OpenHeldToRead(why);
+            status = source == nullptr ? ZPD_COPY_READ_FAILED
+                                       : Rebuild(source.get(), copyPath, keptStroke, keptEvent, unwritten, steps, &why);
         }
+        if (reading) Exec("COMMIT");
     }
     if (status != ZPD_COPY_OK) return fail(status, why);
     if (!copy->Sync(&why)) return fail(ZPD_COPY_WRITE_FAILED, why);

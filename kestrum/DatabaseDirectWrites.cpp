@@ -9,6 +9,7 @@
 
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/DatabaseUnwritten.h"
+#include "kestrum/KnownRows.h"
 #include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/SchemaWatch.h"
 
@@ -81,9 +82,11 @@ CDatabase::DirectOutcome CDatabase::DirectWritesLocked(std::vector<DirectWrite> 
     }
     for (size_t i = 0; ok && i < writes.size(); ++i) {
         ok = kestrum_store::ApplyDirectWrite(m_db, writes[i]) == SQLITE_OK;
+        if (ok && m_knownRows != nullptr) m_knownRows->Wrote(writes[i]);
         if (ok && afterEach != nullptr) afterEach(int(i + 1));
     }
-    if (ok) ok = Exec(own ? "COMMIT" : "RELEASE direct_write") == SQLITE_OK;
+    if (ok)
+        ok = (own ? CommitKnownLocked([this] { return Exec("COMMIT"); }) : Exec("RELEASE direct_write")) == SQLITE_OK;
     if (ok) {
         for (const DirectWrite& write : writes) NoteDirectWriteLocked(write);
         return DirectOutcome::Written;
@@ -97,6 +100,7 @@ CDatabase::DirectOutcome CDatabase::DirectWritesLocked(std::vector<DirectWrite> 
     if (!own) Exec("ROLLBACK TO direct_write; RELEASE direct_write");
     if (own && sqlite3_get_autocommit(m_db) == 0) Exec("ROLLBACK");
     if (m_schemaWatch != nullptr) m_schemaWatch->Forget();
+    if (own && m_knownRows != nullptr) m_knownRows->RolledBack();
     NoteWriteFailure();
     if (!again) AbandonTransactionLocked();
     return KeepOrRefuseLocked(writes, mode);

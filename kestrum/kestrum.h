@@ -80,7 +80,11 @@ enum { ZPD_PB_END_OF_LOG = -1 };
 // ZPD_GetDocumentDamage), one larger than the process may write is only read (see
 // ZPD_GetStoreState). Null (and a message on standard error, and the reason for
 // ZPD_GetOpenError) when the file cannot be opened as a document: not a database, a database that
-// is not a drawing, one of which nothing of a drawing can be read, a folder, not writable.
+// is not a drawing, one of which nothing of a drawing can be read, a folder, not writable, or
+// a drawing another canvas holds open (in this process or another: one drawing is written by one
+// canvas at a time; the second is refused before anything is written, with "the drawing is open
+// in another program", and ZPD_CopyDocumentForOpening still copies it). The drawing stays locked
+// to this canvas until ZPD_CloseDatabase.
 KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable2(const char* path, NOTIFY_REFRESH_CB callback, int x, int y,
                                                    int width, int height, int displayWidth, int displayHeight);
 // The same with a display of 1024 x 1024.
@@ -248,8 +252,11 @@ enum {
 };
 // Why the document can no longer be written, the value ZPD_NOTIFY_STORE_FAILED comes with:
 // ZPD_STORE_WRITE_FAILED for a write that failed, or this: another program changed the drawing's
-// tables while it was open (an index, a trigger or a view on them, a table declared otherwise),
-// and the library wrote nothing more rather than let the change act on its writes. The state is
+// file while it was open, and the library wrote nothing more rather than let the change act on its
+// writes or write into a file that is no longer the record of this drawing alone. Any commit of
+// another program counts (rows changed or deleted, a table, index, trigger or view added, a table
+// or index defined otherwise, even with the schema cookie set back), and so does another file
+// written over it (found at the next write, or at the next ZPD_SaveCopyTo). The state is
 // ZPD_STORE_WRITE_FAILED all the same.
 enum { ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM = 2 };
 // The state of the canvas's document (a playback canvas's: of its scratch document). Once a
@@ -317,17 +324,21 @@ enum {
 // is removed, and the result says which step failed (ZPD_GetSaveError why). A document that can
 // no longer be written (ZPD_STORE_WRITE_FAILED) is copied by rebuilding it from the rows it holds
 // and those the library kept when its writes failed (ZPD_GetUnrecordedEdits), so that the copy
-// holds what the canvas shows and can be written again. Strokes and edits go on as usual afterwards; the copy
-// takes what was recorded when it was called. After an undo the copy holds the document as it
-// stands: the undone strokes and events (the redo branch, which the document itself keeps until
-// painting goes on) are left out of it, so that it opens showing what was shown.
-// What stands at path is never followed through a link. The copy gets the permission bits (and
-// the group, where the system allows) of a regular file at path that the saver owns, so that a
-// drawing its owner made read-only is saved over and stays read-only; a save by root keeps the
-// owner, group and bits of a user's regular file at path in a folder that no user but root and
-// that file's owner may write. Anything else at path (another user's file, a link, nothing)
-// decides nothing: the copy is the saver's, with 0666 less the umask. A save notes its private
-// folder in a record of its own in the saver's state folder ($XDG_STATE_HOME/pelorin/saves, else
+// holds what the canvas shows and can be written again. The document is read through the file the
+// canvas holds open, whatever was put at its name since. Once another program changed the file
+// (ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM), the copy is made only while the file still holds every
+// row the library wrote or found at opening, and nothing else of the drawing's: otherwise (rows
+// deleted, a column renamed, the file cut short or written over) it answers ZPD_COPY_READ_FAILED,
+// and ZPD_GetSaveError names what the file lacks; a copy said made never holds less than shown. Strokes and edits go on
+// as usual afterwards; the copy takes what was recorded when it was called. After an undo the copy holds the document
+// as it stands: the undone strokes and events (the redo branch, which the document itself keeps until painting goes on)
+// are left out of it, so that it opens showing what was shown. What stands at path is never followed through a link.
+// The copy gets the permission bits (and the group, where the system allows) of a regular file at path that the saver
+// owns, so that a drawing its owner made read-only is saved over and stays read-only; a save by root keeps the owner,
+// group and bits of a user's regular file at path in a folder that no user but root and that file's owner may write.
+// Anything else at path (another user's file, a link, nothing) decides nothing: the copy is the saver's, with 0666 less
+// the umask. A save notes its private folder in a record of its own in the saver's state folder
+// ($XDG_STATE_HOME/pelorin/saves, else
 // ~/.local/state/pelorin/saves), locked while it runs; the private folders that earlier saves to
 // the same path left when they were killed are found through those records (never by listing
 // the target's folder) and removed first, while they hold nothing but the save's copy. Where no

@@ -21,6 +21,9 @@ const off_t kPendingByte = 0x40000000;
 const off_t kReservedByte = kPendingByte + 1;
 const off_t kSharedFirst = kPendingByte + 2;
 const off_t kSharedSize = 510;
+// The byte of a drawing opened in place (LockDrawingInPlace): past the shared range, where no lock
+// of SQLite's falls.
+const off_t kInPlaceByte = kSharedFirst + kSharedSize + 512;
 
 // Sets a lock of type (F_RDLCK, F_WRLCK or F_UNLCK) on length bytes from start without waiting:
 // 0, or the system's error.
@@ -106,6 +109,20 @@ int DatabaseReserved(int fd, int level, int* reserved) {
     if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return SQLITE_IOERR_CHECKRESERVEDLOCK;
     *reserved = lock.l_type != F_UNLCK;
     return SQLITE_OK;
+}
+
+const char kDrawingOpenElsewhere[] =
+    "the drawing is open in another program (or another window): close it there first, or open a copy of it";
+
+int LockDrawingInPlace(int fd, bool toWrite) { return Set(fd, toWrite ? F_WRLCK : F_RDLCK, kInPlaceByte, 1); }
+
+bool DrawingHeldElsewhere(int fd, bool toWrite) {
+    struct flock lock {};
+    lock.l_type = toWrite ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kInPlaceByte;
+    lock.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
 }  // namespace kestrum_opening

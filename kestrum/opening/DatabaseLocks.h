@@ -23,4 +23,17 @@ int UnlockDatabase(int fd, int& level, int wanted);
 // database open as fd: an SQLite result code, the answer in reserved.
 int DatabaseReserved(int fd, int level, int* reserved);
 
+// The lock of a drawing opened in place, held for the store's life on a description of the file of
+// its own (not the one SQLite's locks are on: SQLite unlocks the whole file there): a write lock
+// on one byte of the store's own, past SQLite's lock bytes, for a store that writes the drawing;
+// a read lock for one that only shows it. Another store of this process or of another then finds it
+// held, and is refused before its check or anything else writes the file. 0, or EAGAIN where
+// another store holds the drawing, or the system's error.
+int LockDrawingInPlace(int fd, bool toWrite);
+// What is said when LockDrawingInPlace found the drawing held.
+extern const char kDrawingOpenElsewhere[];
+// Whether another store holds the drawing open as fd (LockDrawingInPlace), to be refused at once;
+// the lock itself is taken on the held file afterwards, and settles an open that raced this one.
+bool DrawingHeldElsewhere(int fd, bool toWrite);
+
 }  // namespace kestrum_opening

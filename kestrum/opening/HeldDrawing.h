@@ -33,6 +33,12 @@ public:
     // Whether the file is as the check left it: the same file, size and change time (neither
     // written nor given another name or attributes since). False, with why, otherwise.
     bool Unchanged(std::string& why) const;
+    // The same file opened again through the descriptor, as a description of its own (its locks
+    // its own: LockDrawingInPlace, or a connection that reads beside the store's), to read and
+    // write or to read only. Null, with why.
+    std::unique_ptr<HeldDrawing> Again(bool toWrite, std::string& why) const {
+        return Reopen(m_fd, m_path, m_identity, why, toWrite);
+    }
 
 private:
     HeldDrawing(int fd, std::string path, const media::FileIdentity& identity)

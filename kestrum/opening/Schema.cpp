@@ -150,6 +150,49 @@ const char* ForeignWordIn(const std::string& sql) {
 // The values of pragma_table_xinfo's hidden column that mark a generated column: virtual, stored.
 const int kHiddenVirtual = 2, kHiddenStored = 3;
 
+// SQLite's affinity of a declared column type, by its rules: the first of INT, CHAR/CLOB/TEXT,
+// BLOB (or no type), REAL/FLOA/DOUB that the type holds, in that order, or NUMERIC.
+char Affinity(const std::string& declared) {
+    // (ASCII letters folded as names are)
+    const std::string folded = FoldedName(declared);
+    const auto holds = [&folded](const char* part) { return folded.find(part) != std::string::npos; };
+    if (holds("int")) return 'i';
+    if (holds("char") || holds("clob") || holds("text")) return 't';
+    if (holds("blob") || folded.find_first_not_of(" \t\r\n") == std::string::npos) return 'b';
+    if (holds("real") || holds("floa") || holds("doub")) return 'r';
+    return 'n';
+}
+
+// The type the store declares column of t with, read from the statement that makes t: the word
+// after the column's name.
+std::string StoreTypeOf(const StoreTable& t, const char* column) {
+    const std::string create = t.create;
+    const std::string name = column;
+    for (size_t at = create.find('('); at != std::string::npos && at < create.size(); ++at) {
+        at = create.find(name, at);
+        if (at == std::string::npos) break;
+        const char before = create[at - 1];
+        const size_t after = at + name.size();
+        if ((before != '(' && before != ',' && before != ' ') || after >= create.size() || create[after] != ' ')
+            continue;
+        const size_t type = create.find_first_not_of(' ', after);
+        const size_t end = create.find_first_of(" ,)", type);
+        return create.substr(type, end - type);
+    }
+    return std::string();
+}
+
+// Whether a column of t that the file declares with type `declared` takes values as the store's
+// does (the same affinity): a column declared otherwise turns the store's numbers into text, its
+// keys into real numbers, and the store would not find its own rows. "" when it does, else what
+// differs.
+std::string DeclaredOtherwise(const StoreTable& t, int column, const std::string& declared) {
+    const std::string own = StoreTypeOf(t, t.columns[column].name);
+    if (Affinity(declared) == Affinity(own)) return std::string();
+    return std::string("its column ") + t.columns[column].name + " is declared " + SayableName(declared) +
+           " (the store's is " + own + ")";
+}
+
 }  // namespace
 
 const char kGeneratedColumn[] = "generated column";
@@ -256,6 +299,8 @@ TableShape ShapeOf(sqlite3* db, const StoreTable& t, std::string* why) {
         // A key of one column takes whole numbers only when it is declared INTEGER.
         if (t.keyColumns == 1 && key == 1 && !SameName(c.type, "INTEGER"))
             return other("its key is declared " + SayableName(c.type));
+        const std::string declared = DeclaredOtherwise(t, known, c.type);
+        if (!declared.empty()) return other(declared);
         present[known] = true;
     }
     for (int i = 0; i < t.columnCount; ++i)

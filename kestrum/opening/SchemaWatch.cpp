@@ -1,5 +1,6 @@
-// The store's watch over an open drawing's schema (SchemaWatch.h): the schema cookie, and the list
-// of objects judged by what the store makes (Schema.h) when the cookie moved.
+// The store's watch over an open drawing's file (SchemaWatch.h): the count of others' commits, the
+// schema cookie, the stored definitions, and the list of objects judged by what the store makes
+// (Schema.h) when the cookie moved.
 #include "kestrum/opening/SchemaWatch.h"
 
 #include <sqlite3.h>
@@ -67,26 +68,107 @@ std::string ForeignToTheStore(sqlite3* db) {
     return std::string();
 }
 
-SchemaWatch::SchemaWatch(sqlite3* db) : m_db(db) {}
+Definitions DefinitionsOf(sqlite3* db) {
+    Definitions d;
+    const ObjectList list(db);
+    if (!list.Read()) return d;
+    for (const ListedObject& entry : list.Entries()) {
+        d.entries.push_back(entry.type);
+        d.entries.push_back(entry.name);
+        d.entries.push_back(entry.table);
+        d.entries.push_back(DefinitionOf(db, entry));
+    }
+    d.read = true;
+    return d;
+}
+
+std::string DefinitionChange(const Definitions& before, const Definitions& now) {
+    if (!now.read) return "its list of tables cannot be read";
+    const auto named = [](const std::vector<std::string>& e, size_t i) {
+        return SayableName(e[i]) + " " + SayableName(e[i + 1]);
+    };
+    // Objects are listed in the order they were made: the first place where the lists part says
+    // what changed there.
+    const std::vector<std::string>& a = before.entries;
+    const std::vector<std::string>& b = now.entries;
+    for (size_t i = 0; i < a.size() || i < b.size(); i += 4) {
+        if (i >= a.size()) return named(b, i) + " was added";
+        if (i >= b.size()) return named(a, i) + " is gone";
+        const bool same = a[i] == b[i] && a[i + 1] == b[i + 1] && a[i + 2] == b[i + 2];
+        if (!same) return named(a, i) + " is gone or another object took its place";
+        if (a[i + 3] != b[i + 3]) return named(a, i) + " is defined otherwise";
+    }
+    return std::string();
+}
+
+SchemaWatch::SchemaWatch(sqlite3* db) : m_db(db) {
+    // Read together, in one transaction (a read of its own where none is open): the file as the
+    // store left it.
+    const bool own = sqlite3_get_autocommit(m_db) != 0;
+    if (own && sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+    m_definitions = DefinitionsOf(m_db);
+    m_known = m_definitions.read && ReadPragma(m_cookieStatement, "PRAGMA schema_version", m_cookie) &&
+              ReadPragma(m_dataVersionStatement, "PRAGMA data_version", m_dataVersion);
+    if (own) sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+}
 
 SchemaWatch::~SchemaWatch() = default;
 
+bool SchemaWatch::ReadPragma(std::unique_ptr<kestrum_store::Statement>& st, const char* sql, long long& value) {
+    if (st == nullptr) st.reset(new kestrum_store::Statement(m_db, sql));
+    const int rc = st->ok() ? st->step() : sqlite3_errcode(m_db);
+    if (rc == SQLITE_ROW) value = sqlite3_column_int64(st->get(), 0);
+    if (st->ok()) sqlite3_reset(st->get());
+    if (rc == SQLITE_ROW) return true;
+    st.reset();
+    return false;
+}
+
 bool SchemaWatch::OnlyOwn(std::string& why) {
-    if (m_cookie == nullptr) m_cookie.reset(new kestrum_store::Statement(m_db, "PRAGMA schema_version"));
-    const int rc = m_cookie->ok() ? m_cookie->step() : sqlite3_errcode(m_db);
-    const long long cookie = rc == SQLITE_ROW ? sqlite3_column_int64(m_cookie->get(), 0) : 0;
-    if (m_cookie->ok()) sqlite3_reset(m_cookie->get());
-    if (rc != SQLITE_ROW) {
+    long long cookie = 0;
+    long long dataVersion = 0;
+    if (!ReadPragma(m_cookieStatement, "PRAGMA schema_version", cookie) ||
+        !ReadPragma(m_dataVersionStatement, "PRAGMA data_version", dataVersion)) {
         why = "its schema cookie cannot be read (" + Sayable(sqlite3_errmsg(m_db)) + ")";
-        m_cookie.reset();
-        m_passed = false;
         return false;
     }
-    if (m_passed && cookie == m_passedCookie) return true;
-    why = ForeignToTheStore(m_db);
-    m_passed = why.empty();
-    m_passedCookie = cookie;
-    return m_passed;
+    if (m_changed) {
+        why = "it was changed before";
+        return false;
+    }
+    if (!m_known) {
+        why = "what it held at the open cannot be read";
+        return false;
+    }
+    const bool forgot = m_forgot;
+    m_forgot = false;
+    const bool othersCommitted = dataVersion != m_dataVersion;
+    if (!othersCommitted && !forgot && cookie == m_cookie) return true;
+    // What changed is judged and said: by what the store makes, then by the definitions as the
+    // store left them.
+    const Definitions now = DefinitionsOf(m_db);
+    std::string changed = DefinitionChange(m_definitions, now);
+    if (othersCommitted && !forgot) {
+        // Any commit of another program is a change: the file no longer holds only what the store
+        // wrote, whatever it changed.
+        const std::string foreign = ForeignToTheStore(m_db);
+        if (!foreign.empty()) changed = foreign;
+        if (changed.empty()) changed = "another program wrote into it";
+    } else if (!changed.empty()) {
+        // The store's own connection changed the schema (a table it makes), or, after a rollback
+        // of the store's own, the count cannot tell: the objects must be the store's own as it
+        // makes them, and are what it left from now on.
+        changed = ForeignToTheStore(m_db);
+    }
+    if (!changed.empty()) {
+        why = changed;
+        m_changed = true;
+        return false;
+    }
+    m_cookie = cookie;
+    m_dataVersion = dataVersion;
+    m_definitions = now;
+    return true;
 }
 
 }  // namespace kestrum_opening

@@ -1,16 +1,21 @@
-// The watch the store keeps over the schema of a drawing it holds open. Another program may change
-// an open drawing's tables while the store writes it: a unique or partial index on a table of the
-// store makes its INSERT OR REPLACE delete rows, an index whose expression raises an error or a
-// table given a CHECK makes its writes fail, and the store's statements would obey them. Inside
-// every write transaction, once its lock is taken (nothing can change the file until it ends), the
-// store asks the watch whether the file still holds only its own objects (Schema.h) where it reads
-// and writes, and writes nothing when it does not. The watch reads SQLite's schema cookie, which every change of
-// the schema moves, and reads the list of objects again only when the cookie moved since the list
-// last passed: a write pays for one small read of the file's header page, already in the cache.
+// The watch the store keeps over a drawing it holds open. Another program may change an open
+// drawing's file while the store writes it: a unique or partial index on a table of the store makes
+// its INSERT OR REPLACE delete rows, an index whose expression raises an error or a table given a
+// CHECK makes its writes fail, rows deleted or a file written over the drawing leave the record of
+// the making no longer the store's own. Inside every write transaction, once its lock is taken
+// (nothing can change the file until it ends), the store asks the watch whether the file is still
+// its own, and writes nothing when it is not. The watch reads SQLite's count of commits others
+// made to the file (PRAGMA data_version, which also moves when the file changed under SQLite's
+// cache) and the schema cookie: any commit of another program is a change; a move of the cookie
+// alone is the store's own (a table it makes), judged against what the store makes (Schema.h).
+// The stored definitions of every object, as the store left them, are kept and compared whole
+// where the count cannot tell (after a rollback of the store's own). A write pays for two small
+// reads of the file's header page, already in the cache.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -30,28 +35,49 @@ namespace kestrum_opening {
 // be read is said as such.
 std::string ForeignToTheStore(sqlite3* db);
 
+// The stored definitions of db's objects, in the list's order: their type, name, table and SQL
+// text, every byte. Empty with read false when the list cannot be read.
+struct Definitions {
+    bool read = false;
+    std::vector<std::string> entries;  // four texts per object
+};
+Definitions DefinitionsOf(sqlite3* db);
+// The first object in which now differs from before, as a sayable phrase ("table Layer is
+// defined otherwise", "index I on Layer was added"); "" when they are the same.
+std::string DefinitionChange(const Definitions& before, const Definitions& now);
+
 class SchemaWatch {
 public:
-    // Watches db, the store's connection (open, hardened), until the watch goes; it goes before
-    // the connection closes.
+    // Watches db, the store's connection (open, hardened, its tables made or checked, no
+    // transaction open), until the watch goes; it goes before the connection closes. The file as
+    // it stands now is the store's own.
     explicit SchemaWatch(sqlite3* db);
     ~SchemaWatch();
     SchemaWatch(const SchemaWatch&) = delete;
     SchemaWatch& operator=(const SchemaWatch&) = delete;
 
-    // Whether the file still holds only the store's own objects (ForeignToTheStore). Asked inside
-    // a write transaction whose lock is taken. False, with what was found in why, when another
-    // program changed it.
+    // Whether the file is still the store's own: no other program committed to it, and it holds
+    // only the store's objects (ForeignToTheStore). Asked inside a transaction whose lock is taken
+    // (a read, at least). False, with what was found in why, when another program changed it.
     bool OnlyOwn(std::string& why);
-    // The next question reads the list again whatever the cookie says: after a rollback, which
-    // may have had SQLite read the schema afresh (another program can set the cookie back).
-    void Forget() { m_passed = false; }
+    // After a rollback of the store's own (which may have had SQLite read the file afresh, and
+    // after a failed write moves the count of commits as another program's would): the next
+    // question compares the stored definitions whole, and takes the count as it then stands.
+    void Forget() { m_forgot = true; }
 
 private:
+    // Reads PRAGMA st into value: false when it cannot be read.
+    bool ReadPragma(std::unique_ptr<kestrum_store::Statement>& st, const char* sql, long long& value);
+
     sqlite3* m_db;
-    std::unique_ptr<kestrum_store::Statement> m_cookie;  // PRAGMA schema_version, prepared once
-    bool m_passed = false;                               // the list passed at m_passedCookie
-    long long m_passedCookie = 0;
+    std::unique_ptr<kestrum_store::Statement> m_cookieStatement;       // PRAGMA schema_version
+    std::unique_ptr<kestrum_store::Statement> m_dataVersionStatement;  // PRAGMA data_version
+    bool m_known = false;         // m_cookie, m_dataVersion and m_definitions are read
+    bool m_forgot = false;        // Forget
+    bool m_changed = false;       // another program's change was found
+    long long m_cookie = 0;       // the schema cookie the definitions were read at
+    long long m_dataVersion = 0;  // the count of others' commits while the file was the store's
+    Definitions m_definitions;    // as the store left them
 };
 
 }  // namespace kestrum_opening

@@ -33,8 +33,9 @@ const StorePragma kStorePragmas[] = {
     {"cache_size", false, true, nullptr},     //
     {"synchronous", false, true, "OFF"},      //
     {"journal_mode", false, true, "MEMORY"},  // when the journal's name beside the file is taken
-    // The watch over the schema reads it before every write (SchemaWatch.h).
+    // The watch over the file reads them before every write (SchemaWatch.h).
     {"schema_version", true, false, nullptr},
+    {"data_version", true, false, nullptr},
 };
 // The pragmas that describe a table, given its name (its indexes too: the watch over the schema
 // reads them, SchemaWatch.h).

@@ -67,26 +67,8 @@ const Change kChanges[] = {
     {"View", [](RawDb&) { return std::string("CREATE VIEW EveryLayer AS SELECT * FROM Layer"); }},
 };
 
-class SchemaChangeTest : public CopyShowsTheCanvasTest {
+class SchemaChangeTest : public ThreeLayersTest {
 public:
-    using CanvasTest::handle;
-
-    // Three layers, a stroke on each, all of it in the file.
-    void PaintThreeLayers() {
-        brush = Brush();
-        ASSERT_TRUE(PumpUntilIdle());
-        ASSERT_GE(ZPD_Layer_Add(handle, 1), 0);
-        ASSERT_GE(ZPD_Layer_Add(handle, 2), 0);
-        for (int i = 0; i < 3; ++i) {
-            ids[i] = ZPD_Layer_GetIDWithOrder(handle, i);
-            ZPD_Layer_SetActive(handle, ids[i]);
-            StrokeOn(i, 0x3060C0 + 0x200000 * i);
-        }
-        ASSERT_EQ(ZPD_WaitForWrites(handle), ZPD_STORE_WRITABLE);
-    }
-    // Layer i's stroke, the same path each time.
-    int StrokeOn(int i, unsigned colour) { return Stroke(brush, colour, 20 + 70 * i, 20, 60 + 70 * i, 230); }
-
     // Another program changes the open drawing.
     void ChangeTheDrawing(std::string (*sql)(RawDb&)) {
         RawDb raw(path);
@@ -109,8 +91,6 @@ public:
         EXPECT_EQ(raw.one("SELECT count(*) FROM Ran"), "0") << raw.one("SELECT group_concat(what) FROM Ran");
     }
 
-    void* brush = nullptr;
-    int ids[3] = {};
     int text = 0;  // a text layer made before the change
 };
 

@@ -1,8 +1,7 @@
-// The watch over an open drawing's schema finds what another program added to the drawing where the
-// store reads and writes (an index on its tables, a table of its declared otherwise, a trigger, a
-// view, statistics, a table of it gone) and leaves alone what the opening leaves alone (tables of
-// other names and their indexes), judged on the store's own connection inside a write
-// transaction. It reads the list again only when the schema cookie moved, and after a rollback.
+// The watch over an open drawing's file finds what another program committed to it (an index on
+// its tables, a table of its declared otherwise, a trigger, a view, statistics, a table of it gone,
+// a table of another name, rows changed), judged on the store's own connection inside a write
+// transaction, whatever the schema cookie says; the store's own commits are its own.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -30,8 +29,16 @@ struct Change {
 };
 
 const Change kChanges[] = {
-    {"TableOfAnotherName", "CREATE TABLE Notes(day TEXT, text TEXT)", ""},
-    {"IndexOnATableOfAnotherName", "CREATE TABLE Notes(day TEXT); CREATE UNIQUE INDEX NotesDay ON Notes(day)", ""},
+    // Any commit of another program: the file is no longer the record of the store's writing alone.
+    {"TableOfAnotherName", "CREATE TABLE Notes(day TEXT, text TEXT)", "table Notes was added"},
+    {"IndexOnATableOfAnotherName", "CREATE TABLE Notes(day TEXT); CREATE UNIQUE INDEX NotesDay ON Notes(day)",
+     "table Notes was added"},
+    {"RowsDeleted", "DELETE FROM StrokesDataInfo", "another program wrote into it"},
+    {"StrokeIdDeclaredReal",
+     "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'StrokeID INTEGER', 'StrokeID REAL') "
+     "WHERE name = 'StrokesDataInfo'; PRAGMA schema_version = 99; PRAGMA writable_schema = OFF",
+     "its column StrokeID is declared REAL"},
+    {"StoreIndexDropped", "DROP INDEX StrokesDataInfoIndex3", "index StrokesDataInfoIndex3 is gone"},
     {"UniqueIndexOnTheLayerTable", "CREATE UNIQUE INDEX OneLayer ON Layer(bVisible)", "index OneLayer on Layer"},
     {"PartialIndexOnTheCells", "CREATE INDEX Some ON StrokesDataInfo(posX) WHERE posX > 3",
      "index Some on StrokesDataInfo"},
@@ -59,12 +66,7 @@ const Change kChanges[] = {
 // A drawing the store made, with a few rows.
 std::string MakeDrawing(const TempDir& dir) {
     const std::string path = dir.file("d.qvdb");
-    CDatabase db(path.c_str(), 8000);
-    qv_layer_info row = {1, 0, 1.0, 1, 0, 0, 255, 0, 1, 0, 0, 0, 0, 0};
-    db.UpdateOrCreateLayer(&row);
-    const std::vector<unsigned char> cell = store_test::Cell(3);
-    for (int x = 0; x < 4; ++x) db.SaveCellInfo(const_cast<unsigned char*>(cell.data()), x, 0, 1, 1);
-    db.WaitFinfishSaving();
+    store_test::MakeSmallDrawing(path, 3, 4);
     return path;
 }
 
@@ -119,13 +121,13 @@ TEST_P(SchemaWatchTest, FindsWhatReachesTheStoresTablesAndLeavesOtherTablesAlone
 INSTANTIATE_TEST_SUITE_P(Changes, SchemaWatchTest, ::testing::ValuesIn(kChanges),
                          [](const ::testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
 
-TEST(SchemaWatch, ReadsTheListAgainOnlyWhenTheCookieMovedOrAfterARollback) {
+TEST(SchemaWatch, FindsATriggerAddedWithTheCookieSetBack) {
     TempDir dir;
     const std::string path = MakeDrawing(dir);
     Watched watched(path);
     ASSERT_EQ(watched.Ask(), "");
-    // Another program adds a trigger and sets the cookie back: the list is not read again (the
-    // connection goes on with the schema it read, which holds no trigger)...
+    // Another program adds a trigger and sets the cookie back (the connection would go on with
+    // the schema it read, which holds no trigger): its commit is found all the same.
     {
         RawDb raw(path);
         const std::string cookie = raw.one("PRAGMA schema_version");
@@ -134,8 +136,30 @@ TEST(SchemaWatch, ReadsTheListAgainOnlyWhenTheCookieMovedOrAfterARollback) {
                      "'CREATE TRIGGER t AFTER INSERT ON Layer BEGIN SELECT 1; END'); PRAGMA schema_version = " +
                      cookie));
     }
-    EXPECT_EQ(watched.Ask(), "");
-    // ...until a rollback, after which SQLite may read the schema afresh: then it is found.
-    watched.watch().Forget();
     EXPECT_NE(watched.Ask().find("trigger t"), std::string::npos);
+}
+
+TEST(SchemaWatch, TakesTheStoresOwnCommitsAndRollbacksForItsOwn) {
+    TempDir dir;
+    const std::string path = MakeDrawing(dir);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    kestrum_opening::HardenConnection(db, kestrum_opening::ConnectionRole::Store);
+    {
+        kestrum_opening::SchemaWatch watch(db);
+        std::string why;
+        // Rows and a table of the store's own, committed and rolled back on its connection.
+        for (const char* sql :
+             {"INSERT INTO Layer(layerID) VALUES(7); COMMIT", "INSERT INTO Layer(layerID) VALUES(8); ROLLBACK",
+              "CREATE TABLE IF NOT EXISTS HistoryPosition(id INTEGER PRIMARY KEY, EventIndex "
+              "INTEGER, NewestEventIndex INTEGER); COMMIT"}) {
+            ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+            EXPECT_TRUE(watch.OnlyOwn(why)) << sql << ": " << why;
+            ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        }
+        ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_TRUE(watch.OnlyOwn(why)) << why;
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(db);
 }

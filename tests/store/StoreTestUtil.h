@@ -19,6 +19,17 @@ namespace store_test {
 // A cell whose every byte is `value`.
 inline std::vector<unsigned char> Cell(unsigned char value) { return std::vector<unsigned char>(CELL_BYTES, value); }
 
+// A drawing the store makes at path, closed: layer 1 and `cells` cells of stroke 1 in row y, every
+// byte of each `value`.
+inline void MakeSmallDrawing(const std::string& path, unsigned char value, int cells, int y = 0) {
+    CDatabase db(path.c_str(), 8000);
+    qv_layer_info row = {1, 0, 1.0, 1, 0, 0, 255, 0, 1, 0, 0, 0, 0, 0};
+    db.UpdateOrCreateLayer(&row);
+    const std::vector<unsigned char> cell = Cell(value);
+    for (int x = 0; x < cells; ++x) db.SaveCellInfo(const_cast<unsigned char*>(cell.data()), x, y, 1, 1);
+    db.WaitFinfishSaving();
+}
+
 // A raw connection for building fixtures and inspecting what the store wrote.
 class RawDb {
 public:
