@@ -135,12 +135,14 @@ TEST_P(ChangedByAnotherProgramTest, IsFoundTheHostIsToldOnceAndACopyHoldsWhatIsS
     const int told = Calls().Count(ZPD_NOTIFY_STORE_FAILED, ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM) +
                      Calls().Count(ZPD_NOTIFY_STORE_FAILED, ZPD_STORE_WRITE_FAILED);
     EXPECT_EQ(told, 1) << said;
-    if (std::string(other.name) != "CutShort")
+    if (std::string(other.name) != "CutShort") {
         EXPECT_EQ(Calls().Count(ZPD_NOTIFY_STORE_FAILED, ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM), 1) << said;
+    }
     {
         RawDb raw(path);
-        if (!raw.one("SELECT name FROM sqlite_master WHERE name = 'Ran'").empty())
+        if (!raw.one("SELECT name FROM sqlite_master WHERE name = 'Ran'").empty()) {
             EXPECT_EQ(raw.one("SELECT count(*) FROM Ran"), "0");
+        }
     }
 
     if (other.copied) {

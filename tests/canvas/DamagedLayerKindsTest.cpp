@@ -220,8 +220,12 @@ TEST_P(DamagedLayerKinds, NothingAbortsDamageIsSaidAndSoundStepsUndoAndRedo) {
         EXPECT_TRUE(walk.samePicture) << said.substr(0, 4096);
     }
     EXPECT_GT(walk.replayed, 0);
-    if (*c.said != '\0') EXPECT_NE(said.find(c.said), std::string::npos) << said.substr(0, 4096);
-    if (c.damaged) EXPECT_GT(walk.damage, 0) << said.substr(0, 4096);
+    if (*c.said != '\0') {
+        EXPECT_NE(said.find(c.said), std::string::npos) << said.substr(0, 4096);
+    }
+    if (c.damaged) {
+        EXPECT_GT(walk.damage, 0) << said.substr(0, 4096);
+    }
     if (std::string(c.name) == "Sound") {
         EXPECT_EQ(walk.damage, 0);
         EXPECT_EQ(said.find("kestrum: \""), std::string::npos) << said.substr(0, 4096);

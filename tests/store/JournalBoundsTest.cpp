@@ -185,7 +185,9 @@ TEST_P(JournalBeyondTheFile, IsLeftUnplayedAndSaidWhereItClaimsMoreThanFileAndJo
     ASSERT_TRUE(fs::exists(run.file));
     EXPECT_LE(fs::file_size(run.file), uint64_t(kestrum_opening::WorkingCopyBound(before.size() + bytes.size())));
     if (c.played) {
-        if (route == Route::InPlace) EXPECT_FALSE(fs::exists(journal));
+        if (route == Route::InPlace) {
+            EXPECT_FALSE(fs::exists(journal));
+        }
         EXPECT_EQ(CellRows(run.file).size(), c.log ? 0u : rows.size());
         EXPECT_EQ(run.said.find(journalName), std::string::npos) << run.said;
         return;
@@ -197,7 +199,9 @@ TEST_P(JournalBeyondTheFile, IsLeftUnplayedAndSaidWhereItClaimsMoreThanFileAndJo
     ASSERT_EQ(fs::file_size(kept), before.size());
     EXPECT_TRUE(FileBytes(kept) == before);
     // Read as it stands: what the log deletes is still in the copy opened.
-    if (c.log && route == Route::CopyExport) EXPECT_EQ(CellRows(run.file).size(), rows.size());
+    if (c.log && route == Route::CopyExport) {
+        EXPECT_EQ(CellRows(run.file).size(), rows.size());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Journals, JournalBeyondTheFile,
