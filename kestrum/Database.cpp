@@ -661,6 +661,9 @@ void CDatabase::KeepUnwrittenCellLocked(const STROKE_POS& key, int layerID, cons
 void CDatabase::KeepUnwrittenEventLocked(const myeventinfo& event) {
     if (m_writingEnded || m_keptUnit == 0 || !UnitOpenLocked() || m_newestUnit != m_keptUnit) return;
     m_unwritten->events.push_back(event);
+    // A stroke begun in the unit open at the failure (an edit accepted just before it) is the
+    // unit's until its end.
+    if (event.EventClass == EVENT_BEGIN_ONE_STROKE) m_strokeOpen = true;
     // The unit's end: what is given afterwards was not shown before the failure was known.
     if (event.EventClass == EVENT_END_ONE_STROKE && m_strokeOpen) {
         m_strokeOpen = false;
@@ -821,6 +824,18 @@ CDatabase::WholeRows::WholeRows(CDatabase* db) : m_db(db) {
     std::lock_guard<std::mutex> lk(m_db->m_queueMutex);
     m_db->OpenUnitLocked();
     ++m_db->m_wholeDepth;
+}
+
+CDatabase::WholeRows::WholeRows(CDatabase* db, QueueLocked) : m_db(db) {
+    m_db->OpenUnitLocked();
+    ++m_db->m_wholeDepth;
+}
+
+std::unique_ptr<CDatabase::WholeRows> CDatabase::WholeRowsIfWritable() {
+    std::lock_guard<std::mutex> lk(m_queueMutex);
+    // (a failure noted from here on finds the unit open, and keeps what it holds)
+    if (!Writable() || m_writingEnded) return nullptr;
+    return std::unique_ptr<WholeRows>(new WholeRows(this, WholeRows::QueueLocked{}));
 }
 
 CDatabase::WholeRows::~WholeRows() {

@@ -289,8 +289,16 @@ public:
         WholeRows& operator=(const WholeRows&) = delete;
 
     private:
+        friend class CDatabase;
+        struct QueueLocked {};
+        WholeRows(CDatabase* db, QueueLocked);
         CDatabase* m_db;
     };
+    // A unit for an edit the canvas is about to make, opened only while the store still writes,
+    // in one step with that check: whatever the edit saves from here on is written or, should a
+    // write fail before the unit ends, kept for a copy. Nothing when the store no longer writes
+    // (the edit is refused before anything of it is shown).
+    std::unique_ptr<WholeRows> WholeRowsIfWritable();
     // Test seams that hold the save thread at known points, so that tests can look at rows in
     // each state without relying on timing. beforeWrite runs on the save thread each time it
     // has taken a batch (its rows are then being written: out of the pending containers and

@@ -83,6 +83,8 @@ public:
     // redo branch dropped). ZPD_OK, or ZPD_ERR_STORE_FAILED with nothing changed when the document
     // can no longer be written or the redo branch could not be dropped.
     int BeginEdit();
+    // The edit begun by BeginEdit has ended (its unit of rows ends, unless a stroke keeps it open).
+    void EndEdit();
     // Tells the host of damage of the document met since it was last told (ZPD_NOTIFY_DAMAGE_FOUND),
     // once per open or refresh: only while no refresh runs.
     void TellDamage();
@@ -546,6 +548,9 @@ private:
     bool MovedCompositeRect(int x, int y, int w, int h, ZP_RECT& out) const;
     // One undo or redo of the action at the cursor; sets *again when the step goes on with the
     // next action.
+    // Whether the file holds every row queued so far (waited for): undo and redo read the log
+    // from it. False, the host told, when a write failed.
+    bool HistoryInTheFile();
     int UndoOne(bool& again);
     int RedoOne(bool& again);
 
@@ -601,6 +606,8 @@ private:
     bool m_bNoLayer = false;
     // Set once the host has been told that the document can no longer be written.
     bool m_bToldStoreFailed = false;
+    // The store's unit of the host's edit under way (BeginEdit to EndEdit).
+    std::unique_ptr<CDatabase::WholeRows> m_editRows;
     // A stroke being painted shows its held tail (CPaintLayer::ShowStrokeTail); a replay shows
     // each recorded point as it was painted.
     bool m_bShowsStrokeTail = true;
