@@ -655,7 +655,7 @@ int CDatabase::SaveEventInfo(myeventinfo* event) {
 
 void CDatabase::KeepUnwrittenCellLocked(const STROKE_POS& key, int layerID, const unsigned char* data) {
     if (m_writingEnded || m_keptUnit == 0 || !UnitOpenLocked() || m_newestUnit != m_keptUnit) return;
-    m_unwritten->AddCell(key, layerID, data);
+    m_unwritten->AddNewestCell(key, layerID, data);
 }
 
 void CDatabase::KeepUnwrittenEventLocked(const myeventinfo& event) {
