@@ -83,7 +83,6 @@ int Edit(CanvasHandle handle, Change change) {
         const int refused = canvas->BeginEdit();
         if (refused != ZPD_OK) return refused;
         const int result = change(canvas);
-        canvas->EndEdit();
         canvas->CheckStoreWritable();
         return result;
     });

@@ -393,18 +393,8 @@ int CPaintCanvas::BeginEdit() {
         CheckStoreWritable();
         return ZPD_ERR_STORE_FAILED;
     }
-    // The edit is accepted in one step with the store's last word on whether it writes: a write
-    // that fails from here on keeps the edit's rows for a copy (it will be shown), and one that
-    // failed before refuses it.
-    m_editRows = m_pDatabase->WholeRowsIfWritable();
-    if (m_editRows == nullptr) {
-        CheckStoreWritable();
-        return ZPD_ERR_STORE_FAILED;
-    }
     return ZPD_OK;
 }
-
-void CPaintCanvas::EndEdit() { m_editRows.reset(); }
 
 void CPaintCanvas::CloseStrokeCutShort() {
     myeventinfo begin, end;

@@ -83,8 +83,6 @@ public:
     // redo branch dropped). ZPD_OK, or ZPD_ERR_STORE_FAILED with nothing changed when the document
     // can no longer be written or the redo branch could not be dropped.
     int BeginEdit();
-    // The edit begun by BeginEdit has ended (its unit of rows ends, unless a stroke keeps it open).
-    void EndEdit();
     // Tells the host of damage of the document met since it was last told (ZPD_NOTIFY_DAMAGE_FOUND),
     // once per open or refresh: only while no refresh runs.
     void TellDamage();
@@ -606,8 +604,6 @@ private:
     bool m_bNoLayer = false;
     // Set once the host has been told that the document can no longer be written.
     bool m_bToldStoreFailed = false;
-    // The store's unit of the host's edit under way (BeginEdit to EndEdit).
-    std::unique_ptr<CDatabase::WholeRows> m_editRows;
     // A stroke being painted shows its held tail (CPaintLayer::ShowStrokeTail); a replay shows
     // each recorded point as it was painted.
     bool m_bShowsStrokeTail = true;
