@@ -54,6 +54,14 @@ CDatabase::CheckedHook s_checkedHook = nullptr;  // SetCheckedHook
 const auto kBusyStep = std::chrono::milliseconds(2);
 const auto kWindowThreadBusyWait = std::chrono::milliseconds(16);
 const auto kBusyWait = std::chrono::milliseconds(1000);
+// The save thread's statements wait this long at a time: their BEGIN and COMMIT are tried again
+// (WaitOutLock) with the write lock let go in between, so that direct writers wait no longer.
+const auto kSaveThreadBusyWait = std::chrono::milliseconds(50);
+// A lock another program holds this long is told to the host (once); once the store is closing,
+// the save thread waits this much longer for it before it gives up and keeps what it holds.
+const auto kLockToldAfter = std::chrono::seconds(2);
+const auto kLockWaitAtClose = std::chrono::seconds(5);
+thread_local bool t_savesRows = false;  // the calling thread is a store's save thread
 // A write that finds the file busy (another process holds a lock) is retried this often.
 const int kWriteAttempts = 5;
 // Rows the save thread takes in one pass and writes in one transaction, as far as whole units
@@ -105,7 +113,8 @@ int RetryWhileBusy(Attempt attempt) {
 // frame's worth at most on the thread that opened the document (the window's), longer on others.
 int WaitWhileBusy(void* opener, int count) {
     const bool window = std::this_thread::get_id() == *static_cast<const std::thread::id*>(opener);
-    if (kBusyStep * count >= (window ? kWindowThreadBusyWait : kBusyWait)) return 0;
+    const auto wait = window ? kWindowThreadBusyWait : t_savesRows ? kSaveThreadBusyWait : kBusyWait;
+    if (kBusyStep * count >= wait) return 0;
     std::this_thread::sleep_for(kBusyStep);
     return 1;
 }
@@ -259,6 +268,7 @@ CDatabase::~CDatabase() {
 
 void CDatabase::EndWriting() {
     if (!m_thread.joinable()) return;
+    m_closing = true;
     WaitFinfishSaving();
     {
         std::lock_guard<std::mutex> lk(m_queueMutex);
@@ -271,6 +281,12 @@ void CDatabase::EndWriting() {
     }
     m_queueChanged.notify_all();
     m_thread.join();
+}
+
+bool CDatabase::TakeLockWaitToTell() {
+    if (m_lockWaitTold || !m_lockWaitToTell.load()) return false;
+    m_lockWaitTold = true;
+    return true;
 }
 
 int CDatabase::UnwrittenEdits() const {
@@ -697,12 +713,15 @@ int CDatabase::SaveEventInfo(myeventinfo* event) {
 
 void CDatabase::KeepUnwrittenCellLocked(const STROKE_POS& key, int layerID, const unsigned char* data) {
     if (m_writingEnded || m_keptUnit == 0 || !UnitOpenLocked() || m_newestUnit != m_keptUnit) return;
-    m_unwritten->AddCell(key, layerID, data);
+    m_unwritten->AddNewestCell(key, layerID, data);
 }
 
 void CDatabase::KeepUnwrittenEventLocked(const myeventinfo& event) {
     if (m_writingEnded || m_keptUnit == 0 || !UnitOpenLocked() || m_newestUnit != m_keptUnit) return;
     m_unwritten->events.push_back(event);
+    // A stroke begun in the unit open at the failure (an edit accepted just before it) is the
+    // unit's until its end.
+    if (event.EventClass == EVENT_BEGIN_ONE_STROKE) m_strokeOpen = true;
     // The unit's end: what is given afterwards was not shown before the failure was known.
     if (event.EventClass == EVENT_END_ONE_STROKE && m_strokeOpen) {
         m_strokeOpen = false;
@@ -844,8 +863,9 @@ bool CDatabase::TakeBatchLocked(std::list<PendingEvent>& events, std::set<unsign
 }
 
 bool CDatabase::SavedLocked() const {
-    // Rows taken by the thread count until they are in the file.
-    return m_pendingCells.empty() && m_pendingEvents.empty() && m_writingCells.empty() && m_writingEvents == 0;
+    // Rows taken by the thread count until they are in the file, as do direct writes held for a lock.
+    return m_pendingCells.empty() && m_pendingEvents.empty() && m_writingCells.empty() && m_writingEvents == 0 &&
+           m_writesHeldForLock.empty() && !m_heldForLockInFlight;
 }
 
 int CDatabase::WaitFinfishSaving() {
@@ -864,6 +884,18 @@ CDatabase::WholeRows::WholeRows(CDatabase* db) : m_db(db) {
     std::lock_guard<std::mutex> lk(m_db->m_queueMutex);
     m_db->OpenUnitLocked();
     ++m_db->m_wholeDepth;
+}
+
+CDatabase::WholeRows::WholeRows(CDatabase* db, QueueLocked) : m_db(db) {
+    m_db->OpenUnitLocked();
+    ++m_db->m_wholeDepth;
+}
+
+std::unique_ptr<CDatabase::WholeRows> CDatabase::WholeRowsIfWritable() {
+    std::lock_guard<std::mutex> lk(m_queueMutex);
+    // (a failure noted from here on finds the unit open, and keeps what it holds)
+    if (!Writable() || m_writingEnded) return nullptr;
+    return std::unique_ptr<WholeRows>(new WholeRows(this, WholeRows::QueueLocked{}));
 }
 
 CDatabase::WholeRows::~WholeRows() {
@@ -911,6 +943,7 @@ void CDatabase::AddUnwrittenVersions(int StrokeID, int layerID, STROKE_POSXY_MAP
 
 void* CDatabase::SaveThread(void* store) {
     static_cast<CDatabase*>(store)->m_saveThreadId = std::this_thread::get_id();
+    t_savesRows = true;
     static_cast<CDatabase*>(store)->SaveInThread();
     return nullptr;
 }
@@ -955,9 +988,66 @@ bool CDatabase::StepWithRetry(sqlite3_stmt* stmt, const char* what) {
     return false;
 }
 
-bool CDatabase::BeginWriteLocked(bool retry, const char* what) {
+int CDatabase::CommitLocked(unsigned long long through) {
+    const int rc = CommitKnownLocked([this] { return Exec("COMMIT"); });
+    const bool busy = (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
+    if (busy && sqlite3_get_autocommit(m_db) == 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_commitOwedSince == std::chrono::steady_clock::time_point{}) m_commitOwedSince = now;
+        if (now - m_commitOwedSince >= kLockToldAfter) m_lockWaitToTell = true;
+        return rc;
+    }
+    m_commitOwedSince = {};
+    if (rc != SQLITE_OK) return rc;
+    m_inSaveTransaction = false;
+    m_writesInTransaction.clear();
+    std::lock_guard<std::mutex> queue(m_queueMutex);
+    ForgetCommittedLocked(through);
+    return rc;
+}
+
+void CDatabase::CommitOwedWhenIdle() {
+    if (!CommitOwed()) return;
+    std::lock_guard<std::mutex> lk(m_writeMutex);
+    unsigned long long through = 0;
+    {
+        // Only at the end of a unit, with every row taken in the transaction.
+        std::lock_guard<std::mutex> queue(m_queueMutex);
+        if (UnitOpenLocked() || !m_pendingCells.empty() || !m_pendingEvents.empty()) return;
+        through = m_newestUnit;
+    }
+    if (!Writable() || CommitLocked(through) != SQLITE_OK) return;
+    m_unitInTransaction = false;
+}
+
+int CDatabase::WaitOutLock(const std::function<int()>& attempt, std::unique_lock<std::mutex>& lk) {
+    const auto busy = [](int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; };
+    int rc = attempt();
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point closing{};
+    while (busy(rc)) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start >= kLockToldAfter) m_lockWaitToTell = true;
+        if (m_closing.load()) {
+            if (closing == std::chrono::steady_clock::time_point{}) closing = now;
+            if (now - closing >= kLockWaitAtClose) break;
+        }
+        lk.unlock();
+        std::this_thread::sleep_for(kIdlePause);
+        lk.lock();
+        rc = attempt();
+    }
+    return rc;
+}
+
+bool CDatabase::BeginWriteLocked(std::unique_lock<std::mutex>* waitOut, const char* what, bool* busy) {
     const auto begin = [this] { return Exec("BEGIN IMMEDIATE"); };
-    if ((retry ? RetryWhileBusy(begin) : begin()) != SQLITE_OK) {
+    const int rc = waitOut != nullptr ? WaitOutLock(begin, *waitOut) : begin();
+    if (rc != SQLITE_OK) {
+        if (busy != nullptr && ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)) {
+            *busy = true;
+            return false;
+        }
         ReportWriteError(what);
         return false;
     }
@@ -1005,26 +1095,27 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events,
     // The rows join the transaction that holds the rows of their unit written so far, if any; a
     // transaction of their own is begun with its lock taken, and checked to find the drawing's
     // tables as the store made them.
-    auto begin = [this] {
-        if (!BeginWriteLocked(true, "a batch of rows")) return false;
+    auto begin = [this, &lk] {
+        if (!BeginWriteLocked(&lk, "a batch of rows")) return false;
         m_inSaveTransaction = true;
         return true;
     };
     if (!m_unitInTransaction && !begin()) return;
     bool committed = true;
     // Commits the rows written so far, those of the units up to `through`.
+    // When another program's lock refuses the commit (a reader), it is owed: the transaction stays
+    // open, the rows go on into it, and it is committed at a later end of a unit.
     auto commit = [this, &committed, &committedThrough](unsigned long long through) {
-        if (CommitKnownLocked([this] { return RetryWhileBusy([this] { return Exec("COMMIT"); }); }) != SQLITE_OK) {
+        const int rc = CommitLocked(through);
+        if (rc == SQLITE_OK) {
+            committedThrough = through;
+            return true;
+        }
+        if (!CommitOwed()) {
             ReportWriteError("a batch of rows");
             committed = false;
-            return false;
         }
-        m_inSaveTransaction = false;
-        m_writesInTransaction.clear();
-        committedThrough = through;
-        std::lock_guard<std::mutex> queue(m_queueMutex);
-        ForgetCommittedLocked(through);
-        return true;
+        return false;
     };
     // A cut of the history since the plan (or while a direct writer was let in below) may have
     // removed the versions the rows still to write are stored against: those rows rewrite
@@ -1092,7 +1183,11 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events,
         // Committed before and after each whole unit: only there may a commit fall.
         const bool boundary = r + 1 < order.size() && order[r + 1].unit != row.unit &&
                               (wholeUnits.count(row.unit) != 0 || wholeUnits.count(order[r + 1].unit) != 0);
-        if (boundary && Writable() && commit(row.unit)) begin();
+        if (boundary && Writable() && commit(row.unit)) {
+            begin();
+            // (a direct writer let in while a lock was waited out may have cut the history)
+            stale = stale || m_cutGeneration.load() != planned;
+        }
     }
     m_recent->Trim();
 
@@ -1101,7 +1196,7 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events,
     // What a failed transaction held of its unit is kept in memory, and the direct writes let
     // into it are made again on their own.
     if (!committed) AbandonTransactionLocked();
-    m_unitInTransaction = committed && !whole;
+    m_unitInTransaction = committed && (!whole || m_commitOwedSince != std::chrono::steady_clock::time_point{});
     // What the thread knows of the file is read again before the next batch.
     if (stale || !committed) m_knownGeneration = ~0u;
 }
@@ -1134,16 +1229,20 @@ int CDatabase::SaveInThread() {
         bool took = false;
         bool whole = true;
         std::function<void()> beforeWrite;
+        WriteWritesHeldForLock();
+        CommitOwedWhenIdle();
         {
             std::unique_lock<std::mutex> lk(m_queueMutex);
             whole = TakeBatchLocked(events, wholeUnits);
             took = !m_writingCells.empty() || !events.empty();
             if (took) beforeWrite = m_hooks.beforeWrite;
             if (!took) {
-                m_queueChanged.wait_for(lk, kIdleWait, [this] {
-                    return !m_pendingCells.empty() || !m_pendingEvents.empty() || m_bExitComing;
+                // (a commit owed is tried again soon)
+                m_queueChanged.wait_for(lk, CommitOwed() ? kIdlePause * 5 : kIdleWait, [this] {
+                    return !m_pendingCells.empty() || !m_pendingEvents.empty() || !m_writesHeldForLock.empty() ||
+                           m_bExitComing;
                 });
-                if (!m_pendingCells.empty() || !m_pendingEvents.empty()) continue;
+                if (!m_pendingCells.empty() || !m_pendingEvents.empty() || !m_writesHeldForLock.empty()) continue;
             }
         }
         if (!took) {
@@ -1174,11 +1273,12 @@ int CDatabase::SaveInThread() {
         }
         m_queueChanged.notify_all();
     }
-    std::lock_guard<std::mutex> lk(m_writeMutex);
+    WriteWritesHeldForLock();
+    std::unique_lock<std::mutex> lk(m_writeMutex);
     if (m_unitInTransaction && Writable()) {
         // The store closes inside a stroke: its rows are kept as far as it went, as those of a
         // stroke a crash cut short (the next opening closes it where it stopped).
-        if (CommitKnownLocked([this] { return RetryWhileBusy([this] { return Exec("COMMIT"); }); }) == SQLITE_OK) {
+        if (CommitKnownLocked([this, &lk] { return WaitOutLock([this] { return Exec("COMMIT"); }, lk); }) == SQLITE_OK) {
             m_inSaveTransaction = false;
             m_unitInTransaction = false;
             m_writesInTransaction.clear();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <climits>
@@ -227,6 +228,10 @@ public:
     // The edits the file lacks after a failed write, for the painter, each once (see
     // kestrum_store::UnwrittenRows::Edits); 0 while writable.
     int UnwrittenEdits() const;
+    // True once, the first time it is asked after the save thread has waited long for a lock
+    // another program holds on the file (its writes wait for it; nothing is lost while the store
+    // is open); the host is told then.
+    bool TakeLockWaitToTell();
     // Writes every row saved and ends the save thread (a unit not ended is kept as far as it
     // went, as when the store closes inside it), so that the owner learns, before it lets the
     // store go, whether all of it reached the file (Writable). From then on rows are refused;
@@ -297,8 +302,16 @@ public:
         WholeRows& operator=(const WholeRows&) = delete;
 
     private:
+        friend class CDatabase;
+        struct QueueLocked {};
+        WholeRows(CDatabase* db, QueueLocked);
         CDatabase* m_db;
     };
+    // A unit for an edit the canvas is about to make, opened only while the store still writes,
+    // in one step with that check: whatever the edit saves from here on is written or, should a
+    // write fail before the unit ends, kept for a copy. Nothing when the store no longer writes
+    // (the edit is refused before anything of it is shown).
+    std::unique_ptr<WholeRows> WholeRowsIfWritable();
     // Test seams that hold the save thread at known points, so that tests can look at rows in
     // each state without relying on timing. beforeWrite runs on the save thread each time it
     // has taken a batch (its rows are then being written: out of the pending containers and
@@ -616,7 +629,25 @@ private:
     // busy, and checks that the file holds only what the store makes (SchemaOwnLocked). False,
     // with nothing left open, the failure said (what: what was to be written) and the store no
     // longer writable, when either fails. Under the write lock.
-    bool BeginWriteLocked(bool retry, const char* what);
+    // waitOut (the save thread's hold of the write lock) waits out a lock another program holds
+    // (WaitOutLock); without it, a BEGIN the file's lock refuses sets *busy, when given, and
+    // returns false with nothing said and the store still writable.
+    bool BeginWriteLocked(std::unique_lock<std::mutex>* waitOut, const char* what, bool* busy = nullptr);
+    // Runs attempt (the save thread's BEGIN or COMMIT) until another program's lock no longer
+    // refuses it: while the store is open for as long as the lock is held, with the write lock
+    // (lk) let go between attempts so that direct writers are never held up by it; once the store
+    // is closing, kLockWaitAtClose more at most. The host is told once when the wait is long
+    // (TakeLockWaitToTell). SQLite's result of the last attempt.
+    int WaitOutLock(const std::function<int()>& attempt, std::unique_lock<std::mutex>& lk);
+    // Commits the save thread's transaction (the units up to through). A lock of another program
+    // that refuses it (a reader) leaves it open and owed (CommitOwed), the host told once when
+    // that lasts; SQLite's result. Under the write lock.
+    int CommitLocked(unsigned long long through);
+    bool CommitOwed() const { return m_commitOwedSince != std::chrono::steady_clock::time_point{}; }
+    // On the idle save thread: the commit owed, at the end of a unit.
+    void CommitOwedWhenIdle();
+    // Since when a commit is owed; none (the epoch) when none is.
+    std::chrono::steady_clock::time_point m_commitOwedSince{};
     // Whether the drawing still holds only the store's own tables and indexes; when not, says
     // that another program changed them and stops all writing (STORE_ERROR_CHANGED). Inside a
     // write transaction, under the write lock. True while the store is opening (no watch yet).
@@ -665,6 +696,25 @@ private:
     // LayerRowsTransaction open.
     bool HoldLayerWrite(const kestrum_store::DirectWrite& write);
     void WriteHeldLayerRows();
+    // Direct writes that another program's lock kept from the file, in order, written by the save
+    // thread once the lock is gone (under the queue mutex); while any is held or being written,
+    // later direct writes join them, so that none overtakes an older one.
+    std::vector<kestrum_store::DirectWrite> m_writesHeldForLock;
+    bool m_heldForLockInFlight = false;
+    // Holds writes behind those already held for a lock; false when none is held. Under the
+    // write lock.
+    bool JoinWritesHeldForLockLocked(const std::vector<kestrum_store::DirectWrite>& writes);
+    // Holds writes that a lock of another program kept from the file, for the save thread.
+    void HoldWritesForLock(const std::vector<kestrum_store::DirectWrite>& writes);
+    // On the save thread: writes what is held for a lock, waiting the lock out.
+    void WriteWritesHeldForLock();
+    // The newest layer id among the layer rows held for a lock; 0 for none.
+    int NewestHeldLayerID(bool all) const;
+    // The save thread has waited long for another program's lock and the host is yet to hear of it.
+    std::atomic<bool> m_lockWaitToTell{false};
+    bool m_lockWaitTold = false;
+    // The owner is ending the store (EndWriting began): waits for locks are bounded from now on.
+    std::atomic<bool> m_closing{false};
     // Guards the three below: the open transaction's depth, its thread and its held writes.
     std::mutex m_layerTransactionMutex;
     int m_layerTransactionDepth = 0;

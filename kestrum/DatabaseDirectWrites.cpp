@@ -67,14 +67,17 @@ CDatabase::DirectOutcome CDatabase::DirectWritesLocked(std::vector<DirectWrite> 
         AbandonTransactionLocked();
         return KeepOrRefuseLocked(writes, mode);
     }
+    // Behind writes another program's lock holds back, these wait as well (in order).
+    if (!again && JoinWritesHeldForLockLocked(writes)) return DirectOutcome::Written;
     // Inside the save thread's transaction (rows of a stroke not yet ended, or a batch that let this
     // writer in) the writes join it as a savepoint, committed with it; otherwise they take a
     // transaction of their own, whose lock keeps the schema as checked until they are committed.
     const bool own = sqlite3_get_autocommit(m_db) != 0;
     bool said = false;
     bool ok = false;
+    bool busy = false;
     if (own) {
-        ok = BeginWriteLocked(false, "a change of the drawing");
+        ok = BeginWriteLocked(nullptr, "a change of the drawing", &busy);
         said = !ok;
     } else if (Exec("SAVEPOINT direct_write") == SQLITE_OK) {
         ok = SchemaOwnLocked();
@@ -85,10 +88,23 @@ CDatabase::DirectOutcome CDatabase::DirectWritesLocked(std::vector<DirectWrite> 
         if (ok && m_knownRows != nullptr) m_knownRows->Wrote(writes[i]);
         if (ok && afterEach != nullptr) afterEach(int(i + 1));
     }
-    if (ok)
-        ok = (own ? CommitKnownLocked([this] { return Exec("COMMIT"); }) : Exec("RELEASE direct_write")) == SQLITE_OK;
+    if (ok) {
+        const int rc = own ? CommitKnownLocked([this] { return Exec("COMMIT"); }) : Exec("RELEASE direct_write");
+        ok = rc == SQLITE_OK;
+        busy = own && ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED);
+    }
     if (ok) {
         for (const DirectWrite& write : writes) NoteDirectWriteLocked(write);
+        return DirectOutcome::Written;
+    }
+    if (busy && !again) {
+        // Another program holds a lock on the file (a reader, say): no failure of the file. The
+        // writes wait for the save thread, which makes them once the lock is gone; the caller
+        // never waits for it.
+        if (sqlite3_get_autocommit(m_db) == 0) Exec("ROLLBACK");
+        if (m_knownRows != nullptr) m_knownRows->RolledBack();
+        if (m_schemaWatch != nullptr) m_schemaWatch->Forget();
+        HoldWritesForLock(writes);
         return DirectOutcome::Written;
     }
     if (!said)
@@ -114,6 +130,77 @@ CDatabase::DirectOutcome CDatabase::KeepOrRefuseLocked(const std::vector<DirectW
     std::lock_guard<std::mutex> lk(m_queueMutex);
     m_unwritten->writes.insert(m_unwritten->writes.end(), writes.begin(), writes.end());
     return DirectOutcome::Kept;
+}
+
+bool CDatabase::JoinWritesHeldForLockLocked(const std::vector<DirectWrite>& writes) {
+    {
+        std::lock_guard<std::mutex> lk(m_queueMutex);
+        if (m_writesHeldForLock.empty() && !m_heldForLockInFlight) return false;
+        m_writesHeldForLock.insert(m_writesHeldForLock.end(), writes.begin(), writes.end());
+    }
+    m_queueChanged.notify_all();
+    return true;
+}
+
+void CDatabase::HoldWritesForLock(const std::vector<DirectWrite>& writes) {
+    {
+        std::lock_guard<std::mutex> lk(m_queueMutex);
+        m_writesHeldForLock.insert(m_writesHeldForLock.end(), writes.begin(), writes.end());
+    }
+    m_queueChanged.notify_all();
+}
+
+int CDatabase::NewestHeldLayerID(bool all) const {
+    std::lock_guard<std::mutex> lk(m_queueMutex);
+    int newest = 0;
+    for (const DirectWrite& write : m_writesHeldForLock)
+        if (write.kind == DirectWrite::Kind::LayerRow && write.row.layerID >= 0 &&
+            write.row.layerID <= (all ? STORED_NUMBER_LIMIT : FIRST_MASK_LAYER_ID - 1))
+            newest = std::max(newest, write.row.layerID);
+    return newest;
+}
+
+void CDatabase::WriteWritesHeldForLock() {
+    std::vector<DirectWrite> writes;
+    {
+        std::lock_guard<std::mutex> queue(m_queueMutex);
+        if (m_writesHeldForLock.empty()) return;
+        writes.swap(m_writesHeldForLock);
+        m_heldForLockInFlight = true;
+    }
+    std::unique_lock<std::mutex> lk(m_writeMutex);
+    bool written = false;
+    if (Writable() && m_db != nullptr) {
+        // Inside the save thread's transaction (a stroke not yet ended) they join it as the direct
+        // writes let into it do; otherwise they take one of their own, the lock waited out.
+        const bool own = sqlite3_get_autocommit(m_db) != 0;
+        bool ok = own ? BeginWriteLocked(&lk, "a change of the drawing")
+                      : Exec("SAVEPOINT direct_write") == SQLITE_OK && SchemaOwnLocked();
+        for (size_t i = 0; ok && i < writes.size(); ++i) {
+            ok = kestrum_store::ApplyDirectWrite(m_db, writes[i]) == SQLITE_OK;
+            if (ok && m_knownRows != nullptr) m_knownRows->Wrote(writes[i]);
+        }
+        if (ok)
+            ok = (own ? CommitKnownLocked([this, &lk] { return WaitOutLock([this] { return Exec("COMMIT"); }, lk); })
+                      : Exec("RELEASE direct_write")) == SQLITE_OK;
+        if (ok) {
+            for (const DirectWrite& write : writes) NoteDirectWriteLocked(write);
+            written = true;
+        } else {
+            if (!own) Exec("ROLLBACK TO direct_write; RELEASE direct_write");
+            if (own && sqlite3_get_autocommit(m_db) == 0) Exec("ROLLBACK");
+            if (m_schemaWatch != nullptr) m_schemaWatch->Forget();
+            if (own && m_knownRows != nullptr) m_knownRows->RolledBack();
+            if (Writable()) ReportWriteError("a change of the drawing");
+            AbandonTransactionLocked();
+        }
+    }
+    if (!written) KeepOrRefuseLocked(writes, DirectWriteMode::Again);
+    {
+        std::lock_guard<std::mutex> queue(m_queueMutex);
+        m_heldForLockInFlight = false;
+    }
+    m_queueChanged.notify_all();
 }
 
 bool CDatabase::KeepsHistoryPosition() const {

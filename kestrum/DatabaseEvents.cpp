@@ -395,8 +395,9 @@ int CDatabase::GetMaxLayerID(bool all) {
     }
     st.bindInt(1, all ? STORED_NUMBER_LIMIT : FIRST_MASK_LAYER_ID - 1);
     int rc = st.step();
-    if (rc == SQLITE_ROW) return sqlite3_column_int(st.get(), 0);
-    return rc == SQLITE_DONE ? 0 : -1;
+    // (rows another program's lock holds back name layers as well)
+    if (rc == SQLITE_ROW) return std::max(sqlite3_column_int(st.get(), 0), NewestHeldLayerID(all));
+    return rc == SQLITE_DONE ? NewestHeldLayerID(all) : -1;
 }
 
 int CDatabase::DeleteLayer(int layerID) { return ExecWrite("DELETE FROM Layer WHERE layerID = ?", {layerID}); }

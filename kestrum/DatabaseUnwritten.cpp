@@ -139,9 +139,16 @@ int ApplyDirectWrite(sqlite3* db, const DirectWrite& write) {
 }
 
 void UnwrittenRows::AddCell(const STROKE_POS& key, int layerID, const unsigned char* data) {
+    if (givenAfterTheFailure.count(key) != 0) return;
     Cell& cell = cells[key];
     cell.layerID = layerID;
     cell.data.assign(data, data + CELL_BYTES);
+}
+
+void UnwrittenRows::AddNewestCell(const STROKE_POS& key, int layerID, const unsigned char* data) {
+    givenAfterTheFailure.erase(key);
+    AddCell(key, layerID, data);
+    givenAfterTheFailure.insert(key);
 }
 
 int UnwrittenRows::Edits() const {

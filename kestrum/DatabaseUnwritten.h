@@ -67,11 +67,19 @@ struct UnwrittenRows {
         std::vector<unsigned char> data;
     };
     std::map<STROKE_POS, Cell, stroke_cmp> cells;
+    // Keys given after the failure (the stroke under way painted on): newer than any version of
+    // the same key that the save thread still held then (taken, queued or in its transaction),
+    // which it sorts out afterwards and which must not replace them.
+    std::set<STROKE_POS, stroke_cmp> givenAfterTheFailure;
     std::vector<myeventinfo> events;  // in the order they were saved
     std::vector<DirectWrite> writes;  // in the order they were made
 
     bool empty() const { return cells.empty() && events.empty() && writes.empty(); }
+    // A version the save thread held (saved before the failure): kept unless the key was given
+    // again after it.
     void AddCell(const STROKE_POS& key, int layerID, const unsigned char* data);
+    // A version given after the failure: the newest of its key.
+    void AddNewestCell(const STROKE_POS& key, int layerID, const unsigned char* data);
     // The edits they make, each once: each stroke number of their cells and stroke events, each
     // text, background or filter change, and each change of direct writes (a layer's change is
     // counted by its rows, not by its event).

@@ -346,6 +346,7 @@ int CPaintCanvas::GetStoreState() const {
 }
 
 bool CPaintCanvas::CheckStoreWritable() {
+    if (m_pDatabase != nullptr && m_pDatabase->TakeLockWaitToTell()) NotifyHost(ZPD_NOTIFY_STORE_WAITING, 0);
     if (GetStoreState() == ZPD_STORE_WRITABLE) return true;
     if (!m_bToldStoreFailed) {
         m_bToldStoreFailed = true;

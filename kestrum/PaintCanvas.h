@@ -553,6 +553,9 @@ private:
     bool MovedCompositeRect(int x, int y, int w, int h, ZP_RECT& out) const;
     // One undo or redo of the action at the cursor; sets *again when the step goes on with the
     // next action.
+    // Whether the file holds every row queued so far (waited for): undo and redo read the log
+    // from it. False, the host told, when a write failed.
+    bool HistoryInTheFile();
     int UndoOne(bool& again);
     int RedoOne(bool& again);
 

@@ -97,7 +97,16 @@ int CPaintCanvas::CloseStroke(CPaintLayer* layer, int id) {
 
 int CPaintCanvas::BeginOneStroke() {
     CPaintLayer* layer = StrokeLayer();
-    if (layer != nullptr) OpenStroke(layer, layer->GetLayerID());
+    if (layer == nullptr) return 0;
+    // A recorded stroke is accepted in one step with the store's last word on whether it writes:
+    // a write that fails from its begin on keeps its rows for a copy (it is shown), and one that
+    // failed before refuses it before anything of it is shown.
+    std::unique_ptr<CDatabase::WholeRows> unit;
+    if (m_bRecord) {
+        unit = m_pDatabase->WholeRowsIfWritable();
+        if (unit == nullptr) return ZPD_ERR_STORE_FAILED;
+    }
+    OpenStroke(layer, layer->GetLayerID());
     return 0;
 }
 

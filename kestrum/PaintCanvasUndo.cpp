@@ -12,7 +12,16 @@
 #include "kestrum/SelectionLayer.h"
 #include "kestrum/opening/Sayable.h"
 
+bool CPaintCanvas::HistoryInTheFile() {
+    // Undo and redo read the log from the file: every row queued before them is written first,
+    // and when one of those writes failed the file lacks the steps the canvas would walk (they are
+    // kept for a copy), so the step is refused with nothing changed.
+    m_pDatabase->WaitFinfishSaving();
+    return CheckStoreWritable();
+}
+
 int CPaintCanvas::UndoStroke() {
+    if (!HistoryInTheFile()) return ZPD_ERR_STORE_FAILED;
     const int cursor = m_nEventIndex;
     bool again = true;
     bool first = true;
@@ -31,6 +40,7 @@ int CPaintCanvas::UndoStroke() {
 }
 
 int CPaintCanvas::RedoStroke() {
+    if (!HistoryInTheFile()) return ZPD_ERR_STORE_FAILED;
     const int cursor = m_nEventIndex;
     bool again = true;
     bool first = true;

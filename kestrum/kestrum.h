@@ -49,6 +49,8 @@ enum {
     ZPD_NOTIFY_LAYER_DISPLAYED = 2,  // a layer's refresh reached the display (value 2)
     ZPD_NOTIFY_STORE_FAILED = 3,     // the document can no longer be written (value: why, see ZPD_GetStoreState)
     ZPD_NOTIFY_DAMAGE_FOUND = 4,     // damage of the document was met (see ZPD_Layer_GetDamage)
+    ZPD_NOTIFY_STORE_WAITING = 5,    // another program has held the file locked for a while: the writes
+                                     // wait for it (nothing is lost; value 0), told once
     ZPD_PROGRESS_BATCH_QUEUED = 2,   // another 256 cells queued; the thread waits for them to be taken
     ZPD_PROGRESS_ALL_QUEUED = 100,   // the thread queued its last cell
     ZPD_REFRESHED_VALUE = 0,         // the value that goes with ZPD_NOTIFY_REFRESHED

@@ -13,6 +13,7 @@
 
 #include "CopyShowsTheCanvas.h"
 #include "FileSizeLimit.h"
+#include "SaveThreadGate.h"
 
 using namespace canvas_test;
 
@@ -49,27 +50,6 @@ std::vector<Case> AllCases() {
         for (Moment moment : kMoments) cases.push_back({change, moment});
     return cases;
 }
-
-// Holds the save thread in the batch it took until it is opened (or the tests' wait limit passes).
-class Gate {
-public:
-    void Wait() {
-        std::unique_lock<std::mutex> lk(m_mutex);
-        m_changed.wait_for(lk, std::chrono::milliseconds(pelorin_test::kWaitLimitMs), [this] { return m_open; });
-    }
-    void Open() {
-        {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            m_open = true;
-        }
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
 
 class LayerChangeAroundAFailedWriteTest : public CopyShowsTheCanvasTest, public ::testing::WithParamInterface<Case> {
 protected:
