@@ -60,7 +60,8 @@ const Change kChanges[] = {
     {"GeneratedColumnAddedToTheCells",
      "ALTER TABLE StrokesDataInfo ADD COLUMN size GENERATED ALWAYS AS (length(getData))",
      "table StrokesDataInfo, it is declared with GENERATED"},
-    {"GeneratedColumnOfATableOfAnotherName", "CREATE TABLE Notes(day TEXT, n AS (length(day)) STORED)", ""},
+    {"GeneratedColumnOfATableOfAnotherName", "CREATE TABLE Notes(day TEXT, n AS (length(day)) STORED)",
+     "table Notes was added"},
 };
 
 // A drawing the store made, with a few rows.
@@ -105,7 +106,7 @@ protected:
 
 }  // namespace
 
-TEST_P(SchemaWatchTest, FindsWhatReachesTheStoresTablesAndLeavesOtherTablesAlone) {
+TEST_P(SchemaWatchTest, FindsWhatAnotherProgramCommittedToTheDrawing) {
     const Change& c = GetParam();
     const std::string path = MakeDrawing(dir);
     Watched watched(path);
