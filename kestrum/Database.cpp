@@ -476,7 +476,8 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
     // From now on every write checks first that no other program changed the drawing's tables.
     m_schemaWatch.reset(new kestrum_opening::SchemaWatch(m_db));
     m_knownRows.reset(new kestrum_store::KnownRows);
-    if (!m_knownRows->ReadAll(m_db))
+    // (the layer rows are read once, for the canvas and the record: GetLayerRowsToOpen)
+    if (!m_knownRows->ReadAll(m_db, true))
         std::fprintf(stderr, "kestrum: \"%s\": what it holds cannot be read: %s\n",
                      kestrum_opening::SayablePath(path).c_str(),
                      kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str());

@@ -3,6 +3,7 @@
 
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/DatabaseUnwritten.h"
+#include "kestrum/KnownRows.h"
 
 #include <sqlite3.h>
 
@@ -260,28 +261,44 @@ const char* const kLayerColumns =
 // A stored integer as an int; what is no whole number of the int range (a text, a fraction, NULL,
 // a number beyond int) reads as the smallest int, which lies outside every range of a layer
 // setting (MakeLayerRowSound), instead of as whatever its low 32 bits or its conversion make.
-int ColumnIntHeld(sqlite3_stmt* s, int column) {
-    const sqlite3_int64 v = sqlite3_column_int64(s, column);
-    if (sqlite3_column_type(s, column) != SQLITE_INTEGER || v < std::numeric_limits<int>::min() ||
-        v > std::numeric_limits<int>::max())
+int IntHeld(sqlite3_value* v) {
+    if (sqlite3_value_type(v) != SQLITE_INTEGER) return std::numeric_limits<int>::min();
+    const sqlite3_int64 i = sqlite3_value_int64(v);
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
         return std::numeric_limits<int>::min();
-    return int(v);
+    return int(i);
 }
 
 // A stored order: a number, or NaN (out of range) for anything else.
-double ColumnOrder(sqlite3_stmt* s, int column) {
-    const int type = sqlite3_column_type(s, column);
+double Order(sqlite3_value* v) {
+    const int type = sqlite3_value_type(v);
     if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return std::numeric_limits<double>::quiet_NaN();
-    return sqlite3_column_double(s, column);
+    return sqlite3_value_double(v);
 }
 
-void ReadLayerRow(sqlite3_stmt* s, qv_layer_info& row) {
-    row.layerID = ColumnIntHeld(s, 0);
-    row.layerType = ColumnIntHeld(s, 1);
-    row.dOrder = ColumnOrder(s, 2);
+// A row of kLayerColumns.
+void ReadLayerRow(const kestrum_store::RowValues& v, qv_layer_info& row) {
+    row.layerID = IntHeld(v[0]);
+    row.layerType = IntHeld(v[1]);
+    row.dOrder = Order(v[2]);
     int* rest[] = {&row.bVisible, &row.nOffsetX, &row.nOffsetY, &row.nAlpha, &row.nMethod, &row.bActive,
                    &row.bDelete,  &row.nLeft,    &row.nTop,     &row.nWidth, &row.nHeight};
-    for (int i = 0; i < 11; ++i) *rest[i] = ColumnIntHeld(s, 3 + i);
+    for (int i = 0; i < 11; ++i) *rest[i] = IntHeld(v[3 + i]);
+}
+
+void ReadLayerRow(sqlite3_stmt* s, qv_layer_info& row) { ReadLayerRow(kestrum_store::RowValues(s), row); }
+
+// Whether the value is what SQL's "IS 1" takes for one: the number 1, whole or real (a text "1"
+// is not one).
+bool StoredAsOne(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return sqlite3_value_int64(v) == 1;
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(v) == 1.0;
+    default:
+        return false;
+    }
 }
 
 // Every row the statement gives; -1 for none.
@@ -354,20 +371,31 @@ int CDatabase::GetLayerInfo(int layerID, std::vector<qv_layer_info>& out) {
 }
 
 int CDatabase::GetLayerRowsToOpen(std::vector<qv_layer_info>& out) {
-    // A row whose id is no layer's cannot be told from another layer's: it is left out.
-    const std::string sql = std::string("SELECT ") + kLayerColumns + " FROM Layer WHERE bDelete IS NOT 1";
+    // Every row, once: those of deleted layers stay out of the canvas, but the record of what the
+    // file holds (KnownRows) takes them all. No transaction of the store's may come between the
+    // rows and that record.
+    DirectWriteLock lock(*this);
+    const bool record = m_knownRows != nullptr && m_knownRows->LayersPending() && sqlite3_get_autocommit(m_db) != 0;
+    const std::string sql = std::string("SELECT ") + kLayerColumns + " FROM Layer ORDER BY layerID";
     Statement st(m_db, sql.c_str());
     if (!st.ok()) return -1;
-    std::vector<qv_layer_info> rows;
-    ReadLayerRows(st, rows);
+    kestrum_store::KnownRows::LayerRows known;
+    if (record) known.reserve(1024);
     out.clear();
-    int leftOut = 0;
-    for (const qv_layer_info& row : rows) {
+    int leftOut = 0, rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        const kestrum_store::RowValues values(st.get());
+        if (record) kestrum_store::KnownRows::AddLayerRow(values, known);
+        if (StoredAsOne(values[9])) continue;  // bDelete
+        qv_layer_info row;
+        ReadLayerRow(values, row);
+        // A row whose id is no layer's cannot be told from another layer's: it is left out.
         if (IsOpeningLayerID(row.layerID, row.layerType))
             out.push_back(row);
         else
             ++leftOut;
     }
+    if (record && rc == SQLITE_DONE) m_knownRows->TakeLayers(m_db, std::move(known));
     if (leftOut > 0) {
         m_layerRowsWithoutID = leftOut;
         std::fprintf(stderr, "kestrum: \"%s\": %d layer rows have an id that is no layer id; they are left out\n",

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "kestrum/EventInfo.h"
 #include "kestrum/opening/Sayable.h"
@@ -63,6 +64,33 @@ inline std::string SaidValue(sqlite3_value* v) {
                                  std::string_view(reinterpret_cast<const char*>(text), size_t(sqlite3_value_bytes(v))))
                            : std::string();
 }
+
+// The values of the row a statement stands on, each fetched once and read under the connection's
+// mutex (so that they are protected values, which the value functions may read, while another
+// thread uses the connection) until the object goes.
+class RowValues {
+public:
+    explicit RowValues(sqlite3_stmt* st) : m_mutex(sqlite3_db_mutex(sqlite3_db_handle(st))) {
+        sqlite3_mutex_enter(m_mutex);
+        m_count = sqlite3_column_count(st);
+        if (m_count > kInline) m_more.resize(size_t(m_count));
+        sqlite3_value** values = m_count > kInline ? m_more.data() : m_inline;
+        for (int i = 0; i < m_count; ++i) values[i] = sqlite3_column_value(st, i);
+    }
+    ~RowValues() { sqlite3_mutex_leave(m_mutex); }
+    RowValues(const RowValues&) = delete;
+    RowValues& operator=(const RowValues&) = delete;
+
+    int count() const { return m_count; }
+    sqlite3_value* operator[](int i) const { return m_count > kInline ? m_more[size_t(i)] : m_inline[i]; }
+
+private:
+    static constexpr int kInline = 16;
+    sqlite3_mutex* m_mutex;  // null on a connection without one (single-threaded)
+    int m_count = 0;
+    sqlite3_value* m_inline[kInline] = {};
+    std::vector<sqlite3_value*> m_more;
+};
 
 // A prepared statement finalised when it goes out of scope.
 class Statement {

@@ -3,6 +3,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/DatabaseUnwritten.h"
 #include "kestrum/opening/Names.h"
@@ -17,22 +22,57 @@ namespace {
 const kestrum_opening::StoreTable* const kKnownTables[] = {
     &kestrum_opening::kLayerTable, &kestrum_opening::kStrokesTable, &kestrum_opening::kEventsTable};
 
-// A value as text that tells its type apart ("i12", "tabc", "n").
-std::string Typed(sqlite3_stmt* st, int column) {
-    switch (sqlite3_column_type(st, column)) {
+// Appends a value to out in a form that tells its type and every byte apart: a type letter, then
+// an integer's or a real's eight bytes, or a text's or a blob's length and bytes.
+void AppendTyped(sqlite3_value* v, std::string& out) {
+    // The letter and the eight bytes or the length, appended as one.
+    char head[1 + 8];
+    const auto headWith = [&head](char letter, const void* bytes, size_t n) {
+        head[0] = letter;
+        std::memcpy(head + 1, bytes, n);
+        return 1 + n;
+    };
+    switch (sqlite3_value_type(v)) {
     case SQLITE_NULL:
-        return "n";
-    case SQLITE_INTEGER:
-        return "i" + std::to_string(sqlite3_column_int64(st, column));
-    case SQLITE_FLOAT:
-        return "f" + ColumnText(st, column);
-    case SQLITE_BLOB: {
-        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, column));
-        return "b" + std::string(bytes != nullptr ? bytes : "", size_t(sqlite3_column_bytes(st, column)));
+        out += 'n';
+        break;
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 i = sqlite3_value_int64(v);
+        out.append(head, headWith('i', &i, sizeof i));
+        break;
     }
-    default:
-        return "t" + ColumnText(st, column);
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_value_double(v);
+        out.append(head, headWith('f', &d, sizeof d));
+        break;
     }
+    default: {
+        const bool blob = sqlite3_value_type(v) == SQLITE_BLOB;
+        const void* bytes = blob ? sqlite3_value_blob(v) : static_cast<const void*>(sqlite3_value_text(v));
+        const uint32_t n = uint32_t(sqlite3_value_bytes(v));
+        out.append(head, headWith(blob ? 'b' : 't', &n, sizeof n));
+        if (bytes != nullptr) out.append(static_cast<const char*>(bytes), n);
+        break;
+    }
+    }
+}
+
+// The layer table's store columns that db's table has, quoted and in the table's order, and how
+// many they are.
+std::string LayerColumns(sqlite3* db, int& count) {
+    const std::vector<std::string> present = kestrum_opening::ColumnNames(db, kestrum_opening::kLayerTable.name);
+    std::string columns;
+    count = 0;
+    for (int i = 0; i < kestrum_opening::kLayerTable.columnCount; ++i) {
+        const char* column = kestrum_opening::kLayerTable.columns[i].name;
+        for (const std::string& p : present)
+            if (kestrum_opening::SameName(p, column)) {
+                columns += (columns.empty() ? "" : ", ") + kestrum_opening::QuotedName(column);
+                ++count;
+                break;
+            }
+    }
+    return columns;
 }
 
 }  // namespace
@@ -53,32 +93,40 @@ bool KnownRows::ReadEvents(sqlite3* db, std::set<long long>& events) {
     return rc == SQLITE_DONE;
 }
 
-bool KnownRows::ReadLayers(sqlite3* db, std::vector<std::string>& layers) {
+void KnownRows::AddLayerRow(const RowValues& values, LayerRows& rows) {
+    LayerRow row;
+    if (values.count() > 0) row.id = sqlite3_value_int64(values[0]);
+    row.values.reserve(size_t(values.count()) * 9);
+    for (int i = 0; i < values.count(); ++i) AppendTyped(values[i], row.values);
+    rows.push_back(std::move(row));
+}
+
+bool KnownRows::ReadLayers(sqlite3* db, LayerRows& layers, const long long* where) {
     // The store's columns alone: a column another program added holds nothing the store wrote.
-    // (the table's columns read once: a layer row is settled at each commit that wrote one)
-    const std::vector<std::string> present = kestrum_opening::ColumnNames(db, kestrum_opening::kLayerTable.name);
-    std::string columns;
-    for (int i = 0; i < kestrum_opening::kLayerTable.columnCount; ++i) {
-        const char* column = kestrum_opening::kLayerTable.columns[i].name;
-        for (const std::string& p : present)
-            if (kestrum_opening::SameName(p, column)) {
-                columns += (columns.empty() ? "" : ", ") + kestrum_opening::QuotedName(column);
-                break;
-            }
-    }
+    int count = 0;
+    const std::string columns = LayerColumns(db, count);
     if (columns.empty()) return false;
-    Statement st(db, ("SELECT " + columns + " FROM Layer ORDER BY layerID").c_str());
+    const std::string sql =
+        "SELECT " + columns + " FROM Layer" + (where != nullptr ? " WHERE layerID = ?" : " ORDER BY layerID");
+    Statement st(db, sql.c_str());
     if (!st.ok()) return false;
+    if (where != nullptr) st.bindInt(1, *where);
     int rc;
-    while ((rc = st.step()) == SQLITE_ROW) {
-        std::string row;
-        for (int i = 0; i < sqlite3_column_count(st.get()); ++i) {
-            const std::string value = Typed(st.get(), i);
-            row += std::to_string(value.size()) + ":" + value;
-        }
-        layers.push_back(row);
-    }
+    while ((rc = st.step()) == SQLITE_ROW) AddLayerRow(RowValues(st.get()), layers);
     return rc == SQLITE_DONE;
+}
+
+bool KnownRows::Keyed(const LayerRows& layers) {
+    for (size_t i = 0; i < layers.size(); ++i) {
+        if (layers[i].values.empty() || layers[i].values[0] != 'i') return false;
+        if (i > 0 && layers[i - 1].id >= layers[i].id) return false;
+    }
+    return true;
+}
+
+long long KnownRows::DataVersion(sqlite3* db) {
+    Statement st(db, "PRAGMA data_version");
+    return st.ok() && st.step() == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : -1;
 }
 
 bool KnownRows::ReadColumns(sqlite3* db, std::vector<std::vector<std::string>>& columns) {
@@ -90,20 +138,40 @@ bool KnownRows::ReadColumns(sqlite3* db, std::vector<std::vector<std::string>>& 
     return true;
 }
 
-bool KnownRows::ReadAll(sqlite3* db) {
+bool KnownRows::ReadAll(sqlite3* db, bool layersLater) {
     Snapshot s;
-    s.known =
-        ReadColumns(db, s.columns) && ReadCells(db, s.cells) && ReadEvents(db, s.events) && ReadLayers(db, s.layers);
+    m_versionRead = DataVersion(db);
+    s.known = m_versionRead >= 0 && ReadColumns(db, s.columns) && ReadCells(db, s.cells) && ReadEvents(db, s.events) &&
+              (layersLater || ReadLayers(db, s.layers));
+    s.layersPending = layersLater;
+    s.layersKeyed = Keyed(s.layers);
     m_known = std::move(s);
     RolledBack();
     return m_known.known;
+}
+
+void KnownRows::TakeLayers(sqlite3* db, LayerRows&& rows) {
+    if (!LayersPending()) return;
+    // Rows of every store column, as ReadLayers reads them; else they are read at the next commit.
+    int count = 0;
+    LayerColumns(db, count);
+    if (count != kestrum_opening::kLayerTable.columnCount) return;
+    if (DataVersion(db) != m_versionRead) {
+        // Another program committed since the open: the file the rows were read from is no longer
+        // known to be what the store saw.
+        m_known.known = false;
+        return;
+    }
+    m_known.layers = std::move(rows);
+    m_known.layersKeyed = Keyed(m_known.layers);
+    m_known.layersPending = false;
 }
 
 void KnownRows::Wrote(const DirectWrite& write) {
     switch (write.kind) {
     case DirectWrite::Kind::LayerRow:
     case DirectWrite::Kind::DeleteFlag:
-        m_touchedLayers = true;
+        m_touchedLayers.insert(write.row.layerID);
         break;
     case DirectWrite::Kind::HistoryPosition:
         break;
@@ -116,14 +184,17 @@ void KnownRows::Wrote(const DirectWrite& write) {
 void KnownRows::Settle(sqlite3* db) {
     m_settled = true;
     m_next = Snapshot();
+    m_nextLayerRows.clear();
+    m_nextLayersWhole = false;
     m_next.known = m_known.known;
     if (!m_next.known) return;
     if (m_touchedAll) {
         m_next.known = ReadColumns(db, m_next.columns) && ReadCells(db, m_next.cells) &&
                        ReadEvents(db, m_next.events) && ReadLayers(db, m_next.layers);
+        m_next.layersKeyed = Keyed(m_next.layers);
         return;
     }
-    // Only what the transaction touched: the counts of its strokes, its events, the layers.
+    // Only what the transaction touched: the counts of its strokes, its events, its layers' rows.
     Statement count(db, "SELECT count(*) FROM StrokesDataInfo WHERE StrokeID = ?");
     for (int stroke : m_touchedStrokes) {
         if (!count.ok()) break;
@@ -134,7 +205,14 @@ void KnownRows::Settle(sqlite3* db) {
         if (!read) m_next.known = false;
     }
     if (!count.ok() && !m_touchedStrokes.empty()) m_next.known = false;
-    if (m_touchedLayers && !ReadLayers(db, m_next.layers)) m_next.known = false;
+    if (m_known.layersPending || (!m_touchedLayers.empty() && !m_known.layersKeyed)) {
+        // Layer rows not yet read, or rows that cannot be read one by one: all of them.
+        m_nextLayersWhole = true;
+        if (!ReadLayers(db, m_next.layers)) m_next.known = false;
+        return;
+    }
+    for (long long layer : m_touchedLayers)
+        if (!ReadLayers(db, m_nextLayerRows[layer], &layer)) m_next.known = false;
 }
 
 void KnownRows::Committed() {
@@ -149,9 +227,25 @@ void KnownRows::Committed() {
                     m_known.cells[c.first] = c.second;
             }
             m_known.events.insert(m_touchedEvents.begin(), m_touchedEvents.end());
-            if (m_touchedLayers) m_known.layers = std::move(m_next.layers);
+            if (m_nextLayersWhole) {
+                m_known.layers = std::move(m_next.layers);
+                m_known.layersKeyed = Keyed(m_known.layers);
+                m_known.layersPending = false;
+            }
+            for (auto& written : m_nextLayerRows) {
+                // The layer's rows in key order replaced by what the commit left of them.
+                LayerRows& layers = m_known.layers;
+                const auto byID = [](const LayerRow& row, long long id) { return row.id < id; };
+                auto first = std::lower_bound(layers.begin(), layers.end(), written.first, byID);
+                auto last = first;
+                while (last != layers.end() && last->id == written.first) ++last;
+                first = layers.erase(first, last);
+                layers.insert(first, std::make_move_iterator(written.second.begin()),
+                              std::make_move_iterator(written.second.end()));
+            }
+            if (!m_nextLayerRows.empty()) m_known.layersKeyed = Keyed(m_known.layers);
         }
-    } else if (!m_touchedStrokes.empty() || !m_touchedEvents.empty() || m_touchedLayers || m_touchedAll) {
+    } else if (!m_touchedStrokes.empty() || !m_touchedEvents.empty() || !m_touchedLayers.empty() || m_touchedAll) {
         // Committed unread: what the file holds is no longer known.
         m_known.known = false;
     }
@@ -161,14 +255,16 @@ void KnownRows::Committed() {
 void KnownRows::RolledBack() {
     m_touchedStrokes.clear();
     m_touchedEvents.clear();
-    m_touchedLayers = false;
+    m_touchedLayers.clear();
     m_touchedAll = false;
     m_settled = false;
     m_next = Snapshot();
+    m_nextLayerRows.clear();
+    m_nextLayersWhole = false;
 }
 
 std::string KnownRows::Differs(sqlite3* db) const {
-    if (!m_known.known) return "what the store wrote into it is not known";
+    if (!m_known.known || m_known.layersPending) return "what the store wrote into it is not known";
     // Every column the store's rows were in, under its name.
     for (size_t i = 0; i < m_known.columns.size(); ++i) {
         const std::vector<std::string> now = kestrum_opening::ColumnNames(db, kKnownTables[i]->name);
@@ -193,7 +289,7 @@ std::string KnownRows::Differs(sqlite3* db) const {
     for (long long e : m_known.events)
         if (events.count(e) == 0) return "event " + std::to_string(e) + " of its history";
     if (events.size() != m_known.events.size()) return "only the store's history (it holds other events)";
-    std::vector<std::string> layers;
+    LayerRows layers;
     if (!ReadLayers(db, layers)) return "its layers, which cannot be read";
     if (layers != m_known.layers) return "its layers as the store wrote them";
     return std::string();

@@ -108,6 +108,9 @@ const OtherProgram kOtherPrograms[] = {
      [](ChangedTest& t) { t.AddWithTheCookieSetBack("view", "Every", "Every", "CREATE VIEW Every AS SELECT 1"); },
      true},
     {"CellsDeleted", [](ChangedTest& t) { t.Run("DELETE FROM StrokesDataInfo WHERE StrokeID > 1"); }, false},
+    {"LayerRowChanged",
+     [](ChangedTest& t) { t.Run("UPDATE Layer SET nAlpha = 7 WHERE layerID = (SELECT max(layerID) FROM Layer)"); },
+     false},
     {"PlainTableAdded", [](ChangedTest& t) { t.Run("CREATE TABLE n(a)"); }, true},
     // (a column of its own holds nothing the store wrote: the copy holds all of that)
     {"ColumnAddedToTheLayerTable", [](ChangedTest& t) { t.Run("ALTER TABLE Layer ADD COLUMN zz INTEGER"); }, true},
