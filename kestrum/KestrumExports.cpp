@@ -263,6 +263,7 @@ KESTRUM_API int ZPD_BeginOneStroke(CanvasHandle handle) {
     return Called(handle, [&](CPaintCanvas* canvas) {
         const int result = Edit(handle, [](CPaintCanvas* c) { return c->BeginOneStroke(); });
         canvas->SetStrokeRefused(result == ZPD_ERR_STORE_FAILED);
+        canvas->SetStrokeCutShort(false);
         return result;
     });
 }
@@ -270,7 +271,8 @@ KESTRUM_API int ZPD_BeginOneStroke(CanvasHandle handle) {
 KESTRUM_API void ZPD_StrokeTo(CanvasHandle handle, void* brush, unsigned colour, int x, int y, float pressure,
                               float interval) {
     Called(handle, [&](CPaintCanvas* c) {
-        if (c->StrokeRefused()) return;
+        // (a point outside a stroke, or of one an edit ended, belongs to no stroke)
+        if (c->StrokeRefused() || c->StrokeCutShort() || !c->StrokeOpen()) return;
         STROKE_TOUCHED_MAP touched;
         c->StrokeTo(brush, colour, x, y, pressure, interval, touched);
     });
@@ -282,6 +284,10 @@ KESTRUM_API int ZPD_EndOneStroke(CanvasHandle handle) {
             c->SetStrokeRefused(false);
             return int(ZPD_ERR_STORE_FAILED);
         }
+        if (c->StrokeCutShort()) {
+            c->SetStrokeCutShort(false);
+            return c->GetStrokeID();
+        }
         const int result = c->EndOneStroke();
         c->CheckStoreWritable();
         return result;
@@ -292,6 +298,7 @@ KESTRUM_API int ZPD_EndOneStroke(CanvasHandle handle) {
 // once the document can no longer be written.
 KESTRUM_API int ZPD_UndoStroke(CanvasHandle handle) {
     return Called(handle, [](CPaintCanvas* c) {
+        c->EndOpenStrokeFirst();
         if (!c->CheckStoreWritable()) return int(ZPD_ERR_STORE_FAILED);
         const int result = c->UndoStroke();
         c->CheckStoreWritable();
@@ -301,6 +308,7 @@ KESTRUM_API int ZPD_UndoStroke(CanvasHandle handle) {
 
 KESTRUM_API int ZPD_RedoStroke(CanvasHandle handle) {
     return Called(handle, [](CPaintCanvas* c) {
+        c->EndOpenStrokeFirst();
         if (!c->CheckStoreWritable()) return int(ZPD_ERR_STORE_FAILED);
         const int result = c->RedoStroke();
         c->CheckStoreWritable();

@@ -95,6 +95,14 @@ public:
     // Set while the host's stroke is refused: its points and its end do nothing.
     bool StrokeRefused() const { return m_bStrokeRefused; }
     void SetStrokeRefused(bool refused) { m_bStrokeRefused = refused; }
+    // Whether a stroke is open: begun, not yet ended.
+    bool StrokeOpen() const { return m_openStrokeLayer != kNoOpenStroke; }
+    // Ends the stroke the host is painting, as it stands and on the layer it was begun on, before
+    // another edit changes the layers or the history under it; the host's later points and end of
+    // that stroke do nothing (StrokeCutShort) until it begins another.
+    void EndOpenStrokeFirst();
+    bool StrokeCutShort() const { return m_bStrokeCutShort; }
+    void SetStrokeCutShort(bool cut) { m_bStrokeCutShort = cut; }
 
     int GetCanvasSize(int* width, int* height) const;
     CDatabase* GetDatabase() const { return m_pDatabase.get(); }
@@ -624,6 +632,11 @@ private:
     int m_documentDamage = 0;
     bool m_bUntoldOpenDamage = false;
     bool m_bStrokeRefused = false;
+    // The layer of the open stroke (OpenStroke to CloseStroke), and whether an edit ended the
+    // host's stroke before the host did.
+    static constexpr int kNoOpenStroke = -1;
+    int m_openStrokeLayer = kNoOpenStroke;
+    bool m_bStrokeCutShort = false;
 
     std::unique_ptr<CMovingBackgroundTexture> m_pBackground;
     std::unique_ptr<CDisplayTexture> m_pActiveTexture;

@@ -69,6 +69,7 @@ CPaintLayer* CPaintCanvas::StrokeLayer() {
 }
 
 void CPaintCanvas::OpenStroke(CPaintLayer* layer, int id) {
+    m_openStrokeLayer = id;
     if (layer != nullptr) layer->BeginOneStroke(m_nStrokeID);
     Log(BeginOneStrokeEvent{id});
     if (m_nRefreshStatus != REFRESH_STATUS_IDLE)
@@ -86,6 +87,7 @@ void CPaintCanvas::EndLayerStroke(CPaintLayer* layer) {
 }
 
 int CPaintCanvas::CloseStroke(CPaintLayer* layer, int id) {
+    m_openStrokeLayer = kNoOpenStroke;
     if (layer != nullptr) EndLayerStroke(layer);
     Log(EndOneStrokeEvent{id});
     m_nStrokeID += 1;
@@ -93,6 +95,14 @@ int CPaintCanvas::CloseStroke(CPaintLayer* layer, int id) {
     if (m_nRefreshStatus == REFRESH_STATUS_IDLE) return m_nStrokeID;
     StartRefreshing(false);
     return 0;
+}
+
+void CPaintCanvas::EndOpenStrokeFirst() {
+    if (m_openStrokeLayer == kNoOpenStroke) return;
+    const int id = m_openStrokeLayer;
+    CVirtualLayer* layer = GetLayerFromLayerID(id);
+    CloseStroke(layer != nullptr ? layer->AsPaintLayer() : nullptr, id);
+    m_bStrokeCutShort = true;
 }
 
 int CPaintCanvas::BeginOneStroke() {

@@ -401,7 +401,9 @@ KESTRUM_API int ZPD_SetTransformContorllerPoints(CanvasHandle handle, bool show,
 // ZPD_BeginOneStroke (0, or ZPD_ERR_STORE_FAILED), ZPD_StrokeTo per point (colour 0x00BBGGRR,
 // canvas pixels, pressure 0-1, seconds since the previous point, negative for the last point),
 // ZPD_EndOneStroke (the new stroke number; 0 when a refresh was started; 1 on a text layer;
-// ZPD_ERR_STORE_FAILED for a refused stroke).
+// ZPD_ERR_STORE_FAILED for a refused stroke). A stroke is painted on the layer it was begun on: an
+// edit, undo or redo made while it is open ends it first, as it stands, and its later points do
+// nothing and its end answers the stroke number. A point outside a stroke does nothing.
 KESTRUM_API void* ZPD_CreateBrush(CanvasHandle handle, const char* path);
 KESTRUM_API void* ZPD_CreateBrushFromPackage(CanvasHandle handle, const char* entry);
 KESTRUM_API int ZPD_DestroyBursh(CanvasHandle handle, void* brush);
