@@ -3,7 +3,8 @@
 // whose rows then fail), during it (its own write fails), just after it (the save thread's write
 // failed after the canvas took the change and before the change was written) and well after it
 // (the canvas knows). Whatever the canvas shows is in the file or in a copy saved afterwards, and
-// ZPD_GetUnrecordedEdits counts what the file lacks; a change the canvas refuses is not shown.
+// ZPD_GetUnrecordedEdits counts what the file lacks; a change the canvas refuses is not shown. A
+// change made while a stroke is painted ends the stroke first.
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -100,13 +101,23 @@ TEST_P(LayerChangeAroundAFailedWriteTest, WhatIsShownIsInTheFileOrACopyAndCounte
     testing::internal::CaptureStderr();
     switch (c.moment) {
     case Moment::Before: {
-        // The stroke's rows are in the save thread's open transaction; the change joins it.
+        // The stroke's rows are in the save thread's open transaction. The change, made while the
+        // stroke is painted, ends it first; the save thread holds the stroke's last rows, and the
+        // change's write joins the transaction before they are written, or, for a change that
+        // waits for the stroke to be written first, the disk is full from that wait on.
         PaintAStrokeNotEnded();
         ASSERT_EQ(ZPD_WaitForWrites(handle), ZPD_STORE_WRITABLE);
+        std::unique_ptr<FileSizeLimit> full;
+        const auto fill = [this, &full] {
+            if (full == nullptr) full.reset(new FileSizeLimit);
+            gate.Open();
+        };
+        db()->SetSaveThreadHooks({[this] { gate.Wait(); }, fill});
         result = c.change.make(handle, a);
-        FileSizeLimit full;
+        fill();
         ZPD_EndOneStroke(handle);
         ZPD_WaitForWrites(handle);
+        db()->SetSaveThreadHooks({});
         unrecorded = 2;
         break;
     }
