@@ -36,11 +36,14 @@ size_t CharacterAt(std::string_view text, size_t at, uint32_t& c) {
     return length;
 }
 
-// Whether a character is a control one (C0, DEL, C1), or breaks lines or turns the direction of
-// text.
+// Whether a character is a control one (C0, DEL, C1), breaks lines, turns the direction of text,
+// or is shown as nothing at all (zero-width spaces and joiners, soft hyphen, byte order mark,
+// invisible operators, interlinear annotation, tags).
 bool Unsayable(uint32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x00AD || c == 0x180E || c == 0xFEFF ||
+           (c >= 0x200B && c <= 0x200D) || (c >= 0x2060 && c <= 0x2064) || (c >= 0xFFF9 && c <= 0xFFFB) ||
+           c == 0xE0001 || (c >= 0xE0020 && c <= 0xE007F);
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ namespace said_line {
 /// The most bytes of a line: two paths said whole (4096 bytes each) and what is said of them.
 constexpr size_t kLineBytes = 2 * 4096 + 1024;
 
-/// text as it may be said: control characters (C0, DEL, C1), characters that break lines or turn
-/// the direction of text, and bytes that are no part of UTF-8 written as escapes of printable
+/// text as it may be said: control characters (C0, DEL, C1), characters that break lines, turn
+/// the direction of text or are shown as nothing (zero-width ones, soft hyphen, byte order mark,
+/// tags), and bytes that are no part of UTF-8 written as escapes of printable
 /// ASCII ("\x1b", "\u202e", "\xff"); cut at a character within mostBytes, "…" marking the cut.
 std::string sayable(std::string_view text, size_t mostBytes = kLineBytes);
 

@@ -52,12 +52,18 @@ size_t Utf8Sequence(std::string_view text, size_t at, uint32_t& character) {
     return length;
 }
 
-// Whether a character other than ASCII's controls acts on how a line is shown or where it ends.
+// Whether a character other than ASCII's controls acts on how a line is shown or where it ends, or
+// is shown as nothing at all (so that "Layer" and "Layer" with a zero-width space look alike).
 bool MovesText(uint32_t c) {
-    return (c >= 0x80 && c <= 0x9F) ||                   // C1 controls (a terminal may take them as ESC [)
-           c == 0x061C || c == 0x200E || c == 0x200F ||  // direction marks
-           (c >= 0x2028 && c <= 0x202E) ||               // line and paragraph separators, embeddings
-           (c >= 0x2066 && c <= 0x2069);                 // isolates
+    return (c >= 0x80 && c <= 0x9F) ||                      // C1 controls (a terminal may take them as ESC [)
+           c == 0x061C || c == 0x200E || c == 0x200F ||     // direction marks
+           (c >= 0x2028 && c <= 0x202E) ||                  // line and paragraph separators, embeddings
+           (c >= 0x2066 && c <= 0x2069) ||                  // isolates
+           c == 0x00AD || c == 0x180E || c == 0xFEFF ||     // soft hyphen, vowel separator, byte order mark
+           (c >= 0x200B && c <= 0x200D) ||                  // zero-width space and joiners
+           (c >= 0x2060 && c <= 0x2064) ||                  // word joiner, invisible operators
+           (c >= 0xFFF9 && c <= 0xFFFB) ||                  // interlinear annotation
+           c == 0xE0001 || (c >= 0xE0020 && c <= 0xE007F);  // tags
 }
 
 std::string Escape(const char* form, uint32_t value) {

@@ -23,8 +23,9 @@ constexpr size_t kSaidPathBytes = 4096;
 constexpr size_t kSaidReasonBytes = 2 * kSaidPathBytes + kSaidMessageBytes;
 
 // text as it may be said: valid UTF-8 without control characters. A control byte (NUL to US,
-// DEL), a byte that is no part of valid UTF-8, and a character that moves or breaks lines or turns
-// the direction of text (C1 controls, line and paragraph separators, bidirectional marks) are
+// DEL), a byte that is no part of valid UTF-8, a character that moves or breaks lines or turns
+// the direction of text (C1 controls, line and paragraph separators, bidirectional marks), and one
+// shown as nothing (zero-width spaces and joiners, soft hyphen, byte order mark, tags) are
 // written as an escape of printable ASCII ("\x1b", "\u202e"); every other character is kept. When
 // that is longer than mostBytes it is cut at a character, and "…" marks the cut, the whole within
 // mostBytes. What it gives is given back unchanged: a text said once may be said again.

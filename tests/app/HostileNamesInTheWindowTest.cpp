@@ -217,6 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Names, HostileNamesInTheWindow,
 // gives it gives back unchanged.
 TEST(SaidLine, TheWindowsLineOfATextIsPrintableAndBounded) {
     EXPECT_EQ(said_line::windowLine("a\nb\x1b]0;t\x07\xe2\x80\xae\xff"), "a\\x0ab\\x1b]0;t\\x07\\u202e\\xff");
+    EXPECT_EQ(said_line::windowLine("Layer\xe2\x80\x8b\xef\xbb\xbf"), "Layer\\u200b\\ufeff");
     const std::string longest = said_line::windowLine(std::string(64 << 10, '\x1b'));
     EXPECT_LE(longest.size(), said_line::kWindowLineBytes);
     EXPECT_EQ(Unsayable(longest, false, said_line::kWindowLineBytes), "");

@@ -73,6 +73,8 @@ TEST(NamesRule, ATextOfAFileIsSaidPrintableBoundedAndTheSameWhenSaidAgain) {
         {"an overlong form and a surrogate", "\xc0\xaf\xed\xa0\x80", "\\xc0\\xaf\\xed\\xa0\\x80"},
         {"C1 controls, line separators, direction controls", "\xc2\x9b\xe2\x80\xa8\xe2\x80\xae\xe2\x81\xa6",
          "\\u009b\\u2028\\u202e\\u2066"},
+        {"characters shown as nothing", "Layer\xe2\x80\x8b\xc2\xad\xef\xbb\xbf\xe2\x81\xa0\xf3\xa0\x80\x81",
+         "Layer\\u200b\\u00ad\\ufeff\\u2060\\ue0001"},
         {"letters of other scripts kept", "\xc3\xa9\xe6\x97\xa5\xf0\x9f\x8e\xa8",
          "\xc3\xa9\xe6\x97\xa5\xf0\x9f\x8e\xa8"},
         {"a backslash kept", "a\\x1b", "a\\x1b"},
