@@ -237,7 +237,15 @@ void CDatabase::RewriteDirectWritesLocked() {
 
 bool CDatabase::SchemaOwnLocked() {
     std::string why;
-    if (m_schemaWatch == nullptr || m_schemaWatch->OnlyOwn(why)) return true;
+    bool rowsToJudge = false;
+    if (m_schemaWatch == nullptr) return true;
+    if (m_schemaWatch->OnlyOwn(why, &rowsToJudge)) {
+        // After a rollback of the store's own, another program's commit is told by the rows: the
+        // file must hold exactly what the store knows it wrote.
+        const std::string lacks = rowsToJudge && m_knownRows != nullptr ? m_knownRows->Differs(m_db) : std::string();
+        if (lacks.empty()) return true;
+        why = "it no longer holds what the store wrote: it lacks " + lacks;
+    }
     // (what the watch found is said as any text of the file is)
     std::fprintf(stderr, "kestrum: \"%s\": the drawing's tables were changed by another program (%s)\n",
                  kestrum_opening::SayablePath(m_fileName).c_str(), why.c_str());

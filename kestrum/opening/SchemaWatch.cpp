@@ -124,7 +124,8 @@ bool SchemaWatch::ReadPragma(std::unique_ptr<kestrum_store::Statement>& st, cons
     return false;
 }
 
-bool SchemaWatch::OnlyOwn(std::string& why) {
+bool SchemaWatch::OnlyOwn(std::string& why, bool* rowsToJudge) {
+    if (rowsToJudge != nullptr) *rowsToJudge = false;
     long long cookie = 0;
     long long dataVersion = 0;
     if (!ReadPragma(m_cookieStatement, "PRAGMA schema_version", cookie) ||
@@ -168,6 +169,7 @@ bool SchemaWatch::OnlyOwn(std::string& why) {
     m_cookie = cookie;
     m_dataVersion = dataVersion;
     m_definitions = now;
+    if (rowsToJudge != nullptr) *rowsToJudge = forgot && othersCommitted;
     return true;
 }
 

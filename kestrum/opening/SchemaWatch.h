@@ -59,7 +59,10 @@ public:
     // Whether the file is still the store's own: no other program committed to it, and it holds
     // only the store's objects (ForeignToTheStore). Asked inside a transaction whose lock is taken
     // (a read, at least). False, with what was found in why, when another program changed it.
-    bool OnlyOwn(std::string& why);
+    // After Forget, when the count of others' commits moved, the count cannot tell another
+    // program's commit from the store's own rollback: the objects are judged, and rowsToJudge
+    // (when given) is set, for the caller to compare the rows with what the store wrote.
+    bool OnlyOwn(std::string& why, bool* rowsToJudge = nullptr);
     // After a rollback of the store's own (which may have had SQLite read the file afresh, and
     // after a failed write moves the count of commits as another program's would): the next
     // question compares the stored definitions whole, and takes the count as it then stands.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CopyShowsTheCanvas.h"
+#include "FileSizeLimit.h"
 #include "kestrum/Database.h"
 #include "kestrum/opening/Schema.h"
 
@@ -235,3 +236,41 @@ TEST_P(DeclaredOtherwiseWhileClosedTest, OpensInPlaceAndAsACopyShowingEveryStrok
 
 INSTANTIATE_TEST_SUITE_P(Edits, DeclaredOtherwiseWhileClosedTest, ::testing::ValuesIn(kClosedEdits),
                          [](const ::testing::TestParamInfo<ClosedEdit>& info) { return std::string(info.param.name); });
+
+namespace {
+// Whether the other program changes a layer row after the store's write failed.
+class ChangedAfterAFailedWriteTest : public ChangedTest, public ::testing::WithParamInterface<bool> {};
+}  // namespace
+
+// A failed write is rolled back, which moves SQLite's count of others' commits as another program's
+// commit would: the rows tell them apart, so that a copy is never made from a file another program
+// changed after the failure.
+TEST_P(ChangedAfterAFailedWriteTest, IsFoundByTheRowsAndTheCopyRefusedOrTheCopyShowsWhatIsShown) {
+    const bool changed = GetParam();
+    PaintThreeLayers();
+    testing::internal::CaptureStderr();
+    {
+        FileSizeLimit full;
+        StrokeOn(1, 0x10A040);
+        ASSERT_EQ(ZPD_WaitForWrites(handle), ZPD_STORE_WRITE_FAILED);
+    }
+    if (changed) Run("UPDATE Layer SET nAlpha = 7 WHERE layerID = (SELECT min(layerID) FROM Layer)");
+    if (!changed) {
+        testing::internal::GetCapturedStderr();
+        ExpectACopyShowsWhatIsShown();
+        return;
+    }
+    const std::string copy = dir.file("copy.qvdb");
+    EXPECT_EQ(ZPD_SaveCopyTo(handle, copy.c_str()), ZPD_COPY_READ_FAILED);
+    testing::internal::GetCapturedStderr();
+    char why[512] = {0};
+    ZPD_GetSaveError(why, int(sizeof why));
+    EXPECT_NE(std::string(why).find("lacks its layers"), std::string::npos) << why;
+    struct stat st {};
+    EXPECT_NE(stat(copy.c_str(), &st), 0) << "a refused copy was left at its path";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ChangedAfterAFailedWriteTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "LayerRowChanged" : "NothingChanged";
+                         });
