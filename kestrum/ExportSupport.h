@@ -72,6 +72,20 @@ auto Called(CanvasHandle handle, Use use, Refused... refused) {
         refused...);
 }
 
+// The answer of an export that changes the document: a stroke the host is painting ends first, as
+// it stands (CPaintCanvas::EndOpenStrokeFirst), so that the change comes after it; then
+// change(canvas), as Called.
+template <class Change, class... Refused>
+auto Changing(CanvasHandle handle, Change change, Refused... refused) {
+    return Called(
+        handle,
+        [&change](CPaintCanvas* canvas) {
+            canvas->EndOpenStrokeFirst();
+            return change(canvas);
+        },
+        refused...);
+}
+
 // Runs an export that changes the document on the canvas switched to painting (recording on, a
 // pending redo branch dropped): change(canvas) gives the result. ZPD_ERR_STORE_FAILED, with
 // nothing done, when the document can no longer be written or the redo branch could not be
@@ -79,7 +93,7 @@ auto Called(CanvasHandle handle, Use use, Refused... refused) {
 // null handle.
 template <class Change>
 int Edit(CanvasHandle handle, Change change) {
-    return Called(handle, [&change](CPaintCanvas* canvas) {
+    return Changing(handle, [&change](CPaintCanvas* canvas) {
         const int refused = canvas->BeginEdit();
         if (refused != ZPD_OK) return refused;
         const int result = change(canvas);

@@ -13,6 +13,7 @@
 
 using kestrum_exports::Asked;
 using kestrum_exports::Called;
+using kestrum_exports::Changing;
 using kestrum_exports::Edit;
 using kestrum_exports::Shown;
 
@@ -297,8 +298,7 @@ KESTRUM_API int ZPD_EndOneStroke(CanvasHandle handle) {
 // Undo and redo write layer rows and the painting that follows them cuts the history: neither
 // once the document can no longer be written.
 KESTRUM_API int ZPD_UndoStroke(CanvasHandle handle) {
-    return Called(handle, [](CPaintCanvas* c) {
-        c->EndOpenStrokeFirst();
+    return Changing(handle, [](CPaintCanvas* c) {
         if (!c->CheckStoreWritable()) return int(ZPD_ERR_STORE_FAILED);
         const int result = c->UndoStroke();
         c->CheckStoreWritable();
@@ -307,8 +307,7 @@ KESTRUM_API int ZPD_UndoStroke(CanvasHandle handle) {
 }
 
 KESTRUM_API int ZPD_RedoStroke(CanvasHandle handle) {
-    return Called(handle, [](CPaintCanvas* c) {
-        c->EndOpenStrokeFirst();
+    return Changing(handle, [](CPaintCanvas* c) {
         if (!c->CheckStoreWritable()) return int(ZPD_ERR_STORE_FAILED);
         const int result = c->RedoStroke();
         c->CheckStoreWritable();
@@ -317,7 +316,7 @@ KESTRUM_API int ZPD_RedoStroke(CanvasHandle handle) {
 }
 
 KESTRUM_API int ZPD_RecordEvent(CanvasHandle handle, myeventinfo* event) {
-    return Called(handle, [&](CPaintCanvas* c) {
+    return Changing(handle, [&](CPaintCanvas* c) {
         if (!c->CheckStoreWritable()) return int(ZPD_ERR_STORE_FAILED);
         c->RecordEvent(event);
         return int(ZPD_OK);

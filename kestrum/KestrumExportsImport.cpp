@@ -7,6 +7,7 @@
 
 using kestrum_exports::Asked;
 using kestrum_exports::Called;
+using kestrum_exports::Changing;
 using kestrum_exports::Edit;
 
 extern "C" {
@@ -59,8 +60,8 @@ KESTRUM_API int ZPD_ExportAllToImageBuf(CanvasHandle handle, unsigned char* rgba
 
 KESTRUM_API int ZPD_SetCellsColor(CanvasHandle handle, int layer, int cellX, int cellY, unsigned colour, int columns,
                                   int rows) {
-    return Called(handle,
-                  [&](CPaintCanvas* c) { return c->SetCellsColor(layer, cellX, cellY, colour, columns, rows); });
+    return Changing(handle,
+                    [&](CPaintCanvas* c) { return c->SetCellsColor(layer, cellX, cellY, colour, columns, rows); });
 }
 
 KESTRUM_API unsigned char* ZPD_Layer_GetCellBuffer(CanvasHandle handle, int layer, int cellX, int cellY, int flag) {
@@ -78,7 +79,7 @@ KESTRUM_API int ZPD_Layer_SaveCellInfo(CanvasHandle handle, int layer, int cellX
 KESTRUM_API int ZPD_Layer_Add_ImageData(CanvasHandle handle, int order, const unsigned char* rgba, int width,
                                         int height, int x, int y) {
     // Switches to painting itself, before adding the layer and again before the import.
-    return Called(handle, [&](CPaintCanvas* canvas) {
+    return Changing(handle, [&](CPaintCanvas* canvas) {
         if (!canvas->CheckStoreWritable()) return int(ZPD_ERR_STORE_FAILED);
         const int result = canvas->Layer_Add_ImageData(order, rgba, width, height, x, y);
         canvas->CheckStoreWritable();

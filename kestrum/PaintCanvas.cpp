@@ -395,8 +395,6 @@ int CPaintCanvas::Layer_GetDamage(int id) {
 }
 
 int CPaintCanvas::BeginEdit() {
-    // (an edit made while a stroke is painted comes after that stroke)
-    EndOpenStrokeFirst();
     if (!CheckStoreWritable()) return ZPD_ERR_STORE_FAILED;
     if (!setPaintingStatus(PAINTING_STATUS_PAINTING)) {
         CheckStoreWritable();
