@@ -60,8 +60,8 @@ KESTRUM_API int ZPD_ExportAllToImageBuf(CanvasHandle handle, unsigned char* rgba
 
 KESTRUM_API int ZPD_SetCellsColor(CanvasHandle handle, int layer, int cellX, int cellY, unsigned colour, int columns,
                                   int rows) {
-    return Changing(handle,
-                    [&](CPaintCanvas* c) { return c->SetCellsColor(layer, cellX, cellY, colour, columns, rows); });
+    return Called(handle,
+                  [&](CPaintCanvas* c) { return c->SetCellsColor(layer, cellX, cellY, colour, columns, rows); });
 }
 
 KESTRUM_API unsigned char* ZPD_Layer_GetCellBuffer(CanvasHandle handle, int layer, int cellX, int cellY, int flag) {

@@ -1,8 +1,8 @@
 // An edit made while the host paints a stroke (a layer added, another made active, the stroke's
-// layer deleted, an undo, a redo, a new stroke begun) comes after that stroke: the stroke ends as it
-// stands on the layer it was begun on, its later points and its end do nothing, and every row the
-// file takes belongs to a stroke, so that the drawing opens again without damage showing what was
-// shown. With the disk filling at the edit, a copy saved afterwards shows what is shown.
+// layer deleted, an undo, an image layer added, a new stroke begun) comes after that stroke: the stroke
+// ends as it stands on the layer it was begun on, its later points and its end do nothing, and every row the file takes
+// belongs to a stroke, so that the drawing opens again without damage showing what was shown. With the disk filling at
+// the edit, a copy saved afterwards shows what is shown.
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +24,11 @@ const EditInAStroke kEdits[] = {
     {"AnotherLayerMadeActive", [](CanvasHandle handle, int below) { ZPD_Layer_SetActive(handle, below); }},
     {"ItsLayerDeleted", [](CanvasHandle handle, int) { ZPD_Layer_Delete(handle, ZPD_Layer_GetActive(handle), false); }},
     {"Undone", [](CanvasHandle handle, int) { ZPD_UndoStroke(handle); }},
+    {"ImageLayerAdded",
+     [](CanvasHandle handle, int) {
+         const std::vector<unsigned char> rgba(24 * 24 * 4, 0xC0);
+         ZPD_Layer_Add_ImageData(handle, 2, rgba.data(), 24, 24, 150, 60);
+     }},
     {"AnotherStrokeBegun", [](CanvasHandle handle, int) { ZPD_BeginOneStroke(handle); }},
 };
 
