@@ -1,8 +1,9 @@
 // An edit made while the host paints a stroke (a layer added, another made active, the stroke's
-// layer deleted, an undo, an image layer added, a new stroke begun) comes after that stroke: the stroke
-// ends as it stands on the layer it was begun on, its later points and its end do nothing, and every row the file takes
-// belongs to a stroke, so that the drawing opens again without damage showing what was shown. With the disk filling at
-// the edit, a copy saved afterwards shows what is shown.
+// layer deleted, an undo, an image layer added, a new stroke begun) comes after that stroke: the
+// stroke ends as it stands on the layer it was begun on, its later points and its end do nothing,
+// and every row the file takes belongs to a stroke, so that the drawing opens again without damage
+// showing what was shown. With the disk filling at the edit, a copy saved afterwards shows what is
+// shown.
 #include <memory>
 #include <string>
 #include <vector>
