@@ -338,6 +338,12 @@ public:
     // left at canvas (x, y) into a paint, image or mask layer as one stroke: classes 10, 80,
     // 11. 0; -1 no such layer, no pixels, or a size or place out of range; -2 a text layer.
     int LayerPaint_ImportImageData(int id, const unsigned char* rgba, int width, int height, int x, int y);
+    // An import's unit: recorded whole or not at all, as a stroke is; refused (set) before
+    // anything of it is shown once the document can no longer be written; null while not
+    // recording.
+    std::unique_ptr<CDatabase::WholeRows> ImportUnit(bool& refused);
+    // Imports the picture into target (layer id) as one stroke, inside the import's unit.
+    int ImportInto(CPaintLayer* target, int id, const unsigned char* rgba, int width, int height, int x, int y);
     // Whether a picture can be imported at all: pixels given, each side 1 to 16384, and the
     // rectangle within 2^24 pixels of the origin.
     static bool ImportPictureAcceptable(const unsigned char* rgba, int width, int height, int x, int y);

@@ -252,13 +252,28 @@ bool CPaintCanvas::ImportPictureAcceptable(const unsigned char* rgba, int w, int
            CoordinateInRange(y) && CoordinateInRange(i64(x) + w) && CoordinateInRange(i64(y) + h);
 }
 
+std::unique_ptr<CDatabase::WholeRows> CPaintCanvas::ImportUnit(bool& refused) {
+    refused = false;
+    if (!m_bRecord) return nullptr;
+    std::unique_ptr<CDatabase::WholeRows> unit = m_pDatabase->WholeRowsIfWritable();
+    refused = unit == nullptr;
+    return unit;
+}
+
 int CPaintCanvas::LayerPaint_ImportImageData(int id, const unsigned char* rgba, int width, int height, int x, int y) {
     int status = 0;
     CPaintLayer* target = PaintLayerOf(id, status);
     if (target == nullptr) return status;
     // Checked before anything is recorded: a refused picture leaves no trace in the history.
     if (!ImportPictureAcceptable(rgba, width, height, x, y)) return ZPD_ERR_NO_LAYER;
+    bool refused = false;
+    const std::unique_ptr<CDatabase::WholeRows> unit = ImportUnit(refused);
+    if (refused) return ZPD_ERR_STORE_FAILED;
+    return ImportInto(target, id, rgba, width, height, x, y);
+}
 
+int CPaintCanvas::ImportInto(CPaintLayer* target, int id, const unsigned char* rgba, int width, int height, int x,
+                             int y) {
     // The stroke is opened on the layer strokes act on. The target writes its cells under this
     // stroke's number too, even when it is another layer: under its own older number they would
     // overwrite versions of an earlier stroke. With no such layer (a text layer is active) the
@@ -266,7 +281,8 @@ int CPaintCanvas::LayerPaint_ImportImageData(int id, const unsigned char* rgba, 
     CVirtualLayer* active = GetRealActiveLayer();
     const bool openedByActive = active != nullptr && !active->IsTextLayer();
     if (openedByActive) {
-        BeginOneStroke();
+        // (the import's unit holds whatever the store answers now: the stroke is opened as begun)
+        OpenStroke(StrokeLayer(), active->GetLayerID());
         if (active != target) target->BeginOneStroke(m_nStrokeID);
     } else {
         OpenStroke(target, id);
@@ -293,11 +309,18 @@ int CPaintCanvas::Layer_Add_ImageData(int order, const unsigned char* rgba, int 
     if (!ImportPictureAcceptable(rgba, width, height, x, y) || !CZPImage::SizeAcceptable(width, height))
         return ZPD_ERR_NO_LAYER;
     if (!setPaintingStatus(PAINTING_STATUS_PAINTING)) return ZPD_ERR_STORE_FAILED;
+    // The layer and its picture are one edit: refused before the layer is shown, or both kept.
+    bool refused = false;
+    const std::unique_ptr<CDatabase::WholeRows> unit = ImportUnit(refused);
+    if (refused) return ZPD_ERR_STORE_FAILED;
     const int id = Layer_Add(order, IMAGE_LAYER, -1, -1, -1);
     if (id < 0) return ZPD_ERR_NO_LAYER;
     Layer_SetLimited(id, ZP_RECT{x, y, width, height});
     setPaintingStatus(PAINTING_STATUS_PAINTING);
-    return LayerPaint_ImportImageData(id, rgba, width, height, x, y);
+    int status = 0;
+    CPaintLayer* target = PaintLayerOf(id, status);
+    if (target == nullptr) return status;
+    return ImportInto(target, id, rgba, width, height, x, y);
 }
 
 // The layer that was active is set back by the stroke's own events; these set back the import's

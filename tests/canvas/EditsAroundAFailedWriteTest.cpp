@@ -1,5 +1,5 @@
 // Edits of the host (a stroke, an undo, a redo, a stroke during which a layer is added, hidden or
-// faded) met by a write that fails (no file of the process may grow, as on a full disk) at each
+// faded, an image layer added) met by a write that fails (no file of the process may grow, as on a full disk) at each
 // point: before the edit (the canvas knows), while the rows of the stroke before it are still being
 // written (the failure comes as the edit waits for them or makes its first direct write, or once
 // it is done), and in the edit's own rows. What the canvas shows afterwards is in a copy saved then
@@ -20,9 +20,9 @@ using namespace canvas_test;
 
 namespace {
 
-enum class Edit { Stroke, Undo, Redo, StrokeAddingALayer, StrokeHidingALayer, StrokeFadingALayer };
+enum class Edit { Stroke, Undo, Redo, StrokeAddingALayer, StrokeHidingALayer, StrokeFadingALayer, ImageLayerAdded };
 const char* const kEditNames[] = {
-    "Stroke", "Undo", "Redo", "StrokeAddingALayer", "StrokeHidingALayer", "StrokeFadingALayer"};
+    "Stroke", "Undo", "Redo", "StrokeAddingALayer", "StrokeHidingALayer", "StrokeFadingALayer", "ImageLayerAdded"};
 
 // When the write fails, against the edit.
 enum class Failure { Before, WhileTheStrokeBeforeIsWritten, InItsOwnRows };
@@ -35,7 +35,7 @@ struct Case {
 
 std::vector<Case> AllCases() {
     std::vector<Case> cases;
-    for (int e = 0; e <= int(Edit::StrokeFadingALayer); ++e)
+    for (int e = 0; e <= int(Edit::ImageLayerAdded); ++e)
         for (int f = 0; f <= int(Failure::InItsOwnRows); ++f) cases.push_back({Edit(e), Failure(f)});
     return cases;
 }
@@ -119,6 +119,11 @@ protected:
         case Edit::StrokeFadingALayer:
             return GreenStroke([](CanvasHandle h, int layer) { return ZPD_Layer_SetAlpha(h, layer, 90, true); },
                                fillHalfway);
+        case Edit::ImageLayerAdded: {
+            if (fillHalfway) Fill();
+            const std::vector<unsigned char> rgba(32 * 32 * 4, 0xC0);
+            return ZPD_Layer_Add_ImageData(handle, 2, rgba.data(), 32, 32, 150, 60);
+        }
         }
         return -1;
     }
