@@ -612,12 +612,15 @@ int CDatabase::GetVersion() {
     if (!cellsHaveLayers) {
         if (Exec("ALTER TABLE StrokesDataInfo ADD COLUMN layerID INTEGER default 1;") != SQLITE_OK) return -1;
         if (version == 2)
-            NoteDamagedTable(kestrum_opening::kStrokesTable, "had no column layerID; its cells are taken for layer 1's");
+            NoteDamagedTable(kestrum_opening::kStrokesTable,
+                             "had no column layerID; its cells are taken for layer 1's");
     }
     if (version == 2) {
         if (hasStrokes == 0) NoteDamagedTable(kestrum_opening::kStrokesTable, "was missing; it is made again, empty");
-        if (hasLayer == 0) NoteDamagedTable(kestrum_opening::kLayerTable, "was missing; it is made again from the cells");
-        if (hasEvents == 0) NoteDamagedTable(kestrum_opening::kEventsTable, "was missing; the history starts again here");
+        if (hasLayer == 0)
+            NoteDamagedTable(kestrum_opening::kLayerTable, "was missing; it is made again from the cells");
+        if (hasEvents == 0)
+            NoteDamagedTable(kestrum_opening::kEventsTable, "was missing; the history starts again here");
     }
 
     // A table that pragma_table_info describes with no column is absent.
@@ -866,7 +869,7 @@ bool CDatabase::TakeBatchLocked(std::list<PendingEvent>& events, std::set<unsign
 bool CDatabase::SavedLocked() const {
     // Rows taken by the thread count until they are in the file, as do direct writes held for a lock.
     return m_pendingCells.empty() && m_pendingEvents.empty() && m_writingCells.empty() && m_writingEvents == 0 &&
-           m_writesHeldForLock.empty() && !m_heldForLockInFlight;
+           m_writesHeldForLock.empty() && !m_heldForLockInFlight && !m_commitAtUnitEnd;
 }
 
 int CDatabase::WaitFinfishSaving() {
@@ -905,7 +908,10 @@ CDatabase::WholeRows::~WholeRows() {
         std::lock_guard<std::mutex> lk(m_db->m_queueMutex);
         --m_db->m_wholeDepth;
         ended = !m_db->UnitOpenLocked();
-        if (ended) m_db->SealLocked();
+        if (ended) {
+            m_db->SealLocked();
+            m_db->m_commitAtUnitEnd = true;
+        }
     }
     if (ended) m_db->m_queueChanged.notify_all();
 }
@@ -1008,7 +1014,20 @@ int CDatabase::CommitLocked(unsigned long long through) {
 }
 
 void CDatabase::CommitOwedWhenIdle() {
-    if (!CommitOwed()) return;
+    bool unitEnded = false;
+    {
+        std::lock_guard<std::mutex> queue(m_queueMutex);
+        std::swap(unitEnded, m_commitAtUnitEnd);
+    }
+    // (whoever waits for the writes hears of it, whatever is committed)
+    struct Told {
+        CDatabase* db;
+        bool tell;
+        ~Told() {
+            if (tell) db->m_queueChanged.notify_all();
+        }
+    } told{this, unitEnded};
+    if (!CommitOwed() && !(unitEnded && m_unitInTransaction)) return;
     std::lock_guard<std::mutex> lk(m_writeMutex);
     unsigned long long through = 0;
     {
@@ -1241,9 +1260,11 @@ int CDatabase::SaveInThread() {
                 // (a commit owed is tried again soon)
                 m_queueChanged.wait_for(lk, CommitOwed() ? kIdlePause * 5 : kIdleWait, [this] {
                     return !m_pendingCells.empty() || !m_pendingEvents.empty() || !m_writesHeldForLock.empty() ||
-                           m_bExitComing;
+                           m_commitAtUnitEnd || m_bExitComing;
                 });
-                if (!m_pendingCells.empty() || !m_pendingEvents.empty() || !m_writesHeldForLock.empty()) continue;
+                if (!m_pendingCells.empty() || !m_pendingEvents.empty() || !m_writesHeldForLock.empty() ||
+                    m_commitAtUnitEnd)
+                    continue;
             }
         }
         if (!took) {
@@ -1279,7 +1300,8 @@ int CDatabase::SaveInThread() {
     if (m_unitInTransaction && Writable()) {
         // The store closes inside a stroke: its rows are kept as far as it went, as those of a
         // stroke a crash cut short (the next opening closes it where it stopped).
-        if (CommitKnownLocked([this, &lk] { return WaitOutLock([this] { return Exec("COMMIT"); }, lk); }) == SQLITE_OK) {
+        if (CommitKnownLocked([this, &lk] { return WaitOutLock([this] { return Exec("COMMIT"); }, lk); }) ==
+            SQLITE_OK) {
             m_inSaveTransaction = false;
             m_unitInTransaction = false;
             m_writesInTransaction.clear();

@@ -583,6 +583,10 @@ private:
     unsigned long long m_sealedUnit = 0;  // rows of units up to this one may be taken
     bool m_strokeOpen = false;            // a begin event was saved, its end not yet
     int m_wholeDepth = 0;                 // WholeRows alive
+    // A WholeRows ended with no row saved after it: whatever the save thread's transaction holds
+    // of its unit is committed when the thread next looks (the unit's rows may all have been
+    // written before it ended, leaving no row to end it in the file).
+    bool m_commitAtUnitEnd = false;
     // Pending rows of the unit still open (numbered above m_sealedUnit).
     size_t m_heldCells = 0;
     size_t m_heldEvents = 0;

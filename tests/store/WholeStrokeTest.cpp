@@ -266,3 +266,20 @@ TEST_F(WholeStrokeTest, TheRowsOfAStrokeBeingPaintedAreCommittedOnlyWithItsEnd) 
     db.WaitFinfishSaving();
     EXPECT_EQ(WholeStrokesIn(path, 2), 2);
 }
+
+// Rows saved while a WholeRows lives (a layer copied, a picture imported as a new layer) are one
+// unit with the stroke inside it: its rows may all be written before the unit ends, and the unit's
+// end, with no row after it, commits them.
+TEST_F(WholeStrokeTest, AUnitWhoseRowsWereAllWrittenIsCommittedWhenItEndsThoughNoRowFollows) {
+    const std::string path = dir.file("unit.qvdb");
+    CDatabase db(path.c_str(), 8000);
+    int index = 0;
+    {
+        CDatabase::WholeRows unit(&db);
+        PaintStroke(db, 1, index);
+        db.WaitFinfishSaving();
+        EXPECT_EQ(WholeStrokesIn(path, 1), 0) << "rows of a unit not yet ended are seen by another connection";
+    }
+    db.WaitFinfishSaving();
+    EXPECT_EQ(WholeStrokesIn(path, 1), 1) << "the unit ended, and its rows are not committed";
+}
