@@ -1017,16 +1017,22 @@ void CDatabase::CommitOwedWhenIdle() {
     bool unitEnded = false;
     {
         std::lock_guard<std::mutex> queue(m_queueMutex);
-        std::swap(unitEnded, m_commitAtUnitEnd);
+        unitEnded = m_commitAtUnitEnd;
     }
-    // (whoever waits for the writes hears of it, whatever is committed)
-    struct Told {
+    // The unit's end counts as a row being written until its commit is made (or found not to be
+    // this call's to make): whoever waits for the writes hears of it then.
+    struct Done {
         CDatabase* db;
-        bool tell;
-        ~Told() {
-            if (tell) db->m_queueChanged.notify_all();
+        bool unitEnded;
+        ~Done() {
+            if (!unitEnded) return;
+            {
+                std::lock_guard<std::mutex> queue(db->m_queueMutex);
+                db->m_commitAtUnitEnd = false;
+            }
+            db->m_queueChanged.notify_all();
         }
-    } told{this, unitEnded};
+    } done{this, unitEnded};
     if (!CommitOwed() && !(unitEnded && m_unitInTransaction)) return;
     std::lock_guard<std::mutex> lk(m_writeMutex);
     unsigned long long through = 0;
