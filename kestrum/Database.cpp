@@ -1042,7 +1042,16 @@ void CDatabase::CommitOwedWhenIdle() {
         if (UnitOpenLocked() || !m_pendingCells.empty() || !m_pendingEvents.empty()) return;
         through = m_newestUnit;
     }
-    if (!Writable() || CommitLocked(through) != SQLITE_OK) return;
+    if (!Writable()) return;
+    if (CommitLocked(through) == SQLITE_OK) {
+        m_unitInTransaction = false;
+        return;
+    }
+    if (CommitOwed()) return;  // (another program's lock: tried again soon)
+    // The commit failed (a full disk): said as a batch's failure is, and what the transaction held
+    // is kept in memory, for a copy.
+    ReportWriteError("a batch of rows");
+    AbandonTransactionLocked();
     m_unitInTransaction = false;
 }
 

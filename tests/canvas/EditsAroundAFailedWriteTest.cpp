@@ -1,6 +1,6 @@
 // Edits of the host (a stroke, an undo, a redo, a stroke during which a layer is added, hidden or
-// faded, an image layer added) met by a write that fails (no file of the process may grow, as on a full disk) at each
-// point: before the edit (the canvas knows), while the rows of the stroke before it are still being
+// faded, an image layer added, a layer copied) met by a write that fails (no file of the process may grow, as on a full
+// disk) at each point: before the edit (the canvas knows), while the rows of the stroke before it are still being
 // written (the failure comes as the edit waits for them or makes its first direct write, or once
 // it is done), and in the edit's own rows. What the canvas shows afterwards is in a copy saved then
 // (or the edit was refused and nothing of it is shown), the file shows it too when
@@ -20,9 +20,19 @@ using namespace canvas_test;
 
 namespace {
 
-enum class Edit { Stroke, Undo, Redo, StrokeAddingALayer, StrokeHidingALayer, StrokeFadingALayer, ImageLayerAdded };
+enum class Edit {
+    Stroke,
+    Undo,
+    Redo,
+    StrokeAddingALayer,
+    StrokeHidingALayer,
+    StrokeFadingALayer,
+    ImageLayerAdded,
+    LayerCopied
+};
 const char* const kEditNames[] = {
-    "Stroke", "Undo", "Redo", "StrokeAddingALayer", "StrokeHidingALayer", "StrokeFadingALayer", "ImageLayerAdded"};
+    "Stroke",          "Undo",       "Redo", "StrokeAddingALayer", "StrokeHidingALayer", "StrokeFadingALayer",
+    "ImageLayerAdded", "LayerCopied"};
 
 // When the write fails, against the edit.
 enum class Failure { Before, WhileTheStrokeBeforeIsWritten, InItsOwnRows };
@@ -35,7 +45,7 @@ struct Case {
 
 std::vector<Case> AllCases() {
     std::vector<Case> cases;
-    for (int e = 0; e <= int(Edit::ImageLayerAdded); ++e)
+    for (int e = 0; e <= int(Edit::LayerCopied); ++e)
         for (int f = 0; f <= int(Failure::InItsOwnRows); ++f) cases.push_back({Edit(e), Failure(f)});
     return cases;
 }
@@ -124,6 +134,9 @@ protected:
             const std::vector<unsigned char> rgba(32 * 32 * 4, 0xC0);
             return ZPD_Layer_Add_ImageData(handle, 2, rgba.data(), 32, 32, 150, 60);
         }
+        case Edit::LayerCopied:
+            if (fillHalfway) Fill();
+            return ZPD_Layer_Copy(handle, a);
         }
         return -1;
     }
