@@ -721,7 +721,15 @@ void CDatabase::KeepUnwrittenCellLocked(const STROKE_POS& key, int layerID, cons
 }
 
 void CDatabase::KeepUnwrittenEventLocked(const myeventinfo& event) {
-    if (m_writingEnded || m_keptUnit == 0 || !UnitOpenLocked() || m_newestUnit != m_keptUnit) return;
+    if (m_writingEnded) return;
+    if (!UnitOpenLocked()) {
+        // An edit of its own (a layer added, hidden, moved; a brush chosen) that the canvas took
+        // before it knew of the failure: what it changed is shown (its rows are kept), and its
+        // event with it, so that a copy's history holds what its picture shows.
+        m_unwritten->events.push_back(event);
+        return;
+    }
+    if (m_keptUnit == 0 || m_newestUnit != m_keptUnit) return;
     m_unwritten->events.push_back(event);
     // A stroke begun in the unit open at the failure (an edit accepted just before it) is the
     // unit's until its end.

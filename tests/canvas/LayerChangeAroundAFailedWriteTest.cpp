@@ -169,7 +169,14 @@ TEST_P(LayerChangeAroundAFailedWriteTest, WhatIsShownIsInTheFileOrACopyAndCounte
         EXPECT_NE(ShownLayers(handle), before) << "the change is not shown";
     }
     EXPECT_EQ(ZPD_GetUnrecordedEdits(handle), unrecorded);
+    // The copy's history holds every event the canvas recorded, the change's among them, so that
+    // its replay shows what its picture shows.
+    const int newest = canvas()->GetMaxEventIndex();
     ExpectACopyShowsWhatIsShown();
+    store_test::RawDb raw(path);
+    EXPECT_EQ(raw.one("SELECT count(*) || ' ' || max(EventIndex) FROM EventDataInfo"),
+              std::to_string(newest) + " " + std::to_string(newest))
+        << "the copy's history lacks events of what it shows";
 }
 
 INSTANTIATE_TEST_SUITE_P(ChangesAndMoments, LayerChangeAroundAFailedWriteTest, ::testing::ValuesIn(AllCases()),
