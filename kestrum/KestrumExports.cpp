@@ -236,15 +236,16 @@ KESTRUM_API int ZPD_SetTransformContorllerPoints(CanvasHandle handle, bool show,
 // ---- brushes, strokes and history ----------------------------------------------------------
 
 KESTRUM_API void* ZPD_CreateBrush(CanvasHandle handle, const char* path) {
-    return Called(handle, [&](CPaintCanvas* c) { return c->CreateBrush(path); });
+    // (a brush made or let go is recorded: it comes after a stroke being painted)
+    return Changing(handle, [&](CPaintCanvas* c) { return c->CreateBrush(path); });
 }
 
 KESTRUM_API void* ZPD_CreateBrushFromPackage(CanvasHandle handle, const char* entry) {
-    return Called(handle, [&](CPaintCanvas* c) { return c->CreateBrushFromPackage(entry); });
+    return Changing(handle, [&](CPaintCanvas* c) { return c->CreateBrushFromPackage(entry); });
 }
 
 KESTRUM_API int ZPD_DestroyBursh(CanvasHandle handle, void* brush) {
-    return Called(handle, [&](CPaintCanvas* c) {
+    return Changing(handle, [&](CPaintCanvas* c) {
         c->DestroyBursh(brush);
         return ZPD_OK;
     });
