@@ -892,6 +892,13 @@ int CDatabase::WaitFinfishSaving() {
     return 1;
 }
 
+void CDatabase::WaitForCommits() {
+    WaitFinfishSaving();
+    std::unique_lock<std::mutex> lk(m_queueMutex);
+    // (the store may stop writing without a word to this queue: looked at again now and then)
+    while (m_thread.joinable() && m_commitIsOwed && Writable()) m_queueChanged.wait_for(lk, kIdlePause * 5);
+}
+
 CDatabase::WholeRows::WholeRows(CDatabase* db) : m_db(db) {
     std::lock_guard<std::mutex> lk(m_db->m_queueMutex);
     m_db->OpenUnitLocked();
@@ -1009,10 +1016,12 @@ int CDatabase::CommitLocked(unsigned long long through) {
     if (busy && sqlite3_get_autocommit(m_db) == 0) {
         const auto now = std::chrono::steady_clock::now();
         if (m_commitOwedSince == std::chrono::steady_clock::time_point{}) m_commitOwedSince = now;
+        m_commitIsOwed = true;
         if (now - m_commitOwedSince >= kLockToldAfter) m_lockWaitToTell = true;
         return rc;
     }
     m_commitOwedSince = {};
+    m_commitIsOwed = false;
     if (rc != SQLITE_OK) return rc;
     m_inSaveTransaction = false;
     m_writesInTransaction.clear();
@@ -1032,15 +1041,16 @@ void CDatabase::CommitOwedWhenIdle() {
     struct Done {
         CDatabase* db;
         bool unitEnded;
+        bool owed;
         ~Done() {
-            if (!unitEnded) return;
+            if (!unitEnded && !owed) return;
             {
                 std::lock_guard<std::mutex> queue(db->m_queueMutex);
-                db->m_commitAtUnitEnd = false;
+                if (unitEnded) db->m_commitAtUnitEnd = false;
             }
             db->m_queueChanged.notify_all();
         }
-    } done{this, unitEnded};
+    } done{this, unitEnded, CommitOwed()};
     if (!CommitOwed() && !(unitEnded && m_unitInTransaction)) return;
     std::lock_guard<std::mutex> lk(m_writeMutex);
     unsigned long long through = 0;

@@ -289,6 +289,10 @@ public:
     // yet ended are there for the readers of this store, and committed when it ends (or, as far
     // as it went, when the store closes inside it); another connection sees the units that ended.
     int WaitFinfishSaving();
+    // Returns once every row saved is committed: after WaitFinfishSaving, until a commit that
+    // another program's lock holds back is made, or the store no longer writes. A kill then
+    // loses nothing the canvas recorded.
+    void WaitForCommits();
     int BeSaved();
     // The rows saved while an instance lives are one unit with each other (and with a stroke
     // open at the time): an operation that writes cells and then its event (a layer copy, a text
@@ -652,6 +656,8 @@ private:
     void CommitOwedWhenIdle();
     // Since when a commit is owed; none (the epoch) when none is.
     std::chrono::steady_clock::time_point m_commitOwedSince{};
+    // Whether a commit is owed, for the threads that wait for the commits (WaitForCommits).
+    std::atomic<bool> m_commitIsOwed{false};
     // Whether the drawing still holds only the store's own tables and indexes; when not, says
     // that another program changed them and stops all writing (STORE_ERROR_CHANGED). Inside a
     // write transaction, under the write lock. True while the store is opening (no watch yet).

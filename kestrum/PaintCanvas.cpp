@@ -363,7 +363,7 @@ void CPaintCanvas::RefuseWrites() {
 }
 
 int CPaintCanvas::WaitForWrites() {
-    if (m_pDatabase != nullptr) m_pDatabase->WaitFinfishSaving();
+    if (m_pDatabase != nullptr) m_pDatabase->WaitForCommits();
     CheckStoreWritable();
     return GetStoreState();
 }
