@@ -173,6 +173,7 @@ bool ReadColumn(const std::vector<Token>& tokens, size_t from, size_t end, Decla
     size_t i = from + 1;
     for (; i < end && IsNameToken(tokens[i]) && !BeginsConstraint(tokens[i]); ++i)
         column.type += (column.type.empty() ? "" : " ") + tokens[i].text;
+    column.typeSized = !column.type.empty() && i < end && tokens[i].IsPunct('(');
     while (i < end) {
         const Token& t = tokens[i];
         if (t.IsPunct('(')) {
@@ -270,7 +271,7 @@ bool ReadTableDefinition(const std::string& sql, DeclaredTable& table) {
     for (size_t c = 0; c < table.columns.size(); ++c) {
         DeclaredColumn& column = table.columns[c];
         const bool key = keyed[c] ? !descending[c] : SameName(column.name, keyColumn);
-        column.rowidAlias = key && SameName(column.type, "INTEGER");
+        column.rowidAlias = key && SameName(column.type, "INTEGER") && !column.typeSized;
     }
     return true;
 }

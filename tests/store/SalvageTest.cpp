@@ -147,6 +147,8 @@ TEST(StoredDefinition, OnlyTheFirstListOfColumnsIsRead) {
         {"CREATE TABLE t(v, id INTEGER, PRIMARY KEY(id))", true, "v|id", 1},
         {"CREATE TABLE t(id INTEGER PRIMARY KEY DESC, v)", true, "id|v", -1},
         {"CREATE TABLE t(id INT PRIMARY KEY, v)", true, "id|v", -1},
+        {"CREATE TABLE t(id INTEGER(10) PRIMARY KEY, v)", true, "id|v", -1},
+        {"CREATE TABLE t(v, id integer ( 10, 2 ), PRIMARY KEY(id))", true, "v|id", -1},
         {"CREATE TABLE t(a INTEGER, b, PRIMARY KEY(a, b))", true, "a|b", -1},
         {"CREATE TABLE t(a, b", false, "", -1},
         {"CREATE TABLE t AS SELECT 1 AS a", false, "", -1},
