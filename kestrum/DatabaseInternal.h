@@ -123,6 +123,31 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+// Reads made as one state of db's file: in the transaction open on db, or, where none is, in a
+// read transaction of their own, begun here and ended with this.
+class OneState {
+public:
+    explicit OneState(sqlite3* db)
+        : m_db(db),
+          m_own(sqlite3_get_autocommit(db) != 0 && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        m_ok = m_own || sqlite3_get_autocommit(db) == 0;
+    }
+    ~OneState() {
+        if (m_own && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    OneState(const OneState&) = delete;
+    OneState& operator=(const OneState&) = delete;
+
+    // Whether the reads are made in one transaction (false: none could be begun).
+    bool ok() const { return m_ok; }
+
+private:
+    sqlite3* m_db;
+    bool m_own;
+    bool m_ok = false;
+};
+
 }  // namespace kestrum_store
 
 #include <map>

@@ -10,6 +10,7 @@
 
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/DatabaseUnwritten.h"
+#include "kestrum/opening/Definition.h"
 #include "kestrum/opening/Names.h"
 #include "kestrum/opening/ObjectList.h"
 #include "kestrum/opening/Schema.h"
@@ -75,6 +76,21 @@ std::string LayerColumns(sqlite3* db, int& count) {
     return columns;
 }
 
+// Whether db's events table keeps its rows by their index: the indexes are then its rows' ids,
+// whole numbers each held once.
+bool IndexesAreRowIds(sqlite3* db) {
+    const kestrum_opening::ObjectList list(db);
+    const kestrum_opening::ListedObject* table = list.Find("table", kestrum_opening::kEventsTable.name);
+    kestrum_opening::DeclaredTable declared;
+    if (table == nullptr ||
+        !kestrum_opening::ReadTableDefinition(kestrum_opening::DefinitionOf(db, *table), declared) ||
+        declared.withoutRowid || declared.virtualTable)
+        return false;
+    for (const kestrum_opening::DeclaredColumn& column : declared.columns)
+        if (kestrum_opening::SameName(column.name, "EventIndex")) return column.rowidAlias;
+    return false;
+}
+
 }  // namespace
 
 bool KnownRows::ReadCells(sqlite3* db, std::map<int, long long>& cells) {
@@ -85,12 +101,38 @@ bool KnownRows::ReadCells(sqlite3* db, std::map<int, long long>& cells) {
     return rc == SQLITE_DONE;
 }
 
-bool KnownRows::ReadEvents(sqlite3* db, std::set<long long>& events) {
+bool KnownRows::ReadEvents(sqlite3* db, IndexRuns& events, bool fromItsEnds) {
+    if (fromItsEnds && IndexesAreRowIds(db)) {
+        // Indexes held once each: when their count is the span from the least to the greatest, they
+        // are every index of the span. SQLite counts the entries of the table's pages and finds its
+        // first and last, no row being decoded (a drawing's history is one such span, however long).
+        const auto one = [db](const char* sql, sqlite3_int64& value) {
+            Statement st(db, sql);
+            if (!st.ok() || st.step() != SQLITE_ROW || sqlite3_column_type(st.get(), 0) != SQLITE_INTEGER) return false;
+            value = sqlite3_column_int64(st.get(), 0);
+            return true;
+        };
+        sqlite3_int64 count = -1, least = 0, greatest = 0;
+        if (one("SELECT count(*) FROM EventDataInfo", count) && count == 0) {
+            events = IndexRuns();
+            return true;
+        }
+        if (count > 0 && one("SELECT min(EventIndex) FROM EventDataInfo", least) &&
+            one("SELECT max(EventIndex) FROM EventDataInfo", greatest) && least <= greatest &&
+            static_cast<unsigned long long>(greatest) - static_cast<unsigned long long>(least) ==
+                static_cast<unsigned long long>(count - 1)) {
+            events = IndexRuns::Range(least, greatest);
+            return true;
+        }
+    }
     Statement st(db, "SELECT EventIndex FROM EventDataInfo");
     if (!st.ok()) return false;
+    std::vector<long long> indexes;
     int rc;
-    while ((rc = st.step()) == SQLITE_ROW) events.insert(sqlite3_column_int64(st.get(), 0));
-    return rc == SQLITE_DONE;
+    while ((rc = st.step()) == SQLITE_ROW) indexes.push_back(sqlite3_column_int64(st.get(), 0));
+    if (rc != SQLITE_DONE) return false;
+    events = IndexRuns::Of(std::move(indexes));
+    return true;
 }
 
 void KnownRows::AddLayerRow(const RowValues& values, LayerRows& rows) {
@@ -140,9 +182,10 @@ bool KnownRows::ReadColumns(sqlite3* db, std::vector<std::vector<std::string>>& 
 
 bool KnownRows::ReadAll(sqlite3* db, bool layersLater) {
     Snapshot s;
-    m_versionRead = DataVersion(db);
-    s.known = m_versionRead >= 0 && ReadColumns(db, s.columns) && ReadCells(db, s.cells) && ReadEvents(db, s.events) &&
-              (layersLater || ReadLayers(db, s.layers));
+    const OneState together(db);
+    m_versionRead = together.ok() ? DataVersion(db) : -1;
+    s.known = m_versionRead >= 0 && ReadColumns(db, s.columns) && ReadCells(db, s.cells) &&
+              ReadEvents(db, s.events, true) && (layersLater || ReadLayers(db, s.layers));
     s.layersPending = layersLater;
     s.layersKeyed = Keyed(s.layers);
     m_known = std::move(s);
@@ -190,7 +233,7 @@ void KnownRows::Settle(sqlite3* db) {
     if (!m_next.known) return;
     if (m_touchedAll) {
         m_next.known = ReadColumns(db, m_next.columns) && ReadCells(db, m_next.cells) &&
-                       ReadEvents(db, m_next.events) && ReadLayers(db, m_next.layers);
+                       ReadEvents(db, m_next.events, true) && ReadLayers(db, m_next.layers);
         m_next.layersKeyed = Keyed(m_next.layers);
         return;
     }
@@ -226,7 +269,7 @@ void KnownRows::Committed() {
                 else
                     m_known.cells[c.first] = c.second;
             }
-            m_known.events.insert(m_touchedEvents.begin(), m_touchedEvents.end());
+            m_known.events.Add(IndexRuns::Of(std::vector<long long>(m_touchedEvents.begin(), m_touchedEvents.end())));
             if (m_nextLayersWhole) {
                 m_known.layers = std::move(m_next.layers);
                 m_known.layersKeyed = Keyed(m_known.layers);
@@ -284,11 +327,11 @@ std::string KnownRows::Differs(sqlite3* db) const {
     for (const auto& c : cells)
         if (m_known.cells.count(c.first) == 0)
             return "only the store's cells (it holds cells of stroke " + std::to_string(c.first) + ")";
-    std::set<long long> events;
-    if (!ReadEvents(db, events)) return "its history, which cannot be read";
-    for (long long e : m_known.events)
-        if (events.count(e) == 0) return "event " + std::to_string(e) + " of its history";
-    if (events.size() != m_known.events.size()) return "only the store's history (it holds other events)";
+    IndexRuns events;
+    if (!ReadEvents(db, events, false)) return "its history, which cannot be read";
+    long long lacked = 0;
+    if (m_known.events.FirstLackedBy(events, lacked)) return "event " + std::to_string(lacked) + " of its history";
+    if (events != m_known.events) return "only the store's history (it holds other events)";
     LayerRows layers;
     if (!ReadLayers(db, layers)) return "its layers, which cannot be read";
     if (layers != m_known.layers) return "its layers as the store wrote them";

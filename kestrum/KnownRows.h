@@ -4,15 +4,18 @@
 // delete rows, rename a column or write another file over the drawing; a copy made from the file
 // afterwards is made only when the file still holds exactly this (Differs), so that a copy said
 // made never holds less than the store wrote. Cheap to keep: the open reads the layer rows once
-// for the canvas and for this record (TakeLayers); a commit reads again only the count of the
-// strokes it wrote (an index's range) and the rows of the layers it wrote, or, after a cut of the
-// history, everything.
+// for the canvas and for this record (TakeLayers), and the history's indexes, kept as runs, from
+// the count and the ends of its table when they are one span; a commit reads again only the count
+// of the strokes it wrote (an index's range) and the rows of the layers it wrote, or, after a cut
+// of the history, everything.
 #pragma once
 
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "kestrum/IndexRuns.h"
 
 struct sqlite3;
 
@@ -67,14 +70,16 @@ private:
     struct Snapshot {
         bool known = false;
         std::map<int, long long> cells;                 // StrokeID -> cells
-        std::set<long long> events;                     // EventIndex
+        IndexRuns events;                               // EventIndex
         bool layersPending = false;                     // ReadAll's layersLater, until the layers are read
         bool layersKeyed = true;                        // every layerID an integer, each once: a row can be read alone
         LayerRows layers;                               // in layerID order
         std::vector<std::vector<std::string>> columns;  // of each store table that every drawing has
     };
     static bool ReadCells(sqlite3* db, std::map<int, long long>& cells);
-    static bool ReadEvents(sqlite3* db, std::set<long long>& events);
+    // With fromItsEnds, a table that keeps its rows by their index, and whose count of rows is the
+    // span from its least index to its greatest, is taken as that span, its rows unread.
+    static bool ReadEvents(sqlite3* db, IndexRuns& events, bool fromItsEnds);
     // Every layer row (where is empty), or those of one layerID (where binds it).
     static bool ReadLayers(sqlite3* db, LayerRows& layers, const long long* where = nullptr);
     static bool ReadColumns(sqlite3* db, std::vector<std::vector<std::string>>& columns);

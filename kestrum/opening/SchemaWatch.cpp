@@ -104,12 +104,11 @@ std::string DefinitionChange(const Definitions& before, const Definitions& now) 
 SchemaWatch::SchemaWatch(sqlite3* db) : m_db(db) {
     // Read together, in one transaction (a read of its own where none is open): the file as the
     // store left it.
-    const bool own = sqlite3_get_autocommit(m_db) != 0;
-    if (own && sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+    const kestrum_store::OneState together(m_db);
+    if (!together.ok()) return;
     m_definitions = DefinitionsOf(m_db);
     m_known = m_definitions.read && ReadPragma(m_cookieStatement, "PRAGMA schema_version", m_cookie) &&
               ReadPragma(m_dataVersionStatement, "PRAGMA data_version", m_dataVersion);
-    if (own) sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 SchemaWatch::~SchemaWatch() = default;

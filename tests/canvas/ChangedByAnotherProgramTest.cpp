@@ -109,6 +109,16 @@ const OtherProgram kOtherPrograms[] = {
      [](ChangedTest& t) { t.AddWithTheCookieSetBack("view", "Every", "Every", "CREATE VIEW Every AS SELECT 1"); },
      true},
     {"CellsDeleted", [](ChangedTest& t) { t.Run("DELETE FROM StrokesDataInfo WHERE StrokeID > 1"); }, false},
+    {"AnEventDeleted",
+     [](ChangedTest& t) {
+         t.Run("DELETE FROM EventDataInfo WHERE EventIndex = (SELECT min(EventIndex) FROM EventDataInfo)");
+     },
+     false},
+    {"AnEventAdded",
+     [](ChangedTest& t) {
+         t.Run("INSERT INTO EventDataInfo(EventIndex) SELECT max(EventIndex) + 100 FROM EventDataInfo");
+     },
+     false},
     {"LayerRowChanged",
      [](ChangedTest& t) { t.Run("UPDATE Layer SET nAlpha = 7 WHERE layerID = (SELECT max(layerID) FROM Layer)"); },
      false},
