@@ -3,9 +3,11 @@
 // to the end of its first statement, then its first parenthesised list read.
 #include "kestrum/opening/Definition.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
 #include "kestrum/opening/Names.h"
 
@@ -15,7 +17,8 @@ namespace {
 
 struct Token {
     enum Kind { Word, Name, String, Number, BlobLiteral, Punct } kind;
-    std::string text;  // names and strings without their quotes; words as written
+    std::string text;         // names and strings without their quotes; words as written
+    size_t from = 0, to = 0;  // where it stands in the text, quotes included
     // (SQL's words are told apart as names are)
     bool Is(const char* word) const { return kind == Word && SameName(text, word); }
     bool IsPunct(char c) const { return kind == Punct && text.size() == 1 && text[0] == c; }
@@ -48,6 +51,7 @@ std::vector<Token> Tokens(const std::string& sql) {
     while (at < sql.size()) {
         const unsigned char c = static_cast<unsigned char>(sql[at]);
         const char next = at + 1 < sql.size() ? sql[at + 1] : '\0';
+        const size_t start = at, made = tokens.size();
         if (std::isspace(c)) {
             ++at;
         } else if (c == '-' && next == '-') {
@@ -87,6 +91,10 @@ std::vector<Token> Tokens(const std::string& sql) {
         } else {
             tokens.push_back({Token::Punct, std::string(1, char(c))});
             ++at;
+        }
+        if (tokens.size() > made) {
+            tokens.back().from = start;
+            tokens.back().to = at;
         }
     }
     return tokens;
@@ -144,12 +152,44 @@ Literal LiteralAt(const std::vector<Token>& tokens, size_t i, size_t end) {
     return v;
 }
 
-// Words that begin a constraint of a column, ending its declared type.
+// Words that begin a constraint of a column, ending its declared type. (GENERATED and ALWAYS are
+// read as words of the type, as SQLite reads them; see TypeIsInteger.)
 bool BeginsConstraint(const Token& t) {
-    for (const char* w : {"CONSTRAINT", "PRIMARY", "NOT", "NULL", "UNIQUE", "CHECK", "DEFAULT", "COLLATE", "REFERENCES",
-                          "GENERATED", "AS"})
+    for (const char* w :
+         {"CONSTRAINT", "PRIMARY", "NOT", "NULL", "UNIQUE", "CHECK", "DEFAULT", "COLLATE", "REFERENCES", "AS"})
         if (t.Is(w)) return true;
     return false;
+}
+
+bool IsQuote(char c) { return c == '"' || c == '\'' || c == '`' || c == '['; }
+
+bool EndsWithWord(const std::string& text, const char* word) {
+    const size_t n = std::strlen(word);
+    return text.size() >= n && SameName(std::string_view(text).substr(text.size() - n), word);
+}
+
+void DropTrailingSpace(std::string& text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+}
+
+// Whether SQLite reads the declared type whose text (as written, from its first word to its last,
+// its sizes included) is type as INTEGER, the type of a key that is the rows' id. Its grammar
+// reads "GENERATED ALWAYS" before AS as words of the type, and takes them off again: "ALWAYS" at
+// the end of a text of 16 bytes or more, then "GENERATED" before it. A text quoted whole, with no
+// other quote inside, is then unquoted; and the type is INTEGER when exactly that remains.
+bool TypeIsInteger(std::string type) {
+    if (type.size() >= 16 && EndsWithWord(type, "ALWAYS")) {
+        type.resize(type.size() - 6);
+        DropTrailingSpace(type);
+        if (EndsWithWord(type, "GENERATED")) {
+            type.resize(type.size() - 9);
+            DropTrailingSpace(type);
+        }
+    }
+    if (type.size() >= 2 && IsQuote(type[0]) &&
+        std::none_of(type.begin() + 1, type.end() - 1, [](char c) { return IsQuote(c); }))
+        type = type.substr(1, type.size() - 2);
+    return SameName(type, "INTEGER");
 }
 
 bool IsNameToken(const Token& t) { return t.kind == Token::Word || t.kind == Token::Name || t.kind == Token::String; }
@@ -166,14 +206,18 @@ size_t AfterGroup(const std::vector<Token>& tokens, size_t i, size_t end) {
 
 // Reads the column defined by tokens[from, end); false when it names none. checked is set when it
 // declares a CHECK.
-bool ReadColumn(const std::vector<Token>& tokens, size_t from, size_t end, DeclaredColumn& column, bool& key,
-                bool& descending, bool& checked) {
+bool ReadColumn(const std::string& sql, const std::vector<Token>& tokens, size_t from, size_t end,
+                DeclaredColumn& column, bool& key, bool& descending, bool& checked) {
     if (from >= end || !IsNameToken(tokens[from])) return false;
     column.name = tokens[from].text;
     size_t i = from + 1;
     for (; i < end && IsNameToken(tokens[i]) && !BeginsConstraint(tokens[i]); ++i)
         column.type += (column.type.empty() ? "" : " ") + tokens[i].text;
-    column.typeSized = !column.type.empty() && i < end && tokens[i].IsPunct('(');
+    if (i > from + 1) {
+        // The type as written, its sizes included.
+        const size_t last = i < end && tokens[i].IsPunct('(') ? AfterGroup(tokens, i, end) - 1 : i - 1;
+        column.typeInteger = TypeIsInteger(sql.substr(tokens[from + 1].from, tokens[last].to - tokens[from + 1].from));
+    }
     while (i < end) {
         const Token& t = tokens[i];
         if (t.IsPunct('(')) {
@@ -256,7 +300,7 @@ bool ReadTableDefinition(const std::string& sql, DeclaredTable& table) {
         } else {
             DeclaredColumn column;
             bool key = false, desc = false;
-            if (!ReadColumn(tokens, from, k, column, key, desc, table.checked)) return false;
+            if (!ReadColumn(sql, tokens, from, k, column, key, desc, table.checked)) return false;
             table.columns.push_back(column);
             keyed.push_back(key);
             descending.push_back(desc);
@@ -271,7 +315,7 @@ bool ReadTableDefinition(const std::string& sql, DeclaredTable& table) {
     for (size_t c = 0; c < table.columns.size(); ++c) {
         DeclaredColumn& column = table.columns[c];
         const bool key = keyed[c] ? !descending[c] : SameName(column.name, keyColumn);
-        column.rowidAlias = key && SameName(column.type, "INTEGER") && !column.typeSized;
+        column.rowidAlias = key && column.typeInteger;
     }
     return true;
 }

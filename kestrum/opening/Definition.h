@@ -21,8 +21,9 @@ struct Literal {
 
 struct DeclaredColumn {
     std::string name;
-    std::string type;        // its words as declared, "" for none
-    bool typeSized = false;  // the words followed by sizes, "INTEGER(10)": no longer the type INTEGER
+    std::string type;  // its words as declared, "" for none
+    // SQLite reads the type as INTEGER ("INTEGER(10)" or "INTEGER KEY" it does not).
+    bool typeInteger = false;
     // Declared INTEGER PRIMARY KEY: the rows' ids are its values, and rows store none.
     bool rowidAlias = false;
     // What rows written before the column was added hold in it: its default when that is a

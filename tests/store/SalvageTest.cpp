@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -179,6 +180,63 @@ TEST(StoredDefinition, OnlyTheFirstListOfColumnsIsRead) {
     EXPECT_EQ(defaults.columns[2].defaultValue.bytes, "it's");
     EXPECT_EQ(defaults.columns[3].defaultValue.bytes, std::string("\0\xff", 2));
     EXPECT_EQ(defaults.columns[4].defaultValue.kind, kestrum_opening::Field::Null);
+}
+
+// The column the reader takes for the rows' id is the one SQLite makes it, however its type is
+// spelt: sizes, quotes, comments, and the words GENERATED and ALWAYS, which SQLite reads as part
+// of a type and takes off again only at the end of a long enough one.
+TEST(StoredDefinition, TheRowsIdIsTheKeySqliteMakesIt) {
+    const char* const keys[] = {
+        "k INTEGER PRIMARY KEY",
+        "k integer primary key",
+        "k INTEGER(10) PRIMARY KEY",
+        "k INTEGER /* ( */ (10) PRIMARY KEY",
+        "k \"INTEGER\" PRIMARY KEY",
+        "k [INTEGER] PRIMARY KEY",
+        "k 'INTEGER' PRIMARY KEY",
+        "k \"INTEGER\" foo PRIMARY KEY",
+        "k [INTEGER] [x] PRIMARY KEY",
+        "k INTEGER /*x*/ PRIMARY KEY",
+        "k INTEGER --x\n PRIMARY KEY",
+        "k INTEGER KEY PRIMARY KEY",
+        "k INT PRIMARY KEY",
+        "k INTEGER GENERATED PRIMARY KEY",
+        "k INTEGER ALWAYS PRIMARY KEY",
+        "k INTEGER   ALWAYS PRIMARY KEY",
+        "k INTEGER GENERATED ALWAYS PRIMARY KEY",
+        "k integer generated  always primary key",
+        "k INTEGER /*abcdefgh*/ ALWAYS PRIMARY KEY",
+        "k INTEGER /* */ GENERATED ALWAYS PRIMARY KEY",
+        "k \"INTEGER\" ALWAYS PRIMARY KEY",
+        "k \"INTEGER   \" ALWAYS PRIMARY KEY",
+        "k \"INTEGER\"ALWAYSALWAYS PRIMARY KEY",
+        "k GENERATED ALWAYS PRIMARY KEY",
+        "k INTEGER PRIMARY KEY DESC",
+        "k INTEGER, PRIMARY KEY(k)",
+        "k INTEGER(10), PRIMARY KEY(k)",
+        "k INTEGER GENERATED, PRIMARY KEY(k)",
+        "k INTEGER   ALWAYS, PRIMARY KEY(k)",
+    };
+    for (const char* key : keys) {
+        const std::string sql = std::string("CREATE TABLE t(") + key + (std::strstr(key, ", ") ? "" : ", v") + ")";
+        SCOPED_TRACE(sql);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+        const bool made = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+                          sqlite3_exec(db, "INSERT INTO t(k) VALUES(NULL)", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_stmt* st = nullptr;
+        bool rowsId = false;
+        if (made && sqlite3_prepare_v2(db, "SELECT k IS NOT NULL FROM t", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            rowsId = sqlite3_column_int(st, 0) != 0;
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        ASSERT_TRUE(made);
+        kestrum_opening::DeclaredTable table;
+        ASSERT_TRUE(kestrum_opening::ReadTableDefinition(sql, table));
+        ASSERT_FALSE(table.columns.empty());
+        EXPECT_EQ(table.columns[0].rowidAlias, rowsId);
+    }
 }
 
 // A definition's generated columns, whose values an expression computes (a virtual one's have
