@@ -14,6 +14,7 @@
 
 #include "StoreTestUtil.h"
 #include "TempDir.h"
+#include "kestrum/DatabaseInternal.h"
 #include "kestrum/DatabaseUnwritten.h"
 #include "kestrum/IndexRuns.h"
 #include "kestrum/KnownRows.h"
@@ -197,4 +198,44 @@ TEST(IndexRunsTest, OneSetHasOneFormHoweverItsValuesCame) {
     EXPECT_EQ(lacked, LLONG_MAX);
     EXPECT_FALSE(first.FirstLackedBy(IndexRuns::Range(LLONG_MIN, LLONG_MAX), lacked));
     EXPECT_TRUE(IndexRuns::Range(2, 1).Empty());
+}
+
+// The reads of one state begin a transaction only where none is open and no statement runs, and
+// end only the one they began: a caller's transaction, and a statement still running outside one,
+// are left as they stand.
+TEST(OneStateTest, BeginsAndEndsOnlyItsOwnTransaction) {
+    TempDir dir;
+    const std::string path = dir.file("drawing.qvdb");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(a); INSERT INTO t VALUES(1), (2)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    {
+        const kestrum_store::OneState together(db);
+        EXPECT_TRUE(together.ok());
+        EXPECT_EQ(sqlite3_get_autocommit(db), 0);
+    }
+    EXPECT_NE(sqlite3_get_autocommit(db), 0);
+
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN; INSERT INTO t VALUES(3)", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        const kestrum_store::OneState together(db);
+        EXPECT_TRUE(together.ok());
+    }
+    EXPECT_EQ(sqlite3_get_autocommit(db), 0) << "the caller's transaction was ended";
+    ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    sqlite3_stmt* running = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO t SELECT a + 10 FROM t RETURNING a", -1, &running, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(running), SQLITE_ROW);
+    {
+        const kestrum_store::OneState together(db);
+        EXPECT_FALSE(together.ok());
+    }
+    while (sqlite3_step(running) == SQLITE_ROW) {
+    }
+    sqlite3_finalize(running);
+    EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM t"), "6") << "the running statement's rows were undone";
+    sqlite3_close(db);
 }
