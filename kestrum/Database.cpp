@@ -47,7 +47,8 @@ using kestrum_store::kInsertEvent;
 // is checked once, before the first).
 const int kOpenAttempts = 3;
 const auto kOpenRetryPause = std::chrono::milliseconds(20);
-CDatabase::CheckedHook s_checkedHook = nullptr;  // SetCheckedHook
+CDatabase::CheckedHook s_checkedHook = nullptr;      // SetCheckedHook
+CDatabase::CheckedHook s_schemaReadyHook = nullptr;  // SetSchemaReadyHook
 // How long a statement waits for a lock another program holds on the file: on the thread that
 // opened the store (the window's) a frame's worth, so that the window never stalls unsaid (the
 // statement fails with the reason); on the others (the save thread) longer.
@@ -389,6 +390,7 @@ bool CDatabase::HeldElsewhere(const char* path) {
 }
 
 void CDatabase::SetCheckedHook(CheckedHook hook) { s_checkedHook = hook; }
+void CDatabase::SetSchemaReadyHook(CheckedHook hook) { s_schemaReadyHook = hook; }
 
 int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_opening::InPlaceCheck& checked) {
     // Through the file layer that never plays (nor writes) a journal beside the file that may not
@@ -441,7 +443,7 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
     std::memcpy(m_fileName, path, std::strlen(path) + 1);
     if (SetupSchema(cacheSize, !asItStands) != 0) {
         bool refused = false;
-        if ((sqlite3_extended_errcode(m_db) & 0xFF) == SQLITE_BUSY) {
+        if (m_openError == kestrum_opening::kDrawingInUse || (sqlite3_extended_errcode(m_db) & 0xFF) == SQLITE_BUSY) {
             m_openError = kestrum_opening::kDrawingInUse;
         } else if (asItStands) {
             // A step of the opening would have written the file (an upgrade, rows set aside, a
@@ -473,14 +475,36 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
         }
     }
 
-    // From now on every write checks first that no other program changed the drawing's tables.
-    m_schemaWatch.reset(new kestrum_opening::SchemaWatch(m_db));
-    m_knownRows.reset(new kestrum_store::KnownRows);
-    // (the layer rows are read once, for the canvas and the record: GetLayerRowsToOpen)
-    if (!m_knownRows->ReadAll(m_db, true))
+    // From now on every write checks first that no other program changed the drawing's tables,
+    // and a copy compares the file with what the store wrote: both start from one state of the
+    // file, read here (the layer rows are read once, for the canvas and the record:
+    // GetLayerRowsToOpen). Another program that holds the file locked now fails the open as it
+    // fails the steps above: a store that cannot read it now could never write or copy it.
+    if (s_schemaReadyHook != nullptr) s_schemaReadyHook(path);
+    bool read = false;
+    int unread = SQLITE_OK;
+    std::string why;
+    {
+        const kestrum_store::OneState together(m_db);
+        m_schemaWatch.reset(new kestrum_opening::SchemaWatch(m_db));
+        m_knownRows.reset(new kestrum_store::KnownRows);
+        read = together.ok() && m_schemaWatch->Known() && m_knownRows->ReadAll(m_db, true);
+        if (!read) {
+            // (asked before the transaction ends, which would answer for itself)
+            unread = sqlite3_extended_errcode(m_db);
+            why = kestrum_opening::Sayable(sqlite3_errmsg(m_db));
+        }
+    }
+    if ((unread & 0xFF) == SQLITE_BUSY || (unread & 0xFF) == SQLITE_LOCKED) {
+        m_openError = kestrum_opening::kDrawingInUse;
+        m_knownRows.reset();
+        CloseConnection();
+        m_fileName[0] = '\0';
+        return -1;
+    }
+    if (!read)
         std::fprintf(stderr, "kestrum: \"%s\": what it holds cannot be read: %s\n",
-                     kestrum_opening::SayablePath(path).c_str(),
-                     kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str());
+                     kestrum_opening::SayablePath(path).c_str(), why.c_str());
     m_mutexSignalExit.lock();
     m_exitLocked = true;
     m_thread = std::thread(&CDatabase::SaveThread, this);
@@ -500,6 +524,8 @@ int CDatabase::SetupSchema(int cacheSize, bool toWrite) {
     }
     int rc = SetupSchemaSteps();
     if (rc != 0) {
+        // Another program's lock is said as such (the rollback answers for itself).
+        if ((sqlite3_extended_errcode(m_db) & 0xFF) == SQLITE_BUSY) m_openError = kestrum_opening::kDrawingInUse;
         Exec("ROLLBACK TO open_document");
         Exec("RELEASE open_document");
         return -1;

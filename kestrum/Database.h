@@ -208,6 +208,9 @@ public:
     // the file the check holds open (null: none).
     typedef void (*CheckedHook)(const char* path);
     static void SetCheckedHook(CheckedHook hook);
+    // Test seam: called with the path once the schema is set up, before the open reads the state
+    // of the file its watch and its record start from (null: none).
+    static void SetSchemaReadyHook(CheckedHook hook);
     int GetVersion();
     bool ColumnExisted(std::string table, std::string column);
     const char* GetFileName();

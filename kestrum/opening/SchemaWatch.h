@@ -49,8 +49,8 @@ std::string DefinitionChange(const Definitions& before, const Definitions& now);
 class SchemaWatch {
 public:
     // Watches db, the store's connection (open, hardened, its tables made or checked, no
-    // transaction open), until the watch goes; it goes before the connection closes. The file as
-    // it stands now is the store's own.
+    // transaction open but a read of the caller's), until the watch goes; it goes before the
+    // connection closes. The file as it stands now is the store's own.
     explicit SchemaWatch(sqlite3* db);
     ~SchemaWatch();
     SchemaWatch(const SchemaWatch&) = delete;
@@ -67,6 +67,8 @@ public:
     // after a failed write moves the count of commits as another program's would): the next
     // question compares the stored definitions whole, and takes the count as it then stands.
     void Forget() { m_forgot = true; }
+    // Whether the file's state when the watch began could be read (if not, OnlyOwn says no).
+    bool Known() const { return m_known; }
 
 private:
     // Reads PRAGMA st into value: false when it cannot be read.
