@@ -61,8 +61,8 @@ std::vector<Token> Tokens(const std::string& sql) {
             at = sql.find("*/", at + 2);
             if (at == std::string::npos) break;
             at += 2;
-        } else if (c == ';') {
-            break;
+        } else if (c == ';' || c == '\0') {
+            break;  // (SQLite reads a stored definition up to a NUL byte)
         } else if (c == '\'') {
             ++at;
             tokens.push_back({Token::String, Quoted(sql, at, '\'', true)});
@@ -155,8 +155,8 @@ Literal LiteralAt(const std::vector<Token>& tokens, size_t i, size_t end) {
 // Words that begin a constraint of a column, ending its declared type. (GENERATED and ALWAYS are
 // read as words of the type, as SQLite reads them; see TypeIsInteger.)
 bool BeginsConstraint(const Token& t) {
-    for (const char* w :
-         {"CONSTRAINT", "PRIMARY", "NOT", "NULL", "UNIQUE", "CHECK", "DEFAULT", "COLLATE", "REFERENCES", "AS"})
+    for (const char* w : {"CONSTRAINT", "PRIMARY", "NOT", "NULL", "UNIQUE", "CHECK", "DEFAULT", "COLLATE", "REFERENCES",
+                          "DEFERRABLE", "AS"})
         if (t.Is(w)) return true;
     return false;
 }

@@ -171,6 +171,12 @@ TEST(StoredDefinition, OnlyTheFirstListOfColumnsIsRead) {
         EXPECT_EQ(names, c.columns);
         EXPECT_EQ(alias, c.rowidAlias);
     }
+    // SQLite reads a stored definition up to a NUL byte: what follows declares nothing.
+    kestrum_opening::DeclaredTable cut;
+    const std::string stored("CREATE TABLE t(k INTEGER PRIMARY KEY, v)\0 WITHOUT ROWID", 55);
+    ASSERT_TRUE(kestrum_opening::ReadTableDefinition(stored, cut));
+    EXPECT_FALSE(cut.withoutRowid);
+    EXPECT_TRUE(cut.columns[0].rowidAlias);
     kestrum_opening::DeclaredTable defaults;
     ASSERT_TRUE(kestrum_opening::ReadTableDefinition(
         "CREATE TABLE t(a DEFAULT -5, b DEFAULT 2.5e1, c DEFAULT 'it''s', d DEFAULT x'00ff', e DEFAULT (1 + 1))",
@@ -216,6 +222,9 @@ TEST(StoredDefinition, TheRowsIdIsTheKeySqliteMakesIt) {
         "k INTEGER(10), PRIMARY KEY(k)",
         "k INTEGER GENERATED, PRIMARY KEY(k)",
         "k INTEGER   ALWAYS, PRIMARY KEY(k)",
+        "k INTEGER DEFERRABLE PRIMARY KEY",
+        "k INTEGER DEFERRABLE INITIALLY DEFERRED PRIMARY KEY",
+        "k INTEGER NOT DEFERRABLE PRIMARY KEY",
     };
     for (const char* key : keys) {
         const std::string sql = std::string("CREATE TABLE t(") + key + (std::strstr(key, ", ") ? "" : ", v") + ")";
