@@ -364,15 +364,22 @@ int CDatabase::OpenDB(const char* path, int cacheSize) {
             "the path of the working copy " + kestrum_opening::SayablePath(opened) + " is longer than 511 bytes";
         return -1;
     }
+    // Another program's lock met on the way is the reason said: an attempt that wrote the file
+    // before it met the lock leaves the next finding the file changed since its check (by this
+    // store alone).
+    bool inUse = false;
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(kOpenRetryPause);
         const int rc = OpenChecked(opened.c_str(), cacheSize, checked);
         if (rc == 0) {
             m_held = std::move(checked.drawing);
+            m_openError.clear();
             return 0;
         }
+        inUse = inUse || m_openError == kestrum_opening::kDrawingInUse;
         if (rc == kOpenRefused) break;
     }
+    if (inUse) m_openError = kestrum_opening::kDrawingInUse;
     m_inPlace.reset();
     return -1;
 }
