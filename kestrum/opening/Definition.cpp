@@ -172,11 +172,12 @@ void DropTrailingSpace(std::string& text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
 }
 
-// Whether SQLite reads the declared type whose text (as written, from its first word to its last,
-// its sizes included) is type as INTEGER, the type of a key that is the rows' id. Its grammar
-// reads "GENERATED ALWAYS" before AS as words of the type, and takes them off again: "ALWAYS" at
-// the end of a text of 16 bytes or more, then "GENERATED" before it. A text quoted whole, with no
-// other quote inside, is then unquoted; and the type is INTEGER when exactly that remains.
+// Whether SQLite reads a declared type as INTEGER, the type of a key that is the rows' id; type
+// is the declaration as written, from its first word to its last, sizes included. SQLite's
+// grammar reads "GENERATED ALWAYS" before AS as words of the type, and takes them off again:
+// "ALWAYS" at the end of a text of 16 bytes or more, then "GENERATED" before it. A text quoted
+// whole, with no other quote inside, is then unquoted; the type is INTEGER when exactly that
+// remains.
 bool TypeIsInteger(std::string type) {
     if (type.size() >= 16 && EndsWithWord(type, "ALWAYS")) {
         type.resize(type.size() - 6);
