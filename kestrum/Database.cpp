@@ -1084,7 +1084,7 @@ void CDatabase::CommitOwedWhenIdle() {
             db->m_queueChanged.notify_all();
         }
     } done{this, unitEnded, CommitOwed()};
-    if (!CommitOwed() && !(unitEnded && m_unitInTransaction)) return;
+    if (!done.owed && !(unitEnded && m_unitInTransaction)) return;
     std::lock_guard<std::mutex> lk(m_writeMutex);
     unsigned long long through = 0;
     {
@@ -1282,7 +1282,7 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events,
     // What a failed transaction held of its unit is kept in memory, and the direct writes let
     // into it are made again on their own.
     if (!committed) AbandonTransactionLocked();
-    m_unitInTransaction = committed && (!whole || m_commitOwedSince != std::chrono::steady_clock::time_point{});
+    m_unitInTransaction = committed && (!whole || CommitOwed());
     // What the thread knows of the file is read again before the next batch.
     if (stale || !committed) m_knownGeneration = ~0u;
 }

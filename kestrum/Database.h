@@ -654,12 +654,13 @@ private:
     // that refuses it (a reader) leaves it open and owed (CommitOwed), the host told once when
     // that lasts; SQLite's result. Under the write lock.
     int CommitLocked(unsigned long long through);
-    bool CommitOwed() const { return m_commitOwedSince != std::chrono::steady_clock::time_point{}; }
+    bool CommitOwed() const { return m_commitIsOwed; }
     // On the idle save thread: the commit owed, at the end of a unit.
     void CommitOwedWhenIdle();
     // Since when a commit is owed; none (the epoch) when none is.
     std::chrono::steady_clock::time_point m_commitOwedSince{};
-    // Whether a commit is owed, for the threads that wait for the commits (WaitForCommits).
+    // Whether a commit is owed (CommitOwed), read as well by the threads that wait for the commits
+    // (WaitForCommits).
     std::atomic<bool> m_commitIsOwed{false};
     // Whether the drawing still holds only the store's own tables and indexes; when not, says
     // that another program changed them and stops all writing (STORE_ERROR_CHANGED). Inside a

@@ -324,7 +324,8 @@ int CDatabase::CopyTo(const char* path, int keptStroke, int keptEvent) {
         // Outside a transaction of the store's, the file is read in one of its own, so that no
         // other program commits to it meanwhile, and asked first whether it is still the store's
         // own (another program may have changed it since the store last wrote).
-        const bool reading = sqlite3_get_autocommit(m_db) != 0 && Exec("BEGIN") == SQLITE_OK;
+        const kestrum_store::OneState together(m_db);
+        const bool reading = together.Began();
         if (reading) Exec("SELECT count(*) FROM sqlite_master");
         const bool own = GetStoreError() != STORE_ERROR_CHANGED && (!reading || SchemaOwnLocked());
         // A file another program changed is copied only while it holds exactly what the store
@@ -345,7 +346,6 @@ int CDatabase::CopyTo(const char* path, int keptStroke, int keptEvent) {
             status = source == nullptr ? ZPD_COPY_READ_FAILED
                                        : Rebuild(source.get(), copyPath, keptStroke, keptEvent, unwritten, steps, &why);
         }
-        if (reading) Exec("COMMIT");
     }
     if (status != ZPD_COPY_OK) return fail(status, why);
     if (!copy->Sync(&why)) return fail(ZPD_COPY_WRITE_FAILED, why);

@@ -143,6 +143,8 @@ public:
 
     // Whether the reads are made in one transaction (false: none could be begun).
     bool ok() const { return m_ok; }
+    // Whether the transaction is this one's own, begun here.
+    bool Began() const { return m_own; }
 
 private:
     static bool StatementRunning(sqlite3* db) {
