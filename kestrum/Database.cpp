@@ -7,16 +7,15 @@
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/DatabaseUnwritten.h"
 #include "kestrum/HistoryEvents.h"
-#include "kestrum/KnownRows.h"
 #include "kestrum/opening/Connection.h"
 #include "kestrum/opening/DatabaseLocks.h"
 #include "kestrum/opening/HeldDrawing.h"
 #include "kestrum/opening/Indexes.h"
-#include "kestrum/opening/JournalLayers.h"
+#include "kestrum/opening/StoreFiles.h"
+#include "kestrum/opening/StoreVfs.h"
 #include "kestrum/opening/ObjectList.h"
 #include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
-#include "kestrum/opening/SchemaWatch.h"
 #include "kestrum/opening/SizeLimit.h"
 #include "kestrum/RecentVersions.h"
 #include "kestrum/kestrum.h"
@@ -47,24 +46,11 @@ using kestrum_store::kInsertEvent;
 // is checked once, before the first).
 const int kOpenAttempts = 3;
 const auto kOpenRetryPause = std::chrono::milliseconds(20);
-CDatabase::CheckedHook s_checkedHook = nullptr;      // SetCheckedHook
-CDatabase::CheckedHook s_schemaReadyHook = nullptr;  // SetSchemaReadyHook
-// How long a statement waits for a lock another program holds on the file: on the thread that
-// opened the store (the window's) a frame's worth, so that the window never stalls unsaid (the
-// statement fails with the reason); on the others (the save thread) longer.
-const auto kBusyStep = std::chrono::milliseconds(2);
-const auto kWindowThreadBusyWait = std::chrono::milliseconds(16);
-const auto kBusyWait = std::chrono::milliseconds(1000);
-// The save thread's statements wait this long at a time: their BEGIN and COMMIT are tried again
-// (WaitOutLock) with the write lock let go in between, so that direct writers wait no longer.
-const auto kSaveThreadBusyWait = std::chrono::milliseconds(50);
-// A lock another program holds this long is told to the host (once); once the store is closing,
-// the save thread waits this much longer for it before it gives up and keeps what it holds.
-const auto kLockToldAfter = std::chrono::seconds(2);
-const auto kLockWaitAtClose = std::chrono::seconds(5);
-thread_local bool t_savesRows = false;  // the calling thread is a store's save thread
-// A write that finds the file busy (another process holds a lock) is retried this often.
-const int kWriteAttempts = 5;
+CDatabase::CheckedHook s_checkedHook = nullptr;  // SetCheckedHook
+// How long the open waits for a lock another program holds on the drawing: a frame's worth (the
+// open is then refused, "the drawing is in use"). Once open, the store holds the drawing locked
+// for itself alone (OpenChecked), and no statement of its own meets another's lock.
+const int kOpenBusyWaitMs = 16;
 // Rows the save thread takes in one pass and writes in one transaction, as far as whole units
 // allow (a unit larger than this is taken whole).
 const size_t kBatchCells = 2048;
@@ -95,30 +81,6 @@ void ConfigureSqliteOnce() {
 
 // What OpenChecked returns when the file is refused for good: another attempt would refuse it again.
 const int kOpenRefused = -2;
-
-// Runs attempt (a statement of the save thread's: its BEGIN, a row, its COMMIT) again while another
-// program holds the file busy longer than the busy handler waits, kWriteAttempts times at most,
-// kIdlePause apart. SQLite's result of the last attempt.
-template <class Attempt>
-int RetryWhileBusy(Attempt attempt) {
-    int rc = attempt();
-    for (int tries = 1; tries < kWriteAttempts && ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED);
-         ++tries) {
-        std::this_thread::sleep_for(kIdlePause);
-        rc = attempt();
-    }
-    return rc;
-}
-
-// The store's busy handler: a lock another connection holds is waited for in short steps, a
-// frame's worth at most on the thread that opened the document (the window's), longer on others.
-int WaitWhileBusy(void* opener, int count) {
-    const bool window = std::this_thread::get_id() == *static_cast<const std::thread::id*>(opener);
-    const auto wait = window ? kWindowThreadBusyWait : t_savesRows ? kSaveThreadBusyWait : kBusyWait;
-    if (kBusyStep * count >= wait) return 0;
-    std::this_thread::sleep_for(kBusyStep);
-    return 1;
-}
 
 }  // namespace
 
@@ -269,7 +231,6 @@ CDatabase::~CDatabase() {
 
 void CDatabase::EndWriting() {
     if (!m_thread.joinable()) return;
-    m_closing = true;
     WaitFinfishSaving();
     {
         std::lock_guard<std::mutex> lk(m_queueMutex);
@@ -284,19 +245,12 @@ void CDatabase::EndWriting() {
     m_thread.join();
 }
 
-bool CDatabase::TakeLockWaitToTell() {
-    if (m_lockWaitTold || !m_lockWaitToTell.load()) return false;
-    m_lockWaitTold = true;
-    return true;
-}
-
 int CDatabase::UnwrittenEdits() const {
     std::lock_guard<std::mutex> lk(m_queueMutex);
     return m_unwritten->Edits();
 }
 
 void CDatabase::CloseConnection() {
-    m_schemaWatch.reset();
     FinalizeCachedStatements();
     if (m_db != nullptr) {
         sqlite3_close_v2(m_db);
@@ -364,9 +318,7 @@ int CDatabase::OpenDB(const char* path, int cacheSize) {
             "the path of the working copy " + kestrum_opening::SayablePath(opened) + " is longer than 511 bytes";
         return -1;
     }
-    // Another program's lock met on the way is the reason said: an attempt that wrote the file
-    // before it met the lock leaves the next finding the file changed since its check (by this
-    // store alone).
+    // Another program's lock met by an attempt is the reason said, whatever a later attempt meets.
     bool inUse = false;
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(kOpenRetryPause);
@@ -397,14 +349,13 @@ bool CDatabase::HeldElsewhere(const char* path) {
 }
 
 void CDatabase::SetCheckedHook(CheckedHook hook) { s_checkedHook = hook; }
-void CDatabase::SetSchemaReadyHook(CheckedHook hook) { s_schemaReadyHook = hook; }
 
 int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_opening::InPlaceCheck& checked) {
-    // Through the file layer that never plays (nor writes) a journal beside the file that may not
-    // be played, and writes the drawing with a rollback journal of its own (JournalLayers.h): the
-    // very file the check held open, read and written through its descriptor, and only while it is
-    // as the check left it (what it holds now is what was checked). A file larger than the process
-    // may write is opened to read alone, as it stands (SizeLimit.h).
+    // Through the store's file layer, which writes the drawing with its journal in a private folder
+    // and never plays anything beside it (StoreVfs.h): the very file the check held open, read and
+    // written through its descriptor, and only while it is as the check left it (what it holds now
+    // is what was checked). A file larger than the process may write is opened to read alone, as it
+    // stands (SizeLimit.h).
     const bool asItStands = !checked.beyondSizeLimit.empty();
     const int mode = asItStands ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     int rc = sqlite3_open_v2(checked.drawing->StoreName().c_str(), &m_db,
@@ -414,16 +365,31 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
         CloseConnection();
         return -1;
     }
-    if (!checked.drawing->Unchanged(m_openError)) {
+    // The drawing is the store's alone from here until it closes: no other program reads it, locks
+    // it, or commits to it (SQLite's exclusive locking, kept from the first lock to the close; a
+    // store that writes takes the exclusive lock at once, one that only reads the shared lock,
+    // which lets other programs read but none write). A program that holds the drawing locked
+    // refuses the open, and the drawing is opened only as the check left it.
+    // (the transaction that takes the exclusive lock writes nothing before its commit, the first
+    // page of a new drawing included: the file is judged as it was checked)
+    sqlite3_busy_timeout(m_db, kOpenBusyWaitMs);
+    if (Exec("PRAGMA locking_mode = EXCLUSIVE") != SQLITE_OK ||
+        Exec(asItStands ? "PRAGMA schema_version" : "BEGIN EXCLUSIVE") != SQLITE_OK) {
+        const int code = sqlite3_extended_errcode(m_db);
+        m_openError = (code & 0xFF) == SQLITE_BUSY
+                          ? std::string(kestrum_opening::kDrawingInUse)
+                          : std::string("the drawing cannot be locked: ") + sqlite3_errmsg(m_db);
         CloseConnection();
         return -1;
     }
-    // Documents come from outside, and another program may write into one while it is open:
-    // nothing the file holds runs on this connection, which does only what the store's own
-    // statements do (Connection.h, StoreAccess.h).
+    if (!checked.drawing->Unchanged(m_openError) || (!asItStands && Exec("COMMIT") != SQLITE_OK)) {
+        if (m_openError.empty()) m_openError = std::string("the drawing cannot be locked: ") + sqlite3_errmsg(m_db);
+        CloseConnection();
+        return -1;
+    }
+    // Documents come from outside: nothing the file holds runs on this connection, which does only
+    // what the store's own statements do (Connection.h, StoreAccess.h).
     kestrum_opening::HardenConnection(m_db, kestrum_opening::ConnectionRole::Store);
-    m_openerThread = std::this_thread::get_id();
-    sqlite3_busy_handler(m_db, WaitWhileBusy, &m_openerThread);
 
     // What the check found: in the file (a working copy made from a damaged one says it at every
     // open), and what it found beside the file.
@@ -450,9 +416,7 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
     std::memcpy(m_fileName, path, std::strlen(path) + 1);
     if (SetupSchema(cacheSize, !asItStands) != 0) {
         bool refused = false;
-        if (m_openError == kestrum_opening::kDrawingInUse || (sqlite3_extended_errcode(m_db) & 0xFF) == SQLITE_BUSY) {
-            m_openError = kestrum_opening::kDrawingInUse;
-        } else if (asItStands) {
+        if (asItStands) {
             // A step of the opening would have written the file (an upgrade, rows set aside, a
             // table made again): it is shown as it stands or not at all.
             const std::string step = m_openError.empty() ? sqlite3_errmsg(m_db) : m_openError;
@@ -482,36 +446,6 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
         }
     }
 
-    // From now on every write checks first that no other program changed the drawing's tables,
-    // and a copy compares the file with what the store wrote: both start from one state of the
-    // file, read here (the layer rows are read once, for the canvas and the record:
-    // GetLayerRowsToOpen). Another program that holds the file locked now fails the open as it
-    // fails the steps above: a store that cannot read it now could never write or copy it.
-    if (s_schemaReadyHook != nullptr) s_schemaReadyHook(path);
-    bool read = false;
-    int unread = SQLITE_OK;
-    std::string why;
-    {
-        const kestrum_store::OneState together(m_db);
-        m_schemaWatch.reset(new kestrum_opening::SchemaWatch(m_db));
-        m_knownRows.reset(new kestrum_store::KnownRows);
-        read = together.ok() && m_schemaWatch->Known() && m_knownRows->ReadAll(m_db, true);
-        if (!read) {
-            // (asked before the transaction ends, which would answer for itself)
-            unread = sqlite3_extended_errcode(m_db);
-            why = kestrum_opening::Sayable(sqlite3_errmsg(m_db));
-        }
-    }
-    if ((unread & 0xFF) == SQLITE_BUSY || (unread & 0xFF) == SQLITE_LOCKED) {
-        m_openError = kestrum_opening::kDrawingInUse;
-        m_knownRows.reset();
-        CloseConnection();
-        m_fileName[0] = '\0';
-        return -1;
-    }
-    if (!read)
-        std::fprintf(stderr, "kestrum: \"%s\": what it holds cannot be read: %s\n",
-                     kestrum_opening::SayablePath(path).c_str(), why.c_str());
     m_mutexSignalExit.lock();
     m_exitLocked = true;
     m_thread = std::thread(&CDatabase::SaveThread, this);
@@ -531,8 +465,6 @@ int CDatabase::SetupSchema(int cacheSize, bool toWrite) {
     }
     int rc = SetupSchemaSteps();
     if (rc != 0) {
-        // Another program's lock is said as such (the rollback answers for itself).
-        if ((sqlite3_extended_errcode(m_db) & 0xFF) == SQLITE_BUSY) m_openError = kestrum_opening::kDrawingInUse;
         Exec("ROLLBACK TO open_document");
         Exec("RELEASE open_document");
         return -1;
@@ -802,7 +734,6 @@ void CDatabase::SortWrittenRowsLocked(std::list<PendingEvent>& events, unsigned 
             m_uncommittedEvents.push_back(e);
     }
     events.clear();
-    m_writingEvents = 0;
 }
 
 void CDatabase::ForgetCommittedLocked(unsigned long long committedThrough) {
@@ -820,9 +751,6 @@ void CDatabase::ForgetCommittedLocked(unsigned long long committedThrough) {
 void CDatabase::AbandonTransactionLocked() {
     if (!m_inSaveTransaction && !m_unitInTransaction) return;
     if (sqlite3_get_autocommit(m_db) == 0) Exec("ROLLBACK");
-    // (a rollback may have SQLite read the schema afresh: it is checked again before a write)
-    if (m_schemaWatch != nullptr) m_schemaWatch->Forget();
-    if (m_knownRows != nullptr) m_knownRows->RolledBack();
     m_inSaveTransaction = false;
     m_unitInTransaction = false;
     {
@@ -866,7 +794,6 @@ bool CDatabase::TakeBatchLocked(std::list<PendingEvent>& events, std::set<unsign
         if (!m_wholeUnits.empty()) wholeUnits.insert(*m_wholeUnits.rbegin());
         m_writingCells.swap(m_pendingCells);
         events.splice(events.end(), m_pendingEvents);
-        m_writingEvents = events.size();
         m_heldCells = 0;
         m_heldEvents = 0;
         return false;
@@ -899,7 +826,6 @@ bool CDatabase::TakeBatchLocked(std::list<PendingEvent>& events, std::set<unsign
     auto end = m_pendingEvents.begin();
     while (end != m_pendingEvents.end() && end->unit <= last) ++end;
     events.splice(events.end(), m_pendingEvents, m_pendingEvents.begin(), end);
-    m_writingEvents = events.size();
     for (auto it = m_wholeUnits.begin(); it != m_wholeUnits.end() && *it <= last;) {
         wholeUnits.insert(*it);
         it = m_wholeUnits.erase(it);
@@ -908,9 +834,32 @@ bool CDatabase::TakeBatchLocked(std::list<PendingEvent>& events, std::set<unsign
 }
 
 bool CDatabase::SavedLocked() const {
-    // Rows taken by the thread count until they are in the file, as do direct writes held for a lock.
-    return m_pendingCells.empty() && m_pendingEvents.empty() && m_writingCells.empty() && m_writingEvents == 0 &&
-           m_writesHeldForLock.empty() && !m_heldForLockInFlight && !m_commitAtUnitEnd;
+    // Rows taken by the thread count until they are in the file, and the end of a unit until its
+    // commit is made.
+    return m_pendingCells.empty() && m_pendingEvents.empty() && m_writingCells.empty() && m_writingEvents.empty() &&
+           !m_commitAtUnitEnd;
+}
+
+bool CDatabase::PendingThroughLocked(unsigned long long unit) const {
+    if (!m_pendingEvents.empty() && m_pendingEvents.front().unit <= unit) return true;
+    return std::any_of(m_pendingCells.begin(), m_pendingCells.end(),
+                       [unit](const PendingCells::value_type& c) { return c.second.unit <= unit; });
+}
+
+void CDatabase::TransactionUnitStartLocked(int& stroke, int& event) const {
+    stroke = INT_MAX;
+    event = INT_MAX;
+    if (!m_unitInTransaction) return;
+    const auto cells = [&](const PendingCells& rows) {
+        for (const auto& c : rows)
+            if (c.second.unit == m_transactionUnit) stroke = std::min(stroke, c.first.StrokeID);
+    };
+    cells(m_uncommittedCells);
+    cells(m_writingCells);
+    for (const PendingEvent& e : m_uncommittedEvents)
+        if (e.unit == m_transactionUnit) event = std::min(event, e.event.EventIndex);
+    for (const PendingEvent& e : m_writingEvents)
+        if (e.unit == m_transactionUnit) event = std::min(event, e.event.EventIndex);
 }
 
 int CDatabase::WaitFinfishSaving() {
@@ -923,13 +872,6 @@ int CDatabase::WaitFinfishSaving() {
     }
     m_queueChanged.wait(lk, [this] { return !m_thread.joinable() || SavedLocked(); });
     return 1;
-}
-
-void CDatabase::WaitForCommits() {
-    WaitFinfishSaving();
-    std::unique_lock<std::mutex> lk(m_queueMutex);
-    // (the store may stop writing without a word to this queue: looked at again now and then)
-    while (m_thread.joinable() && m_commitIsOwed && Writable()) m_queueChanged.wait_for(lk, kIdlePause * 5);
 }
 
 CDatabase::WholeRows::WholeRows(CDatabase* db) : m_db(db) {
@@ -998,7 +940,6 @@ void CDatabase::AddUnwrittenVersions(int StrokeID, int layerID, STROKE_POSXY_MAP
 
 void* CDatabase::SaveThread(void* store) {
     static_cast<CDatabase*>(store)->m_saveThreadId = std::this_thread::get_id();
-    t_savesRows = true;
     static_cast<CDatabase*>(store)->SaveInThread();
     return nullptr;
 }
@@ -1032,116 +973,80 @@ int CDatabase::StepInTransaction(sqlite3_stmt* stmt) {
     return rc;
 }
 
-bool CDatabase::StepWithRetry(sqlite3_stmt* stmt, const char* what) {
-    const int rc = RetryWhileBusy([this, stmt] {
-        const int step = StepInTransaction(stmt);
-        sqlite3_reset(stmt);
-        return step;
-    });
+bool CDatabase::StepWrite(sqlite3_stmt* stmt, const char* what) {
+    const int rc = StepInTransaction(stmt);
+    sqlite3_reset(stmt);
     if (rc == SQLITE_DONE) return true;
     ReportWriteError(what, rc == SQLITE_ABORT_ROLLBACK);
     return false;
 }
 
 int CDatabase::CommitLocked(unsigned long long through) {
-    const int rc = CommitKnownLocked([this] { return Exec("COMMIT"); });
-    const bool busy = (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
-    if (busy && sqlite3_get_autocommit(m_db) == 0) {
-        const auto now = std::chrono::steady_clock::now();
-        if (m_commitOwedSince == std::chrono::steady_clock::time_point{}) m_commitOwedSince = now;
-        m_commitIsOwed = true;
-        if (now - m_commitOwedSince >= kLockToldAfter) m_lockWaitToTell = true;
-        return rc;
-    }
-    m_commitOwedSince = {};
-    m_commitIsOwed = false;
+    const int rc = Exec("COMMIT");
     if (rc != SQLITE_OK) return rc;
     m_inSaveTransaction = false;
+    m_unitInTransaction = false;
     m_writesInTransaction.clear();
     std::lock_guard<std::mutex> queue(m_queueMutex);
     ForgetCommittedLocked(through);
     return rc;
 }
 
-void CDatabase::CommitOwedWhenIdle() {
+void CDatabase::CommitEndedUnit() {
     bool unitEnded = false;
     {
         std::lock_guard<std::mutex> queue(m_queueMutex);
         unitEnded = m_commitAtUnitEnd;
     }
+    if (unitEnded || m_unitInTransaction) {
+        std::lock_guard<std::mutex> lk(m_writeMutex);
+        CommitEndedUnitLocked();
+    }
+    if (!unitEnded) return;
     // The unit's end counts as a row being written until its commit is made (or found not to be
-    // this call's to make): whoever waits for the writes hears of it then.
-    struct Done {
-        CDatabase* db;
-        bool unitEnded;
-        bool owed;
-        ~Done() {
-            if (!unitEnded && !owed) return;
-            {
-                std::lock_guard<std::mutex> queue(db->m_queueMutex);
-                if (unitEnded) db->m_commitAtUnitEnd = false;
-            }
-            db->m_queueChanged.notify_all();
-        }
-    } done{this, unitEnded, CommitOwed()};
-    if (!done.owed && !(unitEnded && m_unitInTransaction)) return;
-    std::lock_guard<std::mutex> lk(m_writeMutex);
+    // this call's to make): whoever waits for the writes hears of it now.
+    {
+        std::lock_guard<std::mutex> queue(m_queueMutex);
+        m_commitAtUnitEnd = false;
+    }
+    m_queueChanged.notify_all();
+}
+
+void CDatabase::CommitEndedUnitLocked() {
+    if (!m_unitInTransaction || !Writable()) return;
     unsigned long long through = 0;
     {
-        // Only at the end of a unit, with every row taken in the transaction.
+        // Only once the unit has ended and every row of it is in the transaction; rows of a unit
+        // begun since are still pending, and go into a transaction of their own.
         std::lock_guard<std::mutex> queue(m_queueMutex);
-        if (UnitOpenLocked() || !m_pendingCells.empty() || !m_pendingEvents.empty()) return;
-        through = m_newestUnit;
+        if (m_transactionUnit > m_sealedUnit || PendingThroughLocked(m_transactionUnit)) return;
+        through = m_transactionUnit;
     }
-    if (!Writable()) return;
-    if (CommitLocked(through) == SQLITE_OK) {
-        m_unitInTransaction = false;
-        return;
-    }
-    if (CommitOwed()) return;  // (another program's lock: tried again soon)
+    if (CommitLocked(through) == SQLITE_OK) return;
     // The commit failed (a full disk): said as a batch's failure is, and what the transaction held
     // is kept in memory, for a copy.
     ReportWriteError("a batch of rows");
     AbandonTransactionLocked();
-    m_unitInTransaction = false;
 }
 
-int CDatabase::WaitOutLock(const std::function<int()>& attempt, std::unique_lock<std::mutex>& lk) {
-    const auto busy = [](int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; };
-    int rc = attempt();
-    const auto start = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point closing{};
-    while (busy(rc)) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - start >= kLockToldAfter) m_lockWaitToTell = true;
-        if (m_closing.load()) {
-            if (closing == std::chrono::steady_clock::time_point{}) closing = now;
-            if (now - closing >= kLockWaitAtClose) break;
-        }
-        lk.unlock();
-        std::this_thread::sleep_for(kIdlePause);
-        lk.lock();
-        rc = attempt();
-    }
-    return rc;
-}
-
-bool CDatabase::BeginWriteLocked(std::unique_lock<std::mutex>* waitOut, const char* what, bool* busy) {
-    const auto begin = [this] { return Exec("BEGIN IMMEDIATE"); };
-    const int rc = waitOut != nullptr ? WaitOutLock(begin, *waitOut) : begin();
-    if (rc != SQLITE_OK) {
-        if (busy != nullptr && ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)) {
-            *busy = true;
-            return false;
-        }
-        ReportWriteError(what);
+bool CDatabase::WrittenElsewhere() {
+    int written = 0;
+    if (m_db == nullptr ||
+        sqlite3_file_control(m_db, "main", kestrum_opening::kWrittenElsewhereControl, &written) != SQLITE_OK ||
+        written == 0)
         return false;
-    }
-    if (SchemaOwnLocked()) return true;
-    // Nothing of the store's ran in it.
-    Exec("ROLLBACK");
-    m_schemaWatch->Forget();
-    m_knownRows->RolledBack();
+    std::fprintf(stderr,
+                 "kestrum: \"%s\": another program wrote into the drawing's file without its lock; nothing more is "
+                 "written to it\n",
+                 kestrum_opening::SayablePath(m_fileName).c_str());
+    NoteWriteFailure(STORE_ERROR_CHANGED);
+    return true;
+}
+
+bool CDatabase::BeginWriteLocked(const char* what) {
+    if (WrittenElsewhere()) return false;
+    if (Exec("BEGIN IMMEDIATE") == SQLITE_OK) return true;
+    ReportWriteError(what);
     return false;
 }
 
@@ -1178,31 +1083,34 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events,
     std::unique_lock<std::mutex> lk(m_writeMutex);
     if (m_insertCell == nullptr) m_insertCell = Prepare(kInsertCell);
     if (m_insertEvent == nullptr) m_insertEvent = Prepare(kInsertEvent);
-    // The rows join the transaction that holds the rows of their unit written so far, if any; a
-    // transaction of their own is begun with its lock taken, and checked to find the drawing's
-    // tables as the store made them.
-    auto begin = [this, &lk] {
-        if (!BeginWriteLocked(&lk, "a batch of rows")) return false;
+    // The rows join the transaction that holds the rows of their unit written so far, if any (a
+    // transaction holds the rows of one unit that has not ended at most: CommitEndedUnit); a
+    // transaction of their own is begun otherwise.
+    auto begin = [this] {
+        if (!BeginWriteLocked("a batch of rows")) return false;
         m_inSaveTransaction = true;
         return true;
     };
-    if (!m_unitInTransaction && !begin()) return;
     bool committed = true;
     // Commits the rows written so far, those of the units up to `through`.
-    // When another program's lock refuses the commit (a reader), it is owed: the transaction stays
-    // open, the rows go on into it, and it is committed at a later end of a unit.
     auto commit = [this, &committed, &committedThrough](unsigned long long through) {
-        const int rc = CommitLocked(through);
-        if (rc == SQLITE_OK) {
+        if (CommitLocked(through) == SQLITE_OK) {
             committedThrough = through;
             return true;
         }
-        if (!CommitOwed()) {
-            ReportWriteError("a batch of rows");
-            committed = false;
-        }
+        ReportWriteError("a batch of rows");
+        committed = false;
         return false;
     };
+    // A transaction holds one unit at most: one whose rows were all written before it ended is
+    // committed before the rows of the next are written (the batch begins with the rest of a unit's
+    // rows, or with a later unit's).
+    if (m_unitInTransaction && (order.empty() || order.front().unit != m_transactionUnit) &&
+        !commit(m_transactionUnit)) {
+        AbandonTransactionLocked();
+        return;
+    }
+    if (!m_unitInTransaction && !begin()) return;
     // A cut of the history since the plan (or while a direct writer was let in below) may have
     // removed the versions the rows still to write are stored against: those rows rewrite
     // history instead, standing alone.
@@ -1237,8 +1145,7 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events,
         sqlite3_bind_int(st, 3, key.posY);
         sqlite3_bind_int(st, 4, info.layerID);
         sqlite3_bind_blob(st, 5, blob, int(blobBytes), SQLITE_STATIC);
-        if (StepWithRetry(st, "a cell")) {
-            m_knownRows->WroteCell(key.StrokeID);
+        if (StepWrite(st, "a cell")) {
             m_recent->Wrote(info.layerID, key.posX, key.posY, key.StrokeID, info.data, jobs[i].state, jobs[i].base);
             if (key.StrokeID > m_fileMaxStroke) m_fileMaxStroke = key.StrokeID;
         } else {
@@ -1282,55 +1189,38 @@ void CDatabase::WriteBatch(PendingCells& cells, std::list<PendingEvent>& events,
     // What a failed transaction held of its unit is kept in memory, and the direct writes let
     // into it are made again on their own.
     if (!committed) AbandonTransactionLocked();
-    m_unitInTransaction = committed && (!whole || CommitOwed());
+    m_unitInTransaction = committed && !whole;
+    if (m_unitInTransaction) m_transactionUnit = order.back().unit;
     // What the thread knows of the file is read again before the next batch.
     if (stale || !committed) m_knownGeneration = ~0u;
-}
-
-int CDatabase::CommitKnownLocked(const std::function<int()>& commit) {
-    if (m_knownRows == nullptr) return commit();
-    m_knownRows->Settle(m_db);
-    const int rc = commit();
-    if (rc == SQLITE_OK)
-        m_knownRows->Committed();
-    else if (sqlite3_get_autocommit(m_db) != 0)
-        m_knownRows->RolledBack();
-    return rc;
 }
 
 int CDatabase::SaveEventInfoInThread(myeventinfo* ev) {
     sqlite3_stmt* st = m_insertEvent;
     if (st == nullptr || ev == nullptr) return -1;
     kestrum_store::BindEventRow(st, *ev);
-    bool ok = StepWithRetry(st, "an event");
-    if (ok) m_knownRows->WroteEvent(ev->EventIndex);
+    const bool ok = StepWrite(st, "an event");
     sqlite3_clear_bindings(st);
     return ok ? 0 : -1;
 }
 
 int CDatabase::SaveInThread() {
     for (;;) {
-        std::list<PendingEvent> events;
         std::set<unsigned long long> wholeUnits;
         bool took = false;
         bool whole = true;
         std::function<void()> beforeWrite;
-        WriteWritesHeldForLock();
-        CommitOwedWhenIdle();
+        CommitEndedUnit();
         {
             std::unique_lock<std::mutex> lk(m_queueMutex);
-            whole = TakeBatchLocked(events, wholeUnits);
-            took = !m_writingCells.empty() || !events.empty();
+            whole = TakeBatchLocked(m_writingEvents, wholeUnits);
+            took = !m_writingCells.empty() || !m_writingEvents.empty();
             if (took) beforeWrite = m_hooks.beforeWrite;
             if (!took) {
-                // (a commit owed is tried again soon)
-                m_queueChanged.wait_for(lk, CommitOwed() ? kIdlePause * 5 : kIdleWait, [this] {
-                    return !m_pendingCells.empty() || !m_pendingEvents.empty() || !m_writesHeldForLock.empty() ||
-                           m_commitAtUnitEnd || m_bExitComing;
+                m_queueChanged.wait_for(lk, kIdleWait, [this] {
+                    return !m_pendingCells.empty() || !m_pendingEvents.empty() || m_commitAtUnitEnd || m_bExitComing;
                 });
-                if (!m_pendingCells.empty() || !m_pendingEvents.empty() || !m_writesHeldForLock.empty() ||
-                    m_commitAtUnitEnd)
-                    continue;
+                if (!m_pendingCells.empty() || !m_pendingEvents.empty() || m_commitAtUnitEnd) continue;
             }
         }
         if (!took) {
@@ -1343,12 +1233,12 @@ int CDatabase::SaveInThread() {
         }
 
         if (beforeWrite) beforeWrite();
-        // Only this thread changes m_writingCells, so it may read it unlocked while readers
-        // search it under the queue mutex. A store that can no longer write keeps the rows in
-        // memory (for a copy), as it keeps those a failed batch took with it.
+        // Only this thread changes m_writingCells and m_writingEvents, so it may read them unlocked
+        // while readers search them under the queue mutex. A store that can no longer write keeps
+        // the rows in memory (for a copy), as it keeps those a failed batch took with it.
         unsigned long long committedThrough = 0;
         if (Writable()) {
-            WriteBatch(m_writingCells, events, whole, wholeUnits, committedThrough);
+            WriteBatch(m_writingCells, m_writingEvents, whole, wholeUnits, committedThrough);
         } else {
             // The store stopped writing while a unit was in the transaction (another writer's
             // write failed, or the owner refused writes).
@@ -1357,26 +1247,15 @@ int CDatabase::SaveInThread() {
         }
         {
             std::lock_guard<std::mutex> lk(m_queueMutex);
-            SortWrittenRowsLocked(events, committedThrough);
+            SortWrittenRowsLocked(m_writingEvents, committedThrough);
         }
         m_queueChanged.notify_all();
     }
-    WriteWritesHeldForLock();
     std::unique_lock<std::mutex> lk(m_writeMutex);
-    if (m_unitInTransaction && Writable()) {
-        // The store closes inside a stroke: its rows are kept as far as it went, as those of a
-        // stroke a crash cut short (the next opening closes it where it stopped).
-        if (CommitKnownLocked([this, &lk] { return WaitOutLock([this] { return Exec("COMMIT"); }, lk); }) ==
-            SQLITE_OK) {
-            m_inSaveTransaction = false;
-            m_unitInTransaction = false;
-            m_writesInTransaction.clear();
-            std::lock_guard<std::mutex> queue(m_queueMutex);
-            ForgetCommittedLocked(m_newestUnit);
-        } else {
-            ReportWriteError("a stroke cut short");
-        }
-    }
+    // The store closes inside a stroke: its rows are kept as far as it went, as those of a stroke a
+    // crash cut short (the next opening closes it where it stopped).
+    if (m_unitInTransaction && Writable() && CommitLocked(m_newestUnit) != SQLITE_OK)
+        ReportWriteError("a stroke cut short");
     AbandonTransactionLocked();
     if (m_insertCell != nullptr) sqlite3_finalize(m_insertCell);
     if (m_insertEvent != nullptr) sqlite3_finalize(m_insertEvent);

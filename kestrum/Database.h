@@ -42,11 +42,9 @@ struct CellBlobRef;
 struct CellEncodeJob;
 struct DirectWrite;
 struct UnwrittenRows;
-class KnownRows;
 }  // namespace kestrum_store
 namespace kestrum_opening {
 struct StoreTable;
-class SchemaWatch;
 }  // namespace kestrum_opening
 
 // One cell: 64 x 64 pixels of premultiplied RGBA, 16384 bytes.
@@ -185,8 +183,8 @@ enum {
     STORE_OK = 0,
     STORE_ERROR_OPEN = 1,   // the file could not be opened as a document
     STORE_ERROR_WRITE = 2,  // a cell or event row could not be written
-    // Another program changed the drawing's tables or indexes while it was open: the store wrote
-    // nothing more (kestrum_opening::SchemaWatch).
+    // Another program wrote into the drawing's file while it was open, without SQLite's locks (the
+    // store holds them all): the store wrote nothing more (kWrittenElsewhereControl, StoreFiles.h).
     STORE_ERROR_CHANGED = 3,
 };
 
@@ -208,18 +206,15 @@ public:
     // the file the check holds open (null: none).
     typedef void (*CheckedHook)(const char* path);
     static void SetCheckedHook(CheckedHook hook);
-    // Test seam: called with the path once the schema is set up, before the open reads the state
-    // of the file its watch and its record start from (null: none).
-    static void SetSchemaReadyHook(CheckedHook hook);
     int GetVersion();
     bool ColumnExisted(std::string table, std::string column);
     const char* GetFileName();
     // True when the file is open with its schema and the save thread runs.
     bool IsOpen() const { return m_db != nullptr; }
     // STORE_OK, or the first error met (an open failure, a row that could not be written, the
-    // drawing's tables changed by another program).
+    // drawing's file written by another program).
     int GetStoreError() const { return m_storeError.load(); }
-    // False once a write of the document has failed, or the store found its tables changed by
+    // False once a write of the document has failed, or the store found its file written by
     // another program: from then on the store writes nothing more (rows handed to it are refused,
     // direct writes kept for a copy or refused), so that what the file holds stays as it was and
     // readable. What the failed write took with it is kept in memory, given by the readers of
@@ -231,10 +226,6 @@ public:
     // The edits the file lacks after a failed write, for the painter, each once (see
     // kestrum_store::UnwrittenRows::Edits); 0 while writable.
     int UnwrittenEdits() const;
-    // True once, the first time it is asked after the save thread has waited long for a lock
-    // another program holds on the file (its writes wait for it; nothing is lost while the store
-    // is open); the host is told then.
-    bool TakeLockWaitToTell();
     // Writes every row saved and ends the save thread (a unit not ended is kept as far as it
     // went, as when the store closes inside it), so that the owner learns, before it lets the
     // store go, whether all of it reached the file (Writable). From then on rows are refused;
@@ -288,14 +279,11 @@ public:
     // before it. Rows saved outside any unit are units of their own.
     int SaveCellInfo(unsigned char* data, int posX, int posY, int StrokeID, int layerID);
     int SaveEventInfo(myeventinfo* event);
-    // Returns once every row saved is in the file as this store reads it: the rows of a unit not
-    // yet ended are there for the readers of this store, and committed when it ends (or, as far
-    // as it went, when the store closes inside it); another connection sees the units that ended.
+    // Returns once every row saved is in the file as this store reads it, and every unit that has
+    // ended is committed (a kill then loses nothing of it): the rows of a unit not yet ended are
+    // there for the readers of this store, and committed when it ends (or, as far as it went, when
+    // the store closes inside it).
     int WaitFinfishSaving();
-    // Returns once every row saved is committed: after WaitFinfishSaving, until a commit that
-    // another program's lock holds back is made, or the store no longer writes. A kill then
-    // loses nothing the canvas recorded.
-    void WaitForCommits();
     int BeSaved();
     // The rows saved while an instance lives are one unit with each other (and with a stroke
     // open at the time): an operation that writes cells and then its event (a layer copy, a text
@@ -543,7 +531,9 @@ private:
     // to it are in the file.
     void WriteBatch(PendingCells& cells, std::list<PendingEvent>& events, bool whole,
                     const std::set<unsigned long long>& wholeUnits, unsigned long long& committedThrough);
-    bool StepWithRetry(sqlite3_stmt* stmt, const char* what);
+    // Steps a write statement of the save thread's transaction and resets it: true when it is
+    // done; otherwise says why (ReportWriteError) and stops all writing.
+    bool StepWrite(sqlite3_stmt* stmt, const char* what);
     // Steps a write statement of the save thread's transaction (or of a savepoint), unless that
     // transaction is gone: on some errors (a full disk, no memory, a failed read) SQLite rolls
     // a transaction back by itself, whichever statement of the shared connection met them, and a
@@ -597,9 +587,17 @@ private:
     // Pending rows of the unit still open (numbered above m_sealedUnit).
     size_t m_heldCells = 0;
     size_t m_heldEvents = 0;
-    // A transaction of the save thread holds rows of a unit that has not ended; it is committed
-    // once the unit's last rows are written. Changed by the save thread under the write lock.
+    // A transaction of the save thread holds rows of a unit (m_transactionUnit) that had not ended
+    // when they were written; it is committed once the unit has ended and its last rows are
+    // written. Changed by the save thread under the write lock.
     std::atomic<bool> m_unitInTransaction{false};
+    unsigned long long m_transactionUnit = 0;
+    // Whether rows of a unit up to `unit` are pending (saved, not yet taken). Under the queue mutex.
+    bool PendingThroughLocked(unsigned long long unit) const;
+    // The least stroke number and event index among the rows of the unit in the transaction (those
+    // earlier batches wrote and those being written): what a copy leaves out while it has not
+    // ended. Under the queue mutex.
+    void TransactionUnitStartLocked(int& stroke, int& event) const;
 
     // ---- direct writes (DatabaseDirectWrites.cpp) ---------------------------------------------
     // A write of another thread (a layer row, a delete flag, where the history stands, a cut of
@@ -634,47 +632,24 @@ private:
     // After the save thread's transaction was rolled back: the direct writes it held, again.
     void RewriteDirectWritesLocked();
 
-    // ---- write transactions and the watch over the schema ------------------------------------
-    // Opens a write transaction with its lock taken (BEGIN IMMEDIATE: no other program changes
-    // the file until it ends), the save thread's retried while another program holds the file
-    // busy, and checks that the file holds only what the store makes (SchemaOwnLocked). False,
-    // with nothing left open, the failure said (what: what was to be written) and the store no
-    // longer writable, when either fails. Under the write lock.
-    // waitOut (the save thread's hold of the write lock) waits out a lock another program holds
-    // (WaitOutLock); without it, a BEGIN the file's lock refuses sets *busy, when given, and
-    // returns false with nothing said and the store still writable.
-    bool BeginWriteLocked(std::unique_lock<std::mutex>* waitOut, const char* what, bool* busy = nullptr);
-    // Runs attempt (the save thread's BEGIN or COMMIT) until another program's lock no longer
-    // refuses it: while the store is open for as long as the lock is held, with the write lock
-    // (lk) let go between attempts so that direct writers are never held up by it; once the store
-    // is closing, kLockWaitAtClose more at most. The host is told once when the wait is long
-    // (TakeLockWaitToTell). SQLite's result of the last attempt.
-    int WaitOutLock(const std::function<int()>& attempt, std::unique_lock<std::mutex>& lk);
-    // Commits the save thread's transaction (the units up to through). A lock of another program
-    // that refuses it (a reader) leaves it open and owed (CommitOwed), the host told once when
-    // that lasts; SQLite's result. Under the write lock.
+    // ---- write transactions -------------------------------------------------------------------
+    // Opens a write transaction, once the drawing's file is found as the store's own last write
+    // left it (no program wrote it without the locks the store holds, StoreFiles.h). False, with
+    // nothing left open, the failure said (what: what was to be written) and the store no longer
+    // writable, when either fails. Under the write lock.
+    bool BeginWriteLocked(const char* what);
+    // Whether another program wrote the drawing's file since the store's own last write; when so,
+    // says it and stops all writing (STORE_ERROR_CHANGED).
+    bool WrittenElsewhere();
+    // Commits the save thread's transaction (the units up to through): SQLite's result. Under the
+    // write lock.
     int CommitLocked(unsigned long long through);
-    bool CommitOwed() const { return m_commitIsOwed; }
-    // On the idle save thread: the commit owed, at the end of a unit.
-    void CommitOwedWhenIdle();
-    // Since when a commit is owed; none (the epoch) when none is.
-    std::chrono::steady_clock::time_point m_commitOwedSince{};
-    // Whether a commit is owed (CommitOwed), read as well by the threads that wait for the commits
-    // (WaitForCommits).
-    std::atomic<bool> m_commitIsOwed{false};
-    // Whether the drawing still holds only the store's own tables and indexes; when not, says
-    // that another program changed them and stops all writing (STORE_ERROR_CHANGED). Inside a
-    // write transaction, under the write lock. True while the store is opening (no watch yet).
-    bool SchemaOwnLocked();
-    // Made once the store has opened its drawing, gone before the connection closes.
-    std::unique_ptr<kestrum_opening::SchemaWatch> m_schemaWatch;
-    // What the file holds of the store's writing, as the store last saw it while the file was its
-    // own (KnownRows.h): kept from the open on, settled at each commit of the store's, and checked
-    // before a copy is made from a file another program changed. Under the write lock.
-    std::unique_ptr<kestrum_store::KnownRows> m_knownRows;
-    // Commits the transaction open on the store's connection (sql: COMMIT, its own or retried),
-    // settling what it wrote into m_knownRows: SQLite's result. Under the write lock.
-    int CommitKnownLocked(const std::function<int()>& commit);
+    // On the save thread, before it takes more rows: the transaction committed once the unit it
+    // holds has ended with all its rows written, whatever unit has begun since (a unit that ended
+    // never waits for the next one's end). Takes the write lock.
+    void CommitEndedUnit();
+    // The same under the write lock (a copy commits an ended unit before it reads the file).
+    void CommitEndedUnitLocked();
     // A transaction of the save thread is open (its BEGIN up to its COMMIT or ROLLBACK).
     bool m_inSaveTransaction = false;
     // The direct writes made inside it, in order.
@@ -710,25 +685,6 @@ private:
     // LayerRowsTransaction open.
     bool HoldLayerWrite(const kestrum_store::DirectWrite& write);
     void WriteHeldLayerRows();
-    // Direct writes that another program's lock kept from the file, in order, written by the save
-    // thread once the lock is gone (under the queue mutex); while any is held or being written,
-    // later direct writes join them, so that none overtakes an older one.
-    std::vector<kestrum_store::DirectWrite> m_writesHeldForLock;
-    bool m_heldForLockInFlight = false;
-    // Holds writes behind those already held for a lock; false when none is held. Under the
-    // write lock.
-    bool JoinWritesHeldForLockLocked(const std::vector<kestrum_store::DirectWrite>& writes);
-    // Holds writes that a lock of another program kept from the file, for the save thread.
-    void HoldWritesForLock(const std::vector<kestrum_store::DirectWrite>& writes);
-    // On the save thread: writes what is held for a lock, waiting the lock out.
-    void WriteWritesHeldForLock();
-    // The newest layer id among the layer rows held for a lock; 0 for none.
-    int NewestHeldLayerID(bool all) const;
-    // The save thread has waited long for another program's lock and the host is yet to hear of it.
-    std::atomic<bool> m_lockWaitToTell{false};
-    bool m_lockWaitTold = false;
-    // The owner is ending the store (EndWriting began): waits for locks are bounded from now on.
-    std::atomic<bool> m_closing{false};
     // Guards the three below: the open transaction's depth, its thread and its held writes.
     std::mutex m_layerTransactionMutex;
     int m_layerTransactionDepth = 0;
@@ -752,7 +708,7 @@ private:
     std::list<PendingEvent> m_pendingEvents;
     // Rows taken by the save thread and not yet in the file: readers search them too.
     PendingCells m_writingCells;
-    size_t m_writingEvents = 0;
+    std::list<PendingEvent> m_writingEvents;
     SaveThreadHooks m_hooks;                  // under the queue mutex
     std::function<void()> m_directWriteHook;  // under the queue mutex
 
@@ -835,17 +791,11 @@ private:
     // Set by the save thread when it starts, for debug-build checks that the members marked
     // "save thread only" are used by it alone.
     std::thread::id m_saveThreadId;
-    // The thread that opened the store (the window's): a lock held by another program is waited
-    // for there no longer than a frame's worth. Set before the save thread starts.
-    std::thread::id m_openerThread;
-    // The file the check held open for the store (read beside the store's connection by a copy's
-    // rebuild, through a description of its own), and the same file on another description that
+    // The file the check held open for the store, which the store's connection reads and writes
+    // (open for as long as the connection is), and the same file on another description that
     // holds the lock of a drawing open in place (DatabaseLocks.h) for the store's life.
     std::unique_ptr<kestrum_opening::HeldDrawing> m_held;
     std::unique_ptr<kestrum_opening::HeldDrawing> m_inPlace;
-    // A connection of its own, read only, to the file m_held holds (what it has committed, a
-    // stroke being painted not), hardened as one that reads a file. Null, with why.
-    kestrum_opening::Connection OpenHeldToRead(std::string& why) const;
     // Refuses the drawing at path where another store holds it open (DrawingHeldElsewhere): true,
     // with m_openError said, when it is refused.
     bool HeldElsewhere(const char* path);

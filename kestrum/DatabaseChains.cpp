@@ -5,7 +5,6 @@
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
-#include "kestrum/KnownRows.h"
 #include "kestrum/RecentVersions.h"
 
 #include <sqlite3.h>
@@ -188,8 +187,7 @@ bool CDatabase::WriteRewriteLocked(const STROKE_POS& key, const CELL_INFO& info)
         sqlite3_bind_int(st, 3, y);
         sqlite3_bind_int(st, 4, info.layerID);
         sqlite3_bind_blob(st, 5, blob.data(), int(blob.size()), SQLITE_STATIC);
-        ok = StepWithRetry(st, "a cell");
-        if (ok) m_knownRows->WroteCell(stroke);
+        ok = StepWrite(st, "a cell");
         sqlite3_clear_bindings(st);
     } else {
         ReportWriteError("a cell");

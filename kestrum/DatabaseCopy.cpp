@@ -3,8 +3,10 @@
 // rows, for a document whose writes failed, with the rows and writes the failure took with it)
 // into a new file in a private folder of the saver's own beside the target, synced, given its
 // owner and permissions, and renamed from there over the target, so that the target is always
-// either what it was or the whole copy. Every connection the copy opens is hardened as the
-// store's own (opening/Connection.h): nothing the document holds runs while it is copied. No step passes
+// either what it was or the whole copy. The document is read through the store's own connection
+// (no other program, nor another connection of this one, may read it while the store has it), and
+// the copy is written on a connection hardened as the store's own (opening/Connection.h): nothing
+// the document holds runs while it is copied. No step passes
 // through a name another user can change: the target's folder is opened once, the private folder
 // is reached only through its descriptor (SaveTarget.h, PrivateSaveFolder.h), SQLite opens the
 // copy through that descriptor (DescriptorPathVfs.h), and what stands at the target's name is
@@ -14,10 +16,7 @@
 
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/DatabaseUnwritten.h"
-#include "kestrum/KnownRows.h"
 #include "kestrum/opening/Connection.h"
-#include "kestrum/opening/HeldDrawing.h"
-#include "kestrum/opening/JournalLayers.h"
 #include "kestrum/opening/ObjectList.h"
 #include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
@@ -113,6 +112,19 @@ int CutCopyHistory(sqlite3* copy, int keptStroke, int keptEvent) {
     return rc;
 }
 
+// Leaves out of a copy the rows of a unit that had not ended when it was made (a stroke being
+// painted): the cell versions from its first stroke number on and the events from its first event
+// on, which no row of an earlier unit reaches. An SQLite result code.
+int LeaveUnitOut(sqlite3* copy, int unitStroke, int unitEvent) {
+    kestrum_store::Statement cells(copy, "DELETE FROM StrokesDataInfo WHERE StrokeID >= ?");
+    kestrum_store::Statement events(copy, "DELETE FROM EventDataInfo WHERE EventIndex >= ?");
+    if (!cells.ok() || !events.ok()) return sqlite3_extended_errcode(copy);
+    cells.bindInt(1, unitStroke);
+    events.bindInt(1, unitEvent);
+    if (cells.step() != SQLITE_DONE || events.step() != SQLITE_DONE) return sqlite3_extended_errcode(copy);
+    return SQLITE_OK;
+}
+
 // Copies the document page by page through SQLite's online backup into the copy, which SQLite
 // opens at copyPath (through the private folder's descriptor). A ZPD_COPY_ status; why, on failure.
 int BackUp(sqlite3* document, const std::string& copyPath, int keptStroke, int keptEvent, const Steps& steps,
@@ -206,12 +218,13 @@ int CopyRows(sqlite3* source, sqlite3* copy, std::string& message) {
 
 // Builds the copy again from the rows the document holds, and from what a failed write took with
 // it (unwritten), in a fresh file: a document whose writes fail would hand its damage on page by
-// page, and it lacks what the canvas shows. The document is read on document, a connection of its
-// own to the very file the store holds open (OpenHeldToRead: what it has committed; a stroke being
-// painted is not), the copy written on another, each hardened, the copy through the private
-// folder's descriptor. A ZPD_COPY_ status; why, on failure.
-int Rebuild(sqlite3* document, const std::string& copyPath, int keptStroke, int keptEvent,
-            const kestrum_store::UnwrittenRows& unwritten, const Steps& steps, std::string* why) {
+// page, and it lacks what the canvas shows. So is a document copied inside a unit that has not
+// ended (a stroke being painted), whose connection has it open to write and cannot be backed up:
+// its rows from unitStroke and unitEvent on (INT_MAX: none) are left out. The document is read on
+// the store's connection, the copy written on another, hardened, through the private folder's
+// descriptor. A ZPD_COPY_ status; why, on failure.
+int Rebuild(sqlite3* document, const std::string& copyPath, int keptStroke, int keptEvent, int unitStroke,
+            int unitEvent, const kestrum_store::UnwrittenRows& unwritten, const Steps& steps, std::string* why) {
     sqlite3* copy = nullptr;
     std::string error;
     int rc = sqlite3_open_v2(copyPath.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
@@ -237,6 +250,8 @@ int Rebuild(sqlite3* document, const std::string& copyPath, int keptStroke, int 
         rc = onCopy(sqlite3_exec(copy, settings.c_str(), nullptr, nullptr, nullptr));
         if (rc == SQLITE_OK) rc = CopyRows(document, copy, error);
         if (rc == SQLITE_OK) rc = onCopy(kestrum_store::WriteUnwrittenRows(copy, unwritten));
+        if (rc == SQLITE_OK && (unitStroke != INT_MAX || unitEvent != INT_MAX))
+            rc = onCopy(LeaveUnitOut(copy, unitStroke, unitEvent));
         if (rc == SQLITE_OK && keptEvent != INT_MAX) rc = onCopy(CutCopyHistory(copy, keptStroke, keptEvent));
         if (rc == SQLITE_OK) rc = onCopy(sqlite3_exec(copy, "COMMIT", nullptr, nullptr, nullptr));
     }
@@ -251,27 +266,6 @@ int Rebuild(sqlite3* document, const std::string& copyPath, int keptStroke, int 
 }
 
 }  // namespace
-
-kestrum_opening::Connection CDatabase::OpenHeldToRead(std::string& why) const {
-    if (m_held == nullptr) {
-        why = "the drawing is not held open";
-        return nullptr;
-    }
-    // A description of its own, so that its locks are its own beside the store's connection's.
-    const std::unique_ptr<kestrum_opening::HeldDrawing> again = m_held->Again(false, why);
-    if (again == nullptr) return nullptr;
-    sqlite3* db = nullptr;
-    const int rc =
-        sqlite3_open_v2(again->StoreName().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX,
-                        kestrum_opening::StoreVfs());
-    kestrum_opening::Connection source(db);
-    if (rc != SQLITE_OK) {
-        why = std::string("the drawing cannot be read: ") + (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        return nullptr;
-    }
-    kestrum_opening::HardenConnection(db, kestrum_opening::ConnectionRole::ReadFile);
-    return source;
-}
 
 std::string& CDatabase::LastCopyError() {
     thread_local std::string error;
@@ -312,39 +306,25 @@ int CDatabase::CopyTo(const char* path, int keptStroke, int keptEvent) {
     WaitFinfishSaving();
     int status = ZPD_COPY_OK;
     {
-        // No write of the save thread or of another thread lands while the copy is read. Inside
-        // a stroke, whose rows are written but not committed until it ends, the connection cannot
-        // be backed up: the copy is built from the file as committed, without that stroke.
-        // (A journal a failed write left is rolled back by the store's own connection at its next
-        // read, before another connection reads the file.)
+        // No write of the save thread or of another thread lands while the copy is read.
         DirectWriteLock lk(*this);
-        // A store that stopped writing inside a unit gives its transaction up first: what it held
-        // is kept in memory, for the copy.
+        // A unit that ended is committed first; a store that stopped writing gives its transaction
+        // up, and what it held is kept in memory, for the copy.
+        if (Writable() && !WrittenElsewhere()) CommitEndedUnitLocked();
         if (!Writable()) AbandonTransactionLocked();
-        // Outside a transaction of the store's, the file is read in one of its own, so that no
-        // other program commits to it meanwhile, and asked first whether it is still the store's
-        // own (another program may have changed it since the store last wrote).
-        const kestrum_store::OneState together(m_db);
-        const bool reading = together.Began();
-        if (reading) Exec("SELECT count(*) FROM sqlite_master");
-        const bool own = GetStoreError() != STORE_ERROR_CHANGED && (!reading || SchemaOwnLocked());
-        // A file another program changed is copied only while it holds exactly what the store
-        // wrote into it, and then row by row.
-        const std::string lacks = own || m_knownRows == nullptr ? std::string() : m_knownRows->Differs(m_db);
-        if (!lacks.empty()) {
-            status = ZPD_COPY_READ_FAILED;
-            why = "another program changed the drawing's file, and it no longer holds what is shown: it lacks " + lacks;
-        } else if (own && Writable() && !m_unitInTransaction) {
+        if (Writable() && !m_unitInTransaction) {
             status = BackUp(m_db, copyPath, keptStroke, keptEvent, steps, &why);
         } else {
+            // Inside a unit that has not ended (a stroke being painted), whose rows are written but
+            // not committed until it ends, the copy holds the drawing without that unit.
+            int unitStroke = INT_MAX, unitEvent = INT_MAX;
             kestrum_store::UnwrittenRows unwritten;
             {
                 std::lock_guard<std::mutex> queue(m_queueMutex);
+                TransactionUnitStartLocked(unitStroke, unitEvent);
                 unwritten = *m_unwritten;
             }
-            const kestrum_opening::Connection source = OpenHeldToRead(why);
-            status = source == nullptr ? ZPD_COPY_READ_FAILED
-                                       : Rebuild(source.get(), copyPath, keptStroke, keptEvent, unwritten, steps, &why);
+            status = Rebuild(m_db, copyPath, keptStroke, keptEvent, unitStroke, unitEvent, unwritten, steps, &why);
         }
     }
     if (status != ZPD_COPY_OK) return fail(status, why);

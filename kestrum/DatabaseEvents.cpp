@@ -3,7 +3,6 @@
 
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/DatabaseUnwritten.h"
-#include "kestrum/KnownRows.h"
 
 #include <sqlite3.h>
 
@@ -371,21 +370,14 @@ int CDatabase::GetLayerInfo(int layerID, std::vector<qv_layer_info>& out) {
 }
 
 int CDatabase::GetLayerRowsToOpen(std::vector<qv_layer_info>& out) {
-    // Every row, once: those of deleted layers stay out of the canvas, but the record of what the
-    // file holds (KnownRows) takes them all. No transaction of the store's may come between the
-    // rows and that record.
-    DirectWriteLock lock(*this);
-    const bool record = m_knownRows != nullptr && m_knownRows->LayersPending() && sqlite3_get_autocommit(m_db) != 0;
+    // Every row, once, those of deleted layers left out of the canvas.
     const std::string sql = std::string("SELECT ") + kLayerColumns + " FROM Layer ORDER BY layerID";
     Statement st(m_db, sql.c_str());
     if (!st.ok()) return -1;
-    kestrum_store::KnownRows::LayerRows known;
-    if (record) known.reserve(1024);
     out.clear();
-    int leftOut = 0, rc;
-    while ((rc = st.step()) == SQLITE_ROW) {
+    int leftOut = 0;
+    while (st.step() == SQLITE_ROW) {
         const kestrum_store::RowValues values(st.get());
-        if (record) kestrum_store::KnownRows::AddLayerRow(values, known);
         if (StoredAsOne(values[9])) continue;  // bDelete
         qv_layer_info row;
         ReadLayerRow(values, row);
@@ -395,7 +387,6 @@ int CDatabase::GetLayerRowsToOpen(std::vector<qv_layer_info>& out) {
         else
             ++leftOut;
     }
-    if (record && rc == SQLITE_DONE) m_knownRows->TakeLayers(m_db, std::move(known));
     if (leftOut > 0) {
         m_layerRowsWithoutID = leftOut;
         std::fprintf(stderr, "kestrum: \"%s\": %d layer rows have an id that is no layer id; they are left out\n",
@@ -422,10 +413,9 @@ int CDatabase::GetMaxLayerID(bool all) {
         return -1;
     }
     st.bindInt(1, all ? STORED_NUMBER_LIMIT : FIRST_MASK_LAYER_ID - 1);
-    int rc = st.step();
-    // (rows another program's lock holds back name layers as well)
-    if (rc == SQLITE_ROW) return std::max(sqlite3_column_int(st.get(), 0), NewestHeldLayerID(all));
-    return rc == SQLITE_DONE ? NewestHeldLayerID(all) : -1;
+    const int rc = st.step();
+    if (rc == SQLITE_ROW) return sqlite3_column_int(st.get(), 0);
+    return rc == SQLITE_DONE ? 0 : -1;
 }
 
 int CDatabase::DeleteLayer(int layerID) { return ExecWrite("DELETE FROM Layer WHERE layerID = ?", {layerID}); }

@@ -123,44 +123,6 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-// Reads made as one state of db's file: in the transaction open on db, or, where none is, in a
-// read transaction of their own, begun here and ended with this. None is begun while a statement
-// runs outside any transaction: it holds one of its own, which a COMMIT here could not end and a
-// ROLLBACK would undo.
-class OneState {
-public:
-    explicit OneState(sqlite3* db) : m_db(db) {
-        const bool outside = sqlite3_get_autocommit(db) != 0;
-        m_own = outside && !StatementRunning(db) && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
-        m_ok = m_own || !outside;
-    }
-    ~OneState() {
-        if (m_own && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    OneState(const OneState&) = delete;
-    OneState& operator=(const OneState&) = delete;
-
-    // Whether the reads are made in one transaction (false: none could be begun).
-    bool ok() const { return m_ok; }
-    // Whether the transaction is this one's own, begun here.
-    bool Began() const { return m_own; }
-
-private:
-    static bool StatementRunning(sqlite3* db) {
-        sqlite3_mutex_enter(sqlite3_db_mutex(db));
-        sqlite3_stmt* st = nullptr;
-        while ((st = sqlite3_next_stmt(db, st)) != nullptr && !sqlite3_stmt_busy(st)) {
-        }
-        sqlite3_mutex_leave(sqlite3_db_mutex(db));
-        return st != nullptr;
-    }
-
-    sqlite3* m_db;
-    bool m_own = false;
-    bool m_ok = false;
-};
-
 }  // namespace kestrum_store
 
 #include <map>

@@ -346,7 +346,6 @@ int CPaintCanvas::GetStoreState() const {
 }
 
 bool CPaintCanvas::CheckStoreWritable() {
-    if (m_pDatabase != nullptr && m_pDatabase->TakeLockWaitToTell()) NotifyHost(ZPD_NOTIFY_STORE_WAITING, 0);
     if (GetStoreState() == ZPD_STORE_WRITABLE) return true;
     if (!m_bToldStoreFailed) {
         m_bToldStoreFailed = true;
@@ -363,7 +362,7 @@ void CPaintCanvas::RefuseWrites() {
 }
 
 int CPaintCanvas::WaitForWrites() {
-    if (m_pDatabase != nullptr) m_pDatabase->WaitForCommits();
+    if (m_pDatabase != nullptr) m_pDatabase->WaitFinfishSaving();
     CheckStoreWritable();
     return GetStoreState();
 }

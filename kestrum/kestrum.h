@@ -49,8 +49,6 @@ enum {
     ZPD_NOTIFY_LAYER_DISPLAYED = 2,  // a layer's refresh reached the display (value 2)
     ZPD_NOTIFY_STORE_FAILED = 3,     // the document can no longer be written (value: why, see ZPD_GetStoreState)
     ZPD_NOTIFY_DAMAGE_FOUND = 4,     // damage of the document was met (see ZPD_Layer_GetDamage)
-    ZPD_NOTIFY_STORE_WAITING = 5,    // another program has held the file locked for a while: the writes
-                                     // wait for it (nothing is lost; value 0), told once
     ZPD_PROGRESS_BATCH_QUEUED = 2,   // another 256 cells queued; the thread waits for them to be taken
     ZPD_PROGRESS_ALL_QUEUED = 100,   // the thread queued its last cell
     ZPD_REFRESHED_VALUE = 0,         // the value that goes with ZPD_NOTIFY_REFRESHED
@@ -85,8 +83,10 @@ enum { ZPD_PB_END_OF_LOG = -1 };
 // is not a drawing, one of which nothing of a drawing can be read, a folder, not writable, or
 // a drawing another canvas holds open (in this process or another: one drawing is written by one
 // canvas at a time; the second is refused before anything is written, with "the drawing is open
-// in another program", and ZPD_CopyDocumentForOpening still copies it). The drawing stays locked
-// to this canvas until ZPD_CloseDatabase.
+// in another program"), or one another program holds locked to write it ("the drawing is in use").
+// The drawing is this canvas's alone until ZPD_CloseDatabase: it holds SQLite's exclusive lock on
+// it, so that no other program can read it, lock it or commit to it meanwhile (a drawing opened to
+// be read only is held with the shared lock: others may read it, none write it).
 KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable2(const char* path, NOTIFY_REFRESH_CB callback, int x, int y,
                                                    int width, int height, int displayWidth, int displayHeight);
 // The same with a display of 1024 x 1024.
@@ -107,11 +107,10 @@ KESTRUM_API int ZPD_GetOpenError(char* dst, int size);
 // stayed gets its row again from its cells (a shown, inactive layer above the others); a row whose
 // values are out of range (opacity, visibility, offsets, flags, type) is read as sound values that
 // hide nothing of the layer (shown, opaque, where it was painted). Each is said once on standard
-// error (of each kind, the first 32 one by one, the rest counted in one line) and counted; the host hears of it through its callback (ZPD_NOTIFY_DAMAGE_FOUND, with the
-// number of cells newly found damaged: unreadable versions and versions naming no layer; the cells
-// of a layer whose row was gone show as painted and are not counted), at most once per open or
-// refresh: from
-// ZPD_CanvasDisplayPrepare when no refresh is running. The bits of ZPD_Layer_GetDamage:
+// error (of each kind, the first 32 one by one, the rest counted in one line) and counted; the host hears of it through
+// its callback (ZPD_NOTIFY_DAMAGE_FOUND, with the number of cells newly found damaged: unreadable versions and versions
+// naming no layer; the cells of a layer whose row was gone show as painted and are not counted), at most once per open
+// or refresh: from ZPD_CanvasDisplayPrepare when no refresh is running. The bits of ZPD_Layer_GetDamage:
 enum {
     ZPD_DAMAGE_CELLS = 1,        // cell versions of the layer could not be read
     ZPD_DAMAGE_ROW_MISSING = 2,  // the layer's row was gone; it was made again from its cells
@@ -136,13 +135,17 @@ KESTRUM_API int ZPD_Layer_GetDamage(CanvasHandle handle, int layer);
 // drawing from its owner), and keeps the file as it was beside it under a second name
 // ("NAME.damaged"); elsewhere it leaves the file as it was and opens the drawing from a working
 // copy in the opener's private folder (see ZPD_DAMAGE_PRIVATE_COPY). A sound file whose indexes do
-// not give the rows they name has them made again in place. A journal beside a file is played into
-// it only when it can only be the drawing's own (see ZPD_DAMAGE_JOURNAL). The library's own open then reads and writes the very file it checked (or
-// the copy it made), held open since: another file put at its name after the check is never the
-// one opened, and a file written or renamed between its check and its opening is not opened (the
-// open fails with the reason; opened again, it is checked again).
-// Every number the library reads from the rows is checked for its type and range when the
-// document opens: a row that holds another is left out (kept in a table of its own in the file)
+// not give the rows they name has them made again in place. The library writes a drawing with its
+// rollback journal in a private folder of the user's ($XDG_STATE_HOME/pelorin/journals, else
+// ~/.local/state/pelorin/journals), named after the drawing's file (its file system, inode and
+// birth), never beside it: a drawing left by a crash in the middle of a write, in any folder, is
+// made whole by the library's next open of it, on any route (another SQLite program that reads it
+// first sees it torn), and nothing beside a drawing is ever played into it (see
+// ZPD_DAMAGE_JOURNAL). The library's own open then reads and writes
+// the very file it checked (or the copy it made), held open since: another file put at its name after the check is
+// never the one opened, and a file written or renamed between its check and its opening is not opened (the open fails
+// with the reason; opened again, it is checked again). Every number the library reads from the rows is checked for its
+// type and range when the document opens: a row that holds another is left out (kept in a table of its own in the file)
 // and counted as damage of its layer. The bits of ZPD_GetDocumentDamage:
 enum {
     // Where its history stood when it was left after an undo was damaged (a position no undo or
@@ -170,19 +173,11 @@ enum {
     // name a layer of another kind than they act on (a stroke on a text layer, a text's change on
     // a paint layer, a layer brought back of no kind), said where they are met.
     ZPD_DAMAGE_HISTORY = 256,
-    // A journal stood beside the file (NAME-journal, NAME-wal) that could be another's than the
-    // drawing's own: another user's, a link, a file with a second name, one that someone may
-    // write who may not write the drawing, or any in a folder where others than the drawing's
-    // owner and root may create or rename entries (the sticky bit changes nothing), where it may
-    // be the owner's journal of another drawing. It was not played, and the drawing opened as it
-    // stands on disk. Where others than the drawing's owner and root may put entries beside it, the
-    // library writes it with its journal in memory from the open on (a crash in the middle of a
-    // write may damage it) and never looks at, opens, makes or removes anything at the journal's
-    // names, whatever comes and goes there; elsewhere it does so while a file it may not use stands
-    // at the journal's name. It says so once an open. An empty file at a journal's name holds
-    // nothing to play, and is neither played nor said. A drawing written with a log (WAL) is written with a
-    // rollback journal by the library; no log beside it, nor its shared memory file, is ever
-    // written.
+    // A file stood beside the drawing at the name SQLite gives its journal or log (NAME-journal,
+    // NAME-wal) and held something: another program's, or another drawing's copied there. It was
+    // not played (nothing beside a drawing ever is: the library plays only the journal it keeps
+    // in its private folder), and the drawing opened as it stands on disk; said once an open, and
+    // never written nor removed. An empty file holds nothing to play and is not said.
     ZPD_DAMAGE_JOURNAL = 512,
     // The file was damaged, and its mended working copy could not take its place: the opener may
     // not write the file (one its owner made read-only, or another's), the copy could not be
@@ -211,10 +206,11 @@ KESTRUM_API int ZPD_IsDocumentHeader(const void* bytes, int size);
 // says and read as it stands on disk: copied page by page when it passes (objects the library
 // never makes left out), otherwise made again in a fresh file from every row that can be read; the
 // library's indexes made again from the rows; what was found stored in the copy, which every open
-// of it (ZPD_OpenDatabaseAndTable2) then says without reading it again. Neither source nor a
-// journal beside it is ever written: a journal that can only be the drawing's own is copied with
-// it into a private folder and rolled back there, any other is left unplayed (ZPD_DAMAGE_JOURNAL).
-// Only the copy is written: the destination is made, exclusively, or is an empty regular file of the
+// of it (ZPD_OpenDatabaseAndTable2) then says without reading it again. The source is locked to be
+// read meanwhile (one another program holds locked to write it is refused, "the drawing is in
+// use", and so is one a canvas holds open), and never written, but to be made whole first where a
+// crash of the library left it in the middle of a write (its journal played into it); nothing
+// beside it is ever played (ZPD_DAMAGE_JOURNAL). Only the copy is written: the destination is made, exclusively, or is an empty regular file of the
 // caller's own with no other name; anything else there (a file that holds anything, the source
 // itself under another name or through a hard link, a link, another user's file) is refused and
 // left as it was, and a destination the call made is removed again when it fails. It answers one
@@ -226,12 +222,13 @@ KESTRUM_API int ZPD_IsDocumentHeader(const void* bytes, int size);
 //   ZPD_COPY_CANNOT_CREATE  the destination cannot be made, or something other than an empty file
 //                           of the caller's own stands there (left as it was);
 //   ZPD_COPY_READ_FAILED    the source cannot be read, is no database, holds nothing of a drawing
-//                           that can be read, or changed while it was read (a program was writing it);
+//                           that can be read, is in use (another program holds it locked to write
+//                           it), or changed while it was read (a program wrote it without a lock);
 //   ZPD_COPY_WRITE_FAILED   the copy could not be written or synced (a full disk, the file-size
 //                           limit, or the copy would grow beyond its bound in the source's size),
 //                           or the source is larger than the process may write under its
-//                           file-size limit (refused before anything is written; the reason
-//                           names the limit);
+//                           file-size limit (refused before anything is written, a crash's
+//                           journal left unplayed; the reason names the limit);
 // never ZPD_COPY_REPLACE_FAILED. ZPD_GetCopyForOpeningError says why.
 KESTRUM_API int ZPD_CopyDocumentForOpening(const char* source, const char* destination);
 // Why the last ZPD_CopyDocumentForOpening on this thread failed, as a phrase for the painter; ""
@@ -252,14 +249,13 @@ enum {
     ZPD_STORE_WRITABLE = 0,     // writes go on as usual
     ZPD_STORE_WRITE_FAILED = 1  // a write failed (a damaged file, a full disk, the file taken away)
 };
-// Why the document can no longer be written, the value ZPD_NOTIFY_STORE_FAILED comes with:
-// ZPD_STORE_WRITE_FAILED for a write that failed, or this: another program changed the drawing's
-// file while it was open, and the library wrote nothing more rather than let the change act on its
-// writes or write into a file that is no longer the record of this drawing alone. Any commit of
-// another program counts (rows changed or deleted, a table, index, trigger or view added, a table
-// or index defined otherwise, even with the schema cookie set back), and so does another file
-// written over it (found at the next write, or at the next ZPD_SaveCopyTo). The state is
-// ZPD_STORE_WRITE_FAILED all the same.
+// Why the document can no longer be written, the value ZPD_NOTIFY_STORE_FAILED comes with (never
+// an answer of ZPD_GetStoreState, which gives ZPD_STORE_WRITE_FAILED all the same):
+// ZPD_STORE_WRITE_FAILED for a write that failed, or this: another program wrote into the
+// drawing's file while it was open without SQLite's locks (the canvas holds them all, so that no
+// program that takes them can), found by the file's size or modification time at the next write
+// or ZPD_SaveCopyTo, and the library wrote nothing more into a file that is no longer the record of
+// this drawing alone.
 enum { ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM = 2 };
 // The state of the canvas's document (a playback canvas's: of its scratch document). Once a
 // write has failed the state stays ZPD_STORE_WRITE_FAILED: the library writes nothing more to
@@ -271,8 +267,8 @@ enum { ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM = 2 };
 // next ZPD_CanvasDisplayPrepare after the failed write; the document can be saved elsewhere
 // with ZPD_SaveCopyTo and opened from there.
 // A write past the process's file-size limit (RLIMIT_FSIZE, `ulimit -f`) raises SIGXFSZ, whose
-// default action ends the process on the spot (the document stays sound, with its journal beside
-// it, and the work since the last save is only in it). A host ignores SIGXFSZ, with
+// default action ends the process on the spot (the library's next open of the document makes it
+// whole from the journal it keeps, as after any crash). A host ignores SIGXFSZ, with
 // signal(SIGXFSZ, SIG_IGN) before it opens a canvas, as Pelorin does at its start: the write then
 // fails (EFBIG) as on a full disk, and the document is taken as one that can no longer be written.
 // A document whose file is already larger than that limit is only read, as it stands (its pages
@@ -282,9 +278,9 @@ enum { ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM = 2 };
 // mend, an older schema to upgrade, rows to set aside, indexes to make again) is not opened, and
 // ZPD_GetOpenError names the limit.
 KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle);
-// Waits until everything the canvas has recorded is in its document (the rows of a stroke still
-// open are written, and committed with its end); a write that fails meanwhile is told through the
-// callback before it returns, as above. A host that is about to let the canvas go (a window that
+// Waits until everything the canvas has recorded is committed to its document, so that a crash
+// afterwards loses none of it (the rows of a stroke still open are written, and committed with its
+// end); a write that fails meanwhile is told through the callback before it returns, as above. A host that is about to let the canvas go (a window that
 // quits) calls it first, to tell the painter in time. ZPD_GetStoreState's value.
 KESTRUM_API int ZPD_WaitForWrites(CanvasHandle handle);
 // After a failed write, the edits the canvas shows that its document's file does not hold: the
@@ -326,12 +322,12 @@ enum {
 // is removed, and the result says which step failed (ZPD_GetSaveError why). A document that can
 // no longer be written (ZPD_STORE_WRITE_FAILED) is copied by rebuilding it from the rows it holds
 // and those the library kept when its writes failed (ZPD_GetUnrecordedEdits), so that the copy
-// holds what the canvas shows and can be written again. The document is read through the file the
-// canvas holds open, whatever was put at its name since. Once another program changed the file
-// (ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM), the copy is made only while the file still holds every
-// row the library wrote or found at opening, and nothing else of the drawing's: otherwise (rows
-// deleted, a column renamed, the file cut short or written over) it answers ZPD_COPY_READ_FAILED,
-// and ZPD_GetSaveError names what the file lacks; a copy said made never holds less than shown. Strokes and edits go on
+// holds what the canvas shows and can be written again. The document is read through the canvas's
+// own connection to the file it holds open, whatever was put at its name since (no other program
+// can read it meanwhile); inside a stroke, whose rows are committed with its end, the copy holds the
+// drawing without that stroke. Once another program wrote into the file without its locks
+// (ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM), the copy holds what the file holds, which the library can
+// no longer vouch for. Strokes and edits go on
 // as usual afterwards; the copy takes what was recorded when it was called. After an undo the copy holds the document
 // as it stands: the undone strokes and events (the redo branch, which the document itself keeps until painting goes on)
 // are left out of it, so that it opens showing what was shown. What stands at path is never followed through a link.

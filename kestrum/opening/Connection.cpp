@@ -8,8 +8,10 @@
 #include <cstring>
 
 #include "kestrum/opening/DescriptorFileVfs.h"
+#include "kestrum/opening/HeldDrawing.h"
 #include "kestrum/opening/Names.h"
 #include "kestrum/opening/StoreAccess.h"
+#include "kestrum/opening/StoreVfs.h"
 
 namespace kestrum_opening {
 
@@ -23,7 +25,7 @@ const char* const kReadPragmas[] = {"page_size", "page_count", "freelist_count",
 // The pragmas that set how the copy is written (the copy's own settings).
 const char* const kCopyPragmas[] = {"journal_mode", "synchronous", "page_size",
                                     "user_version", "cache_size",  "max_page_count"};
-// How long the play of a journal waits for a writer at work to end: a frame's worth.
+// How long the play of a journal waits for another program's lock to go: a frame's worth.
 const int kFrameWaitMs = 16;
 
 bool Listed(const char* name, const char* const* list, size_t count) {
@@ -138,12 +140,10 @@ Connection OpenCopyToWrite(int fd, std::string& why) {
 
 const char kDrawingInUse[] = "the drawing is in use: another program is writing it; open it again when it is done";
 
-int PlayJournals(const std::string& path, const char* vfs, std::string& why) {
-    // Locked for this connection alone from its first read: a log is then played with its index
-    // in this process's memory, and no shared memory file beside the drawing (which another user
-    // may have put there) is opened.
-    Connection c = Open(path, SQLITE_OPEN_READWRITE, vfs, ConnectionRole::ReadFile, "the file cannot be read", why,
-                        "PRAGMA locking_mode = EXCLUSIVE");
+int PlayPrivateJournal(const HeldDrawing& drawing, std::string& why) {
+    // Locked for this connection alone from its first read, as the store locks it.
+    Connection c = Open(drawing.StoreName(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, StoreVfs(),
+                        ConnectionRole::ReadFile, "the drawing cannot be read", why, "PRAGMA locking_mode = EXCLUSIVE");
     if (c == nullptr) return -1;
     sqlite3_busy_timeout(c.get(), kFrameWaitMs);
     // The first read plays the journal (the pager's own work: no statement writes). It reads a
@@ -152,9 +152,11 @@ int PlayJournals(const std::string& path, const char* vfs, std::string& why) {
     // (ListOfTables.h), as the journal has left it.
     const int rc = sqlite3_exec(c.get(), "PRAGMA schema_version", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return 0;
-    why = (rc & 0xFF) == SQLITE_BUSY
-              ? kDrawingInUse
-              : std::string("the journal beside the drawing cannot be played: ") + sqlite3_errmsg(c.get());
+    why = (rc & 0xFF) == SQLITE_BUSY ? kDrawingInUse
+                                     : std::string(
+                                           "the drawing was left by a crash in the middle of a write, and the "
+                                           "journal that makes it whole cannot be played into it: ") +
+                                           sqlite3_errmsg(c.get());
     return -1;
 }
 

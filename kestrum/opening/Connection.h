@@ -15,6 +15,8 @@ struct sqlite3;
 
 namespace kestrum_opening {
 
+class HeldDrawing;
+
 enum class ConnectionRole {
     ReadFile,   // reads the file the check examines: no write of any kind
     WriteCopy,  // writes the working copy: its own tables, rows and indexes
@@ -43,10 +45,10 @@ Connection OpenCopyToWrite(int fd, std::string& why);
 // What is said of a drawing another program holds locked while it writes it.
 extern const char kDrawingInUse[];
 
-// Lets SQLite play the journal beside the database at path (opened through the file layer vfs),
-// as its first read does: the journal is rolled back or the log replayed into the database, and
-// removed. Nothing else is written. A lock another program holds (a writer at work, whose journal
-// is not one to play) is waited for a frame's worth. 0, or -1 with why.
-int PlayJournals(const std::string& path, const char* vfs, std::string& why);
+// Plays into the drawing held open as `drawing` (to read and write) the journal a crash left in
+// its private folder (PrivateJournals.h), as the store's own first read would: through the store's
+// file layer, so that nothing beside the drawing is played. A lock another program holds is
+// waited for a frame's worth. 0, or -1 with why (kDrawingInUse for a lock).
+int PlayPrivateJournal(const HeldDrawing& drawing, std::string& why);
 
 }  // namespace kestrum_opening

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -31,6 +32,12 @@ const size_t kJournalModeAt[] = {18, 19};
 const unsigned char kRollbackJournal = 1;
 
 const FileLayer& Layer();
+
+std::atomic<WriteHook> s_writeHook{nullptr};  // SetWriteHook
+
+void BeforeWrite() {
+    if (const WriteHook hook = s_writeHook.load()) hook();
+}
 
 struct DescriptorFile {
     sqlite3_file base;
@@ -70,12 +77,14 @@ int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
 int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
     DescriptorFile* file = Of(f);
     if (file->readOnly) return SQLITE_READONLY;
+    BeforeWrite();
     const int error = media::writeWhole(file->fd, static_cast<unsigned long long>(offset), buffer, size_t(amount));
     return error == 0 ? SQLITE_OK : error == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE;
 }
 
 int Truncate(sqlite3_file* f, sqlite3_int64 size) {
     if (Of(f)->readOnly) return SQLITE_READONLY;
+    BeforeWrite();
     return ::ftruncate(Of(f)->fd, off_t(size)) == 0 ? SQLITE_OK : SQLITE_IOERR_TRUNCATE;
 }
 
@@ -113,8 +122,8 @@ int DeviceCharacteristics(sqlite3_file* f) {
 // (version 1: no shared memory, no memory mapping)
 const sqlite3_io_methods& Methods() {
     static const sqlite3_io_methods methods =
-        VersionOneMethods({Close, Read, Write, Truncate, Sync, FileSize, Lock, Unlock, CheckReservedLock,
-                           NoFileControl, DefaultSectorSize, DeviceCharacteristics});
+        VersionOneMethods({Close, Read, Write, Truncate, Sync, FileSize, Lock, Unlock, CheckReservedLock, NoFileControl,
+                           DefaultSectorSize, DeviceCharacteristics});
     return methods;
 }
 
@@ -156,6 +165,8 @@ const FileLayer& Layer() {
 }  // namespace
 
 const char* DescriptorFileVfs() { return Layer().Name(); }
+
+void SetWriteHook(WriteHook hook) { s_writeHook = hook; }
 
 int DescriptorFileSize() { return int(sizeof(DescriptorFile)); }
 

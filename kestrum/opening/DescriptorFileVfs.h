@@ -35,6 +35,12 @@ int OpenDescriptorFile(int fd, DescriptorUse use, int flags, sqlite3_file* file,
 // The name of the file layer to hand sqlite3_open_v2 (registered with SQLite on first use).
 const char* DescriptorFileVfs();
 
+// Test seam: called before each write and each truncation SQLite makes of a file open through a
+// descriptor (a drawing the store writes, its journal, a working copy), so that a test can end the
+// process at any of them. Null for none.
+using WriteHook = void (*)();
+void SetWriteHook(WriteHook hook);
+
 // The URI (open it with SQLITE_OPEN_URI) of the file open as fd: to be read as it stands; or, with
 // write, to be written (fd open to read and write).
 std::string DescriptorFileUri(int fd, bool write);

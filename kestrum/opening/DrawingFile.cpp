@@ -2,6 +2,7 @@
 #include "kestrum/opening/DrawingFile.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "kestrum/opening/Connection.h"
+#include "kestrum/opening/DatabaseLocks.h"
+#include "kestrum/opening/HeldDrawing.h"
+#include "kestrum/opening/PrivateJournals.h"
+#include "kestrum/opening/SizeLimit.h"
 #include "media/ReadWhole.h"
 
 namespace kestrum_opening {
@@ -65,7 +71,7 @@ std::unique_ptr<DrawingFile> DrawingFile::Open(const char* path, Refusal& refusa
         why = S_ISDIR(st.st_mode) ? "the path is a folder" : "the file is not a document (not a regular file)";
         return nullptr;
     }
-    // SQLite names a file's journals after its path with every link resolved.
+    // (the folder of the path with every link resolved, where SQLite looks for its journals)
     int folderFd = -1;
     std::string name, full;
     char resolved[PATH_MAX];
@@ -82,6 +88,33 @@ std::unique_ptr<DrawingFile> DrawingFile::Open(const char* path, Refusal& refusa
         }
     }
     return std::unique_ptr<DrawingFile>(new DrawingFile(fd, st, folderFd, full, name));
+}
+
+std::unique_ptr<DrawingFile> DrawingFile::OpenToRead(const char* path, Refusal& refusal, std::string& why) {
+    std::unique_ptr<DrawingFile> drawing = Open(path, refusal, why);
+    if (drawing != nullptr && HasPrivateJournal(drawing->Fd())) {
+        const std::string beyond = FileSizeLimit::Now().Beyond(static_cast<long long>(drawing->Examined().st_size));
+        if (!beyond.empty()) {
+            refusal = Refusal::BeyondSizeLimit;
+            why =
+                "the drawing was left by a crash in the middle of a write, and the journal that makes it whole "
+                "would have to be played into it, but " +
+                beyond;
+            return nullptr;
+        }
+        const std::unique_ptr<HeldDrawing> held = HeldDrawing::Reopen(
+            drawing->Fd(), drawing->m_resolved.empty() ? path : drawing->m_resolved, drawing->Identity(), why);
+        if (held == nullptr || PlayPrivateJournal(*held, why) != 0) {
+            refusal = why == kDrawingInUse ? Refusal::InUse : Refusal::Unreadable;
+            return nullptr;
+        }
+        drawing = Open(path, refusal, why);
+    }
+    if (drawing != nullptr && !drawing->LockToRead(why)) {
+        refusal = why == kDrawingInUse ? Refusal::InUse : Refusal::Unreadable;
+        return nullptr;
+    }
+    return drawing;
 }
 
 DrawingFile::~DrawingFile() {
@@ -119,6 +152,15 @@ bool DrawingFile::LinkAs(int folderFd, const std::string& entry) {
 
 bool DrawingFile::UnlinkAs(int folderFd, const std::string& entry) {
     return media::changeOwnNames(m_fd, &m_identity, [&] { return ::unlinkat(folderFd, entry.c_str(), 0) == 0; });
+}
+
+bool DrawingFile::LockToRead(std::string& why) {
+    int level = SQLITE_LOCK_NONE;
+    const int rc = LockDatabase(m_fd, level, SQLITE_LOCK_SHARED);
+    if (rc == SQLITE_OK) return true;
+    why = rc == SQLITE_BUSY ? std::string(kDrawingInUse)
+                            : std::string("the drawing cannot be locked to be read: ") + sqlite3_errstr(rc);
+    return false;
 }
 
 bool DrawingFile::Unchanged(std::string& why) const {

@@ -1,8 +1,7 @@
 // A drawing's file as the check reads it: opened once, without blocking, and examined on the
 // opened descriptor; everything the check reads of it afterwards (its header, its pages through
 // SQLite, its bytes for a copy) is read through that descriptor, so that what was examined is what
-// is read, whatever its name names meanwhile. The folder SQLite keeps its journals in is opened
-// once as well (see Journals.h).
+// is read, whatever its name names meanwhile. The file's folder is opened once as well.
 #pragma once
 
 #include <sys/stat.h>
@@ -24,14 +23,22 @@ class DrawingFile {
 public:
     enum class Refusal {
         None,
-        Missing,     // nothing has the name
-        NotRegular,  // a folder, FIFO, device or socket
-        Unreadable,  // it cannot be opened (why says so)
+        Missing,          // nothing has the name
+        NotRegular,       // a folder, FIFO, device or socket
+        Unreadable,       // it cannot be opened, or made whole (why says so)
+        InUse,            // another program holds it locked to write it
+        BeyondSizeLimit,  // a crash's journal would have to be played into a file larger than the
+                          // process may write (SizeLimit.h)
     };
     // The regular file at path (a link followed, as SQLite follows it), opened to read and examined
     // once its change time is behind the clock (media/FileIdentity.h: any change from then on gives
     // it another identity); null, with refusal and why, otherwise.
     static std::unique_ptr<DrawingFile> Open(const char* path, Refusal& refusal, std::string& why);
+    // The file at path as Open gives it, to be read: made whole first where a crash of the store left
+    // it in the middle of a write (the drawing's private journal played into it, PrivateJournals.h;
+    // refused, the limit named, for a file larger than the process may write, SizeLimit.h), then
+    // locked to be read (LockToRead). Refusal::InUse where another program holds it locked to write.
+    static std::unique_ptr<DrawingFile> OpenToRead(const char* path, Refusal& refusal, std::string& why);
     ~DrawingFile();
     DrawingFile(const DrawingFile&) = delete;
     DrawingFile& operator=(const DrawingFile&) = delete;
@@ -44,10 +51,9 @@ public:
     // Its path through the descriptor (to give the very file examined a second name).
     std::string DescriptorPath() const;
 
-    // The folder SQLite keeps the file's journals in (the file's own, every link on its path
-    // resolved), open, and the file's name there; -1 when it cannot be opened or the name there
-    // no longer names this file.
-    int JournalFolderFd() const { return m_folderFd; }
+    // The file's folder (every link on its path resolved), open, and the file's name there; -1 when
+    // it cannot be opened or the name there no longer names this file.
+    int FolderFd() const { return m_folderFd; }
     const std::string& NameInFolder() const { return m_name; }
     // The file's path with every link resolved ("" when it cannot be).
     const std::string& ResolvedPath() const { return m_resolved; }
@@ -67,6 +73,10 @@ public:
     // Takes back the second name entry (in the folder open as folderFd) that LinkAs gave the file,
     // keeping track of it as LinkAs does. False, with errno set, when it is not removed.
     bool UnlinkAs(int folderFd, const std::string& entry);
+    // Takes SQLite's shared lock on the file, as a reader of it does, for as long as it is open here:
+    // no program that takes SQLite's locks writes it meanwhile. False, with why (kDrawingInUse,
+    // Connection.h), where another program holds the file locked to write it.
+    bool LockToRead(std::string& why);
     // Whether the file still is as examined: the same file, size and change time (so neither
     // written to nor given times or attributes, its modification time set back included). False,
     // with why, when it changed (a writer was at work while it was read).

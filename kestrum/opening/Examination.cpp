@@ -193,7 +193,8 @@ bool MetBound(sqlite3* copy, int copyFd) {
     struct statvfs disk {};
     const long long room = QueryNumber(copy, "PRAGMA max_page_count") * QueryNumber(copy, "PRAGMA page_size") -
                            QueryNumber(copy, "PRAGMA page_count") * QueryNumber(copy, "PRAGMA page_size");
-    return ::fstatvfs(copyFd, &disk) == 0 && static_cast<long long>(disk.f_bavail) * static_cast<long long>(disk.f_frsize) >= room;
+    return ::fstatvfs(copyFd, &disk) == 0 &&
+           static_cast<long long>(disk.f_bavail) * static_cast<long long>(disk.f_frsize) >= room;
 }
 
 std::string Failed(const char* what, sqlite3* db, int rc) {
@@ -203,13 +204,8 @@ std::string Failed(const char* what, sqlite3* db, int rc) {
 
 }  // namespace
 
-int Examine(const DrawingFile& drawing, const std::vector<std::string>& journals, Examination& e, std::string& why) {
+int Examine(const DrawingFile& drawing, Examination& e, std::string& why) {
     e.fd = drawing.Fd();
-    if (!journals.empty()) {
-        e.scratch = ScratchCopy::Make(drawing, journals, why);
-        if (e.scratch == nullptr) return -1;
-        e.fd = e.scratch->Fd();
-    }
     switch (CheckDatabaseFile(e.fd, &why)) {
     case DatabaseHeader::NotADatabase:
         return -1;

@@ -9,7 +9,6 @@
 
 #include "kestrum/opening/Connection.h"
 #include "kestrum/opening/Findings.h"
-#include "kestrum/opening/Scratch.h"
 
 namespace kestrum_opening {
 
@@ -36,11 +35,9 @@ struct Examination {
     // before any row is read: the file is read as data, row by row, and none of them is made.
     std::vector<CheckFindings::Object> expressions;
     bool storedExpression = false;
-    // The copy of the file read instead of it (its journals rolled back).
-    std::unique_ptr<ScratchCopy> scratch;
-    // The descriptor of what was examined, the file's or its scratch copy's (held by them).
+    // The descriptor of the file examined (held by its DrawingFile).
     int fd = -1;
-    // Open in a read transaction, on the file or its scratch copy (goes before the copy); none for
+    // Open in a read transaction on the file; none for
     // a file whose header is damaged or whose list of tables is misshapen or too long, which only
     // the salvage reads, page by page.
     Connection source;
@@ -50,14 +47,13 @@ struct Examination {
     }
 };
 
-// Examines drawing through its descriptor, or a scratch copy of it with the journals of the
-// suffixes (the owner's own) rolled back there. Its list of tables is counted page by page first
+// Examines drawing through its descriptor. Its list of tables is counted page by page first
 // (ListOfTables.h): a file whose header is damaged, or whose list is misshapen (pagesDamaged) or
 // longer than kLongestListOfTables (listTooLong), is not given to SQLite at all. Its definitions
 // are then read for stored expressions (storedExpression); a file holding one has none of its
 // rows checked or read by SQLite. 0, or -1 with
 // why: it is no database, or it cannot be read.
-int Examine(const DrawingFile& drawing, const std::vector<std::string>& journals, Examination& e, std::string& why);
+int Examine(const DrawingFile& drawing, Examination& e, std::string& why);
 
 // Whether the store's indexes in the file examined give the rows they say (Indexes.h); a file that
 // needs a copy (NeedsCopy) is not asked.

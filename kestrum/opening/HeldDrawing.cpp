@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "kestrum/opening/DrawingFile.h"
-#include "kestrum/opening/JournalLayers.h"
+#include "kestrum/opening/StoreVfs.h"
 
 namespace kestrum_opening {
 

@@ -1,7 +1,7 @@
 // The file the store opens, held open by the check from the moment it examined it (the drawing
 // itself, or the empty file a new drawing begins in) or made it (the working copy it put in the
 // file's place or in the opener's private folder). The store reads and writes this very file
-// through its descriptor (StoreDrawingName, JournalLayers.h), never a file that took its name
+// through its descriptor (StoreDrawingName, StoreVfs.h), never a file that took its name
 // meanwhile, and opens it only while it is as the check left it.
 #pragma once
 

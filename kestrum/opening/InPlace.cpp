@@ -32,7 +32,6 @@
 #include "kestrum/opening/Findings.h"
 #include "kestrum/opening/HeldDrawing.h"
 #include "kestrum/opening/InPlace.h"
-#include "kestrum/opening/JournalLayers.h"
 #include "kestrum/opening/Journals.h"
 #include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/SizeLimit.h"
@@ -164,7 +163,6 @@ CopyWriter FromExamination(const char* path, const DrawingFile& drawing, Examina
     return [path, &drawing, &e](int copyFd, CheckFindings& findings, std::string& why) {
         if (WriteWorkingCopy(path, e, copyFd, findings, why) != ZPD_COPY_OK) return false;
         e.source.reset();
-        e.scratch.reset();
         return drawing.Unchanged(why);
     };
 }
@@ -447,7 +445,7 @@ int Hold(const char* path, const DrawingFile& drawing, InPlaceCheck& result, std
 // with why.
 std::unique_ptr<DrawingFile> OpenOrMake(const char* path, std::string& why) {
     DrawingFile::Refusal refusal;
-    std::unique_ptr<DrawingFile> drawing = DrawingFile::Open(path, refusal, why);
+    std::unique_ptr<DrawingFile> drawing = DrawingFile::OpenToRead(path, refusal, why);
     if (drawing != nullptr || refusal != DrawingFile::Refusal::Missing) return drawing;
     const int made = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, kNewDrawingMode);
     if (made >= 0) {
@@ -462,7 +460,7 @@ std::unique_ptr<DrawingFile> OpenOrMake(const char* path, std::string& why) {
         why = std::string("the drawing cannot be made: ") + std::strerror(errno);
         return nullptr;
     }
-    return DrawingFile::Open(path, refusal, why);
+    return DrawingFile::OpenToRead(path, refusal, why);
 }
 
 }  // namespace
@@ -476,26 +474,13 @@ int CheckBeforeOpening(const char* path, InPlaceCheck& result, std::string& why,
     const std::string& beyond = result.beyondSizeLimit =
         FileSizeLimit::Now().Beyond(static_cast<long long>(drawing->Examined().st_size));
 
-    const JournalsBeside journals =
-        FindJournals(drawing->JournalFolderFd(), drawing->NameInFolder(), drawing->Fd(), drawing->Examined());
-    result.unstored.journalsUnplayed = journals.unplayed;
+    result.unstored.journalsUnplayed = FilesAtJournalNames(drawing->FolderFd(), drawing->NameInFolder());
     SayLeftOut(path, result.unstored);
     if (beyond.empty()) RemoveLeftovers(*drawing);
-    if (!journals.played.empty()) {
-        if (!beyond.empty())
-            return RefuseBeyondSizeLimit(beyond, "the journal a write left beside it would have to be played into it",
-                                         why);
-        // A journal that may be played is played into the file, as the store would, before the
-        // file is read: the file as it stands may be one a crash cut in the middle of a write.
-        if (PlayJournals(path, GuardedJournalVfs(), why) != 0) return -1;
-        DrawingFile::Refusal refusal;
-        drawing = DrawingFile::Open(path, refusal, why);
-        if (drawing == nullptr) return -1;
-    }
     if (IsCheckedCopy(drawing->Identity())) return Hold(path, *drawing, result, why);
 
     Examination e;
-    if (Examine(*drawing, {}, e, why) != 0) return -1;
+    if (Examine(*drawing, e, why) != 0) return -1;
     if (e.NeedsCopy()) {
         if (!beyond.empty())
             return RefuseBeyondSizeLimit(beyond,

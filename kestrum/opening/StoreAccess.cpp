@@ -27,20 +27,17 @@ struct StorePragma {
     const char* value;  // the one value it is set to, or null for any
 };
 const StorePragma kStorePragmas[] = {
-    {"page_count", true, false, nullptr},     // the file-size limit at opening
-    {"page_size", true, false, nullptr},      //
-    {"user_version", true, true, nullptr},    // the probe of a write at opening sets it as it was
-    {"cache_size", false, true, nullptr},     //
-    {"synchronous", false, true, "OFF"},      //
-    {"journal_mode", false, true, "MEMORY"},  // when the journal's name beside the file is taken
-    // The watch over the file reads them before every write (SchemaWatch.h).
+    {"page_count", true, false, nullptr},   // the file-size limit at opening
+    {"page_size", true, false, nullptr},    //
+    {"user_version", true, true, nullptr},  // the probe of a write at opening sets it as it was
+    {"cache_size", false, true, nullptr},   //
+    {"synchronous", false, true, "OFF"},    //
+    // The open reads it to take the shared lock of a drawing it only reads.
     {"schema_version", true, false, nullptr},
-    {"data_version", true, false, nullptr},
 };
-// The pragmas that describe a table, given its name (its indexes too: the watch over the schema
-// reads them, SchemaWatch.h).
+// The pragmas that describe a table, given its name (its indexes too).
 const char* const kTablePragmas[] = {"table_info", "table_xinfo", "index_list"};
-// The pragma that describes one of the store's indexes, given its name (the watch reads it).
+// The pragma that describes one of the store's indexes, given its name.
 const char* const kIndexPragmas[] = {"index_xinfo"};
 // The eponymous tables of those pragmas, which the store reads with a table's or an index's name.
 const char* const kPragmaTables[] = {"pragma_table_info", "pragma_table_xinfo", "pragma_index_list",

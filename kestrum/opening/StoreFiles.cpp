@@ -1,5 +1,4 @@
-// A journal held in memory, and the drawing held open, shown as one written with a rollback
-// journal (see StoreFiles.h).
+// The drawing held open, shown as one written with a rollback journal (see StoreFiles.h).
 #include "kestrum/opening/StoreFiles.h"
 
 #include <sys/stat.h>
@@ -7,8 +6,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <new>
-#include <vector>
 
 #include "kestrum/opening/DescriptorFileVfs.h"
 #include "kestrum/opening/FileMethods.h"
@@ -22,69 +19,38 @@ const sqlite3_int64 kJournalModeAt[] = {18, 19};
 const unsigned char kRollbackJournal = 1;
 const unsigned char kLog = 2;
 
-// ---- a journal held in memory ----
-
-struct MemoryJournal {
-    sqlite3_file base;
-    std::vector<unsigned char>* bytes;
-};
-
-MemoryJournal* Journal(sqlite3_file* f) { return reinterpret_cast<MemoryJournal*>(f); }
-
-int JournalClose(sqlite3_file* f) {
-    delete Journal(f)->bytes;
-    Journal(f)->bytes = nullptr;
-    return SQLITE_OK;
-}
-
-int JournalRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
-    const std::vector<unsigned char>& bytes = *Journal(f)->bytes;
-    const sqlite3_int64 held = sqlite3_int64(bytes.size());
-    const sqlite3_int64 got = std::max<sqlite3_int64>(0, std::min<sqlite3_int64>(amount, held - offset));
-    if (got > 0) std::memcpy(buffer, bytes.data() + offset, size_t(got));
-    if (got == amount) return SQLITE_OK;
-    std::memset(static_cast<char*>(buffer) + got, 0, size_t(amount - got));
-    return SQLITE_IOERR_SHORT_READ;
-}
-
-int JournalWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
-    std::vector<unsigned char>& bytes = *Journal(f)->bytes;
-    try {
-        if (size_t(offset + amount) > bytes.size()) bytes.resize(size_t(offset + amount));
-    } catch (const std::bad_alloc&) {
-        return SQLITE_IOERR_NOMEM;
-    }
-    std::memcpy(bytes.data() + offset, buffer, size_t(amount));
-    return SQLITE_OK;
-}
-
-int JournalTruncate(sqlite3_file* f, sqlite3_int64 size) {
-    std::vector<unsigned char>& bytes = *Journal(f)->bytes;
-    if (size_t(size) < bytes.size()) bytes.resize(size_t(size));
-    return SQLITE_OK;
-}
-
-int JournalFileSize(sqlite3_file* f, sqlite3_int64* size) {
-    *size = sqlite3_int64(Journal(f)->bytes->size());
-    return SQLITE_OK;
-}
-
-// (nobody else sees it: no locks; held in memory: no sync)
-const sqlite3_io_methods& JournalMethods() {
-    static const sqlite3_io_methods methods =
-        VersionOneMethods({JournalClose, JournalRead, JournalWrite, JournalTruncate, NoSync, JournalFileSize});
-    return methods;
-}
-
 // ---- the held drawing, shown in rollback mode ----
 
 struct RollbackDrawing {
     sqlite3_file base;
     const char* path;  // SQLite's name of it (valid until it is closed)
-    dev_t device;      // the file held
+    int fd;            // the file held (the caller's descriptor, open while SQLite has the file)
+    dev_t device;
     ino_t inode;
     ClosedCall closed;  // told when it is closed (when given)
+    // Its size and modification time as the last write through here (or the open) left them.
+    off_t size;
+    struct timespec modified;
 };
+
+RollbackDrawing* Drawing(sqlite3_file* f) { return reinterpret_cast<RollbackDrawing*>(f); }
+
+// Notes the size and modification time the store's own write left the file with.
+void NoteWritten(RollbackDrawing* drawing) {
+    struct stat st {};
+    if (::fstat(drawing->fd, &st) != 0) return;
+    drawing->size = st.st_size;
+    drawing->modified = st.st_mtim;
+}
+
+// Whether another program wrote the file since: its size or modification time is not what the
+// store's own last write left.
+bool WrittenElsewhere(const RollbackDrawing* drawing) {
+    struct stat st {};
+    if (::fstat(drawing->fd, &st) != 0) return false;
+    return st.st_size != drawing->size || st.st_mtim.tv_sec != drawing->modified.tv_sec ||
+           st.st_mtim.tv_nsec != drawing->modified.tv_nsec;
+}
 
 // Where the default layer's file lies, after ours.
 const size_t kRealAt =
@@ -93,7 +59,7 @@ const size_t kRealAt =
 sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + kRealAt); }
 
 int DrawingClose(sqlite3_file* f) {
-    const RollbackDrawing* drawing = reinterpret_cast<RollbackDrawing*>(f);
+    const RollbackDrawing* drawing = Drawing(f);
     if (drawing->closed != nullptr) drawing->closed(drawing->path);
     return Real(f)->pMethods->xClose(Real(f));
 }
@@ -108,9 +74,15 @@ int DrawingRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset)
 }
 
 int DrawingWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
-    return Real(f)->pMethods->xWrite(Real(f), buffer, amount, offset);
+    const int rc = Real(f)->pMethods->xWrite(Real(f), buffer, amount, offset);
+    NoteWritten(Drawing(f));
+    return rc;
 }
-int DrawingTruncate(sqlite3_file* f, sqlite3_int64 size) { return Real(f)->pMethods->xTruncate(Real(f), size); }
+int DrawingTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    const int rc = Real(f)->pMethods->xTruncate(Real(f), size);
+    NoteWritten(Drawing(f));
+    return rc;
+}
 int DrawingSync(sqlite3_file* f, int flags) { return Real(f)->pMethods->xSync(Real(f), flags); }
 int DrawingFileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); }
 int DrawingLock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
@@ -119,9 +91,13 @@ int DrawingCheckReservedLock(sqlite3_file* f, int* reserved) {
     return Real(f)->pMethods->xCheckReservedLock(Real(f), reserved);
 }
 int DrawingFileControl(sqlite3_file* f, int op, void* arg) {
+    if (op == kWrittenElsewhereControl) {
+        *static_cast<int*>(arg) = WrittenElsewhere(Drawing(f));
+        return SQLITE_OK;
+    }
     if (op == SQLITE_FCNTL_HAS_MOVED) {
         // Its name gone, or another file's now.
-        const RollbackDrawing* drawing = reinterpret_cast<RollbackDrawing*>(f);
+        const RollbackDrawing* drawing = Drawing(f);
         struct stat named {};
         *static_cast<int*>(arg) =
             ::stat(drawing->path, &named) != 0 || named.st_dev != drawing->device || named.st_ino != drawing->inode;
@@ -142,31 +118,20 @@ const sqlite3_io_methods& DrawingMethods() {
 
 }  // namespace
 
-int MemoryJournalSize() { return int(sizeof(MemoryJournal)); }
-
-int OpenMemoryJournal(sqlite3_file* file, int* outFlags) {
-    MemoryJournal* journal = Journal(file);
-    journal->bytes = new (std::nothrow) std::vector<unsigned char>();
-    if (journal->bytes == nullptr) {
-        file->pMethods = nullptr;
-        return SQLITE_NOMEM;
-    }
-    file->pMethods = &JournalMethods();
-    if (outFlags != nullptr) *outFlags = SQLITE_OPEN_READWRITE;
-    return SQLITE_OK;
-}
-
 int HeldDrawingSize() { return int(kRealAt) + DescriptorFileSize(); }
 
 int OpenHeldDrawing(int fd, sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags, ClosedCall closed) {
     file->pMethods = nullptr;
-    RollbackDrawing* drawing = reinterpret_cast<RollbackDrawing*>(file);
+    RollbackDrawing* drawing = Drawing(file);
     drawing->closed = nullptr;
     struct stat held {};
     if (path == nullptr || ::fstat(fd, &held) != 0) return SQLITE_CANTOPEN;
     drawing->path = path;
+    drawing->fd = fd;
     drawing->device = held.st_dev;
     drawing->inode = held.st_ino;
+    drawing->size = held.st_size;
+    drawing->modified = held.st_mtim;
     sqlite3_file* real = Real(file);
     const int rc = OpenDescriptorFile(fd, DescriptorUse::Shared, flags, real, outFlags);
     // (SQLite closes a file whose methods are set even when its open failed)

@@ -1,6 +1,6 @@
 // The working copy of a drawing for its host to open (MakeCheckedCopy, see WorkingCopy.h): the
 // destination taken as only its own, the drawing read as it stands on disk or from a copy whose
-// journals that may be played (Journals.h) are rolled back, the copy written and remembered.
+// the copy written and remembered.
 #include "kestrum/opening/WorkingCopy.h"
 
 #include <fcntl.h>
@@ -61,8 +61,8 @@ std::unique_ptr<Destination> Destination::Take(const char* path, const DrawingFi
                                                std::string& why) {
     code = ZPD_COPY_CANNOT_CREATE;
     std::unique_ptr<kestrum_saving::SaveTarget> place = path != nullptr && kestrum_saving::SaveTarget::NamesAFile(path)
-                                                           ? kestrum_saving::SaveTarget::Open(path, &why)
-                                                           : nullptr;
+                                                            ? kestrum_saving::SaveTarget::Open(path, &why)
+                                                            : nullptr;
     if (place == nullptr) {
         if (path == nullptr || !kestrum_saving::SaveTarget::NamesAFile(path)) {
             code = ZPD_COPY_BAD_PATH;
@@ -140,15 +140,13 @@ int WriteCheckedCopy(const char* source, const DrawingFile& drawing, const Desti
     const auto examined = [&hook] {
         if (hook) hook(CopyStep::Examined);
     };
-    const JournalsBeside journals =
-        FindJournals(drawing.JournalFolderFd(), drawing.NameInFolder(), drawing.Fd(), drawing.Examined());
-    if (journals.played.empty() && journals.unplayed.empty() && IsCheckedCopy(drawing.Identity())) {
+    findings.journalsUnplayed = FilesAtJournalNames(drawing.FolderFd(), drawing.NameInFolder());
+    if (findings.journalsUnplayed.empty() && IsCheckedCopy(drawing.Identity())) {
         examined();
         return CopyCheckedCopy(drawing, destination, findings, why);
     }
-    findings.journalsUnplayed = journals.unplayed;
     Examination e;
-    if (Examine(drawing, journals.played, e, why) != 0) return ZPD_COPY_READ_FAILED;
+    if (Examine(drawing, e, why) != 0) return ZPD_COPY_READ_FAILED;
     examined();
     const int status = WriteWorkingCopy(source, e, destination.Fd(), findings, why);
     SayLeftOut(source, findings);
@@ -166,8 +164,9 @@ int MakeCheckedCopy(const char* source, const char* destination, CheckFindings& 
         return ZPD_COPY_BAD_PATH;
     }
     DrawingFile::Refusal refusal;
-    const std::unique_ptr<DrawingFile> drawing = DrawingFile::Open(source, refusal, why);
-    if (drawing == nullptr) return ZPD_COPY_READ_FAILED;
+    const std::unique_ptr<DrawingFile> drawing = DrawingFile::OpenToRead(source, refusal, why);
+    if (drawing == nullptr)
+        return refusal == DrawingFile::Refusal::BeyondSizeLimit ? ZPD_COPY_WRITE_FAILED : ZPD_COPY_READ_FAILED;
     // No copy of a file larger than the process may write could be written whole (SizeLimit.h):
     // none is begun.
     const std::string beyond = FileSizeLimit::Now().Beyond(static_cast<long long>(drawing->Examined().st_size));

@@ -2,11 +2,11 @@
 // header, every page (SQLite's quick check) and the schema objects the store never makes
 // (triggers, views, virtual tables, statistics, indexes on the store's tables other than its own).
 // The file is read as it stands on disk, through the descriptor the check opened it with
-// (DrawingFile.h); a journal beside it that may be played is played first, any other never
-// (Journals.h). A file that passes is written as it is. Any other is never written: a working copy
-// is made from it, from its pages when they are sound (the objects the store never makes left
-// out), otherwise from every row that can be read, in a fresh file; the store's indexes are made
-// again in every working copy (Indexes.h), and what was found is stored in it (Findings.h).
+// (DrawingFile.h), once a crash's journal is played into it (its private one: nothing beside it is
+// ever played, Journals.h) and locked to be read. A file that passes is written as it is. Any other is never written: a
+// working copy is made from it, from its pages when they are sound (the objects the store never makes left out),
+// otherwise from every row that can be read, in a fresh file; the store's indexes are made again in every working copy
+// (Indexes.h), and what was found is stored in it (Findings.h).
 #pragma once
 
 #include <functional>
@@ -22,9 +22,9 @@ enum class CopyStep {
 };
 using CopyHook = std::function<void(CopyStep)>;
 
-// Makes destination the working copy of the drawing at source. Neither source nor a journal beside
-// it is ever written: a journal that may be played (Journals.h) is copied with the drawing into a
-// folder of the check's own and rolled back there, any other is left unplayed (and found). The
+// Makes destination the working copy of the drawing at source. The source is never written, but to
+// play into it the journal its store's crash left (DrawingFile::OpenToRead); what stands beside it at
+// a journal's names is never played (and found). The
 // destination is made, exclusively, or is an empty file of the caller's own with one name; anything
 // else there (a file that holds anything, the source itself under another name or through a hard
 // link, a link, another user's file) is refused and left as it was. A destination this call made

@@ -48,6 +48,13 @@ int OpenPrivateStateFolder(const char* name) {
     }
     (void)::mkdir(base.c_str(), 0700);
     int at = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Nothing is made in another user's state folder (root's library, handed a user's environment,
+    // would make folders there that user could then not enter).
+    struct stat baseSt;
+    if (at >= 0 && (::fstat(at, &baseSt) != 0 || baseSt.st_uid != ::geteuid())) {
+        ::close(at);
+        return -1;
+    }
     at = EnterFolder(at, kLibraryFolder);
     at = EnterFolder(at, name);
     struct stat st;

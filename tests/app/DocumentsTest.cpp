@@ -1016,20 +1016,28 @@ TEST_F(Documents, AFileSizeLimitFailsTheWritesAndTheApplicationSaysSo) {
     EXPECT_TRUE(waitPainted(400, midY));
 }
 
-TEST_F(Documents, AnotherProgramChangingTheWorkingFileStopsItsRecordingAndTheApplicationSaysSo) {
+// Pelorin holds its working file for itself: another program can change nothing in it, and
+// painting is recorded on. One that writes into it without a lock is found at the next stroke:
+// nothing more is recorded, and the application says why.
+TEST_F(Documents, AnotherProgramCannotChangeTheWorkingFileAndOneWritingWithoutALockIsSaid) {
     paint(300, 500, midY);
     ASSERT_TRUE(harness.waitUntil([&] { return StoredStrokeCount(harness.workingFile()) == 1; }));
     // an index that would make the store's own writes replace its layer rows
-    ASSERT_TRUE(harness.waitUntil([&] {
-        return ChangeDocument(harness.workingFile(), "CREATE UNIQUE INDEX sneaky ON Layer(nWidth)");
-    }));
+    EXPECT_FALSE(ChangeDocument(harness.workingFile(), "CREATE UNIQUE INDEX sneaky ON Layer(nWidth)"));
+    paint(300, 500, midY + 30);
+    ASSERT_TRUE(harness.waitUntil([&] { return StoredStrokeCount(harness.workingFile()) == 2; }));
+    EXPECT_EQ(harness.sheet(), nullptr);
+
+    {
+        std::fstream file(harness.workingFile(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4096 + 100);
+        file.write(std::string(64, 'x').data(), 64);
+    }
     harness.drag(CCPoint(300, midY + 60), CCPoint(500, midY + 60));
     QMessageBox* sheet = harness.waitForSheet();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_TRUE(sheet->informativeText().contains("Another program changed the file"))
-        << sheet->informativeText().toStdString();
+    EXPECT_TRUE(sheet->informativeText().contains("Another program")) << sheet->informativeText().toStdString();
     EXPECT_EQ(ZPD_GetStoreState(canvas()), ZPD_STORE_WRITE_FAILED);
-    EXPECT_EQ(StoredStrokeCount(harness.workingFile()), 1);
 }
 
 TEST_F(Documents, APrivateDrawingStaysPrivateThroughSave) {

@@ -12,7 +12,7 @@
 
 #include "../store/StoreTestUtil.h"
 #include "CanvasTestUtil.h"
-#include "kestrum/opening/SchemaWatch.h"
+#include "kestrum/opening/Schema.h"
 
 namespace canvas_test {
 
@@ -69,6 +69,20 @@ inline std::vector<std::string> RowsLost(const std::vector<std::string>& before,
     return lost;
 }
 
+// The objects of the drawing raw reads that the store never makes: triggers, views, and indexes
+// other than its own and those SQLite keeps for a table's key.
+inline std::vector<std::string> ObjectsNotTheStores(store_test::RawDb& raw) {
+    std::vector<std::string> foreign;
+    for (const std::string& object : raw.rows("SELECT type || ' ' || name FROM sqlite_master WHERE type <> 'table' "
+                                              "AND name NOT LIKE 'sqlite_autoindex_%'")) {
+        bool own = false;
+        for (const kestrum_opening::StoreIndex& index : kestrum_opening::kStoreIndexes)
+            own = own || object == std::string("index ") + index.name;
+        if (!own) foreign.push_back(object);
+    }
+    return foreign;
+}
+
 class CopyShowsTheCanvasTest : public CanvasTest {
 protected:
     // Saves a copy of the canvas's document, opens it instead, and expects it to show what the
@@ -81,7 +95,8 @@ protected:
         Close();
         {
             store_test::RawDb raw(copy);
-            EXPECT_EQ(kestrum_opening::ForeignToTheStore(raw.get()), "") << "the copy holds another program's object";
+            EXPECT_EQ(ObjectsNotTheStores(raw), std::vector<std::string>())
+                << "the copy holds another program's object";
         }
         path = copy;
         Open();

@@ -232,7 +232,8 @@ std::vector<Damage> HostileSchemaTexts() {
             d.after = [](const std::string& p) {
                 EXPECT_EQ(RawDb(p + ".victim").one("SELECT count(*) FROM precious"), "1");
                 EXPECT_FALSE(fs::exists(p + ".created"));
-                EXPECT_EQ(RawDb(p).one("SELECT count(*) FROM sqlite_master WHERE name = 'planted' OR sql = 'planted'"),
+                EXPECT_EQ(RawDb(p, store_test::OnDisk{})
+                              .one("SELECT count(*) FROM sqlite_master WHERE name = 'planted' OR sql = 'planted'"),
                           "0");
             };
             out.push_back(d);

@@ -470,7 +470,7 @@ TEST_F(DamagedDocumentTest, ADamagedHistoryPositionOpensAtTheEndOfTheLogWithTheD
         // position (a view left out of the file is said at every opening: the file is the copy
         // made without it).
         if (std::string(c.name) == "a table with other columns") {
-            EXPECT_EQ(RawDb(path).one("SELECT place FROM HistoryPositionUnreadable1"), "kept");
+            EXPECT_EQ(RawDb(path, store_test::OnDisk{}).one("SELECT place FROM HistoryPositionUnreadable1"), "kept");
         }
         Calls().Clear();
         EXPECT_EQ(ReopenTellingWhy().find("history position"), std::string::npos);

@@ -158,8 +158,9 @@ TEST_F(HostileDrawingTest, ASalvageOfRowIdsGoingBackEnds) {
         ExpectBounded(opened);
         EXPECT_EQ(Findings().rowsLost, 2) << said;
         EXPECT_EQ(Findings().stretchesLost, 2) << said;
-        EXPECT_EQ(RawDb(opened).one("SELECT count(*) = count(DISTINCT StrokeID || ',' || posX || ',' || posY) FROM "
-                                    "StrokesDataInfo"),
+        EXPECT_EQ(RawDb(opened, store_test::OnDisk{})
+                      .one("SELECT count(*) = count(DISTINCT StrokeID || ',' || posX || ',' || posY) FROM "
+                           "StrokesDataInfo"),
                   "1");
         EXPECT_NE(ZPD_GetDocumentDamage(handle) & ZPD_DAMAGE_FILE, 0);
         ExpectCellsShown(lostCells);

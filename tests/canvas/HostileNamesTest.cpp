@@ -117,7 +117,7 @@ bool PutName(const Case& c, const std::string& path) {
 // The texts of the findings stored in the file at path (their type and name), as stored.
 std::vector<std::pair<std::string, std::string>> StoredFindings(const std::string& path) {
     std::vector<std::pair<std::string, std::string>> found;
-    RawDb raw(path);
+    RawDb raw(path, store_test::OnDisk{});
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(raw.get(), "SELECT type, name FROM FileCheckFindings", -1, &st, nullptr) != SQLITE_OK)
         return found;
@@ -171,10 +171,13 @@ TEST_P(HostileNamesTest, TheDrawingOpensTheForeignObjectIsLeftOutAndAllThatIsSai
         EXPECT_NE(ZPD_GetDocumentDamage(handle) & ZPD_DAMAGE_FOREIGN_OBJECTS, 0);
     }
     if (c.cellsKept) {
-        EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM StrokesDataInfo"), RowsInTheDrawing("StrokesDataInfo"));
+        EXPECT_EQ(RawDb(path, store_test::OnDisk{}).one("SELECT count(*) FROM StrokesDataInfo"),
+                  RowsInTheDrawing("StrokesDataInfo"));
     }
     // Nothing the drawing stored is left to run, whatever the letters of its type.
-    EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM sqlite_master WHERE lower(type) IN ('trigger', 'view')"), "0");
+    EXPECT_EQ(RawDb(path, store_test::OnDisk{})
+                  .one("SELECT count(*) FROM sqlite_master WHERE lower(type) IN ('trigger', 'view')"),
+              "0");
     // (nothing of the drawing was lost: the window is not told that anything is missing)
     EXPECT_EQ(ZPD_GetDocumentDamage(handle) & ZPD_DAMAGE_ROWS_LOST, 0) << said;
 }

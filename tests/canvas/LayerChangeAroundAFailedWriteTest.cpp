@@ -173,7 +173,7 @@ TEST_P(LayerChangeAroundAFailedWriteTest, WhatIsShownIsInTheFileOrACopyAndCounte
     // its replay shows what its picture shows.
     const int newest = canvas()->GetMaxEventIndex();
     ExpectACopyShowsWhatIsShown();
-    store_test::RawDb raw(path);
+    store_test::RawDb raw(path, store_test::OnDisk{});
     EXPECT_EQ(raw.one("SELECT count(*) || ' ' || max(EventIndex) FROM EventDataInfo"),
               std::to_string(newest) + " " + std::to_string(newest))
         << "the copy's history lacks events of what it shows";

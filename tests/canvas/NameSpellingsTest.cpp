@@ -78,15 +78,18 @@ TEST_P(NameSpellingsTest, AStoreNameInOtherLettersIsTheStoresAndOneWithANulIsNon
     case Bearer::CellIndexesTable:
         // Made again as the store makes it, its cells all there.
         EXPECT_NE(damage & ZPD_DAMAGE_TABLES, 0) << said;
-        EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM StrokesDataInfo"), RowsInTheDrawing("StrokesDataInfo"));
+        EXPECT_EQ(RawDb(path, store_test::OnDisk{}).one("SELECT count(*) FROM StrokesDataInfo"),
+                  RowsInTheDrawing("StrokesDataInfo"));
         break;
     case Bearer::HistoryColumn:
-        EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM EventDataInfo"), RowsInTheDrawing("EventDataInfo"));
+        EXPECT_EQ(RawDb(path, store_test::OnDisk{}).one("SELECT count(*) FROM EventDataInfo"),
+                  RowsInTheDrawing("EventDataInfo"));
         break;
     }
     // The store's indexes are the store's, on its tables.
-    EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE "
-                              "'StrokesDataInfoIndex%' AND tbl_name = 'StrokesDataInfo'"),
+    EXPECT_EQ(RawDb(path, store_test::OnDisk{})
+                  .one("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE "
+                       "'StrokesDataInfoIndex%' AND tbl_name = 'StrokesDataInfo'"),
               RawDb(s_drawing).one("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE "
                                    "'StrokesDataInfoIndex%'"));
     // Painting goes on.

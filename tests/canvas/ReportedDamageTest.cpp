@@ -86,7 +86,7 @@ TEST_F(ReportedDamageTest, ATriggerCarriedInTheFileNeverRunsOnThePaintersWrites)
     ASSERT_NO_FATAL_FAILURE(OpenDamaged());
     for (int layer : {1, 2}) EXPECT_TRUE(LayerCells(layer) == shown[layer]) << layer;
     ExpectAStrokeRecordedWhole({1, 2});
-    EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), "0");
+    EXPECT_EQ(RawDb(path, store_test::OnDisk{}).one("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), "0");
 }
 
 TEST_F(ReportedDamageTest, ACellRowWhoseStrokeNumberIsATextOrBeyondIntHidesNothingButItself) {

@@ -415,7 +415,7 @@ TEST(CellBlob, DocumentRoundTripsEveryCellAndStoresThemSmall) {
         ASSERT_EQ(db.GetCellInfo(out.data(), int(i), -int(i), 100, 1, &found), 0);
         EXPECT_EQ(out, cells[i]) << "cell " << i;
     }
-    RawDb raw(path);
+    RawDb raw(path, store_test::OnDisk{});
     EXPECT_EQ(raw.one("SELECT length(getData) FROM StrokesDataInfo WHERE posX = 0"), "12");
     EXPECT_EQ(raw.one("SELECT length(getData) FROM StrokesDataInfo WHERE posX = 4"),
               std::to_string(kHeader + CELL_BYTES));
@@ -453,7 +453,7 @@ TEST(CellBlob, RawCellsOfAnOlderDocumentReadAsBeforeBesideNewOnes) {
         ASSERT_EQ(db.GetCellInfoDirect(out.data(), 0, 0, stroke), 0);
         EXPECT_EQ(out, stroke == 2 ? flat : soft) << stroke;
     }
-    RawDb raw(path);
+    RawDb raw(path, store_test::OnDisk{});
     EXPECT_EQ(raw.rows("SELECT length(getData) < 16384 FROM StrokesDataInfo ORDER BY StrokeID"),
               (std::vector<std::string>{"0", "0", "1"}));
 }

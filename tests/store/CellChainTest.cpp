@@ -81,7 +81,7 @@ protected:
     // The forms of the stored versions of cell (0, 0), by stroke (see RawDb::form).
     std::map<int, std::string> Forms() {
         db_->WaitFinfishSaving();
-        RawDb raw(path_);
+        RawDb raw(path_, store_test::OnDisk{});
         std::map<int, std::string> forms;
         for (const std::string& s : raw.rows("SELECT StrokeID FROM StrokesDataInfo WHERE posX = 0 AND posY = 0"))
             forms[std::stoi(s)] = raw.form(std::stoi(s), 0, 0);
@@ -107,7 +107,8 @@ TEST_F(CellChain, VersionsAreStoredAgainstTheirPredecessorsAndReadBackExactly) {
     ASSERT_EQ(forms.size(), size_t(kVersions));
     EXPECT_EQ(forms.at(1), "zstd");
     EXPECT_EQ(forms.at(2), "delta 1 of 1");
-    EXPECT_EQ(RawDb(path_).form(kVersions + 2, 5, 5), "delta 1 of " + std::to_string(kVersions + 1));
+    EXPECT_EQ(RawDb(path_, store_test::OnDisk{}).form(kVersions + 2, 5, 5),
+              "delta 1 of " + std::to_string(kVersions + 1));
     EXPECT_EQ(Direct(kVersions + 2, 5, 5), Painted(2));
     // Chains are bounded: standing alone comes back at least every CELL_CHAIN_LIMIT versions.
     int run = 0, longest = 0;
@@ -130,7 +131,7 @@ TEST_F(CellChain, VersionsAreStoredAgainstTheirPredecessorsAndReadBackExactly) {
         const auto it = byStroke.find(STROKE_POS{v, 0, 0});
         ASSERT_NE(it, byStroke.end());
         EXPECT_EQ(0, std::memcmp(it->second.get(), Painted(v).data(), CELL_BYTES)) << v;
-        EXPECT_EQ(RawDb(path_).cell(v, 0, 0), Painted(v)) << v;
+        EXPECT_EQ(RawDb(path_, store_test::OnDisk{}).cell(v, 0, 0), Painted(v)) << v;
     }
     // The cursor over the newest versions of a rectangle.
     CELLS_CURSOR cursor = db_->BeginGetCellsInfo(kVersions, ZP_RECT{0, 0, 1, 1});
@@ -166,7 +167,7 @@ TEST_F(CellChain, CuttingTheRedoBranchLeavesEveryOlderVersionReadable) {
     SaveVersions(10);
     ASSERT_EQ(db_->DeleteAboveStrokes(5), 0);
     // Versions are stored only against older ones: nothing kept names a version that went.
-    RawDb raw(path_);
+    RawDb raw(path_, store_test::OnDisk{});
     for (const std::string& row : raw.rows("SELECT StrokeID, posX, posY FROM StrokesDataInfo")) {
         int stroke = 0, x = 0, y = 0;
         ASSERT_EQ(std::sscanf(row.c_str(), "%d|%d|%d", &stroke, &x, &y), 3);
@@ -192,7 +193,7 @@ TEST_F(CellChain, CompactingTheHistoryMakesTheKeptVersionsStandAlone) {
     SaveVersions(6);
     SaveVersions(4, 1, 0, 1, 7);
     ASSERT_EQ(db_->DeleteBelowStrokes(db_->GetMaxStroke(-1), -1), 0);
-    RawDb raw(path_);
+    RawDb raw(path_, store_test::OnDisk{});
     EXPECT_EQ(raw.rows("SELECT StrokeID, posX FROM StrokesDataInfo ORDER BY posX"),
               (std::vector<std::string>{"6|0", "10|1"}));
     EXPECT_EQ(raw.form(6, 0, 0), "zstd");
@@ -202,7 +203,7 @@ TEST_F(CellChain, CompactingTheHistoryMakesTheKeptVersionsStandAlone) {
     // The save thread forgot what the compaction took away: the next version chains to 6.
     Save(Painted(7), 11);
     db_->WaitFinfishSaving();
-    EXPECT_EQ(raw.form(11, 0, 0), "delta 1 of 6");
+    EXPECT_EQ(RawDb(path_, store_test::OnDisk{}).form(11, 0, 0), "delta 1 of 6");
     EXPECT_EQ(Direct(11), Painted(7));
 }
 
@@ -315,7 +316,7 @@ TEST_F(CellChain, CopiedLayersHoldTheSameCellsInChainsOfTheirOwn) {
     EXPECT_EQ(Direct(copied), Painted(5));
     EXPECT_EQ(Direct(copied, 2, 1), Painted(3));
     // The copies stand alone: layer 2 had nothing to store them against.
-    RawDb raw(path_);
+    RawDb raw(path_, store_test::OnDisk{});
     EXPECT_EQ(raw.form(copied, 0, 0), "zstd");
     // Deleting the source layer's row leaves its cells readable.
     ASSERT_EQ(db_->DeleteLayer(1), 0);
@@ -357,10 +358,11 @@ TEST_F(CellChain, DocumentsOfTheOlderFormsReadAsTheyWereAndTakeChainedVersions) 
     for (size_t i = 0; i < fill.size(); i += 4) fill[i] = 10, fill[i + 1] = 20, fill[i + 2] = 30, fill[i + 3] = 255;
     EXPECT_EQ(Direct(3), fill);
     // New versions chain onto the older forms (here onto the first compressed one, read back).
+    db_.reset();
     ASSERT_TRUE(RawDb(path_).exec("DELETE FROM StrokesDataInfo WHERE StrokeID = 3"));
-    Reopen();
+    Open();
     Save(Painted(3), 3);
     db_->WaitFinfishSaving();
-    EXPECT_EQ(RawDb(path_).form(3, 0, 0), "delta 1 of 2");
+    EXPECT_EQ(RawDb(path_, store_test::OnDisk{}).form(3, 0, 0), "delta 1 of 2");
     EXPECT_EQ(Direct(3), Painted(3));
 }

@@ -1,7 +1,7 @@
 // The working copy a host opens instead of a drawing it was handed (ZPD_CopyDocumentForOpening):
 // it writes only its own copy (never the source, under any name, nor a file that holds anything),
-// reads the drawing as it stands on disk (a journal of the drawing's owner rolled back in a copy of
-// its own, any other left unplayed and said), makes the store's indexes again, leaves out what the
+// reads the drawing as it stands on disk (locked to be read; a journal beside it never played, and
+// said), makes the store's indexes again, leaves out what the
 // store never makes, virtual tables too, and stores what it found in the copy, so that an open in
 // another process says it.
 #include <gtest/gtest.h>
@@ -126,19 +126,19 @@ TEST_F(CopyForOpeningTest, AReasonLongerThanTheBufferIsCutAndItsWholeLengthTold)
     EXPECT_EQ(std::string(cut), CopyError().substr(0, sizeof cut - 1));
 }
 
-TEST_F(CopyForOpeningTest, AHotJournalOfTheOwnerIsRolledBackInTheCopyAndNeverInTheSource) {
-    const std::vector<std::string> rows = CellRows(source);
+// Whoever left it there, a journal beside the drawing is never played (the library keeps its own in
+// a private folder): the copy is made from the drawing as it stands on disk, and the journal said.
+TEST_F(CopyForOpeningTest, AHotJournalBesideTheDrawingIsNeverPlayedAndIsSaid) {
     LeaveHotJournal(source);
     const std::string torn = FileBytes(source), journal = FileBytes(source + "-journal");
     ASSERT_FALSE(journal.empty());
     ASSERT_EQ(Copy(copy), ZPD_COPY_OK) << said;
-    // The source and its journal as they were; the copy holds the drawing before the write.
     EXPECT_TRUE(FileBytes(source) == torn);
     EXPECT_TRUE(FileBytes(source + "-journal") == journal);
-    EXPECT_EQ(CellRows(copy), rows);
+    EXPECT_NE(said.find("drawing.qvdb-journal"), std::string::npos) << said;
     CDatabase opened(copy.c_str(), 8000);
     ASSERT_TRUE(opened.IsOpen());
-    EXPECT_EQ(opened.GetOpeningDamage(), 0);
+    EXPECT_NE(opened.GetOpeningDamage() & ZPD_DAMAGE_JOURNAL, 0);
 }
 
 TEST_F(CopyForOpeningTest, AJournalOfAnotherUserIsNotPlayedAndIsSaid) {
@@ -212,15 +212,18 @@ TEST_F(CopyForOpeningTest, IndexesWhoseRootPagesAreSwappedAreMadeAgainInTheCopy)
     STROKE_POSXY_MAP cells;
     opened.GetMaxStrokesInfo(1000, cells, 2);
     EXPECT_EQ(std::to_string(cells.size()),
-              RawDb(copy).one("SELECT count(*) FROM (SELECT DISTINCT posX, posY FROM StrokesDataInfo NOT INDEXED "
-                              "WHERE layerID = 2)"));
+              RawDb(copy, store_test::OnDisk{})
+                  .one("SELECT count(*) FROM (SELECT DISTINCT posX, posY FROM StrokesDataInfo NOT INDEXED "
+                       "WHERE layerID = 2)"));
 }
 
-TEST_F(CopyForOpeningTest, ADrawingAnotherProgramHoldsLockedIsCopiedWithoutWaitingForIt) {
-    const std::vector<std::string> rows = CellRows(source);
-    RawDb writer(source);
-    ASSERT_TRUE(writer.exec("BEGIN EXCLUSIVE; UPDATE Layer SET nAlpha = 7"));
+TEST_F(CopyForOpeningTest, ADrawingAnotherProgramIsWritingIsRefusedWithTheReason) {
+    {
+        const AnotherProgram writer(source, "BEGIN EXCLUSIVE; UPDATE Layer SET nAlpha = 7");
+        ASSERT_EQ(writer.Began(), SQLITE_OK);
+        EXPECT_EQ(Copy(copy), ZPD_COPY_READ_FAILED) << said;
+        EXPECT_NE(CopyError().find("another program is writing it"), std::string::npos) << CopyError();
+        EXPECT_FALSE(std::filesystem::exists(copy));
+    }
     EXPECT_EQ(Copy(copy), ZPD_COPY_OK) << said;
-    EXPECT_EQ(CellRows(copy), rows);
-    writer.exec("ROLLBACK");
 }

@@ -266,26 +266,39 @@ INSTANTIATE_TEST_SUITE_P(
                                   }}),
     [](const ::testing::TestParamInfo<BadDocument>& info) { return info.param.name; });
 
-TEST(DocumentFile, FolderWithoutWritePermissionIsRefused) {
+// A drawing its owner may not write is refused; one in a folder that cannot be written is written
+// all the same (nothing of the store's is kept beside it).
+TEST(DocumentFile, AReadOnlyDrawingIsRefusedAndOneInAFolderThatCannotBeWrittenIsWritten) {
     // Root writes through permission bits: the documents are opened as an ordinary user.
     pelorin_test::RunAsUnprivilegedUser([] {
-        // A read-only document, and a writable one whose folder cannot take its journal.
         for (mode_t fileMode : {0444, 0644}) {
             TempDir dir;
             std::filesystem::create_directory(dir.file("ro"));
+            const std::string path = dir.file("ro/doc.pel");
             {
-                CDatabase db(dir.file("ro/doc.pel").c_str(), 100);
+                CDatabase db(path.c_str(), 100);
                 ASSERT_TRUE(db.IsOpen());
             }
-            chmod(dir.file("ro/doc.pel").c_str(), fileMode);
+            chmod(path.c_str(), fileMode);
             chmod(dir.file("ro").c_str(), 0555);
             testing::internal::CaptureStderr();
             {
-                CDatabase db(dir.file("ro/doc.pel").c_str(), 100);
-                EXPECT_FALSE(db.IsOpen()) << std::oct << fileMode;
+                CDatabase db(path.c_str(), 100);
+                EXPECT_EQ(db.IsOpen(), fileMode == 0644) << std::oct << fileMode;
+                if (db.IsOpen()) {
+                    const std::vector<unsigned char> cell = Cell(0x42);
+                    db.SaveCellInfo(const_cast<unsigned char*>(cell.data()), 1, 1, 7, 1);
+                    db.WaitFinfishSaving();
+                    EXPECT_TRUE(db.Writable());
+                }
             }
             std::string err = testing::internal::GetCapturedStderr();
-            EXPECT_NE(err.find("cannot open document"), std::string::npos) << err;
+            if (fileMode == 0444) {
+                EXPECT_NE(err.find("cannot open document"), std::string::npos) << err;
+            } else {
+                EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM StrokesDataInfo WHERE StrokeID = 7"), "1") << err;
+            }
+            EXPECT_EQ(std::filesystem::directory_iterator(dir.file("ro"))->path().filename(), "doc.pel");
             chmod(dir.file("ro").c_str(), 0755);
         }
     });

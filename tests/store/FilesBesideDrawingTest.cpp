@@ -1,10 +1,9 @@
-// Files beside a drawing at its journals' names (NAME-journal, NAME-wal, NAME-shm), put there before
-// the drawing is opened or while it is open, through the library's open in place and the copy
-// export. A file that could be another's than the drawing's own (another user's, one others may
-// write, a link, the owner's journal of another drawing renamed in where others may rename
-// entries) is never played, written nor removed: the drawing opens as it stands on disk, that is
-// said, and the store goes on writing every stroke (its journal in memory while the name is
-// taken, said once). Only in the owner's own folder is the owner's journal played.
+// Files beside a drawing at the names SQLite gives its journal and log (NAME-journal, NAME-wal,
+// NAME-shm), put there before the drawing is opened or while it is open, by the drawing's owner
+// (another drawing's, copied or renamed in by a program of the owner's) or by another user, through
+// the library's open in place and the copy export. None is ever played, written nor removed: the
+// library keeps the drawing's journal in a private folder of its own, and plays only that one. The
+// drawing opens as it stands on disk, a file found there is said, and every stroke is written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -34,48 +33,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const gid_t kSharingGroup = 4243;
 // Cells painted on the drawing once it is open: each a write of its own.
 const int kPaintedCells = 6;
-const char kJournalInMemory[] = "written with its journal in memory";
 
-// Where the drawing lies.
-enum class Folder {
-    OwnersOwn,  // 0755, the owner's: no one else may make or rename entries
-    Shared,     // 0777: anyone may
-    Group,      // 2775, of a group whose members may
-    Sticky,     // 1777: anyone may make entries (and links), none rename another's
-};
-
-// What is put at the names beside the drawing X (in the folder), and what a drawing of the
-// owner's own, "other.qvdb", with a journal left hot, gives it.
-enum class Beside {
-    AnotherUsersJournal,             // another user's hot journal (of a drawing of theirs)
-    OwnersJournalAllMayWrite,        // the owner's hot journal, mode 0666
-    HardLinkToOwnersJournal,         // a second name of the owner's hot journal
-    SymlinkToOwnersJournal,          // a link to the owner's hot journal
-    OwnersJournalRenamedIn,          // the owner's hot journal of another drawing under X's journal name
-    AnotherUsersLogAndSharedMemory,  // another user's log and shared memory file, X written with a log
-};
+// What is put at the names beside the drawing X: what another drawing, "other.qvdb", left there
+// when a writer of it died in the middle of a write (a hot journal; a log and its shared memory
+// file), the owner's (in the owner's own folder) or another user's (in a folder all may write).
+enum class Beside { Journal, LogAndSharedMemory };
+enum class Whose { Owners, AnotherUsers };
 
 struct Row {
     const char* name;
     Beside beside;
-    Folder folder;
-    bool played;     // the file is the drawing's own journal for the rule: played
-    bool needsRoot;  // (a file of another user, a folder of another group)
+    Whose whose;
 };
 
 const Row kRows[] = {
-    {"AnotherUsersJournal", Beside::AnotherUsersJournal, Folder::Sticky, false, true},
-    {"OwnersJournalAllMayWrite", Beside::OwnersJournalAllMayWrite, Folder::OwnersOwn, false, false},
-    {"HardLinkToOwnersJournal", Beside::HardLinkToOwnersJournal, Folder::OwnersOwn, false, false},
-    {"SymlinkToOwnersJournal", Beside::SymlinkToOwnersJournal, Folder::OwnersOwn, false, false},
-    {"OwnersJournalOfAnotherDrawingInASharedFolder", Beside::OwnersJournalRenamedIn, Folder::Shared, false, false},
-    {"OwnersJournalOfAnotherDrawingInAGroupsFolder", Beside::OwnersJournalRenamedIn, Folder::Group, false, true},
-    {"OwnersJournalOfAnotherDrawingInAStickyFolder", Beside::OwnersJournalRenamedIn, Folder::Sticky, false, false},
-    {"OwnersJournalOfAnotherDrawingInTheOwnersFolder", Beside::OwnersJournalRenamedIn, Folder::OwnersOwn, true, false},
-    {"AnotherUsersLogAndSharedMemory", Beside::AnotherUsersLogAndSharedMemory, Folder::Sticky, false, true},
+    {"OwnersJournalOfAnotherDrawing", Beside::Journal, Whose::Owners},
+    {"OwnersLogOfAnotherDrawing", Beside::LogAndSharedMemory, Whose::Owners},
+    {"AnotherUsersJournal", Beside::Journal, Whose::AnotherUsers},
+    {"AnotherUsersLog", Beside::LogAndSharedMemory, Whose::AnotherUsers},
 };
 
 enum class When { BeforeTheOpen, WhileOpen };
@@ -102,65 +79,42 @@ class FilesBesideDrawing : public ::testing::TestWithParam<std::tuple<Row, When,
 protected:
     void SetUp() override {
         row = std::get<0>(GetParam());
-        if (row.needsRoot && !pelorin_test::RunsAsRoot()) GTEST_SKIP() << "made only as root";
+        if (row.whose == Whose::AnotherUsers && !pelorin_test::RunsAsRoot())
+            GTEST_SKIP() << "another user's file is made only as root";
         folder = dir.file("folder");
         fs::create_directory(folder);
         chmod(dir.path().c_str(), 0755);
-        const mode_t modes[] = {0755, 0777, 02775, 01777};
-        if (row.folder == Folder::Group) {
-            ASSERT_EQ(chown(folder.c_str(), geteuid(), kSharingGroup), 0);
-        }
-        ASSERT_EQ(chmod(folder.c_str(), modes[int(row.folder)]), 0);
+        ASSERT_EQ(chmod(folder.c_str(), row.whose == Whose::Owners ? 0755 : 01777), 0);
         path = folder + "/drawing.qvdb";
         copy = folder + "/copy.qvdb";
         MakeDrawing(path);
-        if (row.beside == Beside::AnotherUsersLogAndSharedMemory) {
-            ASSERT_TRUE(RawDb(path).exec("PRAGMA journal_mode = WAL"));
-        }
         rows = CellRows(path);
     }
 
     // The names beside drawing x that the row puts something at.
     std::vector<std::string> NamesBeside(const std::string& x) const {
-        if (row.beside == Beside::AnotherUsersLogAndSharedMemory) return {x + "-wal", x + "-shm"};
+        if (row.beside == Beside::LogAndSharedMemory) return {x + "-wal", x + "-shm"};
         return {x + "-journal"};
     }
 
     // Puts the row's file(s) beside drawing x.
     void Place(const std::string& x) {
-        const std::string other = folder + "/other.qvdb", journal = x + "-journal";
+        const std::string other = folder + "/other.qvdb";
         MakeDrawing(other, 3);
-        if (row.beside == Beside::AnotherUsersLogAndSharedMemory) {
+        const std::vector<std::string> suffixes = row.beside == Beside::Journal
+                                                      ? std::vector<std::string>{"-journal"}
+                                                      : std::vector<std::string>{"-wal", "-shm"};
+        if (row.beside == Beside::Journal) {
+            LeaveHotJournal(other);
+        } else {
             ASSERT_TRUE(RawDb(other).exec("PRAGMA journal_mode = WAL"));
             LeaveLog(other);
-            for (const char* suffix : {"-wal", "-shm"}) {
-                fs::rename(other + suffix, x + suffix);
-                ASSERT_EQ(chown((x + suffix).c_str(), pelorin_test::kAnotherUser, pelorin_test::kAnotherUser), 0);
-            }
-            return;
         }
-        LeaveHotJournal(other);
-        ASSERT_GT(fs::file_size(other + "-journal"), 0u);
-        switch (row.beside) {
-        case Beside::AnotherUsersJournal:
-            fs::rename(other + "-journal", journal);
-            ASSERT_EQ(chown(journal.c_str(), pelorin_test::kAnotherUser, pelorin_test::kAnotherUser), 0);
-            break;
-        case Beside::OwnersJournalAllMayWrite:
-            fs::rename(other + "-journal", journal);
-            ASSERT_EQ(chmod(journal.c_str(), 0666), 0);
-            break;
-        case Beside::HardLinkToOwnersJournal:
-            fs::create_hard_link(other + "-journal", journal);
-            break;
-        case Beside::SymlinkToOwnersJournal:
-            fs::create_symlink(other + "-journal", journal);
-            break;
-        case Beside::OwnersJournalRenamedIn:
-            fs::rename(other + "-journal", journal);
-            break;
-        case Beside::AnotherUsersLogAndSharedMemory:
-            break;
+        for (const std::string& suffix : suffixes) {
+            ASSERT_GT(fs::file_size(other + suffix), 0u);
+            fs::rename(other + suffix, x + suffix);
+            if (row.whose == Whose::AnotherUsers)
+                ASSERT_EQ(chown((x + suffix).c_str(), pelorin_test::kAnotherUser, pelorin_test::kAnotherUser), 0);
         }
     }
 
@@ -168,10 +122,6 @@ protected:
         std::vector<Standing> s;
         for (const std::string& name : NamesBeside(x)) s.push_back(Standing::At(name));
         return s;
-    }
-    // Removes what stands beside x (SQLite itself, reading x below, would play it).
-    void RemoveBeside(const std::string& x) const {
-        for (const std::string& name : NamesBeside(x)) fs::remove(name);
     }
 
     Row row;
@@ -206,24 +156,11 @@ private:
     std::string m_said;
 };
 
-// The lines of text that name the drawing at path and hold part.
-size_t LinesSaying(const std::string& text, const std::string& path, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = std::min(text.find('\n', at), text.size());
-        const std::string line = text.substr(at, end - at);
-        n += line.find("\"" + path + "\"") != std::string::npos && line.find(part) != std::string::npos;
-        at = end + 1;
-    }
-    return n;
-}
-
 }  // namespace
 
-TEST_P(FilesBesideDrawing, NeverPlayedNorWrittenUnlessTheDrawingsOwnAndEveryStrokeIsWritten) {
+TEST_P(FilesBesideDrawing, AreNeverPlayedWrittenNorRemovedAndEveryStrokeIsWritten) {
     const When when = std::get<1>(GetParam());
     const Route route = std::get<2>(GetParam());
-    const std::string source = FileBytes(path);
     // The drawing the store opens and writes: the file itself, or its working copy.
     const std::string opened = route == Route::InPlace ? path : copy;
 
@@ -231,6 +168,7 @@ TEST_P(FilesBesideDrawing, NeverPlayedNorWrittenUnlessTheDrawingsOwnAndEveryStro
     if (when == When::BeforeTheOpen) Place(path);
     const std::vector<Standing> placed = StandingBeside(path);
     if (route == Route::CopyExport) {
+        const std::string source = FileBytes(path);
         ASSERT_EQ(ZPD_CopyDocumentForOpening(path.c_str(), copy.c_str()), ZPD_COPY_OK);
         EXPECT_TRUE(FileBytes(path) == source) << "the drawing was written";
     }
@@ -249,39 +187,18 @@ TEST_P(FilesBesideDrawing, NeverPlayedNorWrittenUnlessTheDrawingsOwnAndEveryStro
         writable = writable && Paint(db, kPaintedCells / 2, kPaintedCells - kPaintedCells / 2);
     }
     const std::string said = kept.Said();
-    const std::vector<Standing> after = StandingBeside(opened);
-    const bool placedBesideSource = when == When::BeforeTheOpen;
-
-    if (row.played) {
-        // The owner's own folder: only the owner can have put it there; it is played as a
-        // crash's own journal is (in place: into the file; the copy export: into the copy only),
-        // whatever it then makes of the drawing.
-        EXPECT_EQ(damage & ZPD_DAMAGE_JOURNAL, 0) << said;
-        if (route == Route::InPlace || when == When::WhileOpen) {
-            EXPECT_FALSE(after[0].there) << said;
-        }
-        if (route == Route::CopyExport && placedBesideSource) {
-            EXPECT_TRUE(StandingBeside(path) == placed);
-        }
-        return;
-    }
     EXPECT_TRUE(writable) << said;
-    // Never played, written nor removed ...
-    if (placedBesideSource) {
+    if (when == When::BeforeTheOpen) {
         EXPECT_TRUE(StandingBeside(path) == placed) << "a file beside the drawing was written or removed";
         EXPECT_EQ(damage, ZPD_DAMAGE_JOURNAL) << said;
         EXPECT_NE(said.find(fs::path(NamesBeside(path)[0]).filename().string()), std::string::npos) << said;
     } else {
-        EXPECT_TRUE(after == placedWhileOpen) << "a file beside the drawing was written or removed";
-        // ... and while its name is taken the store's journal is in memory, said once.
-        if (row.beside != Beside::AnotherUsersLogAndSharedMemory) {
-            EXPECT_EQ(LinesSaying(said, opened, kJournalInMemory), 1u) << said;
-        }
+        EXPECT_TRUE(StandingBeside(opened) == placedWhileOpen) << "a file beside the drawing was written or removed";
+        EXPECT_EQ(damage, 0) << said;
     }
-    // ... and the drawing holds its own cells and every one painted.
-    RemoveBeside(opened);
-    RemoveBeside(path);
-    EXPECT_EQ(RawDb(opened).one("PRAGMA quick_check"), "ok");
+    // The drawing holds its own cells and every one painted, read as it stands on disk (SQLite's
+    // own layer would play what stands beside it).
+    EXPECT_EQ(RawDb(opened, store_test::OnDisk{}).one("PRAGMA quick_check"), "ok");
     std::vector<std::string> cells = CellRows(opened);
     ASSERT_EQ(cells.size(), rows.size() + kPaintedCells) << said;
     cells.resize(rows.size());
@@ -298,36 +215,6 @@ INSTANTIATE_TEST_SUITE_P(Table, FilesBesideDrawing,
                                                                                     : "_PlacedWhileOpen") +
                                     (std::get<2>(info.param) == Route::InPlace ? "_InPlace" : "_CopyExport");
                          });
-
-TEST(FilesBesideDrawingOfItsOwner, ACrashsOwnLogInTheOwnersFolderIsPlayedOnBothRoutesAndTheDrawingThenKeepsAJournal) {
-    for (const Route route : {Route::InPlace, Route::CopyExport}) {
-        SCOPED_TRACE(route == Route::InPlace ? "in place" : "copy export");
-        TempDir dir;
-        const std::string path = dir.file("drawing.qvdb"), copy = dir.file("copy.qvdb");
-        MakeDrawing(path);
-        ASSERT_TRUE(RawDb(path).exec("PRAGMA journal_mode = WAL"));
-        // A writer killed after it committed the deletion of every cell to the log.
-        LeaveLog(path);
-        ASSERT_GT(fs::file_size(path + "-wal"), 0u);
-        if (route == Route::CopyExport) {
-            ASSERT_EQ(ZPD_CopyDocumentForOpening(path.c_str(), copy.c_str()), ZPD_COPY_OK);
-        }
-        const std::string opened = route == Route::InPlace ? path : copy;
-        {
-            CDatabase db(opened.c_str(), 8000);
-            ASSERT_TRUE(db.IsOpen()) << db.GetOpenError();
-            EXPECT_EQ(db.GetOpeningDamage(), 0);
-            ASSERT_TRUE(Paint(db, 0, 1));
-        }
-        // What the log held is in the drawing, and what was painted after.
-        EXPECT_EQ(RawDb(opened).one("SELECT count(*) FROM StrokesDataInfo"), "1");
-        // The drawing is written with a rollback journal from then on: no log beside it.
-        EXPECT_EQ(RawDb(opened).one("PRAGMA journal_mode"), "delete");
-        if (route == Route::InPlace) {
-            EXPECT_FALSE(fs::exists(path + "-wal"));
-        }
-    }
-}
 
 namespace {
 

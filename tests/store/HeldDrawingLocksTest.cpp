@@ -14,7 +14,7 @@
 
 #include "OpeningFixtures.h"
 #include "TempDir.h"
-#include "kestrum/opening/JournalLayers.h"
+#include "kestrum/opening/StoreVfs.h"
 
 using namespace opening_test;
 using pelorin_test::TempDir;

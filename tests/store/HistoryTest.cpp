@@ -60,13 +60,15 @@ TEST_F(History, NewestVersionAtOrBelowAHistoryPoint) {
 
 TEST_F(History, DamagedBlobsReadAsMissingVersions) {
     Save(1, 0, 0, 1, 1);
-    db_->WaitFinfishSaving();
+    db_.reset();
     {
         RawDb raw(dir_.file("h.pel"));
         ASSERT_TRUE(
             raw.exec("INSERT INTO StrokesDataInfo VALUES(2,0,0,1,x'0102');"
                      "INSERT INTO StrokesDataInfo VALUES(3,5,5,1,NULL);"));
     }
+    db_.reset(new CDatabase(dir_.file("h.pel").c_str(), 8000));
+    ASSERT_TRUE(db_->IsOpen());
     testing::internal::CaptureStderr();
     std::vector<unsigned char> out(CELL_BYTES, 0xEE);
     EXPECT_EQ(db_->GetCellInfoDirect(out.data(), 0, 0, 2), -1);
@@ -151,7 +153,7 @@ TEST_F(History, CuttingTheHistory) {
     EXPECT_EQ(db_->DeleteAboveStrokes(12), 0);
     EXPECT_EQ(db_->GetMaxStroke(-1), 12);
     EXPECT_EQ(db_->DeleteBelowStrokes(12, -1), 0);
-    RawDb raw(dir_.file("h.pel"));
+    RawDb raw(dir_.file("h.pel"), store_test::OnDisk{});
     EXPECT_EQ(raw.rows("SELECT StrokeID, posX, posY FROM StrokesDataInfo ORDER BY StrokeID"),
               (std::vector<std::string>{"5|0|0", "11|1|1", "12|2|1"}));
 }

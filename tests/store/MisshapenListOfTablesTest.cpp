@@ -71,7 +71,7 @@ TEST_P(MisshapenListOfTables, BothOpensEndHoldingEveryCellAndSayingTheFileDamage
         EXPECT_TRUE(run.opened) << run.said;
         EXPECT_NE(run.said.find("misshapen"), std::string::npos) << run.said;
         EXPECT_LE(ObjectsNamed(run.said), kestrum_opening::CheckFindings::kMostNamedLeftOut);
-        store_test::RawDb opened(run.file);
+        store_test::RawDb opened(run.file, store_test::OnDisk{});
         EXPECT_EQ(opened.one("PRAGMA integrity_check"), "ok");
         EXPECT_EQ(opened.one("SELECT count(*) FROM FileCheckFindings WHERE finding = 'fileDamaged'"), "1");
         EXPECT_EQ(CellRows(run.file), s_cells);
@@ -80,12 +80,12 @@ TEST_P(MisshapenListOfTables, BothOpensEndHoldingEveryCellAndSayingTheFileDamage
 
 INSTANTIATE_TEST_SUITE_P(Trees, MisshapenListOfTables, testing::ValuesIn(list_damage::Damages()), DamageName);
 
-TEST_P(MisshapenListOfTables, WithAJournalToPlayBothOpensEndHoldingEveryCell) {
+TEST_P(MisshapenListOfTables, WithAStoresJournalToPlayBothOpensEndHoldingEveryCell) {
     for (Route route : Routes()) {
         SCOPED_TRACE(RouteName(route));
         const std::string path = dir.file(route == Route::InPlace ? "in-place.qvdb" : "export.qvdb");
         fs::copy_file(s_drawing, path);
-        LeaveHotJournal(path);
+        ASSERT_TRUE(LeaveStoreJournal(path));
         GetParam().apply(path, s_interior);
         const RouteRun run = OpenByRoute(route, path);
         ASSERT_TRUE(run.ended) << "the open did not end, or crashed: " << run.said;

@@ -69,7 +69,7 @@ TEST_F(OneStoreADrawingTest, ASecondStoreOfThisProcessIsRefusedAndTheFirstWrites
     first.SaveCellInfo(const_cast<unsigned char*>(cell.data()), 0, 1, 2, 1);
     first.WaitFinfishSaving();
     EXPECT_TRUE(first.Writable());
-    EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM StrokesDataInfo"), "5");
+    EXPECT_EQ(RawDb(path, store_test::OnDisk{}).one("SELECT count(*) FROM StrokesDataInfo"), "5");
 }
 
 TEST_F(OneStoreADrawingTest, AStoreOfAnotherProcessIsRefusedBeforeItWritesAndTheFileIsIntact) {
@@ -80,8 +80,9 @@ TEST_F(OneStoreADrawingTest, AStoreOfAnotherProcessIsRefusedBeforeItWritesAndThe
         const std::string said = pelorin_test::LastLineOfChildJob(kSecondStoreVariable, path);
         EXPECT_NE(said.find("open in another program"), std::string::npos) << said;
         EXPECT_TRUE(first.Writable());
-        EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM StrokesDataInfo WHERE StrokeID = 99"), "0");
-        EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM StrokesDataInfo"), "4");
+        EXPECT_EQ(RawDb(path, store_test::OnDisk{}).one("SELECT count(*) FROM StrokesDataInfo WHERE StrokeID = 99"),
+                  "0");
+        EXPECT_EQ(RawDb(path, store_test::OnDisk{}).one("SELECT count(*) FROM StrokesDataInfo"), "4");
     }
     // Closed, the drawing is any store's again.
     EXPECT_EQ(pelorin_test::LastLineOfChildJob(kSecondStoreVariable, path), "opened");

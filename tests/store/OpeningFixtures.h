@@ -11,6 +11,8 @@
 
 #include "ImageFiles.h"
 #include "StoreTestUtil.h"
+#include "kestrum/opening/DescriptorFileVfs.h"
+#include "kestrum/opening/PrivateJournals.h"
 
 namespace opening_test {
 
@@ -41,11 +43,13 @@ inline void MakeDrawing(const std::string& path, int strokes = 40) {
 
 using pelorin_test::FileBytes;
 
-// The drawing's cells, as the rows say them (stroke, place, layer and content).
+// The drawing's cells, as the rows on disk say them (stroke, place, layer and content), whether or
+// not a store holds the drawing.
 inline std::vector<std::string> CellRows(const std::string& path) {
-    return RawDb(path).rows(
-        "SELECT StrokeID, posX, posY, layerID, hex(getData) FROM StrokesDataInfo NOT INDEXED "
-        "ORDER BY StrokeID, posX, posY");
+    return RawDb(path, store_test::OnDisk{})
+        .rows(
+            "SELECT StrokeID, posX, posY, layerID, hex(getData) FROM StrokesDataInfo NOT INDEXED "
+            "ORDER BY StrokeID, posX, posY");
 }
 
 // Leaves a hot journal beside the database at path: a process that deleted its cells, with too
@@ -64,6 +68,36 @@ inline void LeaveHotJournal(const std::string& path) {
     waitpid(child, &status, 0);
 }
 
+// Leaves the drawing at path as a store killed in the middle of a write leaves it: its cells'
+// deletion written into the file in part, and the journal that puts them back in the drawing's
+// private folder (only the library plays it). False where it could not be left so.
+inline bool LeaveStoreJournal(const std::string& path) {
+    const std::string before = FileBytes(path);
+    for (int dieAt = 4; dieAt < 64; ++dieAt) {
+        const pid_t child = fork();
+        if (child == 0) {
+            static int s_dieAt = 0, s_writes = 0;
+            s_dieAt = dieAt;
+            CDatabase db(path.c_str(), 1);  // (a cache of one page: the change spills into the file)
+            kestrum_opening::SetWriteHook([] {
+                if (++s_writes == s_dieAt) _exit(0);
+            });
+            db.DeleteAboveStrokes(0);
+            _exit(1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool hot = fd >= 0 && kestrum_opening::HasPrivateJournal(fd);
+        if (fd >= 0) ::close(fd);
+        if (hot && FileBytes(path) != before) return true;
+        if (hot) {
+            CDatabase played(path.c_str(), 8000);  // (the journal goes back in before the next try)
+        }
+    }
+    return false;
+}
+
 // Leaves a log of the drawing at path with frames that delete its cells, and its shared memory
 // file, as a writer killed while it wrote them leaves them.
 inline void LeaveLog(const std::string& path) {
@@ -78,6 +112,45 @@ inline void LeaveLog(const std::string& path) {
     int status = 0;
     waitpid(child, &status, 0);
 }
+
+// Another program, a child process with a connection of SQLite's own to the drawing at path, that
+// runs sql (its lock taken, "BEGIN EXCLUSIVE" say) and holds what it took until it goes. (A
+// connection of this process would lose its locks whenever this process closed any descriptor of
+// the file, as every process's ordinary locks go.)
+class AnotherProgram {
+public:
+    AnotherProgram(const std::string& path, const std::string& sql) {
+        if (pipe(m_ran) != 0 || pipe(m_done) != 0) return;
+        m_child = fork();
+        if (m_child == 0) {
+            sqlite3* db = nullptr;
+            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            const char rc = char(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
+            (void)!write(m_ran[1], &rc, 1);
+            char end = 0;
+            (void)!read(m_done[0], &end, 1);
+            _exit(0);
+        }
+        (void)!read(m_ran[0], &m_result, 1);
+    }
+    ~AnotherProgram() {
+        if (m_child > 0) {
+            (void)!write(m_done[1], "x", 1);
+            waitpid(m_child, nullptr, 0);
+        }
+        for (int fd : {m_ran[0], m_ran[1], m_done[0], m_done[1]})
+            if (fd >= 0) close(fd);
+    }
+    AnotherProgram(const AnotherProgram&) = delete;
+    AnotherProgram& operator=(const AnotherProgram&) = delete;
+    // What its statement gave (an SQLite result code).
+    int Began() const { return m_result; }
+
+private:
+    pid_t m_child = -1;
+    int m_ran[2] = {-1, -1}, m_done[2] = {-1, -1};
+    char m_result = -1;
+};
 
 // Zeroes the page of the file that holds the root of table, as a torn or damaged copy leaves it.
 inline void ZeroRootPageOf(const std::string& path, const std::string& table) {

@@ -233,7 +233,7 @@ TEST(SaveThread, WaitCoversRowsBeingWrittenAndEventsAppearOnlyOnceWritten) {
     std::vector<std::string> fileRows;
     std::thread reader([&] {
         maxStroke = db.GetMaxStroke(2);
-        fileRows = RawDb(path).rows("SELECT count(*) FROM StrokesDataInfo");
+        fileRows = RawDb(path, store_test::OnDisk{}).rows("SELECT count(*) FROM StrokesDataInfo");
         std::lock_guard<std::mutex> lk(m);
         returned = true;
         changed.notify_all();
@@ -317,7 +317,7 @@ TEST(SaveThread, ARowThatCannotBeWrittenStopsAllWritingAndLeavesTheFileAsItWas) 
     db.WaitFinfishSaving();
     // The file keeps the state it had...
     {
-        RawDb raw(path);
+        RawDb raw(path, store_test::OnDisk{});
         EXPECT_EQ(raw.rows("SELECT posX || ' ' || StrokeID FROM StrokesDataInfo"), std::vector<std::string>{"7 1"});
         EXPECT_EQ(raw.one("SELECT count(*) FROM EventDataInfo"), "0");
     }
@@ -335,23 +335,30 @@ TEST(SaveThread, ARowThatCannotBeWrittenStopsAllWritingAndLeavesTheFileAsItWas) 
     EXPECT_EQ(out, c);
 }
 
-TEST(SaveThread, BusyDocumentIsWaitedForNotDropped) {
+// The store holds its drawing for itself while it is open: another connection (here of this
+// process, through SQLite's own file layer) can neither read it nor take a lock on it, and nothing
+// the store writes waits for one.
+TEST(SaveThread, AnotherConnectionCanNeitherReadNorLockTheOpenDrawing) {
     TempDir dir;
     const std::string path = dir.file("d.pel");
     CDatabase db(path.c_str(), 8000);
     ASSERT_TRUE(db.IsOpen());
     RawDb raw(path);
-    ASSERT_TRUE(raw.exec("BEGIN EXCLUSIVE"));
+    for (const char* sql : {"SELECT count(*) FROM StrokesDataInfo", "BEGIN IMMEDIATE", "BEGIN EXCLUSIVE",
+                            "INSERT INTO Layer(layerID) VALUES(77)"}) {
+        EXPECT_EQ(sqlite3_exec(raw.get(), sql, nullptr, nullptr, nullptr), SQLITE_BUSY) << sql;
+        sqlite3_exec(raw.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
     auto c = Cell(6);
     db.SaveCellInfo(c.data(), 3, 3, 2, 1);
     myeventinfo ev = Event(1, 10, 2);
     db.SaveEventInfo(&ev);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(raw.exec("COMMIT"));
     db.WaitFinfishSaving();
     EXPECT_EQ(db.GetStoreError(), STORE_OK);
     EXPECT_EQ(db.GetMaxStroke(1), 2);
     EXPECT_EQ(db.GetMaxEventIndex(), 1);
+    std::vector<qv_layer_info> rows;
+    EXPECT_EQ(db.GetLayerInfo(77, rows), -1);
 }
 
 TEST(CellPool, SlotsAreDistinctReusedAndABurstIsGivenBack) {

@@ -39,7 +39,7 @@ const Ask kAsks[] = {
     {"MakeAStoreIndex", SQLITE_CREATE_INDEX, "StrokesDataInfoIndex4", "StrokesDataInfo", "main", nullptr, true},
     {"MakeAKeyIndex", SQLITE_CREATE_INDEX, "sqlite_autoindex_Layer_1", "Layer", "main", nullptr, true},
     {"SetTheCacheSize", SQLITE_PRAGMA, "cache_size", "8000", nullptr, nullptr, true},
-    {"KeepTheJournalInMemory", SQLITE_PRAGMA, "journal_mode", "MEMORY", nullptr, nullptr, true},
+    {"ChangeTheJournalMode", SQLITE_PRAGMA, "journal_mode", "MEMORY", nullptr, nullptr, false},
     {"ReadThePageCount", SQLITE_PRAGMA, "page_count", nullptr, nullptr, nullptr, true},
     {"DescribeAStoreTable", SQLITE_PRAGMA, "table_xinfo", "StrokesDataInfo", nullptr, nullptr, true},
     {"ReadTheSchemaCookie", SQLITE_PRAGMA, "schema_version", nullptr, nullptr, nullptr, true},

@@ -1,7 +1,9 @@
 // Helpers for the document store tests: raw SQLite access to a document and cell patterns.
 #pragma once
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -12,6 +14,7 @@
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/Database.h"
+#include "kestrum/opening/DescriptorFileVfs.h"
 #include "WaitLimit.h"
 
 namespace store_test {
@@ -30,10 +33,21 @@ inline void MakeSmallDrawing(const std::string& path, unsigned char value, int c
     db.WaitFinfishSaving();
 }
 
+// What a raw connection is: another program's (SQLite's own file layer, which meets the locks of a
+// store that holds the drawing open), or a look at the file as it stands on disk, past the store's
+// locks (what the store has committed, while no write of it is under way).
+struct OnDisk {};
+
 // A raw connection for building fixtures and inspecting what the store wrote.
 class RawDb {
 public:
     explicit RawDb(const std::string& path) { sqlite3_open(path.c_str(), &db_); }
+    RawDb(const std::string& path, OnDisk) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        sqlite3_open_v2(kestrum_opening::DescriptorFileUri(fd, false).c_str(), &db_,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, kestrum_opening::DescriptorFileVfs());
+        if (fd >= 0) ::close(fd);  // (the connection's file has a descriptor of its own)
+    }
     ~RawDb() { sqlite3_close(db_); }
     RawDb(const RawDb&) = delete;
     RawDb& operator=(const RawDb&) = delete;

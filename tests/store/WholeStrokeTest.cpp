@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -84,7 +86,7 @@ int Count(RawDb& raw, const std::string& sql) { return std::stoi(raw.one(sql)); 
 // begin and end events, every cell as its last pass left it). Whole strokes come first and every
 // other one is absent; each one that is neither is a failure of the test.
 int WholeStrokesIn(const std::string& path, int strokes) {
-    RawDb raw(path);
+    RawDb raw(path, store_test::OnDisk{});
     int whole = 0;
     bool absentSeen = false;
     for (int s = 1; s <= strokes; ++s) {
@@ -282,4 +284,67 @@ TEST_F(WholeStrokeTest, AUnitWhoseRowsWereAllWrittenIsCommittedWhenItEndsThoughN
     }
     db.WaitFinfishSaving();
     EXPECT_EQ(WholeStrokesIn(path, 1), 1) << "the unit ended, and its rows are not committed";
+}
+
+// A unit whose rows the save thread takes while it is open, which ends, and a stroke begun at
+// once after it, before the thread looks again: the unit is committed on its own (it never waits
+// for the stroke's end), and the store's wait says so only once it is.
+TEST_F(WholeStrokeTest, AUnitEndedJustBeforeAStrokeBeganIsCommittedWithoutWaitingForTheStroke) {
+    const int kTrials = 8;
+    int late = 0;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        SCOPED_TRACE(trial);
+        const std::string path = dir.file("race" + std::to_string(trial) + ".qvdb");
+        CDatabase db(path.c_str(), 8000);
+        // The thread is held in each of its first two batches until let go: the first a row of its
+        // own, so that the unit's rows are all queued before the second takes them.
+        std::mutex m;
+        std::condition_variable changed;
+        int taken = 0, letGo = 0;
+        db.SetSaveThreadHooks({[&] {
+                                   std::unique_lock<std::mutex> lk(m);
+                                   const int batch = ++taken;
+                                   changed.notify_all();
+                                   changed.wait_for(lk, std::chrono::milliseconds(pelorin_test::kWaitLimitMs),
+                                                    [&] { return letGo >= batch || batch > 2; });
+                               },
+                               {}});
+        const auto waitTaken = [&](int batch) {
+            std::unique_lock<std::mutex> lk(m);
+            return changed.wait_for(lk, std::chrono::milliseconds(pelorin_test::kWaitLimitMs),
+                                    [&] { return taken >= batch; });
+        };
+        const auto let = [&](int batch) {
+            {
+                std::lock_guard<std::mutex> lk(m);
+                letGo = batch;
+            }
+            changed.notify_all();
+        };
+        const std::vector<unsigned char> own = store_test::Cell(1);
+        db.SaveCellInfo(const_cast<unsigned char*>(own.data()), 50, 50, 99, 1);
+        ASSERT_TRUE(waitTaken(1));
+        int index = 0;
+        {
+            // (an even stroke: no reader of the store waits for its rows halfway through)
+            CDatabase::WholeRows unit(&db);
+            PaintStroke(db, 2, index);
+            let(1);
+            ASSERT_TRUE(waitTaken(2));
+        }
+        // The unit has ended; a stroke begins before the thread is let go.
+        myeventinfo begin = Event(++index, 10, 4, 1.0f);
+        db.SaveEventInfo(&begin);
+        let(2);
+        db.WaitFinfishSaving();
+        const std::string committed =
+            RawDb(path, store_test::OnDisk{}).one("SELECT count(*) FROM StrokesDataInfo WHERE StrokeID = 2");
+        late += committed != std::to_string(kCellsPerStroke);
+        EXPECT_EQ(committed, std::to_string(kCellsPerStroke)) << "the unit waits for the stroke begun after it";
+        myeventinfo end = Event(++index, 11, 4, 1.0f);
+        db.SaveEventInfo(&end);
+        db.WaitFinfishSaving();
+        db.SetSaveThreadHooks({});
+    }
+    std::printf("a unit committed late: %d of %d trials\n", late, kTrials);
 }
