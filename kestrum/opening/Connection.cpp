@@ -76,6 +76,61 @@ int Authorize(void* role, int action, const char* a, const char* b, const char* 
     }
 }
 
+// The reader's own questions on a scratch connection: the columns, kind and keys of the table made.
+const char* const kDefinitionPragmas[] = {"table_xinfo", "table_list", "index_list"};
+
+bool IsSchemaTable(const char* name) {
+    return name != nullptr && (SameName(name, "sqlite_master") || SameName(name, "sqlite_temp_master"));
+}
+
+int AuthorizeDefinition(void* state, int action, const char* a, const char*, const char* database, const char*) {
+    DefinitionScratch& scratch = *static_cast<DefinitionScratch*>(state);
+    if (database != nullptr && std::strcmp(database, "main") != 0 && std::strcmp(database, "temp") != 0)
+        return SQLITE_DENY;
+    if (scratch.making) {
+        switch (action) {
+        case SQLITE_CREATE_TABLE:
+        case SQLITE_CREATE_TEMP_TABLE:
+            scratch.table = a != nullptr ? a : "";
+            scratch.database = database != nullptr ? database : "";
+            return SQLITE_OK;
+        case SQLITE_CREATE_INDEX:
+        case SQLITE_CREATE_TEMP_INDEX:
+            // (the index SQLite makes itself for a key or a constraint)
+            return a != nullptr && NameBeginsWith(a, "sqlite_autoindex_") ? SQLITE_OK : SQLITE_DENY;
+        case SQLITE_INSERT:
+        case SQLITE_UPDATE:
+            return IsSchemaTable(a) ? SQLITE_OK : SQLITE_DENY;
+        case SQLITE_READ:      // the names a CHECK, default or generated column resolves
+        case SQLITE_FUNCTION:  // (resolved, not called: nothing of the statement runs but the CREATE)
+            return SQLITE_OK;
+        case SQLITE_CREATE_VTABLE:
+            scratch.virtualTable = true;
+            return SQLITE_DENY;
+        default:
+            // A query (CREATE TABLE ... AS SELECT), a transaction's end, any other object.
+            return SQLITE_DENY;
+        }
+    }
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_SAVEPOINT:
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_ALTER_TABLE:
+        return SQLITE_OK;
+    case SQLITE_PRAGMA:
+        // (their argument names the table or index they describe)
+        return Listed(a, kDefinitionPragmas, sizeof kDefinitionPragmas / sizeof *kDefinitionPragmas) ? SQLITE_OK
+                                                                                                     : SQLITE_DENY;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
 }  // namespace
 
 void HardenConnection(sqlite3* db, ConnectionRole role) {
@@ -95,6 +150,11 @@ void HardenConnection(sqlite3* db, ConnectionRole role) {
         sqlite3_set_authorizer(db, AuthorizeStore, nullptr);
     else
         sqlite3_set_authorizer(db, Authorize, const_cast<ConnectionRole*>(stored));
+}
+
+void HardenDefinitionScratch(sqlite3* db, DefinitionScratch* state) {
+    HardenConnection(db, ConnectionRole::ReadFile);
+    if (db != nullptr) sqlite3_set_authorizer(db, AuthorizeDefinition, state);
 }
 
 void ConnectionCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }

@@ -26,6 +26,23 @@ enum class ConnectionRole {
 // Applies the limits of role to db (open, no statement run yet).
 void HardenConnection(sqlite3* db, ConnectionRole role);
 
+// What the connection that a stored definition is made on (an empty database in memory,
+// Definition.h) is doing, for its authorizer: while the definition's statement is prepared
+// (making), only what SQLite's CREATE TABLE does itself is let through (the table, the entry of the
+// list of tables, the index SQLite keeps for a key, the names its expressions resolve), never a
+// query, a virtual table or any other object; otherwise only the reader's own questions.
+struct DefinitionScratch {
+    bool making = false;
+    // What the statement made: the table and its database ("main" or "temp"), or a virtual table
+    // (refused, its module's code never run).
+    std::string table, database;
+    bool virtualTable = false;
+};
+
+// Applies the limits of a scratch connection for reading definitions to db (an empty database in
+// memory, no statement run yet), its authorizer reading state.
+void HardenDefinitionScratch(sqlite3* db, DefinitionScratch* state);
+
 // A database connection, closed when it goes.
 struct ConnectionCloser {
     void operator()(sqlite3* db) const;

@@ -1,324 +1,230 @@
-// A table's stored definition read as data (see Definition.h): split into tokens as SQLite splits
-// SQL (words, quoted names, strings, numbers, blobs, punctuation; comments and spaces dropped), up
-// to the end of its first statement, then its first parenthesised list read.
+// A table's stored definition read by SQLite (see Definition.h): made in a savepoint of the
+// scratch connection, asked about with SQLite's own pragmas and the program of an INSERT it
+// prepares (never run), then rolled back.
 #include "kestrum/opening/Definition.h"
 
-#include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cstring>
-#include <string_view>
+#include <sqlite3.h>
 
-#include "kestrum/opening/Names.h"
+#include <cctype>
+
+#include "kestrum/DatabaseInternal.h"
+#include "kestrum/opening/Schema.h"
 
 namespace kestrum_opening {
 
+using kestrum_store::ColumnText;
+using kestrum_store::Statement;
+
 namespace {
 
-struct Token {
-    enum Kind { Word, Name, String, Number, BlobLiteral, Punct } kind;
-    std::string text;         // names and strings without their quotes; words as written
-    size_t from = 0, to = 0;  // where it stands in the text, quotes included
-    // (SQL's words are told apart as names are)
-    bool Is(const char* word) const { return kind == Word && SameName(text, word); }
-    bool IsPunct(char c) const { return kind == Punct && text.size() == 1 && text[0] == c; }
+// The columns of pragma table_xinfo's rows, of table_list's and of index_list's.
+enum { kXinfoName = 1, kXinfoType = 2, kXinfoDefault = 4, kXinfoKey = 5, kXinfoHidden = 6 };
+enum { kListWithoutRowid = 4 };
+enum { kIndexOrigin = 3 };
+// The values of table_xinfo's hidden column that mark a generated column: virtual, stored.
+const int kHiddenVirtual = 2, kHiddenStored = 3;
+// The columns of an EXPLAIN's rows: the instruction and its first operand.
+enum { kExplainOpcode = 1, kExplainP1 = 2 };
+
+// Runs one statement of the reader's own; false when it fails or leaves text unread.
+bool RunOne(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, &tail) != SQLITE_OK || st == nullptr) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    bool whole = true;
+    for (const char* p = tail; p != nullptr && *p != '\0'; ++p)
+        whole = whole && std::isspace(static_cast<unsigned char>(*p));
+    const bool done = whole && sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_finalize(st);
+    return done;
+}
+
+// A savepoint of the scratch connection, rolled back and released when it goes: whatever was made
+// in it is gone.
+class Undone {
+public:
+    explicit Undone(sqlite3* db) : m_db(db), m_open(RunOne(db, "SAVEPOINT scratch")) {}
+    ~Undone() {
+        if (m_open) {
+            RunOne(m_db, "ROLLBACK TO scratch");
+            RunOne(m_db, "RELEASE scratch");
+        }
+    }
+    Undone(const Undone&) = delete;
+    Undone& operator=(const Undone&) = delete;
+    bool Open() const { return m_open; }
+
+private:
+    sqlite3* m_db;
+    bool m_open;
 };
 
-bool IsWordByte(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
-
-// The text from `at`, after the opening quote, up to the closing one (doubled, it stands for
-// itself); `at` is left after it. A quote never closed takes the rest.
-std::string Quoted(const std::string& sql, size_t& at, char close, bool doubles) {
-    std::string text;
-    while (at < sql.size()) {
-        const char c = sql[at++];
-        if (c != close) {
-            text += c;
-        } else if (doubles && at < sql.size() && sql[at] == close) {
-            text += c;
-            ++at;
-        } else {
-            return text;
-        }
-    }
-    return text;
-}
-
-// The tokens of sql up to the end of its first statement.
-std::vector<Token> Tokens(const std::string& sql) {
-    std::vector<Token> tokens;
-    size_t at = 0;
-    while (at < sql.size()) {
-        const unsigned char c = static_cast<unsigned char>(sql[at]);
-        const char next = at + 1 < sql.size() ? sql[at + 1] : '\0';
-        const size_t start = at, made = tokens.size();
-        if (std::isspace(c)) {
-            ++at;
-        } else if (c == '-' && next == '-') {
-            at = sql.find('\n', at);
-            if (at == std::string::npos) break;
-        } else if (c == '/' && next == '*') {
-            at = sql.find("*/", at + 2);
-            if (at == std::string::npos) break;
-            at += 2;
-        } else if (c == ';' || c == '\0') {
-            break;  // (SQLite reads a stored definition up to a NUL byte)
-        } else if (c == '\'') {
-            ++at;
-            tokens.push_back({Token::String, Quoted(sql, at, '\'', true)});
-        } else if (c == '"' || c == '`') {
-            ++at;
-            tokens.push_back({Token::Name, Quoted(sql, at, char(c), true)});
-        } else if (c == '[') {
-            ++at;
-            tokens.push_back({Token::Name, Quoted(sql, at, ']', false)});
-        } else if ((c == 'x' || c == 'X') && next == '\'') {
-            at += 2;
-            tokens.push_back({Token::BlobLiteral, Quoted(sql, at, '\'', false)});
-        } else if (std::isdigit(c) || (c == '.' && std::isdigit(static_cast<unsigned char>(next)))) {
-            const size_t from = at;
-            while (at < sql.size()) {
-                const char d = sql[at];
-                const bool exponentSign = (d == '+' || d == '-') && (sql[at - 1] == 'e' || sql[at - 1] == 'E');
-                if (!IsWordByte(static_cast<unsigned char>(d)) && d != '.' && !exponentSign) break;
-                ++at;
-            }
-            tokens.push_back({Token::Number, sql.substr(from, at - from)});
-        } else if (IsWordByte(c)) {
-            const size_t from = at;
-            while (at < sql.size() && IsWordByte(static_cast<unsigned char>(sql[at]))) ++at;
-            tokens.push_back({Token::Word, sql.substr(from, at - from)});
-        } else {
-            tokens.push_back({Token::Punct, std::string(1, char(c))});
-            ++at;
-        }
-        if (tokens.size() > made) {
-            tokens.back().from = start;
-            tokens.back().to = at;
-        }
-    }
-    return tokens;
-}
-
-// A numeric literal's value; NULL when it is none.
-Literal NumberLiteral(const std::string& text, bool negative) {
+Literal LiteralOf(sqlite3_stmt* st, int column) {
     Literal v;
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    long long integer = 0;
-    auto whole = std::from_chars(begin, end, integer);
-    if (whole.ec == std::errc() && whole.ptr == end) {
+    switch (sqlite3_column_type(st, column)) {
+    case SQLITE_INTEGER:
         v.kind = Field::Integer;
-        v.integer = negative ? -integer : integer;
-        return v;
-    }
-    double real = 0;
-    auto fraction = std::from_chars(begin, end, real);
-    if (fraction.ec == std::errc() && fraction.ptr == end) {
+        v.integer = sqlite3_column_int64(st, column);
+        break;
+    case SQLITE_FLOAT:
         v.kind = Field::Real;
-        v.real = negative ? -real : real;
-    }
-    return v;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = char(std::tolower(static_cast<unsigned char>(c)));
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-// The literal starting at tokens[i] (a default); NULL for an expression or a name.
-Literal LiteralAt(const std::vector<Token>& tokens, size_t i, size_t end) {
-    Literal v;
-    if (i >= end) return v;
-    const Token& t = tokens[i];
-    if ((t.IsPunct('-') || t.IsPunct('+')) && i + 1 < end && tokens[i + 1].kind == Token::Number)
-        return NumberLiteral(tokens[i + 1].text, t.IsPunct('-'));
-    if (t.kind == Token::Number) return NumberLiteral(t.text, false);
-    if (t.kind == Token::String) {
+        v.real = sqlite3_column_double(st, column);
+        break;
+    case SQLITE_TEXT:
         v.kind = Field::Text;
-        v.bytes = t.text;
-    } else if (t.kind == Token::BlobLiteral && t.text.size() % 2 == 0) {
+        v.bytes = ColumnText(st, column);
+        break;
+    case SQLITE_BLOB: {
         v.kind = Field::Blob;
-        for (size_t k = 0; k < t.text.size(); k += 2) {
-            const int hi = HexDigit(t.text[k]), lo = HexDigit(t.text[k + 1]);
-            if (hi < 0 || lo < 0) return Literal();
-            v.bytes += char(hi * 16 + lo);
-        }
-    } else if (t.Is("TRUE") || t.Is("FALSE")) {
-        v.kind = Field::Integer;
-        v.integer = t.Is("TRUE") ? 1 : 0;
+        const void* bytes = sqlite3_column_blob(st, column);
+        if (bytes != nullptr) v.bytes.assign(static_cast<const char*>(bytes), size_t(sqlite3_column_bytes(st, column)));
+        break;
+    }
+    default:
+        break;
     }
     return v;
 }
 
-// Words that begin a constraint of a column, ending its declared type. (GENERATED and ALWAYS are
-// read as words of the type, as SQLite reads them; see TypeIsInteger.)
-bool BeginsConstraint(const Token& t) {
-    for (const char* w : {"CONSTRAINT", "PRIMARY", "NOT", "NULL", "UNIQUE", "CHECK", "DEFAULT", "COLLATE", "REFERENCES",
-                          "DEFERRABLE", "AS"})
-        if (t.Is(w)) return true;
-    return false;
-}
-
-bool IsQuote(char c) { return c == '"' || c == '\'' || c == '`' || c == '['; }
-
-bool EndsWithWord(const std::string& text, const char* word) {
-    const size_t n = std::strlen(word);
-    return text.size() >= n && SameName(std::string_view(text).substr(text.size() - n), word);
-}
-
-void DropTrailingSpace(std::string& text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-}
-
-// Whether SQLite reads a declared type as INTEGER, the type of a key that is the rows' id; type
-// is the declaration as written, from its first word to its last, sizes included. SQLite's
-// grammar reads "GENERATED ALWAYS" before AS as words of the type, and takes them off again:
-// "ALWAYS" at the end of a text of 16 bytes or more, then "GENERATED" before it. A text quoted
-// whole, with no other quote inside, is then unquoted; the type is INTEGER when exactly that
-// remains.
-bool TypeIsInteger(std::string type) {
-    if (type.size() >= 16 && EndsWithWord(type, "ALWAYS")) {
-        type.resize(type.size() - 6);
-        DropTrailingSpace(type);
-        if (EndsWithWord(type, "GENERATED")) {
-            type.resize(type.size() - 9);
-            DropTrailingSpace(type);
-        }
-    }
-    if (type.size() >= 2 && IsQuote(type[0]) &&
-        std::none_of(type.begin() + 1, type.end() - 1, [](char c) { return IsQuote(c); }))
-        type = type.substr(1, type.size() - 2);
-    return SameName(type, "INTEGER");
-}
-
-bool IsNameToken(const Token& t) { return t.kind == Token::Word || t.kind == Token::Name || t.kind == Token::String; }
-
-// The index after the parenthesised group that opens at tokens[i].
-size_t AfterGroup(const std::vector<Token>& tokens, size_t i, size_t end) {
-    int depth = 0;
-    for (; i < end; ++i) {
-        if (tokens[i].IsPunct('(')) ++depth;
-        if (tokens[i].IsPunct(')') && --depth == 0) return i + 1;
-    }
-    return end;
-}
-
-// Reads the column defined by tokens[from, end); false when it names none. checked is set when it
-// declares a CHECK.
-bool ReadColumn(const std::string& sql, const std::vector<Token>& tokens, size_t from, size_t end,
-                DeclaredColumn& column, bool& key, bool& descending, bool& checked) {
-    if (from >= end || !IsNameToken(tokens[from])) return false;
-    column.name = tokens[from].text;
-    size_t i = from + 1;
-    for (; i < end && IsNameToken(tokens[i]) && !BeginsConstraint(tokens[i]); ++i)
-        column.type += (column.type.empty() ? "" : " ") + tokens[i].text;
-    if (i > from + 1) {
-        // The type as written, its sizes included.
-        const size_t last = i < end && tokens[i].IsPunct('(') ? AfterGroup(tokens, i, end) - 1 : i - 1;
-        column.typeInteger = TypeIsInteger(sql.substr(tokens[from + 1].from, tokens[last].to - tokens[from + 1].from));
-    }
-    while (i < end) {
-        const Token& t = tokens[i];
-        if (t.IsPunct('(')) {
-            i = AfterGroup(tokens, i, end);
-            continue;
-        }
-        if (t.Is("AS")) {
-            column.generated = DeclaredColumn::Generated::Virtual;
-        } else if (t.Is("STORED") && column.generated != DeclaredColumn::Generated::No) {
-            column.generated = DeclaredColumn::Generated::Stored;
-        } else if (t.Is("CHECK")) {
-            checked = true;
-        } else if (t.Is("PRIMARY")) {
-            key = true;
-            if (i + 2 < end && tokens[i + 1].Is("KEY")) descending = tokens[i + 2].Is("DESC");
-        } else if (t.Is("DEFAULT")) {
-            column.defaultValue = LiteralAt(tokens, i + 1, end);
-        }
-        ++i;
-    }
-    return true;
-}
-
-// The columns of a table constraint's PRIMARY KEY list in tokens[from, end), or none.
-std::vector<std::string> KeyColumns(const std::vector<Token>& tokens, size_t from, size_t end) {
-    std::vector<std::string> names;
-    size_t i = from;
-    while (i + 2 < end && !(tokens[i].Is("PRIMARY") && tokens[i + 1].Is("KEY") && tokens[i + 2].IsPunct('('))) ++i;
-    if (i + 2 >= end) return names;
-    const size_t close = AfterGroup(tokens, i + 2, end) - 1;
-    bool expectName = true;
-    for (size_t k = i + 3; k < close; ++k) {
-        if (tokens[k].IsPunct(',')) {
-            expectName = true;
-        } else if (expectName && IsNameToken(tokens[k])) {
-            names.push_back(tokens[k].text);
-            expectName = false;
-        }
-    }
-    return names;
+// Whether the program of an INSERT into the table can stop on a CHECK's failure: whether SQLite
+// tests its rows with one. (Prepared, never run; a program that cannot be prepared is taken to.)
+bool TestsRowsWithACheck(sqlite3* db, const std::string& table, size_t storedColumns) {
+    std::string values;
+    for (size_t i = 0; i < storedColumns; ++i) values += i == 0 ? "NULL" : ", NULL";
+    Statement st(db, ("EXPLAIN INSERT INTO " + table + " VALUES(" + values + ")").c_str());
+    if (!st.ok()) return true;
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW)
+        if (ColumnText(st.get(), kExplainOpcode) == "Halt" &&
+            sqlite3_column_int(st.get(), kExplainP1) == SQLITE_CONSTRAINT_CHECK)
+            return true;
+    return rc != SQLITE_DONE;
 }
 
 }  // namespace
 
-bool ReadTableDefinition(const std::string& sql, DeclaredTable& table) {
-    table = DeclaredTable();
-    const std::vector<Token> tokens = Tokens(sql);
-    size_t i = 0;
-    if (tokens.empty() || !tokens[i++].Is("CREATE")) return false;
-    while (i < tokens.size() && (tokens[i].Is("TEMP") || tokens[i].Is("TEMPORARY"))) ++i;
-    table.virtualTable = i < tokens.size() && tokens[i].Is("VIRTUAL");
-    if (i >= tokens.size() || !tokens[i++].Is("TABLE")) return false;
-    for (; i < tokens.size() && !tokens[i].IsPunct('('); ++i)
-        if (tokens[i].Is("AS")) return false;
-    if (i >= tokens.size()) return false;
-    const size_t listEnd = AfterGroup(tokens, i, tokens.size());
-    if (listEnd > tokens.size() || !tokens[listEnd - 1].IsPunct(')')) return false;  // cut short
+std::unique_ptr<DefinitionReader> DefinitionReader::Open(std::string& why) {
+    std::unique_ptr<DefinitionReader> reader(new DefinitionReader);
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    reader->m_db.reset(db);
+    // (its temporary database too is held in memory: a definition of a temporary table is made there)
+    if (rc != SQLITE_OK || sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        why = std::string("no database can be made in memory: ") +
+              (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        return nullptr;
+    }
+    HardenDefinitionScratch(db, &reader->m_state);
+    return reader;
+}
 
-    std::string keyColumn;  // the one column of a key declared after the columns
-    int keys = 0;
-    std::vector<bool> descending;
-    std::vector<bool> keyed;
-    size_t from = i + 1;
-    int depth = 0;
-    for (size_t k = from; k < listEnd; ++k) {
-        const Token& t = tokens[k];
-        if (t.IsPunct('(')) ++depth;
-        const bool last = k == listEnd - 1;
-        if (t.IsPunct(')') && !last) --depth;
-        if (!(last || (depth == 0 && t.IsPunct(',')))) continue;
-        const Token& first = tokens[from < k ? from : k];
-        if (first.Is("CONSTRAINT") || first.Is("PRIMARY") || first.Is("UNIQUE") || first.Is("CHECK") ||
-            first.Is("FOREIGN")) {
-            for (size_t c = from; c < k; ++c) table.checked = table.checked || tokens[c].Is("CHECK");
-            const std::vector<std::string> names = KeyColumns(tokens, from, k);
-            if (!names.empty()) {
-                keys += int(names.size());
-                if (names.size() == 1) keyColumn = names[0];
-            }
-        } else {
-            DeclaredColumn column;
-            bool key = false, desc = false;
-            if (!ReadColumn(sql, tokens, from, k, column, key, desc, table.checked)) return false;
-            table.columns.push_back(column);
-            keyed.push_back(key);
-            descending.push_back(desc);
-            if (key) ++keys;
+DefinitionReader::~DefinitionReader() = default;
+
+bool DefinitionReader::Read(const std::string& sql, DeclaredTable& table) {
+    table = DeclaredTable();
+    sqlite3* db = m_db.get();
+    const Undone undone(db);
+    if (!undone.Open()) return false;
+    m_state = DefinitionScratch();
+    m_state.making = true;
+    sqlite3_stmt* st = nullptr;
+    // (the text up to its first NUL byte, as SQLite reads a stored definition; its first statement)
+    const int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    m_state.making = false;
+    table.virtualTable = m_state.virtualTable;
+    const bool made = rc == SQLITE_OK && st != nullptr && !m_state.table.empty() && sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_finalize(st);
+    if (!made) return false;
+
+    table.name = m_state.table;
+    const std::string schema = m_state.database == "temp" ? "temp." : "main.";
+    const std::string named = QuotedName(table.name);
+    std::vector<int> keys;
+    size_t stored = 0;
+    {
+        Statement columns(db, ("PRAGMA " + schema + "table_xinfo(" + named + ")").c_str());
+        if (!columns.ok()) return false;
+        while (columns.step() == SQLITE_ROW) {
+            DeclaredColumn c;
+            c.name = ColumnText(columns.get(), kXinfoName);
+            c.type = ColumnText(columns.get(), kXinfoType);
+            if (sqlite3_column_type(columns.get(), kXinfoDefault) != SQLITE_NULL)
+                c.defaultText = ColumnText(columns.get(), kXinfoDefault);
+            const int hidden = sqlite3_column_int(columns.get(), kXinfoHidden);
+            c.generated = hidden == kHiddenVirtual  ? DeclaredColumn::Generated::Virtual
+                          : hidden == kHiddenStored ? DeclaredColumn::Generated::Stored
+                                                    : DeclaredColumn::Generated::No;
+            stored += c.generated == DeclaredColumn::Generated::No ? 1 : 0;
+            keys.push_back(sqlite3_column_int(columns.get(), kXinfoKey));
+            table.columns.push_back(c);
         }
-        from = k + 1;
     }
     if (table.columns.empty()) return false;
-    for (size_t k = listEnd; k + 1 < tokens.size(); ++k)
-        if (tokens[k].Is("WITHOUT") && tokens[k + 1].Is("ROWID")) table.withoutRowid = true;
-    if (keys != 1 || table.withoutRowid) return true;
-    for (size_t c = 0; c < table.columns.size(); ++c) {
-        DeclaredColumn& column = table.columns[c];
-        const bool key = keyed[c] ? !descending[c] : SameName(column.name, keyColumn);
-        column.rowidAlias = key && column.typeInteger;
+    {
+        Statement list(db, ("PRAGMA " + schema + "table_list(" + named + ")").c_str());
+        if (!list.ok() || list.step() != SQLITE_ROW) return false;
+        table.withoutRowid = sqlite3_column_int(list.get(), kListWithoutRowid) != 0;
     }
+    // A key of one column is the rows' id unless SQLite keeps an index for it (of origin "pk"):
+    // a key of another type than INTEGER, or declared DESC with the column.
+    size_t keyColumn = 0, keyed = 0;
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] > 0) {
+            keyColumn = i;
+            ++keyed;
+        }
+    if (!table.withoutRowid && keyed == 1) {
+        Statement indexes(db, ("PRAGMA " + schema + "index_list(" + named + ")").c_str());
+        if (!indexes.ok()) return false;
+        bool ownIndex = false;
+        while (indexes.step() == SQLITE_ROW) ownIndex = ownIndex || ColumnText(indexes.get(), kIndexOrigin) == "pk";
+        table.columns[keyColumn].rowidAlias = !ownIndex;
+    }
+    table.checked = TestsRowsWithACheck(db, schema + named, stored);
     return true;
+}
+
+bool DefinitionReader::AddedColumnHolds(const std::string& clause, bool rowBefore, Literal& value) {
+    sqlite3* db = m_db.get();
+    const Undone undone(db);
+    if (!undone.Open() || !RunOne(db, "CREATE TABLE main.probe(x)") ||
+        (rowBefore && !RunOne(db, "INSERT INTO main.probe VALUES(0)")) ||
+        !RunOne(db, "ALTER TABLE main.probe ADD COLUMN v DEFAULT " + clause))
+        return false;
+    if (!rowBefore) return true;
+    Statement st(db, "SELECT v FROM main.probe");
+    if (!st.ok() || st.step() != SQLITE_ROW) return false;
+    value = LiteralOf(st.get(), 0);
+    return true;
+}
+
+Literal DefinitionReader::DefaultValue(const std::string& defaultText) {
+    Literal value;
+    if (m_defaultsRead >= kMostDefaultsRead) return value;
+    ++m_defaultsRead;
+    // SQLite keeps the text of a default without the parentheses it may be written in. As an
+    // expression in parentheses, the text is a constant one (added to an empty table) unless it
+    // was a bare word, which SQLite reads as a text ("DEFAULT word"). Added to a table of one row,
+    // the column then holds in it what SQLite reads from a record too short for it, the default's
+    // value; a default SQLite takes no value from is refused, and reads as NULL.
+    const std::string expression = "(" + defaultText + ")";
+    Literal none;
+    const std::string clause = AddedColumnHolds(expression, false, none) ? expression : defaultText;
+    if (!AddedColumnHolds(clause, true, value)) value = Literal();
+    return value;
+}
+
+bool ReadTableDefinition(const std::string& sql, DeclaredTable& table) {
+    std::string why;
+    const std::unique_ptr<DefinitionReader> reader = DefinitionReader::Open(why);
+    if (reader == nullptr) {
+        table = DeclaredTable();
+        return false;
+    }
+    return reader->Read(sql, table);
 }
 
 }  // namespace kestrum_opening

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "kestrum/opening/Definition.h"
 #include "kestrum/opening/Names.h"
@@ -33,6 +34,9 @@ const size_t kMostOtherTables = 1000;
 const size_t kMostColumns = 2000;
 // The fields of an entry of the list of tables: type, name, table, root page, definition.
 enum { kEntryType, kEntryName, kEntryTable, kEntryRoot, kEntrySql, kEntryFields };
+// The definitions of tables other than the store's read at most (past them, such a table is left
+// out as one whose definition cannot be read): SQLite makes each one.
+const size_t kMostDefinitionsRead = 2 * kMostOtherTables;
 
 struct SchemaEntry {
     std::string type, name, sql;
@@ -70,11 +74,9 @@ bool PlainColumnNames(const DeclaredTable& declared) {
     return true;
 }
 
-// The declared type of each column of a store table, as the store declares it.
-std::string StoreColumnType(const StoreTable& t, const std::string& column) {
-    DeclaredTable declared;
-    if (!ReadTableDefinition(t.create, declared)) return std::string();
-    for (const DeclaredColumn& c : declared.columns)
+// The declared type of a column of a store table, in the store's own definition of it.
+std::string StoreColumnType(const DeclaredTable& own, const std::string& column) {
+    for (const DeclaredColumn& c : own.columns)
         if (SameName(c.name, column)) return c.type;
     return std::string();
 }
@@ -85,8 +87,10 @@ int StoreColumnIndex(const StoreTable& t, const std::string& name) {
     return -1;
 }
 
-// The plan of a store table whose records hold the columns named, in that order.
-TablePlan StorePlan(const StoreTable& t, const std::vector<std::string>& names, const std::vector<Literal>& defaults) {
+// The plan of a store table (own: the store's definition of it, as read) whose records hold the
+// columns named, in that order.
+TablePlan StorePlan(const StoreTable& t, const DeclaredTable& own, const std::vector<std::string>& names,
+                    const std::vector<std::optional<std::string>>& defaults) {
     TablePlan plan;
     plan.name = t.name;
     plan.store = &t;
@@ -95,7 +99,7 @@ TablePlan StorePlan(const StoreTable& t, const std::vector<std::string>& names, 
     plan.columns.rowidWritten = t.keyColumns != 1;
     plan.shape.leastFields = 0;
     for (size_t i = 0; i < names.size(); ++i) {
-        plan.shape.kinds.push_back(KindOfDeclaredType(StoreColumnType(t, names[i])));
+        plan.shape.kinds.push_back(KindOfDeclaredType(StoreColumnType(own, names[i])));
         const int known = StoreColumnIndex(t, names[i]);
         if (t.keyColumns == 1 && known == 0) plan.columns.rowidField = int(i);
         if (known >= 0 && !t.columns[known].later) ++plan.shape.leastFields;
@@ -104,10 +108,10 @@ TablePlan StorePlan(const StoreTable& t, const std::vector<std::string>& names, 
 }
 
 // The store's own plan of a table, before any entry of the file says how its records are laid out.
-TablePlan StorePlan(const StoreTable& t) {
+TablePlan StorePlan(const StoreTable& t, const DeclaredTable& own) {
     std::vector<std::string> names;
     for (int i = 0; i < t.columnCount; ++i) names.push_back(t.columns[i].name);
-    return StorePlan(t, names, std::vector<Literal>(names.size()));
+    return StorePlan(t, own, names, std::vector<std::optional<std::string>>(names.size()));
 }
 
 // Whether a definition declares the store table's columns (its first ones at least), each once.
@@ -129,7 +133,7 @@ TablePlan PlanByNames(const std::string& name, const DeclaredTable& declared) {
     plan.name = name;
     for (size_t i = 0; i < declared.columns.size(); ++i) {
         plan.columns.names.push_back(declared.columns[i].name);
-        plan.columns.defaults.push_back(declared.columns[i].defaultValue);
+        plan.columns.defaults.push_back(declared.columns[i].defaultText);
         if (declared.columns[i].rowidAlias) plan.columns.rowidField = int(i);
     }
     plan.shape.kinds.assign(declared.columns.size(), ValueKind::Any);
@@ -146,12 +150,15 @@ RowShape SchemaShape() {
 
 class Salvager {
 public:
-    Salvager(const PageFile& file, SalvageCopy& copy, SalvageReport& report)
-        : m_trees(file), m_copy(copy), m_report(report) {}
+    Salvager(const PageFile& file, SalvageCopy& copy, DefinitionReader& definitions, SalvageReport& report)
+        : m_trees(file), m_copy(copy), m_definitions(definitions), m_report(report) {}
 
     bool Run(std::string& why) {
         ReadSchema();
-        for (const StoreTable* t : kStoreTables) AddPlan(StorePlan(*t));
+        for (size_t i = 0; i < kStoreTableCount; ++i) {
+            m_definitions.Read(kStoreTables[i]->create, m_own[i]);
+            AddPlan(StorePlan(*kStoreTables[i], m_own[i]));
+        }
         for (const SchemaEntry& e : m_entries) Plan(e);
         for (size_t i = 0; i < m_tables.size(); ++i)
             if (m_tables[i].listed) Made(i);
@@ -187,6 +194,7 @@ public:
 
 private:
     enum class Source { Tree, Loose, Late };
+    static constexpr size_t kStoreTableCount = sizeof kStoreTables / sizeof *kStoreTables;
 
     bool Failed(std::string& why) {
         why = m_failed.empty() ? "the copy cannot be written" : m_failed;
@@ -252,6 +260,17 @@ private:
         declared.columns.swap(stored);
     }
 
+    // Reads the definition of a table's entry: whether its columns can be made (SQLite makes a
+    // table of them, kept by row id, every column's name plain). Past kMostDefinitionsRead of
+    // other tables' definitions, none is read.
+    bool ReadDefinition(const SchemaEntry& e, bool store, DeclaredTable& declared) {
+        declared = DeclaredTable();
+        if (!store && m_definitionsRead == kMostDefinitionsRead) return false;
+        if (!store) ++m_definitionsRead;
+        // (a column whose name holds a control byte is none of the store's, nor can it be made)
+        return m_definitions.Read(e.sql, declared) && !declared.withoutRowid && PlainColumnNames(declared);
+    }
+
     void Plan(const SchemaEntry& e) {
         // (its type in any letter case, as SQLite reads it: "TABLE" is a table's)
         const std::string type = FoldedName(e.type);
@@ -266,20 +285,21 @@ private:
             return;
         }
         DeclaredTable declared;
-        // (a column whose name holds a control byte is none of the store's, nor can it be made)
-        bool read = ReadTableDefinition(e.sql, declared) && !declared.withoutRowid && PlainColumnNames(declared);
-        if (read) {
-            LeaveOutExpressions(e.name, declared);
-            read = !declared.columns.empty();
-        }
         if (NameBeginsWith(e.name, "sqlite_")) {
+            // (SQLite makes none of its own tables from a definition: their records are read as of
+            // any shape)
             if (NameBeginsWith(e.name, "sqlite_stat")) LeaveOut("table", e.name);
-            LeaveOutTable(e, declared, read);
+            LeaveOutTable(e, declared, false);
             return;
         }
         // The one look-up of the name: the store's tables' plans are there from the start, under
         // their names, and no other name (one holding a NUL byte, say) finds them.
         TablePlan* plan = Named(e.name);
+        bool read = ReadDefinition(e, plan != nullptr && plan->store != nullptr, declared);
+        if (read) {
+            LeaveOutExpressions(e.name, declared);
+            read = !declared.columns.empty();
+        }
         if (plan != nullptr && plan->listed) {
             plan->roots.push_back(e.root);  // a second entry of one name: its rows join the first's
             return;
@@ -289,10 +309,10 @@ private:
             plan->listed = true;
             plan->roots.push_back(e.root);
             std::vector<std::string> names, byPlace;
-            std::vector<Literal> defaults;
+            std::vector<std::optional<std::string>> defaults;
             for (const DeclaredColumn& c : declared.columns) {
                 names.push_back(c.name);
-                defaults.push_back(c.defaultValue);
+                defaults.push_back(c.defaultText);
             }
             bool asStore = read && DeclaresStoreColumns(*store, declared);
             // A definition whose names alone were damaged lays its records out as the store does.
@@ -301,7 +321,9 @@ private:
                 asStore = true;
             }
             if (asStore) {
-                TablePlan laidOut = StorePlan(*store, names, defaults);
+                size_t own = 0;
+                while (kStoreTables[own] != store) ++own;
+                TablePlan laidOut = StorePlan(*store, m_own[own], names, defaults);
                 laidOut.listed = true;
                 laidOut.roots = plan->roots;
                 *plan = laidOut;
@@ -320,7 +342,8 @@ private:
             return;
         }
         if (!read || !IsPlainName(e.name) || m_others == kMostOtherTables) {
-            LeaveOut(declared.virtualTable ? "virtual table" : "table", e.name);
+            // (SQLite lists a virtual table with no pages of its own)
+            LeaveOut(declared.virtualTable || e.root == 0 ? "virtual table" : "table", e.name);
             LeaveOutTable(e, declared, read);
             return;
         }
@@ -437,13 +460,16 @@ private:
 
     PageTrees m_trees;
     SalvageCopy& m_copy;
+    DefinitionReader& m_definitions;
     SalvageReport& m_report;
+    DeclaredTable m_own[kStoreTableCount];  // the store's own definitions of its tables, as read
     std::vector<SchemaEntry> m_entries;
     std::vector<TablePlan> m_tables;
     std::map<std::string, size_t> m_named;  // plans by their folded names
     std::vector<LateRow> m_late;
     std::vector<Field> m_fields;
     size_t m_others = 0;
+    size_t m_definitionsRead = 0;  // of tables other than the store's
     struct LeftOutTree {
         int64_t root = 0;
         RowShape shape;
@@ -461,9 +487,11 @@ int SalvageFile(int fd, sqlite3* destination, SalvageReport& report, std::string
         why = "the drawing is damaged beyond reading (" + why + ")";
         return -1;
     }
-    SalvageCopy copy(destination, file->FileSize() + kCopySlackBytes, file->Encoding());
+    const std::unique_ptr<DefinitionReader> definitions = DefinitionReader::Open(why);
+    if (definitions == nullptr) return -1;
+    SalvageCopy copy(destination, file->FileSize() + kCopySlackBytes, file->Encoding(), *definitions);
     if (!copy.Begin(why)) return -1;
-    Salvager salvager(*file, copy, report);
+    Salvager salvager(*file, copy, *definitions, report);
     if (!salvager.Run(why)) {
         sqlite3_exec(destination, "ROLLBACK", nullptr, nullptr, nullptr);
         return -1;

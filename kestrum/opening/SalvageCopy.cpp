@@ -48,10 +48,13 @@ struct SalvageCopy::Table {
     Columns columns;
     std::unique_ptr<Statement> insert;
     std::string name;
+    // The values of the columns' defaults, each read when it is first needed.
+    std::vector<std::optional<Literal>> defaultValues;
 };
 
-SalvageCopy::SalvageCopy(sqlite3* db, long long limitBytes, TextEncoding encoding)
+SalvageCopy::SalvageCopy(sqlite3* db, long long limitBytes, TextEncoding encoding, DefinitionReader& definitions)
     : m_db(db),
+      m_definitions(definitions),
       m_limit(limitBytes),
       m_encoding(encoding == TextEncoding::Utf16le   ? SQLITE_UTF16LE
                  : encoding == TextEncoding::Utf16be ? SQLITE_UTF16BE
@@ -100,6 +103,8 @@ int SalvageCopy::MakeTable(const StoreTable* store, const std::string& name, con
     }
     std::unique_ptr<Table> table(new Table);
     table->columns = columns;
+    table->columns.defaults.resize(columns.names.size());
+    table->defaultValues.resize(columns.names.size());
     table->name = name;
     std::string list, marks;
     const char* rowid = nullptr;
@@ -172,7 +177,7 @@ SalvageCopy::Put SalvageCopy::Insert(int number, int64_t rowid, const std::vecto
         else if (i < fields.size())
             Bind(st, at, fields[i], m_encoding);
         else
-            Bind(st, at, FieldOf(c.defaults[i]), SQLITE_UTF8);
+            Bind(st, at, FieldOf(DefaultOf(table, i)), SQLITE_UTF8);
     }
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
@@ -190,6 +195,15 @@ SalvageCopy::Put SalvageCopy::Insert(int number, int64_t rowid, const std::vecto
         m_error = std::string("the copy cannot be written: ") + sqlite3_errmsg(m_db);
         return Put::Failed;
     }
+}
+
+const Literal& SalvageCopy::DefaultOf(Table& table, size_t column) {
+    std::optional<Literal>& value = table.defaultValues[column];
+    if (!value) {
+        const std::optional<std::string>& text = table.columns.defaults[column];
+        value = text ? m_definitions.DefaultValue(*text) : Literal();
+    }
+    return *value;
 }
 
 long long SalvageCopy::Rows(int number) {

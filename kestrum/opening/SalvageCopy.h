@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,8 @@ struct StoreTable;
 class SalvageCopy {
 public:
     // A copy written to db (a new, empty database) of no more than limitBytes, from a file whose
-    // texts are in encoding.
-    SalvageCopy(sqlite3* db, long long limitBytes, TextEncoding encoding);
+    // texts are in encoding; the defaults of its tables' columns are read by definitions.
+    SalvageCopy(sqlite3* db, long long limitBytes, TextEncoding encoding, DefinitionReader& definitions);
     ~SalvageCopy();
     SalvageCopy(const SalvageCopy&) = delete;
     SalvageCopy& operator=(const SalvageCopy&) = delete;
@@ -40,9 +41,10 @@ public:
     // How the fields of a table's records go into a table of the copy.
     struct Columns {
         std::vector<std::string> names;  // a column for each field, in the record's order
-        std::vector<Literal> defaults;   // for each column: what a record too short for it holds
-        int rowidField = -1;             // the field whose NULL stands for the row's id
-        bool rowidWritten = true;        // whether the row's id is written besides the fields
+        // For each column: the text of its default, read when a record too short for it is met.
+        std::vector<std::optional<std::string>> defaults;
+        int rowidField = -1;       // the field whose NULL stands for the row's id
+        bool rowidWritten = true;  // whether the row's id is written besides the fields
     };
     // Makes a table: as the store makes `store`, or (store null) as `name` with the columns'
     // names alone. Its number in the copy, or -1 (why says so).
@@ -70,8 +72,11 @@ private:
     bool Fits(long long moreBytes);
     // Binds a field, its text in the encoding (an SQLITE_UTF constant).
     static void Bind(sqlite3_stmt* st, int at, const Field& field, int encoding);
+    // What a record too short for a column of the table holds in it.
+    const Literal& DefaultOf(Table& table, size_t column);
 
     sqlite3* m_db;
+    DefinitionReader& m_definitions;
     long long m_limit;
     int m_encoding;
     long long m_measured = 0, m_sinceMeasured = 0;

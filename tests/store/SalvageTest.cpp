@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -177,15 +178,128 @@ TEST(StoredDefinition, OnlyTheFirstListOfColumnsIsRead) {
     ASSERT_TRUE(kestrum_opening::ReadTableDefinition(stored, cut));
     EXPECT_FALSE(cut.withoutRowid);
     EXPECT_TRUE(cut.columns[0].rowidAlias);
-    kestrum_opening::DeclaredTable defaults;
-    ASSERT_TRUE(kestrum_opening::ReadTableDefinition(
-        "CREATE TABLE t(a DEFAULT -5, b DEFAULT 2.5e1, c DEFAULT 'it''s', d DEFAULT x'00ff', e DEFAULT (1 + 1))",
-        defaults));
-    EXPECT_EQ(defaults.columns[0].defaultValue.integer, -5);
-    EXPECT_EQ(defaults.columns[1].defaultValue.real, 25.0);
-    EXPECT_EQ(defaults.columns[2].defaultValue.bytes, "it's");
-    EXPECT_EQ(defaults.columns[3].defaultValue.bytes, std::string("\0\xff", 2));
-    EXPECT_EQ(defaults.columns[4].defaultValue.kind, kestrum_opening::Field::Null);
+}
+
+// Definitions SQLite would run something of, or refuses: each is read as declaring no list of
+// columns, and nothing runs (a query that would never end is not begun).
+TEST(StoredDefinition, NothingOfADefinitionRunsAndOneSqliteRefusesDeclaresNoColumns) {
+    struct Case {
+        const char* name;
+        const char* sql;
+        bool virtualTable;
+    } cases[] = {
+        {"MadeFromAQueryWithoutEnd",
+         "CREATE TABLE t AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i FROM n", false},
+        {"Virtual", "CREATE VIRTUAL TABLE t USING fts5(a)", true},
+        {"Temporary", "CREATE TEMP TABLE t(a) ; CREATE TABLE u AS SELECT 1", false},
+        {"AView", "CREATE VIEW t AS SELECT 1", false},
+        {"ATrigger", "CREATE TRIGGER t AFTER INSERT ON x BEGIN SELECT 1; END", false},
+        {"AnIndexOfItsOwn", "CREATE TABLE t(a, b, UNIQUE(a)); CREATE INDEX i ON t(b)", false},
+        {"AnUnknownFunction", "CREATE TABLE t(a CHECK (nosuch(a)))", false},
+        {"AnUnknownColumn", "CREATE TABLE t(a CHECK (b > 0))", false},
+        {"TwoColumnsOfOneName", "CREATE TABLE t(a, A)", false},
+        {"AReservedName", "CREATE TABLE sqlite_stat1(tbl, idx, stat)", false},
+        {"ANameTwice", "CREATE TABLE t(a); CREATE TABLE t(b)", false},
+    };
+    std::string why;
+    const std::unique_ptr<kestrum_opening::DefinitionReader> reader = kestrum_opening::DefinitionReader::Open(why);
+    ASSERT_NE(reader, nullptr) << why;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kestrum_opening::DeclaredTable table;
+        const bool read = reader->Read(c.sql, table);
+        // (a temporary table is read, its columns the first statement's; a table with a unique
+        // column, whose index SQLite makes itself, too)
+        const bool expected = std::string(c.name) == "Temporary" || std::string(c.name) == "AnIndexOfItsOwn" ||
+                              std::string(c.name) == "ANameTwice";
+        EXPECT_EQ(read, expected);
+        EXPECT_EQ(table.virtualTable, c.virtualTable);
+    }
+    // Each definition is gone before the next: one of the same name is read again.
+    kestrum_opening::DeclaredTable again;
+    ASSERT_TRUE(reader->Read("CREATE TABLE t(x, y)", again));
+    EXPECT_EQ(again.columns.size(), 2u);
+}
+
+// The value a row written before a column was added holds in it is SQLite's own reading of such a
+// row: a file with one row, whose definition is then given columns with defaults of every
+// spelling, read by SQLite, against the reader's value of each default.
+TEST(StoredDefinition, DefaultsAreWhatSqliteReadsInARowWrittenBefore) {
+    const char* const defaults[] = {
+        "-5",
+        "2.5e1",
+        "'it''s'",
+        "x'00ff'",
+        "(1 + 1)",
+        "(5)",
+        "foo",
+        "\"bar\"",
+        "(-(-3))",
+        "(CAST('7' AS INTEGER))",
+        "(abs(-2))",
+        "TRUE",
+        "false",
+        "CURRENT_TIME",
+        "(5 NOT NULL)",
+        "('x' COLLATE nocase)",
+        "+4.5",
+        "NULL",
+        "(x'0102' || 'a')",
+        "0x10",
+        "-9223372036854775808",
+        "(+'t')",
+        "1e999",
+    };
+    pelorin_test::TempDir dir;
+    const std::string path = dir.file("defaults.db");
+    ASSERT_TRUE(RawDb(path).exec("CREATE TABLE t(a); INSERT INTO t VALUES(1)"));
+    std::string columns = "a";
+    for (size_t i = 0; i < sizeof defaults / sizeof *defaults; ++i)
+        columns += ", c" + std::to_string(i) + " DEFAULT " + defaults[i];
+    const std::string sql = "CREATE TABLE t(" + columns + ")";
+    ASSERT_TRUE(ChangeSchema(path, "UPDATE sqlite_master SET sql = " + Literal(sql) + " WHERE name = 't'"));
+    std::string why;
+    const std::unique_ptr<kestrum_opening::DefinitionReader> reader = kestrum_opening::DefinitionReader::Open(why);
+    ASSERT_NE(reader, nullptr) << why;
+    kestrum_opening::DeclaredTable table;
+    ASSERT_TRUE(reader->Read(sql, table));
+    ASSERT_EQ(table.columns.size(), 1 + sizeof defaults / sizeof *defaults);
+    EXPECT_FALSE(table.columns[0].defaultText.has_value());
+    for (size_t i = 0; i < sizeof defaults / sizeof *defaults; ++i) {
+        SCOPED_TRACE(defaults[i]);
+        const std::string column = "c" + std::to_string(i);
+        const std::string sqlite =
+            RawDb(path).one("SELECT typeof(" + column + ") || ':' || quote(" + column + ") FROM t");
+        ASSERT_TRUE(table.columns[i + 1].defaultText.has_value());
+        const kestrum_opening::Literal v = reader->DefaultValue(*table.columns[i + 1].defaultText);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT typeof(?) || ':' || quote(?)", -1, &st, nullptr), SQLITE_OK);
+        for (int at : {1, 2}) {
+            switch (v.kind) {
+            case kestrum_opening::Field::Integer:
+                sqlite3_bind_int64(st, at, v.integer);
+                break;
+            case kestrum_opening::Field::Real:
+                sqlite3_bind_double(st, at, v.real);
+                break;
+            case kestrum_opening::Field::Text:
+                sqlite3_bind_text(st, at, v.bytes.data(), int(v.bytes.size()), SQLITE_TRANSIENT);
+                break;
+            case kestrum_opening::Field::Blob:
+                sqlite3_bind_blob(st, at, v.bytes.data(), int(v.bytes.size()), SQLITE_TRANSIENT);
+                break;
+            case kestrum_opening::Field::Null:
+                break;
+            }
+        }
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        const std::string ours(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        EXPECT_EQ(ours, sqlite);
+    }
 }
 
 // The column the reader takes for the rows' id is the one SQLite makes it, however its type is
