@@ -57,19 +57,30 @@ bool IsVirtualTable(const std::string& sql, long long rootPage) {
 // strings, takes it to end.
 bool HoldsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
 
+// The name of an entry as SQLite knows it, with what it names: tables and views share their
+// names, indexes and triggers have names of their own. SQLite reads the list's texts up to a NUL
+// byte, and compares names as Names.h does.
+std::string NameToSqlite(const std::string& type, const std::string& name) {
+    const std::string kind = type == "view" ? "table" : type;
+    return kind + '\0' + FoldedName(name.substr(0, name.find('\0')));
+}
+
 // The schema objects of db the store never makes; virtual says whether a virtual table is among
 // them, misread whether an entry of the list of tables is one SQLite reads otherwise than it
-// stands: a text holding a NUL byte (SQLite's end of it), or a type in capitals (which SQLite
-// takes for its own, but whose entry its DROP does not remove).
+// stands: a text holding a NUL byte (SQLite's end of it), a type in capitals (which SQLite takes
+// for its own, but whose entry its DROP does not remove), or a name another entry bears too (one
+// name, two objects: which one SQLite takes is the list's order, not what they hold).
 std::vector<CheckFindings::Object> ForeignObjects(sqlite3* db, bool& virtualTable, bool& misread) {
     std::vector<CheckFindings::Object> found;
     Statement st(db, "SELECT type, name, tbl_name, sql, rootpage FROM sqlite_master");
     if (!st.ok()) return found;
+    std::unordered_set<std::string> named;
     while (st.step() == SQLITE_ROW) {
         // (its type as SQLite reads it, in any letter case: "TRIGGER" is a trigger's)
         const std::string stored = ColumnText(st.get(), 0), type = FoldedName(stored), name = ColumnText(st.get(), 1),
                           table = ColumnText(st.get(), 2), sql = ColumnText(st.get(), 3);
         if (stored != type || HoldsNul(type) || HoldsNul(name) || HoldsNul(table) || HoldsNul(sql)) misread = true;
+        if (!named.insert(NameToSqlite(type, name)).second) misread = true;
         const bool statistics = type == "table" && NameBeginsWith(name, "sqlite_stat");
         if (type == "table" && !statistics && IsVirtualTable(sql, sqlite3_column_int64(st.get(), 4))) {
             found.push_back({kVirtualTable, name});
@@ -262,7 +273,8 @@ int Examine(const DrawingFile& drawing, Examination& e, std::string& why) {
             std::fprintf(
                 stderr,
                 "kestrum: \"%s\": its list of tables holds an entry SQLite reads otherwise than it stands (a "
-                "text with a NUL byte in it, or a type in capitals): the drawing is made again from its rows\n",
+                "text with a NUL byte in it, a type in capitals, or a name another entry bears too): the drawing "
+                "is made again from its rows\n",
                 SayablePath(drawing.ResolvedPath()).c_str());
     }
     return 0;
@@ -372,6 +384,12 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
                          SayablePath(path).c_str(), report.rowsCopied, report.rowsFromLostPages, report.rowsLost,
                          report.pagesLost, report.schemaEntriesLost,
                          report.tablesLost.empty() ? "" : ", some tables lost whole");
+        if (report.rowsSetAside > 0)
+            std::fprintf(stderr,
+                         "kestrum: \"%s\": its list of tables names a table more than once; the entry whose rows "
+                         "read as Pelorin's is taken, and %lld rows of the others are left out of the copy (the "
+                         "file as it was keeps them)\n",
+                         SayablePath(path).c_str(), report.rowsSetAside);
     }
     sqlite3_exec(copy.get(), kIndexingCache, nullptr, nullptr, nullptr);
     HoldToBound(copy.get(), FileBytes(e.fd));

@@ -1,10 +1,12 @@
 // Copying what can be read of a damaged database into a fresh one (see Salvage.h), in steps: the
-// list of tables read from the first page's tree; a plan for each table to copy (the store's with
-// its own definition and the columns the file's definition gives in the order its records hold
-// them, any other with the names of its columns); each table's tree walked, rows whose ids are in
-// their page's order written as they come; the free pages set apart; the leaves no tree took given
-// to the table whose rows they are shaped like; the rows whose ids were out of order written last,
-// where their id is free. What could not be read is counted as it is met.
+// list of tables read from the first page's tree; of the entries that are one name to SQLite, the
+// one taken (Names); a plan for each table to copy (the store's with its own definition and the
+// columns the file's definition gives in the order its records hold them, any other with the names
+// of its columns); each table's tree walked, rows whose ids are in their page's order written as
+// they come; the trees of the tables left out walked, so that their pages are neither found nor
+// lost; the free pages set apart; the leaves no tree took given to the table whose rows they are
+// shaped like; the rows whose ids were out of order written last, where their id is free. What could
+// not be read is counted as it is met.
 #include "kestrum/opening/Salvage.h"
 
 #include <sqlite3.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <tuple>
 
 #include "kestrum/opening/Definition.h"
 #include "kestrum/opening/Names.h"
@@ -37,6 +40,8 @@ enum { kEntryType, kEntryName, kEntryTable, kEntryRoot, kEntrySql, kEntryFields 
 // The definitions of tables other than the store's read at most (past them, such a table is left
 // out as one whose definition cannot be read): SQLite makes each one.
 const size_t kMostDefinitionsRead = 2 * kMostOtherTables;
+// The entries of a store table's name weighed at most; the others are left out unweighed.
+const size_t kMostWeighed = 8;
 
 struct SchemaEntry {
     std::string type, name, sql;
@@ -159,15 +164,16 @@ public:
             m_definitions.Read(kStoreTables[i]->create, m_own[i]);
             AddPlan(StorePlan(*kStoreTables[i], m_own[i]));
         }
-        for (const SchemaEntry& e : m_entries) Plan(e);
+        TakeOneOfEachName();
+        for (size_t i = 0; i < m_entries.size(); ++i) Plan(i);
         for (size_t i = 0; i < m_tables.size(); ++i)
             if (m_tables[i].listed) Made(i);
         for (size_t i = 0; i < m_tables.size() && m_failed.empty(); ++i) {
             TablePlan& plan = m_tables[i];
             std::vector<int64_t> walked;
             for (int64_t root : plan.roots) {
-                // A tree listed twice (the table named twice, or two tables given one root page)
-                // is read once: its rows were read by the walk that took it, and are lost to none.
+                // A tree listed twice (two tables given one root page) is read once: its rows were
+                // read by the walk that took it, and are lost to none.
                 if (m_trees.TakenByTree(root)) {
                     plan.rootOfAnother = plan.rootOfAnother || std::count(walked.begin(), walked.end(), root) == 0;
                     continue;
@@ -178,10 +184,13 @@ public:
         }
         if (!m_failed.empty()) return Failed(why);
         // The pages of tables left out are theirs: neither rows to find for the store's tables
-        // nor rows lost.
+        // nor rows lost. The rows of an entry set aside (another of its name was taken) are
+        // counted: they may be the drawing's.
         for (const LeftOutTree& tree : m_leftOutTrees) {
             std::vector<RowRange> passed;
-            m_trees.Walk(tree.root, tree.shape, passed, [](const PageRow&) {});
+            long long rows = 0;
+            m_trees.Walk(tree.root, tree.shape, passed, [&rows](const PageRow&) { ++rows; });
+            if (tree.setAside) m_report.rowsSetAside += rows;
         }
         m_trees.TakeFreePages();
         m_trees.ReadLooseLeaves([this](const LeafCells& leaf) { return Choose(leaf); },
@@ -194,6 +203,14 @@ public:
 
 private:
     enum class Source { Tree, Loose, Late };
+    // What becomes of an entry of a table whose name another entry bears too.
+    enum class Taking : uint8_t {
+        Alone,     // none does
+        Taken,     // the one taken for the name
+        Again,     // the one taken, listed again
+        SameTree,  // another definition of the tree taken: left out
+        SetAside,  // another tree: left out, its rows counted
+    };
     static constexpr size_t kStoreTableCount = sizeof kStoreTables / sizeof *kStoreTables;
 
     bool Failed(std::string& why) {
@@ -238,12 +255,13 @@ private:
     }
     // Leaves out a table whose rows are kept in a tree of pages from root (when it has one) of
     // records of the columns declared, or of any shape when its definition cannot be read.
-    void LeaveOutTable(const SchemaEntry& e, const DeclaredTable& declared, bool read) {
+    void LeaveOutTable(const SchemaEntry& e, const DeclaredTable& declared, bool read, bool setAside = false) {
         if (e.root <= 0 || declared.withoutRowid || declared.virtualTable) return;
         LeftOutTree tree;
         tree.root = e.root;
         tree.shape.kinds.assign(read ? declared.columns.size() : kMostColumns, ValueKind::Any);
         tree.shape.leastFields = 0;
+        tree.setAside = setAside;
         m_leftOutTrees.push_back(tree);
     }
 
@@ -271,7 +289,89 @@ private:
         return m_definitions.Read(e.sql, declared) && !declared.withoutRowid && PlainColumnNames(declared);
     }
 
-    void Plan(const SchemaEntry& e) {
+    // How the records of an entry of a store table's name are read when it is taken: its
+    // columns as its definition lays them out, by their names or by their places when only their
+    // names were damaged (fit: 2 and 1); of another shape, by their names alone (fit 0); or, its
+    // definition unread, as the store lays them out.
+    TablePlan StoreEntryPlan(const StoreTable& store, size_t own, const DeclaredTable& declared, bool read,
+                             int& fit) const {
+        fit = 0;
+        if (!read) return StorePlan(store, m_own[own]);
+        std::vector<std::string> names, byPlace;
+        std::vector<std::optional<std::string>> defaults;
+        for (const DeclaredColumn& c : declared.columns) {
+            names.push_back(c.name);
+            defaults.push_back(c.defaultText);
+        }
+        if (DeclaresStoreColumns(store, declared)) {
+            fit = 2;
+            return StorePlan(store, m_own[own], names, defaults);
+        }
+        if (StoreNamesByPlace(store, names, byPlace)) {
+            fit = 1;
+            return StorePlan(store, m_own[own], byPlace, defaults);
+        }
+        return PlanByNames(store.name, declared);
+    }
+
+    // Of the entries of tables that are one name (Names.h), takes one, and leaves the others out
+    // (their rows counted when their tree is another), but for the one taken listed again. Of a store table's name, the
+    // entry taken is the one whose rows read as the store's: the first leaf of its tree holding records of the store's
+    // shape, then a definition of the store's columns, then the store's own spelling of the name, then the place in the
+    // list. Of any other name, the first listed.
+    void TakeOneOfEachName() {
+        m_taking.assign(m_entries.size(), Taking::Alone);
+        std::map<std::string, std::vector<size_t>> byName;
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            const SchemaEntry& e = m_entries[i];
+            if (FoldedName(e.type) == "table" && IsPlainName(e.name) && !NameBeginsWith(e.name, "sqlite_"))
+                byName[FoldedName(e.name)].push_back(i);
+        }
+        for (const auto& named : byName) {
+            const std::vector<size_t>& entries = named.second;
+            if (entries.size() < 2) continue;
+            size_t taken = entries[0];
+            const StoreTable* store = FindStoreTable(named.first);
+            if (store != nullptr) taken = MostLikeTheStore(*store, entries);
+            const SchemaEntry& kept = m_entries[taken];
+            for (size_t i : entries) {
+                const SchemaEntry& e = m_entries[i];
+                m_taking[i] = i == taken                                 ? Taking::Taken
+                              : e.root != kept.root                      ? Taking::SetAside
+                              : e.name == kept.name && e.sql == kept.sql ? Taking::Again
+                                                                         : Taking::SameTree;
+            }
+        }
+    }
+
+    size_t MostLikeTheStore(const StoreTable& store, const std::vector<size_t>& entries) {
+        size_t own = 0;
+        while (kStoreTables[own] != &store) ++own;
+        size_t best = entries[0];
+        std::tuple<int, int, bool> bestWeight(-1, -1, false);
+        for (size_t k = 0; k < entries.size() && k < kMostWeighed; ++k) {
+            const SchemaEntry& e = m_entries[entries[k]];
+            DeclaredTable declared;
+            const bool read = ReadDefinition(e, true, declared);
+            int definition = 0;
+            const TablePlan plan = StoreEntryPlan(store, own, declared, read, definition);
+            // (the store's shape whatever the definition says: its rows are the store's only when
+            // they are of it)
+            const RowShape& shape = plan.store != nullptr && definition > 0 ? plan.shape : m_tables[own].shape;
+            size_t typed = 0, fitting = 0;
+            const bool leaf = m_trees.FirstLeafFits(e.root, shape, typed, fitting);
+            const int rows = !leaf ? 0 : typed == 0 ? 1 : 2 * fitting > typed ? 2 : 0;
+            const std::tuple<int, int, bool> weight(rows, definition, e.name == store.name);
+            if (weight > bestWeight) {
+                bestWeight = weight;
+                best = entries[k];
+            }
+        }
+        return best;
+    }
+
+    void Plan(size_t index) {
+        const SchemaEntry& e = m_entries[index];
         // (its type in any letter case, as SQLite reads it: "TABLE" is a table's)
         const std::string type = FoldedName(e.type);
         if (type == "index") {
@@ -292,56 +392,36 @@ private:
             LeaveOutTable(e, declared, false);
             return;
         }
+        switch (m_taking[index]) {
+        case Taking::Again:
+            return;
+        case Taking::SameTree:
+            LeaveOut("table", e.name);
+            return;
+        case Taking::SetAside: {
+            const bool read = ReadDefinition(e, false, declared);
+            LeaveOut("table", e.name);
+            LeaveOutTable(e, declared, read, true);
+            return;
+        }
+        case Taking::Alone:
+        case Taking::Taken:
+            break;
+        }
         // The one look-up of the name: the store's tables' plans are there from the start, under
         // their names, and no other name (one holding a NUL byte, say) finds them.
         TablePlan* plan = Named(e.name);
-        bool read = ReadDefinition(e, plan != nullptr && plan->store != nullptr, declared);
+        const bool store = plan != nullptr && plan->store != nullptr;
+        bool read = ReadDefinition(e, store, declared);
         if (read) {
             LeaveOutExpressions(e.name, declared);
             read = !declared.columns.empty();
         }
-        if (plan != nullptr && plan->listed) {
-            plan->roots.push_back(e.root);  // a second entry of one name: its rows join the first's
+        if (store) {
+            PlanStoreEntry(*plan, e, declared, read);
             return;
         }
-        if (plan != nullptr && plan->store != nullptr) {
-            const StoreTable* store = plan->store;
-            plan->listed = true;
-            plan->roots.push_back(e.root);
-            std::vector<std::string> names, byPlace;
-            std::vector<std::optional<std::string>> defaults;
-            for (const DeclaredColumn& c : declared.columns) {
-                names.push_back(c.name);
-                defaults.push_back(c.defaultText);
-            }
-            bool asStore = read && DeclaresStoreColumns(*store, declared);
-            // A definition whose names alone were damaged lays its records out as the store does.
-            if (read && !asStore && StoreNamesByPlace(*store, names, byPlace)) {
-                names.swap(byPlace);
-                asStore = true;
-            }
-            if (asStore) {
-                size_t own = 0;
-                while (kStoreTables[own] != store) ++own;
-                TablePlan laidOut = StorePlan(*store, m_own[own], names, defaults);
-                laidOut.listed = true;
-                laidOut.roots = plan->roots;
-                *plan = laidOut;
-            } else if (read) {
-                // Of another shape: made from its columns' names, for the store to set aside.
-                TablePlan other = PlanByNames(plan->name, declared);
-                other.listed = true;
-                other.roots = plan->roots;
-                *plan = other;
-            } else if (declared.withoutRowid) {
-                // Its rows are kept by their key, in pages a table's walk does not read.
-                m_report.tablesLost.push_back(SayableName(e.name));
-                plan->roots.clear();
-            }
-            // (a definition that cannot be read: its records are taken as the store lays them out)
-            return;
-        }
-        if (!read || !IsPlainName(e.name) || m_others == kMostOtherTables) {
+        if (!read || !IsPlainName(e.name) || plan != nullptr || m_others == kMostOtherTables) {
             // (SQLite lists a virtual table with no pages of its own)
             LeaveOut(declared.virtualTable || e.root == 0 ? "virtual table" : "table", e.name);
             LeaveOutTable(e, declared, read);
@@ -352,6 +432,26 @@ private:
         other.listed = true;
         other.roots.push_back(e.root);
         AddPlan(std::move(other));
+    }
+
+    // The plan of a store table, from the entry taken for its name.
+    void PlanStoreEntry(TablePlan& plan, const SchemaEntry& e, const DeclaredTable& declared, bool read) {
+        const StoreTable& store = *plan.store;
+        size_t own = 0;
+        while (kStoreTables[own] != &store) ++own;
+        int fit = 0;
+        if (!read && declared.withoutRowid) {
+            // Its rows are kept by their key, in pages a table's walk does not read.
+            plan.listed = true;
+            m_report.tablesLost.push_back(SayableName(e.name));
+            return;
+        }
+        // (a definition that cannot be read: its records are taken as the store lays them out;
+        // one of another shape is made from its columns' names, for the store to set aside)
+        TablePlan laidOut = StoreEntryPlan(store, own, declared, read, fit);
+        laidOut.listed = true;
+        laidOut.roots.push_back(e.root);
+        plan = laidOut;
     }
 
     // Makes the table of the copy a plan writes to (once); false when it cannot be made.
@@ -463,6 +563,7 @@ private:
     DefinitionReader& m_definitions;
     SalvageReport& m_report;
     DeclaredTable m_own[kStoreTableCount];  // the store's own definitions of its tables, as read
+    std::vector<Taking> m_taking;           // for each entry
     std::vector<SchemaEntry> m_entries;
     std::vector<TablePlan> m_tables;
     std::map<std::string, size_t> m_named;  // plans by their folded names
@@ -473,6 +574,7 @@ private:
     struct LeftOutTree {
         int64_t root = 0;
         RowShape shape;
+        bool setAside = false;  // an entry of a name another entry taken bears too
     };
     std::vector<LeftOutTree> m_leftOutTrees;
     std::string m_failed;

@@ -20,6 +20,8 @@ const unsigned kOverflowNextBytes = 4;
 // references go round in circles no more.
 const uint64_t kReadsPerPage = 4;
 const uint64_t kReadsBesides = 64;
+// The most levels of pages a look at a tree's first leaf goes down.
+const int kDeepestTree = 32;
 
 bool Contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
@@ -243,6 +245,37 @@ void PageTrees::Walk(int64_t root, const RowShape& shape, std::vector<RowRange>&
         children.push_back({table.rightChild, last});
         for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
     }
+}
+
+bool PageTrees::FirstLeafFits(int64_t root, const RowShape& shape, size_t& typed, size_t& fitting) {
+    std::vector<unsigned char> page;
+    TablePage table;
+    int64_t n = root;
+    // (a tree is a few levels deep; a list of first children going on is none)
+    for (int depth = 0; depth < kDeepestTree; ++depth) {
+        // (read outside the walks' bound of reads: a look reads a few pages, and its caller looks
+        // at a few trees)
+        if (!Takeable(n) || !m_file.Read(PageNumber(n), page) ||
+            !ReadTablePage(page.data(), m_file.UsableSize(), PageNumber(n), table))
+            return false;
+        if (table.leaf) {
+            LeafCells leaf;
+            ReadLeaf(page, table, leaf);
+            typed = leaf.Typed();
+            fitting = leaf.Fitting(shape);
+            return true;
+        }
+        n = table.rightChild;
+        for (unsigned at : table.cells) {
+            PageNumber child = 0;
+            int64_t key = 0;
+            if (at != 0 && ReadInteriorCell(page.data(), m_file.UsableSize(), at, child, key)) {
+                n = child;
+                break;
+            }
+        }
+    }
+    return false;
 }
 
 bool PageTrees::TakenByTree(int64_t page) const {

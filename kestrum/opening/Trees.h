@@ -76,6 +76,11 @@ public:
     // the file, taken already, not a table's, or not fitting) is added to lost.
     void Walk(int64_t root, const RowShape& shape, std::vector<RowRange>& lost, const RowSink& sink);
 
+    // The first leaf under root (reached by the first child of each page, no page taken): how many
+    // of its cells can be told, and how many of them fit shape. False when no leaf of a table is
+    // reached.
+    bool FirstLeafFits(int64_t root, const RowShape& shape, size_t& typed, size_t& fitting);
+
     // Whether a walk took the page for its tree (its rows were given to that walk's sink).
     bool TakenByTree(int64_t page) const;
 
