@@ -188,6 +188,10 @@ void PageTrees::Walk(int64_t root, const RowShape& shape, std::vector<RowRange>&
     std::vector<unsigned char> page;
     TablePage table;
     LeafCells leaf;
+    // What the walk lost and took, and whether it met pages of a tree of another shape.
+    std::vector<RowRange> missed;
+    std::vector<PageNumber> taken;
+    bool tookLeaf = false, metOthers = false;
     ++m_walks;
     while (!pending.empty()) {
         const Pending p = pending.back();
@@ -197,7 +201,7 @@ void PageTrees::Walk(int64_t root, const RowShape& shape, std::vector<RowRange>&
         if (Takeable(p.page)) m_seenBy[size_t(p.page)] = m_walks;
         if (seen || !Takeable(p.page) || !Read(PageNumber(p.page), page) ||
             !ReadTablePage(page.data(), m_file.UsableSize(), PageNumber(p.page), table)) {
-            lost.push_back(p.range);
+            missed.push_back(p.range);
             continue;
         }
         if (table.leaf) {
@@ -205,18 +209,22 @@ void PageTrees::Walk(int64_t root, const RowShape& shape, std::vector<RowRange>&
             size_t inRange = 0;
             for (const LeafCell& c : leaf.m_cells) inRange += p.range.Holds(c.rowid) ? 1 : 0;
             if (!leaf.MostlyFit(shape) || 2 * inRange < leaf.m_cells.size()) {
-                lost.push_back(p.range);
+                metOthers = true;
+                missed.push_back(p.range);
                 continue;
             }
             m_use[size_t(p.page)] = Use::Tree;
+            tookLeaf = true;
             GiveRows(page, leaf, p.range, sink);
             continue;
         }
         if (!KeysFit(page, table, p.range)) {
-            lost.push_back(p.range);
+            metOthers = true;
+            missed.push_back(p.range);
             continue;
         }
         m_use[size_t(p.page)] = Use::Tree;
+        taken.push_back(PageNumber(p.page));
         // The children, each with the run of ids its key closes; pushed last first, so that the
         // rows come in the order of their ids. A cell that cannot be read loses its child, whose
         // ids lie before the next key read.
@@ -233,7 +241,7 @@ void PageTrees::Walk(int64_t root, const RowShape& shape, std::vector<RowRange>&
             RowRange range;
             range.after = after;
             range.upTo = std::min(key, p.range.upTo);
-            if (unread) lost.push_back(range);
+            if (unread) missed.push_back(range);
             unread = false;
             children.push_back({child, range});
             after = std::max(after, range.upTo);
@@ -241,10 +249,20 @@ void PageTrees::Walk(int64_t root, const RowShape& shape, std::vector<RowRange>&
         RowRange last;
         last.after = after;
         last.upTo = p.range.upTo;
-        if (unread) lost.push_back(last);
+        if (unread) missed.push_back(last);
         children.push_back({table.rightChild, last});
         for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
     }
+    if (!tookLeaf && metOthers) {
+        // Not one leaf of the table's shape, and leaves of another's: the root is none of the
+        // table's (a tree listed for two tables, a root page named wrong). Its pages are left for
+        // the table whose rows they hold, and the table's own rows, wherever they are, are lost
+        // only when none is found.
+        for (PageNumber n : taken) m_use[n] = Use::Untaken;
+        lost.push_back(RowRange());
+        return;
+    }
+    lost.insert(lost.end(), missed.begin(), missed.end());
 }
 
 bool PageTrees::FirstLeafFits(int64_t root, const RowShape& shape, size_t& typed, size_t& fitting) {

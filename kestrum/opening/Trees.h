@@ -73,7 +73,9 @@ public:
     typedef std::function<void(const PageRow&)> RowSink;
     // Walks the tree of a table from root, taking the pages that fit shape and giving their rows
     // to sink. The run of row ids below each reference that cannot be followed (to a page beyond
-    // the file, taken already, not a table's, or not fitting) is added to lost.
+    // the file, taken already, not a table's, or not fitting) is added to lost. A walk that finds
+    // no leaf of the shape but leaves of another takes no page (the tree is another table's) and
+    // adds the whole run of ids to lost.
     void Walk(int64_t root, const RowShape& shape, std::vector<RowRange>& lost, const RowSink& sink);
 
     // The first leaf under root (reached by the first child of each page, no page taken): how many

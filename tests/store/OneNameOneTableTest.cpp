@@ -5,7 +5,9 @@
 //   declared IF NOT EXISTS on the store table's own pages (a file SQLite reads without a fault):
 //   the drawing's own rows are the ones opened, none replaced by the other table's; the other is
 //   left out and said, and rows of it that the copy does not hold are counted, never said as
-//   nothing lost.
+//   nothing lost;
+// - a store table listed a second time with another store table's pages, or given them as its
+//   own: every row is in the copy, and no page is said lost.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,6 +32,8 @@ std::vector<std::string> LayerRows(const std::string& path) {
 std::vector<std::string> EventRows(const std::string& path) {
     return RawDb(path).rows("SELECT * FROM EventDataInfo NOT INDEXED ORDER BY EventIndex");
 }
+
+const char kNothingLost[] = "0 rows and 0 pages of rows lost";
 
 std::string Upper(std::string name) {
     for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -182,3 +186,28 @@ TEST_P(TwoEntriesOfOneName, TheDrawingsOwnRowsAreOpenedAndTheOtherIsLeftOutAndCo
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, TwoEntriesOfOneName, testing::ValuesIn(Cases()), CaseName);
+
+// A store table named a second time with the pages of another (in either order), or given another's
+// pages as its own: each tree is read by its table, and nothing is said lost.
+TEST_F(OneNameOneTable, ATreeOfAnotherTableListedForAStoreTableLosesNothing) {
+    const char* const tables[] = {"Layer", "StrokesDataInfo", "EventDataInfo"};
+    const std::string first =
+        "UPDATE sqlite_master SET rowid = -rowid WHERE rowid = (SELECT max(rowid) FROM sqlite_master)";
+    for (const char* table : tables)
+        for (const char* pages : tables) {
+            if (std::string(table) == pages) continue;
+            const std::string root = "(SELECT rootpage FROM sqlite_master WHERE name = '" + std::string(pages) + "')";
+            const std::string listedAgain = "INSERT INTO sqlite_master SELECT type, name, tbl_name, " + root +
+                                            ", sql FROM sqlite_master WHERE name = '" + table + "'";
+            const std::string givenAsItsOwn =
+                "UPDATE sqlite_master SET rootpage = " + root + " WHERE name = '" + table + "'";
+            for (const std::string& sql : {listedAgain, listedAgain + "; " + first, givenAsItsOwn}) {
+                SCOPED_TRACE(std::string(table) + " with the pages of " + pages + ": " + sql);
+                OpenByEachRoute([&sql](const std::string& path) { return ChangeSchema(path, sql); },
+                                [](const std::string& said) {
+                                    EXPECT_NE(said.find(kNothingLost), std::string::npos) << said;
+                                    EXPECT_EQ(said.find("tables lost whole"), std::string::npos) << said;
+                                });
+            }
+        }
+}
