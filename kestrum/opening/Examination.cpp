@@ -386,9 +386,9 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
                          report.tablesLost.empty() ? "" : ", some tables lost whole");
         if (report.rowsSetAside > 0)
             std::fprintf(stderr,
-                         "kestrum: \"%s\": its list of tables names a table more than once; the entry whose rows "
-                         "read as Pelorin's is taken, and %lld rows of the others are left out of the copy (the "
-                         "file as it was keeps them)\n",
+                         "kestrum: \"%s\": %lld rows of tables that SQLite takes for one of Pelorin's are left "
+                         "out of the copy (another entry of the name, whose rows read as Pelorin's, is taken, or "
+                         "the name is none Pelorin makes); the file as it was keeps them\n",
                          SayablePath(path).c_str(), report.rowsSetAside);
     }
     sqlite3_exec(copy.get(), kIndexingCache, nullptr, nullptr, nullptr);

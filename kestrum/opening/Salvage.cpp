@@ -184,8 +184,8 @@ public:
         }
         if (!m_failed.empty()) return Failed(why);
         // The pages of tables left out are theirs: neither rows to find for the store's tables
-        // nor rows lost. The rows of an entry set aside (another of its name was taken) are
-        // counted: they may be the drawing's.
+        // nor rows lost. The rows of an entry of a store table's name that was not taken for it
+        // are counted: they may be the drawing's.
         for (const LeftOutTree& tree : m_leftOutTrees) {
             std::vector<RowRange> passed;
             long long rows = 0;
@@ -424,7 +424,9 @@ private:
         if (!read || !IsPlainName(e.name) || plan != nullptr || m_others == kMostOtherTables) {
             // (SQLite lists a virtual table with no pages of its own)
             LeaveOut(declared.virtualTable || e.root == 0 ? "virtual table" : "table", e.name);
-            LeaveOutTable(e, declared, read);
+            // One that SQLite takes for a store table (its name cut at a NUL byte) may hold the
+            // drawing's rows: they are counted.
+            LeaveOutTable(e, declared, read, FindStoreTable(e.name.substr(0, e.name.find('\0'))) != nullptr);
             return;
         }
         ++m_others;
@@ -574,7 +576,7 @@ private:
     struct LeftOutTree {
         int64_t root = 0;
         RowShape shape;
-        bool setAside = false;  // an entry of a name another entry taken bears too
+        bool setAside = false;  // an entry of a store table's name, to SQLite, not taken for it
     };
     std::vector<LeftOutTree> m_leftOutTrees;
     std::string m_failed;

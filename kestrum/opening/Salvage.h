@@ -32,8 +32,9 @@ struct SalvageReport {
     std::vector<std::string> tablesLost;
     // Schema objects left out of the copy: "trigger t1", "view v", "index i", "table t", ...
     std::vector<std::string> leftOut;
-    // Rows of the tables left out because another entry of their name was taken for it (one name,
-    // one table): not lost (the file keeps them), but not in the copy.
+    // Rows of the tables left out that SQLite takes for a store table (their names in other
+    // letters, or cut at a NUL byte), another entry being taken for it or their name being none
+    // the store makes: not lost (the file keeps them), but not in the copy.
     long long rowsSetAside = 0;
     bool AnythingLost() const { return rowsLost > 0 || pagesLost > 0 || !tablesLost.empty(); }
 };

@@ -6,6 +6,8 @@
 //   the drawing's own rows are the ones opened, none replaced by the other table's; the other is
 //   left out and said, and rows of it that the copy does not hold are counted, never said as
 //   nothing lost;
+// - the store table's own entry renamed with a NUL byte (SQLite's name, not the store's), another
+//   of the name beside it: the renamed one is left out, and its rows are counted;
 // - a store table listed a second time with another store table's pages, or given them as its
 //   own: every row is in the copy, and no page is said lost.
 #include <gtest/gtest.h>
@@ -117,9 +119,10 @@ protected:
     static void TearDownTestSuite() { delete s_dir; }
 
     // Opens a copy of the drawing changed by change, by each route: every row of the drawing is in
-    // the file opened; what was said to each is checked by check.
+    // the file opened (but its layers', unless layersOpened); what was said to each is checked by
+    // check.
     template <class Change, class Check>
-    void OpenByEachRoute(const Change& change, const Check& check) {
+    void OpenByEachRoute(const Change& change, const Check& check, bool layersOpened = true) {
         for (Route route : Routes()) {
             SCOPED_TRACE(RouteName(route));
             const pelorin_test::TempDir dir;
@@ -130,7 +133,9 @@ protected:
             ASSERT_TRUE(run.ended) << "the open did not end, or crashed: " << run.said;
             ASSERT_TRUE(run.opened) << run.said;
             EXPECT_EQ(CellRows(run.file), s_cells) << run.said;
-            EXPECT_EQ(LayerRows(run.file), s_layers) << run.said;
+            if (layersOpened) {
+                EXPECT_EQ(LayerRows(run.file), s_layers) << run.said;
+            }
             EXPECT_EQ(EventRows(run.file), s_events) << run.said;
             check(run.said);
         }
@@ -174,9 +179,10 @@ TEST_P(TwoEntriesOfOneName, TheDrawingsOwnRowsAreOpenedAndTheOtherIsLeftOutAndCo
         [&c](const std::string& path) { return PutOther(path, c); },
         [&c](const std::string& said) {
             EXPECT_NE(said.find("its table " + Upper(c.table) + " was not made by Pelorin"), std::string::npos) << said;
-            const size_t counted = said.find(" rows of the others are left out");
+            const size_t counted = said.find(" rows of tables that SQLite takes for one of Pelorin's are left out");
             if (c.rowsLeftOut > 0) {
-                EXPECT_NE(said.find(std::to_string(c.rowsLeftOut) + " rows of the others are left out"),
+                EXPECT_NE(said.find(std::to_string(c.rowsLeftOut) +
+                                    " rows of tables that SQLite takes for one of Pelorin's are left out"),
                           std::string::npos)
                     << said;
             } else {
@@ -186,6 +192,27 @@ TEST_P(TwoEntriesOfOneName, TheDrawingsOwnRowsAreOpenedAndTheOtherIsLeftOutAndCo
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, TwoEntriesOfOneName, testing::ValuesIn(Cases()), CaseName);
+
+// The layers' own entry renamed "Layer\0z", which SQLite reads as Layer, and a table LAYER of the
+// store's columns beside it: a name holding a NUL byte is none the store takes, so LAYER's rows
+// are opened; the drawing's own layer rows are left out, said, and counted.
+TEST_F(OneNameOneTable, AStoreEntryRenamedWithANulIsLeftOutAndItsRowsCounted) {
+    const Case beside = {"LayerBeside", "Layer", Other::StoreColumns, false, 1};
+    OpenByEachRoute(
+        [&beside](const std::string& path) {
+            return PutOther(path, beside) &&
+                   ChangeSchema(path,
+                                "UPDATE sqlite_master SET name = CAST(X'4C61796572007A' AS TEXT) WHERE name = "
+                                "'Layer'");
+        },
+        [](const std::string& said) {
+            EXPECT_NE(said.find("its table Layer\\x00z was not made by Pelorin"), std::string::npos) << said;
+            EXPECT_NE(said.find("2 rows of tables that SQLite takes for one of Pelorin's are left out"),
+                      std::string::npos)
+                << said;
+        },
+        false);
+}
 
 // A store table named a second time with the pages of another (in either order), or given another's
 // pages as its own: each tree is read by its table, and nothing is said lost.
