@@ -91,8 +91,12 @@ int AuthorizeDefinition(void* state, int action, const char* a, const char*, con
         switch (action) {
         case SQLITE_CREATE_TABLE:
         case SQLITE_CREATE_TEMP_TABLE:
-            scratch.table = a != nullptr ? a : "";
-            scratch.database = database != nullptr ? database : "";
+            // (the statement's table comes first; SQLite's own follow, sqlite_sequence for one
+            // with AUTOINCREMENT)
+            if (scratch.table.empty()) {
+                scratch.table = a != nullptr ? a : "";
+                scratch.database = database != nullptr ? database : "";
+            }
             return SQLITE_OK;
         case SQLITE_CREATE_INDEX:
         case SQLITE_CREATE_TEMP_INDEX:

@@ -5,7 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/opening/Schema.h"
@@ -104,6 +106,18 @@ bool TestsRowsWithACheck(sqlite3* db, const std::string& table, size_t storedCol
     return rc != SQLITE_DONE;
 }
 
+// Orders texts by their bytes: the collation a definition names that the scratch connection does
+// not know. SQLite reads a file whose definitions name collations it lacks, and the reader reads
+// the definitions as it does.
+int CompareBytes(void*, int lengthA, const void* a, int lengthB, const void* b) {
+    const int common = std::memcmp(a, b, size_t(std::min(lengthA, lengthB)));
+    return common != 0 ? common : lengthA - lengthB;
+}
+
+void MakeCollation(void*, sqlite3* db, int, const char* name) {
+    sqlite3_create_collation(db, name, SQLITE_UTF8, nullptr, CompareBytes);
+}
+
 }  // namespace
 
 std::unique_ptr<DefinitionReader> DefinitionReader::Open(std::string& why) {
@@ -118,6 +132,7 @@ std::unique_ptr<DefinitionReader> DefinitionReader::Open(std::string& why) {
         return nullptr;
     }
     HardenDefinitionScratch(db, &reader->m_state);
+    sqlite3_collation_needed(db, nullptr, MakeCollation);
     return reader;
 }
 

@@ -152,6 +152,8 @@ TEST(StoredDefinition, OnlyTheFirstListOfColumnsIsRead) {
         {"CREATE TABLE t(id INTEGER(10) PRIMARY KEY, v)", true, "id|v", -1},
         {"CREATE TABLE t(v, id integer ( 10, 2 ), PRIMARY KEY(id))", true, "v|id", -1},
         {"CREATE TABLE t(a INTEGER, b, PRIMARY KEY(a, b))", true, "a|b", -1},
+        {"CREATE TABLE t(k INTEGER PRIMARY KEY AUTOINCREMENT, v)", true, "k|v", 0},
+        {"CREATE TABLE t(a COLLATE unknown, b, CHECK (b COLLATE other = 'x'))", true, "a|b", -1},
         {"CREATE TABLE t(a, b", false, "", -1},
         {"CREATE TABLE t AS SELECT 1 AS a", false, "", -1},
         {"CREATE VIRTUAL TABLE t USING fts5(a)", false, "", -1},
