@@ -315,10 +315,11 @@ private:
     }
 
     // Of the entries of tables that are one name (Names.h), takes one, and leaves the others out
-    // (their rows counted when their tree is another), but for the one taken listed again. Of a store table's name, the
-    // entry taken is the one whose rows read as the store's: the first leaf of its tree holding records of the store's
-    // shape, then a definition of the store's columns, then the store's own spelling of the name, then the place in the
-    // list. Of any other name, the first listed.
+    // (their rows counted when their tree is another), but for the one taken listed again. Of a
+    // store table's name, the entry taken is the one whose rows read as the store's: the first
+    // leaf of its tree holding records of the store's shape, then a definition of the store's
+    // columns, then the store's own spelling of the name, then the larger tree, then the place in
+    // the list. Of any other name, the first listed.
     void TakeOneOfEachName() {
         m_taking.assign(m_entries.size(), Taking::Alone);
         std::map<std::string, std::vector<size_t>> byName;
@@ -348,7 +349,10 @@ private:
         size_t own = 0;
         while (kStoreTables[own] != &store) ++own;
         size_t best = entries[0];
-        std::tuple<int, int, bool> bestWeight(-1, -1, false);
+        // (rows of the store's shape, a definition of its columns, its spelling, then the larger
+        // tree: the levels of pages, the rows of its first leaf)
+        using Weight = std::tuple<int, int, bool, size_t, size_t>;
+        Weight bestWeight(-1, -1, false, 0, 0);
         for (size_t k = 0; k < entries.size() && k < kMostWeighed; ++k) {
             const SchemaEntry& e = m_entries[entries[k]];
             DeclaredTable declared;
@@ -358,10 +362,10 @@ private:
             // (the store's shape whatever the definition says: its rows are the store's only when
             // they are of it)
             const RowShape& shape = plan.store != nullptr && definition > 0 ? plan.shape : m_tables[own].shape;
-            size_t typed = 0, fitting = 0;
-            const bool leaf = m_trees.FirstLeafFits(e.root, shape, typed, fitting);
-            const int rows = !leaf ? 0 : typed == 0 ? 1 : 2 * fitting > typed ? 2 : 0;
-            const std::tuple<int, int, bool> weight(rows, definition, e.name == store.name);
+            PageTrees::FirstLeaf first;
+            const bool leaf = m_trees.FirstLeafUnder(e.root, shape, first);
+            const int rows = !leaf ? 0 : first.typed == 0 ? 1 : 2 * first.fitting > first.typed ? 2 : 0;
+            const Weight weight(rows, definition, e.name == store.name, first.levels, first.fitting);
             if (weight > bestWeight) {
                 bestWeight = weight;
                 best = entries[k];

@@ -265,7 +265,7 @@ void PageTrees::Walk(int64_t root, const RowShape& shape, std::vector<RowRange>&
     lost.insert(lost.end(), missed.begin(), missed.end());
 }
 
-bool PageTrees::FirstLeafFits(int64_t root, const RowShape& shape, size_t& typed, size_t& fitting) {
+bool PageTrees::FirstLeafUnder(int64_t root, const RowShape& shape, FirstLeaf& first) {
     std::vector<unsigned char> page;
     TablePage table;
     int64_t n = root;
@@ -279,8 +279,9 @@ bool PageTrees::FirstLeafFits(int64_t root, const RowShape& shape, size_t& typed
         if (table.leaf) {
             LeafCells leaf;
             ReadLeaf(page, table, leaf);
-            typed = leaf.Typed();
-            fitting = leaf.Fitting(shape);
+            first.levels = size_t(depth);
+            first.typed = leaf.Typed();
+            first.fitting = leaf.Fitting(shape);
             return true;
         }
         n = table.rightChild;

@@ -78,10 +78,13 @@ public:
     // adds the whole run of ids to lost.
     void Walk(int64_t root, const RowShape& shape, std::vector<RowRange>& lost, const RowSink& sink);
 
-    // The first leaf under root (reached by the first child of each page, no page taken): how many
-    // of its cells can be told, and how many of them fit shape. False when no leaf of a table is
-    // reached.
-    bool FirstLeafFits(int64_t root, const RowShape& shape, size_t& typed, size_t& fitting);
+    // The first leaf under root (reached by the first child of each page, no page taken): the
+    // levels of pages above it, how many of its cells can be told, and how many of them fit shape.
+    struct FirstLeaf {
+        size_t levels = 0, typed = 0, fitting = 0;
+    };
+    // False when no leaf of a table is reached.
+    bool FirstLeafUnder(int64_t root, const RowShape& shape, FirstLeaf& leaf);
 
     // Whether a walk took the page for its tree (its rows were given to that walk's sink).
     bool TakenByTree(int64_t page) const;

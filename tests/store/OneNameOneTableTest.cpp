@@ -8,6 +8,8 @@
 //   nothing lost;
 // - the store table's own entry renamed with a NUL byte (SQLite's name, not the store's), another
 //   of the name beside it: the renamed one is left out, and its rows are counted;
+// - a table of the cells' own name and columns, of a few rows of its own, listed first: the
+//   drawing's cells are opened, the larger tree;
 // - a store table listed a second time with another store table's pages, or given them as its
 //   own: every row is in the copy, and no page is said lost.
 #include <gtest/gtest.h>
@@ -212,6 +214,27 @@ TEST_F(OneNameOneTable, AStoreEntryRenamedWithANulIsLeftOutAndItsRowsCounted) {
                 << said;
         },
         false);
+}
+
+// Two entries alike but for their rows, of the store's own spelling: the cells' table of a few
+// rows of a hostile author's listed before the drawing's of many. The larger tree is taken.
+TEST_F(OneNameOneTable, OfTwoEntriesAlikeTheLargerTreeIsTaken) {
+    OpenByEachRoute(
+        [](const std::string& path) {
+            const std::string definition =
+                RawDb(path).one("SELECT sql FROM sqlite_master WHERE name = 'StrokesDataInfo'");
+            return RawDb(path).exec("CREATE TABLE decoy" + definition.substr(definition.find('(')) +
+                                    "; INSERT INTO decoy VALUES(1, 1, 0, 2, x'00'), (900, 1, 0, 2, x'01')") &&
+                   ChangeSchema(path,
+                                "UPDATE sqlite_master SET name = 'StrokesDataInfo', tbl_name = "
+                                "'StrokesDataInfo', sql = replace(sql, 'decoy', 'StrokesDataInfo'), rowid = "
+                                "-rowid WHERE name = 'decoy'");
+        },
+        [](const std::string& said) {
+            EXPECT_NE(said.find("2 rows of tables that SQLite takes for one of Pelorin's are left out"),
+                      std::string::npos)
+                << said;
+        });
 }
 
 // A store table named a second time with the pages of another (in either order), or given another's
