@@ -91,8 +91,10 @@ std::vector<CheckFindings::Object> ForeignObjects(sqlite3* db, bool& virtualTabl
         const bool tablesOwnIndex = type == "index" && sqlite3_column_type(st.get(), 3) == SQLITE_NULL;
         // An object whose name is none the store makes (Names.h) is left out, a table too.
         bool foreign = type == "trigger" || type == "view" || statistics || (!IsPlainName(name) && !tablesOwnIndex);
-        // A table of the findings' name is the store's, as it makes it, or left out.
+        // A table of the findings' name is the store's, as it makes it, or left out; one of a store
+        // index's name is none (the store's index is made again under its name).
         if (type == "table" && SameName(name, kFindingsTableName)) foreign = !IsFindingsTable(db, name);
+        if (type == "table" && FindStoreIndex(name) != nullptr) foreign = true;
         if (type == "index" && !tablesOwnIndex && !foreign) {
             // An index of the store's name must be the store's; no other index may sit on a store
             // table (a unique one would make the store's writes replace rows), on its table of

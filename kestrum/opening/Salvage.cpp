@@ -396,6 +396,12 @@ private:
             LeaveOutTable(e, declared, false);
             return;
         }
+        if (FindStoreIndex(e.name) != nullptr) {
+            // (the store makes its index of the name again in the copy: a table cannot bear it)
+            LeaveOut("table", e.name);
+            LeaveOutTable(e, declared, false);
+            return;
+        }
         switch (m_taking[index]) {
         case Taking::Again:
             return;

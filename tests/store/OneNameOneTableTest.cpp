@@ -6,6 +6,8 @@
 //   the drawing's own rows are the ones opened, none replaced by the other table's; the other is
 //   left out and said, and rows of it that the copy does not hold are counted, never said as
 //   nothing lost;
+// - a table of a store index's name, listed before or after the index: it is left out, and the
+//   drawing opens with its index made again;
 // - the store table's own entry renamed with a NUL byte (SQLite's name, not the store's), another
 //   of the name beside it: the renamed one is left out, and its rows are counted;
 // - a table of the cells' own name and columns, of a few rows of its own, listed first: the
@@ -194,6 +196,26 @@ TEST_P(TwoEntriesOfOneName, TheDrawingsOwnRowsAreOpenedAndTheOtherIsLeftOutAndCo
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, TwoEntriesOfOneName, testing::ValuesIn(Cases()), CaseName);
+
+TEST_F(OneNameOneTable, ATableOfAStoreIndexsNameIsLeftOut) {
+    for (const char* name : {"STROKESDATAINFOINDEX1", "StrokesDataInfoIndex4"})
+        for (bool first : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (first ? " listed first" : " listed last"));
+            const std::string named = "'" + std::string(name) + "'";
+            OpenByEachRoute(
+                [&](const std::string& path) {
+                    return RawDb(path).exec("CREATE TABLE decoy(a); INSERT INTO decoy VALUES(1)") &&
+                           ChangeSchema(path, "UPDATE sqlite_master SET name = " + named + ", tbl_name = " + named +
+                                                  ", sql = 'CREATE TABLE ' || " + named + " || '(a)'" +
+                                                  (first ? ", rowid = -rowid" : "") + " WHERE name = 'decoy'");
+                },
+                [name](const std::string& said) {
+                    EXPECT_NE(said.find("its table " + std::string(name) + " was not made by Pelorin"),
+                              std::string::npos)
+                        << said;
+                });
+        }
+}
 
 // The layers' own entry renamed "Layer\0z", which SQLite reads as Layer, and a table LAYER of the
 // store's columns beside it: a name holding a NUL byte is none the store takes, so LAYER's rows
