@@ -38,8 +38,9 @@ const size_t kMostColumns = 2000;
 // The fields of an entry of the list of tables: type, name, table, root page, definition.
 enum { kEntryType, kEntryName, kEntryTable, kEntryRoot, kEntrySql, kEntryFields };
 // The definitions of tables other than the store's read at most (past them, such a table is left
-// out as one whose definition cannot be read): SQLite makes each one.
-const size_t kMostDefinitionsRead = 2 * kMostOtherTables;
+// out as one whose definition cannot be read): SQLite makes each one, in time that grows faster
+// than its length (a definition of SQLite's most columns takes milliseconds).
+const size_t kMostDefinitionsRead = kMostOtherTables;
 // The entries of a store table's name weighed at most; the others are left out unweighed.
 const size_t kMostWeighed = 8;
 
