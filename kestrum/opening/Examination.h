@@ -24,8 +24,9 @@ struct Examination {
     bool virtualTable = false;
     // An entry of its list of tables is read by SQLite otherwise than it stands: a text holding a
     // NUL byte, at which SQLite takes it to end (it names the object otherwise than the entry
-    // does), or a type in capitals (an object that a DROP would leave in the list). The file is
-    // read as data, page by page, where every name is read whole (Names.h).
+    // does), a type in capitals (an object that a DROP would leave in the list), or a name another
+    // entry bears too (SQLite takes the first it lists). The file is read as data, page by page,
+    // where every name is read whole (Names.h) and one table of each name is taken (Salvage.h).
     bool listMisread = false;
     // Its list of tables holds more entries than any drawing's (ListOfTables.h): read page by page,
     // never given to SQLite, whose every step over such a list grows with its length.

@@ -1,12 +1,15 @@
 // Copying what can be read of a damaged database into a fresh one. The damaged file is read as
 // data, page by page, through its descriptor: nothing it stores is run, and SQLite never reads
-// it. The store's tables are made from the store's own definitions, any other table from the
-// names of its columns alone; indexes, triggers, views and virtual tables are never made. Each
-// table's rows are read from its tree of pages, each page at most once; rows on pages no tree
-// reaches are given to the store table whose rows they are shaped like. It always ends, in time
-// growing with the file's pages, and the rows it copies never take the copy past the file's size
-// and 1 MiB (a row that would is not copied, and is counted lost). The store's indexes, made
-// again in the working copy afterwards, add a bounded multiple of that (Examination.h).
+// it (a definition's columns are asked of SQLite on a database of its own, Definition.h). The
+// store's tables are made from the store's own definitions, any other table from the names of its
+// columns alone; indexes, triggers, views and virtual tables are never made. Of the entries of the
+// list of tables that are one name, one table is made: for a store table's name, the entry whose
+// rows read as the store's; the rows of the others are counted, not copied. Each table's rows are
+// read from its tree of pages, each page at most once; rows on pages no tree reaches are given to
+// the store table whose rows they are shaped like. It always ends, in time growing with the
+// file's pages, and the rows it copies never take the copy past the file's size and 1 MiB (a row
+// that would is not copied, and is counted lost). The store's indexes, made again in the working
+// copy afterwards, add a bounded multiple of that (Examination.h).
 #pragma once
 
 #include <string>
