@@ -127,9 +127,15 @@ KESTRUM_API int ZPD_Layer_GetDamage(CanvasHandle handle, int layer);
 // (ZPD_CopyDocumentForOpening), in which the library's indexes are made again from its rows and
 // what the check found is stored, so that every later open of the copy, in any process of the
 // same user, says it; a copy saved with ZPD_SaveCopyTo leaves it out (the drawing saved is what the
-// painter chose to keep). What a file claims of its own in a table of that kind is never said: the
-// library believes only what it stored itself in a copy for this user, and leaves any other such
-// table out as an object it never makes (ZPD_DAMAGE_FOREIGN_OBJECTS). The library's own open of
+// painter chose to keep). What the copy holds of it is said only when it is proved: stored by the
+// library for this user, its rows as stored, under a keyed digest (HMAC-SHA-256) of a key of this
+// user's, kept once in the user's private state ($XDG_STATE_HOME/pelorin/keys, else
+// ~/.local/state/pelorin/keys; where the user has none that only the user may enter and write, a
+// key of the process's own, so that only opens in the process that stored the findings say them).
+// What a file claims of its own in a table of that kind, or another user's copy, or rows changed,
+// is never said; such a table is no reason to copy the drawing either (nor is it said as an object
+// the library never makes): a drawing mended once opens in place at every later open, whatever
+// can be proved of what its check found. The library's own open of
 // such a file replaces it by its working copy the way ZPD_SaveCopyTo replaces its target, only
 // where the copy gets exactly the file's owner, group and permissions (an open never takes a
 // drawing from its owner), and keeps the file as it was beside it under a second name

@@ -91,9 +91,10 @@ std::vector<CheckFindings::Object> ForeignObjects(sqlite3* db, bool& virtualTabl
         const bool tablesOwnIndex = type == "index" && sqlite3_column_type(st.get(), 3) == SQLITE_NULL;
         // An object whose name is none the store makes (Names.h) is left out, a table too.
         bool foreign = type == "trigger" || type == "view" || statistics || (!IsPlainName(name) && !tablesOwnIndex);
-        // A table of the findings' name is the store's, as it makes it, or left out; one of a store
-        // index's name is none (the store's index is made again under its name).
-        if (type == "table" && SameName(name, kFindingsTableName)) foreign = !IsFindingsTable(db, name);
+        // A table of the findings' name is the store's (what of it cannot be proved is passed
+        // over, never a reason to copy the drawing); one of a store index's name is none (the
+        // store's index is made again under its name).
+        if (type == "table" && IsFindingsTable(db, name)) foreign = false;
         if (type == "table" && FindStoreIndex(name) != nullptr) foreign = true;
         if (type == "index" && !tablesOwnIndex && !foreign) {
             // An index of the store's name must be the store's; no other index may sit on a store
@@ -352,19 +353,18 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
             why = "the drawing is damaged beyond reading (none of its strokes, layers or history can be read)";
             return ZPD_COPY_READ_FAILED;
         }
-        // What an earlier check found, in the rows read, stays with the drawing; a table of its
-        // name that this library did not store for this user is the file's own, and left out.
+        // What an earlier check found, in the rows read, stays with the drawing, when it is proved;
+        // its table is no object the store never makes, nor a table lost, whatever was read of it.
         ReadStoredFindings(copy.get(), findings);
-        const std::string foreignFindings = ForeignFindingsTable(copy.get());
         CheckFindings found;
         // Each object once, whether the examination or the salvage found it: what was met is kept
         // by its type and name (a NUL byte between, which neither holds as it is said), since
         // the findings name a few and count the rest.
         std::unordered_set<std::string> met;
-        const auto leaveOut = [&met, &found](const CheckFindings::Object& o) {
+        const auto leaveOut = [&met, &found, &copy](const CheckFindings::Object& o) {
+            if (o.type == "table" && IsFindingsTable(copy.get(), o.name)) return;
             if (met.insert(o.type + '\0' + o.name).second) found.LeaveOut(o);
         };
-        if (!foreignFindings.empty()) leaveOut(Said({"table", foreignFindings}));
         // (a list of tables misread is damage of the file's, as a damaged page is: every copy of
         // it is made from its rows, and each says so)
         found.fileDamaged = e.headerDamaged || e.pagesDamaged || e.listMisread;
@@ -373,7 +373,8 @@ int WriteWorkingCopy(const char* path, Examination& e, int copyFd, CheckFindings
         found.rowsLost = report.rowsLost;
         found.stretchesLost = report.pagesLost;
         found.schemaEntriesLost = report.schemaEntriesLost;
-        found.tablesLost = report.tablesLost;
+        for (const std::string& table : report.tablesLost)
+            if (!IsFindingsTable(copy.get(), table)) found.tablesLost.push_back(table);
         for (const CheckFindings::Object& o : e.foreign) leaveOut(Said(o));
         for (const CheckFindings::Object& o : e.expressions) leaveOut(Said(o));
         for (const std::string& object : report.leftOut) leaveOut(ObjectNamed(object));

@@ -1,7 +1,8 @@
 // What the check found, and its table in the working copy (see Findings.h). One row a finding:
 // what it is, the type and name of the object or file it is about, and a number (rows lost). The
-// first row holds the copy's token (FindingsTokens.h) as its name: the table is believed only when
-// the token is registered for this user for exactly the rows it holds.
+// first row holds the proof of the others as its name: their keyed digest under this user's key
+// (FindingsKey.h), of their exact stored form; the rows are read only when a key of this user's
+// gives that digest.
 #include "kestrum/opening/Findings.h"
 
 #include <sqlite3.h>
@@ -10,11 +11,11 @@
 #include <climits>
 
 #include "kestrum/DatabaseInternal.h"
-#include "kestrum/opening/FindingsTokens.h"
+#include "kestrum/opening/FindingsKey.h"
+#include "kestrum/opening/HmacSha256.h"
 #include "kestrum/opening/Names.h"
 #include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
-#include "kestrum/opening/Sha256.h"
 
 namespace kestrum_opening {
 
@@ -25,15 +26,16 @@ const char kFindingsTableName[] = "FileCheckFindings";
 
 namespace {
 
-const StoreTable kFindingsTable = {
-    kFindingsTableName,
-    "CREATE TABLE IF NOT EXISTS FileCheckFindings(finding TEXT, type TEXT, name TEXT, number INTEGER);",
-    {{"finding", false}, {"type", false}, {"name", false}, {"number", false}},
-    4,
-    0};
+// (its columns declared without types, as a copy made row by row declares a table it does not know
+// (SalvageCopy.cpp): what it read of an earlier check's table is then found in the store's shape)
+const StoreTable kFindingsTable = {kFindingsTableName,
+                                   "CREATE TABLE IF NOT EXISTS FileCheckFindings(finding, type, name, number);",
+                                   {{"finding", false}, {"type", false}, {"name", false}, {"number", false}},
+                                   4,
+                                   0};
 
 // What a row says.
-const char kToken[] = "token";
+const char kProof[] = "proof";
 const char kFileDamaged[] = "fileDamaged";
 const char kRowsLost[] = "rowsLost";
 const char kStretchesLost[] = "stretchesLost";
@@ -52,6 +54,10 @@ const char kKeptAside[] = "keptAside";
 // no longer than SQLite's and the system's names.
 const int kMostRowsRead = 1024;
 const int kLongestText = 4096;
+// What the digest of the rows begins with, so that it proves rows of findings and nothing else.
+const char kProofLabel[] = "pelorin file check findings 1";
+// A proof: a digest, as hex digits.
+const size_t kProofDigits = 64;
 
 template <typename T>
 void AddOnce(std::vector<T>& list, const T& item) {
@@ -61,21 +67,16 @@ void AddOnce(std::vector<T>& list, const T& item) {
 // a + b, held at the largest number (both not negative).
 long long SaturatingSum(long long a, long long b) { return b > LLONG_MAX - a ? LLONG_MAX : a + b; }
 
-// The text of column i of the row, or "" when it is no text or too long to be one a check wrote.
-std::string TextOf(sqlite3_stmt* st, int i) {
-    if (sqlite3_column_type(st, i) != SQLITE_TEXT || sqlite3_column_bytes(st, i) > kLongestText) return std::string();
-    return ColumnText(st, i);
-}
-
 // A row of the table of findings, as it is stored.
 struct StoredRow {
     std::string finding, type, name;
     long long number;
 };
 
-// The digest of rows in their exact stored form: every value, its length first, row after row.
-std::string DigestOf(const std::vector<StoredRow>& rows) {
-    std::string form;
+// The proof of rows under key: their keyed digest, of their exact stored form (every value, its
+// length first, row after row), after the label.
+std::string ProofOf(const std::string& key, const std::vector<StoredRow>& rows) {
+    std::string form(kProofLabel, sizeof kProofLabel);
     const auto put = [&form](unsigned long long n) {
         for (int shift = 56; shift >= 0; shift -= 8) form += static_cast<char>((n >> shift) & 0xFF);
     };
@@ -86,17 +87,18 @@ std::string DigestOf(const std::vector<StoredRow>& rows) {
         }
         put(static_cast<unsigned long long>(r.number));
     }
-    return Sha256Hex(form);
+    return HmacSha256Hex(key, form);
 }
 
-// Whether db's table of findings (of the store's shape) holds rows this library stored for this
-// user under a token registered for exactly those rows: each of the types it stores, no text longer
-// and no more rows than a check writes, in the order stored, the token in the first.
-bool RowsBelieved(sqlite3* db) {
+// The rows of db's table of findings (of the store's shape) that this library stored for this
+// user, into rows, the proof taken off: true when the first row is a proof that the rest give
+// under a key of this user's; each of the types stored, no text longer and no more rows than a
+// check writes, in the order stored.
+bool ReadProvedRows(sqlite3* db, std::vector<StoredRow>& rows) {
     Statement st(db, "SELECT finding, type, name, number FROM FileCheckFindings ORDER BY rowid LIMIT ?");
     if (!st.ok()) return false;
     st.bindInt(1, kMostRowsRead + 1);
-    std::vector<StoredRow> rows;
+    rows.clear();
     while (st.step() == SQLITE_ROW) {
         if (rows.size() == size_t(kMostRowsRead)) return false;
         for (int i = 0; i < 3; ++i)
@@ -106,7 +108,14 @@ bool RowsBelieved(sqlite3* db) {
         rows.push_back(StoredRow{ColumnText(st.get(), 0), ColumnText(st.get(), 1), ColumnText(st.get(), 2),
                                  sqlite3_column_int64(st.get(), 3)});
     }
-    return !rows.empty() && rows[0].finding == kToken && IsRegisteredFindingsToken(rows[0].name, DigestOf(rows));
+    if (rows.empty() || rows[0].finding != kProof || !rows[0].type.empty() || rows[0].number != 0 ||
+        rows[0].name.size() != kProofDigits)
+        return false;
+    const std::string proof = rows[0].name;
+    rows.erase(rows.begin());
+    for (const std::string& key : FindingsKeysToProve())
+        if (SameDigest(ProofOf(key, rows), proof)) return true;
+    return false;
 }
 
 }  // namespace
@@ -147,30 +156,17 @@ void CheckFindings::Merge(const CheckFindings& other) {
     if (keptAside.empty()) keptAside = other.keptAside;
 }
 
-bool IsFindingsTable(sqlite3* db, std::string_view name) {
-    return SameName(name, kFindingsTableName) && ShapeOf(db, kFindingsTable) == TableShape::Store && RowsBelieved(db);
-}
-
-std::string ForeignFindingsTable(sqlite3* db) {
-    Statement st(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
-    if (!st.ok()) return std::string();
-    while (st.step() == SQLITE_ROW) {
-        const std::string name = ColumnText(st.get(), 0);
-        if (SameName(name, kFindingsTableName)) return IsFindingsTable(db, name) ? std::string() : name;
-    }
-    return std::string();
-}
+bool IsFindingsTable(sqlite3*, std::string_view name) { return SameName(name, kFindingsTableName); }
 
 int StoreFindings(sqlite3* copy, const CheckFindings& f) {
     if (!f.Any()) return SQLITE_OK;
-    // (findings no later open could believe are not stored: the copy is not written)
-    const std::string token = NewFindingsToken();
-    if (token.empty()) return SQLITE_ERROR;
+    // (findings no later open could prove are not stored: the copy is not written)
+    const std::string key = FindingsKeyToStore();
+    if (key.empty()) return SQLITE_ERROR;
     std::vector<StoredRow> rows;
     auto row = [&rows](const char* finding, const std::string& type, const std::string& name, long long number) {
         rows.push_back(StoredRow{finding, type, name, number});
     };
-    row(kToken, "", token, 0);  // the first row, the one read for it
     if (f.fileDamaged) row(kFileDamaged, "", "", 1);
     if (f.rowsLost > 0) row(kRowsLost, "", "", f.rowsLost);
     if (f.stretchesLost > 0) row(kStretchesLost, "", "", f.stretchesLost);
@@ -183,8 +179,10 @@ int StoreFindings(sqlite3* copy, const CheckFindings& f) {
     if (f.leftOutUnnamed > 0) row(kLeftOutUnnamed, "", "", f.leftOutUnnamed);
     for (const std::string& j : f.journalsUnplayed) row(kJournalUnplayed, "file", Sayable(j), 0);
     if (!f.keptAside.empty()) row(kKeptAside, "file", Sayable(f.keptAside), 0);
-    // (no more rows are stored than are ever read: the token vouches for all of them)
-    if (rows.size() > size_t(kMostRowsRead)) rows.resize(size_t(kMostRowsRead));
+    // (no more rows are stored than are ever read, the proof among them: it proves all of them)
+    if (rows.size() > size_t(kMostRowsRead) - 1) rows.resize(size_t(kMostRowsRead) - 1);
+    // The proof first, the row read for it.
+    rows.insert(rows.begin(), StoredRow{kProof, "", ProofOf(key, rows), 0});
 
     int rc = sqlite3_exec(copy, kFindingsTable.create, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
@@ -198,23 +196,17 @@ int StoreFindings(sqlite3* copy, const CheckFindings& f) {
         if (st.step() != SQLITE_DONE) return sqlite3_errcode(copy);
         sqlite3_reset(st.get());
     }
-    // The token vouches for exactly these rows, as stored.
-    RegisterFindingsToken(token, DigestOf(rows));
     return SQLITE_OK;
 }
 
-void ReadStoredFindings(sqlite3* db, CheckFindings& f) {
-    // None stored, a table of another shape, or one this library did not store for this user.
-    if (!IsFindingsTable(db, kFindingsTableName)) return;
-    Statement st(db, "SELECT finding, type, name, number FROM FileCheckFindings LIMIT ?");
-    if (!st.ok()) return;
-    st.bindInt(1, kMostRowsRead);
+bool ReadStoredFindings(sqlite3* db, CheckFindings& f) {
+    // None stored, a table of another shape, or rows this library did not store for this user.
+    std::vector<StoredRow> rows;
+    if (ShapeOf(db, kFindingsTable) != TableShape::Store || !ReadProvedRows(db, rows)) return false;
     CheckFindings stored;
-    while (st.step() == SQLITE_ROW) {
-        const std::string finding = TextOf(st.get(), 0), type = TextOf(st.get(), 1), name = TextOf(st.get(), 2);
-        const bool counted =
-            sqlite3_column_type(st.get(), 3) == SQLITE_INTEGER && sqlite3_column_int64(st.get(), 3) > 0;
-        const long long number = counted ? sqlite3_column_int64(st.get(), 3) : 0;
+    for (const StoredRow& r : rows) {
+        const std::string& finding = r.finding;
+        const long long number = r.number > 0 ? r.number : 0;
         if (finding == kFileDamaged) {
             stored.fileDamaged = true;
         } else if (long long* total = finding == kRowsLost            ? &stored.rowsLost
@@ -225,23 +217,24 @@ void ReadStoredFindings(sqlite3* db, CheckFindings& f) {
                                       : finding == kLeftOutUnnamed    ? &stored.leftOutUnnamed
                                                                       : nullptr) {
             *total = SaturatingSum(*total, number);
-        } else if (name.empty()) {
+        } else if (r.name.empty()) {
             continue;  // every other finding names something
         } else if (finding == kTableLost) {
-            // (the file's texts, whoever wrote them, as they are said)
-            AddOnce(stored.tablesLost, SayableName(name));
-        } else if (finding == kLeftOut && !type.empty()) {
-            stored.LeaveOut(CheckFindings::Object{SayableName(type), SayableName(name)});
+            // (stored as they are said; said so again, whatever a later library makes of them)
+            AddOnce(stored.tablesLost, SayableName(r.name));
+        } else if (finding == kLeftOut && !r.type.empty()) {
+            stored.LeaveOut(CheckFindings::Object{SayableName(r.type), SayableName(r.name)});
         } else if (finding == kJournalUnplayed) {
-            AddOnce(stored.journalsUnplayed, Sayable(name));
+            AddOnce(stored.journalsUnplayed, Sayable(r.name));
         } else if (finding == kKeptAside) {
-            stored.keptAside = Sayable(name);
+            stored.keptAside = Sayable(r.name);
         }
     }
     // What is lost is lost from a damaged file.
     stored.fileDamaged =
         stored.fileDamaged || stored.rowsLost > 0 || stored.stretchesLost > 0 || stored.schemaEntriesLost > 0;
     f.Merge(stored);
+    return true;
 }
 
 int LeaveFindingsOut(sqlite3* copy) {

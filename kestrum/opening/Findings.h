@@ -1,10 +1,14 @@
 // What the check of a drawing's file found, and the table of the store that carries it in the
 // working copy made from the file: whichever process of the same user opens the copy later, and
-// however often, reads there what the check found and says it. The table is believed only in a
-// copy this library made for this user (FindingsTokens.h): anywhere else it is the drawing's own
-// words, an object the store never makes, left out of any copy and said as such. A drawing saved
-// from the copy is what the painter chose to keep and leaves the table out (DatabaseCopy.cpp): it
-// opens as the sound drawing it is.
+// however often, reads there what the check found and says it. What the table holds is said only
+// when it is proved: stored by this library for this user, its rows exactly as stored, under a
+// keyed digest (HMAC-SHA-256) of this user's key (FindingsKey.h). A table of the store's shape that
+// cannot be proved (the drawing's own words, rows changed, another user's copy, a copy proved under
+// a key this process cannot read), or a table of its name of another shape, is not said, and is no
+// reason to copy the drawing: it is passed over, and left out of any copy. (The proof travels with
+// the table, as the findings do with the copy: a file made from the copy says them too.) A drawing
+// saved from the copy is what the painter chose to keep and leaves the table out (DatabaseCopy.cpp):
+// it opens as the sound drawing it is.
 #pragma once
 
 #include <string>
@@ -63,26 +67,22 @@ struct CheckFindings {
 extern const char kFindingsTableName[];
 
 // Stores findings in the copy (open to write, see Connection.h), in the store's table of them,
-// made when missing, with a fresh token registered for exactly the rows stored (FindingsTokens.h).
-// An SQLite result code.
+// made when missing, proved under this user's key (FindingsKey.h). An SQLite result code.
 int StoreFindings(sqlite3* copy, const CheckFindings& findings);
 
 // Reads the findings a drawing's file carries into findings (merged with what it holds), when its
-// table is believed (IsFindingsTable). The table is read as data like the rest of the file: rows
-// of another shape or type are passed over, and no more is read than a check ever writes.
-void ReadStoredFindings(sqlite3* db, CheckFindings& findings);
+// table is of the store's shape and its rows are proved: true then, false when nothing was read.
+// The table is read as data like the rest of the file, and no more of it than a check ever writes:
+// a table that holds more rows or longer texts, or values of another type, is not proved.
+bool ReadStoredFindings(sqlite3* db, CheckFindings& findings);
 
 // Leaves the findings out of a copy of the drawing that is saved. An SQLite result code.
 int LeaveFindingsOut(sqlite3* copy);
 
-// Whether the schema object of db named `name` is the store's table of findings as it makes it, in
-// a copy made for this user: its rows are exactly those stored under a token registered for this
-// user (FindingsTokens.h). Any other object of that name (rows added or changed under a real token
-// included) is no table of findings, and is left out.
+// Whether a table of db named `name` is the store's table of findings: any table of that name,
+// whatever it holds. It is never an object the store does not make, to be left out of the drawing:
+// nothing of it runs, the store never writes it in a drawing it opens, what of it is not proved is
+// never read (ReadStoredFindings), and every copy leaves it out.
 bool IsFindingsTable(sqlite3* db, std::string_view name);
-
-// The name of db's table of the findings' name when it is no table of findings (IsFindingsTable);
-// "" when db holds none, or holds one.
-std::string ForeignFindingsTable(sqlite3* db);
 
 }  // namespace kestrum_opening

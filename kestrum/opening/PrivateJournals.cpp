@@ -12,31 +12,13 @@
 #include <cstring>
 
 #include "kestrum/kestrum.h"
-#include "kestrum/saving/PrivateStateFolder.h"
+#include "kestrum/saving/PrivateUserFolders.h"
 
 namespace kestrum_opening {
 
 namespace {
 
 const char kJournalsFolder[] = "journals";
-
-// The folder "journals" in the private temporary folder (made when missing); -1 where it is not
-// this user's alone.
-int TemporaryJournalsFolder() {
-    char temporary[PATH_MAX];
-    if (KSPrivateTempDirectory(temporary, sizeof temporary) != ZPD_OK) return -1;
-    const int at = ::open(temporary, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (at < 0) return -1;
-    (void)::mkdirat(at, kJournalsFolder, 0700);
-    const int fd = ::openat(at, kJournalsFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    ::close(at);
-    struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 enum class Standing { None, Idle, Hot };
 
@@ -56,7 +38,13 @@ Standing Hot(int folder, const std::string& name) {
 
 int OpenPrivateJournalsFolder() {
     const int folder = kestrum_saving::OpenPrivateStateFolder(kJournalsFolder);
-    return folder >= 0 ? folder : TemporaryJournalsFolder();
+    if (folder >= 0) return folder;
+    // (where there is no state folder of this user's alone, the private temporary one's)
+    char temporary[PATH_MAX];
+    std::string path;
+    return KSPrivateTempDirectory(temporary, sizeof temporary) == ZPD_OK
+               ? kestrum_saving::OpenPrivateFolderIn(temporary, kJournalsFolder, path)
+               : -1;
 }
 
 std::string PrivateJournalName(int drawingFd) {

@@ -111,8 +111,8 @@ void Destination::Discard() const {
     (void)::ftruncate(m_fd, 0);
 }
 
-// A working copy made here, unchanged since, copied as it is; its findings are carried with a token
-// of the new copy's own (FindingsTokens.h).
+// A working copy made here, unchanged since, copied as it is; its findings are proved anew in the
+// new copy (Findings.h).
 int CopyCheckedCopy(const DrawingFile& source, const Destination& destination, CheckFindings& findings,
                     std::string& why) {
     Connection from = OpenAsItStands(source.Fd(), why);

@@ -27,14 +27,14 @@
 #include <cstring>
 
 #include "kestrum/saving/FolderEntries.h"
-#include "kestrum/saving/PrivateStateFolder.h"
+#include "kestrum/saving/PrivateUserFolders.h"
 #include "media/ReadWhole.h"
 
 namespace kestrum_saving {
 
 namespace {
 
-// The folder of the records in this user's private state (PrivateStateFolder.h).
+// The folder of the records in this user's private state (PrivateUserFolders.h).
 const char kRecordFolder[] = "saves";
 // The name a record has while it is being made.
 const char kUnfinished[] = ".new";

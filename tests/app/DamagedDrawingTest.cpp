@@ -121,24 +121,13 @@ bool swapIndexRoots(const fs::path& drawing) {
     return ok;
 }
 
-// Where the token of the findings stored in the working copy at path is registered, in this user's
-// private state ("" when it holds none).
-fs::path registeredToken(const fs::path& path) {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* st = nullptr;
-    std::string token;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, "SELECT name FROM FileCheckFindings WHERE finding = 'token'", -1, &st, nullptr) ==
-            SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        token = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    if (token.empty()) return fs::path();
+// Where this user's key that proves the findings stored in working copies is kept, in the user's
+// private state.
+fs::path findingsKey() {
     const char* state = std::getenv("XDG_STATE_HOME");
     const fs::path base =
         state != nullptr && state[0] == '/' ? fs::path(state) : fs::path(std::getenv("HOME")) / ".local" / "state";
-    return base / "pelorin" / "findings" / token;
+    return base / "pelorin" / "keys" / "findings";
 }
 
 // Waits for the damage notice; its text, or empty when none came.
@@ -417,9 +406,9 @@ TEST(DamagedDrawing, WhatTheCheckFoundIsSaidAgainAtTheNextStartAndNothingTheDraw
         EXPECT_FALSE(said.contains("missing")) << said.toStdString();
         EXPECT_FALSE(said.contains("journal")) << said.toStdString();
         EXPECT_EQ(pelorin_test::StoredStrokeCount(harness.workingFile()), 2);
-        // The working file's findings are believed by a start in another process too: their token
-        // is in this user's private state.
-        EXPECT_TRUE(fs::is_regular_file(registeredToken(harness.workingFile())));
+        // The working file's findings are proved at a start in another process too: under the key
+        // in this user's private state.
+        EXPECT_TRUE(fs::is_regular_file(findingsKey()));
         if (std::string(start) == "the next") break;
         PelorinHarness::answer(harness.sheet(), "OK");
         harness.stop();

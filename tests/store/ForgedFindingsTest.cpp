@@ -1,14 +1,16 @@
-// What the check found is believed only where this library stored it, in a working copy made for
-// this user. A drawing handed over carrying a table of findings in the store's shape, with each kind
-// of claim a check stores (the file damaged, rows lost, a table lost, a journal not played, objects
-// left out, the file kept aside, a private copy, a token of its own), or the same claims made under
-// a real token of this user's, in the library's own table whose rows were changed and added to
-// (as whoever may write a file that carries it can): through the open in place and
-// the copy export, of a sound file and of a damaged one, the drawing says what the check finds in
-// it and no more, and its table is left out of the copy and said as an object Pelorin never makes.
-// The findings the library stored itself are said by opens in other processes until the copy's
-// token is dropped from the user's registry (then they are not, and nothing fails); a copy made
-// for another user says nothing it holds to this one; the registry keeps its newest tokens.
+// What the check found is said only where it is proved: stored by this library for this user, in a
+// working copy, under the user's key. A drawing handed over carrying a table of findings in the
+// store's shape, with each kind of claim a check stores (the file damaged, rows lost, a table lost,
+// a journal not played, objects left out, the file kept aside, a private copy, a proof of its own),
+// or the library's own table, proved under this user's key, whose rows were changed and added to
+// (as whoever may write a file that carries it can): through the open in place and the copy export,
+// of a sound file and of a damaged one, the drawing says what the check finds in it and no more,
+// and the table is no reason to copy it (a sound one opens in place) nor said as anything. The
+// findings the library stored itself are said by opens in other processes while the user's key
+// stays in the user's private state, and not once it is gone or replaced (then nothing fails, and
+// nothing is mended again); the key is made once, whole, by whichever process comes first, and is
+// the user's alone; without a state folder, the findings are proved in the process that stored
+// them; a copy made for another user says nothing it holds to this one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -28,7 +30,7 @@
 #include "Unprivileged.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/opening/Findings.h"
-#include "kestrum/opening/FindingsTokens.h"
+#include "kestrum/opening/FindingsKey.h"
 
 using namespace opening_test;
 using pelorin_test::EnvSetting;
@@ -106,16 +108,18 @@ const Claim kClaims[] = {
     {"ATriggerLeftOut", {"leftOut|trigger|deleteEverything|0"}, "deleteEverything"},
     {"TheFileKeptAside", {"keptAside|file|/home/ann/important.qvdb|0"}, "important.qvdb"},
     {"APrivateCopy", {"privateCopy|file|/home/ann/private.qvdb|0"}, "private.qvdb"},
-    {"ATokenOfItsOwn", {"token||0123456789abcdef0123456789abcdef|0", "fileDamaged|||1"}, nullptr},
-    {"ATokenThatIsAPath", {"token||../../../../../../../../etc/passwd|0", "rowsLost|||7"}, nullptr},
+    {"AProofOfItsOwn",
+     {"proof||0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef|0", "fileDamaged|||1"},
+     nullptr},
+    {"AProofThatIsAPath", {"proof||../../../../../../../../etc/passwd|0", "rowsLost|||7"}, nullptr},
 };
 
-// Whose token the claim is made under.
+// Whose proof the claim is made under.
 enum class Token {
-    None,  // no token, or one of the claim's own (as its rows say)
-    // A real one, registered for this user: the library's own table of findings stored in the
-    // drawing, its one finding after the token changed into the claim's first row and the rest
-    // added after it, as whoever may write a file that carries that table can.
+    None,  // none, or one of the claim's own (as its rows say)
+    // A real one, of this user's key: the library's own table of findings stored in the drawing, its
+    // one finding after the proof changed into the claim's first row and the rest added after it,
+    // as whoever may write a file that carries that table can.
     Real,
 };
 
@@ -191,7 +195,7 @@ const FileState kFileStates[] = {{"Sound", false}, {"Damaged", true}};
 
 class ForgedFindingsTest : public testing::TestWithParam<std::tuple<Claim, Route, FileState, Token>> {
 protected:
-    // (the tokens of this test's copies go to a registry of its own)
+    // (this test's key is one of its own)
     TempDir dir;
     const std::string state = dir.file("state");
     const EnvSetting stateFolder{"XDG_STATE_HOME", state.c_str()};
@@ -199,7 +203,7 @@ protected:
 
 }  // namespace
 
-TEST_P(ForgedFindingsTest, NothingTheDrawingClaimsIsSaidAndItsTableIsLeftOutAndSaidAsForeign) {
+TEST_P(ForgedFindingsTest, NothingTheDrawingClaimsIsSaidNorIsItCopiedForIt) {
     const Claim& claim = std::get<0>(GetParam());
     const Route route = std::get<1>(GetParam());
     const FileState& file = std::get<2>(GetParam());
@@ -218,7 +222,7 @@ TEST_P(ForgedFindingsTest, NothingTheDrawingClaimsIsSaidAndItsTableIsLeftOutAndS
     const Opened o = Open(forged, route);
     ASSERT_TRUE(truly.open) << truly.said;
     ASSERT_TRUE(o.open) << o.said;
-    EXPECT_EQ(o.damage, truly.damage | ZPD_DAMAGE_FOREIGN_OBJECTS) << o.said;
+    EXPECT_EQ(o.damage, truly.damage) << o.said;
     EXPECT_EQ(o.findings.fileDamaged, truly.findings.fileDamaged);
     EXPECT_EQ(o.findings.rowsLost, truly.findings.rowsLost);
     EXPECT_EQ(o.findings.stretchesLost, truly.findings.stretchesLost);
@@ -226,25 +230,26 @@ TEST_P(ForgedFindingsTest, NothingTheDrawingClaimsIsSaidAndItsTableIsLeftOutAndS
     EXPECT_EQ(o.findings.tablesLost, truly.findings.tablesLost);
     EXPECT_EQ(o.findings.journalsUnplayed, truly.findings.journalsUnplayed);
     EXPECT_EQ(o.findings.privateCopy.empty(), truly.findings.privateCopy.empty());
-    // (kept aside only by the open in place, which replaces a file holding what Pelorin never makes)
+    EXPECT_EQ(LeftOut(o.findings), LeftOut(truly.findings)) << o.said;
+    // Mended in place only where the drawing without the table is (a damaged one): the table is
+    // no reason to copy a drawing.
+    EXPECT_EQ(o.findings.keptAside.empty(), truly.findings.keptAside.empty()) << o.findings.keptAside;
     EXPECT_TRUE(o.findings.keptAside.empty() || o.findings.keptAside == forged + ".damaged") << o.findings.keptAside;
-    std::vector<std::string> leftOut = LeftOut(truly.findings);
-    leftOut.push_back(kTableLeftOut);
-    std::sort(leftOut.begin(), leftOut.end());
-    EXPECT_EQ(LeftOut(o.findings), leftOut) << o.said;
+    EXPECT_EQ(fs::exists(forged + ".damaged"), fs::exists(plain + ".damaged"));
 
-    EXPECT_NE(o.said.find(std::string("its ") + kTableLeftOut + " was not made by Pelorin"), std::string::npos)
-        << o.said;
+    EXPECT_EQ(o.said.find(kTableLeftOut), std::string::npos) << o.said;
     if (claim.words != nullptr) {
         EXPECT_EQ(o.said.find(claim.words), std::string::npos) << o.said;
     }
     EXPECT_EQ(o.said.find("not played"), std::string::npos) << o.said;
-    // The drawing opened holds none of the claimed rows (but those its own check stores), and a
-    // later open in another process says what this one said.
-    const std::vector<std::string> stored = StoredRows(o.file), storedTruly = StoredRows(truly.file);
-    for (const std::string& row : claim.rows) {
-        const bool claimed = std::find(stored.begin(), stored.end(), row) != stored.end();
-        EXPECT_EQ(claimed, std::find(storedTruly.begin(), storedTruly.end(), row) != storedTruly.end()) << row;
+    // A copy opened holds none of the claimed rows (but those its own check stores), and a later
+    // open in another process says what this one said.
+    if (o.file != forged) {
+        const std::vector<std::string> stored = StoredRows(o.file), storedTruly = StoredRows(truly.file);
+        for (const std::string& row : claim.rows) {
+            const bool claimed = std::find(stored.begin(), stored.end(), row) != stored.end();
+            EXPECT_EQ(claimed, std::find(storedTruly.begin(), storedTruly.end(), row) != storedTruly.end()) << row;
+        }
     }
     std::string again = std::to_string(o.damage) + "|";
     for (size_t i = 0; i < LeftOut(o.findings).size(); ++i) again += (i > 0 ? "," : "") + LeftOut(o.findings)[i];
@@ -259,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(EachClaimEachRoute, ForgedFindingsTest,
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) == Route::InPlace ? "_InPlace_" : "_CopyExport_") +
                                     std::get<2>(info.param).name +
-                                    (std::get<3>(info.param) == Token::Real ? "_UnderARealToken" : "");
+                                    (std::get<3>(info.param) == Token::Real ? "_UnderARealProof" : "");
                          });
 
 namespace {
@@ -273,37 +278,36 @@ protected:
         chmod(state.c_str(), 0700);
     }
 
-    // The entries of this user's registry of tokens.
-    std::vector<fs::path> Registered() const {
-        std::vector<fs::path> entries;
-        if (fs::is_directory(registry))
-            for (const auto& e : fs::directory_iterator(registry)) entries.push_back(e.path());
-        return entries;
-    }
-
     TempDir dir;
     const std::string source = dir.file("drawing.qvdb"), copy = dir.file("copy.qvdb");
-    const std::string state = dir.file("state"), registry = state + "/pelorin/findings";
+    const std::string state = dir.file("state"), keys = state + "/pelorin/keys", key = keys + "/findings";
     const EnvSetting stateFolder{"XDG_STATE_HOME", state.c_str()};
 };
 
+// What an open in another process says of a copy whose findings are proved, and of one whose
+// findings are not (nothing: it is no damaged drawing).
+const char kSaidProved[] = "64|trigger t1";
+const char kSaidUnproved[] = "0|";
+
 }  // namespace
 
-TEST_F(TheCopysFindingsTest, AreSaidInEveryOtherProcessUntilItsTokenIsDroppedThenNotAndNothingFails) {
+TEST_F(TheCopysFindingsTest, AreSaidInEveryOtherProcessWhileTheKeyIsKeptThenNotAndNothingIsMendedAgain) {
     struct Case {
         const char* name;
-        std::function<void(const fs::path& entry)> drop;
+        std::function<void()> drop;
     } cases[] = {
-        {"its entry removed", [](const fs::path& entry) { fs::remove(entry); }},
-        {"its entry a link to a file",
-         [](const fs::path& entry) {
-             const fs::path elsewhere = entry.parent_path().parent_path() / "elsewhere";
-             std::ofstream(elsewhere).flush();
-             fs::remove(entry);
-             fs::create_symlink(elsewhere, entry);
+        {"the key removed", [&] { fs::remove(key); }},
+        {"the key replaced by another", [&] { std::ofstream(key, std::ios::trunc) << std::string(32, 'k'); }},
+        {"the key a link to a file that holds it",
+         [&] {
+             const std::string elsewhere = dir.file("elsewhere");
+             fs::copy_file(key, elsewhere);
+             fs::remove(key);
+             fs::create_symlink(elsewhere, key);
          }},
-        {"the registry's folder open to others",
-         [](const fs::path& entry) { chmod(entry.parent_path().c_str(), 0755); }},
+        {"the key longer than a key", [&] { std::ofstream(key, std::ios::app) << "k"; }},
+        {"the key readable by others", [&] { chmod(key.c_str(), 0644); }},
+        {"the keys' folder open to others", [&] { chmod(keys.c_str(), 0755); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,18 +315,65 @@ TEST_F(TheCopysFindingsTest, AreSaidInEveryOtherProcessUntilItsTokenIsDroppedThe
         fs::remove(copy);
         // Made in one process, opened in others: said by each.
         ASSERT_EQ(CopiedByAnotherProcess(source, copy), ZPD_COPY_OK);
-        const std::vector<fs::path> tokens = Registered();
-        ASSERT_EQ(tokens.size(), 1u);
-        EXPECT_EQ(FindingsSaidByAnotherProcess(copy), "64|trigger t1");
-        EXPECT_EQ(FindingsSaidByAnotherProcess(copy), "64|trigger t1");
-        // Its token dropped: its table is no longer believed, and nothing it holds is said.
-        c.drop(tokens[0]);
-        EXPECT_EQ(FindingsSaidByAnotherProcess(copy), "64|" + std::string(kTableLeftOut));
+        ASSERT_TRUE(fs::is_regular_file(key));
+        EXPECT_EQ(FindingsSaidByAnotherProcess(copy), kSaidProved);
+        EXPECT_EQ(FindingsSaidByAnotherProcess(copy), kSaidProved);
+        // The key gone: nothing the table holds is said, and the copy opens in place as it is.
+        c.drop();
+        const std::string bytes = FileBytes(copy);
+        EXPECT_EQ(FindingsSaidByAnotherProcess(copy), kSaidUnproved);
+        EXPECT_EQ(FindingsSaidByAnotherProcess(copy), kSaidUnproved);
+        EXPECT_FALSE(fs::exists(copy + ".damaged"));
+        EXPECT_TRUE(FileBytes(copy) == bytes);
         EXPECT_EQ(CellRows(copy), CellRows(source));
     }
 }
 
-TEST_F(TheCopysFindingsTest, ACopyOfACopyGetsATokenOfItsOwnAndKeepsSayingThemWhenTheFirstIsDropped) {
+TEST_F(TheCopysFindingsTest, TheKeyIsMadeOnceWholeAndPrivateByWhicheverProcessComesFirst) {
+    // Four processes store findings at once, into a state folder with no key yet.
+    std::vector<std::unique_ptr<pelorin_test::RunningChildJob>> jobs;
+    for (int i = 0; i < 4; ++i)
+        jobs.push_back(std::make_unique<pelorin_test::RunningChildJob>(
+            kCopyVariable, source + "\n" + dir.file("copy" + std::to_string(i) + ".qvdb")));
+    for (auto& job : jobs) EXPECT_EQ(job->ReadAll(), std::to_string(ZPD_COPY_OK) + "\n");
+    jobs.clear();
+    // One key, the user's alone, and each copy proved under it in yet another process.
+    struct stat st {};
+    ASSERT_EQ(lstat(key.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, off_t(kestrum_opening::kFindingsKeyBytes));
+    ASSERT_EQ(stat(keys.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(keys), fs::directory_iterator()),
+              std::vector<fs::path>{fs::path(key)});
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(FindingsSaidByAnotherProcess(dir.file("copy" + std::to_string(i) + ".qvdb")), kSaidProved) << i;
+    // What holds no key at its name is replaced by one when findings are next stored.
+    const std::string kept = FileBytes(key);
+    std::ofstream(key, std::ios::trunc) << "short";
+    ASSERT_EQ(CopiedByAnotherProcess(source, copy), ZPD_COPY_OK);
+    EXPECT_EQ(fs::file_size(key), kestrum_opening::kFindingsKeyBytes);
+    EXPECT_FALSE(FileBytes(key) == kept);
+    EXPECT_EQ(FindingsSaidByAnotherProcess(copy), kSaidProved);
+}
+
+TEST_F(TheCopysFindingsTest, WithoutAStateFolderAreProvedInTheProcessThatStoredThemAlone) {
+    const EnvSetting noState("XDG_STATE_HOME", nullptr), noHome("HOME", nullptr);
+    ASSERT_EQ(ZPD_CopyDocumentForOpening(source.c_str(), copy.c_str()), ZPD_COPY_OK);
+    {
+        testing::internal::CaptureStderr();
+        CDatabase db(copy.c_str(), 8000);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(db.IsOpen());
+        EXPECT_EQ(db.GetOpeningDamage(), ZPD_DAMAGE_FOREIGN_OBJECTS);
+        EXPECT_EQ(LeftOut(db.GetCheckFindings()), std::vector<std::string>{"trigger t1"});
+    }
+    EXPECT_EQ(FindingsSaidByAnotherProcess(copy), kSaidUnproved);
+    EXPECT_FALSE(fs::exists(state + "/pelorin"));
+}
+
+TEST_F(TheCopysFindingsTest, ACopyOfACopyIsProvedAnewAndSaysThemInEveryProcess) {
     struct Case {
         const char* name;
         std::function<int(const std::string&, const std::string&)> copyOf;
@@ -341,13 +392,8 @@ TEST_F(TheCopysFindingsTest, ACopyOfACopyGetsATokenOfItsOwnAndKeepsSayingThemWhe
         fs::remove(again);
         ASSERT_EQ(c.copyOf(source, copy), ZPD_COPY_OK);
         ASSERT_EQ(c.copyOf(copy, again), ZPD_COPY_OK);
-        const std::string first = RawDb(copy).one("SELECT name FROM FileCheckFindings WHERE finding = 'token'");
-        const std::string second = RawDb(again).one("SELECT name FROM FileCheckFindings WHERE finding = 'token'");
-        ASSERT_EQ(first.size(), 32u);
-        ASSERT_EQ(second.size(), 32u);
-        EXPECT_NE(first, second);
-        fs::remove(registry + "/" + first);
-        EXPECT_EQ(FindingsSaidByAnotherProcess(again), "64|trigger t1");
+        EXPECT_EQ(FindingsSaidByAnotherProcess(again), kSaidProved);
+        EXPECT_EQ(FindingsSaidByAnotherProcess(copy), kSaidProved);
     }
 }
 
@@ -367,59 +413,24 @@ TEST_F(TheCopysFindingsTest, MadeForAnotherUserAreNotSaidToThisOne) {
         pelorin_test::RunAsUnprivilegedUser(
             [&] { ASSERT_EQ(ZPD_CopyDocumentForOpening(source.c_str(), theirCopy.c_str()), ZPD_COPY_OK); });
     }
-    // Their copy holds what their check found, under a token of theirs ...
+    // Their copy holds what their check found, proved under a key of theirs ...
     const std::vector<std::string> stored = StoredRows(theirCopy);
     ASSERT_TRUE(std::find(stored.begin(), stored.end(), "leftOut|trigger|t1|0") != stored.end());
-    ASSERT_EQ(fs::directory_iterator(theirState + "/pelorin/findings") != fs::directory_iterator(), true);
-    // ... which this user's library does not believe.
-    EXPECT_EQ(FindingsSaidByAnotherProcess(theirCopy), "64|" + std::string(kTableLeftOut));
-    EXPECT_EQ(Registered().size(), 1u);  // (the token of the copy that open made in their copy's place)
+    ASSERT_TRUE(fs::is_regular_file(theirState + "/pelorin/keys/findings"));
+    // ... which this user's library does not prove, nor copy their drawing for.
+    EXPECT_EQ(FindingsSaidByAnotherProcess(theirCopy), kSaidUnproved);
+    EXPECT_FALSE(fs::exists(theirCopy + ".damaged"));
 }
 
-TEST_F(TheCopysFindingsTest, TheRegistryKeepsItsNewestTokensAndDropsTheOldest) {
-    fs::create_directories(registry);
-    chmod((state + "/pelorin").c_str(), 0700);
-    chmod(registry.c_str(), 0700);
-    // Full: the oldest registered first, each for the rows of one digest.
-    const std::string digest(64, 'd');
-    auto tokenNumbered = [](size_t i) {
-        char name[33];
-        std::snprintf(name, sizeof name, "%032zx", i);
-        return std::string(name);
-    };
-    for (size_t i = 0; i < kestrum_opening::kMostRegisteredTokens; ++i) {
-        const std::string entry = registry + "/" + tokenNumbered(i);
-        std::ofstream(entry) << digest;
-        const struct timespec times[2] = {{1000000 + time_t(i), 0}, {1000000 + time_t(i), 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, entry.c_str(), times, 0), 0);
-    }
-    const std::string issued = kestrum_opening::NewFindingsToken();
-    ASSERT_EQ(issued.size(), 32u);
-    kestrum_opening::RegisterFindingsToken(issued, digest);
-    EXPECT_EQ(Registered().size(), kestrum_opening::kTokensKeptOnDropping);
-    EXPECT_TRUE(fs::exists(registry + "/" + issued));
-    // The newest kept, the oldest dropped: a copy of a dropped token no longer says its findings.
-    const size_t dropped = kestrum_opening::kMostRegisteredTokens + 1 - kestrum_opening::kTokensKeptOnDropping;
-    EXPECT_FALSE(kestrum_opening::IsRegisteredFindingsToken(tokenNumbered(0), digest));
-    EXPECT_FALSE(kestrum_opening::IsRegisteredFindingsToken(tokenNumbered(dropped - 1), digest));
-    EXPECT_TRUE(kestrum_opening::IsRegisteredFindingsToken(tokenNumbered(dropped), digest));
-    EXPECT_TRUE(kestrum_opening::IsRegisteredFindingsToken(tokenNumbered(kestrum_opening::kMostRegisteredTokens - 1), digest));
-    // Below the bound, nothing is dropped.
-    kestrum_opening::RegisterFindingsToken(kestrum_opening::NewFindingsToken(), digest);
-    EXPECT_EQ(Registered().size(), kestrum_opening::kTokensKeptOnDropping + 1);
-    EXPECT_TRUE(kestrum_opening::IsRegisteredFindingsToken(tokenNumbered(dropped), digest));
-}
-
-TEST_F(TheCopysFindingsTest, MoreFindingsThanAreEverReadAreStoredAsFarAsTheyAreReadAndBelieved) {
+TEST_F(TheCopysFindingsTest, MoreFindingsThanAreEverReadAreStoredAsFarAsTheyAreReadAndProved) {
     kestrum_opening::CheckFindings many;
     for (int i = 0; i < 3000; ++i) many.leftOut.push_back({"trigger", "t" + std::to_string(i)});
     RawDb raw(source);
     ASSERT_TRUE(raw.exec("DROP TRIGGER t1"));
     ASSERT_EQ(kestrum_opening::StoreFindings(raw.get(), many), SQLITE_OK);
-    // Believed: its own table, not a foreign one, and what it holds is said (as far as it goes).
-    EXPECT_EQ(kestrum_opening::ForeignFindingsTable(raw.get()), "");
+    // Proved, and what it holds is said (as far as it goes).
     kestrum_opening::CheckFindings read;
-    kestrum_opening::ReadStoredFindings(raw.get(), read);
+    EXPECT_TRUE(kestrum_opening::ReadStoredFindings(raw.get(), read));
     ASSERT_FALSE(read.leftOut.empty());
     EXPECT_EQ(read.leftOut.front().name, "t0");
     EXPECT_LT(read.leftOut.size(), many.leftOut.size());
