@@ -62,6 +62,10 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
 
     m_pDatabase.reset(new CDatabase(path, kDocumentCacheSize));
     if (!m_pDatabase->IsOpen()) return;  // the opener reports and destroys the canvas
+    // A drawing opened from a private working copy is written there: the copy goes with the
+    // canvas, unless what was painted into it is only there.
+    const std::string& privateCopy = m_pDatabase->GetCheckFindings().privateCopy;
+    if (!privateCopy.empty()) m_privateCopy = kestrum_opening::PrivateCopy::Of(privateCopy);
 
     m_nRefreshStatus = REFRESH_STATUS_IDLE;
     m_nPaintingStatus = PAINTING_STATUS_PAINTING;
@@ -191,6 +195,9 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
 
 CPaintCanvas::~CPaintCanvas() {
     if (m_pDatabase != nullptr) m_pDatabase->SayRestOfDamage();
+    // The painter's work since the open, or since the last copy saved, is only in the private
+    // working copy: it stays (and is said).
+    if (m_privateCopy != nullptr && m_nChangeCount != m_nSavedChangeCount) m_privateCopy->Keep();
     // The members go in the order their declaration gives; the layer textures stop asking for
     // the composite first.
     for (CDisplayTexture* t :
@@ -333,12 +340,17 @@ int CPaintCanvas::SaveCopyTo(const char* path) {
     // After an undo the document still holds the undone strokes and events, which a document
     // opened again would show: the copy is cut where the painter stands, as painting on would
     // cut the document itself. A playback canvas records only what it has replayed.
+    // (what is copied is the painter's work kept elsewhere)
+    const auto saved = [this](int copied) {
+        if (copied == ZPD_COPY_OK) m_nSavedChangeCount = m_nChangeCount;
+        return copied;
+    };
     if (m_nEventIndex < m_nMaxEventIndex && dynamic_cast<CPlayBackPaintCanvas*>(this) == nullptr) {
         m_pDatabase->WaitFinfishSaving();
         const int kept = m_pDatabase->GetMaxStrokeClassFromEventIndex(m_nEventIndex);
-        if (kept >= 0) return m_pDatabase->CopyTo(path, kept, m_nEventIndex);
+        if (kept >= 0) return saved(m_pDatabase->CopyTo(path, kept, m_nEventIndex));
     }
-    return m_pDatabase->CopyTo(path);
+    return saved(m_pDatabase->CopyTo(path));
 }
 
 int CPaintCanvas::GetStoreState() const {

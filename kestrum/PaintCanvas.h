@@ -18,6 +18,7 @@
 #include "kestrum/VirtualLayer.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/kestrum_gl/ComposedTarget.h"
+#include "kestrum/opening/PrivateCopies.h"
 
 class CDisplayTexture;
 class CPaintLayer;
@@ -592,8 +593,10 @@ private:
     // The members go in the reverse of their order here: the compositions before the textures
     // they watch, the textures and the background, then the layers (each ends its refresh
     // thread first), then the document they write to (its save thread ends after writing what
-    // is pending), and last the GL registry's records of the canvas.
+    // is pending), then the private working copy it was written in, if any (removed once the
+    // document is closed, unless kept), and last the GL registry's records of the canvas.
     GLRegistration m_glRegistration;
+    std::unique_ptr<kestrum_opening::PrivateCopy> m_privateCopy;
     std::unique_ptr<CTempSignManagerment> m_pSigns;
     std::unique_ptr<CDatabase> m_pDatabase;
     // Registered modules and their instances on this canvas, ordered by module address. The
@@ -616,8 +619,10 @@ private:
     int m_nEventIndex = 0;
     int m_nMaxEventIndex = 0;
     // Recorded events that change the drawing (EventChangesDrawing) and undo or redo steps
-    // that moved the cursor, since the canvas was opened.
+    // that moved the cursor, since the canvas was opened; and that count when the document was
+    // last copied whole (SaveCopyTo), 0 before.
     int m_nChangeCount = 0;
+    int m_nSavedChangeCount = 0;
     ZP_RECT m_rectView = {0, 0, 0, 0};
     ZP_RECT m_rectCommittedView = {0, 0, 0, 0};
     bool m_bRecord = false;

@@ -94,7 +94,9 @@ KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable(const char* path, NOTIFY_REFRE
                                                   int height);
 // Writes what is pending, ends the canvas's threads, closes the document, frees the handle. A
 // write that fails meanwhile (a full disk, the file-size limit) is told through the callback
-// (ZPD_NOTIFY_STORE_FAILED, unless the host was told already) before it returns.
+// (ZPD_NOTIFY_STORE_FAILED, unless the host was told already) before it returns. A document opened
+// from a private working copy (ZPD_DAMAGE_PRIVATE_COPY) has that copy removed, unless what was
+// painted into it is only there.
 KESTRUM_API void ZPD_CloseDatabase(CanvasHandle handle);
 // Why the last ZPD_OpenDatabaseAndTable2 on this thread returned null, as a phrase for the painter ("the file is a
 // database but not a Pelorin drawing
@@ -140,18 +142,19 @@ KESTRUM_API int ZPD_Layer_GetDamage(CanvasHandle handle, int layer);
 // where the copy gets exactly the file's owner, group and permissions (an open never takes a
 // drawing from its owner), and keeps the file as it was beside it under a second name
 // ("NAME.damaged"); elsewhere it leaves the file as it was and opens the drawing from a working
-// copy in the opener's private folder (see ZPD_DAMAGE_PRIVATE_COPY). A sound file whose indexes do
+// copy in the opener's caches folder (see ZPD_DAMAGE_PRIVATE_COPY). A sound file whose indexes do
 // not give the rows they name has them made again in place. The library writes a drawing with its
 // rollback journal in a private folder of the user's ($XDG_STATE_HOME/pelorin/journals, else
 // ~/.local/state/pelorin/journals), named after the drawing's file (its file system, inode and
 // birth), never beside it: a drawing left by a crash in the middle of a write, in any folder, is
 // made whole by the library's next open of it, on any route (another SQLite program that reads it
 // first sees it torn), and nothing beside a drawing is ever played into it (see
-// ZPD_DAMAGE_JOURNAL). The library's own open then reads and writes
-// the very file it checked (or the copy it made), held open since: another file put at its name after the check is
-// never the one opened, and a file written or renamed between its check and its opening is not opened (the open fails
-// with the reason; opened again, it is checked again). Every number the library reads from the rows is checked for its
-// type and range when the document opens: a row that holds another is left out (kept in a table of its own in the file)
+// ZPD_DAMAGE_JOURNAL). The library's own open then reads and writes the very file it checked (or
+// the copy it made), held open since: another file put at its name after the check is never the
+// one opened, and a file written or renamed between its check and its opening is not opened (the
+// open fails with the reason; opened again, it is checked again).
+// Every number the library reads from the rows is checked for its type and range when the
+// document opens: a row that holds another is left out (kept in a table of its own in the file)
 // and counted as damage of its layer. The bits of ZPD_GetDocumentDamage:
 enum {
     // Where its history stood when it was left after an undo was damaged (a position no undo or
@@ -191,9 +194,14 @@ enum {
     // root), or the place refused it (a folder the opener may not write, every second name for the
     // file as it was taken, the rename refused, another file at its name meanwhile): the
     // library's open in place left the file as it was and opened the drawing from that working
-    // copy, in the opener's private folder (KSPrivateTempDirectory). What is painted is written to that copy, not to
-    // the
-    // file: save it with ZPD_SaveCopyTo where it is to be kept.
+    // copy, on disk in a folder of the opener's caches that only the opener may enter
+    // ($XDG_CACHE_HOME/pelorin/opened-copies, else ~/.cache/pelorin/opened-copies; without either,
+    // in the private temporary folder, KSPrivateTempDirectory), named on standard error. What is
+    // painted is written to that copy, not to the file: save it with ZPD_SaveCopyTo where it is to
+    // be kept. The copy is opened again by the next open of the unchanged file while nothing was
+    // written into it and no canvas holds it, and goes when its canvas closes (ZPD_CloseDatabase),
+    // unless what was painted into it since the open, or since the last ZPD_SaveCopyTo, is only
+    // there: then it is kept, and where is said on standard error.
     ZPD_DAMAGE_PRIVATE_COPY = 1024,
     // Of the damaged file (ZPD_DAMAGE_FILE), rows could not be read: pages of a table that no
     // row read elsewhere made up for, rows whose content or id was lost, or a table whole. What

@@ -45,9 +45,9 @@ struct CheckFindings {
     std::vector<std::string> journalsUnplayed;
     // Where the file as it was is kept, when the check put its working copy in the file's place.
     std::string keptAside;
-    // The working copy in the opener's private folder the drawing is opened from and written to,
-    // when the file is left as it was: its mended copy could not take its place with its owner,
-    // group and permissions. (Not stored: it is said of the file, not of the copy.)
+    // The private working copy of the opener's (PrivateCopies.h) the drawing is opened from and
+    // written to, when the file is left as it was: its mended copy could not take its place with its
+    // owner, group and permissions. (Not stored: it is said of the file, not of the copy.)
     std::string privateCopy;
 
     bool Any() const;

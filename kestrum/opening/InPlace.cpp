@@ -7,8 +7,8 @@
 // exactly the file's owner, group and permissions, and renamed over the file while its name still
 // names the file examined. Wherever the copy cannot take the file's place, for whatever reason of
 // the place's (not of the copy's), before it is written or after, the file is left as it was and
-// the drawing opened from a copy in the opener's private temporary folder. Whatever the store is
-// to open is held open from here on (HeldDrawing.h).
+// the drawing opened from a private working copy of the opener's (PrivateCopies.h). Whatever the
+// store is to open is held open from here on (HeldDrawing.h).
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <stdio.h>
@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -33,6 +32,7 @@
 #include "kestrum/opening/HeldDrawing.h"
 #include "kestrum/opening/InPlace.h"
 #include "kestrum/opening/Journals.h"
+#include "kestrum/opening/PrivateCopies.h"
 #include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/SizeLimit.h"
 #include "media/FileIdentity.h"
@@ -52,13 +52,9 @@ const char kOriginalSuffix[] = "-original";
 // The second names tried: NAME.damaged, NAME.damaged-2, ...
 const char kAsideSuffix[] = ".damaged";
 const int kAsideNames = 100;
-// Where a drawing left as it was is opened from, in the opener's private temporary folder: the
-// folder of such copies, the name the check's private folders are made beside there, the names
-// tried ("1.NAME", "2.NAME", ...) and how much of NAME they keep (a name of the system's length).
-const char kPrivateCopiesFolder[] = "opened-copies";
+// The name the check's private folders are made beside in the folder of private working copies
+// (PrivateCopies.h).
 const char kPrivateCopyPlace[] = "opening";
-const int kPrivateCopyNames = 1000;
-const size_t kLongestNamePart = NAME_MAX - 8;
 // The permissions a new drawing's file is made with (less the umask), as SQLite makes a database.
 const mode_t kNewDrawingMode = 0644;
 
@@ -190,81 +186,74 @@ CopyWriter FromWritten(int written, const CheckFindings& found) {
     };
 }
 
-// Opens the damaged drawing (at path) from a working copy in the opener's private temporary folder,
-// the file left as it was, since its copy cannot take its place (for reason): made in a private
-// folder of the check's own there (PrivateSaveFolder.h, so that what a killed check leaves goes at
-// the next one), written, synced and moved to a name of its own in the folder of such copies, where
-// the store opens and writes it.
+// Opens the damaged drawing (at path) from a private working copy (PrivateCopies.h), the file left
+// as it was, since its copy cannot take its place (for reason): the copy an earlier open made of the
+// unchanged drawing, where nothing was written into it since and no store holds it; otherwise one
+// made in a private folder of the check's own there (PrivateSaveFolder.h, so that what a killed
+// check leaves goes at the next one), written, synced and moved to a name of its own in the folder
+// of such copies. The store opens and writes it, and holds it from here on.
 int OpenPrivately(const char* path, const DrawingFile& drawing, const CopyWriter& write, const std::string& reason,
                   InPlaceCheck& result, std::string& why, const ReplaceHook& hook) {
     const auto step = [&hook](ReplaceStep s) {
         if (hook) hook(s);
     };
-    char temporary[PATH_MAX];
-    if (KSPrivateTempDirectory(temporary, sizeof temporary) != ZPD_OK) {
-        why = "the mended copy of the drawing cannot take its place (" + reason +
-              "), and no private temporary folder can be had for it";
+    const std::unique_ptr<PrivateCopiesFolder> copies = PrivateCopiesFolder::Open(why);
+    if (copies == nullptr) {
+        why = "the mended copy of the drawing cannot take its place (" + reason + "), and " + why;
         return -1;
     }
-    const std::string copies = std::string(temporary) + "/" + kPrivateCopiesFolder;
-    if (::mkdir(copies.c_str(), 0700) != 0 && errno != EEXIST) {
-        why = "the folder " + SayablePath(copies) + " cannot be made: " + std::strerror(errno);
-        return -1;
-    }
-    const std::unique_ptr<SaveTarget> place = SaveTarget::Open(copies + "/" + kPrivateCopyPlace, &why);
+    // (what a killed check left there goes first)
+    const std::unique_ptr<SaveTarget> place = SaveTarget::Open(copies->Path() + "/" + kPrivateCopyPlace, &why);
     if (place == nullptr) return -1;
     PrivateSaveFolder::RemoveLeftovers(*place);
-    std::unique_ptr<PrivateSaveFolder> folder = PrivateSaveFolder::Make(*place, &why);
-    const std::unique_ptr<CopyFile> copy = folder != nullptr ? CopyFile::Make(*folder, kCopyEntry, &why) : nullptr;
-    if (copy == nullptr) return -1;
-    step(ReplaceStep::Made);
     CheckFindings findings;
-    const int copyFd = ::openat(folder->Fd(), kCopyEntry, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (copyFd < 0) {
-        why = std::string("the working copy cannot be made: ") + std::strerror(errno);
-        return -1;
-    }
-    const auto fail = [&] {
-        ::close(copyFd);
-        return -1;
-    };
-    if (!write(copyFd, findings, why)) return fail();
-    step(ReplaceStep::Written);
-    if (!copy->Sync(&why)) return fail();
-    step(ReplaceStep::Synced);
-    // A name of its own: "<n>.NAME", the first that is free (no one else may make names there).
-    const std::string name =
-        drawing.NameInFolder().empty() ? kCopyEntry : drawing.NameInFolder().substr(0, kLongestNamePart);
-    struct stat st {};
-    if (::fstat(copyFd, &st) != 0) return fail();
-    media::FileIdentity placed = media::FileIdentity::of(st);
     std::string entry;
-    for (int n = 1; entry.empty() && n <= kPrivateCopyNames; ++n) {
-        const std::string candidate = std::to_string(n) + "." + name;
-        if (media::changeOwnNames(copyFd, &placed, [&] {
-                return ::renameat2(folder->Fd(), copy->Entry().c_str(), place->FolderFd(), candidate.c_str(),
-                                   RENAME_NOREPLACE) == 0;
-            })) {
-            entry = candidate;
-        } else if (errno != EEXIST) {
-            why = "the working copy cannot be named in " + SayablePath(copies) + ": " + std::strerror(errno);
+    media::FileIdentity placed;
+    std::unique_ptr<CopyClaim> claim;
+    int copyFd = copies->Reuse(drawing, findings, entry, placed, claim);
+    const bool reused = copyFd >= 0;
+    if (!reused) {
+        std::unique_ptr<PrivateSaveFolder> folder = PrivateSaveFolder::Make(*place, &why);
+        const std::unique_ptr<CopyFile> copy = folder != nullptr ? CopyFile::Make(*folder, kCopyEntry, &why) : nullptr;
+        if (copy == nullptr) return -1;
+        step(ReplaceStep::Made);
+        copyFd = ::openat(folder->Fd(), kCopyEntry, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (copyFd < 0) {
+            why = std::string("the working copy cannot be made: ") + std::strerror(errno);
+            return -1;
+        }
+        const auto fail = [&] {
+            ::close(copyFd);
+            return -1;
+        };
+        // (held from before it has a name that an open could find it by)
+        claim = CopyClaim::Take(folder->Fd(), kCopyEntry, copyFd);
+        if (claim == nullptr) {
+            why = std::string("the working copy cannot be held: ") + std::strerror(errno);
             return fail();
         }
+        if (!write(copyFd, findings, why)) return fail();
+        step(ReplaceStep::Written);
+        if (!PrivateCopiesFolder::MarkAsMade(copyFd, drawing, why) || !copy->Sync(&why)) return fail();
+        step(ReplaceStep::Synced);
+        struct stat st {};
+        if (::fstat(copyFd, &st) != 0) return fail();
+        placed = media::FileIdentity::of(st);
+        entry = copies->Place(copyFd, drawing, folder->Fd(), copy->Entry(), placed, why);
+        if (entry.empty()) return fail();
+        step(ReplaceStep::Replaced);
     }
-    if (entry.empty()) {
-        why = "the folder " + SayablePath(copies) + " holds no free name for another working copy";
-        return fail();
-    }
-    step(ReplaceStep::Replaced);
-    place->Sync();
-    result.unstored.privateCopy = copies + "/" + entry;
+    result.unstored.privateCopy = copies->Path() + "/" + entry;
     result.drawing = HeldDrawing::Take(copyFd, result.unstored.privateCopy, placed);
+    result.privateCopyClaim = std::move(claim);
     SayLeftOut(path, findings);
     std::fprintf(stderr,
                  "kestrum: \"%s\" is damaged, and its mended copy cannot take its place (%s): the file is left as it "
-                 "was, and the drawing is opened from a working copy, \"%s\", which is what is written; save it "
-                 "where it is to be kept\n",
-                 SayablePath(path).c_str(), Sayable(reason).c_str(), SayablePath(result.unstored.privateCopy).c_str());
+                 "was, and the drawing is opened from %s working copy, \"%s\", which is what is written (removed "
+                 "when the drawing is closed, unless what was painted into it is only there); save it where it is to "
+                 "be kept\n",
+                 SayablePath(path).c_str(), Sayable(reason).c_str(), reused ? "its earlier" : "a",
+                 SayablePath(result.unstored.privateCopy).c_str());
     return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "kestrum/opening/Findings.h"
 #include "kestrum/opening/HeldDrawing.h"
+#include "kestrum/opening/PrivateCopies.h"
 
 namespace kestrum_opening {
 
@@ -34,6 +35,8 @@ struct InPlaceCheck {
     // The file the store opens, held open: the one examined, or the working copy that took its
     // place or is opened instead of it (unstored.privateCopy), or a new drawing's empty file.
     std::unique_ptr<HeldDrawing> drawing;
+    // The private working copy's claim, until its store holds it (PrivateCopies.h).
+    std::unique_ptr<CopyClaim> privateCopyClaim;
 };
 
 // Checks the file at path before the store opens it to write (nothing to check for a file that
@@ -51,10 +54,11 @@ struct InPlaceCheck {
 // reason of the place's, not of the copy's (the opener may not write the file, no private folder
 // can be made beside the file, no free second name is left, the copy cannot be given the owner,
 // group and permissions, the rename is refused, another file has taken the name meanwhile), the
-// file is left as it was: the working
-// copy is made in the opener's private temporary folder (KSPrivateTempDirectory) instead, for the
-// store to open and write (named in result.unstored.privateCopy), and this is said with the
-// reason. A file larger than the process may write (SizeLimit.h, judged by the size of the file
+// file is left as it was: the drawing is opened from a private working copy of the opener's
+// instead (PrivateCopies.h: the one an earlier open made of the unchanged drawing, when nothing was
+// written into it since and no store holds it, or a new one), for the store to open and write
+// (named in result.unstored.privateCopy, held by the store through result.drawing), and this is
+// said with the reason. A file larger than the process may write (SizeLimit.h, judged by the size of the file
 // examined) is neither played into, replaced nor given anything beside it: it passes as it stands
 // (result.beyondSizeLimit says why) when it needs none of that, and is refused otherwise, with a
 // reason that names the limit. The file the store is to open is held open in result.drawing (to

@@ -3,7 +3,10 @@
 // Each open is a process of its own, as the library's users open drawings. A drawing the opener may
 // write is mended in place at its first open (its file as it was kept as NAME.damaged); its next 20
 // opens open it in place, make no other copy, and say what the first found only where it can be
-// proved (the user's key is kept in the state folder), never that it is damaged again.
+// proved (the user's key is kept in the state folder), never that it is damaged again. A drawing
+// the opener may not replace is opened from one private working copy, in the user's caches, 20
+// times over: the copy of the unchanged drawing is opened again (made anew in its place where its
+// findings cannot be proved), and no other piles up beside it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,3 +165,53 @@ INSTANTIATE_TEST_SUITE_P(EachDamageEachState, RepeatedOpens,
                          [](const testing::TestParamInfo<std::tuple<Damage, StateCase>>& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
+
+namespace {
+
+class RepeatedPrivateOpens : public testing::TestWithParam<StateCase> {};
+
+}  // namespace
+
+TEST_P(RepeatedPrivateOpens, OfADrawingTheOpenerMayNotReplaceOpenOneWorkingCopyAgain) {
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    const std::string folder = dir.file("drawings"), path = folder + "/drawing.qvdb";
+    const std::string state = dir.file("state"), cache = dir.file("cache"), copies = cache + "/pelorin/opened-copies";
+    for (const std::string& made : {folder, state, cache}) {
+        fs::create_directory(made);
+        pelorin_test::GiveToUnprivilegedUser(made);
+        chmod(made.c_str(), 0700);
+    }
+    chmod(folder.c_str(), 0755);
+    MakeDrawing(path, 12);
+    ASSERT_TRUE(RawDb(path).exec(kForeignTrigger));
+    pelorin_test::GiveToUnprivilegedUser(path);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    const std::string before = FileBytes(path);
+    const EnvSetting caches("XDG_CACHE_HOME", cache.c_str()),
+        stateHome("XDG_STATE_HOME", GetParam().state == State::TheUsers ? state.c_str() : nullptr),
+        home("HOME", GetParam().state == State::TheUsers ? std::getenv("HOME") : nullptr);
+
+    const Said first = OpenedByAnotherProcess(path, true);
+    ASSERT_NE(first.damage & ZPD_DAMAGE_PRIVATE_COPY, 0) << first.privateCopy;
+    EXPECT_NE(first.damage & ZPD_DAMAGE_FOREIGN_OBJECTS, 0);
+    ASSERT_EQ(first.privateCopy.rfind(copies + "/", 0), 0u) << first.privateCopy;
+    const std::string copy = fs::path(first.privateCopy).filename().string();
+    struct stat st {};
+    ASSERT_EQ(stat(copies.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, pelorin_test::UnprivilegedUser());
+    for (int open = 1; open <= kLaterOpens; ++open) {
+        SCOPED_TRACE("open " + std::to_string(open + 1));
+        const Said said = OpenedByAnotherProcess(path, true);
+        // What the copy's check found is said by every open: proved, or found again in a new copy.
+        ASSERT_EQ(said.damage, first.damage) << said.privateCopy;
+        EXPECT_EQ(said.privateCopy, first.privateCopy);
+        EXPECT_EQ(Entries(copies), std::vector<std::string>{copy});
+    }
+    EXPECT_TRUE(FileBytes(path) == before);
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"drawing.qvdb"});
+}
+
+INSTANTIATE_TEST_SUITE_P(EachState, RepeatedPrivateOpens, testing::Values(kStates[0], kStates[1]),
+                         [](const testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });

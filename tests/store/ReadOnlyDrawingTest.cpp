@@ -1,5 +1,5 @@
 // A drawing the opener may not write, opened in place. A damaged one is left as it was (its bytes,
-// its mode, nothing beside it) and opened from a working copy in the opener's private folder,
+// its mode, nothing beside it) and opened from a working copy in the opener's caches folder,
 // which is what is written, as another user's damaged drawing is; a sound one is refused as
 // before, the file left as it was. Run as an ordinary user, whom permissions bind.
 #include <gtest/gtest.h>
@@ -45,13 +45,13 @@ TEST_P(ReadOnlyDrawing, IsLeftAsItWasADamagedOneOpenedFromAPrivateCopyASoundOneR
     TempDir dir;
     chmod(dir.path().c_str(), 0755);
     const std::string folder = dir.file("mine"), path = folder + "/drawing.qvdb";
-    const std::string state = dir.file("state"), temporary = dir.file("tmp");
-    for (const std::string& made : {folder, state, temporary}) {
+    const std::string state = dir.file("state"), caches = dir.file("cache");
+    for (const std::string& made : {folder, state, caches}) {
         fs::create_directory(made);
         pelorin_test::GiveToUnprivilegedUser(made);
     }
     chmod(state.c_str(), 0700);
-    chmod(temporary.c_str(), 01777);
+    chmod(caches.c_str(), 0700);
     MakeDrawing(path);
     if (c.damaged) {
         ASSERT_TRUE(RawDb(path).exec(kForeignTrigger));
@@ -63,8 +63,7 @@ TEST_P(ReadOnlyDrawing, IsLeftAsItWasADamagedOneOpenedFromAPrivateCopyASoundOneR
     const std::vector<std::string> rows = CellRows(path);
     struct stat was {};
     ASSERT_EQ(stat(path.c_str(), &was), 0);
-    const pelorin_test::EnvSetting stateHome("XDG_STATE_HOME", state.c_str()), runtime("XDG_RUNTIME_DIR", nullptr),
-        tmp("TMPDIR", temporary.c_str());
+    const pelorin_test::EnvSetting stateHome("XDG_STATE_HOME", state.c_str()), cache("XDG_CACHE_HOME", caches.c_str());
 
     std::string privateCopy, said;
     pelorin_test::RunAsUnprivilegedUser([&] {
@@ -100,7 +99,7 @@ TEST_P(ReadOnlyDrawing, IsLeftAsItWasADamagedOneOpenedFromAPrivateCopyASoundOneR
     EXPECT_EQ(beside, std::vector<std::string>{"drawing.qvdb"}) << said;
     if (c.outcome == ReadOnlyCase::Refused) return;
     // The working copy is the opener's alone, and holds the drawing and what was painted.
-    ASSERT_EQ(privateCopy.rfind(temporary + "/", 0), 0u) << privateCopy;
+    ASSERT_EQ(privateCopy.rfind(caches + "/pelorin/opened-copies/", 0), 0u) << privateCopy;
     ASSERT_EQ(stat(privateCopy.c_str(), &now), 0);
     EXPECT_EQ(now.st_uid, pelorin_test::UnprivilegedUser());
     EXPECT_EQ(now.st_mode & 077, 0u);
