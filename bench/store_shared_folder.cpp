@@ -4,8 +4,8 @@
 // as strokes are. Next to them, the plain baselines measured in the same run: the same rows
 // inserted by SQLite alone, one transaction each, with a rollback journal on the disk
 // (plain_journal_file) and in memory (plain_journal_memory). Also what believing the findings a
-// working copy holds costs: an open's reading of them (their digest checked against the registry)
-// next to a plain SELECT of the same rows.
+// working copy holds costs: an open's reading of them (proved by their keyed digest under the
+// user's key) next to a plain SELECT of the same rows.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -122,7 +122,8 @@ void BM_FindingsBelieved(benchmark::State& state) {
     for (auto _ : state) {
         kestrum_opening::CheckFindings found;
         kestrum_opening::ReadStoredFindings(db, found);
-        said = found.leftOut.size();
+        // (the first few named, the rest counted)
+        said = found.leftOut.size() + size_t(found.leftOutUnnamed);
     }
     sqlite3_close(db);
     if (said != 500) state.SkipWithError("the findings were not believed");
