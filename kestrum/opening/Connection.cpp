@@ -1,6 +1,7 @@
-// Hardening of the connections that read an untrusted drawing or write its copy (Connection.h):
-// SQLite's defensive settings, no attached database, and an authorizer that lets through only
-// what the check and the copy do; and the three ways such a connection is opened.
+// Hardening of the connections that read an untrusted drawing, write its copy or are the store's
+// own (Connection.h): SQLite's defensive settings, no attached database, and one authorizer, a
+// table of the actions each role lets through (what the check, the copy and the store do); and
+// the three ways such a connection is opened.
 #include "kestrum/opening/Connection.h"
 
 #include <sqlite3.h>
@@ -34,46 +35,72 @@ bool Listed(const char* name, const char* const* list, size_t count) {
     return false;
 }
 
-int Authorize(void* role, int action, const char* a, const char* b, const char* database, const char*) {
-    const bool copy = *static_cast<const ConnectionRole*>(role) == ConnectionRole::WriteCopy;
-    // Only the main database (and SQLite's temp schema for sorting) is ever reached.
-    if (database != nullptr && std::strcmp(database, "main") != 0 && std::strcmp(database, "temp") != 0)
-        return SQLITE_DENY;
-    switch (action) {
-    case SQLITE_SELECT:
-    case SQLITE_READ:
-    case SQLITE_FUNCTION:
-    case SQLITE_TRANSACTION:
-    case SQLITE_SAVEPOINT:
-    case SQLITE_RECURSIVE:
-        return SQLITE_OK;
-    case SQLITE_PRAGMA:
-        // A pragma with a value (b) sets something: only the copy's own settings may be set.
-        if (Listed(a, kInfoPragmas, sizeof kInfoPragmas / sizeof *kInfoPragmas)) return SQLITE_OK;
-        if (b == nullptr && Listed(a, kReadPragmas, sizeof kReadPragmas / sizeof *kReadPragmas)) return SQLITE_OK;
-        if (copy && Listed(a, kCopyPragmas, sizeof kCopyPragmas / sizeof *kCopyPragmas)) return SQLITE_OK;
-        return SQLITE_DENY;
-    case SQLITE_UPDATE:
-        // Loading the schema asks for its table's columns as for an update; the defensive
-        // setting keeps any statement from writing that table itself.
-        if (a != nullptr && (SameName(a, "sqlite_master") || SameName(a, "sqlite_temp_master"))) return SQLITE_OK;
-        return copy ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_INSERT:
-    case SQLITE_DELETE:
-    case SQLITE_CREATE_TABLE:
-    case SQLITE_CREATE_INDEX:
-    case SQLITE_DROP_TABLE:
-    case SQLITE_DROP_INDEX:
-    case SQLITE_DROP_TRIGGER:
-    case SQLITE_DROP_VIEW:
-    case SQLITE_DROP_VTABLE:
-    case SQLITE_REINDEX:
-    case SQLITE_ALTER_TABLE:
-        return copy ? SQLITE_OK : SQLITE_DENY;
-    default:
-        // ATTACH, DETACH, triggers, views, virtual tables made, ANALYZE, temporary objects.
-        return SQLITE_DENY;
+// What a role lets an action do, given the two names SQLite gives with it (a table and a column,
+// an index and its table, a pragma and its value, a function's name second).
+using Permit = bool (*)(const char* a, const char* b);
+
+bool Always(const char*, const char*) { return true; }
+bool Never(const char*, const char*) { return false; }
+// A pragma with a value (b) sets something: the file's connection only describes and reads.
+bool FilePragma(const char* pragma, const char* value) {
+    return Listed(pragma, kInfoPragmas, sizeof kInfoPragmas / sizeof *kInfoPragmas) ||
+           (value == nullptr && Listed(pragma, kReadPragmas, sizeof kReadPragmas / sizeof *kReadPragmas));
+}
+// The copy's connection sets the copy's own settings as well.
+bool CopyPragma(const char* pragma, const char* value) {
+    return FilePragma(pragma, value) || Listed(pragma, kCopyPragmas, sizeof kCopyPragmas / sizeof *kCopyPragmas);
+}
+// Loading the schema asks for its table's columns as for an update; the defensive setting keeps
+// any statement from writing that table itself.
+bool SchemaLoad(const char* table, const char*) {
+    return table != nullptr && (SameName(table, "sqlite_master") || SameName(table, "sqlite_temp_master"));
+}
+
+// Every action a connection may take, and what each role lets it do; any other (ATTACH, DETACH,
+// triggers, views, virtual tables made, ANALYZE, temporary objects) is refused to every role.
+struct ActionRule {
+    int action;
+    Permit readFile;   // ConnectionRole::ReadFile: reads, no write of any kind
+    Permit writeCopy;  // ConnectionRole::WriteCopy: its own tables, rows and indexes
+    Permit store;      // ConnectionRole::Store: the store's own tables (StoreAccess.h)
+};
+const ActionRule kActionRules[] = {
+    {SQLITE_SELECT, Always, Always, Always},
+    {SQLITE_TRANSACTION, Always, Always, Always},
+    {SQLITE_SAVEPOINT, Always, Always, Always},
+    {SQLITE_READ, Always, Always, StoreMayRead},
+    {SQLITE_FUNCTION, Always, Always, StoreMayCall},
+    {SQLITE_RECURSIVE, Always, Always, Never},
+    {SQLITE_PRAGMA, FilePragma, CopyPragma, StoreMayRunPragma},
+    {SQLITE_UPDATE, SchemaLoad, Always, StoreMayWrite},
+    {SQLITE_INSERT, Never, Always, StoreMayWrite},
+    {SQLITE_DELETE, Never, Always, StoreMayWrite},
+    {SQLITE_CREATE_TABLE, Never, Always, StoreMayMakeTable},
+    {SQLITE_CREATE_INDEX, Never, Always, StoreMayMakeIndex},
+    {SQLITE_REINDEX, Never, Always, StoreMayMakeIndex},
+    {SQLITE_DROP_TABLE, Never, Always, StoreMayDropTable},
+    {SQLITE_DROP_INDEX, Never, Always, StoreMayDropIndex},
+    {SQLITE_ALTER_TABLE, Never, Always, StoreMayAlter},
+    {SQLITE_DROP_TRIGGER, Never, Always, Never},
+    {SQLITE_DROP_VIEW, Never, Always, Never},
+    {SQLITE_DROP_VTABLE, Never, Always, Never},
+};
+
+Permit PermitOf(const ActionRule& rule, ConnectionRole role) {
+    switch (role) {
+    case ConnectionRole::ReadFile:
+        return rule.readFile;
+    case ConnectionRole::WriteCopy:
+        return rule.writeCopy;
+    case ConnectionRole::Store:
+        return rule.store;
     }
+    return Never;
+}
+
+// The authorizer every hardened connection has (sqlite3_set_authorizer), given its role.
+int Authorize(void* role, int action, const char* a, const char* b, const char* database, const char* trigger) {
+    return Authorization(*static_cast<const ConnectionRole*>(role), action, a, b, database, trigger);
 }
 
 // The reader's own questions on a scratch connection: the columns, kind and keys of the table made.
@@ -137,10 +164,21 @@ int AuthorizeDefinition(void* state, int action, const char* a, const char*, con
 
 }  // namespace
 
+int Authorization(ConnectionRole role, int action, const char* a, const char* b, const char* database,
+                  const char* trigger) {
+    // Nothing runs inside a trigger (they are off besides), and only the main database (and
+    // SQLite's temp schema, for sorting) is ever reached.
+    if (trigger != nullptr) return SQLITE_DENY;
+    if (database != nullptr && std::strcmp(database, "main") != 0 && std::strcmp(database, "temp") != 0)
+        return SQLITE_DENY;
+    for (const ActionRule& rule : kActionRules)
+        if (rule.action == action) return PermitOf(rule, role)(a, b) ? SQLITE_OK : SQLITE_DENY;
+    return SQLITE_DENY;
+}
+
 void HardenConnection(sqlite3* db, ConnectionRole role) {
     if (db == nullptr) return;
-    static const ConnectionRole kRoles[] = {ConnectionRole::ReadFile, ConnectionRole::WriteCopy};
-    const ConnectionRole* stored = role == ConnectionRole::ReadFile ? &kRoles[0] : &kRoles[1];
+    static const ConnectionRole kRoles[] = {ConnectionRole::ReadFile, ConnectionRole::WriteCopy, ConnectionRole::Store};
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
@@ -150,10 +188,7 @@ void HardenConnection(sqlite3* db, ConnectionRole role) {
     // No database can be attached, so neither ATTACH nor VACUUM INTO (which attaches its target)
     // can reach another file, whatever the authorizer lets through.
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
-    if (role == ConnectionRole::Store)
-        sqlite3_set_authorizer(db, AuthorizeStore, nullptr);
-    else
-        sqlite3_set_authorizer(db, Authorize, const_cast<ConnectionRole*>(stored));
+    sqlite3_set_authorizer(db, Authorize, const_cast<ConnectionRole*>(&kRoles[int(role)]));
 }
 
 void HardenDefinitionScratch(sqlite3* db, DefinitionScratch* state) {

@@ -43,6 +43,11 @@ struct DefinitionScratch {
 // memory, no statement run yet), its authorizer reading state.
 void HardenDefinitionScratch(sqlite3* db, DefinitionScratch* state);
 
+// What the authorizer of a connection of role answers SQLite's question (the action, its two
+// names, the database, the trigger or view behind it): SQLITE_OK or SQLITE_DENY.
+int Authorization(ConnectionRole role, int action, const char* a, const char* b, const char* database,
+                  const char* trigger);
+
 // A database connection, closed when it goes.
 struct ConnectionCloser {
     void operator()(sqlite3* db) const;

@@ -1,11 +1,8 @@
-// The authorizer of the store's own connection (StoreAccess.h): the store's tables, the pragmas
-// it reads and sets, the functions its statements (and SQLite's own statements behind its
-// CREATE, ALTER and DROP) call, and nothing more.
+// What the store's own connection may do (StoreAccess.h): the store's tables, the pragmas it
+// reads and sets, the functions its statements (and SQLite's own statements behind its CREATE,
+// ALTER and DROP) call, and nothing more.
 #include "kestrum/opening/StoreAccess.h"
 
-#include <sqlite3.h>
-
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -107,46 +104,27 @@ bool IsStoreOwnTable(const char* name) {
     return false;
 }
 
-int AuthorizeStore(void*, int action, const char* a, const char* b, const char* database, const char* trigger) {
-    // Nothing runs inside a trigger (they are off besides), and only the main database (and
-    // SQLite's temp schema) is ever reached.
-    if (trigger != nullptr) return SQLITE_DENY;
-    if (database != nullptr && std::strcmp(database, "main") != 0 && std::strcmp(database, "temp") != 0)
-        return SQLITE_DENY;
-    switch (action) {
-    case SQLITE_SELECT:
-    case SQLITE_TRANSACTION:
-    case SQLITE_SAVEPOINT:
-        return SQLITE_OK;
-    case SQLITE_READ:
-        return Readable(a) ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_FUNCTION:
-        return Listed(b, kStoreFunctions) ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_PRAGMA:
-        return PragmaAllowed(a, b) ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_INSERT:
-    case SQLITE_UPDATE:
-    case SQLITE_DELETE:
-        return Writable(a) ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_CREATE_TABLE:
-        return IsStoreOwnTable(a) ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_DROP_TABLE:
-        // Only a table rows were set aside into, once its rows are all taken back.
-        return IsStoreOwnTable(a) && FindStoreTable(a) == nullptr ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_ALTER_TABLE:
-        // (a is the database) A store table set aside under another name, or given a column.
-        return FindStoreTable(b) != nullptr ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_CREATE_INDEX:
-    case SQLITE_REINDEX:
-        return OwnIndex(a, b) ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_DROP_INDEX:
-        // The indexes of a store table set aside, whatever their names, and the store's own.
-        return b != nullptr && IsStoreOwnTable(b) ? SQLITE_OK : SQLITE_DENY;
-    default:
-        // ATTACH, DETACH, triggers, views, virtual tables, temporary objects, ANALYZE, recursive
-        // queries.
-        return SQLITE_DENY;
-    }
+bool StoreMayRead(const char* table, const char*) { return Readable(table); }
+
+bool StoreMayCall(const char*, const char* function) { return Listed(function, kStoreFunctions); }
+
+bool StoreMayRunPragma(const char* pragma, const char* value) { return PragmaAllowed(pragma, value); }
+
+bool StoreMayWrite(const char* table, const char*) { return Writable(table); }
+
+bool StoreMayMakeTable(const char* table, const char*) { return IsStoreOwnTable(table); }
+
+// Only a table rows were set aside into, once its rows are all taken back.
+bool StoreMayDropTable(const char* table, const char*) {
+    return IsStoreOwnTable(table) && FindStoreTable(table) == nullptr;
 }
+
+bool StoreMayMakeIndex(const char* index, const char* table) { return OwnIndex(index, table); }
+
+// The indexes of a store table set aside, whatever their names, and the store's own.
+bool StoreMayDropIndex(const char*, const char* table) { return table != nullptr && IsStoreOwnTable(table); }
+
+// A store table set aside under another name, or given a column.
+bool StoreMayAlter(const char*, const char* table) { return FindStoreTable(table) != nullptr; }
 
 }  // namespace kestrum_opening

@@ -17,7 +17,22 @@ extern const char kSetAsideMark[];
 // check found, Findings.h, it only reads.)
 bool IsStoreOwnTable(const char* name);
 
-// The authorizer of the store's connection (sqlite3_set_authorizer).
-int AuthorizeStore(void* unused, int action, const char* a, const char* b, const char* database, const char* trigger);
+// What the store's connection may do, each rule given the two names SQLite gives the action it
+// asks about (Connection.cpp's table of actions holds them beside the other connections' rules):
+// read a table (the store's own, what the check found, SQLite's schema, the table-describing
+// pragmas' tables); call a function (its statements' and SQLite's behind a RENAME); run a pragma
+// (read or set one of its own, describe one of its tables or indexes); write a table's rows (its
+// own, SQLite's schema for its CREATE, ALTER and DROP); make a table of its own; drop a table rows
+// were set aside into; make, or make again, one of its indexes (or a key index SQLite made for one
+// of its tables); drop an index of one of its tables; set a store table aside (alter it).
+bool StoreMayRead(const char* table, const char* column);
+bool StoreMayCall(const char* unused, const char* function);
+bool StoreMayRunPragma(const char* pragma, const char* value);
+bool StoreMayWrite(const char* table, const char* column);
+bool StoreMayMakeTable(const char* table, const char* unused);
+bool StoreMayDropTable(const char* table, const char* unused);
+bool StoreMayMakeIndex(const char* index, const char* table);
+bool StoreMayDropIndex(const char* index, const char* table);
+bool StoreMayAlter(const char* database, const char* table);
 
 }  // namespace kestrum_opening
