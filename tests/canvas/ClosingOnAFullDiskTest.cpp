@@ -12,10 +12,8 @@
 // the strokes the file lacks and whether the host was told.
 #include <unistd.h>
 
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +21,8 @@
 #include "../store/StoreTestUtil.h"
 #include "CanvasTestUtil.h"
 #include "FileSizeLimit.h"
+#include "PaintingOnAFullDisk.h"
+#include "SaveThreadGate.h"
 #include "SelfAsChild.h"
 #include "SmallDisk.h"
 
@@ -34,7 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kCloseVariable = "PELORIN_TEST_CLOSE_ON_A_FULL_DISK";
-const int kSide = 256;
 const int kStrokes = 16;
 
 // How the child's writes are bounded: a disk of its own, or a limit on the size of its files.
@@ -45,38 +44,6 @@ int s_toldStoreFailed = 0;
 int CountingCallback(int kind, int) {
     if (kind == ZPD_NOTIFY_STORE_FAILED) ++s_toldStoreFailed;
     return 0;
-}
-
-// Holds the save thread before its first batch until the owner waits for it (the close).
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-    void Wait() {
-        std::unique_lock<std::mutex> lk(mutex);
-        changed.wait(lk, [this] { return open; });
-    }
-    void Open() {
-        {
-            std::lock_guard<std::mutex> lk(mutex);
-            open = true;
-        }
-        changed.notify_all();
-    }
-};
-
-// Stroke n: a line of points across the canvas, a colour of its own, translucent dabs (which
-// compress little).
-void PaintStroke(CanvasHandle handle, void* brush, int n) {
-    const unsigned colour = 0x102030u * unsigned(n + 1) & 0xFFFFFFu;
-    const int x0 = 16 + n * 37 % 200, x1 = 240 - n * 53 % 200;
-    ZPD_BeginOneStroke(handle);
-    const int points = 12;
-    for (int i = 0; i < points; ++i)
-        ZPD_StrokeTo(handle, brush, colour, x0 + (x1 - x0) * i / (points - 1), 16 + 224 * i / (points - 1), 0.5f,
-                     i == 0 ? 5.1f : 0.02f);
-    ZPD_StrokeTo(handle, brush, colour, x1, 240, 0.5f, -1.0f);
-    ZPD_EndOneStroke(handle);
 }
 
 // The whole strokes the drawing at path holds: its begin events with an end event.
@@ -103,22 +70,17 @@ void CloseOnAFullDisk(const char* value) {
     if (bytes > 0 && Bound(bound) == Bound::SmallDisk) disk.reset(new pelorin_test::SmallDisk(folder + "/disk", bytes));
     if (bytes > 0 && Bound(bound) == Bound::FileSizeLimit) limit.reset(new FileSizeLimit(true, bytes));
     pelorin_test::HeadlessGL gl;
-    if (!gl.ok() || !gl.makeCurrent()) return;
-    SetResourceDirectory(PELORIN_RESOURCE_DIR);
-    if (ZPD_Init((std::string(PELORIN_RESOURCE_DIR) + "/brush.dat").c_str()) == nullptr) return;
+    if (!StartChildLibrary(gl)) return;
     const std::string path = folder + "/disk/d.qvdb";
-    CanvasHandle handle = ZPD_OpenDatabaseAndTable2(path.c_str(), CountingCallback, 0, 0, kSide, kSide, kSide, kSide);
+    CanvasHandle handle = OpenChildCanvas(path, CountingCallback);
     if (handle == nullptr) return;
+    // The save thread is held before its first batch until the owner waits for it (the close).
     static Gate gate;
     static_cast<CPaintCanvas*>(handle->canvas)
         ->GetDatabase()
         ->SetSaveThreadHooks({[] { gate.Wait(); }, [] { gate.Open(); }});
-    float mvp[16];
-    cMat4OrthographicProjection(mvp, 0, float(kSide), 0, float(kSide), -1, 1);
-    for (int kind = 0; kind < 3; ++kind) ZPD_Set_GLShaderMatrix(handle, kind, mvp);
-    ZPD_Set_ViewWindowSize(handle, kSide, kSide);
     void* brush = ZPD_CreateBrushFromPackage(handle, "brush_1.bru");
-    for (int n = 1; n <= kStrokes; ++n) PaintStroke(handle, brush, n);
+    for (int n = 1; n <= kStrokes; ++n) PaintNumberedStroke(handle, brush, n);
     ZPD_DestroyBursh(handle, brush);
     const std::string copyPath = folder + "/copy.qvdb";
     if (copy != 0) {

@@ -19,6 +19,7 @@
 
 #include "../store/StoreTestUtil.h"
 #include "CanvasTestUtil.h"
+#include "PaintingOnAFullDisk.h"
 #include "SelfAsChild.h"
 #include "SmallDisk.h"
 
@@ -30,28 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kPaintVariable = "PELORIN_TEST_PAINT_UNTIL_THE_DISK_IS_FULL";
-const int kSide = 256;
 const int kMostStrokes = 16;
-
-// Stroke n: a line of twelve points across the canvas, a colour of its own, at a mouse's
-// pressure (translucent dabs, which compress little). Halfway through the stroke the host reads
-// the layer's pixels, as a live preview of it would.
-void PaintStroke(CanvasHandle handle, void* brush, int n, std::vector<unsigned char>& preview) {
-    const unsigned colour = 0x102030u * unsigned(n + 1) & 0xFFFFFFu;
-    const int x0 = 16 + n * 37 % 200, y0 = 16, x1 = 240 - n * 53 % 200, y1 = 240;
-    ZPD_BeginOneStroke(handle);
-    const int points = 12;
-    for (int i = 0; i < points; ++i) {
-        ZPD_StrokeTo(handle, brush, colour, x0 + (x1 - x0) * i / (points - 1), y0 + (y1 - y0) * i / (points - 1), 0.5f,
-                     i == 0 ? 5.1f : 0.02f);
-        if (i == points / 2) {
-            int width = kSide, height = kSide;
-            ZPD_Layer_CopyToImageBuf(handle, ZPD_Layer_GetActive(handle), preview.data(), &width, &height);
-        }
-    }
-    ZPD_StrokeTo(handle, brush, colour, x1, y1, 0.5f, -1.0f);
-    ZPD_EndOneStroke(handle);
-}
 
 // In the child, "<folder> <bytes>": paints strokes into <folder>/disk/d.qvdb, on a small disk of
 // that many bytes over <folder>/disk (0: as the folder is, with room) until the document can no
@@ -66,26 +46,25 @@ void PaintUntilTheDiskIsFull(const char* value) {
     std::unique_ptr<pelorin_test::SmallDisk> disk;
     if (bytes > 0) disk.reset(new pelorin_test::SmallDisk(folder + "/disk", bytes));
     pelorin_test::HeadlessGL gl;
-    if (!gl.ok() || !gl.makeCurrent()) return;
-    SetResourceDirectory(PELORIN_RESOURCE_DIR);
-    if (ZPD_Init((std::string(PELORIN_RESOURCE_DIR) + "/brush.dat").c_str()) == nullptr) return;
+    if (!StartChildLibrary(gl)) return;
     const std::string path = folder + "/disk/d.qvdb";
-    CanvasHandle handle = ZPD_OpenDatabaseAndTable2(path.c_str(), nullptr, 0, 0, kSide, kSide, kSide, kSide);
+    CanvasHandle handle = OpenChildCanvas(path);
     if (handle == nullptr) return;
-    float mvp[16];
-    cMat4OrthographicProjection(mvp, 0, float(kSide), 0, float(kSide), -1, 1);
-    for (int kind = 0; kind < 3; ++kind) ZPD_Set_GLShaderMatrix(handle, kind, mvp);
-    ZPD_Set_ViewWindowSize(handle, kSide, kSide);
     void* brush = ZPD_CreateBrushFromPackage(handle, "brush_1.bru");
-    std::vector<unsigned char> preview(size_t(kSide) * kSide * 4);
+    // Halfway through each stroke the host reads the layer's pixels, as a live preview of it would.
+    std::vector<unsigned char> preview(size_t(kChildSide) * kChildSide * 4);
+    const auto readPreview = [&] {
+        int width = kChildSide, height = kChildSide;
+        ZPD_Layer_CopyToImageBuf(handle, ZPD_Layer_GetActive(handle), preview.data(), &width, &height);
+    };
     int painted = 0;
     while (painted < kMostStrokes && ZPD_GetStoreState(handle) == ZPD_STORE_WRITABLE)
-        PaintStroke(handle, brush, ++painted, preview);
+        PaintNumberedStroke(handle, brush, ++painted, readPreview);
     static_cast<CPaintCanvas*>(handle->canvas)->GetDatabase()->WaitFinfishSaving();
     const bool failed = ZPD_GetStoreState(handle) != ZPD_STORE_WRITABLE;
     ZPD_DestroyBursh(handle, brush);
     ZPD_CloseDatabase(handle);
-    handle = ZPD_OpenDatabaseAndTable2(path.c_str(), nullptr, 0, 0, kSide, kSide, kSide, kSide);
+    handle = OpenChildCanvas(path);
     if (handle != nullptr) ZPD_CloseDatabase(handle);
     ZPD_Exit();
     if (disk != nullptr) disk->giveRoomBack();
