@@ -156,8 +156,8 @@ bool DrawView::init() {
     setTouchEnabled(true);
     // The view hears of damage of its documents for as long as it lives, not only once the
     // workspace around it observes: a drawing opened at start-up is told as any other.
-    CCNotificationCenter::sharedNotificationCenter()->addObserver(
-        this, notificationSelector(DrawView::documentDamaged), kDocumentDamaged, nullptr);
+    CCNotificationCenter::sharedNotificationCenter()->addObserver(this, notificationSelector(DrawView::documentDamaged),
+                                                                  kDocumentDamaged, nullptr);
     CCNotificationCenter::sharedNotificationCenter()->addObserver(
         this, notificationSelector(DrawView::documentUnwritable), kDocumentUnwritable, nullptr);
     // At start-up the shell has copied a working file a previous run left into the recovery copy;
@@ -228,6 +228,7 @@ bool DrawView::openDocumentFile(const std::string& path) {
     }
     // read before the library opens it: the library tells at once of a file beyond the limit
     m_strBeyondWriteLimit = FileBeyondWriteLimit(path);
+    m_strOpening = path;
     m_nStoreFailure = ZPD_STORE_WRITE_FAILED;
     m_hCanvas = ZPD_OpenDatabaseAndTable2(path.c_str(), &DrawView::NotifyRefreshCallback, kViewOrigin, kViewOrigin,
                                           kDisplaySize, kDisplaySize, kDisplaySize, kDisplaySize);
@@ -526,7 +527,8 @@ void DrawView::tellWorkingFileUnwritable() {
     if (!m_strBeyondWriteLimit.empty()) {
         // opened beyond the limit: nothing was ever written to it, and Save As can write no copy
         // of that size either
-        reason = "The file the drawing is recorded in can no longer be written: " + m_strBeyondWriteLimit +
+        reason = "The file the drawing is recorded in, " + said_line::windowLine(m_strOpening) +
+                 ", can no longer be written: " + m_strBeyondWriteLimit +
                  ". The drawing is opened as it is and the file left as it was; nothing can be recorded in it."
                  "\nTo paint on it, start Pelorin again with a larger file-size limit, or none.";
     } else if (m_nStoreFailure == ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM) {
@@ -537,7 +539,7 @@ void DrawView::tellWorkingFileUnwritable() {
             "recorded in it.\nWhat you painted is kept: save the drawing in another place with Save As to go on "
             "painting.";
     } else {
-        const std::string limit = WriteLimit::now().phrase();
+        const std::string limit = WriteLimitPhrase();
         reason =
             "The file the drawing is recorded in can no longer be written (the disk may be full, the file " +
             (limit.empty() ? std::string("larger than Pelorin may write") : "may have reached Pelorin's " + limit) +

@@ -379,14 +379,16 @@ protected:
     bool m_bPlayEditPending;            // dealPlayEdit is scheduled
     bool m_bTransformTouch = false;     // a press on the transform handles began a drag
     bool m_bDamageTold = false;         // the shell was told of damage of the open document
-    // the open document's file, as it was opened, beyond the file-size limit ("" when within it)
+    // the open document's file, as it was opened, beyond the file-size limit ("" when within it),
+    // and the path it was opened at
     std::string m_strBeyondWriteLimit;
+    std::string m_strOpening;
     // why the library stopped writing the open document (the value ZPD_NOTIFY_STORE_FAILED came with)
     int m_nStoreFailure = ZPD_STORE_WRITE_FAILED;
-    std::string m_strBrushEntry;        // the package entry m_pBrush was made from
-    std::string m_strPendingBrush;      // the brush chosen while a stroke was under way
-    int m_nSavedChangeCount = 0;        // the library's change count when last saved or opened
-    ViewZoom m_viewZoom;                // the rectangle of each zoom, about a centre kept exactly
+    std::string m_strBrushEntry;    // the package entry m_pBrush was made from
+    std::string m_strPendingBrush;  // the brush chosen while a stroke was under way
+    int m_nSavedChangeCount = 0;    // the library's change count when last saved or opened
+    ViewZoom m_viewZoom;            // the rectangle of each zoom, about a centre kept exactly
     // what the frame shows of the canvas, asked before a frame is left undrawn
     CanvasDisplaySource m_displaySource{this, [this] { return m_hCanvas; }};
 };

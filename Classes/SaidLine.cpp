@@ -1,78 +1,68 @@
-// Lines of the application made sayable (SaidLine.h): the text read as UTF-8 a character at a
-// time, each kept or written as an escape, up to the bound.
+// What the application says (SaidLine.h): texts from outside made sayable by the library's one
+// rule, and lines of standard error whose own words are kept and whose quoted texts are said so.
 #include "SaidLine.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdarg>
-#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#include "kestrum/kestrum.h"
 
 namespace said_line {
 
 namespace {
 
-// The mark of a text cut short: HORIZONTAL ELLIPSIS.
-const std::string kCutMark = "\xe2\x80\xa6";
+// The characters that may stand between a conversion's '%' and its letter.
+const char kFlagsAndSizes[] = "-+ #0123456789.*hlqjztL";
 
-// The length of the valid UTF-8 sequence at text[at] and the character it encodes; 0 for a byte
-// that begins none (a stray continuation, an overlong form, a surrogate, beyond U+10FFFF, cut
-// short).
-size_t CharacterAt(std::string_view text, size_t at, uint32_t& c) {
-    const unsigned char lead = static_cast<unsigned char>(text[at]);
-    const size_t length = lead < 0x80             ? 1
-                          : (lead & 0xE0) == 0xC0 ? 2
-                          : (lead & 0xF0) == 0xE0 ? 3
-                          : (lead & 0xF8) == 0xF0 ? 4
-                                                  : 0;
-    if (length == 0 || text.size() - at < length) return 0;
-    static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    c = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        const unsigned char b = static_cast<unsigned char>(text[at + i]);
-        if ((b & 0xC0) != 0x80) return 0;
-        c = c << 6 | (b & 0x3F);
+// Appends what printf makes of one conversion (from its '%' to its letter) and its argument:
+// the text of a %s made sayable (a precision bounding what is quoted, before that), any other
+// as printf writes it. A width or precision given as '*' takes its argument first.
+void appendConversion(std::string& line, std::string conversion, va_list* arguments) {
+    for (size_t star = conversion.find('*'); star != std::string::npos; star = conversion.find('*'))
+        conversion.replace(star, 1, std::to_string(va_arg(*arguments, int)));
+    const char letter = conversion.back();
+    if (letter == 's') {
+        const char* text = va_arg(*arguments, const char*);
+        std::string_view quoted = text != nullptr ? std::string_view(text) : std::string_view("(null)");
+        const size_t dot = conversion.find('.');
+        if (dot != std::string::npos)
+            quoted = quoted.substr(0, std::strtoul(conversion.c_str() + dot + 1, nullptr, 10));
+        line += sayable(quoted);
+        return;
     }
-    if (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    return length;
-}
-
-// Whether a character is a control one (C0, DEL, C1), breaks lines, turns the direction of text,
-// or is shown as nothing at all (zero-width spaces and joiners, soft hyphen, byte order mark,
-// invisible operators, interlinear annotation, tags).
-bool Unsayable(uint32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x00AD || c == 0x180E || c == 0xFEFF ||
-           (c >= 0x200B && c <= 0x200D) || (c >= 0x2060 && c <= 0x2064) || (c >= 0xFFF9 && c <= 0xFFFB) ||
-           c == 0xE0001 || (c >= 0xE0020 && c <= 0xE007F);
+    const bool longLong = conversion.find("ll") != std::string::npos || conversion.find('q') != std::string::npos;
+    const bool isLong = !longLong && conversion.find_first_of("ljzt") != std::string::npos;
+    char formatted[512];
+    int length = 0;
+    if (letter == 'p') {
+        length = std::snprintf(formatted, sizeof formatted, conversion.c_str(), va_arg(*arguments, void*));
+    } else if (std::strchr("fFeEgGaA", letter) != nullptr) {
+        length = conversion.find('L') != std::string::npos
+                     ? std::snprintf(formatted, sizeof formatted, conversion.c_str(), va_arg(*arguments, long double))
+                     : std::snprintf(formatted, sizeof formatted, conversion.c_str(), va_arg(*arguments, double));
+    } else if (longLong) {
+        length = std::snprintf(formatted, sizeof formatted, conversion.c_str(), va_arg(*arguments, long long));
+    } else if (isLong) {
+        length = std::snprintf(formatted, sizeof formatted, conversion.c_str(), va_arg(*arguments, long));
+    } else {
+        length = std::snprintf(formatted, sizeof formatted, conversion.c_str(), va_arg(*arguments, int));
+    }
+    if (length > 0) line.append(formatted, std::min(size_t(length), sizeof formatted - 1));
 }
 
 }  // namespace
 
 std::string sayable(std::string_view text, size_t mostBytes) {
-    std::string said;
-    // The length of what is said up to the last character that leaves room for the cut mark.
-    size_t fitsWithMark = 0;
-    for (size_t at = 0; at < text.size() && said.size() <= mostBytes;) {
-        uint32_t c = 0;
-        const size_t length = CharacterAt(text, at, c);
-        char escaped[16];
-        if (length == 0) {
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", unsigned(static_cast<unsigned char>(text[at])));
-            said += escaped;
-            at += 1;
-        } else if (Unsayable(c)) {
-            std::snprintf(escaped, sizeof escaped, c < 0x80 ? "\\x%02x" : "\\u%04x", unsigned(c));
-            said += escaped;
-            at += length;
-        } else {
-            said.append(text.substr(at, length));
-            at += length;
-        }
-        if (said.size() + kCutMark.size() <= mostBytes) fitsWithMark = said.size();
-    }
-    if (said.size() <= mostBytes) return said;
-    said.resize(fitsWithMark);
-    return fitsWithMark + kCutMark.size() <= mostBytes ? said + kCutMark : said;
+    const int most = int(std::min<size_t>(mostBytes, INT_MAX - 1));
+    const int length = int(std::min<size_t>(text.size(), INT_MAX));
+    std::vector<char> said(size_t(most) + 1, '\0');
+    const int written = KSSayableText(text.data(), length, most, said.data(), int(said.size()));
+    return written > 0 ? std::string(said.data(), size_t(std::min(written, most))) : std::string();
 }
 
 std::string windowLine(std::string_view text) { return sayable(text, kWindowLineBytes); }
@@ -80,16 +70,27 @@ std::string windowLine(std::string_view text) { return sayable(text, kWindowLine
 void sayLine(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    va_list again;
-    va_copy(again, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, arguments);
+    std::string line;
+    for (const char* at = format; *at != '\0';) {
+        if (*at != '%') {
+            line += *at++;
+            continue;
+        }
+        if (at[1] == '%') {
+            line += '%';
+            at += 2;
+            continue;
+        }
+        const size_t length = 1 + std::strspn(at + 1, kFlagsAndSizes);
+        if (at[length] == '\0') break;
+        appendConversion(line, std::string(at, length + 1), &arguments);
+        at += length + 1;
+    }
     va_end(arguments);
-    std::vector<char> line(length > 0 ? size_t(length) + 1 : 1, '\0');
-    if (length > 0) std::vsnprintf(line.data(), line.size(), format, again);
-    va_end(again);
-    std::string_view text(line.data(), length > 0 ? size_t(length) : 0);
-    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-    std::fprintf(stderr, "%s\n", sayable(text).c_str());
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
+
+void sayNotice(std::string_view notice) { std::fprintf(stderr, "Pelorin: %.*s\n", int(notice.size()), notice.data()); }
 
 }  // namespace said_line

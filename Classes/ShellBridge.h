@@ -37,9 +37,11 @@ struct ShellHandlers {
     /// A replay ended with Edit or Exit: the toolbar and menus work again.
     std::function<void()> exitFromPlayState;
     /// The open document can no longer be written: tell the user (the reason says why and what
-    /// to do) and offer Save As.
+    /// to do) and offer Save As. The reason is the canvas view's own sentences, shown as they are,
+    /// line breaks and all: whatever it quotes from outside is made sayable as it is put in.
     std::function<void(const char* reason)> documentCannotBeSaved;
-    /// The open document is damaged (what, and where, in the text): tell the user.
+    /// The open document is damaged (what, and where, in the text, in the canvas view's own
+    /// words): tell the user.
     std::function<void(const char* what)> documentDamaged;
 };
 

@@ -1,30 +1,29 @@
-// The process's file-size limit and the files that lie beyond it (WriteLimit.h).
+// The process's file-size limit and the files that lie beyond it, as the library says them
+// (WriteLimit.h).
 #include "WriteLimit.h"
 
-#include <sys/resource.h>
-#include <sys/stat.h>
+#include <vector>
 
-WriteLimit WriteLimit::now() {
-    WriteLimit limit;
-    rlimit current{};
-    if (getrlimit(RLIMIT_FSIZE, &current) == 0 && current.rlim_cur != RLIM_INFINITY) {
-        limit.m_inForce = true;
-        limit.m_bytes = static_cast<unsigned long long>(current.rlim_cur);
-    }
-    return limit;
+#include "kestrum/kestrum.h"
+
+namespace {
+
+// What an export that copies its text out gives, whole.
+template <class Ask>
+std::string askedText(Ask ask) {
+    const int length = ask(nullptr, 0);
+    if (length <= 0) return std::string();
+    std::vector<char> text(size_t(length) + 1, '\0');
+    ask(text.data(), int(text.size()));
+    return std::string(text.data(), size_t(length));
 }
 
-std::string WriteLimit::phrase() const {
-    return m_inForce ? "file-size limit (ulimit -f) of " + std::to_string(m_bytes) + " bytes" : std::string();
+}  // namespace
+
+std::string WriteLimitPhrase() {
+    return askedText([](char* dst, int size) { return KSFileSizeLimit(dst, size); });
 }
 
 std::string FileBeyondWriteLimit(const std::string& path) {
-    const WriteLimit limit = WriteLimit::now();
-    struct stat info {};
-    if (!limit.inForce() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        !limit.exceededBy(static_cast<unsigned long long>(info.st_size))) {
-        return std::string();
-    }
-    return "it holds " + std::to_string(info.st_size) + " bytes, more than Pelorin may write to a file under its " +
-           limit.phrase();
+    return askedText([&path](char* dst, int size) { return KSFileBeyondSizeLimit(path.c_str(), dst, size); });
 }

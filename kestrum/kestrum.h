@@ -666,6 +666,25 @@ KESTRUM_API CanvasHandle ZPD_PB_EnterEdit(CanvasHandle handle, const char* unuse
 // or the path does not fit.
 KESTRUM_API int KSPrivateTempDirectory(char* dst, int size);
 
+// The library's rules for what it says, for a host that says the same things. text (length
+// bytes, a NUL among them as any other byte) as the library says a text from outside (a name, a
+// path, a reason): valid UTF-8 in which each control character (C0, DEL, C1), each character that
+// breaks a line, turns the direction of text or shows as nothing, and each byte that is no part of
+// UTF-8 is written as an escape of printable ASCII ("\x0a", "\u202e", "\xff"); cut at a
+// character to at most mostBytes bytes, an ellipsis (U+2026) marking the cut. What it gives it
+// gives back unchanged. Copied NUL-terminated into dst of size bytes (cut to fit); the length of
+// the whole text said, or -1 for a negative length, a null text of some length, or mostBytes
+// below 1.
+KESTRUM_API int KSSayableText(const char* text, int length, int mostBytes, char* dst, int size);
+// The process's file-size limit (RLIMIT_FSIZE, `ulimit -f`) as the library says it: "file-size
+// limit (ulimit -f) of N bytes", or "" when none is in force. Copied as above; the length.
+KESTRUM_API int KSFileSizeLimit(char* dst, int size);
+// Why the regular file at path cannot be written by this process, as the library says it: "it
+// holds N bytes, more than this process may write to a file under its file-size limit (ulimit -f)
+// of M bytes"; "" when it lies within the limit, none is in force, or path names no regular
+// file. Copied as above; the length.
+KESTRUM_API int KSFileBeyondSizeLimit(const char* path, char* dst, int size);
+
 #ifdef __cplusplus
 }
 #endif

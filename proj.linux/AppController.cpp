@@ -333,7 +333,7 @@ void AppController::makeRecoveryCopy() {
     } else {
         notice += " It is opened as it is.";
     }
-    said_line::sayLine("Pelorin: %s\n", notice.toUtf8().constData());
+    said_line::sayNotice(notice.toStdString());
     if (saidByTheStore) {
         return;
     }
@@ -358,7 +358,7 @@ void AppController::keepUnansweredRecoveryCopy() {
         for (const char* companion : {"", "-journal", "-wal", "-shm"}) {
             RemoveFile((workingFilePath() + companion).c_str());
         }
-        said_line::sayLine("Pelorin: %s\n", notice.toUtf8().constData());
+        said_line::sayNotice(notice.toStdString());
         m_strPendingNotice = m_strPendingNotice.isEmpty() ? notice : m_strPendingNotice + "\n" + notice;
         return;
     }
@@ -373,7 +373,7 @@ void AppController::keepUnansweredRecoveryCopy() {
         return;
     }
     notice += " The drawing begun meanwhile is kept as " + window_text::line(aside) + ".";
-    said_line::sayLine("Pelorin: %s\n", notice.toUtf8().constData());
+    said_line::sayNotice(notice.toStdString());
     m_strPendingNotice = m_strPendingNotice.isEmpty() ? notice : m_strPendingNotice + "\n" + notice;
 }
 
@@ -390,7 +390,7 @@ bool AppController::waitForOpenGL() {
 }
 
 void AppController::failStart(StartStatus status, const QString& message) {
-    said_line::sayLine("Pelorin: %s\n", message.toUtf8().constData());
+    said_line::sayNotice(message.toStdString());
     m_strStartFailure = message;
     auto* box = new QMessageBox(QMessageBox::Critical, "Pelorin", message, QMessageBox::Ok);
     // (it names folders of the user's: plain text, never markup)

@@ -321,21 +321,22 @@ void AppController::rateApp() {
 void AppController::documentCannotBeSaved(const char* reason) {
     // The library tells it from inside one of its calls, a frame's among them: the sheet opens
     // as soon as that call is over. One sheet at a time.
+    // (the reason is the canvas view's own sentences, its line breaks kept)
     const QString text = QString::fromUtf8(reason != nullptr ? reason : "");
-    said_line::sayLine("Pelorin: %s\n", text.toUtf8().constData());
+    said_line::sayNotice(text.toStdString());
     QTimer::singleShot(0, this, [this, text] {
         if (!m_bRunning || (m_pAlertCannotSave != nullptr &&
                             (m_pAlertCannotSave->isVisible() || m_dialogsWaiting.contains(m_pAlertCannotSave.data()))))
             return;
         // the window is closing: its own notice says it, and what the file lacks
         if (m_pAlertUnrecorded != nullptr) return;
-        beginSheet(Sheet::CannotSave, "Attention", "Save As...", QString(), "Cancel", window_text::line(text));
+        beginSheet(Sheet::CannotSave, "Attention", "Save As...", QString(), "Cancel", text);
     });
 }
 
 void AppController::documentDamaged(const char* what) {
     const QString text = QString::fromUtf8(what != nullptr ? what : "");
-    said_line::sayLine("Pelorin: the drawing is damaged: %s\n", text.toUtf8().constData());
+    said_line::sayNotice("the drawing is damaged: " + text.toStdString());
     QTimer::singleShot(0, this, [this, text] {
         if (!m_bRunning) return;
         showNotice("The drawing is damaged.", text + "\nSave As keeps what can be read in a new file.");

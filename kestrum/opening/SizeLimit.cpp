@@ -5,6 +5,12 @@
 
 namespace kestrum_opening {
 
+namespace {
+
+const char kMoreThanMayBeWritten[] = " than this process may write to a file under its ";
+
+}  // namespace
+
 FileSizeLimit FileSizeLimit::Now() {
     FileSizeLimit limit;
     rlimit current{};
@@ -15,11 +21,13 @@ FileSizeLimit FileSizeLimit::Now() {
     return limit;
 }
 
+std::string FileSizeLimit::Phrase() const {
+    return m_inForce ? "file-size limit (ulimit -f) of " + std::to_string(m_bytes) + " bytes" : std::string();
+}
+
 std::string FileSizeLimit::Beyond(long long fileBytes) const {
     if (!ExceededBy(fileBytes)) return std::string();
-    return "it holds " + std::to_string(fileBytes) +
-           " bytes, more than this process may write to a file under its file-size limit (ulimit -f) of " +
-           std::to_string(m_bytes) + " bytes";
+    return "it holds " + std::to_string(fileBytes) + " bytes, more" + kMoreThanMayBeWritten + Phrase();
 }
 
 }  // namespace kestrum_opening

@@ -33,6 +33,7 @@
 #include "ImageFiles.h"
 #include "MainWindow.h"
 #include "PelorinHarness.h"
+#include "SaidLine.h"
 #include "kestrum/kestrum.h"
 
 using pel2d::CCPoint;
@@ -85,9 +86,14 @@ struct Route {
     // Opens the drawing at path (a copy of the last run's drawing) under the limit; the last
     // drawing's route opens the last run's drawing itself.
     std::function<void(OpenBeyondTheLimit&, const fs::path&)> open;
-    // the drawing is one the painter named, not the last run's: the application's title says it
-    bool named;
+    // The name of the file the painter names (the application's title says it), or null for the
+    // last run's drawing.
+    const char* named;
 };
+
+// A name a hostile author chose: escape sequences, a bell and a line break forging a line.
+const char kHostileName[] = "large\x1b]0;owned\x07\nFORGED by the name.qvdb";
+const char kForged[] = "FORGED by the name";
 
 void PrintTo(const Route& route, std::ostream* out) { *out << route.name; }
 
@@ -103,35 +109,37 @@ const Route kRoutes[] = {
          options.files = {QString::fromStdString(drawing.string())};
          ASSERT_EQ(t.harness.start(options), AppController::StartStatus::Running);
      },
-     true},
+     kHostileName},
     {"OpenPanel",
      [](OpenBeyondTheLimit& t, const fs::path& drawing) {
          ASSERT_EQ(t.harness.start(), AppController::StartStatus::Running);
          t.harness.controller().openButtonPressed();
          ASSERT_TRUE(PelorinHarness::choose(t.harness.waitForPanel("OpenPanel"), drawing));
      },
-     true},
+     "large.qvdb"},
     {"LastDrawing",
      [](OpenBeyondTheLimit& t, const fs::path&) { ASSERT_EQ(t.harness.start(), AppController::StartStatus::Running); },
-     false},
+     nullptr},
 };
 
 }  // namespace
 
-TEST_P(OpenBeyondTheLimit, ShowsTheDrawingUnwritableAndTheNoticeNamesTheLimit) {
+TEST_P(OpenBeyondTheLimit, ShowsTheDrawingUnwritableAndTheNoticeNamesTheLimitAndTheFile) {
     paintARun();
     fs::path drawing = harness.workingFile();
-    if (GetParam().named) {
-        drawing = harness.root() / "large.qvdb";
+    if (GetParam().named != nullptr) {
+        drawing = harness.root() / GetParam().named;
         fs::copy_file(harness.workingFile(), drawing);
         harness.forgetLastDrawing();
     }
     const std::string before = FileBytes(drawing);
     std::unique_ptr<FileSizeLimit> limit = limitBelow(drawing);
 
+    testing::internal::CaptureStderr();
     GetParam().open(*this, drawing);
+    QMessageBox* notice = HasFatalFailure() ? nullptr : harness.waitForSheet();
+    const std::string stderrSaid = testing::internal::GetCapturedStderr();
     if (HasFatalFailure()) return;
-    QMessageBox* notice = harness.waitForSheet();
     ASSERT_NE(notice, nullptr) << "nothing was said";
     const QString said = notice->text() + "\n" + notice->informativeText();
     EXPECT_TRUE(said.contains("file-size limit")) << said.toStdString();
@@ -139,12 +147,23 @@ TEST_P(OpenBeyondTheLimit, ShowsTheDrawingUnwritableAndTheNoticeNamesTheLimit) {
     EXPECT_TRUE(said.contains(QString::number(before.size()) + " bytes")) << said.toStdString();
     EXPECT_TRUE(said.contains("opened as it is")) << said.toStdString();
     EXPECT_FALSE(said.contains("cannot be opened")) << said.toStdString();
+    // The window's own sentences keep their line breaks, on the window and on standard error;
+    // the file's name is quoted, its own line break escaped.
+    const QString quoted = QString::fromStdString(said_line::windowLine(drawing.string()));
+    for (const std::string& text : {said.toStdString(), stderrSaid}) {
+        EXPECT_NE(text.find(".\nTo paint on it"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\\x0aTo paint on it"), std::string::npos) << text;
+        EXPECT_EQ(text.find(std::string("\n") + kForged), std::string::npos) << text;
+        EXPECT_NE(text.find(quoted.toStdString()), std::string::npos) << text;
+    }
     ASSERT_TRUE(PelorinHarness::answer(notice, "Cancel") || PelorinHarness::answer(notice, "OK"));
 
     EXPECT_TRUE(drawingShown()) << "the drawing is not shown";
     EXPECT_EQ(ZPD_GetStoreState(harness.drawView()->getCanvas()), ZPD_STORE_WRITE_FAILED);
-    if (GetParam().named) {
-        EXPECT_EQ(harness.window().windowTitle(), "large");
+    if (GetParam().named != nullptr) {
+        EXPECT_EQ(
+            harness.window().windowTitle().toStdString(),
+            said_line::windowLine(std::string(GetParam().named).substr(0, std::string(GetParam().named).find('.'))));
     }
     harness.stop();
     limit.reset();

@@ -1,5 +1,6 @@
 // The shared library exports exactly its interface: the functions kestrum.h declares (the 130
-// ZPD_ functions and the two KS platform functions), nothing internal such as the brush
+// ZPD_ functions, the two KS platform functions and the three KS ones that lend a host the
+// library's rules for what it says), nothing internal such as the brush
 // engine's tile callback. Every export that takes a canvas handle refuses a null one (what the
 // open functions give when no canvas can be made) with the answer kestrum.h gives for it, and
 // leaves what it was handed to fill in as it was.
@@ -59,7 +60,7 @@ std::set<std::string> ExportedFunctions() {
 TEST(ExportedInterface, IsExactlyWhatTheHeaderDeclares) {
     const std::set<std::string> declared = DeclaredInHeader();
     const std::set<std::string> exported = ExportedFunctions();
-    EXPECT_EQ(declared.size(), 135u);
+    EXPECT_EQ(declared.size(), 138u);
     EXPECT_EQ(exported, declared);
     EXPECT_EQ(exported.count("ZPD_GetTileMemory"), 0u);
 }
