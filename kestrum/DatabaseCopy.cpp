@@ -20,6 +20,7 @@
 #include "kestrum/opening/ObjectList.h"
 #include "kestrum/opening/Sayable.h"
 #include "kestrum/opening/Schema.h"
+#include "kestrum/opening/SizeLimit.h"
 #include "kestrum/saving/DescriptorPathVfs.h"
 #include "kestrum/saving/PrivateSaveFolder.h"
 #include "kestrum/saving/SaveTarget.h"
@@ -29,6 +30,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -89,6 +91,22 @@ int CopyFailure(int rc) {
     }
 }
 
+// The error of the last system call on db's main file that failed (0 for none).
+int LastErrno(sqlite3* db) {
+    int error = 0;
+    return sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK ? error : 0;
+}
+
+// A copy the process's file-size limit stopped (a write of its file failed with EFBIG,
+// systemErrno) says so (SizeLimit.h), whatever SQLite made of the write that failed ("disk I/O
+// error", which may be taken for a failed read): why is the limit's then. Whether it was.
+bool StoppedByTheLimit(int systemErrno, std::string* why) {
+    const std::string limit = systemErrno == EFBIG ? kestrum_opening::FileSizeLimit::Now().Met() : std::string();
+    if (limit.empty()) return false;
+    *why = limit;
+    return true;
+}
+
 // Leaves the history above keptStroke / keptEvent out of a copy (the brush events stay, as when
 // painting on after an undo drops a redo branch). An SQLite result code.
 int CutCopyHistory(sqlite3* copy, int keptStroke, int keptEvent) {
@@ -130,6 +148,7 @@ int LeaveUnitOut(sqlite3* copy, int unitStroke, int unitEvent) {
 int BackUp(sqlite3* document, const std::string& copyPath, int keptStroke, int keptEvent, const Steps& steps,
            std::string* why) {
     sqlite3* copy = nullptr;
+    int systemErrno = 0;
     int rc = sqlite3_open_v2(copyPath.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
                              kestrum_saving::DescriptorPathVfs());
     if (rc == SQLITE_OK) {
@@ -143,6 +162,7 @@ int BackUp(sqlite3* document, const std::string& copyPath, int keptStroke, int k
             rc = sqlite3_extended_errcode(copy);
         } else {
             rc = sqlite3_backup_step(backup, -1);
+            systemErrno = LastErrno(copy);
             sqlite3_backup_finish(backup);
             if (rc == SQLITE_DONE) rc = SQLITE_OK;
             if (rc != SQLITE_OK && sqlite3_extended_errcode(copy) != SQLITE_OK) rc = sqlite3_extended_errcode(copy);
@@ -153,6 +173,7 @@ int BackUp(sqlite3* document, const std::string& copyPath, int keptStroke, int k
     if (rc == SQLITE_OK) rc = kestrum_opening::LeaveFindingsOut(copy);
     if (sqlite3_close(copy) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_IOERR_WRITE;
     if (rc != SQLITE_OK) {
+        if (StoppedByTheLimit(systemErrno, why)) return ZPD_COPY_WRITE_FAILED;
         *why = std::string("the drawing could not be copied: ") + sqlite3_errstr(rc);
         return CopyFailure(rc);
     }
@@ -172,11 +193,13 @@ std::string ColumnsOf(sqlite3* source, const kestrum_opening::StoreTable& t) {
 // Copies the rows of the store's tables from source into copy, table by table as the store makes
 // them: the rows alone, never a definition or anything else the file holds. SQLite's result on
 // failure, with what the connection that failed said of it in message (read at once: a later
-// statement on it would say "not an error").
-int CopyRows(sqlite3* source, sqlite3* copy, std::string& message) {
-    const auto failed = [&message](sqlite3* db, int rc) {
+// statement on it would say "not an error"), and the error of the system call that failed in
+// systemErrno.
+int CopyRows(sqlite3* source, sqlite3* copy, std::string& message, int& systemErrno) {
+    const auto failed = [&message, &systemErrno](sqlite3* db, int rc) {
         const int code = sqlite3_extended_errcode(db);
         message = code != SQLITE_OK ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        systemErrno = LastErrno(db);
         return code != SQLITE_OK ? code : rc;
     };
     for (const kestrum_opening::StoreTable* t : kestrum_opening::kStoreTables) {
@@ -227,6 +250,7 @@ int Rebuild(sqlite3* document, const std::string& copyPath, int keptStroke, int 
             int unitEvent, const kestrum_store::UnwrittenRows& unwritten, const Steps& steps, std::string* why) {
     sqlite3* copy = nullptr;
     std::string error;
+    int systemErrno = 0;
     int rc = sqlite3_open_v2(copyPath.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
                              kestrum_saving::DescriptorPathVfs());
     if (rc != SQLITE_OK) error = copy != nullptr ? sqlite3_errmsg(copy) : sqlite3_errstr(rc);
@@ -244,11 +268,14 @@ int Rebuild(sqlite3* document, const std::string& copyPath, int keptStroke, int 
                                      "; PRAGMA user_version = " + std::to_string(read("PRAGMA user_version")) +
                                      "; BEGIN";
         const auto onCopy = [&](int result) {
-            if (result != SQLITE_OK && error.empty()) error = sqlite3_errmsg(copy);
+            if (result != SQLITE_OK && error.empty()) {
+                error = sqlite3_errmsg(copy);
+                systemErrno = LastErrno(copy);
+            }
             return result;
         };
         rc = onCopy(sqlite3_exec(copy, settings.c_str(), nullptr, nullptr, nullptr));
-        if (rc == SQLITE_OK) rc = CopyRows(document, copy, error);
+        if (rc == SQLITE_OK) rc = CopyRows(document, copy, error, systemErrno);
         if (rc == SQLITE_OK) rc = onCopy(kestrum_store::WriteUnwrittenRows(copy, unwritten));
         if (rc == SQLITE_OK && (unitStroke != INT_MAX || unitEvent != INT_MAX))
             rc = onCopy(LeaveUnitOut(copy, unitStroke, unitEvent));
@@ -257,6 +284,7 @@ int Rebuild(sqlite3* document, const std::string& copyPath, int keptStroke, int 
     }
     if (sqlite3_close(copy) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_IOERR_WRITE;
     if (rc != SQLITE_OK) {
+        if (StoppedByTheLimit(systemErrno, why)) return ZPD_COPY_WRITE_FAILED;
         *why = "the drawing could not be rebuilt into a copy: " +
                (error.empty() ? std::string(sqlite3_errstr(rc)) : error);
         return CopyFailure(rc);

@@ -94,7 +94,9 @@ bool nameExists(const QString& path) {
     return lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-QString saveFailureReason(int code, const QString& path) {
+// What a failed copy's status says of a save to path; the library's reason, when it gave one
+// (libraryToldWhy), follows it.
+QString saveFailureReason(int code, const QString& path, bool libraryToldWhy) {
     const QFileInfo info(path);
     switch (code) {
     case ZPD_COPY_BAD_PATH:
@@ -105,7 +107,9 @@ QString saveFailureReason(int code, const QString& path) {
     case ZPD_COPY_READ_FAILED:
         return "the drawing could not be read whole";
     case ZPD_COPY_WRITE_FAILED:
-        return QString("the copy could not be written into %1 (the disk may be full)").arg(info.absolutePath());
+        // (the disk may be full, unless the library says why)
+        return QString("the copy could not be written into %1").arg(info.absolutePath()) +
+               (libraryToldWhy ? QString() : QString(" (the disk may be full)"));
     case ZPD_COPY_REPLACE_FAILED:
         return QString("the copy could not take the place of %1").arg(path);
     default:
@@ -353,10 +357,10 @@ bool AppController::saveWorkingFileTo(const QString& path) {
         if (code == ZPD_COPY_OK) {
             return true;
         }
-        reason = saveFailureReason(code, path);
         // and what the library found in the way
         char why[1024] = "";
         ZPD_GetSaveError(why, sizeof why);
+        reason = saveFailureReason(code, path, why[0] != '\0');
         if (why[0] != '\0') {
             reason += ": " + QString::fromUtf8(why);
         }

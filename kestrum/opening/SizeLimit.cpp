@@ -30,4 +30,8 @@ std::string FileSizeLimit::Beyond(long long fileBytes) const {
     return "it holds " + std::to_string(fileBytes) + " bytes, more" + kMoreThanMayBeWritten + Phrase();
 }
 
+std::string FileSizeLimit::Met() const {
+    return m_inForce ? std::string("it would be larger") + kMoreThanMayBeWritten + Phrase() : std::string();
+}
+
 }  // namespace kestrum_opening

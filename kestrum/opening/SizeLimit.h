@@ -3,8 +3,9 @@
 // end (a page past the limit can be neither written nor put back from its journal, and SQLite, left
 // unable to roll back, reads nothing more of the file). So a drawing larger than the limit is only
 // ever read as it stands: the open in place learns it from the size of the file it examined,
-// before anything is written, and nothing of it, nor beside it, is written from then on. The one
-// place the limit is read, for the host as well (KSFileSizeLimit, KSFileBeyondSizeLimit).
+// before anything is written, and nothing of it, nor beside it, is written from then on. A copy
+// that the limit stops (a save) says so. The one place the limit is read, for the host as well
+// (KSFileSizeLimit, KSFileBeyondSizeLimit).
 #pragma once
 
 #include <string>
@@ -24,6 +25,11 @@ public:
     // Why a file of so many bytes cannot be written: "it holds N bytes, more than this process may
     // write to a file under its file-size limit (ulimit -f) of M bytes"; "" when it lies within.
     std::string Beyond(long long fileBytes) const;
+    // Why a file whose write the limit refused (EFBIG) is not written whole: "it would be larger
+    // than this process may write to a file under its file-size limit (ulimit -f) of M bytes";
+    // "" when none is in force.
+    std::string Met() const;
+
 private:
     bool m_inForce = false;
     unsigned long long m_bytes = 0;
