@@ -46,6 +46,10 @@ void CDatabase::BeforeDirectWrite() {
 
 int CDatabase::DirectWrites(std::vector<DirectWrite> writes, LayerRowHook afterEach) {
     if (writes.empty()) return 0;
+    {
+        std::lock_guard<std::mutex> queue(m_queueMutex);
+        for (DirectWrite& write : writes) write.ofUnit = m_wholeDepth > 0;
+    }
     BeforeDirectWrite();
     DirectWriteLock lk(*this);
     return DirectWritesLocked(std::move(writes), DirectWriteMode::New, afterEach) == DirectOutcome::Written ? 0 : -1;
@@ -125,6 +129,15 @@ void CDatabase::RewriteDirectWritesLocked() {
     // made again changes what the save thread knows of the file.
     m_historyPositionTable = -1;
     ++m_cutGeneration;
+    // The writes of a unit go with its rows, which the rollback took out of the file: kept with
+    // them, for a copy, so that the file holds nothing of the unit (no layer without its picture).
+    const auto ofUnit =
+        std::stable_partition(writes.begin(), writes.end(), [](const DirectWrite& write) { return !write.ofUnit; });
+    if (ofUnit != writes.end()) {
+        std::lock_guard<std::mutex> queue(m_queueMutex);
+        m_unwritten->writes.insert(m_unwritten->writes.end(), ofUnit, writes.end());
+    }
+    writes.erase(ofUnit, writes.end());
     if (writes.empty()) return;
     const size_t count = writes.size();
     if (DirectWritesLocked(std::move(writes), DirectWriteMode::Again) == DirectOutcome::Written) {

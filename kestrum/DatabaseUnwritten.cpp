@@ -165,7 +165,8 @@ int UnwrittenRows::Edits() const {
         else
             strokes.insert(e.StrokeID);
     }
-    for (const DirectWrite& w : writes) changes += w.sameChange ? 0 : 1;
+    // (a unit's writes are counted with its rows)
+    for (const DirectWrite& w : writes) changes += w.sameChange || w.ofUnit ? 0 : 1;
     return int(strokes.size()) + changes;
 }
 

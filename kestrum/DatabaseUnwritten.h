@@ -39,6 +39,10 @@ struct DirectWrite {
     // Made as one change with the write before it (layer rows made as one, the statements of a
     // cut of the history).
     bool sameChange = false;
+    // Made while a WholeRows unit was open (the layer rows of an import, a layer copy or a
+    // conversion): part of that unit, committed with its rows or, should their transaction be
+    // rolled back, kept with them for a copy and counted with them, never made on its own.
+    bool ofUnit = false;
 
     // Whether the write, should the file not take it, is kept for a copy (and counted) rather
     // than refused: what the canvas shows whatever the store answers (a layer's row or delete

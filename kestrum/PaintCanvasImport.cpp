@@ -313,6 +313,11 @@ int CPaintCanvas::Layer_Add_ImageData(int order, const unsigned char* rgba, int 
     bool refused = false;
     const std::unique_ptr<CDatabase::WholeRows> unit = ImportUnit(refused);
     if (refused) return ZPD_ERR_STORE_FAILED;
+    // The layer's rows (and the row of the layer it takes the active flag from) are held until the
+    // picture's rows are in the unit's transaction, and written into it: committed with the
+    // picture, or kept with it for a copy should its commit fail. Never on their own: the file
+    // holds no layer without its picture.
+    CDatabase::LayerRowsTransaction rows(m_pDatabase.get());
     const int id = Layer_Add(order, IMAGE_LAYER, -1, -1, -1);
     if (id < 0) return ZPD_ERR_NO_LAYER;
     Layer_SetLimited(id, ZP_RECT{x, y, width, height});
@@ -320,7 +325,9 @@ int CPaintCanvas::Layer_Add_ImageData(int order, const unsigned char* rgba, int 
     int status = 0;
     CPaintLayer* target = PaintLayerOf(id, status);
     if (target == nullptr) return status;
-    return ImportInto(target, id, rgba, width, height, x, y);
+    const int result = ImportInto(target, id, rgba, width, height, x, y);
+    if (unit != nullptr) m_pDatabase->WaitFinfishSaving();
+    return result;
 }
 
 // The layer that was active is set back by the stroke's own events; these set back the import's

@@ -287,7 +287,12 @@ int CPaintCanvas::Layer_Copy(int source, int newId, int stroke) {
     const int previousActive = Layer_GetActive();
     AddPaintLayerAbove(src, newId, ox, oy, stroke);
     Log(LayerCopyEvent{source, newId, previousActive});
-    if (m_bRecord) PrepareForNextStroke();
+    if (m_bRecord) {
+        PrepareForNextStroke();
+        // The copied cells in the unit's transaction first: the rows held go into it, committed
+        // with the cells or kept with them should the commit fail, never on their own.
+        m_pDatabase->WaitFinfishSaving();
+    }
     StartRefreshing(false);
     return 0;
 }

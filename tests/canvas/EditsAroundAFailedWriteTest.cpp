@@ -1,18 +1,21 @@
-// Edits of the host met by a write that fails (no file of the process may grow, as on a full
-// disk), one table of cases: each edit at each moment of the failure. The edits: a stroke, an
-// undo, a redo, a stroke during which a layer is added, hidden or faded, an image layer added, a
-// layer copied; and the changes of a layer alone (added, deleted, reordered, given another
-// opacity, moved). The moments: before the edit (the canvas knows); while the rows of the stroke
-// before it are still being written (the failure comes as the edit waits for them or makes its
-// first direct write, or once it is done); in the edit's own rows; and, for a change of a layer,
-// inside a stroke whose rows then fail (the change ends the stroke first).
+// Edits of the host met by a write that fails (no file of the process may grow, or grow by more
+// than a few pages, as on a full disk), one table of cases: each edit at each moment of the
+// failure. The edits: a stroke, an undo, a redo, a stroke during which a layer is added, hidden or
+// faded, an image layer added, a layer copied; and the changes of a layer alone (added, deleted,
+// reordered, given another opacity, moved). The moments: before the edit (the canvas knows); while
+// the rows of the stroke before it are still being written (the failure comes as the edit waits
+// for them or makes its first direct write, or once it is done); in the edit's own rows, with no
+// room at all or with room for a layer's row alone; and, for a change of a layer, inside a stroke
+// whose rows then fail (the change ends the stroke first).
 //
 // Whatever the canvas shows afterwards is in a copy saved then (or the edit was refused and
 // nothing of it is shown); the file shows it too when ZPD_GetUnrecordedEdits says it lacks nothing,
-// and that count is at least the strokes it lacks. A change of a layer is counted exactly, and the
-// copy's history holds its event.
+// and that count is at least the strokes it lacks. An edit recorded whole with a layer of its own
+// (an image layer, a layer's copy) that the file lacks leaves no layer in it. A change of a layer
+// is counted exactly, and the copy's history holds its event.
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,10 +32,17 @@ enum class Moment {
     Before,                         // a stroke whose write failed, known to the canvas
     WhileTheStrokeBeforeIsWritten,  // the stroke before is held by the save thread, and fails
     InItsOwnRows,                   // no file may grow from the edit (halfway through a stroke) on
+    InItsOwnRowsWithRoomForARow,    // the file may grow by a few pages from the edit on
     InTheStrokeItEnds,              // a change of a layer, made in a stroke whose last rows fail
 };
 const char* const kMomentNames[] = {"FailedBefore", "FailingWhileTheStrokeBeforeIsWritten", "FailingInItsOwnRows",
-                                    "FailingInTheStrokeItEnds"};
+                                    "FailingInItsOwnRowsWithRoomForARow", "FailingInTheStrokeItEnds"};
+
+// The room a file has from the edit on, at InItsOwnRowsWithRoomForARow: a layer's row, not a
+// picture's cells.
+const unsigned long long kRoomForARow = 2 * 4096;
+// The picture an image layer is added with: noise, which no encoding makes smaller.
+const int kPictureSide = 192;
 
 class EditsAroundAFailedWriteTest;
 
@@ -53,12 +63,17 @@ struct EditCase {
     int (*change)(CanvasHandle handle, int a);
     // Whether the stroke painted last is taken back first (a redo has something to redo).
     bool undoTheLast;
+    // Whether it is recorded whole with a layer of its own: when the file lacks it, the file has
+    // no more layers than before it.
+    bool addsALayerWithItsRows;
 };
 
 struct Case {
     EditCase edit;
     Moment moment;
 };
+
+namespace fs = std::filesystem;
 
 class EditsAroundAFailedWriteTest : public CopyShowsTheCanvasTest, public ::testing::WithParamInterface<Case> {
 public:
@@ -100,9 +115,11 @@ public:
         ZPD_StrokeTo(handle, brush, 0x00FF00, 230, 200, 0.5f, -1.0f);
     }
 
-    // From now on no file of the process grows: the next write fails.
+    // From now on no file of the process grows (or, with room, grows by more than kRoomForARow):
+    // the next write fails.
     void Fill() {
-        if (limit == nullptr) limit.reset(new FileSizeLimit);
+        if (limit != nullptr) return;
+        limit.reset(room ? new FileSizeLimit(true, fs::file_size(path) + kRoomForARow) : new FileSizeLimit);
     }
     // The write of the rows held at the gate fails now, and the store knows it.
     void FailTheHeldRows() {
@@ -136,6 +153,15 @@ public:
         if (fill) Fill();
         return make();
     }
+    // A picture of noise.
+    static std::vector<unsigned char> Noise() {
+        std::vector<unsigned char> rgba(size_t(kPictureSide) * kPictureSide * 4);
+        std::mt19937 random(77);
+        for (unsigned char& byte : rgba) byte = static_cast<unsigned char>(random());
+        for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0xFF;
+        return rgba;
+    }
+
     // The whole strokes (a begin with its end) of the drawing at p.
     static std::vector<std::string> WholeStrokes(const std::string& p) {
         store_test::RawDb raw(p, store_test::OnDisk{});
@@ -143,6 +169,11 @@ public:
             "SELECT b.StrokeID FROM EventDataInfo b WHERE b.EventClass = 10 AND EXISTS (SELECT 1 FROM "
             "EventDataInfo e WHERE e.EventClass = 11 AND e.StrokeID = b.StrokeID) ORDER BY 1");
     }
+    // The layers the drawing at p holds, not deleted.
+    static std::vector<std::string> FileLayers(const std::string& p) {
+        return store_test::RawDb(p).rows("SELECT layerID FROM Layer WHERE bDelete = 0 ORDER BY 1");
+    }
+
     // The failure of the moment, made ready before the edit (Before: made already).
     void FailAtTheMoment(Moment moment) {
         switch (moment) {
@@ -160,6 +191,8 @@ public:
             db()->SetDirectWriteHook([this] { FailTheHeldRows(); });
             break;
         case Moment::InItsOwnRows:
+        case Moment::InItsOwnRowsWithRoomForARow:
+            room = moment == Moment::InItsOwnRowsWithRoomForARow;
             break;
         case Moment::InTheStrokeItEnds:
             // The stroke's rows are in the save thread's open transaction. The change, made while
@@ -175,7 +208,7 @@ public:
     }
     // Makes the edit at the moment; its result.
     int MakeEdit(const Case& c) {
-        const bool inItsOwnRows = c.moment == Moment::InItsOwnRows;
+        const bool inItsOwnRows = c.moment == Moment::InItsOwnRows || c.moment == Moment::InItsOwnRowsWithRoomForARow;
         const int result = c.edit.change != nullptr
                                ? FilledFirst(inItsOwnRows, [&] { return c.edit.change(handle, a); })
                                : c.edit.make(*this, inItsOwnRows);
@@ -195,57 +228,60 @@ public:
     int a = 0, b = 0;
     Gate gate;
     std::unique_ptr<FileSizeLimit> limit;
+    bool room = false;
     bool failed = false;
 };
 
 const EditCase kEdits[] = {
     {"Stroke", Kind::Edit, [](EditsAroundAFailedWriteTest& t, bool fill) { return t.GreenStroke(nullptr, fill); },
-     nullptr, false},
+     nullptr, false, false},
     {"Undo", Kind::Edit,
      [](EditsAroundAFailedWriteTest& t, bool fill) {
          return t.FilledFirst(fill, [&t] { return ZPD_UndoStroke(t.handle); });
      },
-     nullptr, false},
+     nullptr, false, false},
     {"Redo", Kind::Edit,
      [](EditsAroundAFailedWriteTest& t, bool fill) {
          return t.FilledFirst(fill, [&t] { return ZPD_RedoStroke(t.handle); });
      },
-     nullptr, true},
+     nullptr, true, false},
     {"StrokeAddingALayer", Kind::Edit,
      [](EditsAroundAFailedWriteTest& t, bool fill) {
          return t.GreenStroke([](CanvasHandle h, int) { return ZPD_Layer_Add(h, 2); }, fill);
      },
-     nullptr, false},
+     nullptr, false, false},
     {"StrokeHidingALayer", Kind::Edit,
      [](EditsAroundAFailedWriteTest& t, bool fill) {
          return t.GreenStroke([](CanvasHandle h, int layer) { return ZPD_Layer_SetVisible(h, layer, false); }, fill);
      },
-     nullptr, false},
+     nullptr, false, false},
     {"StrokeFadingALayer", Kind::Edit,
      [](EditsAroundAFailedWriteTest& t, bool fill) {
          return t.GreenStroke([](CanvasHandle h, int layer) { return ZPD_Layer_SetAlpha(h, layer, 90, true); }, fill);
      },
-     nullptr, false},
+     nullptr, false, false},
     {"ImageLayerAdded", Kind::Edit,
      [](EditsAroundAFailedWriteTest& t, bool fill) {
-         const std::vector<unsigned char> rgba(32 * 32 * 4, 0xC0);
-         return t.FilledFirst(fill, [&] { return ZPD_Layer_Add_ImageData(t.handle, 2, rgba.data(), 32, 32, 150, 60); });
+         const std::vector<unsigned char> rgba = EditsAroundAFailedWriteTest::Noise();
+         return t.FilledFirst(fill, [&] {
+             return ZPD_Layer_Add_ImageData(t.handle, 2, rgba.data(), kPictureSide, kPictureSide, 40, 30);
+         });
      },
-     nullptr, false},
+     nullptr, false, true},
     {"LayerCopied", Kind::Edit,
      [](EditsAroundAFailedWriteTest& t, bool fill) {
          return t.FilledFirst(fill, [&t] { return ZPD_Layer_Copy(t.handle, t.a); });
      },
-     nullptr, false},
-    {"LayerAdded", Kind::LayerChange, nullptr, [](CanvasHandle h, int) { return ZPD_Layer_Add(h, 2); }, false},
+     nullptr, false, true},
+    {"LayerAdded", Kind::LayerChange, nullptr, [](CanvasHandle h, int) { return ZPD_Layer_Add(h, 2); }, false, false},
     {"LayerDeleted", Kind::LayerChange, nullptr, [](CanvasHandle h, int a) { return ZPD_Layer_Delete(h, a, false); },
-     false},
+     false, false},
     {"LayerReordered", Kind::LayerChange, nullptr, [](CanvasHandle h, int a) { return ZPD_Layer_ChangeOrder(h, a, 1); },
-     false},
+     false, false},
     {"LayerFaded", Kind::LayerChange, nullptr,
-     [](CanvasHandle h, int a) { return ZPD_Layer_SetAlpha(h, a, 100, true); }, false},
+     [](CanvasHandle h, int a) { return ZPD_Layer_SetAlpha(h, a, 100, true); }, false, false},
     {"LayerMoved", Kind::LayerChange, nullptr, [](CanvasHandle h, int a) { return ZPD_Layer_SetOffset(h, a, 40, 24); },
-     false},
+     false, false},
 };
 
 std::vector<Case> AllCases() {
@@ -253,6 +289,7 @@ std::vector<Case> AllCases() {
     for (const EditCase& edit : kEdits) {
         std::vector<Moment> moments = {Moment::Before, Moment::WhileTheStrokeBeforeIsWritten, Moment::InItsOwnRows};
         if (edit.kind == Kind::LayerChange) moments.push_back(Moment::InTheStrokeItEnds);
+        if (edit.addsALayerWithItsRows) moments.push_back(Moment::InItsOwnRowsWithRoomForARow);
         for (Moment moment : moments) cases.push_back({edit, moment});
     }
     return cases;
@@ -275,6 +312,7 @@ TEST_P(EditsAroundAFailedWriteTest, WhatIsShownIsInTheFileOrACopyAndCountedOrItW
     }
     const std::vector<ShownLayer> layersBefore = ShownLayers(handle);
     const std::vector<unsigned char> pictureBefore = Shown();
+    const std::vector<std::string> fileLayersBefore = FileLayers(path);
     ASSERT_FALSE(failed) << "the held rows failed before the edit";
 
     const int result = MakeEdit(c);
@@ -318,6 +356,10 @@ TEST_P(EditsAroundAFailedWriteTest, WhatIsShownIsInTheFileOrACopyAndCountedOrItW
     for (const std::string& stroke : WholeStrokes(path))
         lacked += std::binary_search(inTheFile.begin(), inTheFile.end(), stroke) ? 0 : 1;
     EXPECT_GE(unrecorded, lacked) << "the file lacks strokes that are not counted";
+    // An edit recorded whole with its layer, which the file lacks, left no layer in the file.
+    if (c.edit.addsALayerWithItsRows && lacked > 0) {
+        EXPECT_EQ(FileLayers(file), fileLayersBefore) << "the file holds a layer of an edit it lacks";
+    }
     if (unrecorded == 0) {
         Close();
         path = file;
