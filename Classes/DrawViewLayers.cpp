@@ -245,9 +245,10 @@ void DrawView::onLayerVisible(CCObject* sender, unsigned int) {
     if (layer < 0) {
         return;
     }
-    const bool visible = !ZPD_Layer_IsVisible(m_hCanvas, layer);
-    ZPD_Layer_SetVisible(m_hCanvas, layer, visible);
-    eye->setHighlighted(!visible);
+    ZPD_Layer_SetVisible(m_hCanvas, layer, !ZPD_Layer_IsVisible(m_hCanvas, layer));
+    // The eye shows what the canvas shows: a change the library refused (the drawing's file can
+    // no longer be written, and the painter was told) leaves it as it was.
+    eye->setHighlighted(!ZPD_Layer_IsVisible(m_hCanvas, layer));
 }
 
 void DrawView::addLayer() {
@@ -317,8 +318,10 @@ void DrawView::LayerPos_SetAlpha(int alpha, bool commit) {
         return;
     }
     const int active = ZPD_Layer_GetActive(m_hCanvas);
-    if (active >= 0) {
-        ZPD_Layer_SetAlpha(m_hCanvas, active, alpha, commit);
+    if (active >= 0 && ZPD_Layer_SetAlpha(m_hCanvas, active, alpha, commit) == ZPD_ERR_STORE_FAILED) {
+        // refused (the drawing's file can no longer be written): the slider shows the opacity the
+        // canvas shows
+        LayerPos_refreshBarInfo(active);
     }
 }
 
