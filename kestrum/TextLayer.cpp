@@ -87,16 +87,17 @@ ZP_RECT CTextLayer::GetBoundRect() {
         r.y += m_nOffsetY;
         return r;
     }
+    if (m_bBoundChanged && m_bVisible) FindBound();
     return m_rectBound;
 }
 
-int CTextLayer::Clear(CDisplayTexture*, int) {
-    m_strText.clear();
+int CTextLayer::MoveOffsetPos(int x, int y) {
+    CVirtualLayer::MoveOffsetPos(x, y);
+    m_bBoundChanged = true;
     return 0;
 }
 
-int CTextLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
-    if (m_nStatus == LAYER_STATUS_IDLE) return -1;
+DRAWING_TEXT_FORMAT CTextLayer::PlacedFormat() const {
     DRAWING_TEXT_FORMAT placed = m_format;
     const float dx = float(m_nOffsetX), dy = float(m_nOffsetY);
     placed.BPx0 += dx;
@@ -107,10 +108,33 @@ int CTextLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
     placed.BPy2 += dy;
     placed.BPx3 += dx;
     placed.BPy3 += dy;
+    return placed;
+}
+
+void CTextLayer::FindBound() {
+    // Drawn into a target of one pixel showing one canvas pixel: the drawing says what the whole
+    // text covers (an empty text leaves the rectangle as it was).
+    DRAWING_TEXT_FORMAT placed = PlacedFormat();
+    CDisplayTexture aside(1, 1);
+    aside.UpdateTextToFBO(m_strText, &placed, ZP_RECT{0, 0, 1, 1}, m_pFont.get(), m_rectBound, false, false);
+    m_bBoundChanged = false;
+}
+
+int CTextLayer::Clear(CDisplayTexture*, int) {
+    m_strText.clear();
+    m_bBoundChanged = true;
+    return 0;
+}
+
+int CTextLayer::UpdateInfoToTexture(CDisplayTexture* texture, bool) {
+    if (m_nStatus == LAYER_STATUS_IDLE) return -1;
+    DRAWING_TEXT_FORMAT placed = PlacedFormat();
     if (texture) {
-        if (m_bVisible)
+        if (m_bVisible) {
             texture->UpdateTextToFBO(m_strText, &placed, m_rectShownView, m_pFont.get(), m_rectBound, false,
                                      m_bShowBezier);
+            m_bBoundChanged = false;
+        }
         texture->SetImageFilter(FirstFilter(), float(m_nAlpha) / 255.0f);
     }
     m_nStatus = LAYER_STATUS_IDLE;
@@ -125,6 +149,7 @@ int CTextLayer::WaitForRefreshed(CDisplayTexture* texture) {
 int CTextLayer::SetFont(std::string path, int size, int encoding) {
     if (!m_pFont) m_pFont = std::make_unique<CRenderFont>();
     if (!m_pFont->Init(path, size, encoding)) m_pFont->Init(GetTextLayerFallbackFont(), size, encoding);
+    m_bBoundChanged = true;
     return 0;
 }
 
@@ -143,6 +168,7 @@ int CTextLayer::GetFont(std::string& path, int& size, int& encoding) {
 
 int CTextLayer::SetText(std::string text) {
     m_strText = std::move(text);
+    m_bBoundChanged = true;
     return 0;
 }
 
@@ -156,6 +182,7 @@ int CTextLayer::SetDrawingTextFormat(DRAWING_TEXT_FORMAT* format, bool commit) {
     if (!format) return 0;
     m_format = *format;
     if (commit) m_savedFormat = *format;
+    m_bBoundChanged = true;
     return 0;
 }
 

@@ -1,7 +1,8 @@
 // The text layer (type 1): a UTF-8 text, a font and a drawing format that lays the text out in
 // wrapped straight lines or along a cubic Bezier path. It owns no cells: every refresh renders
 // the whole text again into the target texture. Its text, font and format are rebuilt from the
-// event log when it is constructed; the canvas logs every change made through it.
+// event log when it is constructed; the canvas logs every change made through it. Its bound
+// rectangle is what its text covers, found again after a change before it is next drawn.
 //
 // GL thread only: text layers have no refresh thread.
 #pragma once
@@ -33,8 +34,12 @@ public:
 
     CTextLayer* AsTextLayer() override { return this; }
     // The limit rectangle moved by the offset when it has an area, else the rectangle the text
-    // last covered.
+    // covers: the one it covered when last drawn, or, when its text, font, format or offset
+    // changed since, the one it covers now (found by drawing it aside, so on the GL thread). A
+    // hidden layer keeps the rectangle it last covered; one never drawn, the cells around its
+    // path.
     ZP_RECT GetBoundRect() override;
+    int MoveOffsetPos(int x, int y) override;
     // Empties the text; nothing is drawn or stored.
     int Clear(CDisplayTexture* texture, int stroke) override;
     // -1 when idle; else draws the whole text into texture (when visible), hands the texture the
@@ -56,10 +61,17 @@ public:
     bool GetShowBezier() const { return m_bShowBezier; }
 
 private:
+    // The format placed by the offset, as it is drawn.
+    DRAWING_TEXT_FORMAT PlacedFormat() const;
+    // Finds the rectangle the text covers now, one canvas pixel per pixel.
+    void FindBound();
+
     DRAWING_TEXT_FORMAT m_format;
     DRAWING_TEXT_FORMAT m_savedFormat;
     std::string m_strText;
     std::unique_ptr<CRenderFont> m_pFont;
     ZP_RECT m_rectBound;
+    // The text, font, format or offset changed since m_rectBound was found.
+    bool m_bBoundChanged = false;
     bool m_bShowBezier;
 };

@@ -1,16 +1,19 @@
 // Histories, replayed: whatever mix of strokes, brush and colour changes, undos, redos, layer
 // commands, text changes, pastes and layer transforms a document was made with, its replay to the
 // end shows exactly the document's pixels, layer by layer, and editing from the end of the replay
-// gives back the same drawing. Random histories, and layer histories written out whose undos and
-// redos give layers new order values.
+// gives back the same drawing. Random histories, layer histories written out whose undos and
+// redos give layers new order values, and text layers converted into paint layers.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <limits>
 #include <random>
 #include <sstream>
 
 #include "CanvasTestUtil.h"
+#include "FontSetup.h"
 #include "kestrum/TextLayer.h"
 
 using namespace canvas_test;
@@ -385,3 +388,88 @@ INSTANTIATE_TEST_SUITE_P(
                      {1, 3, 4, 2},
                      {1, 3, 5, 4, 2}}),
     [](const ::testing::TestParamInfo<LayerHistory>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A change made to a text layer just before the painter converts it, while another layer is
+// active (the canvas then draws the text layer at the next frame only).
+struct TextChange {
+    const char* name;
+    std::function<void(CanvasHandle, int text, const std::string& font)> make;
+};
+
+class ConvertedTextReplayTest : public ReplayTest, public ::testing::WithParamInterface<TextChange> {
+protected:
+    // The converted layer's inked pixels.
+    std::vector<unsigned char> Converted(CanvasHandle h, int id) {
+        for (const LayerState& s : LayersOf(h))
+            if (s.id == id) return s.pixels;
+        return {};
+    }
+};
+
+}  // namespace
+
+TEST_P(ConvertedTextReplayTest, TheConvertedLayerHoldsTheWholeTextAndReplaysPixelForPixel) {
+    const std::string font = dir.file("painters-font.ttf");
+    std::filesystem::copy_file(pelorin_test::LiberationSansFile(), font);
+    const int text = ZPD_Layer_Add2(handle, 1, TEXT_LAYER);
+    ASSERT_GT(text, 0);
+    ASSERT_EQ(ZPD_LayerText_SetFont(handle, text, font.c_str(), 40, 0), 0);
+    ASSERT_EQ(ZPD_LayerText_SetText(handle, text, "Pelorin, gravé, jaugé"), 0);
+    ASSERT_TRUE(PumpUntilIdle());
+    ASSERT_EQ(ZPD_Layer_SetActive(handle, 1), 0);
+    GetParam().make(handle, text, font);
+    ASSERT_EQ(ZPD_Layer_Convert(handle, text, PAINT_LAYER), 0);
+    const int converted = ZPD_Layer_GetActive(handle);
+    // The same text converted once it has been drawn again holds the same pixels.
+    ASSERT_TRUE(PumpUntilIdle());
+    RefreshAll();
+    ASSERT_EQ(ZPD_Layer_Convert(handle, text, PAINT_LAYER), 0);
+    const int again = ZPD_Layer_GetActive(handle);
+    ASSERT_FALSE(Converted(handle, converted).empty());
+    EXPECT_TRUE(Converted(handle, converted) == Converted(handle, again)) << "the conversion left out some of the text";
+    ASSERT_EQ(ZPD_Layer_Delete(handle, again, false), 0);
+    // The painter keeps the text layer hidden below its picture.
+    ASSERT_EQ(ZPD_Layer_SetVisible(handle, text, false), 0);
+    ASSERT_TRUE(PumpUntilIdle());
+    const std::vector<LayerState> drawn = LayersOf(handle);
+    const std::vector<unsigned char> shown = Shown();
+    const std::string recorded = dir.file("recorded.qvdb");
+    ASSERT_EQ(ZPD_SaveCopyTo(handle, recorded.c_str()), ZPD_COPY_OK);
+    Close();
+
+    Replay(recorded);
+    EXPECT_EQ(LayersOf(pb), drawn);
+    EXPECT_TRUE(ShownPB() == shown);
+    EditFromReplay();
+    EXPECT_EQ(LayersOf(handle), drawn);
+    EXPECT_TRUE(Shown() == shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ConvertedTextReplayTest,
+    ::testing::Values(TextChange{"None", [](CanvasHandle, int, const std::string&) {}},
+                      TextChange{"ItsText",
+                                 [](CanvasHandle h, int text, const std::string&) {
+                                     ASSERT_EQ(ZPD_LayerText_SetText(h, text, "Pelorin, gravé, jaugé, quipu; Pelorin"),
+                                               0);
+                                 }},
+                      TextChange{"ItsFont",
+                                 [](CanvasHandle h, int text, const std::string& font) {
+                                     ASSERT_EQ(ZPD_LayerText_SetFont(h, text, font.c_str(), 57, 0), 0);
+                                 }},
+                      TextChange{"ItsLayoutIntoWrappedLines",
+                                 [](CanvasHandle h, int text, const std::string&) {
+                                     DRAWING_TEXT_FORMAT format;
+                                     InitTextFormat(&format);
+                                     format.TxtMode = 1;
+                                     format.LineW = 150;
+                                     format.BPx0 = 23.5f, format.BPy0 = 61.25f;
+                                     ASSERT_EQ(ZPD_LayerText_SetDrawingTextFormat(h, text, &format, true), 0);
+                                 }},
+                      TextChange{"ItsPlaceAboveAndLeftOfTheOrigin",
+                                 [](CanvasHandle h, int text, const std::string&) {
+                                     ASSERT_EQ(ZPD_Layer_SetOffset(h, text, -41, -90), 0);
+                                 }}),
+    [](const ::testing::TestParamInfo<TextChange>& info) { return std::string(info.param.name); });
