@@ -487,8 +487,9 @@ private:
     // transaction, so that both rows are written together.
     void AddPaintLayerAbove(CVirtualLayer* src, int newId, int offsetX, int offsetY, int stroke);
     // Renders a text layer over its bound rectangle, one canvas pixel per pixel in tiles, into
-    // the cells of layer newId under the stroke number.
-    void RasteriseTextIntoLayer(CVirtualLayer* src, ZP_RECT bound, int newId, int pasteStroke);
+    // the cells of layer newId under the stroke number. The playback canvas takes the pixels the
+    // recorded conversion made instead.
+    virtual void RasteriseTextIntoLayer(CVirtualLayer* src, ZP_RECT bound, int newId, int pasteStroke);
     // Constructs the layer object for a row; null for a type without a class.
     std::unique_ptr<CVirtualLayer> MakeLayer(qv_layer_info* row, int stroke);
     // Takes a new layer into the list: recording as the canvas does, in order, the mask handed

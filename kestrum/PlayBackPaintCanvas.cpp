@@ -6,7 +6,8 @@
 // are painted again by the brush engine from their logged points (live), or copied whole from
 // the recorded document's cells (fast, used for seeking); imported pixels, and the pixels of a
 // stroke that has no points (a transform), are always copied, since the log does not hold what
-// made them.
+// made them. So are the pixels a text layer was converted into: the log holds the text, but not
+// the fonts that rendered it, which this machine may not have.
 #include "kestrum/PlayBackPaintCanvas.h"
 
 #include <cmath>
@@ -129,23 +130,27 @@ int CPlayBackPaintCanvas::ProcessEvent(bool live) {
     return 0;
 }
 
+bool CPlayBackPaintCanvas::ReadRecordedCells(int id, int recordedStroke, STROKE_CELLS_MAP& cells) {
+    // The versions the recorded stroke wrote, read by their key. A stroke number writes the cells
+    // of one layer.
+    if (m_pRecordedDatabase->GetStrokeLayerID(recordedStroke) != id) return false;
+    return m_pRecordedDatabase->GetStrokeInfo(recordedStroke, true, cells) == 0;
+}
+
 int CPlayBackPaintCanvas::CopyRecordedCells(int id, int recordedStroke) {
     int status = 0;
     CPaintLayer* paint = PaintLayerOf(id, status);
     if (paint == nullptr) return 0;
     CDisplayTexture* texture = paint == GetRealActiveLayer() ? TextureFor(paint) : nullptr;
 
-    // The versions the recorded stroke wrote, read by their key. A stroke number writes the cells
-    // of one layer.
-    if (m_pRecordedDatabase->GetStrokeLayerID(recordedStroke) != id) return 0;
     STROKE_CELLS_MAP cells;
-    const bool read = m_pRecordedDatabase->GetStrokeInfo(recordedStroke, true, cells) == 0;
+    if (!ReadRecordedCells(id, recordedStroke, cells)) return 0;
     int copied = 0;
     // Drawn together: one cell at a time, each upload would wait for the draw before it.
     CPaintLayer::CellDrawScope draws(*paint);
     for (auto& entry : cells) {
         unsigned char* cell = entry.second.get();
-        if (read && cell != nullptr) {
+        if (cell != nullptr) {
             const int x = entry.first.posX, y = entry.first.posY;
             paint->UpdateCellFromCellBuf(texture, x, y, cell, false);
             if (IsRecording()) GetDatabase()->SaveCellInfo(cell, x, y, GetStrokeID(), id);
@@ -155,6 +160,16 @@ int CPlayBackPaintCanvas::CopyRecordedCells(int id, int recordedStroke) {
     // Cells of a layer that the active texture does not show reach the display through a refresh.
     if (texture == nullptr && copied > 0) StartRefreshing(false);
     return copied;
+}
+
+void CPlayBackPaintCanvas::RasteriseTextIntoLayer(CVirtualLayer*, ZP_RECT, int newId, int pasteStroke) {
+    // The new layer is made from the document once its cells are in: they are written first.
+    STROKE_CELLS_MAP cells;
+    if (m_nRecordedConversionStroke >= 0 && ReadRecordedCells(newId, m_nRecordedConversionStroke, cells))
+        for (auto& entry : cells)
+            if (entry.second != nullptr)
+                GetDatabase()->SaveCellInfo(entry.second.get(), entry.first.posX, entry.first.posY, pasteStroke, newId);
+    GetDatabase()->WaitFinfishSaving();
 }
 
 int CPlayBackPaintCanvas::CopiedStrokeLayer(const myeventinfo& begin) {
@@ -352,7 +367,9 @@ void CPlayBackPaintCanvas::Perform(const myeventinfo& ev, bool live) {
         break;
     case LayerConvertEvent::kClass: {
         const auto e = DecodeEvent<LayerConvertEvent>(ev);
+        m_nRecordedConversionStroke = ev.StrokeID;
         Layer_Convert(e.sourceID, e.newType, e.newID, -1);
+        m_nRecordedConversionStroke = -1;
         Pump();
         break;
     }

@@ -61,9 +61,16 @@ private:
     // The replay's brush is dropped (and its end recorded) while the scratch document still
     // takes rows.
     void RecordLast() override { DropReplayBrush(); }
+    // The recorded versions of layer id made exactly at recorded stroke, into cells; false when
+    // that stroke wrote no cells of the layer or they cannot be read.
+    bool ReadRecordedCells(int id, int recordedStroke, STROKE_CELLS_MAP& cells);
     // Copies the recorded versions of layer id made exactly at recorded stroke into the layer
     // and the scratch document under the current stroke number; the number of cells copied.
     int CopyRecordedCells(int id, int recordedStroke);
+    // A recorded conversion of a text layer takes the pixels it made then, copied into the new
+    // layer's cells under the stroke number, rather than the text rendered again here: the
+    // fonts, and what was drawn of the text, may differ now from when it was painted.
+    void RasteriseTextIntoLayer(CVirtualLayer* src, ZP_RECT bound, int newId, int pasteStroke) override;
     // The layer of the recorded cells that a recorded stroke's pixels are copied from, when
     // they do not come from what the replay performs inside it: a stroke without points, clear
     // or import of its own (a transform) whose stroke number holds cells. -1 for any other.
@@ -88,6 +95,8 @@ private:
     // Where the recorded document's history stands when it was left after an undo: the replay
     // ends there, as the document shows it; -1 at the end of its log.
     int m_nRecordedPosition = -1;
+    // The recorded stroke number of the conversion being replayed; -1 outside one.
+    int m_nRecordedConversionStroke = -1;
     // A replayed stroke has begun and not yet ended on this canvas.
     bool m_bReplayStrokeOpen = false;
     // The layer that stroke was opened on when it is not the real active layer (a copied

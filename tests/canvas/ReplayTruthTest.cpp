@@ -410,6 +410,8 @@ protected:
 
 }  // namespace
 
+// The painter's font is a file of its own, gone by the time of the replay: the replay cannot
+// render the text as it was, yet shows the converted layer as it was painted.
 TEST_P(ConvertedTextReplayTest, TheConvertedLayerHoldsTheWholeTextAndReplaysPixelForPixel) {
     const std::string font = dir.file("painters-font.ttf");
     std::filesystem::copy_file(pelorin_test::LiberationSansFile(), font);
@@ -438,6 +440,7 @@ TEST_P(ConvertedTextReplayTest, TheConvertedLayerHoldsTheWholeTextAndReplaysPixe
     const std::string recorded = dir.file("recorded.qvdb");
     ASSERT_EQ(ZPD_SaveCopyTo(handle, recorded.c_str()), ZPD_COPY_OK);
     Close();
+    std::filesystem::remove(font);
 
     Replay(recorded);
     EXPECT_EQ(LayersOf(pb), drawn);
