@@ -321,6 +321,10 @@ public:
     // stands, a cut of the history), before it takes the write lock, so that a test can have the
     // save thread's write fail just before it. Empty for none; cleared before the store ends.
     void SetDirectWriteHook(std::function<void()> hook);
+    // Test seam: runs on a thread about to read the history's events (GetLastEventInfo,
+    // GetNextEventInfo, GetMaxEventIndex); when it answers true, the read fails as one the file
+    // does not answer does (-1). Empty for none; cleared before the store ends.
+    void SetHistoryReadHook(std::function<bool()> hook);
     static void* SaveThread(void* store);
     int SaveInThread();
 
@@ -374,7 +378,7 @@ public:
     // ---- where the history stands (DatabaseHistoryPosition.cpp) -------------------------
     // The event cursor of a document left after an undo, stored at once with the newest event
     // index of that moment. 0, or -1 when it cannot be written (the store is then no longer
-    // writable; the position is kept for a copy and counted, as a layer row is).
+    // writable, and the position is not kept: the undo or redo that asked for it is not taken).
     int StoreHistoryPosition(int cursor, int newest);
     // Forgets the stored cursor: the document stands at the end of its log. 0 or -1, as above.
     int ClearHistoryPosition();
@@ -623,6 +627,8 @@ private:
                                      LayerRowHook afterEach = nullptr);
     // Runs the test hook of a direct write (SetDirectWriteHook), before the write lock.
     void BeforeDirectWrite();
+    // Runs the test hook of a read of the history (SetHistoryReadHook): true when the read fails.
+    bool HistoryReadFails();
     // The writes the file did not take: kept (in order, after what is kept already) or refused.
     DirectOutcome KeepOrRefuseLocked(const std::vector<kestrum_store::DirectWrite>& writes, DirectWriteMode mode);
     // Whether a position of the history is among the writes kept for a copy.
@@ -711,6 +717,7 @@ private:
     std::list<PendingEvent> m_writingEvents;
     SaveThreadHooks m_hooks;                  // under the queue mutex
     std::function<void()> m_directWriteHook;  // under the queue mutex
+    std::function<bool()> m_historyReadHook;  // under the queue mutex
 
     // Serialises transactions of the save thread with direct writes of other threads on
     // the shared connection, so that no write lands inside another's transaction.

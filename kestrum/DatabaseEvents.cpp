@@ -61,13 +61,15 @@ void ReadEventRow(sqlite3_stmt* st, myeventinfo* out, CSaidLines& said) {
 }
 
 // Runs a single-row event query; the found EventIndex, or `notFound` when no row matched,
-// -1 when the statement cannot be prepared.
+// `error` when the statement cannot be prepared or the file does not answer it.
 int ReadOneEvent(sqlite3* db, const char* sql, std::initializer_list<long long> params, myeventinfo* out, int notFound,
-                 int prepareError, CSaidLines& said) {
+                 int error, CSaidLines& said) {
     Statement st(db, sql);
-    if (!st.ok()) return prepareError;
+    if (!st.ok()) return error;
     st.bindInts(params);
-    if (st.step() != SQLITE_ROW) return notFound;
+    const int rc = st.step();
+    if (rc == SQLITE_DONE) return notFound;
+    if (rc != SQLITE_ROW) return error;
     if (out != nullptr) ReadEventRow(st.get(), out, said);
     return sqlite3_column_int(st.get(), 0);
 }
@@ -76,8 +78,22 @@ int ReadOneEvent(sqlite3* db, const char* sql, std::initializer_list<long long> 
 
 // ---- event log -----------------------------------------------------------------------------
 
+void CDatabase::SetHistoryReadHook(std::function<bool()> hook) {
+    std::lock_guard<std::mutex> lk(m_queueMutex);
+    m_historyReadHook = std::move(hook);
+}
+
+bool CDatabase::HistoryReadFails() {
+    std::function<bool()> hook;
+    {
+        std::lock_guard<std::mutex> lk(m_queueMutex);
+        hook = m_historyReadHook;
+    }
+    return hook && hook();
+}
+
 int CDatabase::GetLastEventInfo(myeventinfo* out, int EventIndex, bool skipStrokePoints) {
-    if (out == nullptr) return -1;
+    if (out == nullptr || HistoryReadFails()) return -1;
     const char* sql = skipStrokePoints ? EVENT_COLUMNS
                           "WHERE EventIndex = (SELECT MAX(EventIndex) AS MAXVALUE FROM "
                           "EventDataInfo WHERE EventIndex <? AND EventClass <> ?) "
@@ -91,7 +107,7 @@ int CDatabase::GetLastEventInfo(myeventinfo* out, int EventIndex, bool skipStrok
 }
 
 int CDatabase::GetNextEventInfo(myeventinfo* out, int EventIndex, bool skipStrokePoints) {
-    if (out == nullptr) return -1;
+    if (out == nullptr || HistoryReadFails()) return -1;
     int r = skipStrokePoints
                 ? ReadOneEvent(m_db,
                                EVENT_COLUMNS
@@ -193,7 +209,10 @@ int CDatabase::GetAllSetBackgroundEvents(std::vector<myeventinfo>& out) {
     return 0;
 }
 
-int CDatabase::GetMaxEventIndex() { return QueryInt("SELECT MAX(EventIndex) AS MAXVALUE FROM EventDataInfo", {}, 0); }
+int CDatabase::GetMaxEventIndex() {
+    if (HistoryReadFails()) return -1;
+    return QueryInt("SELECT MAX(EventIndex) AS MAXVALUE FROM EventDataInfo", {}, 0);
+}
 
 int CDatabase::GetMaxEventIndexStroke(int StrokeID) {
     return QueryInt("SELECT MAX(EventIndex) AS MAXVALUE FROM EventDataInfo WHERE StrokeID = ?", {StrokeID}, 0);

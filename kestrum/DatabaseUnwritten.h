@@ -2,10 +2,10 @@
 // a failed write took with it (the unit it failed in, the units queued after it, the rest of a
 // stroke painted on as it was begun), the direct writes (layer rows, where the history stands,
 // cuts of the history) that landed in a transaction of the save thread that was rolled back and
-// could not be made again on their own, and the layer rows, delete flags and positions of the
-// history that the file did not take (the canvas shows them whatever the store answers). Kept in
-// memory so that a copy saved afterwards holds what is shown, and counted so that the host can
-// tell the painter what the file lacks.
+// could not be made again on their own, and the layer rows and delete flags that the file did
+// not take (the canvas shows them whatever the store answers). Kept in memory so that a copy
+// saved afterwards holds what is shown, and counted so that the host can tell the painter what
+// the file lacks.
 #pragma once
 
 #include <sqlite3.h>
@@ -46,9 +46,9 @@ struct DirectWrite {
 
     // Whether the write, should the file not take it, is kept for a copy (and counted) rather
     // than refused: what the canvas shows whatever the store answers (a layer's row or delete
-    // flag, where the history stands). A statement (a cut of the history, say) is refused, and the
-    // canvas changes nothing.
-    bool KeptWhenUnwritten() const { return kind != Kind::Statement; }
+    // flag). Where the history stands, and a statement (a cut of the history, say), are refused,
+    // and the canvas changes nothing: an undo or redo is not taken.
+    bool KeptWhenUnwritten() const { return kind == Kind::LayerRow || kind == Kind::DeleteFlag; }
 };
 
 // The writes of each kind: a layer's whole row; its delete flag; where the history stands (the

@@ -275,14 +275,6 @@ void CPaintCanvas::MoveEventCursor(int index) {
     m_pDatabase->SetEventsInEffect(index);
 }
 
-void CPaintCanvas::StoreHistoryPosition() {
-    // Written at once: a document closed or killed from here opens again where it stands.
-    if (m_nEventIndex < m_nMaxEventIndex)
-        m_pDatabase->StoreHistoryPosition(m_nEventIndex, m_pDatabase->GetMaxEventIndex());
-    else
-        m_pDatabase->ClearHistoryPosition();
-}
-
 void CPaintCanvas::SetRecordFlag(bool record) {
     m_bRecord = record;
     for (const auto& layer : m_vecLayers) layer->SetRecord(record);

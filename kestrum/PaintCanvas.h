@@ -158,8 +158,6 @@ public:
     void PrepareForNextStroke();
     // The event cursor moved by undo or redo: the events above it are not in effect.
     void MoveEventCursor(int index);
-    // Keeps the cursor in the document as undo and redo leave it (nothing stored at the log's end).
-    void StoreHistoryPosition();
     // Undo of a layer's making (add, copy, convert): the layer goes, and when it was active the
     // layer active before it is activated again (previousActiveID > 0).
     void UndoLayerMaking(int id, int previousActiveID);
@@ -567,13 +565,22 @@ private:
     // Where the composite of the committed view is drawn in the host's rectangle (x, y, w, h)
     // while the view moves; false when the view has no area.
     bool MovedCompositeRect(int x, int y, int w, int h, ZP_RECT& out) const;
-    // One undo or redo of the action at the cursor; sets *again when the step goes on with the
-    // next action.
     // Whether the file holds every row queued so far (waited for): undo and redo read the log
     // from it. False, the host told, when a write failed.
     bool HistoryInTheFile();
-    int UndoOne(bool& again);
-    int RedoOne(bool& again);
+    // One step of undo (or redo): the events it takes are read first, then where it leaves the
+    // history is written, and only then is it taken; a read or that write failing refuses it
+    // with nothing changed (ZPD_ERR_STORE_FAILED, the host told).
+    int StepThroughHistory(bool redo);
+    // Keeps the cursor in the document as a step leaves it (nothing stored at the log's end);
+    // false, the host told, when the file does not take it.
+    bool WriteHistoryPosition(int cursor, int newestInFile);
+    // Refuses a step whose history cannot be read (what: "undo" or "redo"): from then on the
+    // store writes nothing more, as after a failed write, and the host is told.
+    int RefuseUnreadableHistory(const char* what);
+    // Takes back (or applies again) one event of a step.
+    int UndoEvent(const myeventinfo& ev);
+    int RedoEvent(const myeventinfo& ev);
 
     // The canvas's place in the GL registry: current from before the first GL object of the
     // canvas is made, and its records released after the last one is gone. The GL thread is the

@@ -1,6 +1,9 @@
 // Undo and redo walk the event log: undo reverses the action at the cursor and moves the cursor
 // back, redo applies the action after it again. Pixels are never copied: a layer is shown as it
-// was at another stroke number. Both run with recording off, so reversing writes no event.
+// was at another stroke number. Both run with recording off, so reversing writes no event. A step
+// reads all its events first, writes where it leaves the history next, and only then is taken:
+// one whose history cannot be read or whose place cannot be written changes nothing, and never
+// leaves the file standing where the canvas does not.
 #include "kestrum/PaintCanvas.h"
 
 #include "kestrum/Check.h"
@@ -12,6 +15,73 @@
 #include "kestrum/SelectionLayer.h"
 #include "kestrum/opening/Sayable.h"
 
+namespace {
+
+// One event a step of undo or redo takes, and where the step has put the cursor once it is taken.
+struct StepEvent {
+    myeventinfo event;
+    int cursor = 0;
+};
+
+// A step of undo or redo, read whole before anything changes: its events in the order they are
+// taken, where it leaves the cursor, and the newest event of the file (for where the history
+// stands).
+struct HistoryStep {
+    std::vector<StepEvent> events;
+    int cursor = 0;
+    int newestInFile = 0;
+};
+
+enum class StepRead { Read, NothingToDo, Unreadable };
+
+// The file's newest event; false when it cannot be read.
+bool ReadNewest(CDatabase& db, HistoryStep& step) {
+    step.newestInFile = db.GetMaxEventIndex();
+    return step.newestInFile >= 0;
+}
+
+// An undo step from the cursor down: the event at it (stroke points passed over), and each before
+// it while the step goes on past what it took, down to kFirstUndoableCursor.
+StepRead ReadUndoStep(CDatabase& db, int cursor, HistoryStep& step) {
+    if (cursor < kFirstUndoableCursor) return StepRead::NothingToDo;
+    for (bool again = true; again && cursor >= kFirstUndoableCursor;) {
+        StepEvent taken;
+        const int index = db.GetLastEventInfo(&taken.event, cursor + 1, true);
+        if (index < 0) return StepRead::Unreadable;
+        // (none below: the cursor goes to 0, and an event of no class is taken back)
+        cursor = index > 1 ? index - 1 : 0;
+        taken.cursor = cursor;
+        again = UndoGoesOnPast(taken.event.EventClass);
+        step.events.push_back(std::move(taken));
+    }
+    step.cursor = cursor;
+    return ReadNewest(db, step) ? StepRead::Read : StepRead::Unreadable;
+}
+
+// A redo step from the cursor up to newest (the canvas's newest event): the event after it, and
+// each after that while the step goes on past what it took.
+StepRead ReadRedoStep(CDatabase& db, int cursor, int newest, HistoryStep& step) {
+    if (cursor <= 0 || cursor >= newest) return StepRead::NothingToDo;
+    for (bool again = true; again && cursor < newest;) {
+        StepEvent taken;
+        const int index = db.GetNextEventInfo(&taken.event, cursor, true);
+        if (index < 0) return StepRead::Unreadable;
+        if (index == 0) {
+            // Nothing recorded after the cursor but stroke points: the branch ends here.
+            cursor = newest;
+            break;
+        }
+        cursor = index;
+        taken.cursor = cursor;
+        again = RedoGoesOnPast(taken.event.EventClass);
+        step.events.push_back(std::move(taken));
+    }
+    step.cursor = cursor;
+    return ReadNewest(db, step) ? StepRead::Read : StepRead::Unreadable;
+}
+
+}  // namespace
+
 bool CPaintCanvas::HistoryInTheFile() {
     // Undo and redo read the log from the file: every row queued before them is written first,
     // and when one of those writes failed the file lacks the steps the canvas would walk (they are
@@ -20,54 +90,58 @@ bool CPaintCanvas::HistoryInTheFile() {
     return CheckStoreWritable();
 }
 
-int CPaintCanvas::UndoStroke() {
+int CPaintCanvas::RefuseUnreadableHistory(const char* what) {
+    // The step is not taken. The place it would have left could not be known, and neither could
+    // the one the next stroke cuts the history at: as after a failed write, nothing more is
+    // written to the drawing, and the host is told.
+    std::fprintf(stderr, "kestrum: \"%s\": the history could not be read; the %s changed nothing\n",
+                 kestrum_opening::SayablePath(m_pDatabase->GetFileName()).c_str(), what);
+    m_pDatabase->RefuseWrites();
+    CheckStoreWritable();
+    return ZPD_ERR_STORE_FAILED;
+}
+
+bool CPaintCanvas::WriteHistoryPosition(int cursor, int newestInFile) {
+    // Written before the step is taken: a step whose place the file does not take changes
+    // nothing, so that the file never stands elsewhere than the canvas (a document closed or
+    // killed opens again where it stands, and the next stroke cuts the history there).
+    const int written = cursor < m_nMaxEventIndex ? m_pDatabase->StoreHistoryPosition(cursor, newestInFile)
+                                                  : m_pDatabase->ClearHistoryPosition();
+    if (written == 0) return true;
+    CheckStoreWritable();
+    return false;
+}
+
+int CPaintCanvas::UndoStroke() { return StepThroughHistory(false); }
+
+int CPaintCanvas::RedoStroke() { return StepThroughHistory(true); }
+
+int CPaintCanvas::StepThroughHistory(bool redo) {
     if (!HistoryInTheFile()) return ZPD_ERR_STORE_FAILED;
-    const int cursor = m_nEventIndex;
-    bool again = true;
-    bool first = true;
+    HistoryStep step;
+    const StepRead read = redo ? ReadRedoStep(*m_pDatabase, m_nEventIndex, m_nMaxEventIndex, step)
+                               : ReadUndoStep(*m_pDatabase, m_nEventIndex, step);
+    if (read == StepRead::NothingToDo) return ZPD_ERR_NOTHING_TO_DO;
+    if (read == StepRead::Unreadable) return RefuseUnreadableHistory(redo ? "redo" : "undo");
+    if (!WriteHistoryPosition(step.cursor, step.newestInFile)) return ZPD_ERR_STORE_FAILED;
+    setPaintingStatus(redo ? PAINTING_STATUS_REDOING : PAINTING_STATUS_UNDOING);
+    // The step answers as its first event does: only its action can fail (a stroke whose layer
+    // is gone), which is the first event of an undo of a log that ends inside a stroke.
     int result = 0;
-    while (again) {
-        again = false;
-        const int r = UndoOne(again);
-        if (first) result = r;
-        first = false;
-        if (r != 0) break;
+    for (size_t i = 0; i < step.events.size(); ++i) {
+        MoveEventCursor(step.events[i].cursor);
+        const int r = redo ? RedoEvent(step.events[i].event) : UndoEvent(step.events[i].event);
+        if (i == 0) result = r;
     }
-    // a step back changes the drawing, whatever it took back
-    if (m_nEventIndex != cursor) m_nChangeCount += 1;
-    if (result == 0) StoreHistoryPosition();
+    // A redo that ends where only stroke points follow its last event goes on to the newest. (A
+    // plug-in's event may have moved the cursor on itself: its own nested step.)
+    if (step.events.empty() || step.events.back().cursor != step.cursor) MoveEventCursor(step.cursor);
+    // a step changes the drawing, whatever it took back or brought back
+    m_nChangeCount += 1;
     return result;
 }
 
-int CPaintCanvas::RedoStroke() {
-    if (!HistoryInTheFile()) return ZPD_ERR_STORE_FAILED;
-    const int cursor = m_nEventIndex;
-    bool again = true;
-    bool first = true;
-    int result = 0;
-    while (again) {
-        again = false;
-        const int r = RedoOne(again);
-        if (first) result = r;
-        first = false;
-        if (r != 0) break;
-    }
-    if (m_nEventIndex != cursor) m_nChangeCount += 1;
-    if (result == 0) StoreHistoryPosition();
-    return result;
-}
-
-int CPaintCanvas::UndoOne(bool& again) {
-    if (m_nEventIndex < kFirstUndoableCursor) return ZPD_ERR_NOTHING_TO_DO;
-    if (m_nPaintingStatus == PAINTING_STATUS_PAINTING) SetRecordFlag(false);
-    setPaintingStatus(PAINTING_STATUS_UNDOING);
-    m_pDatabase->WaitFinfishSaving();
-    myeventinfo ev;
-    const int index = m_pDatabase->GetLastEventInfo(&ev, m_nEventIndex + 1, true);
-    MoveEventCursor(index > 1 ? index - 1 : 0);
-
-    // Events the step goes on past are taken in the same step as the action around them.
-    again = UndoGoesOnPast(ev.EventClass);
+int CPaintCanvas::UndoEvent(const myeventinfo& ev) {
     switch (ev.EventClass) {
     case CreateBrushEvent::kClass:
     case DestroyBrushEvent::kClass:
@@ -194,21 +268,7 @@ void CPaintCanvas::UndoLayerMaking(int id, int previousActiveID) {
         Layer_SetActive(previousActiveID);
 }
 
-int CPaintCanvas::RedoOne(bool& again) {
-    if (m_nEventIndex <= 0 || m_nEventIndex >= m_nMaxEventIndex) return ZPD_ERR_NOTHING_TO_DO;
-    setPaintingStatus(PAINTING_STATUS_REDOING);
-    m_pDatabase->WaitFinfishSaving();
-    myeventinfo ev;
-    const int index = m_pDatabase->GetNextEventInfo(&ev, m_nEventIndex, true);
-    if (index <= 0) {
-        // Nothing recorded after the cursor (only stroke points): the branch ends here.
-        MoveEventCursor(m_nMaxEventIndex);
-        return 0;
-    }
-    MoveEventCursor(index);
-
-    // Events the step goes on past are taken in the same step as the action around them.
-    again = RedoGoesOnPast(ev.EventClass);
+int CPaintCanvas::RedoEvent(const myeventinfo& ev) {
     switch (ev.EventClass) {
     case CreateBrushEvent::kClass:
     case DestroyBrushEvent::kClass:
