@@ -59,10 +59,14 @@ StepRead ReadUndoStep(CDatabase& db, int cursor, HistoryStep& step) {
 }
 
 // A redo step from the cursor up to newest (the canvas's newest event): the event after it, and
-// each after that while the step goes on past what it took.
+// each after that while the step goes on past what it took. Events after the step's action that
+// every step passes over (brush changes), up to the newest with nothing else among them, are taken
+// with it: an undo from the newest took them back with that action, and the redos come back there
+// in as many steps as the undos took.
 StepRead ReadRedoStep(CDatabase& db, int cursor, int newest, HistoryStep& step) {
     if (cursor <= 0 || cursor >= newest) return StepRead::NothingToDo;
-    for (bool again = true; again && cursor < newest;) {
+    bool again = true;
+    while (again && cursor < newest) {
         StepEvent taken;
         const int index = db.GetNextEventInfo(&taken.event, cursor, true);
         if (index < 0) return StepRead::Unreadable;
@@ -75,6 +79,26 @@ StepRead ReadRedoStep(CDatabase& db, int cursor, int newest, HistoryStep& step) 
         taken.cursor = cursor;
         again = RedoGoesOnPast(taken.event.EventClass);
         step.events.push_back(std::move(taken));
+    }
+    if (!again && cursor < newest) {
+        std::vector<StepEvent> trailing;
+        bool toTheNewest = true;
+        for (int at = cursor; at < newest;) {
+            StepEvent next;
+            const int index = db.GetNextEventInfo(&next.event, at, true);
+            if (index < 0) return StepRead::Unreadable;
+            if (index == 0 || index > newest) break;  // stroke points only, up to the newest
+            if (!PassedOverEitherWay(next.event.EventClass)) {
+                toTheNewest = false;
+                break;
+            }
+            at = next.cursor = index;
+            trailing.push_back(std::move(next));
+        }
+        if (toTheNewest) {
+            for (StepEvent& taken : trailing) step.events.push_back(std::move(taken));
+            cursor = newest;
+        }
     }
     step.cursor = cursor;
     return ReadNewest(db, step) ? StepRead::Read : StepRead::Unreadable;

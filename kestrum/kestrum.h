@@ -426,7 +426,8 @@ KESTRUM_API int ZPD_EndOneStroke(CanvasHandle handle);
 // One user action back or forward: 0; -1 nothing to undo or redo; -32 (undo) or -10 (redo)
 // when the stroke's layer no longer exists; ZPD_ERR_STORE_FAILED, with nothing changed, when the
 // history cannot be read or where the step leaves it cannot be written (the store then writes
-// nothing more, and the host is told as after any failed write).
+// nothing more, and the host is told as after any failed write). A redo comes back to where the
+// undos started in as many steps as they took.
 KESTRUM_API int ZPD_UndoStroke(CanvasHandle handle);
 KESTRUM_API int ZPD_RedoStroke(CanvasHandle handle);
 // Appends the caller's event (a plug-in's class 90) to the log while recording. 0.

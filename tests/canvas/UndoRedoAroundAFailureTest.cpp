@@ -20,10 +20,10 @@ enum class Step { Undo, Redo };
 enum class Failure { Read, PositionWrite };
 
 // The reads a step of the history below makes: for an undo, the brush setting, the stroke's end
-// and its begin, then the file's newest event; for a redo, the stroke's begin and end, then the
-// file's newest event.
+// and its begin, then the file's newest event; for a redo, the stroke's begin and end, the brush
+// setting after them (the newest event of the log), then the file's newest event.
 constexpr int kUndoReads = 4;
-constexpr int kRedoReads = 3;
+constexpr int kRedoReads = 4;
 
 struct Case {
     Step step;

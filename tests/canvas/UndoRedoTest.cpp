@@ -1,5 +1,7 @@
 // Undo and redo: the cursor walk over the log, exact restoration of pixels and layer rows any
 // number of steps back and forth, and the redo branch dropped when painting resumes.
+#include <algorithm>
+
 #include "CanvasTestUtil.h"
 
 #include "kestrum/VirtualLayer.h"
@@ -203,7 +205,7 @@ TEST_F(CanvasTest, UndoBringsADeletedLayerBackFromItsRow) {
     EXPECT_EQ(Shown(), before);
 }
 
-TEST_F(CanvasTest, UndoingTheMaskOperationAlsoUndoesTheActionBefore) {
+TEST_F(CanvasTest, UndoingTheMaskOperationAlsoUndoesTheActionBeforeAndOneRedoBringsBothBack) {
     ASSERT_TRUE(PumpUntilIdle());
     ZPD_Layer_Add2(handle, 0, SELECTION_LAYER);
     ZPD_Layer_SetVisible(handle, 1, false);
@@ -211,12 +213,11 @@ TEST_F(CanvasTest, UndoingTheMaskOperationAlsoUndoesTheActionBefore) {
     ASSERT_EQ(ZPD_UndoStroke(handle), 0);
     EXPECT_EQ(canvas()->GetRealActiveLayer()->GetLayerID(), 1);
     EXPECT_TRUE(ZPD_Layer_IsVisible(handle, 1));
-    // Redo brings back the visibility change alone.
+    // The log ends with the mask operation: the redo of the visibility change takes it too.
     ASSERT_EQ(ZPD_RedoStroke(handle), 0);
     EXPECT_FALSE(ZPD_Layer_IsVisible(handle, 1));
-    EXPECT_EQ(canvas()->GetRealActiveLayer()->GetLayerID(), 1);
-    ASSERT_EQ(ZPD_RedoStroke(handle), 0);
     EXPECT_EQ(canvas()->GetRealActiveLayer()->GetLayerID(), SELECTION_LAYER_FIRST_ID);
+    EXPECT_EQ(ZPD_RedoStroke(handle), ZPD_ERR_NOTHING_TO_DO);
 }
 
 TEST_F(CanvasTest, UndoSkipsPluginEventsOfModulesNotRegistered) {
@@ -255,3 +256,84 @@ TEST_F(CanvasTest, AfterUndoTheStrokeNumberGoesOnFromTheEventAtTheCursor) {
     EXPECT_EQ(end.EventClass, EVENT_END_ONE_STROKE);
     EXPECT_EQ(end.StrokeID, 2);
 }
+
+namespace {
+
+// A history whose last events are ones every step of undo and redo passes over.
+struct EndingHistory {
+    const char* name;
+    void (*make)(CanvasHandle handle, void* brush, std::vector<void*>& brushes);
+};
+
+void Line(CanvasHandle handle, void* brush, unsigned colour, int y) {
+    ZPD_BeginOneStroke(handle);
+    for (int x = 20; x <= 230; x += 30) ZPD_StrokeTo(handle, brush, colour, x, y, 0.5f, x == 20 ? 5.1f : 0.02f);
+    ZPD_EndOneStroke(handle);
+}
+
+const EndingHistory kEndingHistories[] = {
+    {"AStrokeThenANewBrush",
+     [](CanvasHandle h, void* b, std::vector<void*>& brushes) {
+         Line(h, b, 0x0000FF, 60);
+         brushes.push_back(ZPD_CreateBrushFromPackage(h, "brush_3.bru"));
+     }},
+    {"AStrokeThenBrushSettings",
+     [](CanvasHandle h, void* b, std::vector<void*>&) {
+         Line(h, b, 0x0000FF, 60);
+         ZPD_SetBrushParam(h, b, 0, 0.4f);
+         ZPD_SetBrushParam(h, b, 3, 2.0f);
+     }},
+    {"ALayerThenTheBrushChanged",
+     [](CanvasHandle h, void* b, std::vector<void*>& brushes) {
+         Line(h, b, 0x0000FF, 60);
+         ZPD_Layer_Add(h, 1);
+         brushes.erase(std::find(brushes.begin(), brushes.end(), b));
+         ZPD_DestroyBursh(h, b);
+         brushes.push_back(ZPD_CreateBrushFromPackage(h, "brush_7.bru"));
+     }},
+    {"StrokesWithBrushSettingsBetweenAndAfter",
+     [](CanvasHandle h, void* b, std::vector<void*>&) {
+         Line(h, b, 0x0000FF, 60);
+         ZPD_SetBrushParam(h, b, 0, 0.6f);
+         Line(h, b, 0x00FF00, 120);
+         ZPD_SetBrushParam(h, b, 0, 0.3f);
+     }},
+    {"AClearThenABrushSetting",
+     [](CanvasHandle h, void* b, std::vector<void*>&) {
+         Line(h, b, 0x0000FF, 60);
+         ZPD_Layer_Clear(h, 1);
+         ZPD_SetBrushParam(h, b, 2, 1.5f);
+     }},
+};
+
+class StepCountTest : public CanvasTest, public ::testing::WithParamInterface<EndingHistory> {};
+
+}  // namespace
+
+TEST_P(StepCountTest, RedoSucceedsAsOftenAsUndoDidAndComesBackToTheEnd) {
+    void* b = Brush();
+    ASSERT_TRUE(PumpUntilIdle());
+    GetParam().make(handle, b, brushes);
+    ASSERT_TRUE(PumpUntilIdle());
+    const std::vector<unsigned char> painted = Shown();
+    const int newest = canvas()->GetMaxEventIndex();
+    ASSERT_EQ(canvas()->GetEventIndex(), newest);
+
+    int undos = 0, redos = 0;
+    while (ZPD_UndoStroke(handle) == 0) ASSERT_LT(++undos, 100);
+    while (ZPD_RedoStroke(handle) == 0) ASSERT_LT(++redos, 100);
+    EXPECT_GT(undos, 0);
+    EXPECT_EQ(redos, undos);
+    EXPECT_EQ(canvas()->GetEventIndex(), newest);
+    EXPECT_TRUE(Shown() == painted);
+    // Nothing of the history is left to redo, in the canvas or in the file.
+    Reopen();
+    EXPECT_TRUE(canvas()->IsRecording());
+    EXPECT_EQ(canvas()->GetEventIndex(), newest);
+    EXPECT_TRUE(Shown() == painted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Histories, StepCountTest, ::testing::ValuesIn(kEndingHistories),
+                         [](const ::testing::TestParamInfo<EndingHistory>& info) {
+                             return std::string(info.param.name);
+                         });
