@@ -712,19 +712,19 @@ TEST_F(Documents, APictureBeyondWhatABackgroundNeedsIsRefusedAsTheBackgroundAtOn
 }
 
 TEST_F(Documents, AnImageThatGrowsWhileItIsImportedIsRefusedByEveryRouteAndOnTheCommandLineAndLeavesNothing) {
-    // A picture that decodes whole, followed by a tail that takes a moment to copy, which another
-    // program keeps appending to: an import that read on to the end would catch up with it and
-    // take the picture with what had been added by then.
+    // A picture that decodes whole, which another program appends to as it is read: every import
+    // reads it after it has examined it, and finds it grown, however busy the machine.
     const fs::path picture = harness.root() / "picture.png";
     ASSERT_TRUE(pelorin_test::WritePng(picture.string(), std::vector<uint8_t>(64 * 32 * 4, 200), 64, 32));
     const fs::path growing = harness.root() / "growing.png";
-    const pelorin_test::GrowingFile file(growing.string(), FileBytes(picture) + std::string(size_t(32) << 20, '\0'));
-    ASSERT_TRUE(harness.waitUntil([&] { return file.growths() > 0; }));
+    const pelorin_test::GrowingFile file(growing.string(), FileBytes(picture));
     const BeforeImport before = beforeImport();
     for (const ImportRoute& route : importRoutes()) {
         SCOPED_TRACE(route.way);
+        const long growths = file.growths();
         route.import(growing);
         expectImportRefused(growing, "changed while it was read", before);
+        EXPECT_GT(file.growths(), growths) << "the import did not read the file";
     }
 
     // named on the command line of a first start
@@ -732,9 +732,11 @@ TEST_F(Documents, AnImageThatGrowsWhileItIsImportedIsRefusedByEveryRouteAndOnThe
     harness.forgetLastDrawing();
     pelorin_test::HarnessOptions options;
     options.files = {QString::fromStdString(growing.string())};
+    const long growths = file.growths();
     ASSERT_EQ(harness.start(options), AppController::StartStatus::Running);
     SCOPED_TRACE("on the command line");
     expectImportRefused(growing, "changed while it was read", before);
+    EXPECT_GT(file.growths(), growths) << "the import did not read the file";
 }
 
 TEST_F(Documents, AWorkingFileThatCanNoLongerBeWrittenIsSaidAtOnceAndSaveAsCarriesTheDrawingOn) {
