@@ -303,9 +303,14 @@ bool CPaintCanvas::setPaintingStatus(int status) {
         const int stroke = m_pDatabase->GetStrokeFromEventIndex(m_nEventIndex);
         const int kept = m_pDatabase->GetMaxStrokeClassFromEventIndex(m_nEventIndex);
         if (kept < 0 || m_pDatabase->CutHistoryAbove(kept, m_nEventIndex) != 0) return false;
+        const int newest = m_pDatabase->GetMaxEventIndex();
+        if (newest < 0) {
+            // Where the log ends now cannot be read: new events would be numbered over the ones
+            // kept. The file stands where the canvas does (at the cursor); nothing more is written.
+            m_pDatabase->RefuseWrites();
+            return false;
+        }
         m_nStrokeID = stroke;
-        int newest = m_pDatabase->GetMaxEventIndex();
-        if (newest < 0) newest = 0;
         m_nEventIndex = m_nMaxEventIndex = newest;
     } else if (m_pDatabase->ClearHistoryPosition() != 0) {
         return false;

@@ -3,7 +3,8 @@
 // ZPD_ERR_STORE_FAILED and the host is told, as after any failed write; the next stroke cuts
 // nothing the window shows from the file, and a copy holds what the window shows. The store's
 // reads of the history fail at each read a step makes (its test seam), the write of where the
-// history stands on a full disk.
+// history stands on a full disk. So does a stroke after an undo whose cut of the history cannot
+// read where the log then ends.
 #include <memory>
 #include <string>
 #include <thread>
@@ -167,3 +168,33 @@ TEST_P(UndoRedoAroundAFailureTest, ChangesNothingSaysSoAndTheNextStrokeCutsNothi
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UndoRedoAroundAFailureTest, ::testing::ValuesIn(AllCases()), CaseName);
+
+// After an undo the next stroke cuts the history where the window stands, then reads where the
+// log ends: when that read fails, the stroke is refused, nothing more is written, and the file
+// holds what the window shows.
+TEST_F(UndoRedoAroundAFailureTest, AStrokeWhoseCutCannotReadWhereTheLogEndsIsRefusedAndTheFileShowsTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(Paint(Step::Redo));
+    const std::string drawing = path;
+    const std::vector<ShownLayer> layers = ShownLayers(handle);
+    const std::vector<unsigned char> picture = Shown();
+    Calls().Clear();
+
+    testing::internal::CaptureStderr();
+    CountReads(1);
+    const int result = Stroke(brush, 0xFF00FF, 10, 200, 240, 200);
+    db()->SetHistoryReadHook({});
+    ZPD_WaitForWrites(handle);
+    testing::internal::GetCapturedStderr();
+    ASSERT_GE(reads, 1) << "the stroke read nothing of the history";
+
+    EXPECT_EQ(result, ZPD_ERR_STORE_FAILED);
+    EXPECT_EQ(Calls().Count(ZPD_NOTIFY_STORE_FAILED, ZPD_STORE_WRITE_FAILED), 1) << "the host was not told";
+    EXPECT_EQ(ShownLayers(handle), layers);
+    EXPECT_TRUE(Shown() == picture) << "the picture changed";
+    ExpectACopyShowsWhatIsShown();
+    Close();
+    path = drawing;
+    Open();
+    EXPECT_EQ(ShownLayers(handle), layers);
+    EXPECT_TRUE(Shown() == picture) << "the file shows another picture";
+}
