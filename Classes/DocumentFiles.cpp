@@ -1,9 +1,9 @@
 // Whole-file copies that never leave a half-written destination: plain files copied into a
 // temporary file beside the destination, synced and renamed over it; documents (SQLite
 // databases) copied the same way by the library's check of a drawing, which reads the drawing as
-// it stands on disk (a journal its owner's crashed writer left is rolled back in a copy of its
-// own, never in the drawing), copies a sound drawing page by page and a damaged one from what can
-// be read. A file handed to the application is opened without blocking and examined on the opened descriptor
+// it stands on disk (made whole first where a crash of Pelorin's left it in the middle of a write;
+// nothing beside it is ever played), copies a sound drawing page by page and a damaged one from what
+// can be read. A file handed to the application is opened without blocking and examined on the opened descriptor
 // before anything is read from it or made for it: only a regular file is read, a copy takes the
 // size examined and no more, never beyond its bound, and a file that changed while it was copied
 // is refused.

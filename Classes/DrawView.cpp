@@ -70,22 +70,13 @@ std::string& createError() {
     return error;
 }
 
-// Removes a document file and a journal left beside it.
-void removeDocument(const std::string& path) {
-    RemoveFile(path.c_str());
-    RemoveFile((path + "-journal").c_str());
-}
+// Removes a document file (the library keeps nothing of its own beside it).
+void removeDocument(const std::string& path) { RemoveFile(path.c_str()); }
 
 // Renames a document file (through the library, which still knows a working copy it checked
 // under its new name: its open there does not check it again).
 bool renameFile(const std::string& from, const std::string& to, std::string* error) {
-    if (ZPD_RenameCopyForOpening(from.c_str(), to.c_str()) == ZPD_OK) {
-        // A journal a failed write left goes with its document: left behind, it would be played
-        // into whichever document next takes the name.
-        const std::string journal = from + "-journal";
-        if (fileExists(journal)) std::rename(journal.c_str(), (to + "-journal").c_str());
-        return true;
-    }
+    if (ZPD_RenameCopyForOpening(from.c_str(), to.c_str()) == ZPD_OK) return true;
     if (error != nullptr) {
         *error = "cannot rename " + from + ": " + std::strerror(errno);
     }
@@ -532,12 +523,11 @@ void DrawView::tellWorkingFileUnwritable() {
                  ". The drawing is opened as it is and the file left as it was; nothing can be recorded in it."
                  "\nTo paint on it, start Pelorin again with a larger file-size limit, or none.";
     } else if (m_nStoreFailure == ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM) {
-        // nothing of the other program's change acted on what was painted: the library stopped
-        // before it could
+        // a program that took no lock wrote into it: what it holds is no longer this drawing's alone
         reason =
-            "Another program changed the file the drawing is recorded in while it was open, so nothing more is "
-            "recorded in it.\nWhat you painted is kept: save the drawing in another place with Save As to go on "
-            "painting.";
+            "Another program wrote into the file the drawing is recorded in while it was open, so nothing more is "
+            "recorded in it.\nSave the drawing in another place with Save As to go on painting, and look it over "
+            "there: the other program may have changed what it holds.";
     } else {
         const std::string limit = WriteLimitPhrase();
         reason =

@@ -88,8 +88,8 @@ std::string DrawView::describeDamage(int cells) {
     }
     if (document & ZPD_DAMAGE_JOURNAL) {
         sentence(
-            "A journal beside its file may not be the drawing's own (another user's, or one that others could "
-            "have put there): it was not played, and the drawing is opened as its file stands on disk.");
+            "A file beside it bears the name of its journal, which Pelorin never plays (another program's, or "
+            "another drawing's): the drawing is opened as its file stands on disk.");
     }
     if (document & ZPD_DAMAGE_TABLES) {
         sentence(

@@ -31,8 +31,6 @@ namespace {
 // Names tried for a new temporary document before giving up, one microsecond apart.
 constexpr int kNameAttempts = 100;
 constexpr double kNameStep = 1e-6;
-// What SQLite may keep beside a document.
-const char* const kDocumentCompanions[] = {"", "-journal", "-wal", "-shm"};
 
 }  // namespace
 
@@ -68,9 +66,7 @@ void RemoveDocument(std::string* path) {
     if (path->empty()) {
         return;
     }
-    for (const char* companion : kDocumentCompanions) {
-        RemoveFile((*path + companion).c_str());
-    }
+    RemoveFile(path->c_str());
     path->clear();
 }
 

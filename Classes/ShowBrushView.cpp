@@ -98,9 +98,7 @@ void ShowBrushView::releaseData() {
     m_pBrush = nullptr;
     m_hCanvas = nullptr;
     if (!m_strDocument.empty()) {
-        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
-            RemoveFile((m_strDocument + suffix).c_str());
-        }
+        RemoveFile(m_strDocument.c_str());
         m_strDocument.clear();
     }
 }

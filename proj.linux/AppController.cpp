@@ -355,9 +355,7 @@ void AppController::keepUnansweredRecoveryCopy() {
         "Pelorin stopped last time before the question about the last file was answered; it is asked again.";
     if (holdsNoWork(workingFilePath())) {
         // nothing was drawn meanwhile: nothing to keep
-        for (const char* companion : {"", "-journal", "-wal", "-shm"}) {
-            RemoveFile((workingFilePath() + companion).c_str());
-        }
+        RemoveFile(workingFilePath().c_str());
         said_line::sayNotice(notice.toStdString());
         m_strPendingNotice = m_strPendingNotice.isEmpty() ? notice : m_strPendingNotice + "\n" + notice;
         return;

@@ -180,8 +180,10 @@ protected:
             ZPD_Layer_CopyToImageBuf(canvas, ZPD_Layer_GetActive(canvas), nullptr, &w, &h);
         });
         const std::string path = images.file(name);
-        std::string error;
-        EXPECT_TRUE(CopyDocumentFile(view->getTempFilePath(), path, &error)) << error;
+        // (the drawing open in the window is read through its canvas alone)
+        int copied = ZPD_COPY_READ_FAILED;
+        gl([&] { copied = ZPD_SaveCopyTo(canvas, path.c_str()); });
+        EXPECT_EQ(copied, ZPD_COPY_OK);
         return path;
     }
     int textLayer() {

@@ -49,7 +49,7 @@ inline std::vector<ShownLayer> ShownLayers(CanvasHandle handle) {
 // Every row of the drawing's layer table, cells and log in the file at path, each as one text
 // (a cell with its stored bytes), sorted.
 inline std::vector<std::string> FileRows(const std::string& path) {
-    store_test::RawDb raw(path);
+    store_test::RawDb raw(path, store_test::OnDisk{});
     std::vector<std::string> rows;
     for (const char* sql : {"SELECT 'layer', * FROM Layer",
                             "SELECT 'cell', StrokeID, posX, posY, layerID, hex(getData) FROM StrokesDataInfo",

@@ -171,7 +171,8 @@ public:
     }
     // The layers the drawing at p holds, not deleted.
     static std::vector<std::string> FileLayers(const std::string& p) {
-        return store_test::RawDb(p).rows("SELECT layerID FROM Layer WHERE bDelete = 0 ORDER BY 1");
+        return store_test::RawDb(p, store_test::OnDisk{})
+            .rows("SELECT layerID FROM Layer WHERE bDelete = 0 ORDER BY 1");
     }
 
     // The failure of the moment, made ready before the edit (Before: made already).

@@ -40,8 +40,10 @@ TEST_P(TwoEntriesOfOneNameTest, TheCanvasShowsTheDrawingsOwnRowsAndTheOtherIsLef
         },
         said));
     EXPECT_EQ(ZPD_Layer_GetCount(handle), 2) << said;
-    EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM StrokesDataInfo"), RowsInTheDrawing("StrokesDataInfo")) << said;
-    EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM Layer"), RowsInTheDrawing("Layer")) << said;
+    EXPECT_EQ(RawDb(path, store_test::OnDisk{}).one("SELECT count(*) FROM StrokesDataInfo"),
+              RowsInTheDrawing("StrokesDataInfo"))
+        << said;
+    EXPECT_EQ(RawDb(path, store_test::OnDisk{}).one("SELECT count(*) FROM Layer"), RowsInTheDrawing("Layer")) << said;
     EXPECT_NE(said.find("its table " + other + " was not made by Pelorin"), std::string::npos) << said;
     EXPECT_NE(said.find("1 rows of tables that SQLite takes for one of Pelorin's are left out"), std::string::npos)
         << said;

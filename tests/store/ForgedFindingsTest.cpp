@@ -370,7 +370,7 @@ TEST_F(TheCopysFindingsTest, WithoutAStateFolderAreProvedInTheProcessThatStoredT
         EXPECT_EQ(LeftOut(db.GetCheckFindings()), std::vector<std::string>{"trigger t1"});
     }
     EXPECT_EQ(FindingsSaidByAnotherProcess(copy), kSaidUnproved);
-    EXPECT_FALSE(fs::exists(state + "/pelorin"));
+    EXPECT_FALSE(fs::exists(state + "/pelorin/keys"));
 }
 
 TEST_F(TheCopysFindingsTest, ACopyOfACopyIsProvedAnewAndSaysThemInEveryProcess) {
