@@ -41,9 +41,9 @@ struct InPlaceCheck {
 
 // Checks the file at path before the store opens it to write (nothing to check for a file that
 // does not exist yet, which the check makes empty, or is empty: a new document; nor for a working
-// copy MakeCheckedCopy made and nobody changed since). A journal beside it that may be played
-// (Journals.h) is played into it first, as the store would; any other is left unplayed. A file
-// that fails is replaced the way a save replaces its target (PrivateSaveFolder.h), and only where
+// copy MakeCheckedCopy made and nobody changed since), once it is made whole where a crash of the
+// store left it in the middle of a write and locked to be read (DrawingFile::OpenToRead); what
+// stands beside it at a journal's names is never played (Journals.h). A file that fails is replaced the way a save replaces its target (PrivateSaveFolder.h), and only where
 // the opener may write the file (a drawing its owner made read-only stays so, and unwritten) and
 // its replacement gets exactly the file's owner, group and permissions (an open never takes a
 // drawing from its owner): its working copy is made in a private folder beside it and given them,
