@@ -300,7 +300,7 @@ TEST(DamagedDrawing, ADrawingNamedOnTheCommandLineIsReadAsItStandsAndNeverWritte
                           pelorin_test::kAnotherUser) == 0 &&
                     chmod((drawing.string() + "-journal").c_str(), 0666) == 0;
          },
-         "was not played"},
+         "never plays"},
         {"the root pages of two indexes swapped",
          [&](const fs::path& drawing) {
              fs::copy_file(sound, drawing);
@@ -340,7 +340,7 @@ TEST(DamagedDrawing, TheOwnersJournalOfAnotherDrawingRenamedInWhereOthersMayRena
 
     // The drawing as it stands: both its strokes; the journal said, not played.
     PelorinHarness harness;
-    expectReadAsItStands(harness, drawing, "was not played");
+    expectReadAsItStands(harness, drawing, "never plays");
 }
 
 // A drawing whose file is damaged where it holds none of the drawing's rows (a byte of its
