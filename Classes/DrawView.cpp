@@ -23,6 +23,7 @@
 #include "PlatformHelpers.h"
 #include "SaidLine.h"
 #include "ShellBridge.h"
+#include "WorkingFiles.h"
 #include "WriteLimit.h"
 #include "cocoa/CCCLocale.h"
 #include "cocoa/CCInteger.h"
@@ -35,10 +36,6 @@ using namespace pel2d;
 
 namespace {
 
-// The fixed names of the working file and of the recovery copy in the caches folder: seconds
-// since 1970 printed with six decimals.
-constexpr double kWorkingFileSeconds = 1374142160.06411;
-constexpr double kRecoveryFileSeconds = 1374142160.0;
 // What the library's word of damage is posted as (DrawView::documentDamaged observes it).
 constexpr const char* kDocumentDamaged = "notificationDocumentDamaged";
 // What the library's word that the document can no longer be written is posted as
@@ -48,12 +45,6 @@ constexpr const char* kDocumentUnwritable = "notificationDocumentUnwritable";
 constexpr int kViewOrigin = -1024;
 // Seconds between the last zoom or resize step and the refresh of all layers.
 constexpr float kDelayedRefresh = 0.5f;
-
-std::string cachesFile(double seconds) {
-    char name[64];
-    cc_snprintf(name, sizeof(name), "/%f.qvdb", seconds);
-    return getCachesPath() + name;
-}
 
 void post(const char* name, CCObject* object = nullptr) {
     CCNotificationCenter::sharedNotificationCenter()->postNotification(name, object);
@@ -109,8 +100,8 @@ DrawView::DrawView()
       m_bNeedSave(false),
       m_nViewWidth100(kDisplaySize),
       m_nViewHeight100(kDisplaySize),
-      m_strTempFilePath(cachesFile(kWorkingFileSeconds)),
-      m_strSourceFilePath(cachesFile(kRecoveryFileSeconds)),
+      m_strTempFilePath(working_files::workingFile()),
+      m_strSourceFilePath(working_files::recoveryFile()),
       m_eState(kPelorStateDraw),
       m_nCurrentFilterIndex(0),
       m_bStrokeOpen(false),

@@ -33,6 +33,7 @@
 #include "ShellBridge.h"
 #include "ShellBridgeQt.h"
 #include "TemporaryFolder.h"
+#include "WorkingFiles.h"
 #include "WriteLimit.h"
 #include "cocoa/CCCLocale.h"
 #include "kestrum/HistoryEvents.h"
@@ -45,18 +46,8 @@ namespace {
 
 AppController* s_appControllerInstance = nullptr;
 
-// The fixed names of the working file and of its recovery copy in the caches folder: seconds
-// since 1970 printed with six decimals.
-constexpr double kWorkingFileSeconds = 1374142160.06411;
-constexpr double kRecoveryFileSeconds = 1374142160.0;
 // How long start-up waits for the window system to give the GL view its context.
 constexpr int kOpenGLWaitMs = 20000;
-
-std::string cachesFile(double seconds) {
-    char name[64];
-    cc_snprintf(name, sizeof(name), "/%f.qvdb", seconds);
-    return getCachesPath() + name;
-}
 
 // The file is a SQLite database that SQLite's quick check finds sound.
 bool isSoundDocument(const std::string& path) {
@@ -146,9 +137,9 @@ int AppController::exitCode(StartStatus status) {
     return 1;
 }
 
-std::string AppController::workingFilePath() const { return cachesFile(kWorkingFileSeconds); }
+std::string AppController::workingFilePath() const { return working_files::workingFile(); }
 
-std::string AppController::recoveryFilePath() const { return cachesFile(kRecoveryFileSeconds); }
+std::string AppController::recoveryFilePath() const { return working_files::recoveryFile(); }
 
 // A name in the caches folder for a file set aside: "<what>-<date>-<time>.qvdb", made unique.
 QString AppController::asideName(const QString& what) {
