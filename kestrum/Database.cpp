@@ -1030,16 +1030,17 @@ void CDatabase::CommitEndedUnitLocked() {
 }
 
 bool CDatabase::WrittenElsewhere() {
-    int written = 0;
+    int standing = kestrum_opening::kHeldFileAsWritten;
     if (m_db == nullptr ||
-        sqlite3_file_control(m_db, "main", kestrum_opening::kWrittenElsewhereControl, &written) != SQLITE_OK ||
-        written == 0)
+        sqlite3_file_control(m_db, "main", kestrum_opening::kWrittenElsewhereControl, &standing) != SQLITE_OK ||
+        standing == kestrum_opening::kHeldFileAsWritten)
         return false;
-    std::fprintf(stderr,
-                 "kestrum: \"%s\": another program wrote into the drawing's file without its lock; nothing more is "
-                 "written to it\n",
-                 kestrum_opening::SayablePath(m_fileName).c_str());
-    NoteWriteFailure(STORE_ERROR_CHANGED);
+    const bool takenAway = standing == kestrum_opening::kHeldFileTakenAway;
+    std::fprintf(stderr, "kestrum: \"%s\": %s; nothing more is written to it\n",
+                 kestrum_opening::SayablePath(m_fileName).c_str(),
+                 takenAway ? "the drawing's file is no longer at its name (removed, renamed or replaced)"
+                           : "another program wrote into the drawing's file without its lock");
+    NoteWriteFailure(takenAway ? STORE_ERROR_WRITE : STORE_ERROR_CHANGED);
     return true;
 }
 

@@ -640,12 +640,13 @@ private:
 
     // ---- write transactions -------------------------------------------------------------------
     // Opens a write transaction, once the drawing's file is found as the store's own last write
-    // left it (no program wrote it without the locks the store holds, StoreFiles.h). False, with
+    // left it and still at its name (StoreFiles.h). False, with
     // nothing left open, the failure said (what: what was to be written) and the store no longer
     // writable, when either fails. Under the write lock.
     bool BeginWriteLocked(const char* what);
-    // Whether another program wrote the drawing's file since the store's own last write; when so,
-    // says it and stops all writing (STORE_ERROR_CHANGED).
+    // Whether the drawing's file is no longer as the store's own last write left it: another
+    // program wrote it (STORE_ERROR_CHANGED), or its name no longer names it (removed, renamed or
+    // replaced: STORE_ERROR_WRITE, as a file taken away). When so, says it and stops all writing.
     bool WrittenElsewhere();
     // Commits the save thread's transaction (the units up to through): SQLite's result. Under the
     // write lock.

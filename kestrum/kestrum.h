@@ -83,10 +83,10 @@ enum { ZPD_PB_END_OF_LOG = -1 };
 // one of which nothing of a drawing can be read, a folder, not writable, or a drawing another
 // canvas holds open (in this process or another: one drawing is written by one canvas at a time;
 // the second is refused before anything is written, with "the drawing is open in another program"),
-// or one another program holds locked to write it ("the drawing is in use"). The drawing is this
-// canvas's alone until ZPD_CloseDatabase: it holds SQLite's exclusive lock on it, so that no other
-// program can read it, lock it or commit to it meanwhile (a drawing opened to be read only is held
-// with the shared lock: others may read it, none write it).
+// or one another program holds locked, in a read or a write of its own ("the drawing is in use").
+// The drawing is this canvas's alone until ZPD_CloseDatabase: it holds SQLite's exclusive lock on
+// it, so that no other program can read it, lock it or commit to it meanwhile (a drawing opened to
+// be read only is held with the shared lock: others may read it, none write it).
 KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable2(const char* path, NOTIFY_REFRESH_CB callback, int x, int y,
                                                    int width, int height, int displayWidth, int displayHeight);
 // The same with a display of 1024 x 1024.
@@ -262,7 +262,7 @@ KESTRUM_API int ZPD_RenameCopyForOpening(const char* from, const char* to);
 // What the document file of a canvas can still take.
 enum {
     ZPD_STORE_WRITABLE = 0,     // writes go on as usual
-    ZPD_STORE_WRITE_FAILED = 1  // a write failed (a damaged file, a full disk, the file taken away)
+    ZPD_STORE_WRITE_FAILED = 1  // a write failed (a damaged file, a full disk), or the file was taken away
 };
 // Why the document can no longer be written, the value ZPD_NOTIFY_STORE_FAILED comes with (never an
 // answer of ZPD_GetStoreState, which gives ZPD_STORE_WRITE_FAILED all the same):
@@ -272,25 +272,28 @@ enum {
 // ZPD_SaveCopyTo, and the library wrote nothing more into a file that is no longer the record of
 // this drawing alone.
 enum { ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM = 2 };
-// The state of the canvas's document (a playback canvas's: of its scratch document). Once a write
-// has failed the state stays ZPD_STORE_WRITE_FAILED: the library writes nothing more to the file,
-// which keeps what it held and stays readable; every export that would change the document
-// (strokes, undo and redo, layer, background, filter, text and import changes, cell saves, recorded
-// events) does nothing and returns ZPD_ERR_STORE_FAILED (ZPD_StrokeTo ignores the points of a
-// refused stroke); displaying, reading, exporting and ZPD_SaveCopyTo go on. The host hears of it
-// once through its callback (ZPD_NOTIFY_STORE_FAILED), at the latest on the next
-// ZPD_CanvasDisplayPrepare after the failed write; the document can be saved elsewhere with
-// ZPD_SaveCopyTo and opened from there. A write past the process's file-size limit (RLIMIT_FSIZE,
-// `ulimit -f`) raises SIGXFSZ, whose default action ends the process on the spot (the library's
-// next open of the document makes it whole from the journal it keeps, as after any crash). A host
-// ignores SIGXFSZ, with signal(SIGXFSZ, SIG_IGN) before it opens a canvas, as Pelorin does at its
-// start: the write then fails (EFBIG) as on a full disk, and the document is taken as one that can
-// no longer be written. A document whose file is already larger than that limit is only read, as it
-// stands (its pages past the limit could be neither written nor put back, and its file read no
-// more): nothing is written to it or beside it, no journal, copy or file kept aside. It opens in
-// that state, told as above, when it needs nothing changed to be shown; one that would (a journal
-// to play, damage to mend, an older schema to upgrade, rows to set aside, indexes to make again) is
-// not opened, and ZPD_GetOpenError names the limit.
+// The state of the canvas's document (a playback canvas's: of its scratch document). A drawing
+// whose name no longer names its file (removed, renamed, or another file put there) is found at the
+// next write or ZPD_SaveCopyTo and taken as one whose write failed: what the store would write
+// would go to a file no one reaches by that name. Once a write has failed the state stays
+// ZPD_STORE_WRITE_FAILED: the library writes nothing more to the file, which keeps what it held and
+// stays readable; every export that would change the document (strokes, undo and redo, layer,
+// background, filter, text and import changes, cell saves, recorded events) does nothing and
+// returns ZPD_ERR_STORE_FAILED (ZPD_StrokeTo ignores the points of a refused stroke); displaying,
+// reading, exporting and ZPD_SaveCopyTo go on. The host hears of it once through its callback
+// (ZPD_NOTIFY_STORE_FAILED), at the latest on the next ZPD_CanvasDisplayPrepare after the failed
+// write; the document can be saved elsewhere with ZPD_SaveCopyTo and opened from there. A write
+// past the process's file-size limit (RLIMIT_FSIZE, `ulimit -f`) raises SIGXFSZ, whose default
+// action ends the process on the spot (the library's next open of the document makes it whole from
+// the journal it keeps, as after any crash). A host ignores SIGXFSZ, with signal(SIGXFSZ, SIG_IGN)
+// before it opens a canvas, as Pelorin does at its start: the write then fails (EFBIG) as on a full
+// disk, and the document is taken as one that can no longer be written. A document whose file is
+// already larger than that limit is only read, as it stands (its pages past the limit could be
+// neither written nor put back, and its file read no more): nothing is written to it or beside it,
+// no journal, copy or file kept aside. It opens in that state, told as above, when it needs nothing
+// changed to be shown; one that would (a journal to play, damage to mend, an older schema to
+// upgrade, rows to set aside, indexes to make again) is not opened, and ZPD_GetOpenError names the
+// limit.
 KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle);
 // Waits until everything the canvas has recorded is committed to its document, so that a crash
 // afterwards loses none of it (the rows of a stroke still open are written, and committed with its
@@ -301,7 +304,9 @@ KESTRUM_API int ZPD_WaitForWrites(CanvasHandle handle);
 // After a failed write, the edits the canvas shows that its document's file does not hold: the
 // strokes and other edits (each counted once) whose rows the failure took with it or that were
 // finished after it, and the changes of layers and of where the history stands that could not be
-// kept; 0 while the document can be written. A copy saved with ZPD_SaveCopyTo holds them.
+// kept; 0 while the document can be written. A copy saved with ZPD_SaveCopyTo holds them, on top of
+// what the file holds (after ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM, which may lack what the other
+// program wrote over).
 KESTRUM_API int ZPD_GetUnrecordedEdits(CanvasHandle handle);
 // Takes the canvas's document as one that can no longer be written, as after a failed write
 // (ZPD_GetStoreState gives ZPD_STORE_WRITE_FAILED from now on and every edit is refused); the host,

@@ -237,7 +237,8 @@ Connection OpenCopyToWrite(int fd, std::string& why) {
     return c;
 }
 
-const char kDrawingInUse[] = "the drawing is in use: another program is writing it; open it again when it is done";
+const char kDrawingInUse[] =
+    "the drawing is in use: another program is reading or writing it; open it again when it is done";
 
 int PlayPrivateJournal(const HeldDrawing& drawing, std::string& why) {
     // Locked for this connection alone from its first read, as the store locks it.

@@ -156,8 +156,15 @@ bool DrawingFile::UnlinkAs(int folderFd, const std::string& entry) {
 
 bool DrawingFile::LockToRead(std::string& why) {
     int level = SQLITE_LOCK_NONE;
-    const int rc = LockDatabase(m_fd, level, SQLITE_LOCK_SHARED);
+    int rc = LockDatabase(m_fd, level, SQLITE_LOCK_SHARED);
+    // A program that holds the reserved lock is in the middle of a write: its pages are in its
+    // journal and its cache, and the file is read once it is done (the shared lock keeps it from
+    // ending that write meanwhile, so it is never read torn).
+    int writing = 0;
+    if (rc == SQLITE_OK && (rc = DatabaseReserved(m_fd, level, &writing)) == SQLITE_OK && writing != 0)
+        rc = SQLITE_BUSY;
     if (rc == SQLITE_OK) return true;
+    UnlockDatabase(m_fd, level, SQLITE_LOCK_NONE);
     why = rc == SQLITE_BUSY ? std::string(kDrawingInUse)
                             : std::string("the drawing cannot be locked to be read: ") + sqlite3_errstr(rc);
     return false;

@@ -52,6 +52,12 @@ bool WrittenElsewhere(const RollbackDrawing* drawing) {
            st.st_mtim.tv_nsec != drawing->modified.tv_nsec;
 }
 
+// Whether its name is gone, or another file's now.
+bool TakenAway(const RollbackDrawing* drawing) {
+    struct stat named {};
+    return ::stat(drawing->path, &named) != 0 || named.st_dev != drawing->device || named.st_ino != drawing->inode;
+}
+
 // Where the default layer's file lies, after ours.
 const size_t kRealAt =
     (sizeof(RollbackDrawing) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
@@ -92,15 +98,13 @@ int DrawingCheckReservedLock(sqlite3_file* f, int* reserved) {
 }
 int DrawingFileControl(sqlite3_file* f, int op, void* arg) {
     if (op == kWrittenElsewhereControl) {
-        *static_cast<int*>(arg) = WrittenElsewhere(Drawing(f));
+        *static_cast<int*>(arg) = TakenAway(Drawing(f))          ? kHeldFileTakenAway
+                                  : WrittenElsewhere(Drawing(f)) ? kHeldFileWrittenElsewhere
+                                                                 : kHeldFileAsWritten;
         return SQLITE_OK;
     }
     if (op == SQLITE_FCNTL_HAS_MOVED) {
-        // Its name gone, or another file's now.
-        const RollbackDrawing* drawing = Drawing(f);
-        struct stat named {};
-        *static_cast<int*>(arg) =
-            ::stat(drawing->path, &named) != 0 || named.st_dev != drawing->device || named.st_ino != drawing->inode;
+        *static_cast<int*>(arg) = TakenAway(Drawing(f));
         return SQLITE_OK;
     }
     return Real(f)->pMethods->xFileControl(Real(f), op, arg);

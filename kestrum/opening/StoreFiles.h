@@ -8,10 +8,19 @@
 namespace kestrum_opening {
 
 // The file control (sqlite3_file_control on the store's connection, database "main") that asks
-// whether another program wrote the drawing since the store's own last write (a program that
-// writes without SQLite's locks, which the store's exclusive lock keeps every other out of): its
-// size or modification time is not what that write left. The answer, 0 or 1, in the int given.
+// whether the drawing is still the file the store writes as it left it. The answer, a
+// HeldFileStanding, in the int given.
 constexpr int kWrittenElsewhereControl = 0x4B530001;
+enum HeldFileStanding {
+    kHeldFileAsWritten = 0,
+    // Another program wrote it since the store's own last write (a program that writes without
+    // SQLite's locks, which the store's exclusive lock keeps every other out of): its size or
+    // modification time is not what that write left.
+    kHeldFileWrittenElsewhere = 1,
+    // Its name no longer names it: removed, renamed, or another file put in its place. What the
+    // store would write goes to a file no one reaches by the drawing's name.
+    kHeldFileTakenAway = 2,
+};
 
 // The bytes of the sqlite3_file a drawing opened by OpenHeldDrawing needs.
 int HeldDrawingSize();

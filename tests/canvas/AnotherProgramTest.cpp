@@ -91,8 +91,12 @@ TEST_P(AnotherProgramTest, NeitherReadsLocksNorCommitsToTheOpenDrawingAndNothing
     ASSERT_TRUE(PumpUntilIdle());
     Stroke(brush, 0x0000FF, 20, 40, 230, 120);
     Stroke(brush, 0x00FF00, 20, 160, 230, 200);
-    if (GetParam().op == Op::Redo) ASSERT_EQ(ZPD_UndoStroke(handle), 0);
-    if (GetParam().op == Op::LayerDelete) ASSERT_GE(ZPD_Layer_Add(handle, 1), 0);
+    if (GetParam().op == Op::Redo) {
+        ASSERT_EQ(ZPD_UndoStroke(handle), 0);
+    }
+    if (GetParam().op == Op::LayerDelete) {
+        ASSERT_GE(ZPD_Layer_Add(handle, 1), 0);
+    }
     ASSERT_EQ(ZPD_WaitForWrites(handle), ZPD_STORE_WRITABLE);
     EXPECT_EQ(Tries(path), refused) << "before the operation";
 
@@ -154,3 +158,56 @@ TEST_F(CanvasTest, AProgramWritingWithoutLocksIsFoundAtTheNextWriteAndTheHostIsT
     EXPECT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITE_FAILED);
     EXPECT_EQ(Calls().Count(ZPD_NOTIFY_STORE_FAILED, ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM), 1);
 }
+
+namespace {
+
+// What becomes of the drawing's name while the canvas holds it.
+struct NameCase {
+    const char* name;
+    void (*take)(const std::string& path, const std::string& other);
+};
+
+const NameCase kNameCases[] = {
+    {"Removed", [](const std::string& path, const std::string&) { ASSERT_EQ(unlink(path.c_str()), 0); }},
+    {"RenamedAway",
+     [](const std::string& path, const std::string& other) { ASSERT_EQ(rename(path.c_str(), other.c_str()), 0); }},
+    {"AnotherFileRenamedOverIt",
+     [](const std::string& path, const std::string& other) {
+         store_test::RawDb(other).exec("CREATE TABLE theirs(x)");
+         ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
+     }},
+};
+
+class TakenAwayTest : public CanvasTest, public ::testing::WithParamInterface<NameCase> {};
+
+}  // namespace
+
+// The store writes nothing more into a file no one reaches by the drawing's name: the host is
+// told at the next write, as of a write that failed, and a copy keeps every stroke shown.
+TEST_P(TakenAwayTest, IsFoundAtTheNextWriteAndACopyKeepsEveryStrokeShown) {
+    void* brush = Brush();
+    ASSERT_TRUE(PumpUntilIdle());
+    Stroke(brush, 0x0000FF, 20, 40, 230, 120);
+    ASSERT_EQ(ZPD_WaitForWrites(handle), ZPD_STORE_WRITABLE);
+    Calls().Clear();
+    GetParam().take(path, dir.file("other.qvdb"));
+    Stroke(brush, 0x00FF00, 20, 160, 230, 200);
+    ZPD_WaitForWrites(handle);
+    Frame();
+    ZPD_CanvasDisplayPrepare(handle);
+    EXPECT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITE_FAILED);
+    EXPECT_EQ(Calls().Count(ZPD_NOTIFY_STORE_FAILED, ZPD_STORE_WRITE_FAILED), 1);
+    EXPECT_GE(ZPD_GetUnrecordedEdits(handle), 1);
+
+    ASSERT_TRUE(PumpUntilIdle());
+    const std::vector<unsigned char> shown = Shown();
+    const std::string copy = dir.file("copy.qvdb");
+    ASSERT_EQ(ZPD_SaveCopyTo(handle, copy.c_str()), ZPD_COPY_OK);
+    Close();
+    path = copy;
+    Open();
+    EXPECT_TRUE(Shown() == shown) << "the copy shows another picture";
+}
+
+INSTANTIATE_TEST_SUITE_P(DrawingsName, TakenAwayTest, ::testing::ValuesIn(kNameCases),
+                         [](const ::testing::TestParamInfo<NameCase>& info) { return info.param.name; });

@@ -217,13 +217,34 @@ TEST_F(CopyForOpeningTest, IndexesWhoseRootPagesAreSwappedAreMadeAgainInTheCopy)
                        "WHERE layerID = 2)"));
 }
 
+// Whatever lock another program's write holds (the reserved lock of a write begun, with its
+// journal beside the drawing or none yet, or the exclusive lock), the drawing is refused as in use
+// and never read; a program that only reads it keeps no copy from being made.
 TEST_F(CopyForOpeningTest, ADrawingAnotherProgramIsWritingIsRefusedWithTheReason) {
-    {
-        const AnotherProgram writer(source, "BEGIN EXCLUSIVE; UPDATE Layer SET nAlpha = 7");
-        ASSERT_EQ(writer.Began(), SQLITE_OK);
-        EXPECT_EQ(Copy(copy), ZPD_COPY_READ_FAILED) << said;
-        EXPECT_NE(CopyError().find("another program is writing it"), std::string::npos) << CopyError();
-        EXPECT_FALSE(std::filesystem::exists(copy));
+    const struct {
+        const char* sql;
+        bool writing;
+    } cases[] = {
+        {"BEGIN IMMEDIATE", true},
+        {"BEGIN IMMEDIATE; UPDATE Layer SET nAlpha = 7", true},
+        {"BEGIN EXCLUSIVE; UPDATE Layer SET nAlpha = 7", true},
+        {"BEGIN; SELECT count(*) FROM Layer", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        std::filesystem::remove(copy);
+        {
+            const AnotherProgram other(source, c.sql);
+            ASSERT_EQ(other.Began(), SQLITE_OK);
+            if (c.writing) {
+                EXPECT_EQ(Copy(copy), ZPD_COPY_READ_FAILED) << said;
+                EXPECT_NE(CopyError().find("the drawing is in use"), std::string::npos) << CopyError();
+                EXPECT_FALSE(std::filesystem::exists(copy));
+            } else {
+                EXPECT_EQ(Copy(copy), ZPD_COPY_OK) << said;
+                std::filesystem::remove(copy);
+            }
+        }
+        EXPECT_EQ(Copy(copy), ZPD_COPY_OK) << said;
     }
-    EXPECT_EQ(Copy(copy), ZPD_COPY_OK) << said;
 }

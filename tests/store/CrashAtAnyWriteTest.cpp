@@ -141,8 +141,9 @@ protected:
     void SetUp() override {
         chmod(dir.path().c_str(), 0755);
         fs::create_directory(folder);
-        if (GetParam().sharedGroup && pelorin_test::RunsAsRoot())
+        if (GetParam().sharedGroup && pelorin_test::RunsAsRoot()) {
             ASSERT_EQ(chown(folder.c_str(), geteuid(), kSharingGroup), 0);
+        }
         ASSERT_EQ(chmod(folder.c_str(), GetParam().mode), 0);
         MakeDrawing(pristine, 5);
         rows = CellRows(pristine);

@@ -113,8 +113,9 @@ protected:
         for (const std::string& suffix : suffixes) {
             ASSERT_GT(fs::file_size(other + suffix), 0u);
             fs::rename(other + suffix, x + suffix);
-            if (row.whose == Whose::AnotherUsers)
+            if (row.whose == Whose::AnotherUsers) {
                 ASSERT_EQ(chown((x + suffix).c_str(), pelorin_test::kAnotherUser, pelorin_test::kAnotherUser), 0);
+            }
         }
     }
 
