@@ -29,9 +29,11 @@
 #include <QWindow>
 
 #include <linux/capability.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -453,6 +455,46 @@ TEST_F(Documents, ADrawingsNameThatIsNoFileIsRefusedAsUnreadableUnderTheWarningS
         EXPECT_EQ(sheet->icon(), QMessageBox::Warning);
         dismiss();
     }
+}
+
+// Another program in the middle of a write to a drawing (its reserved lock taken, its journal
+// beside the drawing) keeps the window from reading it: Open says it is in use and the window
+// shows what it showed; once the other program is done, the drawing opens.
+TEST_F(Documents, ADrawingAnotherProgramIsWritingIsRefusedAsInUseUntilItIsDone) {
+    paint(300, 500, midY);
+    const fs::path drawing = harness.documentsFolder() / "shared.qvdb";
+    saveAs(drawing);
+    ASSERT_TRUE(harness.waitUntil([&] { return pelorin_test::StoredStrokeCount(drawing) == 1; }));
+    int began[2], done[2];
+    ASSERT_EQ(pipe(began), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(drawing.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        const char rc = char(
+            sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE Layer SET nAlpha = nAlpha", nullptr, nullptr, nullptr));
+        (void)!write(began[1], &rc, 1);
+        char end = 0;
+        (void)!read(done[0], &end, 1);
+        _exit(0);
+    }
+    char rc = -1;
+    ASSERT_EQ(read(began[0], &rc, 1), 1);
+    ASSERT_EQ(rc, SQLITE_OK);
+    EXPECT_FALSE(controller().openFile(QString::fromStdString(drawing.string())));
+    QMessageBox* sheet = harness.waitForSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->informativeText().contains("the drawing is in use")) << sheet->informativeText().toStdString();
+    dismiss();
+    EXPECT_TRUE(painted(400, midY));
+    (void)!write(done[1], "x", 1);
+    waitpid(writer, nullptr, 0);
+    for (int fd : {began[0], began[1], done[0], done[1]}) close(fd);
+
+    EXPECT_TRUE(controller().openFile(QString::fromStdString(drawing.string())));
+    EXPECT_EQ(harness.sheet(), nullptr);
+    EXPECT_TRUE(waitPainted(400, midY));
 }
 
 TEST_F(Documents, OpeningOverUnsavedChangesAsksFirst) {
