@@ -1,7 +1,7 @@
 // Re-rendering a text layer of 500 characters on llvmpipe: along the path with outlined edges,
 // with filled edges, and in straight wrapped lines.
 #include "kestrum/Database.h"
-#include "kestrum/DrawingTextFormat.h"
+#include "kestrum/common/DrawingTextFormat.h"
 #include "kestrum/RenderFont.h"
 #include "kestrum/TextLayer.h"
 #include "kestrum/kestrum_gl/ContextInfo.h"

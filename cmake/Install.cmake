@@ -22,12 +22,14 @@ install(DIRECTORY ${PELORIN_PLUGIN_DIR}/PelorinPlugin_DrawGraphic/Resources
 # includes them by.
 install(FILES
   ${PROJECT_SOURCE_DIR}/kestrum/kestrum.h
-  ${PROJECT_SOURCE_DIR}/kestrum/Geometry.h
-  ${PROJECT_SOURCE_DIR}/kestrum/DrawingTextFormat.h
   ${PROJECT_SOURCE_DIR}/kestrum/PluginModule.h
   ${PROJECT_SOURCE_DIR}/kestrum/EventInfo.h
   DESTINATION include/kestrum)
-install(FILES ${PROJECT_SOURCE_DIR}/kestrum/kestrum_gl/FilterValues.h DESTINATION include/kestrum/kestrum_gl)
+install(FILES
+  ${PROJECT_SOURCE_DIR}/kestrum/common/Geometry.h
+  ${PROJECT_SOURCE_DIR}/kestrum/common/DrawingTextFormat.h
+  ${PROJECT_SOURCE_DIR}/kestrum/common/FilterValues.h
+  DESTINATION include/kestrum/common)
 
 # The .pc file finds the prefix from its own place, so any --prefix works.
 configure_file(${PROJECT_SOURCE_DIR}/cmake/kestrum.pc.in ${CMAKE_BINARY_DIR}/kestrum.pc @ONLY)

@@ -1,6 +1,6 @@
 // The layer cell cache and the tile callback of the brush engine.
 #include "kestrum/CellBufferCache.h"
-#include "kestrum/LockRules.h"
+#include "kestrum/common/LockRules.h"
 
 #include "kestrum/CellGeometry.h"
 #include "kestrum/DatabaseInternal.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kestrum/Database.h"
-#include "kestrum/Geometry.h"
+#include "kestrum/common/Geometry.h"
 
 class CCellBufferCache;
 struct CellRange;

@@ -1,7 +1,7 @@
 // The document file: opening, schema, upgrade of older files and the save thread.
 #include "kestrum/Database.h"
 
-#include "kestrum/Check.h"
+#include "kestrum/common/Check.h"
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
@@ -14,9 +14,9 @@
 #include "kestrum/opening/StoreFiles.h"
 #include "kestrum/opening/StoreVfs.h"
 #include "kestrum/opening/ObjectList.h"
-#include "kestrum/opening/Sayable.h"
+#include "kestrum/common/Sayable.h"
 #include "kestrum/opening/Schema.h"
-#include "kestrum/opening/SizeLimit.h"
+#include "kestrum/common/SizeLimit.h"
 #include "kestrum/RecentVersions.h"
 #include "kestrum/kestrum.h"
 

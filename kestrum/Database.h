@@ -24,8 +24,8 @@
 #include "kestrum/opening/Connection.h"
 #include "kestrum/opening/InPlace.h"
 #include "kestrum/EventInfo.h"
-#include "kestrum/Geometry.h"
-#include "kestrum/SaidLines.h"
+#include "kestrum/common/Geometry.h"
+#include "kestrum/common/SaidLines.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1,7 +1,7 @@
 // Cell versions: single versions, history maps, bounds, cuts of the history and area writes.
 #include "kestrum/Database.h"
 
-#include "kestrum/Check.h"
+#include "kestrum/common/Check.h"
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"

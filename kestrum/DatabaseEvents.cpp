@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-#include "kestrum/Check.h"
+#include "kestrum/common/Check.h"
 
 using kestrum_store::ColumnText;
 using kestrum_store::Statement;

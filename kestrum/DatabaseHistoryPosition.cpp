@@ -9,7 +9,7 @@
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/DatabaseUnwritten.h"
 #include "kestrum/opening/ObjectList.h"
-#include "kestrum/opening/Sayable.h"
+#include "kestrum/common/Sayable.h"
 #include "kestrum/opening/Schema.h"
 #include "kestrum/HistorySteps.h"
 

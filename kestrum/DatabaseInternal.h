@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kestrum/EventInfo.h"
-#include "kestrum/opening/Sayable.h"
+#include "kestrum/common/Sayable.h"
 
 namespace kestrum_store {
 

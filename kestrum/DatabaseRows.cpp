@@ -18,7 +18,7 @@
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/opening/ObjectList.h"
-#include "kestrum/opening/Sayable.h"
+#include "kestrum/common/Sayable.h"
 #include "kestrum/opening/Schema.h"
 #include "kestrum/opening/StoreAccess.h"
 #include "kestrum/kestrum.h"

@@ -5,10 +5,10 @@
 // Numbers are written and read in the C locale whatever the user's locale is.
 #include "kestrum/Database.h"
 
-#include "kestrum/DrawingTextFormat.h"
+#include "kestrum/common/DrawingTextFormat.h"
 #include "kestrum/HistoryEvents.h"
-#include "kestrum/kestrum_gl/ImageFilter.h"
-#include "kestrum/opening/Sayable.h"
+#include "kestrum/common/ImageFilter.h"
+#include "kestrum/common/Sayable.h"
 
 #include <locale.h>
 

@@ -6,9 +6,9 @@
 // canvas to tell its host.
 #include "kestrum/Database.h"
 
-#include "kestrum/CanvasLimits.h"
+#include "kestrum/common/CanvasLimits.h"
 #include "kestrum/DatabaseInternal.h"
-#include "kestrum/opening/Names.h"
+#include "kestrum/common/Names.h"
 #include "kestrum/opening/ObjectList.h"
 #include "kestrum/opening/Schema.h"
 #include "kestrum/kestrum.h"

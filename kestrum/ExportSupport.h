@@ -9,7 +9,7 @@
 #include <string>
 #include <type_traits>
 
-#include "kestrum/Check.h"
+#include "kestrum/common/Check.h"
 #include "kestrum/PaintCanvas.h"
 #include "kestrum/kestrum.h"
 

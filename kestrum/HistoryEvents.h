@@ -18,9 +18,9 @@
 
 #include <string>
 
-#include "kestrum/CanvasLimits.h"
+#include "kestrum/common/CanvasLimits.h"
 #include "kestrum/EventInfo.h"
-#include "kestrum/Geometry.h"
+#include "kestrum/common/Geometry.h"
 
 enum {
     EVENT_CREATE_BRUSH = 3,

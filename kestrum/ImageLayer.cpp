@@ -1,7 +1,7 @@
 // The image layer and its picture (see ImageLayer.h).
 #include "kestrum/ImageLayer.h"
 
-#include "kestrum/Check.h"
+#include "kestrum/common/Check.h"
 
 #include "kestrum/CellBufferCache.h"
 #include "kestrum/CellGeometry.h"

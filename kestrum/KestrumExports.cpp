@@ -9,7 +9,7 @@
 
 #include "kestrum/ExportSupport.h"
 #include "kestrum/kestrum_gl/ContextInfo.h"
-#include "kestrum/opening/Sayable.h"
+#include "kestrum/common/Sayable.h"
 
 using kestrum_exports::Asked;
 using kestrum_exports::Called;

@@ -10,7 +10,7 @@
 #include "kestrum/ExportSupport.h"
 #include "kestrum/opening/CheckedCopies.h"
 #include "kestrum/opening/Header.h"
-#include "kestrum/opening/Sayable.h"
+#include "kestrum/common/Sayable.h"
 #include "kestrum/opening/WorkingCopy.h"
 
 namespace {

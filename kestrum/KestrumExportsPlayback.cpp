@@ -6,7 +6,7 @@
 #include "kestrum/PlayBackPaintCanvas.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/kestrum_gl/ContextInfo.h"
-#include "kestrum/opening/Sayable.h"
+#include "kestrum/common/Sayable.h"
 
 using kestrum_exports::Called;
 

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "kestrum/ExportSupport.h"
-#include "kestrum/opening/Sayable.h"
-#include "kestrum/opening/SizeLimit.h"
+#include "kestrum/common/Sayable.h"
+#include "kestrum/common/SizeLimit.h"
 
 using kestrum_exports::CopyOutText;
 using kestrum_opening::FileSizeLimit;

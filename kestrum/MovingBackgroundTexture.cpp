@@ -5,7 +5,7 @@
 #include "kestrum/kestrum_gl/CTexture2d.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 #include "kestrum/kestrum_gl/ImageToBuffer.h"
-#include "kestrum/opening/Sayable.h"
+#include "kestrum/common/Sayable.h"
 
 #include <cmath>
 #include <cstdio>

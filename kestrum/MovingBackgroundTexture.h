@@ -10,7 +10,7 @@
 #ifndef KESTRUM_MOVINGBACKGROUNDTEXTURE_H
 #define KESTRUM_MOVINGBACKGROUNDTEXTURE_H
 
-#include "kestrum/Geometry.h"
+#include "kestrum/common/Geometry.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 // MovingDisplayTexture.h).
 #include "kestrum/MovingDisplayTexture.h"
 
-#include "kestrum/Check.h"
+#include "kestrum/common/Check.h"
 
 #include "kestrum/CellBufferCache.h"
 #include "kestrum/CellGeometry.h"

@@ -9,7 +9,7 @@
 #define KESTRUM_MOVINGDISPLAYTEXTURE_H
 
 #include "kestrum/Database.h"
-#include "kestrum/Geometry.h"
+#include "kestrum/common/Geometry.h"
 
 #include <memory>
 #include <mutex>

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "kestrum/ImageLayer.h"
-#include "kestrum/LockRules.h"
+#include "kestrum/common/LockRules.h"
 #include "kestrum/MovingBackgroundTexture.h"
 #include "kestrum/PaintLayer.h"
 #include "kestrum/PlayBackPaintCanvas.h"
@@ -18,7 +18,7 @@
 #include "kestrum/kestrum_gl/ContextInfo.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 #include "kestrum/kestrum_gl/TempSignManagerment.h"
-#include "kestrum/opening/Sayable.h"
+#include "kestrum/common/Sayable.h"
 
 namespace {
 // Pages of SQLite's cache for a canvas's document.

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "kestrum/Database.h"
-#include "kestrum/Check.h"
-#include "kestrum/Geometry.h"
+#include "kestrum/common/Check.h"
+#include "kestrum/common/Geometry.h"
 #include "kestrum/HistoryEvents.h"
 #include "kestrum/VirtualLayer.h"
 #include "kestrum/kestrum.h"

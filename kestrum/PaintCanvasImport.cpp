@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kestrum/CanvasLimits.h"
+#include "kestrum/common/CanvasLimits.h"
 #include "kestrum/ImageLayer.h"
 #include "kestrum/MovingBackgroundTexture.h"
 #include "kestrum/PaintLayer.h"

@@ -4,7 +4,7 @@
 // the conversions between canvas and view coordinates.
 #include "kestrum/PaintCanvas.h"
 
-#include "kestrum/Check.h"
+#include "kestrum/common/Check.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,7 +3,7 @@
 // them starts a refresh: the host asks for one after a change.
 #include "kestrum/PaintCanvas.h"
 
-#include "kestrum/CanvasLimits.h"
+#include "kestrum/common/CanvasLimits.h"
 #include "kestrum/TextLayer.h"
 
 namespace {

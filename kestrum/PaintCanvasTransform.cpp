@@ -9,11 +9,11 @@
 
 #include <cstring>
 
-#include "kestrum/CanvasLimits.h"
+#include "kestrum/common/CanvasLimits.h"
 #include "kestrum/ImageLayer.h"
 #include "kestrum/PaintLayer.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
-#include "kestrum/kestrum_gl/ImageFilter.h"
+#include "kestrum/common/ImageFilter.h"
 
 // ---- previews ------------------------------------------------------------------------------
 

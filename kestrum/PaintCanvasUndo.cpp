@@ -6,14 +6,14 @@
 // leaves the file standing where the canvas does not.
 #include "kestrum/PaintCanvas.h"
 
-#include "kestrum/Check.h"
+#include "kestrum/common/Check.h"
 #include "kestrum/HistorySteps.h"
 
 #include <cstdio>
 
 #include "kestrum/PaintLayer.h"
 #include "kestrum/SelectionLayer.h"
-#include "kestrum/opening/Sayable.h"
+#include "kestrum/common/Sayable.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "kestrum/PaintLayer.h"
-#include "kestrum/LockRules.h"
+#include "kestrum/common/LockRules.h"
 
-#include "kestrum/Check.h"
+#include "kestrum/common/Check.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +11,7 @@
 #include <map>
 #include <pthread.h>
 
-#include "kestrum/CanvasLimits.h"
+#include "kestrum/common/CanvasLimits.h"
 #include "kestrum/CellBufferCache.h"
 #include "kestrum/CellGeometry.h"
 #include "kestrum/CellWalk.h"

@@ -5,7 +5,7 @@
 // Image buffers are RGBA8, premultiplied, w x h x 4 bytes, and their first row in memory is the
 // rectangle's row of largest y.
 #include "kestrum/PaintLayer.h"
-#include "kestrum/LockRules.h"
+#include "kestrum/common/LockRules.h"
 
 #include <algorithm>
 #include <climits>

@@ -18,12 +18,12 @@
 #include <map>
 #include <vector>
 
-#include "kestrum/CanvasLimits.h"
-#include "kestrum/DrawingTextFormat.h"
+#include "kestrum/common/CanvasLimits.h"
+#include "kestrum/common/DrawingTextFormat.h"
 #include "kestrum/MovingBackgroundTexture.h"
 #include "kestrum/PaintLayer.h"
 #include "kestrum/kestrum_gl/ImageToBuffer.h"
-#include "kestrum/opening/Sayable.h"
+#include "kestrum/common/Sayable.h"
 
 namespace {
 

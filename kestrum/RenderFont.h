@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "kestrum/DrawingTextFormat.h"
-#include "kestrum/Geometry.h"
+#include "kestrum/common/DrawingTextFormat.h"
+#include "kestrum/common/Geometry.h"
 
 // What the three font kinds share: the render context handed to each glyph, the outset of the
 // edge shapes (in outline units, 1/64 pixel) and a count of the glyphs built so far.

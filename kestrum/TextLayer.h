@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "kestrum/DrawingTextFormat.h"
+#include "kestrum/common/DrawingTextFormat.h"
 #include "kestrum/VirtualLayer.h"
 
 class CRenderFont;

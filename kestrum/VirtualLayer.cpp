@@ -1,12 +1,12 @@
 #include "kestrum/VirtualLayer.h"
-#include "kestrum/LockRules.h"
+#include "kestrum/common/LockRules.h"
 
-#include "kestrum/Check.h"
+#include "kestrum/common/Check.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "kestrum/CanvasLimits.h"
+#include "kestrum/common/CanvasLimits.h"
 #include "kestrum/HistoryEvents.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 #include "kestrum/kestrum_gl/GPUImageFilter.h"

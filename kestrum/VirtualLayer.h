@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "kestrum/Database.h"
-#include "kestrum/Check.h"
-#include "kestrum/Geometry.h"
-#include "kestrum/kestrum_gl/ImageFilter.h"
+#include "kestrum/common/Check.h"
+#include "kestrum/common/Geometry.h"
+#include "kestrum/common/ImageFilter.h"
 
 class CDisplayTexture;
 class CImageFilter;

@@ -16,7 +16,7 @@
 
 // ---- geometry types and transforms -------------------------------------------------------
 // ZP_RECT, qvpoint, QV_RECT, QVAffineTransform and the inline QV... transform helpers.
-#include "kestrum/Geometry.h"
+#include "kestrum/common/Geometry.h"
 
 // ---- document store, canvas life and history -----------------------------------------------
 #ifdef __cplusplus
@@ -509,7 +509,7 @@ KESTRUM_API void ZPD_HSVtoRGBf(float* h, float* s, float* v);
 
 // ---- image filters, image decoding and serial texts ----------------------------------------
 // VARIABLE_VALUE, UNI_VARIABLE, ENUM_IMAGE_ALGORITHM and the parameter kinds.
-#include "kestrum/kestrum_gl/FilterValues.h"
+#include "kestrum/common/FilterValues.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -548,7 +548,7 @@ KESTRUM_API int ZPD_GetAlgorithmFromName(const char* name, int* index);
 
 // ---- background, layer transforms, image filters and text layers ---------------------------
 // DRAWING_TEXT_FORMAT, the text-layout record of a text layer (80 bytes, by value).
-#include "kestrum/DrawingTextFormat.h"
+#include "kestrum/common/DrawingTextFormat.h"
 
 #ifdef __cplusplus
 extern "C" {

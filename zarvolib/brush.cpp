@@ -1,6 +1,6 @@
 #include "zarvolib/brush.h"
 
-#include "kestrum/Check.h"
+#include "kestrum/common/Check.h"
 
 #include <algorithm>
 #include <cmath>

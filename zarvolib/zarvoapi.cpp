@@ -8,7 +8,7 @@
 #include <ctime>
 #include <locale.h>
 
-#include "kestrum/Check.h"
+#include "kestrum/common/Check.h"
 #include "kestrum/kestrum.h"
 #include "zarvolib/BrushFileParse.h"
 #include "zarvolib/brush.h"

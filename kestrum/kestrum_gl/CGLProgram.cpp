@@ -1,6 +1,6 @@
 #include "kestrum/kestrum_gl/CGLProgram.h"
 
-#include "kestrum/Check.h"
+#include "kestrum/common/Check.h"
 
 #include "kestrum/kestrum_gl/ContextInfo.h"
 #include "kestrum/kestrum_gl/ImageToBuffer.h"

@@ -1,6 +1,6 @@
 #include "kestrum/kestrum_gl/CTexture2d.h"
 
-#include "kestrum/Check.h"
+#include "kestrum/common/Check.h"
 
 #include "kestrum/kestrum_gl/CGLProgram.h"
 #include "kestrum/kestrum_gl/ContextInfo.h"
@@ -8,7 +8,7 @@
 #include "kestrum/kestrum_gl/GLStateGuard.h"
 #include "kestrum/kestrum_gl/GPUImageFilter.h"
 #include "kestrum/kestrum_gl/ImageToBuffer.h"
-#include "kestrum/opening/Sayable.h"
+#include "kestrum/common/Sayable.h"
 
 #include <cstdio>
 #include <vector>

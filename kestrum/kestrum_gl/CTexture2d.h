@@ -15,7 +15,7 @@
 #ifndef KESTRUM_GL_CTEXTURE2D_H
 #define KESTRUM_GL_CTEXTURE2D_H
 
-#include "kestrum/Geometry.h"
+#include "kestrum/common/Geometry.h"
 
 #include <GL/gl.h>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "kestrum/kestrum_gl/ContextInfo.h"
 
-#include "kestrum/Check.h"
+#include "kestrum/common/Check.h"
 
 #include <GL/gl.h>
 

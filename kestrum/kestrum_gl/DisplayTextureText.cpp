@@ -3,7 +3,7 @@
 // drawing primitives with one render context.
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 
-#include "kestrum/DrawingTextFormat.h"
+#include "kestrum/common/DrawingTextFormat.h"
 #include "kestrum/RenderFont.h"
 #include "kestrum/kestrum_gl/CGLProgram.h"
 #include "kestrum/kestrum_gl/ContextInfo.h"

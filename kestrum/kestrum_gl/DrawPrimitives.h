@@ -4,7 +4,7 @@
 #ifndef KESTRUM_GL_DRAWPRIMITIVES_H
 #define KESTRUM_GL_DRAWPRIMITIVES_H
 
-#include "kestrum/Geometry.h"
+#include "kestrum/common/Geometry.h"
 
 #include <GL/gl.h>
 #include <stdint.h>

@@ -1,6 +1,6 @@
 #include "kestrum/kestrum_gl/GPUImageFilter.h"
 
-#include "kestrum/Check.h"
+#include "kestrum/common/Check.h"
 
 #include <cstdio>
 #include <cstring>

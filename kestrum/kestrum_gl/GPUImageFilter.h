@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "kestrum/kestrum_gl/ImageFilter.h"
+#include "kestrum/common/ImageFilter.h"
 
 class CGLProgram;
 

@@ -2,7 +2,7 @@
 #ifndef KESTRUM_GL_PRIMITIVEGEOMETRY_H
 #define KESTRUM_GL_PRIMITIVEGEOMETRY_H
 
-#include "kestrum/Geometry.h"
+#include "kestrum/common/Geometry.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 #ifndef KESTRUM_GL_TEMPSIGNMANAGERMENT_H
 #define KESTRUM_GL_TEMPSIGNMANAGERMENT_H
 
-#include "kestrum/Geometry.h"
+#include "kestrum/common/Geometry.h"
 
 class CDisplayTexture;
 

@@ -10,7 +10,7 @@
 
 #include "kestrum/opening/DescriptorFileVfs.h"
 #include "kestrum/opening/HeldDrawing.h"
-#include "kestrum/opening/Names.h"
+#include "kestrum/common/Names.h"
 #include "kestrum/opening/StoreAccess.h"
 #include "kestrum/opening/StoreVfs.h"
 

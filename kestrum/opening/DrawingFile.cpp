@@ -16,7 +16,7 @@
 #include "kestrum/opening/DatabaseLocks.h"
 #include "kestrum/opening/HeldDrawing.h"
 #include "kestrum/opening/PrivateJournals.h"
-#include "kestrum/opening/SizeLimit.h"
+#include "kestrum/common/SizeLimit.h"
 #include "media/ReadWhole.h"
 
 namespace kestrum_opening {

@@ -19,9 +19,9 @@
 #include "kestrum/opening/Header.h"
 #include "kestrum/opening/Indexes.h"
 #include "kestrum/opening/ListOfTables.h"
-#include "kestrum/opening/Names.h"
+#include "kestrum/common/Names.h"
 #include "kestrum/opening/Salvage.h"
-#include "kestrum/opening/Sayable.h"
+#include "kestrum/common/Sayable.h"
 #include "kestrum/opening/Schema.h"
 
 namespace kestrum_opening {

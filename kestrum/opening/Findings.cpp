@@ -12,9 +12,9 @@
 
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/opening/FindingsKey.h"
-#include "kestrum/opening/HmacSha256.h"
-#include "kestrum/opening/Names.h"
-#include "kestrum/opening/Sayable.h"
+#include "kestrum/common/HmacSha256.h"
+#include "kestrum/common/Names.h"
+#include "kestrum/common/Sayable.h"
 #include "kestrum/opening/Schema.h"
 
 namespace kestrum_opening {

@@ -11,7 +11,7 @@
 #include <map>
 #include <mutex>
 
-#include "kestrum/saving/PrivateUserFolders.h"
+#include "kestrum/common/PrivateUserFolders.h"
 #include "media/ReadWhole.h"
 
 namespace kestrum_opening {

@@ -33,8 +33,8 @@
 #include "kestrum/opening/InPlace.h"
 #include "kestrum/opening/Journals.h"
 #include "kestrum/opening/PrivateCopies.h"
-#include "kestrum/opening/Sayable.h"
-#include "kestrum/opening/SizeLimit.h"
+#include "kestrum/common/Sayable.h"
+#include "kestrum/common/SizeLimit.h"
 #include "media/FileIdentity.h"
 
 using kestrum_saving::CopyFile;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kestrum/DatabaseInternal.h"
-#include "kestrum/opening/Names.h"
+#include "kestrum/common/Names.h"
 #include "kestrum/opening/ObjectList.h"
 #include "kestrum/opening/Schema.h"
 

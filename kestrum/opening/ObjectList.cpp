@@ -3,7 +3,7 @@
 #include "kestrum/opening/ObjectList.h"
 
 #include "kestrum/DatabaseInternal.h"
-#include "kestrum/opening/Names.h"
+#include "kestrum/common/Names.h"
 
 namespace kestrum_opening {
 

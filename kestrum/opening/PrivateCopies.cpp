@@ -15,8 +15,8 @@
 #include "kestrum/opening/Connection.h"
 #include "kestrum/opening/DatabaseLocks.h"
 #include "kestrum/opening/DrawingFile.h"
-#include "kestrum/opening/Sayable.h"
-#include "kestrum/saving/PrivateUserFolders.h"
+#include "kestrum/common/Sayable.h"
+#include "kestrum/common/PrivateUserFolders.h"
 
 namespace kestrum_opening {
 

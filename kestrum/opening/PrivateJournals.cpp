@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "kestrum/kestrum.h"
-#include "kestrum/saving/PrivateUserFolders.h"
+#include "kestrum/common/PrivateUserFolders.h"
 
 namespace kestrum_opening {
 

@@ -17,10 +17,10 @@
 #include <tuple>
 
 #include "kestrum/opening/Definition.h"
-#include "kestrum/opening/Names.h"
+#include "kestrum/common/Names.h"
 #include "kestrum/opening/Pages.h"
 #include "kestrum/opening/SalvageCopy.h"
-#include "kestrum/opening/Sayable.h"
+#include "kestrum/common/Sayable.h"
 #include "kestrum/opening/Schema.h"
 #include "kestrum/opening/Trees.h"
 

@@ -5,7 +5,7 @@
 #include <sqlite3.h>
 
 #include "kestrum/DatabaseInternal.h"
-#include "kestrum/opening/Names.h"
+#include "kestrum/common/Names.h"
 #include "kestrum/opening/Schema.h"
 
 namespace kestrum_opening {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "kestrum/DatabaseInternal.h"
-#include "kestrum/opening/Names.h"
+#include "kestrum/common/Names.h"
 #include "kestrum/opening/ObjectList.h"
-#include "kestrum/opening/Sayable.h"
+#include "kestrum/common/Sayable.h"
 
 namespace kestrum_opening {
 

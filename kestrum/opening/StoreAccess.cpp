@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "kestrum/opening/Findings.h"
-#include "kestrum/opening/Names.h"
+#include "kestrum/common/Names.h"
 #include "kestrum/opening/Schema.h"
 
 namespace kestrum_opening {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "kestrum/opening/Header.h"
-#include "kestrum/opening/Names.h"
+#include "kestrum/common/Names.h"
 
 namespace kestrum_opening {
 

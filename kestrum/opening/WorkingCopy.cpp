@@ -18,8 +18,8 @@
 #include "kestrum/opening/DrawingFile.h"
 #include "kestrum/opening/Examination.h"
 #include "kestrum/opening/Journals.h"
-#include "kestrum/opening/Sayable.h"
-#include "kestrum/opening/SizeLimit.h"
+#include "kestrum/common/Sayable.h"
+#include "kestrum/common/SizeLimit.h"
 #include "media/FileIdentity.h"
 
 namespace kestrum_opening {

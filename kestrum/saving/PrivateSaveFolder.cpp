@@ -29,8 +29,8 @@
 #include <cstring>
 #include <vector>
 
-#include "kestrum/saving/FolderEntries.h"
-#include "kestrum/opening/Sayable.h"
+#include "kestrum/common/FolderEntries.h"
+#include "kestrum/common/Sayable.h"
 
 namespace kestrum_saving {
 

@@ -26,8 +26,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kestrum/saving/FolderEntries.h"
-#include "kestrum/saving/PrivateUserFolders.h"
+#include "kestrum/common/FolderEntries.h"
+#include "kestrum/common/PrivateUserFolders.h"
 #include "media/ReadWhole.h"
 
 namespace kestrum_saving {

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <utility>
 
-#include "kestrum/saving/FolderEntries.h"
-#include "kestrum/opening/Sayable.h"
+#include "kestrum/common/FolderEntries.h"
+#include "kestrum/common/Sayable.h"
 
 namespace kestrum_saving {
 

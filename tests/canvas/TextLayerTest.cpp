@@ -2,7 +2,7 @@
 // fallback font; drawing into the layer's target with the layer's offset, visibility and bound
 // rectangle.
 #include "kestrum/Database.h"
-#include "kestrum/DrawingTextFormat.h"
+#include "kestrum/common/DrawingTextFormat.h"
 #include "kestrum/HistoryEvents.h"
 #include "kestrum/RenderFont.h"
 #include "kestrum/TextLayer.h"

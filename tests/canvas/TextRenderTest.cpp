@@ -1,7 +1,7 @@
 // Text rendering: the font triple, the layout of characters along a Bezier path, and what the
 // straight and path layouts draw into a render target (pixels, colour, edges, reported bounds,
 // GL state left as found).
-#include "kestrum/DrawingTextFormat.h"
+#include "kestrum/common/DrawingTextFormat.h"
 #include "kestrum/RenderFont.h"
 #include "kestrum/kestrum_gl/CGLProgram.h"
 #include "kestrum/kestrum_gl/ContextInfo.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kestrum/kestrum.h"
-#include "kestrum/kestrum_gl/ImageFilter.h"
+#include "kestrum/common/ImageFilter.h"
 
 namespace {
 

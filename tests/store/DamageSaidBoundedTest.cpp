@@ -10,7 +10,7 @@
 
 #include "OpeningRoutes.h"
 #include "TempDir.h"
-#include "kestrum/SaidLines.h"
+#include "kestrum/common/SaidLines.h"
 
 using namespace opening_test;
 namespace fs = std::filesystem;

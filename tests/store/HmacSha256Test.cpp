@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "kestrum/opening/HmacSha256.h"
+#include "kestrum/common/HmacSha256.h"
 
 namespace {
 

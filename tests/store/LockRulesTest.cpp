@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "kestrum/LockRules.h"
+#include "kestrum/common/LockRules.h"
 
 #ifndef NDEBUG
 

@@ -9,9 +9,9 @@
 
 #include "StoreTestUtil.h"
 #include "TempDir.h"
-#include "kestrum/opening/Names.h"
+#include "kestrum/common/Names.h"
 #include "kestrum/opening/ObjectList.h"
-#include "kestrum/opening/Sayable.h"
+#include "kestrum/common/Sayable.h"
 
 using kestrum_opening::IsPlainName;
 using kestrum_opening::NameBeginsWith;

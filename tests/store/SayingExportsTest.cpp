@@ -9,7 +9,7 @@
 #include "FileSizeLimit.h"
 #include "TempDir.h"
 #include "kestrum/kestrum.h"
-#include "kestrum/opening/Sayable.h"
+#include "kestrum/common/Sayable.h"
 
 namespace {
 

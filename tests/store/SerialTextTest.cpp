@@ -12,8 +12,8 @@
 #include "StoreTestUtil.h"
 #include "TempDir.h"
 #include "kestrum/Database.h"
-#include "kestrum/DrawingTextFormat.h"
-#include "kestrum/kestrum_gl/ImageFilter.h"
+#include "kestrum/common/DrawingTextFormat.h"
+#include "kestrum/common/ImageFilter.h"
 
 using pelorin_test::TempDir;
 using store_test::Event;

@@ -2,7 +2,7 @@
 #include "PelorinPluginDrawGraphic.h"
 
 #include "ShapeEvent.h"
-#include "kestrum/Check.h"
+#include "kestrum/common/Check.h"
 #include "kestrum/kestrum.h"
 
 PelorinPluginDrawGraphic::PelorinPluginDrawGraphic(DrawGraphicMainViewFactory factory)

@@ -1,5 +1,5 @@
 // Lines said of a drawing's damage, each kind bounded (see SaidLines.h).
-#include "kestrum/SaidLines.h"
+#include "kestrum/common/SaidLines.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Names of a drawing's file compared as SQLite compares them (see Names.h).
-#include "kestrum/opening/Names.h"
+#include "kestrum/common/Names.h"
 
 namespace kestrum_opening {
 

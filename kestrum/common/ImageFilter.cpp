@@ -1,4 +1,4 @@
-#include "kestrum/kestrum_gl/ImageFilter.h"
+#include "kestrum/common/ImageFilter.h"
 
 #include "kestrum/kestrum.h"
 

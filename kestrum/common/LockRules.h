@@ -9,7 +9,7 @@
 
 #include <mutex>
 
-#include "kestrum/Check.h"
+#include "kestrum/common/Check.h"
 
 enum class LockKind { View, LayerQueue, CellCache };
 

@@ -13,7 +13,7 @@
 #include <vector>
 #endif
 
-#include "kestrum/kestrum_gl/FilterValues.h"
+#include "kestrum/common/FilterValues.h"
 
 #ifdef __cplusplus
 // One algorithm: its id, name, kind and parameters ("opacity" is always parameter 0).

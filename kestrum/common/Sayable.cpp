@@ -1,6 +1,6 @@
 // Texts of a drawing's file made sayable (see Sayable.h): read as UTF-8 a character at a time,
 // each kept or written as an escape, up to the bound.
-#include "kestrum/opening/Sayable.h"
+#include "kestrum/common/Sayable.h"
 
 #include <cstdint>
 #include <cstdio>

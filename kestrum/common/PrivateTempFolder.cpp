@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "kestrum/kestrum.h"
-#include "kestrum/opening/Sayable.h"
+#include "kestrum/common/Sayable.h"
 
 namespace {
 

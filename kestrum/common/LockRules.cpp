@@ -1,5 +1,5 @@
 // The debug-build bookkeeping of the locks a thread holds (see LockRules.h).
-#include "kestrum/LockRules.h"
+#include "kestrum/common/LockRules.h"
 
 #ifndef NDEBUG
 

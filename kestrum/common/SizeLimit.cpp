@@ -1,5 +1,5 @@
 // The process's file-size limit and the files that lie beyond it (SizeLimit.h).
-#include "kestrum/opening/SizeLimit.h"
+#include "kestrum/common/SizeLimit.h"
 
 #include <sys/resource.h>
 

@@ -1,5 +1,5 @@
 // The folders of this user's private state and caches (PrivateUserFolders.h).
-#include "kestrum/saving/PrivateUserFolders.h"
+#include "kestrum/common/PrivateUserFolders.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // The entries of a folder reached through its descriptor, and who may change them (FolderEntries.h).
-#include "kestrum/saving/FolderEntries.h"
+#include "kestrum/common/FolderEntries.h"
 
 #include <dirent.h>
 #include <fcntl.h>

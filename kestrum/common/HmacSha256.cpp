@@ -1,5 +1,5 @@
 // HMAC-SHA-256 through nettle (see HmacSha256.h).
-#include "kestrum/opening/HmacSha256.h"
+#include "kestrum/common/HmacSha256.h"
 
 #include <nettle/hmac.h>
 #include <nettle/memops.h>
