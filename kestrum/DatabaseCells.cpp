@@ -7,7 +7,7 @@
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/DatabaseUnwritten.h"
 #include "kestrum/HelperThreads.h"
-#include "kestrum/opening/Schema.h"
+#include "kestrum/files/Schema.h"
 
 #include <sqlite3.h>
 

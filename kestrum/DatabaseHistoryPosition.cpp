@@ -8,9 +8,9 @@
 
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/DatabaseUnwritten.h"
-#include "kestrum/opening/ObjectList.h"
+#include "kestrum/files/ObjectList.h"
 #include "kestrum/common/Sayable.h"
-#include "kestrum/opening/Schema.h"
+#include "kestrum/files/Schema.h"
 #include "kestrum/HistorySteps.h"
 
 #include <sqlite3.h>

@@ -17,9 +17,9 @@
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
-#include "kestrum/opening/ObjectList.h"
+#include "kestrum/files/ObjectList.h"
 #include "kestrum/common/Sayable.h"
-#include "kestrum/opening/Schema.h"
+#include "kestrum/files/Schema.h"
 #include "kestrum/opening/StoreAccess.h"
 #include "kestrum/kestrum.h"
 

@@ -9,8 +9,8 @@
 #include "kestrum/common/CanvasLimits.h"
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/common/Names.h"
-#include "kestrum/opening/ObjectList.h"
-#include "kestrum/opening/Schema.h"
+#include "kestrum/files/ObjectList.h"
+#include "kestrum/files/Schema.h"
 #include "kestrum/kestrum.h"
 
 #include <sqlite3.h>

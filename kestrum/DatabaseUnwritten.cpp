@@ -9,8 +9,8 @@
 #include "kestrum/CellBlob.h"
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/HistoryEvents.h"
-#include "kestrum/opening/ObjectList.h"
-#include "kestrum/opening/Schema.h"
+#include "kestrum/files/ObjectList.h"
+#include "kestrum/files/Schema.h"
 
 namespace kestrum_store {
 

@@ -9,7 +9,7 @@
 
 #include "kestrum/ExportSupport.h"
 #include "kestrum/opening/CheckedCopies.h"
-#include "kestrum/opening/Header.h"
+#include "kestrum/files/Header.h"
 #include "kestrum/common/Sayable.h"
 #include "kestrum/opening/WorkingCopy.h"
 

@@ -1,6 +1,6 @@
 // Exports of the library's rules for what it says, lent to a host that says the same things: a
-// text from outside made sayable (opening/Sayable.h), and the process's file-size limit
-// (opening/SizeLimit.h), read here and nowhere else.
+// text from outside made sayable (common/Sayable.h), and the process's file-size limit
+// (common/SizeLimit.h), read here and nowhere else.
 #include "kestrum/kestrum.h"
 
 #include <sys/stat.h>

@@ -8,11 +8,11 @@
 
 #include <cstring>
 
-#include "kestrum/opening/DescriptorFileVfs.h"
-#include "kestrum/opening/HeldDrawing.h"
+#include "kestrum/files/DescriptorFileVfs.h"
+#include "kestrum/files/HeldDrawing.h"
 #include "kestrum/common/Names.h"
 #include "kestrum/opening/StoreAccess.h"
-#include "kestrum/opening/StoreVfs.h"
+#include "kestrum/files/StoreVfs.h"
 
 namespace kestrum_opening {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "kestrum/DatabaseInternal.h"
-#include "kestrum/opening/Schema.h"
+#include "kestrum/files/Schema.h"
 
 namespace kestrum_opening {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "kestrum/opening/Connection.h"
-#include "kestrum/opening/DatabaseLocks.h"
-#include "kestrum/opening/HeldDrawing.h"
-#include "kestrum/opening/PrivateJournals.h"
+#include "kestrum/files/DatabaseLocks.h"
+#include "kestrum/files/HeldDrawing.h"
+#include "kestrum/files/PrivateJournals.h"
 #include "kestrum/common/SizeLimit.h"
 #include "media/ReadWhole.h"
 

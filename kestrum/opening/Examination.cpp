@@ -16,13 +16,13 @@
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/opening/DrawingFile.h"
-#include "kestrum/opening/Header.h"
+#include "kestrum/files/Header.h"
 #include "kestrum/opening/Indexes.h"
 #include "kestrum/opening/ListOfTables.h"
 #include "kestrum/common/Names.h"
 #include "kestrum/opening/Salvage.h"
 #include "kestrum/common/Sayable.h"
-#include "kestrum/opening/Schema.h"
+#include "kestrum/files/Schema.h"
 
 namespace kestrum_opening {
 

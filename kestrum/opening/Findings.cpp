@@ -15,7 +15,7 @@
 #include "kestrum/common/HmacSha256.h"
 #include "kestrum/common/Names.h"
 #include "kestrum/common/Sayable.h"
-#include "kestrum/opening/Schema.h"
+#include "kestrum/files/Schema.h"
 
 namespace kestrum_opening {
 

@@ -29,7 +29,7 @@
 #include "kestrum/opening/DrawingFile.h"
 #include "kestrum/opening/Examination.h"
 #include "kestrum/opening/Findings.h"
-#include "kestrum/opening/HeldDrawing.h"
+#include "kestrum/files/HeldDrawing.h"
 #include "kestrum/opening/InPlace.h"
 #include "kestrum/opening/Journals.h"
 #include "kestrum/opening/PrivateCopies.h"

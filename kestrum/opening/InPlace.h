@@ -7,7 +7,7 @@
 #include <string>
 
 #include "kestrum/opening/Findings.h"
-#include "kestrum/opening/HeldDrawing.h"
+#include "kestrum/files/HeldDrawing.h"
 #include "kestrum/opening/PrivateCopies.h"
 
 namespace kestrum_opening {

@@ -9,8 +9,8 @@
 
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/common/Names.h"
-#include "kestrum/opening/ObjectList.h"
-#include "kestrum/opening/Schema.h"
+#include "kestrum/files/ObjectList.h"
+#include "kestrum/files/Schema.h"
 
 namespace kestrum_opening {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "kestrum/opening/Header.h"
+#include "kestrum/files/Header.h"
 #include "kestrum/opening/Records.h"
 #include "media/ReadWhole.h"
 

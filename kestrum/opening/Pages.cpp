@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "kestrum/opening/Header.h"
+#include "kestrum/files/Header.h"
 #include "media/ReadWhole.h"
 
 namespace kestrum_opening {

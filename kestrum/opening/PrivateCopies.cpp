@@ -13,7 +13,7 @@
 
 #include "kestrum/kestrum.h"
 #include "kestrum/opening/Connection.h"
-#include "kestrum/opening/DatabaseLocks.h"
+#include "kestrum/files/DatabaseLocks.h"
 #include "kestrum/opening/DrawingFile.h"
 #include "kestrum/common/Sayable.h"
 #include "kestrum/common/PrivateUserFolders.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "kestrum/opening/Header.h"
+#include "kestrum/files/Header.h"
 
 namespace kestrum_opening {
 

@@ -21,7 +21,7 @@
 #include "kestrum/opening/Pages.h"
 #include "kestrum/opening/SalvageCopy.h"
 #include "kestrum/common/Sayable.h"
-#include "kestrum/opening/Schema.h"
+#include "kestrum/files/Schema.h"
 #include "kestrum/opening/Trees.h"
 
 namespace kestrum_opening {

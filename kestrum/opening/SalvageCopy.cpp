@@ -6,7 +6,7 @@
 
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/common/Names.h"
-#include "kestrum/opening/Schema.h"
+#include "kestrum/files/Schema.h"
 
 namespace kestrum_opening {
 

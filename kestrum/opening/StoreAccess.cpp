@@ -8,7 +8,7 @@
 
 #include "kestrum/opening/Findings.h"
 #include "kestrum/common/Names.h"
-#include "kestrum/opening/Schema.h"
+#include "kestrum/files/Schema.h"
 
 namespace kestrum_opening {
 

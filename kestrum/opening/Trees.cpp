@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "kestrum/opening/Header.h"
+#include "kestrum/files/Header.h"
 #include "kestrum/common/Names.h"
 
 namespace kestrum_opening {

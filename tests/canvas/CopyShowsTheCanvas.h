@@ -12,7 +12,7 @@
 
 #include "../store/StoreTestUtil.h"
 #include "CanvasTestUtil.h"
-#include "kestrum/opening/Schema.h"
+#include "kestrum/files/Schema.h"
 
 namespace canvas_test {
 

@@ -21,7 +21,7 @@
 #include "TempDir.h"
 #include "Unprivileged.h"
 #include "kestrum/kestrum.h"
-#include "kestrum/opening/DescriptorFileVfs.h"
+#include "kestrum/files/DescriptorFileVfs.h"
 
 using namespace opening_test;
 using pelorin_test::TempDir;

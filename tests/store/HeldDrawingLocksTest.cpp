@@ -14,7 +14,7 @@
 
 #include "OpeningFixtures.h"
 #include "TempDir.h"
-#include "kestrum/opening/StoreVfs.h"
+#include "kestrum/files/StoreVfs.h"
 
 using namespace opening_test;
 using pelorin_test::TempDir;

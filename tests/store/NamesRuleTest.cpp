@@ -10,7 +10,7 @@
 #include "StoreTestUtil.h"
 #include "TempDir.h"
 #include "kestrum/common/Names.h"
-#include "kestrum/opening/ObjectList.h"
+#include "kestrum/files/ObjectList.h"
 #include "kestrum/common/Sayable.h"
 
 using kestrum_opening::IsPlainName;

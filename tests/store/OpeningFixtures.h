@@ -11,8 +11,8 @@
 
 #include "ImageFiles.h"
 #include "StoreTestUtil.h"
-#include "kestrum/opening/DescriptorFileVfs.h"
-#include "kestrum/opening/PrivateJournals.h"
+#include "kestrum/files/DescriptorFileVfs.h"
+#include "kestrum/files/PrivateJournals.h"
 
 namespace opening_test {
 

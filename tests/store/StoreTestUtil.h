@@ -14,7 +14,7 @@
 
 #include "kestrum/CellBlob.h"
 #include "kestrum/Database.h"
-#include "kestrum/opening/DescriptorFileVfs.h"
+#include "kestrum/files/DescriptorFileVfs.h"
 #include "WaitLimit.h"
 
 namespace store_test {

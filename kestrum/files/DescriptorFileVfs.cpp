@@ -1,5 +1,5 @@
 // The file layer that reads and writes through a held descriptor (see DescriptorFileVfs.h).
-#include "kestrum/opening/DescriptorFileVfs.h"
+#include "kestrum/files/DescriptorFileVfs.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kestrum/opening/DatabaseLocks.h"
-#include "kestrum/opening/FileLayer.h"
-#include "kestrum/opening/FileMethods.h"
-#include "kestrum/opening/Header.h"
+#include "kestrum/files/DatabaseLocks.h"
+#include "kestrum/files/FileLayer.h"
+#include "kestrum/files/FileMethods.h"
+#include "kestrum/files/Header.h"
 #include "media/ReadWhole.h"
 
 namespace kestrum_opening {

@@ -1,5 +1,5 @@
 // A file layer made from SQLite's default one (see FileLayer.h).
-#include "kestrum/opening/FileLayer.h"
+#include "kestrum/files/FileLayer.h"
 
 #include <cstring>
 

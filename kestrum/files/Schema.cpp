@@ -1,7 +1,7 @@
 // What the store makes in a document file (see Schema.h). Constant data only: a document
 // may be opened before the dynamic initialisation of this file (from another file's static
 // initialiser).
-#include "kestrum/opening/Schema.h"
+#include "kestrum/files/Schema.h"
 
 #include <sqlite3.h>
 
@@ -10,7 +10,7 @@
 
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/common/Names.h"
-#include "kestrum/opening/ObjectList.h"
+#include "kestrum/files/ObjectList.h"
 #include "kestrum/common/Sayable.h"
 
 namespace kestrum_opening {

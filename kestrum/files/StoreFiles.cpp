@@ -1,5 +1,5 @@
 // The drawing held open, shown as one written with a rollback journal (see StoreFiles.h).
-#include "kestrum/opening/StoreFiles.h"
+#include "kestrum/files/StoreFiles.h"
 
 #include <sys/stat.h>
 
@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "kestrum/opening/DescriptorFileVfs.h"
-#include "kestrum/opening/FileMethods.h"
+#include "kestrum/files/DescriptorFileVfs.h"
+#include "kestrum/files/FileMethods.h"
 
 namespace kestrum_opening {
 

@@ -1,5 +1,5 @@
 // SQLite's locks on a database, as locks of the open file description (see DatabaseLocks.h).
-#include "kestrum/opening/DatabaseLocks.h"
+#include "kestrum/files/DatabaseLocks.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>

@@ -1,9 +1,9 @@
 // The SQLite file layer that opens paths through a folder's descriptor as they are (see
 // DescriptorPathVfs.h): SQLite's default layer with its full-path step left out for them
-// (kestrum/opening/FileLayer.h).
-#include "kestrum/saving/DescriptorPathVfs.h"
+// (kestrum/files/FileLayer.h).
+#include "kestrum/files/DescriptorPathVfs.h"
 
-#include "kestrum/opening/FileLayer.h"
+#include "kestrum/files/FileLayer.h"
 
 namespace kestrum_saving {
 

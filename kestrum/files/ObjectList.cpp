@@ -1,6 +1,6 @@
 // A file's list of objects and its tables' columns, read whole and compared by the one rule of
 // names (ObjectList.h).
-#include "kestrum/opening/ObjectList.h"
+#include "kestrum/files/ObjectList.h"
 
 #include "kestrum/DatabaseInternal.h"
 #include "kestrum/common/Names.h"

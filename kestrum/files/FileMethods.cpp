@@ -1,5 +1,5 @@
 // The calls of an SQLite file shared by the library's file layers (see FileMethods.h).
-#include "kestrum/opening/FileMethods.h"
+#include "kestrum/files/FileMethods.h"
 
 namespace kestrum_opening {
 

@@ -1,5 +1,5 @@
 // The SQLite file header: the one check of a database's first bytes (see Header.h).
-#include "kestrum/opening/Header.h"
+#include "kestrum/files/Header.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // Where the store keeps a drawing's journal (see PrivateJournals.h).
-#include "kestrum/opening/PrivateJournals.h"
+#include "kestrum/files/PrivateJournals.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // The file the store opens, held open since the check (see HeldDrawing.h).
-#include "kestrum/opening/HeldDrawing.h"
+#include "kestrum/files/HeldDrawing.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "kestrum/opening/DrawingFile.h"
-#include "kestrum/opening/StoreVfs.h"
+#include "kestrum/files/StoreVfs.h"
 
 namespace kestrum_opening {
 

@@ -1,5 +1,5 @@
 // The store's file layer (see StoreVfs.h): the held drawing, and its journal in its private folder.
-#include "kestrum/opening/StoreVfs.h"
+#include "kestrum/files/StoreVfs.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -14,10 +14,10 @@
 #include <mutex>
 #include <string>
 
-#include "kestrum/opening/DescriptorFileVfs.h"
-#include "kestrum/opening/FileLayer.h"
-#include "kestrum/opening/PrivateJournals.h"
-#include "kestrum/opening/StoreFiles.h"
+#include "kestrum/files/DescriptorFileVfs.h"
+#include "kestrum/files/FileLayer.h"
+#include "kestrum/files/PrivateJournals.h"
+#include "kestrum/files/StoreFiles.h"
 
 namespace kestrum_opening {
 
