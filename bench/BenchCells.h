@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 
 namespace bench {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "kestrum/CellBufferCache.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/CellBufferCache.h"
+#include "kestrum/store/Database.h"
 #include "zarvolib/BrushFileParse.h"
 #include "zarvolib/brush.h"
 #include "zarvolib/tiledsurface.h"

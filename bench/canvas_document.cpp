@@ -24,8 +24,8 @@
 #include "Elapsed.h"
 #include "BenchCanvas.h"
 #include "BenchCells.h"
-#include "kestrum/CellBufferCache.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/CellBufferCache.h"
+#include "kestrum/store/Database.h"
 
 namespace {
 

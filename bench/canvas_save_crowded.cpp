@@ -20,7 +20,7 @@
 #include "EnvSetting.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 #include "kestrum/kestrum.h"
 
 namespace fs = std::filesystem;

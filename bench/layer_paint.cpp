@@ -12,7 +12,7 @@
 
 #include "BenchSupport.h"
 
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 #include "kestrum/PaintLayer.h"
 #include "kestrum/kestrum_gl/CGLProgram.h"
 #include "kestrum/kestrum_gl/ContextInfo.h"

@@ -17,8 +17,8 @@
 
 #include "BenchCells.h"
 #include "TempDir.h"
-#include "kestrum/CellBufferCache.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/CellBufferCache.h"
+#include "kestrum/store/Database.h"
 #include "kestrum/kestrum.h"
 
 namespace {

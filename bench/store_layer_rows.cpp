@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "TempDir.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 
 namespace {
 

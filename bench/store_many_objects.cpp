@@ -29,7 +29,7 @@
 #include "Elapsed.h"
 #include "PlainRead.h"
 #include "ProgramFolder.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/opening/Examination.h"
 #include "kestrum/opening/ListOfTables.h"

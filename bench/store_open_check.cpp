@@ -34,7 +34,7 @@
 #include "PlainBackup.h"
 #include "PlainRead.h"
 #include "ProgramFolder.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 
 #if __has_include("kestrum/opening/WorkingCopy.h")
 #include "kestrum/opening/WorkingCopy.h"

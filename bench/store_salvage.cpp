@@ -24,7 +24,7 @@
 #include "PlainBackup.h"
 #include "PlainRead.h"
 #include "ProgramFolder.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 #include "kestrum/kestrum.h"
 #include "tests/support/DrawingPages.h"
 #include "tests/support/DrawingRows.h"

@@ -15,8 +15,8 @@
 
 #include "BenchCells.h"
 #include "TempDir.h"
-#include "kestrum/CellBlob.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/CellBlob.h"
+#include "kestrum/store/Database.h"
 
 namespace {
 

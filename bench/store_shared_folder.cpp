@@ -18,7 +18,7 @@
 #include "BenchCells.h"
 #include "Elapsed.h"
 #include "ProgramFolder.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 #include "kestrum/opening/Findings.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Re-rendering a text layer of 500 characters on llvmpipe: along the path with outlined edges,
 // with filled edges, and in straight wrapped lines.
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 #include "kestrum/common/DrawingTextFormat.h"
-#include "kestrum/RenderFont.h"
+#include "kestrum/kestrum_gl/RenderFont.h"
 #include "kestrum/TextLayer.h"
 #include "kestrum/kestrum_gl/ContextInfo.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"

@@ -23,8 +23,8 @@ install(DIRECTORY ${PELORIN_PLUGIN_DIR}/PelorinPlugin_DrawGraphic/Resources
 install(FILES
   ${PROJECT_SOURCE_DIR}/kestrum/kestrum.h
   ${PROJECT_SOURCE_DIR}/kestrum/PluginModule.h
-  ${PROJECT_SOURCE_DIR}/kestrum/EventInfo.h
   DESTINATION include/kestrum)
+install(FILES ${PROJECT_SOURCE_DIR}/kestrum/store/EventInfo.h DESTINATION include/kestrum/store)
 install(FILES
   ${PROJECT_SOURCE_DIR}/kestrum/common/Geometry.h
   ${PROJECT_SOURCE_DIR}/kestrum/common/DrawingTextFormat.h

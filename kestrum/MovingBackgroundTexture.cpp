@@ -1,7 +1,7 @@
 #include "kestrum/MovingBackgroundTexture.h"
 
-#include "kestrum/Database.h"
-#include "kestrum/HistoryEvents.h"
+#include "kestrum/store/Database.h"
+#include "kestrum/store/HistoryEvents.h"
 #include "kestrum/kestrum_gl/CTexture2d.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 #include "kestrum/kestrum_gl/ImageToBuffer.h"

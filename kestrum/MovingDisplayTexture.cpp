@@ -4,9 +4,9 @@
 
 #include "kestrum/common/Check.h"
 
-#include "kestrum/CellBufferCache.h"
-#include "kestrum/CellGeometry.h"
-#include "kestrum/CellWalk.h"
+#include "kestrum/store/CellBufferCache.h"
+#include "kestrum/store/CellGeometry.h"
+#include "kestrum/store/CellWalk.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/kestrum_gl/CTexture2d.h"
 #include "kestrum/kestrum_gl/CellBatch.h"

@@ -8,7 +8,7 @@
 #ifndef KESTRUM_MOVINGDISPLAYTEXTURE_H
 #define KESTRUM_MOVINGDISPLAYTEXTURE_H
 
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 #include "kestrum/common/Geometry.h"
 
 #include <memory>

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 #include "kestrum/common/Check.h"
 #include "kestrum/common/Geometry.h"
-#include "kestrum/HistoryEvents.h"
+#include "kestrum/store/HistoryEvents.h"
 #include "kestrum/VirtualLayer.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/kestrum_gl/ComposedTarget.h"

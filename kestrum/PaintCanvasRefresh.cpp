@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "kestrum/CellBufferCache.h"
-#include "kestrum/CellGeometry.h"
+#include "kestrum/store/CellBufferCache.h"
+#include "kestrum/store/CellGeometry.h"
 #include "kestrum/MovingBackgroundTexture.h"
 #include "kestrum/PaintLayer.h"
 #include "kestrum/SelectionLayer.h"

@@ -7,7 +7,7 @@
 #include "kestrum/PaintCanvas.h"
 
 #include "kestrum/common/Check.h"
-#include "kestrum/HistorySteps.h"
+#include "kestrum/store/HistorySteps.h"
 
 #include <cstdio>
 

@@ -12,9 +12,9 @@
 #include <pthread.h>
 
 #include "kestrum/common/CanvasLimits.h"
-#include "kestrum/CellBufferCache.h"
-#include "kestrum/CellGeometry.h"
-#include "kestrum/CellWalk.h"
+#include "kestrum/store/CellBufferCache.h"
+#include "kestrum/store/CellGeometry.h"
+#include "kestrum/store/CellWalk.h"
 #include "kestrum/SelectionLayer.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/kestrum_gl/CTexture2d.h"

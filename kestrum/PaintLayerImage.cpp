@@ -15,9 +15,9 @@
 #include <memory>
 #include <set>
 
-#include "kestrum/CellBufferCache.h"
-#include "kestrum/CellGeometry.h"
-#include "kestrum/CellWalk.h"
+#include "kestrum/store/CellBufferCache.h"
+#include "kestrum/store/CellGeometry.h"
+#include "kestrum/store/CellWalk.h"
 #include "kestrum/SelectionLayer.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"

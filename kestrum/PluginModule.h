@@ -6,7 +6,7 @@
 #define KESTRUM_PLUGINMODULE_H
 
 // myeventinfo, the event record the undo, redo and play slots receive (C++ only).
-#include "kestrum/EventInfo.h"
+#include "kestrum/store/EventInfo.h"
 
 struct myeventinfo;
 

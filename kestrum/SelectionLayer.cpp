@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "kestrum/CellGeometry.h"
+#include "kestrum/store/CellGeometry.h"
 #include "kestrum/kestrum_gl/CTexture2d.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 #include "kestrum/kestrum_gl/GPUImageFilter.h"

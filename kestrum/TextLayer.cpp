@@ -5,7 +5,7 @@
 #include <cstring>
 #include <cstdlib>
 
-#include "kestrum/RenderFont.h"
+#include "kestrum/kestrum_gl/RenderFont.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 #include "media/FontLookup.h"
 

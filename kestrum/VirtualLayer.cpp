@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "kestrum/common/CanvasLimits.h"
-#include "kestrum/HistoryEvents.h"
+#include "kestrum/store/HistoryEvents.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 #include "kestrum/kestrum_gl/GPUImageFilter.h"
 

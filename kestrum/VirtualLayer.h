@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 #include "kestrum/common/Check.h"
 #include "kestrum/common/Geometry.h"
 #include "kestrum/common/ImageFilter.h"

@@ -36,7 +36,7 @@
 #include "WorkingFiles.h"
 #include "WriteLimit.h"
 #include "cocoa/CCCLocale.h"
-#include "kestrum/HistoryEvents.h"
+#include "kestrum/store/HistoryEvents.h"
 #include "kestrum/kestrum.h"
 #include "platform/CCEGLViewProtocol.h"
 

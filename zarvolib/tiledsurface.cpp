@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "kestrum/CellBufferCache.h"
+#include "kestrum/store/CellBufferCache.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 
 #include "kestrum/common/DrawingTextFormat.h"
-#include "kestrum/RenderFont.h"
+#include "kestrum/kestrum_gl/RenderFont.h"
 #include "kestrum/kestrum_gl/CGLProgram.h"
 #include "kestrum/kestrum_gl/ContextInfo.h"
 #include "kestrum/kestrum_gl/DrawPrimitives.h"

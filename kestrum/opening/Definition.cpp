@@ -9,7 +9,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "kestrum/DatabaseInternal.h"
+#include "kestrum/store/DatabaseInternal.h"
 #include "kestrum/files/Schema.h"
 
 namespace kestrum_opening {

@@ -4,7 +4,7 @@
 
 #include <sqlite3.h>
 
-#include "kestrum/DatabaseInternal.h"
+#include "kestrum/store/DatabaseInternal.h"
 #include "kestrum/common/Names.h"
 #include "kestrum/files/Schema.h"
 

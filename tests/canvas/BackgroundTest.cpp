@@ -2,8 +2,8 @@
 // by the ratio), tiled picture (grid aligned to the canvas origin), restoring from the document's
 // events, pictures that cannot be read, drawing onto the host's view and into other targets,
 // and the GL state left as found.
-#include "kestrum/Database.h"
-#include "kestrum/HistoryEvents.h"
+#include "kestrum/store/Database.h"
+#include "kestrum/store/HistoryEvents.h"
 #include "kestrum/MovingBackgroundTexture.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 #include "kestrum/kestrum_gl/ImageToBuffer.h"

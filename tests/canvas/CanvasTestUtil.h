@@ -16,7 +16,7 @@
 #include "GLFixture.h"
 #include "TempDir.h"
 #include "WaitLimit.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 #include "kestrum/PaintCanvas.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/kestrum_gl/CGLProgram.h"

@@ -25,7 +25,7 @@
 #include "KilledSave.h"
 #include "SaveAttackScene.h"
 #include "TempDir.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 #include "kestrum/kestrum.h"
 
 using namespace save_attack;

@@ -30,7 +30,7 @@
 #include "SaveAttackScene.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 #include "kestrum/kestrum.h"
 
 using namespace save_attack;

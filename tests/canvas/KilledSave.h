@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 
 namespace canvas_test {
 

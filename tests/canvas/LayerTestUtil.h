@@ -19,7 +19,7 @@
 #include "GLFixture.h"
 #include "TempDir.h"
 #include "WaitLimit.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 #include "kestrum/PaintLayer.h"
 #include "kestrum/SelectionLayer.h"
 #include "kestrum/kestrum_gl/CGLProgram.h"

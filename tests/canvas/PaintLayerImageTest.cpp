@@ -2,7 +2,7 @@
 // export of the bound, limit or selection, and transforms baked into the cells.
 #include "LayerTestUtil.h"
 
-#include "kestrum/CellBufferCache.h"
+#include "kestrum/store/CellBufferCache.h"
 
 #include <cmath>
 #include <cstring>

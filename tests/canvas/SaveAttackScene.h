@@ -20,7 +20,7 @@
 #include "ImageFiles.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 
 namespace save_attack {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 #include "kestrum/kestrum.h"
 
 namespace test_plugin {

@@ -1,10 +1,10 @@
 // The text layer: its text, font and format at a history point come from the event log; the
 // fallback font; drawing into the layer's target with the layer's offset, visibility and bound
 // rectangle.
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 #include "kestrum/common/DrawingTextFormat.h"
-#include "kestrum/HistoryEvents.h"
-#include "kestrum/RenderFont.h"
+#include "kestrum/store/HistoryEvents.h"
+#include "kestrum/kestrum_gl/RenderFont.h"
 #include "kestrum/TextLayer.h"
 #include "kestrum/kestrum_gl/ContextInfo.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"

@@ -2,7 +2,7 @@
 // straight and path layouts draw into a render target (pixels, colour, edges, reported bounds,
 // GL state left as found).
 #include "kestrum/common/DrawingTextFormat.h"
-#include "kestrum/RenderFont.h"
+#include "kestrum/kestrum_gl/RenderFont.h"
 #include "kestrum/kestrum_gl/CGLProgram.h"
 #include "kestrum/kestrum_gl/ContextInfo.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"

@@ -1,7 +1,7 @@
 // The moving display texture: its refresh thread fills the target from a cell cache, pauses for
 // the GL thread every 256 cells, reports completion once, stops cleanly when cancelled, and the
 // picture follows the view while it moves.
-#include "kestrum/CellBufferCache.h"
+#include "kestrum/store/CellBufferCache.h"
 #include "kestrum/MovingDisplayTexture.h"
 #include "kestrum/kestrum_gl/DisplayTexture.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "kestrum/EventInfo.h"
+#include "kestrum/store/EventInfo.h"
 #include "kestrum/kestrum.h"
 
 class DrawGraphicMainView;

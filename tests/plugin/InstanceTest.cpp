@@ -8,7 +8,7 @@
 
 #include "DrawGraphicModule.h"
 #include "PelorinPluginDrawGraphic.h"
-#include "kestrum/EventInfo.h"
+#include "kestrum/store/EventInfo.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "StoreTestUtil.h"
 #include "TempDir.h"
-#include "kestrum/CellBlob.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/CellBlob.h"
+#include "kestrum/store/Database.h"
 
 using kestrum_store::CellEncoder;
 using kestrum_store::CellKey;

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "StoreTestUtil.h"
-#include "kestrum/CellBufferCache.h"
+#include "kestrum/store/CellBufferCache.h"
 #include "kestrum/kestrum.h"
 #include "TempDir.h"
 

@@ -11,9 +11,9 @@
 
 #include "StoreTestUtil.h"
 #include "TempDir.h"
-#include "kestrum/CellBlob.h"
-#include "kestrum/CellBufferCache.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/CellBlob.h"
+#include "kestrum/store/CellBufferCache.h"
+#include "kestrum/store/Database.h"
 
 using pelorin_test::TempDir;
 using store_test::RawDb;

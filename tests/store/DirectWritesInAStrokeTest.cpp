@@ -16,7 +16,7 @@
 #include "FileSizeLimit.h"
 #include "StoreTestUtil.h"
 #include "TempDir.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 #include "kestrum/kestrum.h"
 
 using pelorin_test::TempDir;

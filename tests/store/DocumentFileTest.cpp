@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "StoreTestUtil.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 #include "kestrum/kestrum.h"
 #include "TempDir.h"
 #include "Unprivileged.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "StoreTestUtil.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 #include "TempDir.h"
 
 using pelorin_test::TempDir;

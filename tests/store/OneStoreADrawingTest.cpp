@@ -9,7 +9,7 @@
 #include "SelfAsChild.h"
 #include "StoreTestUtil.h"
 #include "TempDir.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 
 using pelorin_test::TempDir;
 using store_test::RawDb;

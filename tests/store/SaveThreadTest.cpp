@@ -13,8 +13,8 @@
 
 #include "FileSizeLimit.h"
 #include "StoreTestUtil.h"
-#include "kestrum/Database.h"
-#include "kestrum/DatabaseInternal.h"
+#include "kestrum/store/Database.h"
+#include "kestrum/store/DatabaseInternal.h"
 #include "TempDir.h"
 
 using pelorin_test::TempDir;

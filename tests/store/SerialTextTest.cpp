@@ -11,7 +11,7 @@
 
 #include "StoreTestUtil.h"
 #include "TempDir.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 #include "kestrum/common/DrawingTextFormat.h"
 #include "kestrum/common/ImageFilter.h"
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "kestrum/CellBlob.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/CellBlob.h"
+#include "kestrum/store/Database.h"
 #include "kestrum/files/DescriptorFileVfs.h"
 #include "WaitLimit.h"
 

@@ -25,7 +25,7 @@
 #include "SmallDisk.h"
 #include "StoreTestUtil.h"
 #include "TempDir.h"
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 #include "kestrum/kestrum.h"
 
 using pelorin_test::TempDir;

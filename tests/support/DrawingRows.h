@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "kestrum/HistoryEvents.h"
+#include "kestrum/store/HistoryEvents.h"
 #include "kestrum/kestrum.h"
 #include "tests/store/StoreTestUtil.h"
 

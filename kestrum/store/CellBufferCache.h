@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 #include "kestrum/common/Geometry.h"
 
 class CCellBufferCache;

@@ -1,7 +1,7 @@
 // The encoder and decoder of stored cell versions (the format is described in CellBlob.h).
-#include "kestrum/CellBlob.h"
+#include "kestrum/store/CellBlob.h"
 
-#include "kestrum/HelperThreads.h"
+#include "kestrum/store/HelperThreads.h"
 
 // For ZSTD_c_literalCompressionMode, a parameter of zstd's experimental section: a zstd that
 // does not know it refuses it, and frames come out as zstd makes them by default.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kestrum/EventInfo.h"
+#include "kestrum/store/EventInfo.h"
 #include "kestrum/common/Sayable.h"
 
 namespace kestrum_store {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <tuple>
 
-#include "kestrum/CellBlob.h"
+#include "kestrum/store/CellBlob.h"
 
 namespace kestrum_store {
 

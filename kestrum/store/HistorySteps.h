@@ -5,7 +5,7 @@
 // follow these rules, and the store reads a stored history position by them.
 #pragma once
 
-#include "kestrum/HistoryEvents.h"
+#include "kestrum/store/HistoryEvents.h"
 
 // Undo takes nothing back from a cursor below this: the document's first events (its first layer)
 // stay.

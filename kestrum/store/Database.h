@@ -23,7 +23,7 @@
 
 #include "kestrum/opening/Connection.h"
 #include "kestrum/opening/InPlace.h"
-#include "kestrum/EventInfo.h"
+#include "kestrum/store/EventInfo.h"
 #include "kestrum/common/Geometry.h"
 #include "kestrum/common/SaidLines.h"
 

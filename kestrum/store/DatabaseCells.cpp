@@ -1,12 +1,12 @@
 // Cell versions: single versions, history maps, bounds, cuts of the history and area writes.
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 
 #include "kestrum/common/Check.h"
 
-#include "kestrum/CellBlob.h"
-#include "kestrum/DatabaseInternal.h"
-#include "kestrum/DatabaseUnwritten.h"
-#include "kestrum/HelperThreads.h"
+#include "kestrum/store/CellBlob.h"
+#include "kestrum/store/DatabaseInternal.h"
+#include "kestrum/store/DatabaseUnwritten.h"
+#include "kestrum/store/HelperThreads.h"
 #include "kestrum/files/Schema.h"
 
 #include <sqlite3.h>

@@ -5,7 +5,7 @@
 // and hides nothing but itself: no query of the store sees it, so that no maximum, no history map
 // and no next number is made from it. A set-aside cell version that later versions were stored
 // against, and whose check proves the key it was written under, gets that key back instead.
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 
 #include <sqlite3.h>
 
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "kestrum/CellBlob.h"
-#include "kestrum/DatabaseInternal.h"
+#include "kestrum/store/CellBlob.h"
+#include "kestrum/store/DatabaseInternal.h"
 #include "kestrum/files/ObjectList.h"
 #include "kestrum/common/Sayable.h"
 #include "kestrum/files/Schema.h"

@@ -1,4 +1,4 @@
-#include "kestrum/RenderFont.h"
+#include "kestrum/kestrum_gl/RenderFont.h"
 
 #include "kestrum/kestrum_gl/DrawPrimitives.h"
 #include "kestrum/kestrum_gl/GLStateGuard.h"

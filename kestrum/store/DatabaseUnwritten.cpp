@@ -1,14 +1,14 @@
 // The writes the store makes on a connection other than its save thread's batches (DatabaseUnwritten.h):
 // a layer row, a delete flag, where the history stands, a statement of integers; and what the
 // file lacks after a failed write, written into a copy.
-#include "kestrum/DatabaseUnwritten.h"
+#include "kestrum/store/DatabaseUnwritten.h"
 
 #include <cstring>
 #include <utility>
 
-#include "kestrum/CellBlob.h"
-#include "kestrum/DatabaseInternal.h"
-#include "kestrum/HistoryEvents.h"
+#include "kestrum/store/CellBlob.h"
+#include "kestrum/store/DatabaseInternal.h"
+#include "kestrum/store/HistoryEvents.h"
 #include "kestrum/files/ObjectList.h"
 #include "kestrum/files/Schema.h"
 

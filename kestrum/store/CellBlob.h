@@ -32,7 +32,7 @@
 #include <memory>
 #include <vector>
 
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 
 struct ZSTD_CCtx_s;
 

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "kestrum/common/CanvasLimits.h"
-#include "kestrum/EventInfo.h"
+#include "kestrum/store/EventInfo.h"
 #include "kestrum/common/Geometry.h"
 
 enum {

@@ -1,9 +1,9 @@
 // The layer cell cache and the tile callback of the brush engine.
-#include "kestrum/CellBufferCache.h"
+#include "kestrum/store/CellBufferCache.h"
 #include "kestrum/common/LockRules.h"
 
-#include "kestrum/CellGeometry.h"
-#include "kestrum/DatabaseInternal.h"
+#include "kestrum/store/CellGeometry.h"
+#include "kestrum/store/DatabaseInternal.h"
 #include "kestrum/kestrum.h"
 
 #include <cstdio>

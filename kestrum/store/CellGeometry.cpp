@@ -1,5 +1,5 @@
 // Copying a cell's part of an image rectangle (see CellGeometry.h).
-#include "kestrum/CellGeometry.h"
+#include "kestrum/store/CellGeometry.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The process's helper threads (see HelperThreads.h).
-#include "kestrum/HelperThreads.h"
+#include "kestrum/store/HelperThreads.h"
 
 #include <algorithm>
 

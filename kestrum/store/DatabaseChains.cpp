@@ -1,11 +1,11 @@
 // Chains of cell versions on the save thread: which rows of a batch are stored against the
 // previous version of their cell and against which, and rows that rewrite history without
 // breaking a chain (see "chains of cell versions" in Database.h).
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 
-#include "kestrum/CellBlob.h"
-#include "kestrum/DatabaseInternal.h"
-#include "kestrum/RecentVersions.h"
+#include "kestrum/store/CellBlob.h"
+#include "kestrum/store/DatabaseInternal.h"
+#include "kestrum/store/RecentVersions.h"
 
 #include <sqlite3.h>
 

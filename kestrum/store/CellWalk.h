@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "kestrum/CellBufferCache.h"
-#include "kestrum/CellGeometry.h"
+#include "kestrum/store/CellBufferCache.h"
+#include "kestrum/store/CellGeometry.h"
 
 // The stored cells of the cache inside range, each with the version the cache's history map
 // names for it, in the map's order (row by row, then column by column).

@@ -1,5 +1,5 @@
 // The save thread's memory of the newest versions it wrote (see RecentVersions.h).
-#include "kestrum/RecentVersions.h"
+#include "kestrum/store/RecentVersions.h"
 
 #include <cstring>
 #include <iterator>

@@ -1,12 +1,12 @@
 // The document file: opening, schema, upgrade of older files and the save thread.
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 
 #include "kestrum/common/Check.h"
 
-#include "kestrum/CellBlob.h"
-#include "kestrum/DatabaseInternal.h"
-#include "kestrum/DatabaseUnwritten.h"
-#include "kestrum/HistoryEvents.h"
+#include "kestrum/store/CellBlob.h"
+#include "kestrum/store/DatabaseInternal.h"
+#include "kestrum/store/DatabaseUnwritten.h"
+#include "kestrum/store/HistoryEvents.h"
 #include "kestrum/opening/Connection.h"
 #include "kestrum/files/DatabaseLocks.h"
 #include "kestrum/files/HeldDrawing.h"
@@ -17,7 +17,7 @@
 #include "kestrum/common/Sayable.h"
 #include "kestrum/files/Schema.h"
 #include "kestrum/common/SizeLimit.h"
-#include "kestrum/RecentVersions.h"
+#include "kestrum/store/RecentVersions.h"
 #include "kestrum/kestrum.h"
 
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // The stored cells of a cell cache inside a cell range (see CellWalk.h).
-#include "kestrum/CellWalk.h"
+#include "kestrum/store/CellWalk.h"
 
 std::vector<STROKE_POS> StoredCellsInside(CCellBufferCache& cache, const CellRange& range) {
     STROKE_POSXY_MAP history;

@@ -12,10 +12,10 @@
 // copy through that descriptor (DescriptorPathVfs.h), and what stands at the target's name is
 // never followed. A copy that fails leaves the target as it was, removes its private folder and
 // says why (LastCopyError, and standard error).
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 
-#include "kestrum/DatabaseInternal.h"
-#include "kestrum/DatabaseUnwritten.h"
+#include "kestrum/store/DatabaseInternal.h"
+#include "kestrum/store/DatabaseUnwritten.h"
 #include "kestrum/opening/Connection.h"
 #include "kestrum/files/ObjectList.h"
 #include "kestrum/common/Sayable.h"

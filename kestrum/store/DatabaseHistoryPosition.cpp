@@ -4,14 +4,14 @@
 // that know nothing of it) stand at the end of their log, as they always did. A stored position
 // that no undo or redo could have left, and a table of another shape (or something else under its
 // name), are damage: the document opens at the end of its log and the damage is said.
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 
-#include "kestrum/DatabaseInternal.h"
-#include "kestrum/DatabaseUnwritten.h"
+#include "kestrum/store/DatabaseInternal.h"
+#include "kestrum/store/DatabaseUnwritten.h"
 #include "kestrum/files/ObjectList.h"
 #include "kestrum/common/Sayable.h"
 #include "kestrum/files/Schema.h"
-#include "kestrum/HistorySteps.h"
+#include "kestrum/store/HistorySteps.h"
 
 #include <sqlite3.h>
 

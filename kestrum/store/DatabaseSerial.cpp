@@ -3,10 +3,10 @@
 //
 // Both texts are runs of key=value tokens read strictly by position (keys are not compared).
 // Numbers are written and read in the C locale whatever the user's locale is.
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 
 #include "kestrum/common/DrawingTextFormat.h"
-#include "kestrum/HistoryEvents.h"
+#include "kestrum/store/HistoryEvents.h"
 #include "kestrum/common/ImageFilter.h"
 #include "kestrum/common/Sayable.h"
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "kestrum/Database.h"
-#include "kestrum/EventInfo.h"
+#include "kestrum/store/Database.h"
+#include "kestrum/store/EventInfo.h"
 
 namespace kestrum_store {
 

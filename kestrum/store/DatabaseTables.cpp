@@ -4,10 +4,10 @@
 // their cells stay (made again from the cells), layer rows whose numbers are out of range (read as
 // sound ones that hide nothing), and damaged cell versions met while reading, counted for the
 // canvas to tell its host.
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 
 #include "kestrum/common/CanvasLimits.h"
-#include "kestrum/DatabaseInternal.h"
+#include "kestrum/store/DatabaseInternal.h"
 #include "kestrum/common/Names.h"
 #include "kestrum/files/ObjectList.h"
 #include "kestrum/files/Schema.h"

@@ -1,8 +1,8 @@
 // The event log and the layer table.
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 
-#include "kestrum/DatabaseInternal.h"
-#include "kestrum/DatabaseUnwritten.h"
+#include "kestrum/store/DatabaseInternal.h"
+#include "kestrum/store/DatabaseUnwritten.h"
 
 #include <sqlite3.h>
 

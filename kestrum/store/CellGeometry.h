@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 #include "kestrum/common/Geometry.h"
 
 // An inclusive range of cell columns x0..x1 and rows y0..y1 (empty when x1 < x0 or y1 < y0).

@@ -4,10 +4,10 @@
 // transaction of its own, or in a savepoint of the save thread's transaction open at the time;
 // when the file does not take it, what the canvas shows whatever the store answers is kept for a copy and counted,
 // and the rest is refused before the canvas shows it.
-#include "kestrum/Database.h"
+#include "kestrum/store/Database.h"
 
-#include "kestrum/DatabaseInternal.h"
-#include "kestrum/DatabaseUnwritten.h"
+#include "kestrum/store/DatabaseInternal.h"
+#include "kestrum/store/DatabaseUnwritten.h"
 #include "kestrum/common/Sayable.h"
 
 #include <sqlite3.h>
