@@ -2,7 +2,7 @@
 // names (ObjectList.h).
 #include "kestrum/files/ObjectList.h"
 
-#include "kestrum/store/DatabaseInternal.h"
+#include "kestrum/common/Statement.h"
 #include "kestrum/common/Names.h"
 
 namespace kestrum_opening {

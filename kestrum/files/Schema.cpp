@@ -8,7 +8,7 @@
 #include <cctype>
 #include <vector>
 
-#include "kestrum/store/DatabaseInternal.h"
+#include "kestrum/common/Statement.h"
 #include "kestrum/common/Names.h"
 #include "kestrum/files/ObjectList.h"
 #include "kestrum/common/Sayable.h"

@@ -9,7 +9,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "kestrum/store/DatabaseInternal.h"
+#include "kestrum/common/Statement.h"
 #include "kestrum/files/Schema.h"
 
 namespace kestrum_opening {

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "kestrum/store/DatabaseInternal.h"
+#include "kestrum/common/Statement.h"
 #include "kestrum/kestrum.h"
 #include "kestrum/opening/DrawingFile.h"
 #include "kestrum/files/Header.h"

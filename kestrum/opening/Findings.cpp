@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "kestrum/store/DatabaseInternal.h"
+#include "kestrum/common/Statement.h"
 #include "kestrum/opening/FindingsKey.h"
 #include "kestrum/common/HmacSha256.h"
 #include "kestrum/common/Names.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kestrum/store/DatabaseInternal.h"
+#include "kestrum/common/Statement.h"
 #include "kestrum/common/Names.h"
 #include "kestrum/files/ObjectList.h"
 #include "kestrum/files/Schema.h"

@@ -4,7 +4,7 @@
 
 #include <sqlite3.h>
 
-#include "kestrum/store/DatabaseInternal.h"
+#include "kestrum/common/Statement.h"
 #include "kestrum/common/Names.h"
 #include "kestrum/files/Schema.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kestrum/common/Statement.h"
 #include "kestrum/store/EventInfo.h"
 #include "kestrum/common/Sayable.h"
 
@@ -48,13 +49,6 @@ constexpr const char* kDeleteAboveEvents =
     "DELETE FROM EventDataInfo WHERE EventIndex > ? AND EventClass != ? AND "
     "EventClass != ? AND EventClass != ? AND EventClass != ?";
 
-// The text of a column of the current row, whole (NUL bytes included); "" for NULL.
-inline std::string ColumnText(sqlite3_stmt* st, int column) {
-    const unsigned char* text = sqlite3_column_text(st, column);
-    if (text == nullptr) return std::string();
-    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(st, column)));
-}
-
 // A value of a drawing's row as it is said, as any text of a file is (a name's bound): its text,
 // "NULL" for none.
 inline std::string SaidValue(sqlite3_value* v) {
@@ -90,37 +84,6 @@ private:
     int m_count = 0;
     sqlite3_value* m_inline[kInline] = {};
     std::vector<sqlite3_value*> m_more;
-};
-
-// A prepared statement finalised when it goes out of scope.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        if (db == nullptr || sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
-            if (m_stmt != nullptr) sqlite3_finalize(m_stmt);
-            m_stmt = nullptr;
-        }
-    }
-    ~Statement() {
-        if (m_stmt != nullptr) sqlite3_finalize(m_stmt);
-    }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool ok() const { return m_stmt != nullptr; }
-    sqlite3_stmt* get() const { return m_stmt; }
-
-    // Binds integers to the parameters 1, 2, ... in order.
-    void bindInts(std::initializer_list<long long> values) {
-        int i = 1;
-        for (long long v : values) sqlite3_bind_int64(m_stmt, i++, v);
-    }
-    void bindInt(int index, long long v) { sqlite3_bind_int64(m_stmt, index, v); }
-    void bindDouble(int index, double v) { sqlite3_bind_double(m_stmt, index, v); }
-    int step() { return sqlite3_step(m_stmt); }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
 };
 
 }  // namespace kestrum_store
