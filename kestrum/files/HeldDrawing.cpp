@@ -8,10 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "kestrum/opening/DrawingFile.h"
 #include "kestrum/files/StoreVfs.h"
 
 namespace kestrum_opening {
+
+std::string DescriptorPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 std::unique_ptr<HeldDrawing> HeldDrawing::Reopen(int fd, std::string path, const media::FileIdentity& identity,
                                                  std::string& why, bool toWrite) {

@@ -49,4 +49,7 @@ private:
     media::FileIdentity m_identity;
 };
 
+// The path through which the file open as fd is reached again (a link of the system's to it).
+std::string DescriptorPathOf(int fd);
+
 }  // namespace kestrum_opening

@@ -122,8 +122,6 @@ DrawingFile::~DrawingFile() {
     if (m_folderFd >= 0) ::close(m_folderFd);
 }
 
-std::string DescriptorPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
 std::string DrawingFile::DescriptorPath() const { return DescriptorPathOf(m_fd); }
 
 bool DrawingFile::CopiedAs(int folderFd, const std::string& entry) const {

@@ -99,7 +99,4 @@ private:
     std::string m_name;
 };
 
-// The path through which the file open as fd is reached again (a link of the system's to it).
-std::string DescriptorPathOf(int fd);
-
 }  // namespace kestrum_opening
