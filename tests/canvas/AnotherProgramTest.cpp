@@ -77,7 +77,7 @@ struct OpCase {
 };
 
 const OpCase kOps[] = {
-    {"Stroke", Op::Stroke},           {"Undo", Op::Undo}, {"Redo", Op::Redo}, {"LayerAdd", Op::LayerAdd},
+    {"Stroke", Op::Stroke},           {"Undo", Op::Undo}, {"Redo", Op::Redo},   {"LayerAdd", Op::LayerAdd},
     {"LayerDelete", Op::LayerDelete}, {"Copy", Op::Copy}, {"Close", Op::Close},
 };
 
@@ -141,63 +141,58 @@ TEST_P(AnotherProgramTest, NeitherReadsLocksNorCommitsToTheOpenDrawingAndNothing
 INSTANTIATE_TEST_SUITE_P(Operations, AnotherProgramTest, ::testing::ValuesIn(kOps),
                          [](const ::testing::TestParamInfo<OpCase>& info) { return info.param.name; });
 
-TEST_F(CanvasTest, AProgramWritingWithoutLocksIsFoundAtTheNextWriteAndTheHostIsTold) {
-    void* brush = Brush();
-    ASSERT_TRUE(PumpUntilIdle());
-    Stroke(brush, 0x0000FF, 20, 40, 230, 120);
-    ASSERT_EQ(ZPD_WaitForWrites(handle), ZPD_STORE_WRITABLE);
-    Calls().Clear();
-    {
-        pelorin_test::RunningChildJob writer(kWriteVariable, path);
-        ASSERT_EQ(writer.ReadLine(), "written");
-    }
-    Stroke(brush, 0x00FF00, 20, 160, 230, 200);
-    ZPD_WaitForWrites(handle);
-    Frame();
-    ZPD_CanvasDisplayPrepare(handle);
-    EXPECT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITE_FAILED);
-    EXPECT_EQ(Calls().Count(ZPD_NOTIFY_STORE_FAILED, ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM), 1);
-}
-
 namespace {
 
-// What becomes of the drawing's name while the canvas holds it.
-struct NameCase {
+// What becomes of the drawing's file or name while the canvas holds it, and what the host is told.
+struct FileCase {
     const char* name;
     void (*take)(const std::string& path, const std::string& other);
+    int told;           // the value ZPD_NOTIFY_STORE_FAILED comes with
+    bool copyHoldsAll;  // a copy holds every stroke shown (not so where another program wrote over them)
 };
 
-const NameCase kNameCases[] = {
-    {"Removed", [](const std::string& path, const std::string&) { ASSERT_EQ(unlink(path.c_str()), 0); }},
+const FileCase kFileCases[] = {
+    {"WrittenWithoutLocks",
+     [](const std::string& path, const std::string&) {
+         pelorin_test::RunningChildJob writer(kWriteVariable, path);
+         ASSERT_EQ(writer.ReadLine(), "written");
+     },
+     ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM, false},
+    {"Removed", [](const std::string& path, const std::string&) { ASSERT_EQ(unlink(path.c_str()), 0); },
+     ZPD_STORE_WRITE_FAILED, true},
     {"RenamedAway",
-     [](const std::string& path, const std::string& other) { ASSERT_EQ(rename(path.c_str(), other.c_str()), 0); }},
+     [](const std::string& path, const std::string& other) { ASSERT_EQ(rename(path.c_str(), other.c_str()), 0); },
+     ZPD_STORE_WRITE_FAILED, true},
     {"AnotherFileRenamedOverIt",
      [](const std::string& path, const std::string& other) {
          store_test::RawDb(other).exec("CREATE TABLE theirs(x)");
          ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
-     }},
+     },
+     ZPD_STORE_WRITE_FAILED, true},
 };
 
-class TakenAwayTest : public CanvasTest, public ::testing::WithParamInterface<NameCase> {};
+class HeldFileTest : public CanvasTest, public ::testing::WithParamInterface<FileCase> {};
 
 }  // namespace
 
-// The store writes nothing more into a file no one reaches by the drawing's name: the host is
-// told at the next write, as of a write that failed, and a copy keeps every stroke shown.
-TEST_P(TakenAwayTest, IsFoundAtTheNextWriteAndACopyKeepsEveryStrokeShown) {
+// The store writes nothing more into a file another program wrote without locks, nor into one no
+// one reaches by the drawing's name: it is found at the next write and the host is told why; a
+// copy keeps every stroke shown, unless another program wrote over them.
+TEST_P(HeldFileTest, ChangedOrTakenAwayIsFoundAtTheNextWriteAndTheHostIsTold) {
     void* brush = Brush();
     ASSERT_TRUE(PumpUntilIdle());
     Stroke(brush, 0x0000FF, 20, 40, 230, 120);
     ASSERT_EQ(ZPD_WaitForWrites(handle), ZPD_STORE_WRITABLE);
     Calls().Clear();
-    GetParam().take(path, dir.file("other.qvdb"));
+    ASSERT_NO_FATAL_FAILURE(GetParam().take(path, dir.file("other.qvdb")));
     Stroke(brush, 0x00FF00, 20, 160, 230, 200);
     ZPD_WaitForWrites(handle);
     Frame();
     ZPD_CanvasDisplayPrepare(handle);
     EXPECT_EQ(ZPD_GetStoreState(handle), ZPD_STORE_WRITE_FAILED);
-    EXPECT_EQ(Calls().Count(ZPD_NOTIFY_STORE_FAILED, ZPD_STORE_WRITE_FAILED), 1);
+    EXPECT_EQ(Calls().Count(ZPD_NOTIFY_STORE_FAILED, GetParam().told), 1);
     EXPECT_GE(ZPD_GetUnrecordedEdits(handle), 1);
+    if (!GetParam().copyHoldsAll) return;
 
     ASSERT_TRUE(PumpUntilIdle());
     const std::vector<unsigned char> shown = Shown();
@@ -209,5 +204,5 @@ TEST_P(TakenAwayTest, IsFoundAtTheNextWriteAndACopyKeepsEveryStrokeShown) {
     EXPECT_TRUE(Shown() == shown) << "the copy shows another picture";
 }
 
-INSTANTIATE_TEST_SUITE_P(DrawingsName, TakenAwayTest, ::testing::ValuesIn(kNameCases),
-                         [](const ::testing::TestParamInfo<NameCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Ways, HeldFileTest, ::testing::ValuesIn(kFileCases),
+                         [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });

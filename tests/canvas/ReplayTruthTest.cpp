@@ -124,6 +124,17 @@ protected:
         path = scratch;
         Open();
     }
+    // Replays the document at `recorded` to its end, then edits from there: both show the layers
+    // `drawn` and the pixels `shown`.
+    void ExpectReplayAndEditShow(const std::string& recorded, const std::vector<LayerState>& drawn,
+                                 const std::vector<unsigned char>& shown) {
+        ASSERT_NO_FATAL_FAILURE(Replay(recorded));
+        EXPECT_EQ(LayersOf(pb), drawn);
+        EXPECT_TRUE(ShownPB() == shown);
+        ASSERT_NO_FATAL_FAILURE(EditFromReplay());
+        EXPECT_EQ(LayersOf(handle), drawn);
+        EXPECT_TRUE(Shown() == shown);
+    }
     std::vector<unsigned char> ShownPB() {
         float mvp[16];
         cMat4OrthographicProjection(mvp, 0, float(kSize), 0, float(kSize), -1, 1);
@@ -262,14 +273,7 @@ TEST_P(ReplayTruthTest, ReplayToTheEndAndEditingFromThereShowTheDocumentsPixels)
     const std::string recorded = dir.file("recorded.qvdb");
     ASSERT_EQ(ZPD_SaveCopyTo(handle, recorded.c_str()), ZPD_COPY_OK);
     Close();
-
-    Replay(recorded);
-    EXPECT_EQ(LayersOf(pb), drawn);
-    EXPECT_TRUE(ShownPB() == shown);
-
-    EditFromReplay();
-    EXPECT_EQ(LayersOf(handle), drawn);
-    EXPECT_TRUE(Shown() == shown);
+    ExpectReplayAndEditShow(recorded, drawn, shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ReplayTruthTest,
@@ -441,13 +445,7 @@ TEST_P(ConvertedTextReplayTest, TheConvertedLayerHoldsTheWholeTextAndReplaysPixe
     ASSERT_EQ(ZPD_SaveCopyTo(handle, recorded.c_str()), ZPD_COPY_OK);
     Close();
     std::filesystem::remove(font);
-
-    Replay(recorded);
-    EXPECT_EQ(LayersOf(pb), drawn);
-    EXPECT_TRUE(ShownPB() == shown);
-    EditFromReplay();
-    EXPECT_EQ(LayersOf(handle), drawn);
-    EXPECT_TRUE(Shown() == shown);
+    ExpectReplayAndEditShow(recorded, drawn, shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
