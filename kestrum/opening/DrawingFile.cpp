@@ -155,9 +155,8 @@ bool DrawingFile::UnlinkAs(int folderFd, const std::string& entry) {
 bool DrawingFile::LockToRead(std::string& why) {
     int level = SQLITE_LOCK_NONE;
     int rc = LockDatabase(m_fd, level, SQLITE_LOCK_SHARED);
-    // A program that holds the reserved lock is in the middle of a write: its pages are in its
-    // journal and its cache, and the file is read once it is done (the shared lock keeps it from
-    // ending that write meanwhile, so it is never read torn).
+    // A program that holds the reserved lock is in the middle of a write (its pages in its cache
+    // and its journal beside the drawing): the drawing is in use until it is done.
     int writing = 0;
     if (rc == SQLITE_OK && (rc = DatabaseReserved(m_fd, level, &writing)) == SQLITE_OK && writing != 0)
         rc = SQLITE_BUSY;
