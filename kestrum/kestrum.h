@@ -273,27 +273,28 @@ enum {
 // this drawing alone.
 enum { ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM = 2 };
 // The state of the canvas's document (a playback canvas's: of its scratch document). A drawing
-// whose name no longer names its file (removed, renamed, or another file put there) is found at the
-// next write or ZPD_SaveCopyTo and taken as one whose write failed: what the store would write
-// would go to a file no one reaches by that name. Once a write has failed the state stays
-// ZPD_STORE_WRITE_FAILED: the library writes nothing more to the file, which keeps what it held and
-// stays readable; every export that would change the document (strokes, undo and redo, layer,
-// background, filter, text and import changes, cell saves, recorded events) does nothing and
-// returns ZPD_ERR_STORE_FAILED (ZPD_StrokeTo ignores the points of a refused stroke); displaying,
-// reading, exporting and ZPD_SaveCopyTo go on. The host hears of it once through its callback
-// (ZPD_NOTIFY_STORE_FAILED), at the latest on the next ZPD_CanvasDisplayPrepare after the failed
-// write; the document can be saved elsewhere with ZPD_SaveCopyTo and opened from there. A write
-// past the process's file-size limit (RLIMIT_FSIZE, `ulimit -f`) raises SIGXFSZ, whose default
-// action ends the process on the spot (the library's next open of the document makes it whole from
-// the journal it keeps, as after any crash). A host ignores SIGXFSZ, with signal(SIGXFSZ, SIG_IGN)
-// before it opens a canvas, as Pelorin does at its start: the write then fails (EFBIG) as on a full
-// disk, and the document is taken as one that can no longer be written. A document whose file is
-// already larger than that limit is only read, as it stands (its pages past the limit could be
-// neither written nor put back, and its file read no more): nothing is written to it or beside it,
-// no journal, copy or file kept aside. It opens in that state, told as above, when it needs nothing
-// changed to be shown; one that would (a journal to play, damage to mend, an older schema to
-// upgrade, rows to set aside, indexes to make again) is not opened, and ZPD_GetOpenError names the
-// limit.
+// whose name no longer names its file (removed, renamed, or another file put there; the name as the
+// library opened it, with any link in it followed then, so that a link pointed elsewhere later
+// changes nothing) is found at the next write or ZPD_SaveCopyTo and taken as one whose write
+// failed: what the store would write would go to a file no one reaches by that name. Once a write
+// has failed the state stays ZPD_STORE_WRITE_FAILED: the library writes nothing more to the file,
+// which keeps what it held and stays readable; every export that would change the document
+// (strokes, undo and redo, layer, background, filter, text and import changes, cell saves, recorded
+// events) does nothing and returns ZPD_ERR_STORE_FAILED (ZPD_StrokeTo ignores the points of a
+// refused stroke); displaying, reading, exporting and ZPD_SaveCopyTo go on. The host hears of it
+// once through its callback (ZPD_NOTIFY_STORE_FAILED), at the latest on the next
+// ZPD_CanvasDisplayPrepare after the failed write; the document can be saved elsewhere with
+// ZPD_SaveCopyTo and opened from there. A write past the process's file-size limit (RLIMIT_FSIZE,
+// `ulimit -f`) raises SIGXFSZ, whose default action ends the process on the spot (the library's
+// next open of the document makes it whole from the journal it keeps, as after any crash). A host
+// ignores SIGXFSZ, with signal(SIGXFSZ, SIG_IGN) before it opens a canvas, as Pelorin does at its
+// start: the write then fails (EFBIG) as on a full disk, and the document is taken as one that can
+// no longer be written. A document whose file is already larger than that limit is only read, as it
+// stands (its pages past the limit could be neither written nor put back, and its file read no
+// more): nothing is written to it or beside it, no journal, copy or file kept aside. It opens in
+// that state, told as above, when it needs nothing changed to be shown; one that would (a journal
+// to play, damage to mend, an older schema to upgrade, rows to set aside, indexes to make again) is
+// not opened, and ZPD_GetOpenError names the limit.
 KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle);
 // Waits until everything the canvas has recorded is committed to its document, so that a crash
 // afterwards loses none of it (the rows of a stroke still open are written, and committed with its

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kestrum/opening/Connection.h"
+#include "kestrum/opening/Journals.h"
 #include "kestrum/files/DatabaseLocks.h"
 #include "kestrum/files/HeldDrawing.h"
 #include "kestrum/files/PrivateJournals.h"
@@ -157,8 +158,10 @@ bool DrawingFile::LockToRead(std::string& why) {
     int rc = LockDatabase(m_fd, level, SQLITE_LOCK_SHARED);
     // A program that holds the reserved lock is in the middle of a write (its pages in its cache
     // and its journal beside the drawing): the drawing is in use until it is done.
+    // So is one another program writes through a log, taking none of the drawing's own locks.
     int writing = 0;
-    if (rc == SQLITE_OK && (rc = DatabaseReserved(m_fd, level, &writing)) == SQLITE_OK && writing != 0)
+    if (rc == SQLITE_OK && (rc = DatabaseReserved(m_fd, level, &writing)) == SQLITE_OK &&
+        (writing != 0 || LogBeingWritten(m_folderFd, m_name)))
         rc = SQLITE_BUSY;
     if (rc == SQLITE_OK) return true;
     UnlockDatabase(m_fd, level, SQLITE_LOCK_NONE);

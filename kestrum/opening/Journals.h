@@ -15,4 +15,10 @@ namespace kestrum_opening {
 // and is not said).
 std::vector<std::string> FilesAtJournalNames(int folderFd, const std::string& name);
 
+// Whether another program is writing the drawing through a log (NAME-wal): beside the file named
+// `name` in the folder open as folderFd, a regular file at the name of the log's shared memory
+// (NAME-shm) on which a connection holds the lock of the log's writer, of a checkpoint or of a
+// recovery. Such a program takes none of the drawing's own locks while it writes.
+bool LogBeingWritten(int folderFd, const std::string& name);
+
 }  // namespace kestrum_opening

@@ -218,8 +218,9 @@ TEST_F(CopyForOpeningTest, IndexesWhoseRootPagesAreSwappedAreMadeAgainInTheCopy)
 }
 
 // Whatever lock another program's write holds (the reserved lock of a write begun, with its
-// journal beside the drawing or none yet, or the exclusive lock), the drawing is refused as in use
-// and never read; a program that only reads it keeps no copy from being made.
+// journal beside the drawing or none yet, the exclusive lock, or the writer's lock of a log), the
+// drawing is refused as in use and never read; a program that only reads it keeps no copy from
+// being made.
 TEST_F(CopyForOpeningTest, ADrawingAnotherProgramIsWritingIsRefusedWithTheReason) {
     const struct {
         const char* sql;
@@ -229,6 +230,9 @@ TEST_F(CopyForOpeningTest, ADrawingAnotherProgramIsWritingIsRefusedWithTheReason
         {"BEGIN IMMEDIATE; UPDATE Layer SET nAlpha = 7", true},
         {"BEGIN EXCLUSIVE; UPDATE Layer SET nAlpha = 7", true},
         {"BEGIN; SELECT count(*) FROM Layer", false},
+        // (last: the drawing stays in that mode) a write through a log, which takes none of the
+        // drawing's own locks
+        {"PRAGMA journal_mode = WAL; BEGIN IMMEDIATE; UPDATE Layer SET nAlpha = 7", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
