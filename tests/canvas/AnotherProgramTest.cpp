@@ -2,8 +2,9 @@
 // holds open: before and after every operation of the store (a stroke, an undo, a redo, a layer
 // added or deleted, a copy saved) it can neither read the drawing nor take a lock on it nor commit
 // to it, and what the canvas shows is what the file holds once it is closed; once closed, the
-// drawing is any program's again. A program that writes into the file without SQLite's locks is
-// found at the store's next write: the store writes nothing more and the host is told why.
+// drawing is any program's again. A program that writes into the file without SQLite's locks, and
+// a name that no longer names the file (removed, renamed, replaced), are found at the store's next
+// write: the store writes nothing more and the host is told why.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
