@@ -97,7 +97,7 @@ int DrawingCheckReservedLock(sqlite3_file* f, int* reserved) {
     return Real(f)->pMethods->xCheckReservedLock(Real(f), reserved);
 }
 int DrawingFileControl(sqlite3_file* f, int op, void* arg) {
-    if (op == kWrittenElsewhereControl) {
+    if (op == kHeldFileStandingControl) {
         *static_cast<int*>(arg) = TakenAway(Drawing(f))          ? kHeldFileTakenAway
                                   : WrittenElsewhere(Drawing(f)) ? kHeldFileWrittenElsewhere
                                                                  : kHeldFileAsWritten;

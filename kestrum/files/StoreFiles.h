@@ -10,7 +10,7 @@ namespace kestrum_opening {
 // The file control (sqlite3_file_control on the store's connection, database "main") that asks
 // whether the drawing is still the file the store writes as it left it. The answer, a
 // HeldFileStanding, in the int given.
-constexpr int kWrittenElsewhereControl = 0x4B530001;
+constexpr int kHeldFileStandingControl = 0x4B530001;
 enum HeldFileStanding {
     kHeldFileAsWritten = 0,
     // Another program wrote it since the store's own last write (a program that writes without
@@ -30,7 +30,7 @@ int HeldDrawingSize();
 // header read says the drawing is written with a rollback journal where it says a log, and the
 // file offers neither shared memory nor memory mapping (SQLite can then neither open a log for it
 // nor map it). It is said to have moved once path no longer names it, as SQLite's own layer says
-// it (SQLite then writes nothing more to it), and answers kWrittenElsewhereControl. fd stays open
+// it (SQLite then writes nothing more to it), and answers kHeldFileStandingControl. fd stays open
 // while SQLite has the file. closed, when given, is called with path when a drawing opened here is
 // closed (never after an open that failed). An SQLite result code, as an xOpen returns.
 using ClosedCall = void (*)(const char* path);

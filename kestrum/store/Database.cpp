@@ -1029,10 +1029,10 @@ void CDatabase::CommitEndedUnitLocked() {
     AbandonTransactionLocked();
 }
 
-bool CDatabase::WrittenElsewhere() {
+bool CDatabase::HeldFileChanged() {
     int standing = kestrum_opening::kHeldFileAsWritten;
     if (m_db == nullptr ||
-        sqlite3_file_control(m_db, "main", kestrum_opening::kWrittenElsewhereControl, &standing) != SQLITE_OK ||
+        sqlite3_file_control(m_db, "main", kestrum_opening::kHeldFileStandingControl, &standing) != SQLITE_OK ||
         standing == kestrum_opening::kHeldFileAsWritten)
         return false;
     const bool takenAway = standing == kestrum_opening::kHeldFileTakenAway;
@@ -1045,7 +1045,7 @@ bool CDatabase::WrittenElsewhere() {
 }
 
 bool CDatabase::BeginWriteLocked(const char* what) {
-    if (WrittenElsewhere()) return false;
+    if (HeldFileChanged()) return false;
     if (Exec("BEGIN IMMEDIATE") == SQLITE_OK) return true;
     ReportWriteError(what);
     return false;

@@ -184,7 +184,7 @@ enum {
     STORE_ERROR_OPEN = 1,   // the file could not be opened as a document
     STORE_ERROR_WRITE = 2,  // a cell or event row could not be written
     // Another program wrote into the drawing's file while it was open, without SQLite's locks (the
-    // store holds them all): the store wrote nothing more (kWrittenElsewhereControl, StoreFiles.h).
+    // store holds them all): the store wrote nothing more (kHeldFileStandingControl, StoreFiles.h).
     STORE_ERROR_CHANGED = 3,
 };
 
@@ -647,7 +647,7 @@ private:
     // Whether the drawing's file is no longer as the store's own last write left it: another
     // program wrote it (STORE_ERROR_CHANGED), or its name no longer names it (removed, renamed or
     // replaced: STORE_ERROR_WRITE, as a file taken away). When so, says it and stops all writing.
-    bool WrittenElsewhere();
+    bool HeldFileChanged();
     // Commits the save thread's transaction (the units up to through): SQLite's result. Under the
     // write lock.
     int CommitLocked(unsigned long long through);

@@ -338,7 +338,7 @@ int CDatabase::CopyTo(const char* path, int keptStroke, int keptEvent) {
         DirectWriteLock lk(*this);
         // A unit that ended is committed first; a store that stopped writing gives its transaction
         // up, and what it held is kept in memory, for the copy.
-        if (Writable() && !WrittenElsewhere()) CommitEndedUnitLocked();
+        if (Writable() && !HeldFileChanged()) CommitEndedUnitLocked();
         if (!Writable()) AbandonTransactionLocked();
         if (Writable() && !m_unitInTransaction) {
             status = BackUp(m_db, copyPath, keptStroke, keptEvent, steps, &why);
