@@ -143,14 +143,20 @@ KESTRUM_API int ZPD_Layer_GetDamage(CanvasHandle handle, int layer);
 // file as it was beside it under a second name ("NAME.damaged"); elsewhere it leaves the file as it
 // was and opens the drawing from a working copy in the opener's caches folder (see
 // ZPD_DAMAGE_PRIVATE_COPY). A sound file whose indexes do not give the rows they name has them made
-// again in place. The library writes a drawing with its rollback journal in a private folder of the
-// user's ($XDG_STATE_HOME/pelorin/journals, else ~/.local/state/pelorin/journals; where the user
-// has no state folder only the user may enter and write, in the private temporary folder of
-// KSPrivateTempDirectory, which may not outlive a power cut), named after the drawing's file (its
-// file system, inode and birth), never beside it: a drawing left by a crash in the middle of a
-// write, in any folder, is made whole by the library's next open of it, on any route (another
-// SQLite program that reads it first sees it torn), and nothing beside a drawing is ever played
-// into it (see ZPD_DAMAGE_JOURNAL). The library's own open then reads and writes the very file it
+// again in place. The library writes a drawing with SQLite's rollback journal where SQLite keeps it,
+// beside the drawing ("NAME-journal"), made at the open and kept until the close, so that every
+// opener (the library in any process, of any user, and any SQLite program) finds a crash's journal
+// and plays it; the drawing's folder must therefore be one the opener may write. Only a file that is
+// the drawing's own is played or written there: a regular file with one name, owned by the
+// drawing's owner, by the opener or by root. An opener that writes the drawing plays it in place;
+// one that only reads it (ZPD_CopyDocumentForOpening) plays it into a copy of its own. A drawing
+// written with a log by another program of the owner's (its header saying so, "NAME-wal" the
+// drawing's own) has the log checkpointed into it by SQLite, and is written with a rollback journal
+// from then on. Anything else there is never played (see ZPD_DAMAGE_JOURNAL). A commit is on the
+// disk (the journal synced before the drawing is written, the drawing before the journal is given
+// up, the folder with the journal's first sync) before ZPD_WaitForWrites returns or a close ends, so
+// that what is confirmed outlives a power cut; the save thread waits for the disk, the painting
+// calls do not. The library's own open then reads and writes the very file it
 // checked (or the copy it made), held open since: another file put at its name after the check is
 // never the one opened, and a file written or renamed between its check and its opening is not
 // opened (the open fails with the reason; opened again, it is checked again). Every number the
@@ -182,13 +188,18 @@ enum {
     // name a layer of another kind than they act on (a stroke on a text layer, a text's change on a
     // paint layer, a layer brought back of no kind), said where they are met.
     ZPD_DAMAGE_HISTORY = 256,
-    // A file stood beside the drawing at the name SQLite gives its journal or log (NAME-journal,
-    // NAME-wal) and held something: another program's, or another drawing's copied there. It was
-    // not played (nothing beside a drawing ever is: the library plays only the journal it keeps in
-    // its private folder), and the drawing opened as it stands on disk; said once an open, and
-    // never written nor removed. An empty file holds nothing to play and is not said.
+    // A file that is not the drawing's own stood beside it at the name SQLite gives its journal or
+    // log (NAME-journal, NAME-wal): another user's file, a link, a FIFO or a folder at either name
+    // (even an empty file at the journal's: the library could not make its journal there), or a
+    // log that held something beside a drawing written with a rollback journal. It was not played,
+    // the drawing was read as it stands on disk, and it was neither written nor removed; said once
+    // an open. While it stands, the library's open in place does not write the drawing: it paints in
+    // a private copy (ZPD_DAMAGE_PRIVATE_COPY). The drawing's own journal or log is played, and is
+    // not said.
     ZPD_DAMAGE_JOURNAL = 512,
-    // The file was damaged, and its mended working copy could not take its place: the opener may
+    // The file was damaged (or could not be written in place: see ZPD_DAMAGE_JOURNAL; or held a
+    // crash's journal the opener may not play into it), and its mended working copy could not take
+    // its place: the opener may
     // not write the file (one its owner made read-only, or another's), the copy could not be given
     // exactly the file's owner, group and permissions (an opener other than its owner or root), or
     // the place refused it (a folder the opener may not write, every second name for the file as it
@@ -222,9 +233,10 @@ KESTRUM_API int ZPD_IsDocumentHeader(const void* bytes, int size);
 // library's indexes made again from the rows; what was found stored in the copy, which every open
 // of it (ZPD_OpenDatabaseAndTable2) then says without reading it again. The source is locked to be
 // read meanwhile (one another program holds locked to write it is refused, "the drawing is in use",
-// and so is one a canvas holds open), and never written, but to be made whole first where a crash
-// of the library left it in the middle of a write (its journal played into it); nothing beside it
-// is ever played (ZPD_DAMAGE_JOURNAL). Only the copy is written: the destination is made,
+// and so is one a canvas holds open), and never written, nor what stands beside it: a crash's
+// journal or a log of the drawing's own is played into a copy of the library's, made in the
+// opener's caches folder and gone when the call returns, and the working copy made from that;
+// anything else beside it is never played (ZPD_DAMAGE_JOURNAL). Only the copy is written: the destination is made,
 // exclusively, or is an empty regular file of the caller's own with no other name; anything else
 // there (a file that holds anything, the source itself under another name or through a hard link, a
 // link, another user's file) is refused and left as it was, and a destination the call made is
@@ -242,8 +254,8 @@ KESTRUM_API int ZPD_IsDocumentHeader(const void* bytes, int size);
 //   ZPD_COPY_WRITE_FAILED   the copy could not be written or synced (a full disk, the file-size
 //                           limit, or the copy would grow beyond its bound in the source's size),
 //                           or the source is larger than the process may write under its
-//                           file-size limit (refused before anything is written, a crash's
-//                           journal left unplayed; the reason names the limit);
+//                           file-size limit (refused before anything is written; the reason
+//                           names the limit);
 // never ZPD_COPY_REPLACE_FAILED. ZPD_GetCopyForOpeningError says why.
 KESTRUM_API int ZPD_CopyDocumentForOpening(const char* source, const char* destination);
 // Why the last ZPD_CopyDocumentForOpening on this thread failed, as a phrase for the painter; ""
@@ -285,8 +297,8 @@ enum { ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM = 2 };
 // once through its callback (ZPD_NOTIFY_STORE_FAILED), at the latest on the next
 // ZPD_CanvasDisplayPrepare after the failed write; the document can be saved elsewhere with
 // ZPD_SaveCopyTo and opened from there. A write past the process's file-size limit (RLIMIT_FSIZE,
-// `ulimit -f`) raises SIGXFSZ, whose default action ends the process on the spot (the library's
-// next open of the document makes it whole from the journal it keeps, as after any crash). A host
+// `ulimit -f`) raises SIGXFSZ, whose default action ends the process on the spot (the next open of
+// the document makes it whole from the journal beside it, as after any crash). A host
 // ignores SIGXFSZ, with signal(SIGXFSZ, SIG_IGN) before it opens a canvas, as Pelorin does at its
 // start: the write then fails (EFBIG) as on a full disk, and the document is taken as one that can
 // no longer be written. A document whose file is already larger than that limit is only read, as it
@@ -296,11 +308,11 @@ enum { ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM = 2 };
 // to play, damage to mend, an older schema to upgrade, rows to set aside, indexes to make again) is
 // not opened, and ZPD_GetOpenError names the limit.
 KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle);
-// Waits until everything the canvas has recorded is committed to its document, so that a crash
-// afterwards loses none of it (the rows of a stroke still open are written, and committed with its
-// end); a write that fails meanwhile is told through the callback before it returns, as above. A
-// host that is about to let the canvas go (a window that quits) calls it first, to tell the painter
-// in time. ZPD_GetStoreState's value.
+// Waits until everything the canvas has recorded is committed to its document and on the disk, so
+// that a crash or a power cut afterwards loses none of it (the rows of a stroke still open are
+// written, and committed with its end); a write that fails meanwhile is told through the callback before it returns, as
+// above. A host that is about to let the canvas go (a window that quits) calls it first, to tell the painter in time.
+// ZPD_GetStoreState's value.
 KESTRUM_API int ZPD_WaitForWrites(CanvasHandle handle);
 // After a failed write, the edits the canvas shows that its document's file does not hold: the
 // strokes and other edits (each counted once) whose rows the failure took with it or that were

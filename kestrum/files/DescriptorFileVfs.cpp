@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "kestrum/files/DatabaseLocks.h"
+#include "kestrum/files/DiskEvents.h"
 #include "kestrum/files/FileLayer.h"
 #include "kestrum/files/FileMethods.h"
 #include "kestrum/files/Header.h"
@@ -27,26 +27,16 @@ const char kVfsName[] = "kestrum-descriptor-files";
 // Files of this layer are named "/kestrum-descriptor/<descriptor>" (no such folder exists, so
 // that no name SQLite makes from one, its journal's, reaches a file).
 const char kPrefix[] = "/kestrum-descriptor/";
-// The header's bytes saying how the file is journaled: 1, a rollback journal; 2, a log.
-const size_t kJournalModeAt[] = {18, 19};
-const unsigned char kRollbackJournal = 1;
 
 const FileLayer& Layer();
-
-std::atomic<WriteHook> s_writeHook{nullptr};  // SetWriteHook
-
-void BeforeWrite() {
-    if (const WriteHook hook = s_writeHook.load()) hook();
-}
 
 struct DescriptorFile {
     sqlite3_file base;
     int fd;
     DescriptorUse use;
     bool readOnly;
-    int lockLevel;                               // Shared files: the SQLITE_LOCK_ level held
-    unsigned char header[kDatabaseHeaderBytes];  // what is read of the header, files read as they stand
-    size_t headerBytes;                          // how much of it the file holds
+    int lockLevel;     // Shared files: the SQLITE_LOCK_ level held
+    int folderToSync;  // the folder whose names are synced with the file's first sync (-1: none)
 };
 
 bool Named(const char* path) { return path != nullptr && std::strncmp(path, kPrefix, sizeof kPrefix - 1) == 0; }
@@ -55,6 +45,7 @@ DescriptorFile* Of(sqlite3_file* f) { return reinterpret_cast<DescriptorFile*>(f
 
 int Close(sqlite3_file* f) {
     ::close(Of(f)->fd);
+    if (Of(f)->folderToSync >= 0) ::close(Of(f)->folderToSync);
     return SQLITE_OK;
 }
 
@@ -63,11 +54,8 @@ int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     char* out = static_cast<char*>(buffer);
     const media::WholeRead read = media::readWhole(file->fd, (unsigned long long)offset, out, size_t(amount));
     if (read.ending == media::WholeRead::Ending::Failed) return SQLITE_IOERR_READ;
-    if (offset < sqlite3_int64(file->headerBytes)) {
-        const size_t from = size_t(offset);
-        const size_t n = std::min(file->headerBytes - from, read.bytes);
-        std::memcpy(out, file->header + from, n);
-    }
+    // (read as it stands, a database written with a log is read without it)
+    if (file->use == DescriptorUse::AsItStands) ShowRollbackJournaled(out, read.bytes, offset);
     if (read.whole()) return SQLITE_OK;
     // The file ends first: the rest zeroed, as SQLite's own layer does, and said.
     std::memset(out + read.bytes, 0, size_t(amount) - read.bytes);
@@ -77,20 +65,32 @@ int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
 int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
     DescriptorFile* file = Of(f);
     if (file->readOnly) return SQLITE_READONLY;
-    BeforeWrite();
+    if (kestrum_files::DiskEvents* events = kestrum_files::CurrentDiskEvents())
+        events->Writing(file->fd, buffer, size_t(amount), off_t(offset));
     const int error = media::writeWhole(file->fd, static_cast<unsigned long long>(offset), buffer, size_t(amount));
     return error == 0 ? SQLITE_OK : error == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE;
 }
 
 int Truncate(sqlite3_file* f, sqlite3_int64 size) {
     if (Of(f)->readOnly) return SQLITE_READONLY;
-    BeforeWrite();
+    if (kestrum_files::DiskEvents* events = kestrum_files::CurrentDiskEvents())
+        events->Truncating(Of(f)->fd, off_t(size));
     return ::ftruncate(Of(f)->fd, off_t(size)) == 0 ? SQLITE_OK : SQLITE_IOERR_TRUNCATE;
 }
 
 int Sync(sqlite3_file* f, int) {
-    if (Of(f)->readOnly) return SQLITE_OK;
-    return ::fdatasync(Of(f)->fd) == 0 ? SQLITE_OK : SQLITE_IOERR_FSYNC;
+    DescriptorFile* file = Of(f);
+    if (file->readOnly) return SQLITE_OK;
+    if (::fdatasync(file->fd) != 0) return SQLITE_IOERR_FSYNC;
+    kestrum_files::DiskEvents* events = kestrum_files::CurrentDiskEvents();
+    if (events != nullptr) events->Synced(file->fd);
+    if (file->folderToSync >= 0) {
+        if (::fsync(file->folderToSync) != 0) return SQLITE_IOERR_DIR_FSYNC;
+        if (events != nullptr) events->FolderSynced(file->folderToSync);
+        ::close(file->folderToSync);
+        file->folderToSync = -1;
+    }
+    return SQLITE_OK;
 }
 
 int FileSize(sqlite3_file* f, sqlite3_int64* size) {
@@ -166,29 +166,19 @@ const FileLayer& Layer() {
 
 const char* DescriptorFileVfs() { return Layer().Name(); }
 
-void SetWriteHook(WriteHook hook) { s_writeHook = hook; }
-
 int DescriptorFileSize() { return int(sizeof(DescriptorFile)); }
 
-int OpenDescriptorFile(int fd, DescriptorUse use, int flags, sqlite3_file* f, int* outFlags) {
+int OpenDescriptorFile(int fd, DescriptorUse use, int flags, sqlite3_file* f, int* outFlags, int folderToSync) {
     f->pMethods = nullptr;
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (own < 0) return SQLITE_CANTOPEN;
     DescriptorFile* file = Of(f);
+    file->folderToSync = folderToSync >= 0 ? ::fcntl(folderToSync, F_DUPFD_CLOEXEC, 0) : -1;
     file->fd = own;
     file->use = use;
     file->readOnly = use == DescriptorUse::AsItStands || (flags & SQLITE_OPEN_READONLY) != 0 ||
                      (::fcntl(own, F_GETFL) & O_ACCMODE) == O_RDONLY;
     file->lockLevel = SQLITE_LOCK_NONE;
-    file->headerBytes = 0;
-    if (use == DescriptorUse::AsItStands) {
-        // The header as it is read: never a log's database (the log is not read). A file shorter
-        // than a header has the bytes it holds; one that cannot be read, none.
-        const media::WholeRead read = media::readWhole(own, 0, file->header, sizeof file->header);
-        file->headerBytes = read.ending == media::WholeRead::Ending::Failed ? 0 : read.bytes;
-        if (file->headerBytes == kDatabaseHeaderBytes)
-            for (size_t at : kJournalModeAt) file->header[at] = kRollbackJournal;
-    }
     f->pMethods = &Methods();
     if (outFlags != nullptr) *outFlags = file->readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     return SQLITE_OK;

@@ -27,19 +27,15 @@ enum class DescriptorUse {
 // The bytes of the sqlite3_file OpenDescriptorFile makes.
 int DescriptorFileSize();
 
-// Makes file (DescriptorFileSize() bytes at least) the database file open as fd, used as use says,
-// through a descriptor of its own (a duplicate of fd, closed with file): what a file layer's xOpen
-// returns for it, with flags and outFlags as there.
-int OpenDescriptorFile(int fd, DescriptorUse use, int flags, sqlite3_file* file, int* outFlags);
+// Makes file (DescriptorFileSize() bytes at least) the file open as fd, used as use says, through a
+// descriptor of its own (a duplicate of fd, closed with file): what a file layer's xOpen returns for
+// it, with flags and outFlags as there. folderToSync, when given, is a folder (open) whose names are
+// synced once, right after the file's first sync: the folder a journal was made in, so that the
+// journal SQLite syncs before it writes the database has its name on the disk as well.
+int OpenDescriptorFile(int fd, DescriptorUse use, int flags, sqlite3_file* file, int* outFlags, int folderToSync = -1);
 
 // The name of the file layer to hand sqlite3_open_v2 (registered with SQLite on first use).
 const char* DescriptorFileVfs();
-
-// Test seam: called before each write and each truncation SQLite makes of a file open through a
-// descriptor (a drawing the store writes, its journal, a working copy), so that a test can end the
-// process at any of them. Null for none.
-using WriteHook = void (*)();
-void SetWriteHook(WriteHook hook);
 
 // The URI (open it with SQLITE_OPEN_URI) of the file open as fd: to be read as it stands; or, with
 // write, to be written (fd open to read and write).

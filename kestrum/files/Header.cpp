@@ -30,6 +30,9 @@ enum : size_t {
     kTextEncodingAt = 56,      // 4 bytes, 1 to 3 (0 before the first table)
     kValidForAt = 92,          // 4 bytes
 };
+// What those two say: written with a rollback journal, or with a log.
+const unsigned char kRollbackVersion = 1;
+const unsigned char kLogVersion = 2;
 const unsigned char kPayloadFractions[3] = {64, 32, 32};
 const unsigned kSchemaFormatWritten = 4;
 
@@ -46,7 +49,7 @@ std::string DamagedFields(const unsigned char* h, long long fileSize) {
         what += field;
     };
     for (size_t at : {kWriteVersionAt, kReadVersionAt})
-        if (h[at] != 1 && h[at] != 2) add("file format version");
+        if (h[at] != kRollbackVersion && h[at] != kLogVersion) add("file format version");
     if (std::memcmp(h + kPayloadFractionsAt, kPayloadFractions, sizeof kPayloadFractions) != 0)
         add("payload fractions");
     const unsigned format = ReadBigEndian(h + kSchemaFormatAt, 4);
@@ -104,6 +107,17 @@ uint32_t ReadBigEndian(const unsigned char* p, int bytes) {
     uint32_t v = 0;
     for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
     return v;
+}
+
+bool SaysLog(const unsigned char* header) {
+    return header[kWriteVersionAt] == kLogVersion || header[kReadVersionAt] == kLogVersion;
+}
+
+void ShowRollbackJournaled(void* buffer, size_t amount, long long offset) {
+    unsigned char* bytes = static_cast<unsigned char*>(buffer);
+    for (const long long at : {static_cast<long long>(kWriteVersionAt), static_cast<long long>(kReadVersionAt)})
+        if (at >= offset && at < offset + static_cast<long long>(amount) && bytes[at - offset] == kLogVersion)
+            bytes[at - offset] = kRollbackVersion;
 }
 
 bool IsPageSize(unsigned size) { return size >= 512 && size <= 65536 && (size & (size - 1)) == 0; }

@@ -34,6 +34,14 @@ DatabaseHeader CheckDatabaseFile(int fd, std::string* why = nullptr);
 // The big-endian number of `bytes` bytes at p, as the file format writes its numbers.
 uint32_t ReadBigEndian(const unsigned char* p, int bytes);
 
+// Whether a whole header (kDatabaseHeaderBytes) says its database is written with a log.
+bool SaysLog(const unsigned char* header);
+
+// Shows the bytes of a header among the amount bytes read at offset into buffer as those of a
+// database written with a rollback journal: where its file format versions say a log (2), they
+// say 1. A database whose log is never read is read so (and written so when it is written).
+void ShowRollbackJournaled(void* buffer, size_t amount, long long offset);
+
 // Whether size is a page size SQLite writes (a power of two from 512 to 65536).
 bool IsPageSize(unsigned size);
 

@@ -9,15 +9,11 @@
 
 #include "kestrum/files/DescriptorFileVfs.h"
 #include "kestrum/files/FileMethods.h"
+#include "kestrum/files/Header.h"
 
 namespace kestrum_opening {
 
 namespace {
-
-// The header's bytes saying how the file is journaled: 1, a rollback journal; 2, a log.
-const sqlite3_int64 kJournalModeAt[] = {18, 19};
-const unsigned char kRollbackJournal = 1;
-const unsigned char kLog = 2;
 
 // ---- the held drawing, shown in rollback mode ----
 
@@ -27,7 +23,6 @@ struct RollbackDrawing {
     int fd;            // the file held (the caller's descriptor, open while SQLite has the file)
     dev_t device;
     ino_t inode;
-    ClosedCall closed;  // told when it is closed (when given)
     // Its size and modification time as the last write through here (or the open) left them.
     off_t size;
     struct timespec modified;
@@ -64,18 +59,12 @@ const size_t kRealAt =
 
 sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + kRealAt); }
 
-int DrawingClose(sqlite3_file* f) {
-    const RollbackDrawing* drawing = Drawing(f);
-    if (drawing->closed != nullptr) drawing->closed(drawing->path);
-    return Real(f)->pMethods->xClose(Real(f));
-}
+int DrawingClose(sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); }
 
 int DrawingRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     const int rc = Real(f)->pMethods->xRead(Real(f), buffer, amount, offset);
     if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return rc;
-    unsigned char* bytes = static_cast<unsigned char*>(buffer);
-    for (sqlite3_int64 at : kJournalModeAt)
-        if (at >= offset && at < offset + amount && bytes[at - offset] == kLog) bytes[at - offset] = kRollbackJournal;
+    ShowRollbackJournaled(buffer, size_t(amount), offset);
     return rc;
 }
 
@@ -124,10 +113,9 @@ const sqlite3_io_methods& DrawingMethods() {
 
 int HeldDrawingSize() { return int(kRealAt) + DescriptorFileSize(); }
 
-int OpenHeldDrawing(int fd, sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags, ClosedCall closed) {
+int OpenHeldDrawing(int fd, sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags) {
     file->pMethods = nullptr;
     RollbackDrawing* drawing = Drawing(file);
-    drawing->closed = nullptr;
     struct stat held {};
     if (path == nullptr || ::fstat(fd, &held) != 0) return SQLITE_CANTOPEN;
     drawing->path = path;
@@ -140,7 +128,6 @@ int OpenHeldDrawing(int fd, sqlite3_filename path, sqlite3_file* file, int flags
     const int rc = OpenDescriptorFile(fd, DescriptorUse::Shared, flags, real, outFlags);
     // (SQLite closes a file whose methods are set even when its open failed)
     file->pMethods = real->pMethods != nullptr ? &DrawingMethods() : nullptr;
-    if (rc == SQLITE_OK) drawing->closed = closed;
     return rc;
 }
 

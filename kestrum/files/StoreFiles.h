@@ -31,10 +31,7 @@ int HeldDrawingSize();
 // file offers neither shared memory nor memory mapping (SQLite can then neither open a log for it
 // nor map it). It is said to have moved once path no longer names it, as SQLite's own layer says
 // it (SQLite then writes nothing more to it), and answers kHeldFileStandingControl. fd stays open
-// while SQLite has the file. closed, when given, is called with path when a drawing opened here is
-// closed (never after an open that failed). An SQLite result code, as an xOpen returns.
-using ClosedCall = void (*)(const char* path);
-int OpenHeldDrawing(int fd, sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags,
-                    ClosedCall closed = nullptr);
+// while SQLite has the file. An SQLite result code, as an xOpen returns.
+int OpenHeldDrawing(int fd, sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags);
 
 }  // namespace kestrum_opening

@@ -1,4 +1,4 @@
-// The store's file layer (see StoreVfs.h): the held drawing, and its journal in its private folder.
+// The store's file layer (see StoreVfs.h): the held drawing, and its journal beside it.
 #include "kestrum/files/StoreVfs.h"
 
 #include <fcntl.h>
@@ -10,13 +10,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <string>
 
 #include "kestrum/files/DescriptorFileVfs.h"
 #include "kestrum/files/FileLayer.h"
-#include "kestrum/files/PrivateJournals.h"
+#include "kestrum/files/DiskEvents.h"
+#include "kestrum/files/SideFiles.h"
 #include "kestrum/files/StoreFiles.h"
 
 namespace kestrum_opening {
@@ -26,79 +25,11 @@ namespace {
 const char kStoreName[] = "kestrum-store-files";
 // The parameter of the drawing's name that gives the descriptor it is held open as.
 const char kHeldParameter[] = "kestrum-held";
-// What SQLite appends to a database's name to name its rollback journal, and its log.
-const char kJournalSuffix[] = "-journal";
-const char kLogSuffix[] = "-wal";
 
 bool EndsWith(const char* path, const char* suffix) {
     const size_t length = path != nullptr ? std::strlen(path) : 0, n = std::strlen(suffix);
     return length > n && std::strcmp(path + length - n, suffix) == 0;
 }
-
-// The drawings open through the layer, by the name SQLite gives their journal, each with the
-// folder of its private journal (open while the drawing is), that journal's name there, and how
-// many of the drawing's files are open (the check's play of a journal and the store's own
-// connection open one drawing one after the other).
-class OpenDrawings {
-public:
-    struct Journal {
-        int folder = -1;
-        std::string name;
-    };
-    // False where the drawing has no private journal folder.
-    bool Add(const std::string& journal, const std::string& name) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto it = m_open.find(journal);
-        if (it != m_open.end() && it->second.journal.name == name) {
-            ++it->second.files;
-            return true;
-        }
-        const int folder = OpenPrivateJournalsFolder();
-        if (folder < 0) return false;
-        if (it != m_open.end()) Forget(it);
-        Entry& e = m_open[journal];
-        e.journal = {folder, name};
-        e.files = 1;
-        return true;
-    }
-    // Once the last file of the drawing is closed, its journal is removed unless a crash left
-    // something in it to play.
-    void Remove(const std::string& journal) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto it = m_open.find(journal);
-        if (it == m_open.end() || --it->second.files > 0) return;
-        RemoveIdlePrivateJournal(it->second.journal.folder, it->second.journal.name);
-        Forget(it);
-    }
-    // The private journal for SQLite's name of a journal; a folder of -1 for a name of none.
-    Journal Of(const char* journal) const {
-        if (journal == nullptr) return Journal();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto it = m_open.find(journal);
-        return it != m_open.end() ? it->second.journal : Journal();
-    }
-
-private:
-    struct Entry {
-        Journal journal;
-        int files = 0;
-    };
-    void Forget(std::map<std::string, Entry>::iterator it) {
-        ::close(it->second.journal.folder);
-        m_open.erase(it);
-    }
-    mutable std::mutex m_mutex;
-    std::map<std::string, Entry> m_open;
-};
-
-OpenDrawings& Open() {
-    static OpenDrawings* open = new OpenDrawings;  // lives as long as the process
-    return *open;
-}
-
-std::string JournalOf(const char* drawing) { return std::string(drawing) + kJournalSuffix; }
-
-void Closed(const char* drawing) { Open().Remove(JournalOf(drawing)); }
 
 sqlite3_vfs* Base();
 
@@ -107,17 +38,54 @@ int CantOpen(sqlite3_file* file) {
     return SQLITE_CANTOPEN;
 }
 
-// Opens the drawing's private journal (made when SQLite creates one) in place of the file SQLite
-// names.
-int OpenJournal(const char* path, sqlite3_file* file, int flags, int* outFlags) {
-    const OpenDrawings::Journal journal = Open().Of(path);
-    if (journal.folder < 0) return CantOpen(file);
+// The held drawing a name of SQLite's (the drawing's, or its journal's, which carries the same
+// parameters) names: its descriptor, or -1.
+int HeldOf(sqlite3_filename name) {
+    const sqlite3_int64 held = name != nullptr ? sqlite3_uri_int64(name, kHeldParameter, -1) : -1;
+    return held >= 0 && held <= INT_MAX ? int(held) : -1;
+}
+
+// A side file of a held drawing by SQLite's name of it: its folder, open, its entry there, and the
+// drawing's status (its owner decides whose side files are its own).
+struct Side {
+    int folder = -1;
+    std::string entry;
+    struct stat drawing {};
+
+    explicit Side(sqlite3_filename name) {
+        const int held = HeldOf(name);
+        const char* slash = name != nullptr ? std::strrchr(name, '/') : nullptr;
+        if (held < 0 || slash == nullptr || ::fstat(held, &drawing) != 0) return;
+        const std::string folderPath = slash == name ? std::string("/") : std::string(name, slash);
+        entry = slash + 1;
+        folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    ~Side() {
+        if (folder >= 0) ::close(folder);
+    }
+    Side(const Side&) = delete;
+    Side& operator=(const Side&) = delete;
+};
+
+// Opens the drawing's journal: the drawing's own file at its name, or, asked to make one, a new
+// file there (never one that came to the name meanwhile), with the drawing's permission bits and,
+// for root, its owner, as SQLite makes a journal. Its folder is synced with its first sync.
+int OpenJournal(sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags) {
+    const Side side(path);
+    if (side.folder < 0) return CantOpen(file);
     const int access = (flags & SQLITE_OPEN_READWRITE) != 0 ? O_RDWR : O_RDONLY;
-    const int create = (flags & SQLITE_OPEN_CREATE) != 0 ? O_CREAT : 0;
-    const int fd =
-        ::openat(journal.folder, journal.name.c_str(), access | create | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    int fd = kestrum_files::OpenSideFile(side.folder, side.entry, access, side.drawing.st_uid);
+    if (fd < 0 && errno == ENOENT && (flags & SQLITE_OPEN_CREATE) != 0) {
+        fd = ::openat(side.folder, side.entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            if (::geteuid() == 0) (void)::fchown(fd, side.drawing.st_uid, side.drawing.st_gid);
+            (void)::fchmod(fd, side.drawing.st_mode & 0777);
+            if (kestrum_files::DiskEvents* events = kestrum_files::CurrentDiskEvents())
+                events->Made(side.folder, side.entry.c_str(), fd);
+        }
+    }
     if (fd < 0) return CantOpen(file);
-    const int rc = OpenDescriptorFile(fd, DescriptorUse::Own, flags, file, outFlags);
+    const int rc = OpenDescriptorFile(fd, DescriptorUse::Own, flags, file, outFlags, side.folder);
     ::close(fd);
     return rc;
 }
@@ -125,39 +93,42 @@ int OpenJournal(const char* path, sqlite3_file* file, int flags, int* outFlags) 
 int StoreOpen(sqlite3_vfs*, sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags) {
     if ((flags & SQLITE_OPEN_MAIN_DB) != 0) {
         // Only the file held open for it (StoreDrawingName), never one found by its name.
-        const sqlite3_int64 held = path != nullptr ? sqlite3_uri_int64(path, kHeldParameter, -1) : -1;
-        const std::string privateName = held >= 0 && held <= INT_MAX ? PrivateJournalName(int(held)) : "";
-        if (privateName.empty() || !Open().Add(JournalOf(path), privateName)) return CantOpen(file);
-        const int rc = OpenHeldDrawing(int(held), path, file, flags, outFlags, Closed);
-        if (rc != SQLITE_OK) Open().Remove(JournalOf(path));
-        return rc;
+        const int held = HeldOf(path);
+        return held >= 0 ? OpenHeldDrawing(held, path, file, flags, outFlags) : CantOpen(file);
     }
     if ((flags & SQLITE_OPEN_WAL) != 0) return CantOpen(file);  // the store writes no log
     if ((flags & SQLITE_OPEN_MAIN_JOURNAL) != 0) return OpenJournal(path, file, flags, outFlags);
     return Base()->xOpen(Base(), path, file, flags, outFlags);
 }
 
+// Only the drawing's own journal is there for SQLite: a stranger's file at its name is neither
+// played nor removed (and keeps the store from making its journal there).
 int StoreAccess(sqlite3_vfs*, const char* path, int flags, int* result) {
-    if (EndsWith(path, kLogSuffix)) {
+    if (EndsWith(path, kestrum_files::kLogSuffix)) {
         *result = 0;  // no log is the store's
         return SQLITE_OK;
     }
-    if (!EndsWith(path, kJournalSuffix)) return Base()->xAccess(Base(), path, flags, result);
-    const OpenDrawings::Journal journal = Open().Of(path);
+    if (!EndsWith(path, kestrum_files::kJournalSuffix)) return Base()->xAccess(Base(), path, flags, result);
+    const Side side(path);
     struct stat st {};
-    *result = journal.folder >= 0 && ::fstatat(journal.folder, journal.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-              S_ISREG(st.st_mode);
+    *result = side.folder >= 0 && ::fstatat(side.folder, side.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+              kestrum_files::DrawingsOwn(st, side.drawing.st_uid);
     return SQLITE_OK;
 }
 
 int StoreDelete(sqlite3_vfs*, const char* path, int syncFolder) {
-    if (EndsWith(path, kLogSuffix)) return SQLITE_OK;  // nothing of a log is the store's to remove
-    if (!EndsWith(path, kJournalSuffix)) return Base()->xDelete(Base(), path, syncFolder);
-    const OpenDrawings::Journal journal = Open().Of(path);
-    if (journal.folder < 0) return SQLITE_OK;
-    // (a name nothing stands at is removed already)
-    if (::unlinkat(journal.folder, journal.name.c_str(), 0) != 0 && errno != ENOENT) return SQLITE_IOERR_DELETE;
-    if (syncFolder != 0) (void)::fsync(journal.folder);
+    if (EndsWith(path, kestrum_files::kLogSuffix)) return SQLITE_OK;  // nothing of a log is the store's to remove
+    if (!EndsWith(path, kestrum_files::kJournalSuffix)) return Base()->xDelete(Base(), path, syncFolder);
+    const Side side(path);
+    struct stat st {};
+    if (side.folder < 0) return SQLITE_IOERR_DELETE;
+    if (::fstatat(side.folder, side.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? SQLITE_OK : SQLITE_IOERR_DELETE;  // (a name nothing stands at is removed already)
+    if (!kestrum_files::DrawingsOwn(st, side.drawing.st_uid)) return SQLITE_IOERR_DELETE;
+    kestrum_files::DiskEvents* events = kestrum_files::CurrentDiskEvents();
+    if (events != nullptr) events->Removing(side.folder, side.entry.c_str());
+    if (::unlinkat(side.folder, side.entry.c_str(), 0) != 0 && errno != ENOENT) return SQLITE_IOERR_DELETE;
+    if (syncFolder != 0 && ::fsync(side.folder) == 0 && events != nullptr) events->FolderSynced(side.folder);
     return SQLITE_OK;
 }
 

@@ -9,10 +9,8 @@
 #include <cstring>
 
 #include "kestrum/files/DescriptorFileVfs.h"
-#include "kestrum/files/HeldDrawing.h"
 #include "kestrum/common/Names.h"
 #include "kestrum/opening/StoreAccess.h"
-#include "kestrum/files/StoreVfs.h"
 
 namespace kestrum_opening {
 
@@ -26,8 +24,6 @@ const char* const kReadPragmas[] = {"page_size", "page_count", "freelist_count",
 // The pragmas that set how the copy is written (the copy's own settings).
 const char* const kCopyPragmas[] = {"journal_mode", "synchronous", "page_size",
                                     "user_version", "cache_size",  "max_page_count"};
-// How long the play of a journal waits for another program's lock to go: a frame's worth.
-const int kFrameWaitMs = 16;
 
 bool Listed(const char* name, const char* const* list, size_t count) {
     for (size_t i = 0; i < count; ++i)
@@ -198,12 +194,8 @@ void HardenDefinitionScratch(sqlite3* db, DefinitionScratch* state) {
 
 void ConnectionCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
-namespace {
-
-// Opens path; setup, when given, is run before the connection is hardened (a setting of the
-// connection's own, which reads nothing of the file).
-Connection Open(const std::string& path, int flags, const char* vfs, ConnectionRole role, const char* what,
-                std::string& why, const char* setup = nullptr) {
+Connection OpenHardened(const std::string& path, int flags, const char* vfs, ConnectionRole role, const char* what,
+                        std::string& why, const char* setup) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, vfs);
     Connection c(db);
@@ -219,16 +211,14 @@ Connection Open(const std::string& path, int flags, const char* vfs, ConnectionR
     return c;
 }
 
-}  // namespace
-
 Connection OpenAsItStands(int fd, std::string& why) {
-    return Open(DescriptorFileUri(fd, false), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, DescriptorFileVfs(),
-                ConnectionRole::ReadFile, "the file cannot be read", why);
+    return OpenHardened(DescriptorFileUri(fd, false), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, DescriptorFileVfs(),
+                        ConnectionRole::ReadFile, "the file cannot be read", why);
 }
 
 Connection OpenCopyToWrite(int fd, std::string& why) {
-    Connection c = Open(DescriptorFileUri(fd, true), SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, DescriptorFileVfs(),
-                        ConnectionRole::WriteCopy, "the working copy cannot be made", why);
+    Connection c = OpenHardened(DescriptorFileUri(fd, true), SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
+                                DescriptorFileVfs(), ConnectionRole::WriteCopy, "the working copy cannot be made", why);
     if (c != nullptr) {
         // Written once, whole, and synced by its maker; nobody reads it before. (Its journal is kept in
         // memory: a defensive connection keeps one.)
@@ -239,25 +229,5 @@ Connection OpenCopyToWrite(int fd, std::string& why) {
 
 const char kDrawingInUse[] =
     "the drawing is in use: another program is reading or writing it; open it again when it is done";
-
-int PlayPrivateJournal(const HeldDrawing& drawing, std::string& why) {
-    // Locked for this connection alone from its first read, as the store locks it.
-    Connection c = Open(drawing.StoreName(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, StoreVfs(),
-                        ConnectionRole::ReadFile, "the drawing cannot be read", why, "PRAGMA locking_mode = EXCLUSIVE");
-    if (c == nullptr) return -1;
-    sqlite3_busy_timeout(c.get(), kFrameWaitMs);
-    // The first read plays the journal (the pager's own work: no statement writes). It reads a
-    // number of the header, not the list of tables: SQLite, which reads the whole list at the first
-    // statement that needs it, is not given the list before the check has counted it page by page
-    // (ListOfTables.h), as the journal has left it.
-    const int rc = sqlite3_exec(c.get(), "PRAGMA schema_version", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) return 0;
-    why = (rc & 0xFF) == SQLITE_BUSY ? kDrawingInUse
-                                     : std::string(
-                                           "the drawing was left by a crash in the middle of a write, and the "
-                                           "journal that makes it whole cannot be played into it: ") +
-                                           sqlite3_errmsg(c.get());
-    return -1;
-}
 
 }  // namespace kestrum_opening

@@ -15,8 +15,6 @@ struct sqlite3;
 
 namespace kestrum_opening {
 
-class HeldDrawing;
-
 enum class ConnectionRole {
     ReadFile,   // reads the file the check examines: no write of any kind
     WriteCopy,  // writes the working copy: its own tables, rows and indexes
@@ -54,6 +52,12 @@ struct ConnectionCloser {
 };
 using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
 
+// Opens name (a name of SQLite's, through the file layer vfs) with flags, then runs setup, when
+// given (a setting of the connection's own, which reads nothing of the file), then hardens the
+// connection for role. Null, with why (what, then SQLite's message).
+Connection OpenHardened(const std::string& name, int flags, const char* vfs, ConnectionRole role, const char* what,
+                        std::string& why, const char* setup = nullptr);
+
 // Opens the file open as fd to read it as it stands on disk, through that descriptor
 // (DescriptorFileVfs.h): SQLite neither looks for a journal beside it nor waits for a lock. Null,
 // with why.
@@ -66,11 +70,5 @@ Connection OpenCopyToWrite(int fd, std::string& why);
 
 // What is said of a drawing another program holds locked while it writes it.
 extern const char kDrawingInUse[];
-
-// Plays into the drawing held open as `drawing` (to read and write) the journal a crash left in
-// its private folder (PrivateJournals.h), as the store's own first read would: through the store's
-// file layer, so that nothing beside the drawing is played. A lock another program holds is
-// waited for a frame's worth. 0, or -1 with why (kDrawingInUse for a lock).
-int PlayPrivateJournal(const HeldDrawing& drawing, std::string& why);
 
 }  // namespace kestrum_opening

@@ -13,11 +13,9 @@
 #include <vector>
 
 #include "kestrum/opening/Connection.h"
-#include "kestrum/opening/Journals.h"
+#include "kestrum/opening/FilesBeside.h"
 #include "kestrum/files/DatabaseLocks.h"
 #include "kestrum/files/HeldDrawing.h"
-#include "kestrum/files/PrivateJournals.h"
-#include "kestrum/common/SizeLimit.h"
 #include "media/ReadWhole.h"
 
 namespace kestrum_opening {
@@ -93,29 +91,22 @@ std::unique_ptr<DrawingFile> DrawingFile::Open(const char* path, Refusal& refusa
 
 std::unique_ptr<DrawingFile> DrawingFile::OpenToRead(const char* path, Refusal& refusal, std::string& why) {
     std::unique_ptr<DrawingFile> drawing = Open(path, refusal, why);
-    if (drawing != nullptr && HasPrivateJournal(drawing->Fd())) {
-        const std::string beyond = FileSizeLimit::Now().Beyond(static_cast<long long>(drawing->Examined().st_size));
-        if (!beyond.empty()) {
-            refusal = Refusal::BeyondSizeLimit;
-            why =
-                "the drawing was left by a crash in the middle of a write, and the journal that makes it whole "
-                "would have to be played into it, but " +
-                beyond;
-            return nullptr;
-        }
-        const std::unique_ptr<HeldDrawing> held = HeldDrawing::Reopen(
-            drawing->Fd(), drawing->m_resolved.empty() ? path : drawing->m_resolved, drawing->Identity(), why);
-        if (held == nullptr || PlayPrivateJournal(*held, why) != 0) {
-            refusal = why == kDrawingInUse ? Refusal::InUse : Refusal::Unreadable;
-            return nullptr;
-        }
-        drawing = Open(path, refusal, why);
-    }
     if (drawing != nullptr && !drawing->LockToRead(why)) {
         refusal = why == kDrawingInUse ? Refusal::InUse : Refusal::Unreadable;
         return nullptr;
     }
     return drawing;
+}
+
+std::unique_ptr<DrawingFile> DrawingFile::OfUnnamed(int fd, const std::string& sayAs, std::string& why) {
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    struct stat st {};
+    if (own < 0 || !media::examineSettled(own, &st)) {
+        why = std::string("the drawing's copy cannot be read: ") + std::strerror(errno);
+        if (own >= 0) ::close(own);
+        return nullptr;
+    }
+    return std::unique_ptr<DrawingFile>(new DrawingFile(own, st, -1, sayAs, ""));
 }
 
 DrawingFile::~DrawingFile() {

@@ -23,22 +23,23 @@ class DrawingFile {
 public:
     enum class Refusal {
         None,
-        Missing,          // nothing has the name
-        NotRegular,       // a folder, FIFO, device or socket
-        Unreadable,       // it cannot be opened, or made whole (why says so)
-        InUse,            // another program holds it locked to write it
-        BeyondSizeLimit,  // a crash's journal would have to be played into a file larger than the
-                          // process may write (SizeLimit.h)
+        Missing,     // nothing has the name
+        NotRegular,  // a folder, FIFO, device or socket
+        Unreadable,  // it cannot be opened, or made whole (why says so)
+        InUse,       // another program holds it locked to write it
     };
     // The regular file at path (a link followed, as SQLite follows it), opened to read and examined
     // once its change time is behind the clock (media/FileIdentity.h: any change from then on gives
     // it another identity); null, with refusal and why, otherwise.
     static std::unique_ptr<DrawingFile> Open(const char* path, Refusal& refusal, std::string& why);
-    // The file at path as Open gives it, to be read: made whole first where a crash of the store left
-    // it in the middle of a write (the drawing's private journal played into it, PrivateJournals.h;
-    // refused, the limit named, for a file larger than the process may write, SizeLimit.h), then
-    // locked to be read (LockToRead). Refusal::InUse where another program holds it locked to write.
+    // The file at path as Open gives it, locked to be read (LockToRead): Refusal::InUse where
+    // another program holds it locked to write. Nothing is played into it: what stands beside it is
+    // for the caller to judge (FilesBeside.h).
     static std::unique_ptr<DrawingFile> OpenToRead(const char* path, Refusal& refusal, std::string& why);
+    // The file open as fd, a copy the check made that has no name (FilesBeside.h), opened as Open
+    // opens a file (a descriptor of its own); it has no folder, and messages name it by sayAs (the
+    // path of the drawing it is a copy of). Null, with why.
+    static std::unique_ptr<DrawingFile> OfUnnamed(int fd, const std::string& sayAs, std::string& why);
     ~DrawingFile();
     DrawingFile(const DrawingFile&) = delete;
     DrawingFile& operator=(const DrawingFile&) = delete;

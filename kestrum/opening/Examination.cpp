@@ -428,8 +428,8 @@ void SayLeftOut(const char* path, const CheckFindings& findings) {
                      SayablePath(path).c_str(), findings.leftOutUnnamed);
     for (const std::string& journal : findings.journalsUnplayed)
         std::fprintf(stderr,
-                     "kestrum: \"%s\": %s beside it bears the name of its journal; the store never plays a "
-                     "file beside a drawing, and the drawing is read as it stands on disk\n",
+                     "kestrum: \"%s\": %s beside it bears the name of its journal or log but is not the "
+                     "drawing's own; it is never played into it, and the drawing is read as it stands on disk\n",
                      SayablePath(path).c_str(), SayablePath(journal).c_str());
 }
 

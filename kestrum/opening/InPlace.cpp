@@ -31,7 +31,7 @@
 #include "kestrum/opening/Findings.h"
 #include "kestrum/files/HeldDrawing.h"
 #include "kestrum/opening/InPlace.h"
-#include "kestrum/opening/Journals.h"
+#include "kestrum/opening/FilesBeside.h"
 #include "kestrum/opening/PrivateCopies.h"
 #include "kestrum/common/Sayable.h"
 #include "kestrum/common/SizeLimit.h"
@@ -153,8 +153,9 @@ bool AsideName::Give(const SaveTarget& target, const PrivateSaveFolder& folder, 
 // findings; false, with why.
 using CopyWriter = std::function<bool(int copyFd, CheckFindings& findings, std::string& why)>;
 
-// The working copy written from the examination e of drawing (at path), which must be unchanged
-// once it is written (what was examined is what was copied).
+// The working copy written from the examination e of drawing (at path) or of a copy of it with its
+// journal or log played into it: the drawing must be unchanged once it is written (what was
+// examined is what was copied).
 CopyWriter FromExamination(const char* path, const DrawingFile& drawing, Examination& e) {
     return [path, &drawing, &e](int copyFd, CheckFindings& findings, std::string& why) {
         if (WriteWorkingCopy(path, e, copyFd, findings, why) != ZPD_COPY_OK) return false;
@@ -429,12 +430,43 @@ int Hold(const char* path, const DrawingFile& drawing, InPlaceCheck& result, std
     return result.drawing != nullptr ? 0 : -1;
 }
 
-// The file at path, opened; where nothing has the name, a new drawing's empty file made there
+// The file at path, opened, with what its own journal or log holds to play played into it in place
+// where the opener may write it (FilesBeside.h), then locked to be read. What is to be played into
+// a file larger than the process may write is refused, the limit named. Null, with refusal and why.
+std::unique_ptr<DrawingFile> OpenWhole(const char* path, DrawingFile::Refusal& refusal, std::string& why) {
+    std::unique_ptr<DrawingFile> drawing = DrawingFile::Open(path, refusal, why);
+    if (drawing == nullptr) return nullptr;
+    const FilesBeside beside = LookBeside(*drawing);
+    const std::string beyond = FileSizeLimit::Now().Beyond(static_cast<long long>(drawing->Examined().st_size));
+    if (beside.ToPlay() && !beyond.empty()) {
+        refusal = DrawingFile::Refusal::Unreadable;
+        why =
+            "the drawing was left by a crash in the middle of a write, and the journal that makes it whole would "
+            "have to be played into it, but " +
+            beyond;
+        return nullptr;
+    }
+    std::string reason;
+    if (beside.ToPlay() && MayWrite(*drawing, reason)) {
+        if (PlayInPlace(*drawing, beside, why) != 0) {
+            refusal = why == kDrawingInUse ? DrawingFile::Refusal::InUse : DrawingFile::Refusal::Unreadable;
+            return nullptr;
+        }
+        drawing = DrawingFile::Open(path, refusal, why);
+    }
+    if (drawing != nullptr && !drawing->LockToRead(why)) {
+        refusal = why == kDrawingInUse ? DrawingFile::Refusal::InUse : DrawingFile::Refusal::Unreadable;
+        return nullptr;
+    }
+    return drawing;
+}
+
+// The file at path, opened whole; where nothing has the name, a new drawing's empty file made there
 // first (never a file that came to the name meanwhile, which is opened and checked instead). Null,
 // with why.
 std::unique_ptr<DrawingFile> OpenOrMake(const char* path, std::string& why) {
     DrawingFile::Refusal refusal;
-    std::unique_ptr<DrawingFile> drawing = DrawingFile::OpenToRead(path, refusal, why);
+    std::unique_ptr<DrawingFile> drawing = OpenWhole(path, refusal, why);
     if (drawing != nullptr || refusal != DrawingFile::Refusal::Missing) return drawing;
     const int made = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, kNewDrawingMode);
     if (made >= 0) {
@@ -449,8 +481,13 @@ std::unique_ptr<DrawingFile> OpenOrMake(const char* path, std::string& why) {
         why = std::string("the drawing cannot be made: ") + std::strerror(errno);
         return nullptr;
     }
-    return DrawingFile::OpenToRead(path, refusal, why);
+    return OpenWhole(path, refusal, why);
 }
+
+// Why a drawing is not written in place while files stand beside it that are not played.
+const char kNotItsOwn[] =
+    "a file that is not the drawing's own stands beside it at the name of its journal or log, and is never played "
+    "into it; the drawing is not written where it is while that file stands there";
 
 }  // namespace
 
@@ -458,18 +495,39 @@ int CheckBeforeOpening(const char* path, InPlaceCheck& result, std::string& why,
     result = InPlaceCheck();
     std::unique_ptr<DrawingFile> drawing = OpenOrMake(path, why);
     if (drawing == nullptr) return -1;
-    if (drawing->Examined().st_size == 0) return Hold(path, *drawing, result, why);  // a new document
+    const FilesBeside beside = LookBeside(*drawing);
+    if (drawing->Examined().st_size == 0) {
+        // A new document (what a crash left beside it at its journal's name went with the play)
+        if (beside.unplayed.empty()) return Hold(path, *drawing, result, why);
+        why = std::string("the drawing cannot be made: ") + kNotItsOwn + " (" + Sayable(beside.unplayed[0]) + ")";
+        return -1;
+    }
     // A file larger than the process may write is only read, from here on (SizeLimit.h).
     const std::string& beyond = result.beyondSizeLimit =
         FileSizeLimit::Now().Beyond(static_cast<long long>(drawing->Examined().st_size));
 
-    result.unstored.journalsUnplayed = FilesAtJournalNames(drawing->FolderFd(), drawing->NameInFolder());
+    result.unstored.journalsUnplayed = beside.unplayed;
     SayLeftOut(path, result.unstored);
     if (beyond.empty()) RemoveLeftovers(*drawing);
-    if (IsCheckedCopy(drawing->Identity())) return Hold(path, *drawing, result, why);
+    // The drawing is not written in place while a file that is not its own stands beside it (a file
+    // only read, beyond the size limit, is read as it stands), nor where what it holds to play is
+    // still to be played, the opener not allowed to write it: it is then played into a copy, and
+    // opened privately from a working copy of what is read.
+    std::string reason;
+    bool inPlace = true;
+    if (!beside.unplayed.empty() && beyond.empty()) {
+        inPlace = false;
+        reason = kNotItsOwn;
+    } else if (beside.ToPlay() && !MayWrite(*drawing, reason)) {
+        inPlace = false;
+    }
+    if (inPlace && IsCheckedCopy(drawing->Identity())) return Hold(path, *drawing, result, why);
 
+    std::unique_ptr<DrawingFile> played;
+    if (!inPlace && beside.ToPlay() && (played = PlayIntoCopy(*drawing, beside, why)) == nullptr) return -1;
     Examination e;
-    if (Examine(*drawing, e, why) != 0) return -1;
+    if (Examine(played != nullptr ? *played : *drawing, e, why) != 0) return -1;
+    if (!inPlace) return OpenPrivately(path, *drawing, FromExamination(path, *drawing, e), reason, result, why, hook);
     if (e.NeedsCopy()) {
         if (!beyond.empty())
             return RefuseBeyondSizeLimit(beyond,

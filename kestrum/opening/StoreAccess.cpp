@@ -28,7 +28,7 @@ const StorePragma kStorePragmas[] = {
     {"page_size", true, false, nullptr},    //
     {"user_version", true, true, nullptr},  // the probe of a write at opening sets it as it was
     {"cache_size", false, true, nullptr},   //
-    {"synchronous", false, true, "OFF"},    //
+    {"synchronous", false, true, "FULL"},   //
     // The open reads it to take the shared lock of a drawing it only reads.
     {"schema_version", true, false, nullptr},
 };

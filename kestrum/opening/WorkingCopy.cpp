@@ -17,7 +17,7 @@
 #include "kestrum/opening/CheckedCopies.h"
 #include "kestrum/opening/DrawingFile.h"
 #include "kestrum/opening/Examination.h"
-#include "kestrum/opening/Journals.h"
+#include "kestrum/opening/FilesBeside.h"
 #include "kestrum/common/Sayable.h"
 #include "kestrum/common/SizeLimit.h"
 #include "media/FileIdentity.h"
@@ -140,13 +140,17 @@ int WriteCheckedCopy(const char* source, const DrawingFile& drawing, const Desti
     const auto examined = [&hook] {
         if (hook) hook(CopyStep::Examined);
     };
-    findings.journalsUnplayed = FilesAtJournalNames(drawing.FolderFd(), drawing.NameInFolder());
-    if (findings.journalsUnplayed.empty() && IsCheckedCopy(drawing.Identity())) {
+    const FilesBeside beside = LookBeside(drawing);
+    findings.journalsUnplayed = beside.unplayed;
+    if (findings.journalsUnplayed.empty() && !beside.ToPlay() && IsCheckedCopy(drawing.Identity())) {
         examined();
         return CopyCheckedCopy(drawing, destination, findings, why);
     }
+    // (what a crash left to play is played into a copy of the drawing's own: the source is only read)
+    std::unique_ptr<DrawingFile> played;
+    if (beside.ToPlay() && (played = PlayIntoCopy(drawing, beside, why)) == nullptr) return ZPD_COPY_READ_FAILED;
     Examination e;
-    if (Examine(drawing, e, why) != 0) return ZPD_COPY_READ_FAILED;
+    if (Examine(played != nullptr ? *played : drawing, e, why) != 0) return ZPD_COPY_READ_FAILED;
     examined();
     const int status = WriteWorkingCopy(source, e, destination.Fd(), findings, why);
     SayLeftOut(source, findings);
@@ -165,8 +169,7 @@ int MakeCheckedCopy(const char* source, const char* destination, CheckFindings& 
     }
     DrawingFile::Refusal refusal;
     const std::unique_ptr<DrawingFile> drawing = DrawingFile::OpenToRead(source, refusal, why);
-    if (drawing == nullptr)
-        return refusal == DrawingFile::Refusal::BeyondSizeLimit ? ZPD_COPY_WRITE_FAILED : ZPD_COPY_READ_FAILED;
+    if (drawing == nullptr) return ZPD_COPY_READ_FAILED;
     // No copy of a file larger than the process may write could be written whole (SizeLimit.h):
     // none is begun.
     const std::string beyond = FileSizeLimit::Now().Beyond(static_cast<long long>(drawing->Examined().st_size));

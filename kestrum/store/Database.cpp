@@ -271,7 +271,14 @@ bool CDatabase::ProbeWritable() {
     char sql[64];
     std::snprintf(sql, sizeof sql, "PRAGMA user_version = %d", userVersion);
     bool ok = Exec("BEGIN IMMEDIATE") == SQLITE_OK && Exec(sql) == SQLITE_OK;
-    if (!ok) m_openError = std::string("the document cannot be written: ") + sqlite3_errmsg(m_db);
+    if (!ok && (sqlite3_extended_errcode(m_db) & 0xFF) == SQLITE_CANTOPEN) {
+        // (the first write makes the journal beside the drawing: its folder may not be written)
+        const int error = sqlite3_system_errno(m_db);
+        m_openError = std::string("the drawing cannot be written: its journal cannot be made beside it (") +
+                      (error != 0 ? std::strerror(error) : sqlite3_errmsg(m_db)) + ")";
+    } else if (!ok) {
+        m_openError = std::string("the document cannot be written: ") + sqlite3_errmsg(m_db);
+    }
     Exec("ROLLBACK");
     return ok;
 }
@@ -303,6 +310,13 @@ int CDatabase::OpenDB(const char* path, int cacheSize) {
     const bool toWrite = checked.beyondSizeLimit.empty();
     m_inPlace = checked.drawing->Again(toWrite, m_openError);
     if (m_inPlace == nullptr) return -1;
+    // (a drawing the opener may only read is reopened to read alone: it cannot take the lock of one
+    // that is written)
+    if (toWrite && (::fcntl(m_inPlace->Fd(), F_GETFL) & O_ACCMODE) == O_RDONLY) {
+        m_openError = "the drawing cannot be written: the opener may only read it";
+        m_inPlace.reset();
+        return -1;
+    }
     if (const int error = kestrum_opening::LockDrawingInPlace(m_inPlace->Fd(), toWrite)) {
         m_openError = error == EAGAIN || error == EACCES
                           ? kestrum_opening::kDrawingOpenElsewhere
@@ -453,7 +467,11 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
 }
 
 int CDatabase::SetupSchema(int cacheSize, bool toWrite) {
-    Exec("PRAGMA synchronous = OFF");
+    // A commit is on the disk when it returns (the journal synced before the drawing is written,
+    // the drawing before the journal is given up, the journal's folder with its first sync), so
+    // that what the store confirms outlives a power cut; the save thread waits for the disk, and
+    // the painter does not.
+    Exec("PRAGMA synchronous = FULL");
     char sql[64];
     std::snprintf(sql, sizeof sql, "PRAGMA cache_size = %d", cacheSize);
     Exec(sql);

@@ -144,7 +144,8 @@ TEST_F(PrivateWorkingCopyTest, OneTheCanvasHoldsIsNeverOpenedByAnotherStore) {
         other = db.GetCheckFindings().privateCopy;
     }
     EXPECT_NE(other, held);
-    EXPECT_EQ(Copies(), (std::vector<std::string>{held, other}));
+    // (the held copy with its journal beside it while its canvas is open)
+    EXPECT_EQ(Copies(), (std::vector<std::string>{held, held + "-journal", other}));
     CloseTelling();
     // The other store's, left unchanged, is the next canvas's.
     EXPECT_EQ(Copies(), std::vector<std::string>{other});

@@ -126,19 +126,22 @@ TEST_F(CopyForOpeningTest, AReasonLongerThanTheBufferIsCutAndItsWholeLengthTold)
     EXPECT_EQ(std::string(cut), CopyError().substr(0, sizeof cut - 1));
 }
 
-// Whoever left it there, a journal beside the drawing is never played (the library keeps its own in
-// a private folder): the copy is made from the drawing as it stands on disk, and the journal said.
-TEST_F(CopyForOpeningTest, AHotJournalBesideTheDrawingIsNeverPlayedAndIsSaid) {
+// A journal a crash left beside the drawing, the drawing's own, is played into the copy as SQLite
+// would play it: the copy holds the drawing as it was before the write that was cut, and the
+// drawing and its journal are only read.
+TEST_F(CopyForOpeningTest, ACrashsJournalIsPlayedIntoTheCopyWhileTheDrawingIsOnlyRead) {
+    const std::vector<std::string> rows = CellRows(source);
     LeaveHotJournal(source);
     const std::string torn = FileBytes(source), journal = FileBytes(source + "-journal");
     ASSERT_FALSE(journal.empty());
     ASSERT_EQ(Copy(copy), ZPD_COPY_OK) << said;
     EXPECT_TRUE(FileBytes(source) == torn);
     EXPECT_TRUE(FileBytes(source + "-journal") == journal);
-    EXPECT_NE(said.find("drawing.qvdb-journal"), std::string::npos) << said;
+    EXPECT_EQ(said.find("drawing.qvdb-journal"), std::string::npos) << said;
+    EXPECT_EQ(CellRows(copy), rows);
     CDatabase opened(copy.c_str(), 8000);
     ASSERT_TRUE(opened.IsOpen());
-    EXPECT_NE(opened.GetOpeningDamage() & ZPD_DAMAGE_JOURNAL, 0);
+    EXPECT_EQ(opened.GetOpeningDamage(), 0);
 }
 
 TEST_F(CopyForOpeningTest, AJournalOfAnotherUserIsNotPlayedAndIsSaid) {

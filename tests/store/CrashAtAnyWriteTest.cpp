@@ -1,7 +1,11 @@
-// A store killed at any write it makes into a drawing or its journal leaves a drawing that the next
-// library open finds whole, whatever folder the drawing is in: every stroke the store said was
-// written (WaitFinfishSaving) is there, as painted, and of a stroke under way at the kill nothing or
-// all. Killed at each write in turn, and by the file-size limit's signal at its default action.
+// A store killed at any write it makes into a drawing or its journal, or cut off by a power cut
+// there, leaves a drawing that the next library open finds whole, whatever folder the drawing is in:
+// every stroke the store said was written (WaitFinfishSaving) is there, as painted, and of a stroke
+// under way at the kill nothing or all. Killed at each write in turn, and by the file-size limit's
+// signal at its default action. A power cut is played from a record of every step the library's
+// file layers took over the whole session (DiskEvents.h), cut at each write in turn: each file gets
+// back what it last synced, with none or a random part of the writes made since, and a name made
+// or removed since its folder was last synced is as it was before.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,9 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,7 +26,6 @@
 #include "TempDir.h"
 #include "Unprivileged.h"
 #include "kestrum/kestrum.h"
-#include "kestrum/files/DescriptorFileVfs.h"
 
 using namespace opening_test;
 using pelorin_test::TempDir;
@@ -59,38 +63,25 @@ std::vector<unsigned char> StrokeCell(int stroke, int c) {
     return cell;
 }
 
-// The writes the child has made so far, and the one it dies before (0: none).
-std::atomic<int> s_writes{0};
-int s_dieAt = 0;
-void CountWrite() {
-    if (++s_writes == s_dieAt) _exit(0);
-}
-
 // In a child: opens the drawing, paints the strokes, and writes each stroke's number to `confirmed`
-// once the store says it is written; dies before its dieAt-th write (0: never). The writes made.
-int PaintInChild(const std::string& path, int dieAt, int confirmed) {
-    s_writes = 0;
-    s_dieAt = dieAt;
-    kestrum_opening::SetWriteHook(CountWrite);
+// once the store says it is written; dies before its dieAt-th write (0: never), as events, when
+// given, has it die (and records the steps). The writes made.
+int PaintInChild(const std::string& path, int dieAt, int confirmed, DieAtWrite* events = nullptr) {
+    static DieAtWrite* s_die = nullptr;
+    s_die = events != nullptr ? events : new DieAtWrite(dieAt);  // (the child ends with it)
+    kestrum_files::SetDiskEvents(s_die);
     CDatabase db(path.c_str(), 8000);
     if (!db.IsOpen()) return -1;
     int event = db.GetMaxEventIndex();
     for (int s = kFirstStroke; s < kFirstStroke + kStrokes; ++s) {
-        myeventinfo begin = store_test::Event(++event, 10, s);
-        db.SaveEventInfo(&begin);
-        for (int c = 0; c < kCellsAStroke; ++c) {
-            const std::vector<unsigned char> cell = StrokeCell(s, c);
-            db.SaveCellInfo(const_cast<unsigned char*>(cell.data()), c, s % 5, s, 1);
-        }
-        myeventinfo end = store_test::Event(++event, 11, s);
-        db.SaveEventInfo(&end);
+        RecordStroke(db, event, s, kCellsAStroke, [s](int c) { return StrokeCell(s, c); });
         qv_layer_info row = {2, 0, 2.0, 1, s, 0, 255, 0, 1, 0, 0, 0, 0, 0};
         db.UpdateOrCreateLayer(&row);
         db.WaitFinfishSaving();
         if (!db.Writable()) return -1;
         (void)!write(confirmed, &s, sizeof s);
     }
-    return s_writes;
+    return s_die->Writes();
 }
 
 struct ChildRun {
@@ -101,8 +92,8 @@ struct ChildRun {
 };
 
 // Runs the painting child; limitBytes, when given, is the file-size limit it paints under, the
-// limit's signal at its default action.
-ChildRun RunChild(const std::string& path, int dieAt, rlim_t limitBytes = 0) {
+// limit's signal at its default action; events, when given, is its observer of the disk.
+ChildRun RunChild(const std::string& path, int dieAt, rlim_t limitBytes = 0, DieAtWrite* events = nullptr) {
     int channel[2];
     ChildRun run;
     if (pipe(channel) != 0) return run;
@@ -115,7 +106,7 @@ ChildRun RunChild(const std::string& path, int dieAt, rlim_t limitBytes = 0) {
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         // (after the strokes: the writes made, told apart from a stroke's number as -1 - writes)
-        const int writes = -1 - PaintInChild(path, dieAt, channel[1]);
+        const int writes = -1 - PaintInChild(path, dieAt, channel[1], events);
         (void)!write(channel[1], &writes, sizeof writes);
         _exit(0);
     }
@@ -135,6 +126,142 @@ ChildRun RunChild(const std::string& path, int dieAt, rlim_t limitBytes = 0) {
     }
     return run;
 }
+
+// ---- a power cut, played from a record of the disk's steps ----
+
+// A step of the library's file layers on the disk, as the child records it (the bytes written, or
+// the name made or removed, follow it).
+struct Step {
+    enum Kind : char { Write = 'W', Truncate = 'T', Sync = 'S', Made = 'M', Removed = 'R', FolderSync = 'D' };
+    char kind = 0;
+    unsigned long long file = 0;   // the inode written, truncated, synced or named
+    long long offset = 0;          // a write's offset, a truncation's size
+    unsigned long long bytes = 0;  // the bytes (or name) that follow
+};
+
+// In the child: every step recorded into the file open as log, in order, until it dies before its
+// dieAt-th write (which is never recorded: it never happened).
+class StepRecorder : public DieAtWrite {
+public:
+    StepRecorder(int dieAt, int log) : DieAtWrite(dieAt), m_log(log) {}
+    void Writing(int fd, const void* data, size_t size, off_t offset) override {
+        DieAtWrite::Writing(fd, data, size, offset);
+        Record(Step::Write, InodeOf(fd), offset, data, size);
+    }
+    void Truncating(int fd, off_t size) override {
+        DieAtWrite::Truncating(fd, size);
+        Record(Step::Truncate, InodeOf(fd), size, nullptr, 0);
+    }
+    void Synced(int fd) override { Record(Step::Sync, InodeOf(fd), 0, nullptr, 0); }
+    void Made(int, const char* name, int fd) override { Record(Step::Made, InodeOf(fd), 0, name, std::strlen(name)); }
+    void Removing(int, const char* name) override { Record(Step::Removed, 0, 0, name, std::strlen(name)); }
+    void FolderSynced(int) override { Record(Step::FolderSync, 0, 0, nullptr, 0); }
+
+private:
+    static unsigned long long InodeOf(int fd) {
+        struct stat st {};
+        return fstat(fd, &st) == 0 ? st.st_ino : 0;
+    }
+    void Record(char kind, unsigned long long file, long long offset, const void* data, size_t size) {
+        Step step;
+        step.kind = kind;
+        step.file = file;
+        step.offset = offset;
+        step.bytes = size;
+        (void)!write(m_log, &step, sizeof step);
+        if (size > 0) (void)!write(m_log, data, size);
+    }
+    int m_log;
+};
+
+// What the disk holds after a power cut at the end of the recorded steps: each file what it last
+// synced, with a part of the writes made since (none, or each kept at random), and each name as it
+// stood when its folder was last synced. The files the session began with are given with what
+// they held (on the disk, synced).
+class DiskAfterACut {
+public:
+    DiskAfterACut(const std::map<unsigned long long, std::string>& initial, const std::string& folder)
+        : m_folder(folder) {
+        for (const auto& f : initial) m_files[f.first].synced = m_files[f.first].current = f.second;
+    }
+    // Plays the steps in the file at log.
+    void Play(const std::string& log) {
+        const std::string all = FileBytes(log);
+        for (size_t at = 0; at + sizeof(Step) <= all.size();) {
+            Step step;
+            std::memcpy(&step, all.data() + at, sizeof step);
+            at += sizeof step;
+            const std::string bytes = all.substr(at, step.bytes);
+            at += step.bytes;
+            File& f = m_files[step.file];
+            switch (step.kind) {
+            case Step::Write:
+            case Step::Truncate:
+                Apply(f.current, step, bytes);
+                f.since.emplace_back(step, bytes);
+                break;
+            case Step::Sync:
+                f.synced = f.current;
+                f.since.clear();
+                break;
+            case Step::Made:
+                m_names[bytes].current = step.file;
+                break;
+            case Step::Removed:
+                m_names[bytes].current = 0;
+                break;
+            case Step::FolderSync:
+                for (auto& n : m_names) n.second.durable = n.second.current;
+                break;
+            }
+        }
+    }
+    // Puts on the disk what it holds after the cut: the drawing at path (inode drawing) and the
+    // names made in the session.
+    void Cut(const std::string& path, unsigned long long drawing, bool keepSome, unsigned seed) {
+        std::mt19937 random(seed);
+        auto contentOf = [&](const File& f) {
+            std::string held = f.synced;
+            for (const auto& w : f.since)
+                if (keepSome && random() % 2 == 0) Apply(held, w.first, w.second);
+            return held;
+        };
+        WriteInPlace(path, contentOf(m_files[drawing]));
+        for (const auto& n : m_names) {
+            const std::string name = m_folder + "/" + n.first;
+            if (n.second.durable == 0)
+                fs::remove(name);
+            else
+                WriteInPlace(name, contentOf(m_files[n.second.durable]));
+        }
+    }
+
+private:
+    struct File {
+        std::string synced, current;
+        std::vector<std::pair<Step, std::string>> since;
+    };
+    struct Name {
+        unsigned long long durable = 0, current = 0;  // the inode at the name; 0 for none
+    };
+    static void Apply(std::string& content, const Step& step, const std::string& bytes) {
+        if (step.kind == Step::Truncate) {
+            content.resize(size_t(step.offset));
+            return;
+        }
+        if (content.size() < size_t(step.offset) + bytes.size()) content.resize(size_t(step.offset) + bytes.size());
+        content.replace(size_t(step.offset), bytes.size(), bytes);
+    }
+    static void WriteInPlace(const std::string& path, const std::string& content) {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return;
+        (void)!write(fd, content.data(), content.size());
+        close(fd);
+    }
+    std::string m_folder;
+    std::map<unsigned long long, File> m_files;
+    std::map<std::string, Name> m_names;
+};
 
 class CrashAtAnyWrite : public ::testing::TestWithParam<FolderCase> {
 protected:
@@ -222,6 +349,38 @@ TEST_P(CrashAtAnyWrite, EndedByTheFileSizeLimitAtItsDefaultTheNextOpenFindsTheDr
     EXPECT_GT(ended, 0) << "no run met the limit";
     std::printf("%s: %d of %d runs under a limit (%d ended by it) left the drawing whole\n", GetParam().name, sound,
                 runs, ended);
+}
+
+TEST_P(CrashAtAnyWrite, CutOffByAPowerCutAtEachWriteTheNextOpenFindsTheDrawingWholeWithEveryConfirmedStroke) {
+    fs::copy_file(pristine, path);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    const unsigned long long drawing = st.st_ino;
+    const ChildRun full = RunChild(path, 0);
+    ASSERT_EQ(full.confirmed.size(), size_t(kStrokes));
+    const std::string log = dir.file("steps");
+    int sound = 0, runs = 0, kept = 0, confirmedStrokes = 0;
+    for (int n = 1; n <= full.writes; ++n) {
+        for (const bool keepSome : {false, true}) {
+            Restore();
+            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            StepRecorder recorder(n, fd);
+            const ChildRun run = RunChild(path, n, 0, &recorder);
+            close(fd);
+            DiskAfterACut disk({{drawing, FileBytes(pristine)}}, folder);
+            disk.Play(log);
+            disk.Cut(path, drawing, keepSome, unsigned(n));
+            ExpectWhole(run, "a power cut before write " + std::to_string(n) +
+                                 (keepSome ? ", some writes since the last sync kept" : ", none kept"));
+            ++runs;
+            sound += !HasFailure();
+            confirmedStrokes += int(run.confirmed.size());
+            kept += HasFailure() ? 0 : int(run.confirmed.size());
+        }
+    }
+    std::printf("%s: %d of %d power cuts left the drawing whole; %d of %d confirmed strokes kept\n", GetParam().name,
+                sound, runs, kept, confirmedStrokes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, CrashAtAnyWrite, ::testing::ValuesIn(kFolders),

@@ -266,9 +266,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   }}),
     [](const ::testing::TestParamInfo<BadDocument>& info) { return info.param.name; });
 
-// A drawing its owner may not write is refused; one in a folder that cannot be written is written
-// all the same (nothing of the store's is kept beside it).
-TEST(DocumentFile, AReadOnlyDrawingIsRefusedAndOneInAFolderThatCannotBeWrittenIsWritten) {
+// A drawing its owner may not write is refused, and so is one in a folder that cannot be written,
+// where its journal cannot be kept beside it; each says why, and nothing is left in the folder.
+TEST(DocumentFile, AReadOnlyDrawingAndOneInAFolderThatCannotBeWrittenAreRefusedSayingWhy) {
     // Root writes through permission bits: the documents are opened as an ordinary user.
     pelorin_test::RunAsUnprivilegedUser([] {
         for (mode_t fileMode : {0444, 0644}) {
@@ -284,20 +284,15 @@ TEST(DocumentFile, AReadOnlyDrawingIsRefusedAndOneInAFolderThatCannotBeWrittenIs
             testing::internal::CaptureStderr();
             {
                 CDatabase db(path.c_str(), 100);
-                EXPECT_EQ(db.IsOpen(), fileMode == 0644) << std::oct << fileMode;
-                if (db.IsOpen()) {
-                    const std::vector<unsigned char> cell = Cell(0x42);
-                    db.SaveCellInfo(const_cast<unsigned char*>(cell.data()), 1, 1, 7, 1);
-                    db.WaitFinfishSaving();
-                    EXPECT_TRUE(db.Writable());
-                }
+                EXPECT_FALSE(db.IsOpen()) << std::oct << fileMode;
             }
             std::string err = testing::internal::GetCapturedStderr();
-            if (fileMode == 0444) {
-                EXPECT_NE(err.find("cannot open document"), std::string::npos) << err;
-            } else {
-                EXPECT_EQ(RawDb(path).one("SELECT count(*) FROM StrokesDataInfo WHERE StrokeID = 7"), "1") << err;
-            }
+            EXPECT_NE(err.find("cannot open document"), std::string::npos) << err;
+            EXPECT_NE(
+                err.find(fileMode == 0444 ? "the drawing cannot be written: the opener may only read it"
+                                          : "the drawing cannot be written: its journal cannot be made beside it"),
+                std::string::npos)
+                << err;
             EXPECT_EQ(std::filesystem::directory_iterator(dir.file("ro"))->path().filename(), "doc.pel");
             chmod(dir.file("ro").c_str(), 0755);
         }

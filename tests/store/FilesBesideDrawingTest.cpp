@@ -1,9 +1,14 @@
 // Files beside a drawing at the names SQLite gives its journal and log (NAME-journal, NAME-wal,
-// NAME-shm), put there before the drawing is opened or while it is open, by the drawing's owner
-// (another drawing's, copied or renamed in by a program of the owner's) or by another user, through
-// the library's open in place and the copy export. None is ever played, written nor removed: the
-// library keeps the drawing's journal in a private folder of its own, and plays only that one. The
-// drawing opens as it stands on disk, a file found there is said, and every stroke is written.
+// NAME-shm), through the library's open in place and the copy export:
+// - what is the drawing's own (its own crash's journal, its own log, and, as SQLite trusts the
+//   owner's programs, another drawing's journal the owner renamed there) is played as SQLite itself
+//   plays it: into the drawing in place, into the copy only by the export, which never writes its
+//   source; and a plain SQLite open afterwards finds every cell the library confirmed;
+// - what is not (another user's file, a link, a FIFO, a folder, the owner's log beside a drawing
+//   written with a rollback journal), put there before the open or while the drawing is open, is
+//   never played, written nor removed: the drawing opens as it stands on disk, a file found there is
+//   said, the drawing is not written in place while it stands (it is painted in a private copy),
+//   and every stroke is written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -36,25 +41,6 @@ namespace {
 // Cells painted on the drawing once it is open: each a write of its own.
 const int kPaintedCells = 6;
 
-// What is put at the names beside the drawing X: what another drawing, "other.qvdb", left there
-// when a writer of it died in the middle of a write (a hot journal; a log and its shared memory
-// file), the owner's (in the owner's own folder) or another user's (in a folder all may write).
-enum class Beside { Journal, LogAndSharedMemory };
-enum class Whose { Owners, AnotherUsers };
-
-struct Row {
-    const char* name;
-    Beside beside;
-    Whose whose;
-};
-
-const Row kRows[] = {
-    {"OwnersJournalOfAnotherDrawing", Beside::Journal, Whose::Owners},
-    {"OwnersLogOfAnotherDrawing", Beside::LogAndSharedMemory, Whose::Owners},
-    {"AnotherUsersJournal", Beside::Journal, Whose::AnotherUsers},
-    {"AnotherUsersLog", Beside::LogAndSharedMemory, Whose::AnotherUsers},
-};
-
 enum class When { BeforeTheOpen, WhileOpen };
 enum class Route { InPlace, CopyExport };
 
@@ -75,70 +61,18 @@ struct Standing {
     }
 };
 
-class FilesBesideDrawing : public ::testing::TestWithParam<std::tuple<Row, When, Route>> {
-protected:
-    void SetUp() override {
-        row = std::get<0>(GetParam());
-        if (row.whose == Whose::AnotherUsers && !pelorin_test::RunsAsRoot())
-            GTEST_SKIP() << "another user's file is made only as root";
-        folder = dir.file("folder");
-        fs::create_directory(folder);
-        chmod(dir.path().c_str(), 0755);
-        ASSERT_EQ(chmod(folder.c_str(), row.whose == Whose::Owners ? 0755 : 01777), 0);
-        path = folder + "/drawing.qvdb";
-        copy = folder + "/copy.qvdb";
-        MakeDrawing(path);
-        rows = CellRows(path);
-    }
-
-    // The names beside drawing x that the row puts something at.
-    std::vector<std::string> NamesBeside(const std::string& x) const {
-        if (row.beside == Beside::LogAndSharedMemory) return {x + "-wal", x + "-shm"};
-        return {x + "-journal"};
-    }
-
-    // Puts the row's file(s) beside drawing x.
-    void Place(const std::string& x) {
-        const std::string other = folder + "/other.qvdb";
-        MakeDrawing(other, 3);
-        const std::vector<std::string> suffixes = row.beside == Beside::Journal
-                                                      ? std::vector<std::string>{"-journal"}
-                                                      : std::vector<std::string>{"-wal", "-shm"};
-        if (row.beside == Beside::Journal) {
-            LeaveHotJournal(other);
-        } else {
-            ASSERT_TRUE(RawDb(other).exec("PRAGMA journal_mode = WAL"));
-            LeaveLog(other);
-        }
-        for (const std::string& suffix : suffixes) {
-            ASSERT_GT(fs::file_size(other + suffix), 0u);
-            fs::rename(other + suffix, x + suffix);
-            if (row.whose == Whose::AnotherUsers) {
-                ASSERT_EQ(chown((x + suffix).c_str(), pelorin_test::kAnotherUser, pelorin_test::kAnotherUser), 0);
-            }
-        }
-    }
-
-    std::vector<Standing> StandingBeside(const std::string& x) const {
-        std::vector<Standing> s;
-        for (const std::string& name : NamesBeside(x)) s.push_back(Standing::At(name));
-        return s;
-    }
-
-    Row row;
-    TempDir dir;
-    std::string folder, path, copy;
-    std::vector<std::string> rows;
-};
-
-// Paints cells on the open store, each written on its own; whether the store took them all.
+// Paints cells on the open store, each written on its own; whether the store took them all, and
+// whether it reads them back.
 bool Paint(CDatabase& db, int from, int count) {
+    bool read = true;
     for (int i = 0; i < count; ++i) {
         const std::vector<unsigned char> cell = store_test::Cell(static_cast<unsigned char>(90 + i));
         db.SaveCellInfo(const_cast<unsigned char*>(cell.data()), 30 + from + i, 30, 500 + from + i, 1);
         db.WaitFinfishSaving();
+        std::vector<unsigned char> out(CELL_BYTES);
+        read = read && db.GetCellInfoDirect(out.data(), 30 + from + i, 30, 500 + from + i) == 0 && out == cell;
     }
-    return db.Writable();
+    return db.Writable() && read;
 }
 
 // What the library says on standard error while it lives (or until Said()).
@@ -157,64 +91,285 @@ private:
     std::string m_said;
 };
 
+// What is put beside the drawing X, by whom, and at which names.
+enum class Planted {
+    AnotherUsersJournal,        // another drawing's hot journal, another user's, at X-journal
+    AnotherUsersLog,            // another drawing's log and its memory, another user's
+    OwnersLogOfAnotherDrawing,  // the same, the owner's, beside X written with a rollback journal
+    LinkAtTheJournalsName,      // the owner's link to another drawing's hot journal
+    FifoAtTheJournalsName,      //
+    FolderAtTheJournalsName,    //
+};
+
+struct Row {
+    const char* name;
+    Planted planted;
+};
+
+// Files, which can also be renamed over the names while the drawing is open.
+const Row kNeverPlayedFiles[] = {
+    {"AnotherUsersJournal", Planted::AnotherUsersJournal},
+    {"AnotherUsersLog", Planted::AnotherUsersLog},
+    {"OwnersLogOfAnotherDrawing", Planted::OwnersLogOfAnotherDrawing},
+};
+const Row kNeverPlayedOthers[] = {
+    {"LinkAtTheJournalsName", Planted::LinkAtTheJournalsName},
+    {"FifoAtTheJournalsName", Planted::FifoAtTheJournalsName},
+    {"FolderAtTheJournalsName", Planted::FolderAtTheJournalsName},
+};
+
+bool AnotherUsers(Planted p) { return p == Planted::AnotherUsersJournal || p == Planted::AnotherUsersLog; }
+bool Logs(Planted p) { return p == Planted::AnotherUsersLog || p == Planted::OwnersLogOfAnotherDrawing; }
+
+class FilesBesideDrawing : public ::testing::TestWithParam<std::tuple<Row, When, Route>> {
+protected:
+    void SetUp() override {
+        row = std::get<0>(GetParam());
+        if (AnotherUsers(row.planted) && !pelorin_test::RunsAsRoot())
+            GTEST_SKIP() << "another user's file is made only as root";
+        folder = dir.file("folder");
+        fs::create_directory(folder);
+        chmod(dir.path().c_str(), 0755);
+        ASSERT_EQ(chmod(folder.c_str(), AnotherUsers(row.planted) ? 01777 : 0755), 0);
+        path = folder + "/drawing.qvdb";
+        copy = folder + "/copy.qvdb";
+        MakeDrawing(path);
+        rows = CellRows(path);
+    }
+
+    // The names beside drawing x that the row puts something at.
+    std::vector<std::string> NamesBeside(const std::string& x) const {
+        if (Logs(row.planted)) return {x + "-wal", x + "-shm"};
+        return {x + "-journal"};
+    }
+
+    // Puts the row's file(s) beside drawing x.
+    void Place(const std::string& x) {
+        const std::string other = dir.file("other.qvdb");
+        MakeDrawing(other, 3);
+        switch (row.planted) {
+        case Planted::FifoAtTheJournalsName:
+            ASSERT_EQ(mkfifo((x + "-journal").c_str(), 0666), 0);
+            return;
+        case Planted::FolderAtTheJournalsName:
+            ASSERT_TRUE(fs::create_directory(x + "-journal"));
+            return;
+        case Planted::LinkAtTheJournalsName:
+            LeaveHotJournal(other);
+            fs::create_symlink(other + "-journal", x + "-journal");
+            return;
+        default:
+            break;
+        }
+        if (Logs(row.planted)) {
+            ASSERT_TRUE(RawDb(other).exec("PRAGMA journal_mode = WAL"));
+            LeaveLog(other);
+        } else {
+            LeaveHotJournal(other);
+        }
+        for (const std::string& name : NamesBeside(x)) {
+            const std::string suffix = name.substr(x.size());
+            ASSERT_GT(fs::file_size(other + suffix), 0u);
+            fs::rename(other + suffix, name);
+            if (AnotherUsers(row.planted)) {
+                ASSERT_EQ(chown(name.c_str(), pelorin_test::kAnotherUser, pelorin_test::kAnotherUser), 0);
+            }
+        }
+    }
+
+    std::vector<Standing> StandingBeside(const std::string& x) const {
+        std::vector<Standing> s;
+        for (const std::string& name : NamesBeside(x)) s.push_back(Standing::At(name));
+        return s;
+    }
+
+    Row row;
+    TempDir dir;
+    std::string folder, path, copy;
+    std::vector<std::string> rows;
+};
+
 }  // namespace
 
 TEST_P(FilesBesideDrawing, AreNeverPlayedWrittenNorRemovedAndEveryStrokeIsWritten) {
     const When when = std::get<1>(GetParam());
     const Route route = std::get<2>(GetParam());
-    // The drawing the store opens and writes: the file itself, or its working copy.
+    // The drawing the store opens: the file itself, or its working copy.
     const std::string opened = route == Route::InPlace ? path : copy;
+    // Placed before the open, they keep the drawing from being written in place.
+    const bool privately = route == Route::InPlace && when == When::BeforeTheOpen;
 
     StderrKept kept;
     if (when == When::BeforeTheOpen) Place(path);
     const std::vector<Standing> placed = StandingBeside(path);
+    const std::string before = FileBytes(path);
     if (route == Route::CopyExport) {
-        const std::string source = FileBytes(path);
         ASSERT_EQ(ZPD_CopyDocumentForOpening(path.c_str(), copy.c_str()), ZPD_COPY_OK);
-        EXPECT_TRUE(FileBytes(path) == source) << "the drawing was written";
+        EXPECT_TRUE(FileBytes(path) == before) << "the drawing was written";
     }
     int damage = -1;
-    bool writable = false;
+    bool painted = false;
     std::vector<Standing> placedWhileOpen;
     {
         CDatabase db(opened.c_str(), 8000);
         ASSERT_TRUE(db.IsOpen()) << db.GetOpenError();
         damage = db.GetOpeningDamage();
-        writable = Paint(db, 0, kPaintedCells / 2);
+        painted = Paint(db, 0, kPaintedCells / 2);
         if (when == When::WhileOpen) {
             Place(opened);
             placedWhileOpen = StandingBeside(opened);
         }
-        writable = writable && Paint(db, kPaintedCells / 2, kPaintedCells - kPaintedCells / 2);
+        painted = painted && Paint(db, kPaintedCells / 2, kPaintedCells - kPaintedCells / 2);
     }
     const std::string said = kept.Said();
-    EXPECT_TRUE(writable) << said;
+    EXPECT_TRUE(painted) << said;
     if (when == When::BeforeTheOpen) {
         EXPECT_TRUE(StandingBeside(path) == placed) << "a file beside the drawing was written or removed";
-        EXPECT_EQ(damage, ZPD_DAMAGE_JOURNAL) << said;
+        EXPECT_EQ(damage, privately ? ZPD_DAMAGE_JOURNAL | ZPD_DAMAGE_PRIVATE_COPY : ZPD_DAMAGE_JOURNAL) << said;
         EXPECT_NE(said.find(fs::path(NamesBeside(path)[0]).filename().string()), std::string::npos) << said;
     } else {
         EXPECT_TRUE(StandingBeside(opened) == placedWhileOpen) << "a file beside the drawing was written or removed";
         EXPECT_EQ(damage, 0) << said;
     }
-    // The drawing holds its own cells and every one painted, read as it stands on disk (SQLite's
-    // own layer would play what stands beside it).
+    // The drawing holds its own cells, read as it stands on disk (SQLite's own layer would play
+    // what stands beside it), and, where it was written, every one painted.
     EXPECT_EQ(RawDb(opened, store_test::OnDisk{}).one("PRAGMA quick_check"), "ok");
     std::vector<std::string> cells = CellRows(opened);
+    if (privately) {
+        EXPECT_TRUE(FileBytes(path) == before) << "the drawing was written in place";
+        EXPECT_EQ(cells, rows);
+        return;
+    }
     ASSERT_EQ(cells.size(), rows.size() + kPaintedCells) << said;
     cells.resize(rows.size());
     EXPECT_EQ(cells, rows) << said;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FilesBesideDrawing,
-                         ::testing::Combine(::testing::ValuesIn(kRows),
+namespace {
+std::string FilesBesideName(const ::testing::TestParamInfo<FilesBesideDrawing::ParamType>& info) {
+    return std::string(std::get<0>(info.param).name) +
+           (std::get<1>(info.param) == When::BeforeTheOpen ? "_PlacedBeforeTheOpen" : "_PlacedWhileOpen") +
+           (std::get<2>(info.param) == Route::InPlace ? "_InPlace" : "_CopyExport");
+}
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Files, FilesBesideDrawing,
+                         ::testing::Combine(::testing::ValuesIn(kNeverPlayedFiles),
                                             ::testing::Values(When::BeforeTheOpen, When::WhileOpen),
                                             ::testing::Values(Route::InPlace, Route::CopyExport)),
-                         [](const ::testing::TestParamInfo<FilesBesideDrawing::ParamType>& info) {
+                         FilesBesideName);
+INSTANTIATE_TEST_SUITE_P(Others, FilesBesideDrawing,
+                         ::testing::Combine(::testing::ValuesIn(kNeverPlayedOthers),
+                                            ::testing::Values(When::BeforeTheOpen),
+                                            ::testing::Values(Route::InPlace, Route::CopyExport)),
+                         FilesBesideName);
+
+namespace {
+
+// What of the drawing's own stands beside it before the open.
+enum class Own {
+    CrashsJournal,            // its store killed in the middle of a write
+    Log,                      // a program of the owner's wrote it with a log, and died with commits in it
+    JournalOfAnotherDrawing,  // a program of the owner's renamed another drawing's hot journal there
+};
+
+struct OwnRow {
+    const char* name;
+    Own own;
+};
+
+const OwnRow kOwnRows[] = {
+    {"ItsCrashsJournal", Own::CrashsJournal},
+    {"ItsLog", Own::Log},
+    {"AnotherDrawingsJournalTheOwnerPutThere", Own::JournalOfAnotherDrawing},
+};
+
+class DrawingsOwnFilesBeside : public ::testing::TestWithParam<std::tuple<OwnRow, Route>> {};
+
+// The cells (and whether the file is sound) that SQLite itself reads in a copy of the drawing at
+// path with the files named suffixes beside it, copied to a folder of their own.
+struct AsSQLiteReadsIt {
+    bool sound = false;
+    std::vector<std::string> cells;
+};
+AsSQLiteReadsIt ReadBySQLite(const std::string& path, const std::string& scratch) {
+    fs::create_directory(scratch);
+    const std::string copied = scratch + "/drawing.qvdb";
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        if (fs::exists(path + suffix)) fs::copy_file(path + suffix, copied + suffix);
+    AsSQLiteReadsIt read;
+    read.sound = RawDb(copied).one("PRAGMA quick_check") == "ok";
+    if (read.sound) read.cells = CellRows(copied);
+    return read;
+}
+
+}  // namespace
+
+TEST_P(DrawingsOwnFilesBeside, ArePlayedAsSQLitePlaysThemAndAPlainOpenFindsWhatTheLibraryConfirmed) {
+    const Own own = std::get<0>(GetParam()).own;
+    const Route route = std::get<1>(GetParam());
+    TempDir dir;
+    const std::string path = dir.file("drawing.qvdb"), copy = dir.file("copy.qvdb");
+    MakeDrawing(path);
+    std::vector<std::string> names = {path + "-journal"};
+    switch (own) {
+    case Own::CrashsJournal:
+        ASSERT_TRUE(LeaveStoreJournal(path));
+        break;
+    case Own::Log:
+        ASSERT_TRUE(RawDb(path).exec("PRAGMA journal_mode = WAL"));
+        LeaveLog(path);
+        names = {path + "-wal", path + "-shm"};
+        break;
+    case Own::JournalOfAnotherDrawing: {
+        const std::string other = dir.file("other.qvdb");
+        MakeDrawing(other, 3);
+        LeaveHotJournal(other);
+        fs::rename(other + "-journal", path + "-journal");
+        break;
+    }
+    }
+    ASSERT_TRUE(fs::exists(names[0]));
+    const AsSQLiteReadsIt expected = ReadBySQLite(path, dir.file("scratch"));
+    const std::string before = FileBytes(path), beside = FileBytes(names[0]);
+
+    StderrKept kept;
+    if (route == Route::CopyExport) {
+        ASSERT_EQ(ZPD_CopyDocumentForOpening(path.c_str(), copy.c_str()), ZPD_COPY_OK) << kept.Said();
+        // (read routes never write their source)
+        EXPECT_TRUE(FileBytes(path) == before);
+        EXPECT_TRUE(FileBytes(names[0]) == beside);
+    }
+    const std::string opened = route == Route::InPlace ? path : copy;
+    {
+        CDatabase db(opened.c_str(), 8000);
+        ASSERT_TRUE(db.IsOpen()) << db.GetOpenError() << kept.Said();
+        // As SQLite reads it: sound with the same cells, or damaged and said so.
+        EXPECT_EQ(db.GetOpeningDamage() == 0, expected.sound) << kept.Said();
+        EXPECT_TRUE(Paint(db, 0, kPaintedCells));
+    }
+    const std::string said = kept.Said();
+    if (route == Route::InPlace) {
+        for (const std::string& name : names) EXPECT_FALSE(fs::exists(name)) << name << " is still there";
+    }
+    // A plain SQLite open afterwards finds what the library confirmed.
+    RawDb plain(opened);
+    EXPECT_EQ(plain.one("PRAGMA quick_check"), "ok") << said;
+    std::vector<std::string> cells = CellRows(opened);
+    ASSERT_GE(cells.size(), size_t(kPaintedCells)) << said;
+    EXPECT_EQ(plain.one("SELECT count(*) FROM StrokesDataInfo WHERE StrokeID >= 500"), std::to_string(kPaintedCells));
+    if (expected.sound) {
+        cells.resize(expected.cells.size());
+        EXPECT_EQ(cells, expected.cells) << said;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DrawingsOwnFilesBeside,
+                         ::testing::Combine(::testing::ValuesIn(kOwnRows),
+                                            ::testing::Values(Route::InPlace, Route::CopyExport)),
+                         [](const ::testing::TestParamInfo<DrawingsOwnFilesBeside::ParamType>& info) {
                              return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == When::BeforeTheOpen ? "_PlacedBeforeTheOpen"
-                                                                                    : "_PlacedWhileOpen") +
-                                    (std::get<2>(info.param) == Route::InPlace ? "_InPlace" : "_CopyExport");
+                                    (std::get<1>(info.param) == Route::InPlace ? "_InPlace" : "_CopyExport");
                          });
 
 namespace {
@@ -310,37 +465,53 @@ INSTANTIATE_TEST_SUITE_P(Folders, FilesComingAndGoingBesideDrawing, ::testing::V
                              return std::string(info.param.name);
                          });
 
-TEST(FilesBesideDrawingEmpty, AnEmptyFileAtTheJournalsNameHoldsNothingToPlayAndIsNotSaidAsAJournal) {
-    for (const Route route : {Route::InPlace, Route::CopyExport}) {
-        SCOPED_TRACE(route == Route::InPlace ? "in place" : "copy export");
-        TempDir dir;
-        chmod(dir.path().c_str(), 0755);
-        const std::string folder = dir.file("shared"), path = folder + "/drawing.qvdb", copy = folder + "/copy.qvdb";
-        fs::create_directory(folder);
-        ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
-        MakeDrawing(path);
-        const std::vector<std::string> rows = CellRows(path);
-        // Another user's empty file (the owner's own where no other user can be had).
-        const std::string empty = path + "-journal";
-        std::ofstream(empty).flush();
-        if (pelorin_test::RunsAsRoot()) {
-            ASSERT_EQ(chown(empty.c_str(), pelorin_test::kAnotherUser, pelorin_test::kAnotherUser), 0);
+// An empty file at the journal's name holds nothing to play: the drawing's own is taken as its
+// journal (and goes when the drawing closes, as SQLite's journal goes); another user's is said,
+// and keeps the drawing from being written in place, since the store could not make its journal
+// there.
+TEST(FilesBesideDrawingEmpty, TheOwnersIsTakenAsTheJournalAndAnotherUsersKeepsTheDrawingFromBeingWrittenInPlace) {
+    for (const bool anotherUsers : {false, true}) {
+        if (anotherUsers && !pelorin_test::RunsAsRoot()) continue;
+        for (const Route route : {Route::InPlace, Route::CopyExport}) {
+            SCOPED_TRACE(std::string(anotherUsers ? "another user's" : "the owner's") +
+                         (route == Route::InPlace ? ", in place" : ", copy export"));
+            TempDir dir;
+            chmod(dir.path().c_str(), 0755);
+            const std::string folder = dir.file("shared"), path = folder + "/drawing.qvdb",
+                              copy = folder + "/copy.qvdb";
+            fs::create_directory(folder);
+            ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+            MakeDrawing(path);
+            const std::vector<std::string> rows = CellRows(path);
+            const std::string empty = path + "-journal";
+            std::ofstream(empty).flush();
+            if (anotherUsers) {
+                ASSERT_EQ(chown(empty.c_str(), pelorin_test::kAnotherUser, pelorin_test::kAnotherUser), 0);
+            }
+            const Standing placed = Standing::At(empty);
+            StderrKept kept;
+            if (route == Route::CopyExport) {
+                ASSERT_EQ(ZPD_CopyDocumentForOpening(path.c_str(), copy.c_str()), ZPD_COPY_OK);
+            }
+            const std::string opened = route == Route::InPlace ? path : copy;
+            const bool privately = anotherUsers && route == Route::InPlace;
+            {
+                CDatabase db(opened.c_str(), 8000);
+                ASSERT_TRUE(db.IsOpen()) << db.GetOpenError();
+                EXPECT_EQ(db.GetOpeningDamage(), !anotherUsers ? 0
+                                                 : privately   ? ZPD_DAMAGE_JOURNAL | ZPD_DAMAGE_PRIVATE_COPY
+                                                               : ZPD_DAMAGE_JOURNAL)
+                    << kept.Said();
+                EXPECT_TRUE(Paint(db, 0, 1));
+            }
+            const std::string said = kept.Said();
+            EXPECT_EQ(said.find("drawing.qvdb-journal") != std::string::npos, anotherUsers) << said;
+            if (anotherUsers || route == Route::CopyExport) {
+                EXPECT_TRUE(Standing::At(empty) == placed) << "the empty file was written or removed";
+            } else {
+                EXPECT_FALSE(fs::exists(empty)) << "the journal stayed once the drawing closed";
+            }
+            EXPECT_EQ(CellRows(opened).size(), rows.size() + (privately ? 0 : 1)) << said;
         }
-        const Standing placed = Standing::At(empty);
-        StderrKept kept;
-        if (route == Route::CopyExport) {
-            ASSERT_EQ(ZPD_CopyDocumentForOpening(path.c_str(), copy.c_str()), ZPD_COPY_OK);
-        }
-        const std::string opened = route == Route::InPlace ? path : copy;
-        {
-            CDatabase db(opened.c_str(), 8000);
-            ASSERT_TRUE(db.IsOpen()) << db.GetOpenError();
-            EXPECT_EQ(db.GetOpeningDamage() & ZPD_DAMAGE_JOURNAL, 0) << kept.Said();
-            EXPECT_TRUE(Paint(db, 0, 1));
-        }
-        const std::string said = kept.Said();
-        EXPECT_EQ(said.find("drawing.qvdb-journal"), std::string::npos) << said;
-        EXPECT_TRUE(Standing::At(empty) == placed) << "the empty file was written or removed";
-        EXPECT_EQ(CellRows(opened).size(), rows.size() + 1) << said;
     }
 }

@@ -7,12 +7,13 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "ImageFiles.h"
 #include "StoreTestUtil.h"
-#include "kestrum/files/DescriptorFileVfs.h"
-#include "kestrum/files/PrivateJournals.h"
+#include "kestrum/files/DiskEvents.h"
+#include "kestrum/files/SideFiles.h"
 
 namespace opening_test {
 
@@ -39,6 +40,20 @@ inline void MakeDrawing(const std::string& path, int strokes = 40) {
         db.SaveEventInfo(&ev);
     }
     db.WaitFinfishSaving();
+}
+
+// Records stroke on db as the canvas records one: a unit of its begin event, `cells` cells
+// (cell(c) at (c, stroke % 5) on layer 1) and its end event, the events numbered on from event.
+inline void RecordStroke(CDatabase& db, int& event, int stroke, int cells,
+                         const std::function<std::vector<unsigned char>(int c)>& cell) {
+    myeventinfo begin = store_test::Event(++event, 10, stroke);
+    db.SaveEventInfo(&begin);
+    for (int c = 0; c < cells; ++c) {
+        const std::vector<unsigned char> content = cell(c);
+        db.SaveCellInfo(const_cast<unsigned char*>(content.data()), c, stroke % 5, stroke, 1);
+    }
+    myeventinfo end = store_test::Event(++event, 11, stroke);
+    db.SaveEventInfo(&end);
 }
 
 using pelorin_test::FileBytes;
@@ -68,28 +83,51 @@ inline void LeaveHotJournal(const std::string& path) {
     waitpid(child, &status, 0);
 }
 
+// Ends the process before its dieAt-th write through the library's file layers (a kill).
+class DieAtWrite : public kestrum_files::DiskEvents {
+public:
+    explicit DieAtWrite(int dieAt) : m_dieAt(dieAt) {}
+    void Writing(int, const void*, size_t, off_t) override { Count(); }
+    void Truncating(int, off_t) override { Count(); }
+    int Writes() const { return m_writes; }
+
+private:
+    void Count() {
+        if (++m_writes == m_dieAt) _exit(0);
+    }
+    int m_dieAt;
+    int m_writes = 0;
+};
+
+// Whether the drawing at path has a journal beside it, its own, that holds something to play.
+inline bool HasHotJournal(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const int folder = ::open(path.substr(0, slash == 0 ? 1 : slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    const bool hot = folder >= 0 && ::stat(path.c_str(), &st) == 0 &&
+                     kestrum_files::JudgeSideFile(folder, path.substr(slash + 1) + kestrum_files::kJournalSuffix,
+                                                  st.st_uid) == kestrum_files::SideFile::Hot;
+    if (folder >= 0) ::close(folder);
+    return hot;
+}
+
 // Leaves the drawing at path as a store killed in the middle of a write leaves it: its cells'
-// deletion written into the file in part, and the journal that puts them back in the drawing's
-// private folder (only the library plays it). False where it could not be left so.
+// deletion written into the file in part, and the journal that puts them back beside it. False
+// where it could not be left so.
 inline bool LeaveStoreJournal(const std::string& path) {
     const std::string before = FileBytes(path);
     for (int dieAt = 4; dieAt < 64; ++dieAt) {
         const pid_t child = fork();
         if (child == 0) {
-            static int s_dieAt = 0, s_writes = 0;
-            s_dieAt = dieAt;
             CDatabase db(path.c_str(), 1);  // (a cache of one page: the change spills into the file)
-            kestrum_opening::SetWriteHook([] {
-                if (++s_writes == s_dieAt) _exit(0);
-            });
+            static DieAtWrite s_die(dieAt);
+            kestrum_files::SetDiskEvents(&s_die);
             db.DeleteAboveStrokes(0);
             _exit(1);
         }
         int status = 0;
         waitpid(child, &status, 0);
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        const bool hot = fd >= 0 && kestrum_opening::HasPrivateJournal(fd);
-        if (fd >= 0) ::close(fd);
+        const bool hot = HasHotJournal(path);
         if (hot && FileBytes(path) != before) return true;
         if (hot) {
             CDatabase played(path.c_str(), 8000);  // (the journal goes back in before the next try)

@@ -1,0 +1,45 @@
+// The files SQLite keeps beside a drawing, and the one rule for whose they are (see SideFiles.h).
+#include "kestrum/files/SideFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kestrum_files {
+
+const char kJournalSuffix[] = "-journal";
+const char kLogSuffix[] = "-wal";
+const char kSharedMemorySuffix[] = "-shm";
+
+bool DrawingsOwn(const struct stat& st, uid_t drawingOwner) {
+    return S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+           (st.st_uid == drawingOwner || st.st_uid == ::geteuid() || st.st_uid == 0);
+}
+
+int OpenSideFile(int folderFd, const std::string& name, int access, uid_t drawingOwner) {
+    const int fd = ::openat(folderFd, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !DrawingsOwn(st, drawingOwner)) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
+}
+
+SideFile JudgeSideFile(int folderFd, const std::string& name, uid_t drawingOwner) {
+    struct stat st {};
+    if (folderFd < 0 || ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT || folderFd < 0 ? SideFile::None : SideFile::Strangers;
+    const int fd = OpenSideFile(folderFd, name, O_RDONLY, drawingOwner);
+    if (fd < 0) return errno == ENOENT ? SideFile::None : SideFile::Strangers;
+    // (as SQLite judges a journal: one whose first byte is 0, or that holds none, has nothing to play)
+    unsigned char first = 0;
+    const bool hot = ::pread(fd, &first, 1, 0) == 1 && first != 0;
+    ::close(fd);
+    return hot ? SideFile::Hot : SideFile::Idle;
+}
+
+}  // namespace kestrum_files

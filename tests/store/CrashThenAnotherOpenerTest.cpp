@@ -1,0 +1,211 @@
+// A drawing whose owner's store died in the middle of a commit (as the commit began, and in the
+// middle of it), then opened, painted and closed by another opener, then opened by its owner again:
+// no stroke any store confirmed is lost, and the drawing opens whole each time. The other opener is
+// the owner with another state folder (another session, a sandboxed host), another user of a group
+// the drawing and its folder are shared with, and root. Every opener finds the crash's journal
+// where SQLite keeps it, beside the drawing, and plays it, since it is the drawing's owner's.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "EnvSetting.h"
+#include "OpeningFixtures.h"
+#include "TempDir.h"
+#include "Unprivileged.h"
+#include "kestrum/kestrum.h"
+
+using namespace opening_test;
+using pelorin_test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+const int kCellsAStroke = 3;
+const int kOwnersFirstStroke = 100, kOwnersStrokes = 4;
+const int kOthersFirstStroke = 200, kOthersStrokes = 3;
+// The user the drawing is the owner's of, the other user, and the group they share (as root).
+const uid_t kOwner = pelorin_test::kAnotherUser;
+const uid_t kOtherUser = pelorin_test::kAnotherUser + 2;
+const gid_t kSharedGroup = 4243;
+
+std::vector<unsigned char> StrokeCell(int stroke, int c) {
+    return store_test::Cell(static_cast<unsigned char>(stroke * 7 + c));
+}
+
+// Paints count strokes from first on db, each a unit of its events and cells, and writes each
+// stroke's number to `told` once the store says it is written (then calls confirmed, when given);
+// false once it cannot.
+bool PaintStrokes(CDatabase& db, int first, int count, int told, const std::function<void()>& confirmed = {}) {
+    int event = db.GetMaxEventIndex();
+    for (int s = first; s < first + count; ++s) {
+        RecordStroke(db, event, s, kCellsAStroke, [s](int c) { return StrokeCell(s, c); });
+        db.WaitFinfishSaving();
+        if (!db.Writable()) return false;
+        (void)!write(told, &s, sizeof s);
+        if (confirmed) confirmed();
+    }
+    return true;
+}
+
+// Where the owner's store dies in the commit after the third stroke was confirmed, its journal
+// written and synced: before its first write into the drawing (as the commit begins to write it),
+// or before its second (in the middle of it).
+enum class CrashPoint { AsTheCommitBegins, InTheMiddleOfTheCommit };
+
+class DieInTheLastCommit : public kestrum_files::DiskEvents {
+public:
+    DieInTheLastCommit(CrashPoint point, ino_t drawing) : m_point(point), m_drawing(drawing) {}
+    void Writing(int fd, const void*, size_t, off_t) override { Count(fd); }
+    void Truncating(int fd, off_t) override { Count(fd); }
+    int confirmed = 0;
+
+private:
+    void Count(int fd) {
+        if (confirmed < kOwnersStrokes - 1) return;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || st.st_ino != m_drawing) return;
+        if (++m_drawingWrites == (m_point == CrashPoint::AsTheCommitBegins ? 1 : 2)) _exit(0);
+    }
+    CrashPoint m_point;
+    ino_t m_drawing;
+    int m_drawingWrites = 0;
+};
+
+// Runs part in a child process, as user and group (root's own where user is 0), and gives back the
+// numbers it writes to the descriptor it is handed.
+std::vector<int> InChild(uid_t user, gid_t group, const std::function<void(int told)>& part) {
+    int channel[2];
+    if (pipe(channel) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        if (user == 0)
+            part(channel[1]);
+        else
+            pelorin_test::RunAsUser(user, group, [&] { part(channel[1]); });
+        _exit(0);
+    }
+    close(channel[1]);
+    std::vector<int> told;
+    int value = 0;
+    while (read(channel[0], &value, sizeof value) == sizeof value) told.push_back(value);
+    close(channel[0]);
+    waitpid(child, nullptr, 0);
+    return told;
+}
+
+// Who opens the drawing between the owner's crash and its next open.
+enum class Other { OwnerWithAnotherStateFolder, AnotherUserOfTheGroup, Root };
+
+struct Case {
+    const char* name;
+    Other other;
+    CrashPoint crash;
+};
+
+const Case kCases[] = {
+    {"OwnerWithAnotherStateFolder_AsTheCommitBegins", Other::OwnerWithAnotherStateFolder,
+     CrashPoint::AsTheCommitBegins},
+    {"OwnerWithAnotherStateFolder_InTheMiddleOfTheCommit", Other::OwnerWithAnotherStateFolder,
+     CrashPoint::InTheMiddleOfTheCommit},
+    {"AnotherUserOfTheGroup_AsTheCommitBegins", Other::AnotherUserOfTheGroup, CrashPoint::AsTheCommitBegins},
+    {"AnotherUserOfTheGroup_InTheMiddleOfTheCommit", Other::AnotherUserOfTheGroup, CrashPoint::InTheMiddleOfTheCommit},
+    {"Root_AsTheCommitBegins", Other::Root, CrashPoint::AsTheCommitBegins},
+    {"Root_InTheMiddleOfTheCommit", Other::Root, CrashPoint::InTheMiddleOfTheCommit},
+};
+
+class CrashThenAnotherOpener : public ::testing::TestWithParam<Case> {};
+
+}  // namespace
+
+TEST_P(CrashThenAnotherOpener, NoConfirmedStrokeIsLostByAnyone) {
+    const Case& c = GetParam();
+    const bool root = pelorin_test::RunsAsRoot();
+    if (!root && c.other != Other::OwnerWithAnotherStateFolder)
+        GTEST_SKIP() << "another user, and root, open the drawing only where the test runs as root";
+    // As root: the owner and the other user are ordinary users sharing a group; otherwise the owner
+    // is this process's user.
+    const uid_t owner = root ? kOwner : 0;
+    const gid_t group = root ? kSharedGroup : 0;
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    const std::string folder = dir.file("shared"), path = folder + "/drawing.qvdb";
+    fs::create_directory(folder);
+    MakeDrawing(path, 5);
+    if (root) {
+        ASSERT_EQ(chown(folder.c_str(), kOwner, kSharedGroup), 0);
+        ASSERT_EQ(chown(path.c_str(), kOwner, kSharedGroup), 0);
+    }
+    ASSERT_EQ(chmod(folder.c_str(), 02775), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+
+    // The owner's store dies in its last commit.
+    const std::vector<int> owners = InChild(owner, group, [&](int told) {
+        static DieInTheLastCommit* s_die = new DieInTheLastCommit(c.crash, st.st_ino);
+        kestrum_files::SetDiskEvents(s_die);
+        CDatabase db(path.c_str(), 8000);
+        if (db.IsOpen()) PaintStrokes(db, kOwnersFirstStroke, kOwnersStrokes, told, [] { ++s_die->confirmed; });
+    });
+    ASSERT_EQ(owners.size(), size_t(kOwnersStrokes - 1)) << "the owner's store did not die in its last commit";
+    ASSERT_TRUE(HasHotJournal(path));
+
+    // Another opener paints and closes.
+    const std::string otherState = dir.file("another-state");
+    fs::create_directory(otherState);
+    if (root) {
+        ASSERT_EQ(chown(otherState.c_str(), kOwner, kSharedGroup), 0);
+    }
+    const uid_t otherUser = c.other == Other::Root ? 0 : c.other == Other::AnotherUserOfTheGroup ? kOtherUser : owner;
+    const std::vector<int> others = InChild(otherUser, group, [&](int told) {
+        const pelorin_test::EnvSetting state{"XDG_STATE_HOME", otherState.c_str()};
+        testing::internal::CaptureStderr();
+        CDatabase db(path.c_str(), 8000);
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (!db.IsOpen() || db.GetOpeningDamage() != 0) {
+            std::fprintf(stderr, "the other opener: %s (damage %d)\n%s", db.GetOpenError().c_str(),
+                         db.GetOpeningDamage(), said.c_str());
+            return;
+        }
+        PaintStrokes(db, kOthersFirstStroke, kOthersStrokes, told);
+    });
+    EXPECT_EQ(others.size(), size_t(kOthersStrokes));
+
+    // The owner opens it again: every stroke confirmed by either is there, whole.
+    std::set<int> confirmed(owners.begin(), owners.end());
+    confirmed.insert(others.begin(), others.end());
+    const std::vector<int> held = InChild(owner, group, [&](int told) {
+        CDatabase db(path.c_str(), 8000);
+        const int damage = db.IsOpen() ? db.GetOpeningDamage() : -1;
+        (void)!write(told, &damage, sizeof damage);
+        if (!db.IsOpen()) return;
+        for (int s : confirmed) {
+            int whole = 1;
+            for (int i = 0; i < kCellsAStroke; ++i) {
+                std::vector<unsigned char> out(CELL_BYTES);
+                whole &= db.GetCellInfoDirect(out.data(), i, s % 5, s) == 0 && out == StrokeCell(s, i);
+            }
+            if (whole) (void)!write(told, &s, sizeof s);
+        }
+    });
+    ASSERT_FALSE(held.empty());
+    EXPECT_EQ(held[0], 0) << "the owner's open found damage";
+    const std::set<int> kept(held.begin() + 1, held.end());
+    EXPECT_EQ(kept, confirmed);
+    EXPECT_FALSE(fs::exists(path + "-journal"));
+    EXPECT_EQ(store_test::RawDb(path).one("PRAGMA integrity_check"), "ok");
+    std::printf("%s: %zu of %zu confirmed strokes lost\n", c.name, confirmed.size() - kept.size(), confirmed.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Openers, CrashThenAnotherOpener, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
