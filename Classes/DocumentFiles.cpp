@@ -253,6 +253,27 @@ void RemoveFile(const char* path) {
     }
 }
 
+namespace {
+const char kJournalSuffix[] = "-journal";
+}  // namespace
+
+void RemoveDocumentFile(const std::string& path) {
+    unlink((path + kJournalSuffix).c_str());
+    unlink(path.c_str());
+}
+
+bool RenameDocumentFile(const std::string& from, const std::string& to) {
+    const std::string journal = from + kJournalSuffix;
+    struct stat st {};
+    if (lstat(journal.c_str(), &st) == 0) {
+        if (std::rename(journal.c_str(), (to + kJournalSuffix).c_str()) != 0) return false;
+    } else {
+        // (none: one a file at the new name had goes, belonging to no drawing there)
+        unlink((to + kJournalSuffix).c_str());
+    }
+    return ZPD_RenameCopyForOpening(from.c_str(), to.c_str()) == ZPD_OK;
+}
+
 bool IsDocumentHeader(const std::string& leading) {
     return ZPD_IsDocumentHeader(leading.data(), static_cast<int>(leading.size())) == 1;
 }

@@ -61,13 +61,12 @@ std::string& createError() {
     return error;
 }
 
-// Removes a document file (the library keeps nothing of its own beside it).
-void removeDocument(const std::string& path) { RemoveFile(path.c_str()); }
+// Removes a document file, with the journal a crash may have left beside it.
+void removeDocument(const std::string& path) { RemoveDocumentFile(path); }
 
-// Renames a document file (through the library, which still knows a working copy it checked
-// under its new name: its open there does not check it again).
+// Renames a document file, with its journal.
 bool renameFile(const std::string& from, const std::string& to, std::string* error) {
-    if (ZPD_RenameCopyForOpening(from.c_str(), to.c_str()) == ZPD_OK) return true;
+    if (RenameDocumentFile(from, to)) return true;
     if (error != nullptr) {
         *error = "cannot rename " + from + ": " + std::strerror(errno);
     }

@@ -88,8 +88,9 @@ std::string DrawView::describeDamage(int cells) {
     }
     if (document & ZPD_DAMAGE_JOURNAL) {
         sentence(
-            "A file beside it bears the name of its journal, which Pelorin never plays (another program's, or "
-            "another drawing's): the drawing is opened as its file stands on disk.");
+            "A file beside it bears the name of its journal or log but is not the drawing's own (another user's, "
+            "a link, or a log beside a drawing written without one), which Pelorin never plays: the drawing is "
+            "opened as its file stands on disk.");
     }
     if (document & ZPD_DAMAGE_TABLES) {
         sentence(

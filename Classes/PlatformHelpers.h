@@ -46,6 +46,16 @@ bool CopyFileExclusive(const char* source, const char* destination, unsigned lon
 bool ReadLeadingBytes(const std::string& path, size_t count, std::string* bytes, std::string* why);
 /// Deletes the file; an error is ignored.
 void RemoveFile(const char* path);
+/// Deletes the drawing at path and the journal beside it ("-journal", which a crash of the store
+/// that wrote it leaves, and which would otherwise be played into a drawing given its name later);
+/// an error is ignored.
+void RemoveDocumentFile(const std::string& path);
+/// Renames the drawing at from to `to` (replacing what `to` names), with the journal beside it
+/// when there is one, moved first so that the drawing is never found without the journal that
+/// makes it whole; through the library, which still knows a working copy it checked under its new
+/// name (its open there does not check it again). False, with errno set, when either cannot be
+/// renamed (a journal that cannot be moved leaves the drawing where it is).
+bool RenameDocumentFile(const std::string& from, const std::string& to);
 /// The GL view's context object; the second object of the pair the library keeps (the pixel
 /// format on the original platform) is stored in pixelFormat. Null before the view has a context.
 void* GetCGLContextObject(void** pixelFormat);

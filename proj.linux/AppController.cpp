@@ -316,7 +316,7 @@ void AppController::makeRecoveryCopy() {
     }
     if (QFileInfo(QString::fromStdString(working)).isReadable() && !isSoundDocument(working)) {
         const QString aside = asideName("damaged");
-        if (QFile::rename(QString::fromStdString(working), aside)) {
+        if (RenameDocumentFile(working, aside.toStdString())) {
             notice += " The working file is no sound drawing; it is kept as " + window_text::line(aside) +
                       " and a new drawing begins.";
             saidByTheStore = false;
@@ -346,13 +346,13 @@ void AppController::keepUnansweredRecoveryCopy() {
         "Pelorin stopped last time before the question about the last file was answered; it is asked again.";
     if (holdsNoWork(workingFilePath())) {
         // nothing was drawn meanwhile: nothing to keep
-        RemoveFile(workingFilePath().c_str());
+        RemoveDocumentFile(workingFilePath());
         said_line::sayNotice(notice.toStdString());
         m_strPendingNotice = m_strPendingNotice.isEmpty() ? notice : m_strPendingNotice + "\n" + notice;
         return;
     }
     const QString aside = asideName("unanswered");
-    if (!QFile::rename(working, aside)) {
+    if (!RenameDocumentFile(working.toStdString(), aside.toStdString())) {
         m_strSourcePath.clear();
         m_strStartFailure =
             "The drawing of the last run cannot be set aside to offer the one before it again. "

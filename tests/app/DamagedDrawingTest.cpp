@@ -4,8 +4,9 @@
 // shows the one notice "The drawing is damaged." with what the library found, damage of the
 // drawing as a whole (where its history stood, strokes that name no layer, a page that cannot be
 // read, objects Pelorin never makes, a missing history or layer table) among it. A drawing named on
-// the command line is read as it stands and never written: a journal beside it is played only in
-// the working copy and only when it is the drawing's owner's own (another user's is said), and
+// the command line is never written: a journal beside it is played only in the working copy and
+// only when it is the drawing's owner's own (another user's is said, and the drawing read as it
+// stands), and
 // indexes whose root pages were swapped are made again in the working copy. What the check found is
 // said again when the drawing is brought back at the next start; what a drawing's own table of
 // findings claims is never said.
@@ -322,7 +323,10 @@ TEST(DamagedDrawing, ADrawingNamedOnTheCommandLineIsReadAsItStandsAndNeverWritte
     }
 }
 
-TEST(DamagedDrawing, TheOwnersJournalOfAnotherDrawingRenamedInWhereOthersMayRenameIsNotPlayedOnTheCommandLine) {
+// Another drawing's journal, renamed beside the drawing where anyone may rename, is a file of the
+// drawing's owner: SQLite itself would play it into the drawing, and so does the open, into the
+// working copy only, the drawing and the journal being only read.
+TEST(DamagedDrawing, TheOwnersJournalOfAnotherDrawingRenamedBesideItIsPlayedAsSQLitePlaysItIntoTheWorkingCopyOnly) {
     pelorin_test::TempDir folder;
     const fs::path sound = folder.path() / "sound.qvdb";
     makeDamagedDrawing(sound, false, "SELECT 1");
@@ -338,9 +342,28 @@ TEST(DamagedDrawing, TheOwnersJournalOfAnotherDrawingRenamedInWhereOthersMayRena
     ASSERT_TRUE(crashMidWrite(fewer, shared / "other.qvdb"));
     fs::rename(shared / "other.qvdb-journal", drawing.string() + "-journal");
 
-    // The drawing as it stands: both its strokes; the journal said, not played.
+    // What SQLite itself reads of the drawing with that journal, a copy of both played elsewhere.
+    const fs::path played = folder.path() / "played";
+    fs::create_directory(played);
+    fs::copy_file(drawing, played / "drawing.qvdb");
+    fs::copy_file(drawing.string() + "-journal", played / "drawing.qvdb-journal");
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open((played / "drawing.qvdb").c_str(), &db);
+        sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    ASSERT_FALSE(fs::exists(played / "drawing.qvdb-journal")) << "SQLite did not play the journal";
+    const int strokes = pelorin_test::StoredStrokeCount(played / "drawing.qvdb");
+
+    const std::string before = FileBytes(drawing), journal = FileBytes(drawing.string() + "-journal");
     PelorinHarness harness;
-    expectReadAsItStands(harness, drawing, "never plays");
+    ASSERT_EQ(harness.start(naming(drawing)), AppController::StartStatus::Running);
+    EXPECT_TRUE(harness.waitUntil([&] { return pelorin_test::StoredStrokeCount(harness.workingFile()) == strokes; }))
+        << strokes;
+    harness.stop();
+    EXPECT_TRUE(FileBytes(drawing) == before) << "the drawing was written";
+    EXPECT_TRUE(FileBytes(drawing.string() + "-journal") == journal) << "its journal was written";
 }
 
 // A drawing whose file is damaged where it holds none of the drawing's rows (a byte of its

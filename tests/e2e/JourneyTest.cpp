@@ -674,9 +674,9 @@ TEST_F(PainterJourney, Step4_UndoRedoSaveAsAndQuit) {
     E2E_CHECK(check.exitCode == 0 && check.output == "ok\n", "the saved file is no sound document: " + check.output);
     // the dialog's window is gone before the canvas under it is drawn again: the drawing as saved
     // is the canvas once it shows the redone drawing again
-    E2E_CHECK(j.waitForScreen([&](const ScreenImage& s) { return j.sameCanvas(s, redone); }, kShowTimeoutMs,
-                              &j.beforeQuit),
-              "the canvas under the closed save dialog was not drawn again");
+    E2E_CHECK(
+        j.waitForScreen([&](const ScreenImage& s) { return j.sameCanvas(s, redone); }, kShowTimeoutMs, &j.beforeQuit),
+        "the canvas under the closed save dialog was not drawn again");
 
     j.x.key("ctrl+q");
     int status = -1;
@@ -802,7 +802,8 @@ TEST_F(PainterJourney, Step6_ReplaysAndContinuesFromThePause) {
 }
 
 // 7. A crash while painting: the next start offers the last file, and opening it shows every
-// stroke finished more than a second before the crash.
+// stroke finished more than a second before the crash; the kill leaves the working copy's journal
+// beside it, and once the drawing is saved and Pelorin quits, no journal is left anywhere.
 TEST_F(PainterJourney, Step7_RecoversTheDrawingAfterKill9) {
     E2E_BEGIN(7, "kill -9 and recovery", 1);
     auto& j = J();
@@ -829,6 +830,8 @@ TEST_F(PainterJourney, Step7_RecoversTheDrawingAfterKill9) {
     j.x.pressAndMove(j.line(j.at(kStrokeLeft, kStrokeY[2]), j.at(kStrokeRight, kStrokeY[2]), 12));
     j.app.kill();
     j.x.release();
+    E2E_CHECK(fs::exists(j.app.workingFile().string() + "-journal"),
+              "the kill left no journal beside the working copy (it is kept from the open to the close)");
 
     started = j.startApplication();
     E2E_CHECK(started.empty(), "after kill -9: " + started);
@@ -840,9 +843,24 @@ TEST_F(PainterJourney, Step7_RecoversTheDrawingAfterKill9) {
         return j.strokeOnBlank(s, kStrokeY[0]) && j.strokeOnBlank(s, kStrokeY[1]);
     }),
               "the recovered drawing lacks a stroke finished before the kill");
+    // saved (a recovered drawing counts as changed), it quits without a question
+    const fs::path recovered = j.app.home() / "Drawings" / "recovered.qvdb";
+    j.x.key("ctrl+shift+s");
+    E2E_CHECK(j.waitForDialogFocus(), "Ctrl+Shift+S opened no save dialog that takes the keys");
+    j.x.type(recovered.string());
+    j.x.key("Return");
+    E2E_CHECK(XSession::waitFor([&] { return fs::is_regular_file(recovered); }, kShowTimeoutMs),
+              "no file " + recovered.string() + " after the save dialog");
+    E2E_CHECK(XSession::waitFor([&] { return j.app.otherWindows(j.x).empty(); }, kShowTimeoutMs),
+              "a window stayed open after the save");
     j.x.key("ctrl+q");
-    // an unsaved recovered drawing asks before closing; the journey ends here either way
-    j.app.waitForExit(2000, nullptr);
+    int status = -1;
+    E2E_CHECK(j.app.waitForExit(kQuitTimeoutMs, &status) && status == 0, "Ctrl+Q did not quit Pelorin");
+    for (const auto& entry : fs::recursive_directory_iterator(j.app.home().parent_path())) {
+        const std::string name = entry.path().filename().string();
+        E2E_CHECK(name.size() < 8 || name.compare(name.size() - 8, 8, "-journal") != 0,
+                  "a journal is left after the quit: " + entry.path().string());
+    }
 }
 
 }  // namespace
