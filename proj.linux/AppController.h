@@ -290,6 +290,10 @@ private:
     QMessageBox* beginSheet(Sheet kind, const QString& message, const QString& defaultButton,
                             const QString& alternateButton, const QString& otherButton, const QString& informative);
     void alertDidEnd(QMessageBox* sheet, int returnCode);
+    /// "Do you want to save?" with Save, Don't save and Cancel, the question of that kind.
+    void askToSave(Sheet kind);
+    /// Save, a moment after the question's "Save" (the question's sheet gone first).
+    void saveAfterAnswer();
     void endOpenLastFile(int returnCode);
     /// The recovery copy becomes the open drawing, untitled and unsaved.
     void openLastFile();

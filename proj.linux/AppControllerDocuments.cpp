@@ -239,7 +239,7 @@ void AppController::newButtonPressed() {
     }
     GLContextScope context;
     if (m_pAppDelegate->doesNeedSave()) {
-        beginSheet(Sheet::NewImage, "Alert", "Save", "Don't save", "Cancel", "Do you want to save?");
+        askToSave(Sheet::NewImage);
         return;
     }
     startNewDrawing();
@@ -309,7 +309,7 @@ bool AppController::openDocument(const QString& path, bool fromPanel) {
         // the open document goes when another one opens: its changes are asked about first
         m_strPendingOpen = path;
         m_bPendingOpenFromPanel = fromPanel;
-        beginSheet(Sheet::OpenImage, "Alert", "Save", "Don't save", "Cancel", "Do you want to save?");
+        askToSave(Sheet::OpenImage);
         return true;
     }
     return openDocumentNow(path, fromPanel);

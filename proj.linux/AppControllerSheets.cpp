@@ -29,7 +29,7 @@ namespace {
 constexpr int kDefaultButton = 1;
 constexpr int kAlternateButton = 0;
 constexpr int kOtherButton = -1;
-// The pause between the close question's "Save" and the save itself.
+// The pause between a question's "Save" and the save itself.
 constexpr int kSaveDelayMs = 500;
 const char* const kCodeProperty = "pelorinReturnCode";
 
@@ -183,14 +183,14 @@ void AppController::alertDidEnd(QMessageBox* sheet, int returnCode) {
     GLContextScope context;
     if (sheet == m_pAlertNewImage) {
         if (returnCode == kDefaultButton) {
-            QTimer::singleShot(kSaveDelayMs, this, [this] { saveButtonPressed(); });
+            saveAfterAnswer();
         } else if (returnCode == kAlternateButton) {
             startNewDrawing();
         }
     } else if (sheet == m_pAlertCloseWindow) {
         if (returnCode == kDefaultButton) {
             m_bCloseWindow = true;
-            QTimer::singleShot(kSaveDelayMs, this, [this] { saveButtonPressed(); });
+            saveAfterAnswer();
         } else if (returnCode == kAlternateButton) {
             // the sheet goes first: a window-modal sheet keeps its window from closing
             QTimer::singleShot(0, this, [this] { closeWindowNow(); });
@@ -231,7 +231,7 @@ void AppController::alertDidEnd(QMessageBox* sheet, int returnCode) {
         m_bPendingOpenLastFile = false;
         if (returnCode == kDefaultButton) {
             m_bOpenLastFileAfterSave = lastFile;
-            QTimer::singleShot(kSaveDelayMs, this, [this] { saveButtonPressed(); });
+            saveAfterAnswer();
         } else if (returnCode == kAlternateButton) {
             if (lastFile) {
                 openLastFile();
@@ -242,6 +242,14 @@ void AppController::alertDidEnd(QMessageBox* sheet, int returnCode) {
             alerDoYouWantToOpenTheLastFile();
         }
     }
+}
+
+void AppController::askToSave(Sheet kind) {
+    beginSheet(kind, "Alert", "Save", "Don't save", "Cancel", "Do you want to save?");
+}
+
+void AppController::saveAfterAnswer() {
+    QTimer::singleShot(kSaveDelayMs, this, [this] { saveButtonPressed(); });
 }
 
 void AppController::showNotice(const QString& message, const QString& informative) {
@@ -270,7 +278,7 @@ void AppController::endOpenLastFile(int returnCode) {
         // the drawing open now (a file handed over, strokes made before the question) goes when
         // the last file opens: it is asked about first, as for any other open
         m_bPendingOpenLastFile = true;
-        beginSheet(Sheet::OpenImage, "Alert", "Save", "Don't save", "Cancel", "Do you want to save?");
+        askToSave(Sheet::OpenImage);
         return;
     }
     openLastFile();
@@ -365,7 +373,7 @@ bool AppController::windowShouldClose() {
         return true;
     }
     if (m_pAlertCloseWindow == nullptr) {
-        beginSheet(Sheet::CloseWindow, "Alert", "Save", "Don't save", "Cancel", "Do you want to save?");
+        askToSave(Sheet::CloseWindow);
     }
     return false;
 }
