@@ -6,6 +6,7 @@
 #include "CCEGLView.h"
 #include "DrawView.h"
 #include "MainView.h"
+#include "PlayBar.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "support/CCNotificationCenter.h"
 
@@ -228,6 +229,10 @@ void AppDelegate::clearLayer() {
 
 void AppDelegate::applyTransform(bool apply) {
     if (m_pMainView != nullptr) m_pMainView->applyTransform(apply);
+}
+
+void AppDelegate::editFromReplay() {
+    if (m_pMainView != nullptr && m_pMainView->editFromReplay()) PlayBar::tellEdited();
 }
 
 void AppDelegate::windowDidResize(float x, float y, float width, float height) {

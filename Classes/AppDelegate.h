@@ -40,6 +40,9 @@ public:
     void undo();
     void redo();
     void play();
+    /// The replay's Edit, held for the question about unsaved changes, is made: painting goes on
+    /// from the replay's current event and the bar's notice says so (nothing without a replay).
+    void editFromReplay();
 
     // forwarded to the workspace layer (nothing, false, -1 or null without it)
     int copy(unsigned char* buffer, int* width, int* height);

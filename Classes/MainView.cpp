@@ -13,6 +13,7 @@
 #include "EraserBar.h"
 #include "LayerPanel.h"
 #include "PlatformHelpers.h"
+#include "PlayBar.h"
 #include "PlayView.h"
 #include "PointBezierPathPanel.h"
 #include "SaidLine.h"
@@ -628,9 +629,25 @@ void MainView::openPlayPanel(CCObject*) {
     post("notificationSetPlayPauseState", CCInteger::create(1));
 }
 
-void MainView::playEdit(CCObject*) {
+void MainView::playEdit(CCObject* request) {
     if (m_pPlayView == nullptr) {
         return;
+    }
+    // The replay's state takes the drawing's place: unsaved changes of the drawing are asked
+    // about first, the replay holding still at the event the edit goes on from.
+    if (askToSaveBeforeReplayEdit()) {
+        m_pPlayView->pause();
+        if (auto* edit = dynamic_cast<PlayEditRequest*>(request)) {
+            edit->hold();
+        }
+        return;
+    }
+    editFromReplay();
+}
+
+bool MainView::editFromReplay() {
+    if (m_pPlayView == nullptr) {
+        return false;
     }
     std::string path;
     ZP_RECT rect = {0, 0, 0, 0};
@@ -649,6 +666,7 @@ void MainView::playEdit(CCObject*) {
         ::setWindowTitle("Untitled");
     }
     exitFromPlayState();
+    return true;
 }
 
 void MainView::playExit(CCObject*) {

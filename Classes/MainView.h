@@ -112,6 +112,9 @@ public:
     void layerZoomUp();
     void layerZoomDown();
     void toolBrush();
+    /// Continues painting from the replay's current event: the replay's state becomes the
+    /// untitled drawing, the replay ends. False, changing nothing, without a replay.
+    bool editFromReplay();
     /// The canvas view made the named brush, chosen while a stroke was under way, once the
     /// stroke ended: the bar whose selection it is shows its remembered values.
     void brushApplied(const std::string& name);
@@ -194,7 +197,10 @@ public:
     void setStatePlay(pel2d::CCObject* object);
     void scrollWheel(pel2d::CCObject* dictionary);
     void openPlayPanel(pel2d::CCObject* object);
-    void playEdit(pel2d::CCObject* object);
+    /// The replay bar's Edit (a PlayEditRequest): continues painting from the replay at once, or,
+    /// when the shell asks about unsaved changes first, pauses the replay and holds the request
+    /// (the answer comes back through AppDelegate::editFromReplay).
+    void playEdit(pel2d::CCObject* request);
     void playExit(pel2d::CCObject* object);
     void colorPickerValueChanged(pel2d::CCObject* object);
     void onUndo(pel2d::CCObject* object);

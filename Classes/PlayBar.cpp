@@ -228,9 +228,20 @@ void PlayBar::onPlayOrPause(CCObject*, unsigned int) {
     post("notificationPlayOrPause");
 }
 
+PlayEditRequest* PlayEditRequest::create() {
+    auto* request = new PlayEditRequest();
+    request->autorelease();
+    return request;
+}
+
+void PlayBar::tellEdited() { CCMessageBox("", kEditTitle); }
+
 void PlayBar::onEdit(CCObject*, unsigned int) {
-    post("notificationPlayEdit");
-    CCMessageBox("", kEditTitle);
+    PlayEditRequest* request = PlayEditRequest::create();
+    post("notificationPlayEdit", request);
+    if (!request->isHeld()) {
+        tellEdited();
+    }
 }
 
 void PlayBar::onExit(CCObject*, unsigned int) {

@@ -2,6 +2,8 @@
 // speed up on the left, the speed ("X32") and the progress bar in the middle, edit and exit on
 // the right. It talks to the replay view only through engine notifications: it posts the speed,
 // again, play or pause, edit and exit, and follows the replay's progress and play/pause state.
+// After an edit it tells the painter that painting goes on from the replay ("Edit the playing
+// Layer!"); an edit the workspace holds while it asks about unsaved changes is told when made.
 #ifndef PELORIN_CLASSES_PLAYBAR_H
 #define PELORIN_CLASSES_PLAYBAR_H
 
@@ -9,6 +11,19 @@
 #include "CIBar.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "misc_nodes/CCProgressTimer.h"
+
+/// What the bar posts with "notificationPlayEdit". An observer that does not edit at once (it asks
+/// about the drawing's unsaved changes first) holds the request, and the bar leaves the notice
+/// to the edit made later.
+class PlayEditRequest : public pel2d::CCObject {
+public:
+    static PlayEditRequest* create();
+    void hold() { m_bHeld = true; }
+    bool isHeld() const { return m_bHeld; }
+
+private:
+    bool m_bHeld = false;
+};
 
 class PlayBar : public CIBar {
 public:
@@ -38,11 +53,14 @@ public:
     void setPlayPauseState(pel2d::CCObject* state);
     /// Speed 32 (posted), label "X32", progress 0.
     void reset();
+    /// The notice that painting goes on from the replay, shown after an edit.
+    static void tellEdited();
 
     void onSpeedDown(pel2d::CCObject* sender, unsigned int event);
     void onPlayAgain(pel2d::CCObject* sender, unsigned int event);
     void onPlayOrPause(pel2d::CCObject* sender, unsigned int event);
     void onSpeedUp(pel2d::CCObject* sender, unsigned int event);
+    /// Posts "notificationPlayEdit" with a PlayEditRequest, then tells the edit unless it was held.
     void onEdit(pel2d::CCObject* sender, unsigned int event);
     void onExit(pel2d::CCObject* sender, unsigned int event);
 

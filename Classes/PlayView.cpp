@@ -186,6 +186,13 @@ void PlayView::playAgain(CCObject*) {
 
 void PlayView::playOrPause(CCObject*) { m_replay.togglePause(); }
 
+void PlayView::pause() {
+    if (!m_replay.paused()) {
+        m_replay.togglePause();
+        post(replay::kSetPlayPauseState, CCInteger::create(0));
+    }
+}
+
 // ---- editing from here, plug-ins ------------------------------------------------------------
 
 bool PlayView::playEdit(std::string* path, ZP_RECT* rect, BRUSH_INFO* brush) {

@@ -59,6 +59,8 @@ public:
     void playAgain(pel2d::CCObject* object = nullptr);
     /// Pauses or resumes ("notificationPlayOrPause").
     void playOrPause(pel2d::CCObject* object = nullptr);
+    /// Pauses, when playing, and the play bar shows it paused.
+    void pause();
     /// The speed from a CCInteger ("notificationPlaySpeedValue"); values outside 1-32 are held to
     /// that range.
     void setSpeed(pel2d::CCObject* speed);

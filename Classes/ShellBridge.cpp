@@ -44,5 +44,9 @@ void showProperty(bool show) { call(&ShellHandlers::showProperty, show); }
 void loadPlugins() { call(&ShellHandlers::loadPlugins); }
 void unloadPlugins() { call(&ShellHandlers::unloadPlugins); }
 void exitFromPlayState() { call(&ShellHandlers::exitFromPlayState); }
+bool askToSaveBeforeReplayEdit() {
+    auto handler = installed().askToSaveBeforeReplayEdit;
+    return handler && handler();
+}
 void documentCannotBeSaved(const char* reason) { call(&ShellHandlers::documentCannotBeSaved, orEmpty(reason)); }
 void documentDamaged(const char* what) { call(&ShellHandlers::documentDamaged, orEmpty(what)); }

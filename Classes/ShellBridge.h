@@ -36,6 +36,10 @@ struct ShellHandlers {
     std::function<void()> unloadPlugins;
     /// A replay ended with Edit or Exit: the toolbar and menus work again.
     std::function<void()> exitFromPlayState;
+    /// The replay's Edit is about to put the replay's state in the drawing's place: when the
+    /// drawing has unsaved changes, ask whether to save them and answer true (the edit is made,
+    /// or not, on the answer, through AppDelegate::editFromReplay); false: edit at once.
+    std::function<bool()> askToSaveBeforeReplayEdit;
     /// The open document can no longer be written: tell the user (the reason says why and what
     /// to do) and offer Save As. The reason is the canvas view's own sentences, shown as they are,
     /// line breaks and all: whatever it quotes from outside is made sayable as it is put in.
@@ -58,6 +62,8 @@ void showProperty(bool show);
 void loadPlugins();
 void unloadPlugins();
 void exitFromPlayState();
+/// False, so the edit is made at once, when no handler is installed.
+bool askToSaveBeforeReplayEdit();
 void documentCannotBeSaved(const char* reason);
 void documentDamaged(const char* what);
 

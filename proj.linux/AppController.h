@@ -145,6 +145,12 @@ public:
     QMessageBox* openSheet() const;
     void alerDoYouWantToOpenTheLastFile();
     void alertIsApplyTransform();
+    /// The replay's Edit is about to put the replay's state in the drawing's place: when the
+    /// drawing has unsaved changes, "Do you want to save?" is asked, as before New or Open, and
+    /// true returned. "Save" saves (asking where when the drawing has no file) and edits once the
+    /// save went through; "Don't save" edits; "Cancel" edits nothing. False, asking nothing, when
+    /// nothing is unsaved: the edit is made at once.
+    bool askToSaveBeforeReplayEdit();
     void rateApp();
     /// The window asks to close: true when it may (nothing unsaved, or the user said so). What
     /// was painted reaches the drawing's file first; when the file lacks some of it, the window
@@ -250,7 +256,8 @@ private:
         CannotSave,
         Notice,
         OpenImage,
-        Unrecorded
+        Unrecorded,
+        ReplayEdit
     };
     /// What became of a file handed over: taken (or waiting for an answer about the open
     /// drawing), refused with a notice, or passed by without a word (missing, or neither a
@@ -322,8 +329,9 @@ private:
     /// when the caches folder takes no copy, in the saved file itself. "" when it goes on, else
     /// why not (the open drawing then stays as it was).
     QString carryOnIn(const QString& path);
-    /// After a Save or Save As ended: a pending close, or a pending open of the last file, goes
-    /// on only when the document was saved; the last file is asked about again otherwise.
+    /// After a Save or Save As ended: a pending close, a pending open of the last file, or a
+    /// pending edit from the replay, goes on only when the document was saved; the last file is
+    /// asked about again otherwise, and the replay stays paused.
     void endPendingAfterSave(bool saved);
     /// Opens a document file; with fromPanel the path becomes the save path. Unsaved changes are
     /// asked about first. False when it was refused (the reason shown) or is waiting for the
@@ -376,6 +384,7 @@ private:
     QList<QPointer<QDialog>> m_dialogsWaiting;
     QPointer<QDialog> m_pDialogShown;               // the one open
     QPointer<QMessageBox> m_pAlertUnrecorded;       // the window closes while its file lacks what it shows
+    QPointer<QMessageBox> m_pAlertReplayEdit;       // the replay's Edit would replace unsaved changes
     QMetaObject::Connection m_workspaceShownWatch;  // the GL view's swaps until then
     bool m_bWorkspaceShown = false;
     QString m_strPendingOpen;  // the document the open question is about
@@ -384,6 +393,8 @@ private:
     bool m_bOpenLastFileAfterSave;  // a save asked for by that question opens the last file
     bool m_bCloseWindow;            // a close waits for a save to end
     bool m_bCloseConfirmed;         // the next close of the window goes through
+    // the replay's Edit waits for a save to end
+    bool m_bEditFromReplayAfterSave = false;
     std::string m_strSourcePath;
     std::unique_ptr<PluginLoader> m_pPluginLoader;
     PluginLoader::Log m_pluginLog;

@@ -426,6 +426,14 @@ QString AppController::carryOnIn(const QString& path) {
 }
 
 void AppController::endPendingAfterSave(bool saved) {
+    if (m_bEditFromReplayAfterSave) {
+        // the replay's Edit waited for the drawing it replaces to be saved: without the save,
+        // the replay stays paused with the drawing as it was
+        m_bEditFromReplayAfterSave = false;
+        if (saved && m_bRunning) {
+            m_pAppDelegate->editFromReplay();
+        }
+    }
     if (m_bOpenLastFileAfterSave) {
         // the last file waited for the drawing it replaces to be saved: when it was not, the
         // question about it comes again rather than the last file being lost or the drawing

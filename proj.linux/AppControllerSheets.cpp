@@ -78,9 +78,10 @@ void AppController::openNextPanel() {
 }
 
 QMessageBox* AppController::openSheet() const {
-    for (QMessageBox* sheet : {m_pAlertNewImage.data(), m_pAlertCloseWindow.data(), m_pAlertOpenLastFile.data(),
-                               m_pAlertRate.data(), m_pAlertApplyTransform.data(), m_pAlertCannotSave.data(),
-                               m_pNotice.data(), m_pAlertOpenImage.data(), m_pAlertUnrecorded.data()}) {
+    for (QMessageBox* sheet :
+         {m_pAlertNewImage.data(), m_pAlertCloseWindow.data(), m_pAlertOpenLastFile.data(), m_pAlertRate.data(),
+          m_pAlertApplyTransform.data(), m_pAlertCannotSave.data(), m_pNotice.data(), m_pAlertOpenImage.data(),
+          m_pAlertUnrecorded.data(), m_pAlertReplayEdit.data()}) {
         if (sheet != nullptr && sheet->isVisible()) {
             return sheet;
         }
@@ -150,6 +151,9 @@ QMessageBox* AppController::beginSheet(Sheet kind, const QString& message, const
         break;
     case Sheet::Unrecorded:
         m_pAlertUnrecorded = sheet;
+        break;
+    case Sheet::ReplayEdit:
+        m_pAlertReplayEdit = sheet;
         break;
     }
     // opened at once, or once the workspace is shown and what is open before it is answered
@@ -241,6 +245,15 @@ void AppController::alertDidEnd(QMessageBox* sheet, int returnCode) {
         } else if (lastFile) {
             alerDoYouWantToOpenTheLastFile();
         }
+    } else if (sheet == m_pAlertReplayEdit) {
+        // "Save" edits once the drawing is saved; "Don't save" edits now, its changes let go;
+        // "Cancel" leaves the replay paused and the drawing as it is
+        if (returnCode == kDefaultButton) {
+            m_bEditFromReplayAfterSave = true;
+            saveAfterAnswer();
+        } else if (returnCode == kAlternateButton) {
+            m_pAppDelegate->editFromReplay();
+        }
     }
 }
 
@@ -311,6 +324,18 @@ void AppController::openLastFile() {
         }
         showNotice("The last drawing cannot be opened.", window_text::line(draw->lastError()) + "." + where);
     }
+}
+
+bool AppController::askToSaveBeforeReplayEdit() {
+    if (!m_bRunning || m_pAppDelegate == nullptr) {
+        return false;
+    }
+    GLContextScope context;
+    if (!m_pAppDelegate->doesNeedSave()) {
+        return false;
+    }
+    askToSave(Sheet::ReplayEdit);
+    return true;
 }
 
 void AppController::alertIsApplyTransform() {

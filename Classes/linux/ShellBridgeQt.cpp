@@ -35,6 +35,7 @@ ShellHandlers makeShellHandlers(AppController& controller) {
     handlers.loadPlugins = [c] { c->loadPlugins(); };
     handlers.unloadPlugins = [c] { c->unloadPlugins(); };
     handlers.exitFromPlayState = [c] { c->exitFromPlayState(); };
+    handlers.askToSaveBeforeReplayEdit = [c] { return c->askToSaveBeforeReplayEdit(); };
     handlers.documentCannotBeSaved = [c](const char* reason) { c->documentCannotBeSaved(reason); };
     handlers.documentDamaged = [c](const char* what) { c->documentDamaged(what); };
     return handlers;

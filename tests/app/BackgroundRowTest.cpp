@@ -107,6 +107,8 @@ TEST_P(BackgroundRow, ShowsTheBackgroundAfterAStartAnOpenAndAnEditFromAReplay) {
     ASSERT_TRUE(harness.waitUntil([&] { return main()->getPlayView()->getProgress() >= 0.5f; }));
     click(main()->getPlayBar()->getPlayPauseButton());
     click(main()->getPlayBar()->getEditButton());
+    // the strokes were never saved: let go
+    ASSERT_TRUE(PelorinHarness::answer(harness.waitForSheet(), "Don't save"));
     ASSERT_TRUE(answerEditMessage());
     ASSERT_TRUE(harness.waitUntil([&] { return main()->getPlayView() == nullptr && !draw()->isPlayEditPending(); }));
     const QImage edited = row();

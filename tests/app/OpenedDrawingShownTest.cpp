@@ -88,8 +88,8 @@ public:
         harness.press(centre);
         harness.release(centre);
     }
-    // Replays the drawing to its end and goes on painting from there; the canvas view opens
-    // the replay's document a moment later.
+    // Replays the drawing (its strokes unsaved) to its end and goes on painting from there, its
+    // strokes let go; the canvas view opens the replay's document a moment later.
     void editFromTheReplay() {
         MainView* main = harness.mainView();
         gl([&] { harness.delegate().play(); });
@@ -97,6 +97,8 @@ public:
         ASSERT_TRUE(harness.waitUntil([&] { return main->getPlayView()->getProgress() == 1.0f; }));
         const CanvasHandle before = draw()->getCanvas();
         click(main->getPlayBar()->getEditButton());
+        // the strokes were never saved: let go
+        ASSERT_TRUE(PelorinHarness::answer(harness.waitForSheet(), "Don't save"));
         QMessageBox* notice = nullptr;
         harness.waitUntil([&] {
             for (QMessageBox* box : harness.window().findChildren<QMessageBox*>())

@@ -285,6 +285,8 @@ TEST_F(ReplayInTheWindow, PlaysToTheDocumentsPixelsExitsUnchangedAndEditsFromThe
     EXPECT_FALSE(blank(middle)) << "the replay stopped after the first stroke";
 
     click(main->getPlayBar()->getEditButton());
+    // the strokes were never saved: let go
+    ASSERT_TRUE(PelorinHarness::answer(harness.waitForSheet(), "Don't save"));
     EXPECT_TRUE(answerMessage("Edit the playing Layer!"));
     EXPECT_EQ(main->getPlayView(), nullptr);
     // the replay's copy went with the view; the canvas view opens the scratch document 1.0 s
