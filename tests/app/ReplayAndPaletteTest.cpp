@@ -4,6 +4,9 @@
 //   exit returns to the document unchanged; Edit in the middle of a second replay continues
 //   painting from there, and the new document undoes back to its first stroke; no temporary
 //   file is left at any point;
+// - Edit over unsaved changes asks "Do you want to save?" first, the replay held still: Cancel,
+//   Escape, a cancelled or failed save keep the drawing whole and the replay paused; Don't save,
+//   and a save that went through, edit from the pause; with nothing unsaved Edit asks nothing;
 // - the palette switches every tool with one highlight at a time (also on a release off the
 //   button), and the loaded shape plug-in has its button;
 // - every bar and panel stands where the layout puts it at 1024 x 768 and again after resizes
@@ -12,7 +15,9 @@
 
 #include <sys/stat.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
 #include <QTest>
@@ -47,6 +52,7 @@
 #include "PlayBar.h"
 #include "PlayView.h"
 #include "PointBezierPathPanel.h"
+#include "StoredStrokes.h"
 #include "TempDir.h"
 #include "TextAdvancedFeaturesPanel.h"
 #include "TextBar.h"
@@ -59,6 +65,7 @@
 using namespace pel2d;
 using pel2d::extension::CCControlButton;
 using namespace pelorin_test;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -352,6 +359,189 @@ TEST_F(ReplayInTheWindow, AReplayThatCannotOpenSaysWhyAndLeavesTheBarTheModeAndT
     settle();
     EXPECT_NE(differingPixels(canvasArea(), before), 0) << "the canvas ignores the pointer";
 }
+
+// ---- Edit over unsaved changes --------------------------------------------------------------------
+
+class EditOverUnsavedChanges;
+
+// What the drawing's file is when the replay starts, the answer to the question Edit asks, and
+// whether the replay's state then takes the drawing's place.
+struct EditCase {
+    const char* name;
+    // After the strokes (nothing: the drawing was never saved).
+    std::function<void(EditOverUnsavedChanges&)> prepare;
+    // The question answered; null when no question may come.
+    std::function<void(EditOverUnsavedChanges&, QMessageBox*)> answer;
+    bool edits;
+    // The answer saved the drawing, every stroke, into kept().
+    bool keeps;
+    // Edit is pressed while the replay plays (else once it is paused).
+    bool playing = false;
+};
+
+class EditOverUnsavedChanges : public ReplayInTheWindow, public ::testing::WithParamInterface<EditCase> {
+public:
+    static constexpr int kStrokes = 3;
+
+    fs::path kept() { return harness.documentsFolder() / "kept.qvdb"; }
+    void saveAs(const fs::path& path) {
+        harness.controller().saveAsButtonPressed();
+        ASSERT_TRUE(PelorinHarness::choose(harness.waitForPanel("SavePanel"), path));
+    }
+    void answerWith(QMessageBox* question, const char* button) {
+        ASSERT_TRUE(PelorinHarness::answer(question, button));
+    }
+    void addLayer() {
+        gl([&] { view->addLayer(); });
+    }
+    QFileDialog* savePanel() { return harness.waitForPanel("SavePanel"); }
+    // The notice that the save failed, read and closed.
+    void dismissSaveFailure() {
+        QMessageBox* notice = harness.waitForSheet(
+            [](const QMessageBox& sheet) { return sheet.text() == "The drawing could not be saved."; });
+        ASSERT_TRUE(PelorinHarness::answer(notice, "OK"));
+    }
+    // A notice that painting goes on from the replay shows.
+    bool editNoticeShows() {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            for (QMessageBox* box : widget->findChildren<QMessageBox*>())
+                if (box->isVisible() && box->informativeText() == "Edit the playing Layer!") return true;
+        return false;
+    }
+};
+
+const EditCase kEditCases[] = {
+    {"Cancel", nullptr, [](EditOverUnsavedChanges& t, QMessageBox* q) { t.answerWith(q, "Cancel"); }, false, false},
+    {"Escape", nullptr, [](EditOverUnsavedChanges&, QMessageBox* q) { QTest::keyClick(q, Qt::Key_Escape); }, false,
+     false},
+    {"DontSave", nullptr, [](EditOverUnsavedChanges& t, QMessageBox* q) { t.answerWith(q, "Don't save"); }, true,
+     false},
+    {"DontSaveWhilePlaying", nullptr, [](EditOverUnsavedChanges& t, QMessageBox* q) { t.answerWith(q, "Don't save"); },
+     true, false, true},
+    {"SaveIntoAChosenFile", nullptr,
+     [](EditOverUnsavedChanges& t, QMessageBox* q) {
+         t.answerWith(q, "Save");
+         ASSERT_TRUE(PelorinHarness::choose(t.savePanel(), t.kept()));
+     },
+     true, true},
+    {"SaveWithThePanelCancelled", nullptr,
+     [](EditOverUnsavedChanges& t, QMessageBox* q) {
+         t.answerWith(q, "Save");
+         QFileDialog* panel = t.savePanel();
+         ASSERT_NE(panel, nullptr);
+         panel->reject();
+     },
+     false, false},
+    {"SaveThatFails",
+     [](EditOverUnsavedChanges& t) {
+         // saved, changed since, and a folder now stands at the drawing's name
+         t.saveAs(t.kept());
+         t.addLayer();
+         fs::remove(t.kept());
+         fs::create_directory(t.kept());
+     },
+     [](EditOverUnsavedChanges& t, QMessageBox* q) {
+         t.answerWith(q, "Save");
+         t.dismissSaveFailure();
+     },
+     false, false},
+    {"NothingUnsaved", [](EditOverUnsavedChanges& t) { t.saveAs(t.kept()); }, nullptr, true, true},
+};
+
+TEST_P(EditOverUnsavedChanges, AsksFirstAndReplacesTheDrawingOnlyOnceItsChangesAreSavedOrLetGo) {
+    const EditCase& c = GetParam();
+    // a short stroke, a long one for the replay to pause in, a short one
+    const struct {
+        float y;
+        int steps;
+    } strokes[kStrokes] = {{H / 2 - 150, 6}, {H / 2, 80}, {H / 2 + 150, 6}};
+    for (const auto& stroke : strokes)
+        harness.drag(CCPoint(W / 2 - 250, stroke.y), CCPoint(W / 2 + 150, stroke.y), stroke.steps);
+    settle();
+    ASSERT_TRUE(harness.waitUntil([&] { return StoredStrokeCount(harness.workingFile()) == kStrokes; }));
+    if (c.prepare) c.prepare(*this);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(view->doesNeedSave(), c.answer != nullptr);
+    const QImage document = canvasArea();
+    const int layers = ZPD_Layer_GetCount(canvas());
+
+    // the event the replay holds still at, in the long stroke, and what it shows there
+    int held = 0;
+    QImage paused;
+    auto holdsStill = [&] {
+        ASSERT_TRUE(replay()->isPaused());
+        EXPECT_TRUE(main->getPlayBar()->showsPlayImage());
+        held = replay()->getCurrentEvent();
+        ASSERT_LT(held, replay()->getLastEvent());
+        harness.pumpFrames(4);
+        paused = canvasArea();
+        ASSERT_NE(differingPixels(paused, document), 0) << "the replay stopped after the last stroke";
+    };
+    play();
+    ASSERT_TRUE(harness.waitUntil([&] { return replay()->getProgress() >= 0.3f; }));
+    if (!c.playing) {
+        click(main->getPlayBar()->getPlayPauseButton());
+        holdsStill();
+        if (HasFatalFailure()) return;
+    }
+
+    click(main->getPlayBar()->getEditButton());
+    if (c.answer != nullptr) {
+        QMessageBox* question = harness.waitForSheet();
+        ASSERT_NE(question, nullptr) << "Edit over unsaved changes asked nothing";
+        // a replay that played holds still while it is asked
+        if (c.playing) holdsStill();
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(question->informativeText(), "Do you want to save?");
+        QStringList buttons;
+        for (QAbstractButton* button : question->buttons()) buttons << button->text();
+        buttons.sort();
+        EXPECT_EQ(buttons, QStringList({"Cancel", "Don't save", "Save"}));
+        EXPECT_FALSE(editNoticeShows()) << "the edit was told before the answer";
+        c.answer(*this, question);
+        if (HasFatalFailure()) return;
+    } else {
+        EXPECT_EQ(harness.sheet(), nullptr) << "nothing unsaved, yet a question";
+    }
+    if (c.keeps) {
+        EXPECT_EQ(StoredStrokeCount(kept()), kStrokes) << "the save left strokes out";
+    }
+
+    if (c.edits) {
+        // painting goes on from the pause, in an untitled drawing with no file to save into
+        ASSERT_TRUE(answerMessage("Edit the playing Layer!"));
+        EXPECT_EQ(main->getPlayView(), nullptr);
+        ASSERT_TRUE(harness.waitUntil([&] { return !view->isPlayEditPending(); }));
+        EXPECT_TRUE(harness.waitUntil([&] { return differingPixels(canvasArea(), paused) == 0; }))
+            << "the drawing is not the replay's at the pause";
+        EXPECT_LT(StoredStrokeCount(harness.workingFile()), kStrokes);
+        EXPECT_EQ(harness.window().windowTitle(), "Untitled");
+        EXPECT_TRUE(view->getSaveFilePath().empty());
+        if (c.keeps) {
+            EXPECT_EQ(StoredStrokeCount(kept()), kStrokes) << "the edit touched the saved file";
+        }
+        return;
+    }
+    // still the paused replay, at the same event, and the drawing whole under it
+    EXPECT_EQ(harness.sheet(), nullptr);
+    EXPECT_FALSE(editNoticeShows());
+    ASSERT_NE(main->getPlayView(), nullptr) << "the replay ended";
+    EXPECT_TRUE(replay()->isPaused());
+    EXPECT_TRUE(main->getPlayBar()->showsPlayImage());
+    EXPECT_EQ(replay()->getCurrentEvent(), held);
+    EXPECT_FALSE(view->isPlayEditPending());
+    EXPECT_TRUE(view->doesNeedSave());
+    EXPECT_EQ(StoredStrokeCount(harness.workingFile()), kStrokes);
+    EXPECT_EQ(differingPixels(canvasArea(), paused), 0);
+    click(main->getPlayBar()->getExitButton());
+    EXPECT_EQ(main->getPlayView(), nullptr);
+    EXPECT_EQ(ZPD_Layer_GetCount(canvas()), layers);
+    settle();
+    EXPECT_EQ(differingPixels(canvasArea(), document), 0) << "the drawing lost what the replay had not reached";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryAnswer, EditOverUnsavedChanges, ::testing::ValuesIn(kEditCases),
+                         [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
 // ---- the palette and the layout ------------------------------------------------------------------
 
