@@ -414,9 +414,7 @@ void AppController::shutdown() {
     disconnect(m_workspaceShownWatch);
     m_dialogsWaiting.clear();
     // no answer reaches the engine side from now on
-    for (QMessageBox* sheet : {m_pAlertNewImage.data(), m_pAlertCloseWindow.data(), m_pAlertOpenLastFile.data(),
-                               m_pAlertRate.data(), m_pAlertApplyTransform.data(), m_pAlertCannotSave.data(),
-                               m_pNotice.data(), m_pAlertOpenImage.data(), m_pAlertUnrecorded.data()}) {
+    for (QMessageBox* sheet : sheets()) {
         if (sheet != nullptr) {
             sheet->disconnect(this);
             delete sheet;

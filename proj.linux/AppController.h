@@ -294,6 +294,8 @@ private:
     /// Closes the window without asking again.
     void closeWindowNow();
     // AppControllerSheets.cpp
+    /// Every sheet the controller may have open (null where none of a kind is).
+    QList<QMessageBox*> sheets() const;
     QMessageBox* beginSheet(Sheet kind, const QString& message, const QString& defaultButton,
                             const QString& alternateButton, const QString& otherButton, const QString& informative);
     void alertDidEnd(QMessageBox* sheet, int returnCode);

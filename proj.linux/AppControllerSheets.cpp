@@ -77,11 +77,15 @@ void AppController::openNextPanel() {
     }
 }
 
+QList<QMessageBox*> AppController::sheets() const {
+    return {m_pAlertNewImage.data(),  m_pAlertCloseWindow.data(),    m_pAlertOpenLastFile.data(),
+            m_pAlertRate.data(),      m_pAlertApplyTransform.data(), m_pAlertCannotSave.data(),
+            m_pNotice.data(),         m_pAlertOpenImage.data(),      m_pAlertUnrecorded.data(),
+            m_pAlertReplayEdit.data()};
+}
+
 QMessageBox* AppController::openSheet() const {
-    for (QMessageBox* sheet :
-         {m_pAlertNewImage.data(), m_pAlertCloseWindow.data(), m_pAlertOpenLastFile.data(), m_pAlertRate.data(),
-          m_pAlertApplyTransform.data(), m_pAlertCannotSave.data(), m_pNotice.data(), m_pAlertOpenImage.data(),
-          m_pAlertUnrecorded.data(), m_pAlertReplayEdit.data()}) {
+    for (QMessageBox* sheet : sheets()) {
         if (sheet != nullptr && sheet->isVisible()) {
             return sheet;
         }
