@@ -276,16 +276,23 @@ Plain WritePlain(const Written& w, const std::string& path, bool full) {
     return p;
 }
 
-// The canvas closed and its rows written by the plain loop beside it, synchronous = OFF and FULL;
-// false, with the case skipped, when either fails.
-bool Baselines(benchmark::State& state, bench::Canvas& canvas, Written& w, Plain& off, Plain& full) {
+// The baseline of a canvas: its rows, and their plain writes with synchronous = OFF and FULL.
+struct Baseline {
+    Written rows;
+    Plain off, full;
+};
+
+// Closes the canvas and writes its rows by the plain loop beside it; false, with the case
+// skipped, when that fails.
+bool MeasureBaseline(benchmark::State& state, bench::Canvas& canvas, Baseline& b) {
     canvas.Close();
-    w = ReadBack(canvas.path);
+    b.rows = ReadBack(canvas.path);
     // (a first write, not counted, pays for the rows' first reading and the file's first growth)
-    if (w.error.empty()) off = WritePlain(w, canvas.dir.file("plain-off.db"), false);
-    if (w.error.empty() && off.error.empty()) off = WritePlain(w, canvas.dir.file("plain-off.db"), false);
-    if (w.error.empty() && off.error.empty()) full = WritePlain(w, canvas.dir.file("plain-full.db"), true);
-    const std::string error = !w.error.empty() ? w.error : !off.error.empty() ? off.error : full.error;
+    const std::string off = canvas.dir.file("plain-off.db"), full = canvas.dir.file("plain-full.db");
+    if (b.rows.error.empty()) b.off = WritePlain(b.rows, off, false);
+    if (b.rows.error.empty() && b.off.error.empty()) b.off = WritePlain(b.rows, off, false);
+    if (b.rows.error.empty() && b.off.error.empty()) b.full = WritePlain(b.rows, full, true);
+    const std::string error = !b.rows.error.empty() ? b.rows.error : !b.off.error.empty() ? b.off.error : b.full.error;
     if (error.empty()) return true;
     state.SkipWithError(error.c_str());
     return false;
@@ -297,103 +304,106 @@ double At(std::vector<double> v, double q) {
     return v[std::min(v.size() - 1, size_t(double(v.size()) * q))];
 }
 
-void BM_StrokeWrites(benchmark::State& state) {
+// A case of strokes in each place with each kind of stroke, one iteration each (a second or so).
+void EachPlaceAndKind(benchmark::internal::Benchmark* b) {
+    b->ArgsProduct({{kDisk, kTmpfs}, {0, 1}})
+        ->ArgNames({"place", "mixed"})
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+}
+
+// The case's iterations, in its place (its first argument), each on a canvas of its own:
+// measure(canvas), which times what it does and may close the canvas, then the baseline of what
+// the canvas left, handed to count.
+template <class Measure, class Count>
+void EachIteration(benchmark::State& state, Measure&& measure, Count&& count) {
     const auto place = Enter(state);
     if (!place) return;
-    const bool mixed = state.range(1) != 0;
     for (auto _ : state) {
         auto canvas = OpenCanvas(state);
         if (!canvas) break;
-        const auto start = Clock::now();
-        bench::PaintDocumentStrokes(*canvas, kWriteStrokes, mixed);
-        const auto painted = Clock::now();
-        ZPD_WaitForWrites(canvas->h);
-        const double seconds = MsSince(start) / 1000.0;
-        const double waitMs = MsSince(painted);
-        state.SetIterationTime(seconds);
-
-        Written w;
-        Plain off, full;
-        if (!Baselines(state, *canvas, w, off, full)) break;
-        const double rows = double(w.cellRows);
-        state.counters["cell_rows"] = rows;
-        state.counters["KB_per_row"] = double(w.cellBytes) / rows / 1024.0;
-        state.counters["strokes_per_s"] = kWriteStrokes / seconds;
-        state.counters["rows_per_s"] = rows / seconds;
-        state.counters["wait_ms"] = waitMs;
-        state.counters["plain_off_rows_per_s"] = rows / off.seconds;
-        state.counters["plain_full_rows_per_s"] = rows / full.seconds;
+        measure(*canvas);
+        Baseline b;
+        if (!MeasureBaseline(state, *canvas, b)) break;
+        count(b);
     }
 }
-BENCHMARK(BM_StrokeWrites)
-    ->ArgsProduct({{kDisk, kTmpfs}, {0, 1}})
-    ->ArgNames({"place", "mixed"})
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+
+void BM_StrokeWrites(benchmark::State& state) {
+    double seconds = 0.0, waitMs = 0.0;
+    EachIteration(
+        state,
+        [&](bench::Canvas& canvas) {
+            const auto start = Clock::now();
+            bench::PaintDocumentStrokes(canvas, kWriteStrokes, state.range(1) != 0);
+            const auto painted = Clock::now();
+            ZPD_WaitForWrites(canvas.h);
+            seconds = MsSince(start) / 1000.0;
+            waitMs = MsSince(painted);
+            state.SetIterationTime(seconds);
+        },
+        [&](const Baseline& b) {
+            const double rows = double(b.rows.cellRows);
+            state.counters["cell_rows"] = rows;
+            state.counters["KB_per_row"] = double(b.rows.cellBytes) / rows / 1024.0;
+            state.counters["strokes_per_s"] = kWriteStrokes / seconds;
+            state.counters["rows_per_s"] = rows / seconds;
+            state.counters["wait_ms"] = waitMs;
+            state.counters["plain_off_rows_per_s"] = rows / b.off.seconds;
+            state.counters["plain_full_rows_per_s"] = rows / b.full.seconds;
+        });
+}
+BENCHMARK(BM_StrokeWrites)->Apply(EachPlaceAndKind);
 
 void BM_StrokeConfirmed(benchmark::State& state) {
-    const auto place = Enter(state);
-    if (!place) return;
-    const bool mixed = state.range(1) != 0;
-    for (auto _ : state) {
-        auto canvas = OpenCanvas(state);
-        if (!canvas) break;
-        std::vector<double> confirmed;
-        for (int i = 0; i < kConfirmedStrokes; ++i) {
-            bench::PaintDocumentStrokes(*canvas, 1, mixed);
-            const auto ended = Clock::now();
-            ZPD_WaitForWrites(canvas->h);
-            confirmed.push_back(MsSince(ended));
-        }
-        double total = 0.0;
-        for (double ms : confirmed) total += ms;
-        state.SetIterationTime(total / 1000.0);
-
-        Written w;
-        Plain off, full;
-        if (!Baselines(state, *canvas, w, off, full)) break;
-        state.counters["rows_per_stroke"] = double(w.cellRows) / kConfirmedStrokes;
-        state.counters["confirmed_ms"] = At(confirmed, 0.5);
-        state.counters["confirmed_p90_ms"] = At(confirmed, 0.9);
-        state.counters["confirmed_max_ms"] = At(confirmed, 1.0);
-        state.counters["plain_off_ms"] = At(off.transactionMs, 0.5);
-        state.counters["plain_off_p90_ms"] = At(off.transactionMs, 0.9);
-        state.counters["plain_full_ms"] = At(full.transactionMs, 0.5);
-        state.counters["plain_full_p90_ms"] = At(full.transactionMs, 0.9);
-    }
+    std::vector<double> confirmed;
+    EachIteration(
+        state,
+        [&](bench::Canvas& canvas) {
+            double total = 0.0;
+            for (int i = 0; i < kConfirmedStrokes; ++i) {
+                bench::PaintDocumentStrokes(canvas, 1, state.range(1) != 0);
+                const auto ended = Clock::now();
+                ZPD_WaitForWrites(canvas.h);
+                confirmed.push_back(MsSince(ended));
+                total += confirmed.back();
+            }
+            state.SetIterationTime(total / 1000.0);
+        },
+        [&](const Baseline& b) {
+            state.counters["rows_per_stroke"] = double(b.rows.cellRows) / kConfirmedStrokes;
+            state.counters["confirmed_ms"] = At(confirmed, 0.5);
+            state.counters["confirmed_p90_ms"] = At(confirmed, 0.9);
+            state.counters["confirmed_max_ms"] = At(confirmed, 1.0);
+            state.counters["plain_off_ms"] = At(b.off.transactionMs, 0.5);
+            state.counters["plain_off_p90_ms"] = At(b.off.transactionMs, 0.9);
+            state.counters["plain_full_ms"] = At(b.full.transactionMs, 0.5);
+            state.counters["plain_full_p90_ms"] = At(b.full.transactionMs, 0.9);
+        });
 }
-BENCHMARK(BM_StrokeConfirmed)
-    ->ArgsProduct({{kDisk, kTmpfs}, {0, 1}})
-    ->ArgNames({"place", "mixed"})
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeConfirmed)->Apply(EachPlaceAndKind);
 
 void BM_Close(benchmark::State& state) {
-    const auto place = Enter(state);
-    if (!place) return;
     std::vector<double> closeMs, offMs, fullMs;
-    for (auto _ : state) {
-        auto canvas = OpenCanvas(state);
-        if (!canvas) break;
-        bench::PaintDocumentStrokes(*canvas, kCloseStrokes, false);
-        ZPD_WaitForWrites(canvas->h);
-        // as bench::Canvas::Close closes it, the close alone timed
-        ZPD_DestroyBursh(canvas->h, canvas->brush);
-        canvas->screen.reset();
-        const auto start = Clock::now();
-        ZPD_CloseDatabase(canvas->h);
-        closeMs.push_back(MsSince(start));
-        canvas->h = nullptr;
-        state.SetIterationTime(closeMs.back() / 1000.0);
-
-        Written w;
-        Plain off, full;
-        if (!Baselines(state, *canvas, w, off, full)) break;
-        offMs.push_back(off.closeMs);
-        fullMs.push_back(full.closeMs);
-    }
+    EachIteration(
+        state,
+        [&](bench::Canvas& canvas) {
+            bench::PaintDocumentStrokes(canvas, kCloseStrokes, false);
+            ZPD_WaitForWrites(canvas.h);
+            // as bench::Canvas::Close closes it, the close alone timed
+            ZPD_DestroyBursh(canvas.h, canvas.brush);
+            canvas.screen.reset();
+            const auto start = Clock::now();
+            ZPD_CloseDatabase(canvas.h);
+            closeMs.push_back(MsSince(start));
+            canvas.h = nullptr;
+            state.SetIterationTime(closeMs.back() / 1000.0);
+        },
+        [&](const Baseline& b) {
+            offMs.push_back(b.off.closeMs);
+            fullMs.push_back(b.full.closeMs);
+        });
     state.counters["close_ms"] = At(closeMs, 0.5);
     state.counters["close_max_ms"] = At(closeMs, 1.0);
     state.counters["plain_off_close_ms"] = At(offMs, 0.5);
