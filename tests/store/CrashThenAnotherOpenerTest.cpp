@@ -56,27 +56,28 @@ bool PaintStrokes(CDatabase& db, int first, int count, int told, const std::func
     return true;
 }
 
-// Where the owner's store dies in the commit after the third stroke was confirmed, its journal
-// written and synced: before its first write into the drawing (as the commit begins to write it),
-// or before its second (in the middle of it).
+// Where a store dies in the commit of its last stroke, its journal written and synced: before its first write into the
+// drawing (as the commit begins to write it), or before its second (in the middle of it).
 enum class CrashPoint { AsTheCommitBegins, InTheMiddleOfTheCommit };
 
 class DieInTheLastCommit : public kestrum_files::DiskEvents {
 public:
-    DieInTheLastCommit(CrashPoint point, ino_t drawing) : m_point(point), m_drawing(drawing) {}
+    DieInTheLastCommit(CrashPoint point, ino_t drawing, int strokes)
+        : m_point(point), m_drawing(drawing), m_strokes(strokes) {}
     void Writing(int fd, const void*, size_t, off_t) override { Count(fd); }
     void Truncating(int fd, off_t) override { Count(fd); }
     int confirmed = 0;
 
 private:
     void Count(int fd) {
-        if (confirmed < kOwnersStrokes - 1) return;
+        if (confirmed < m_strokes - 1) return;
         struct stat st {};
         if (::fstat(fd, &st) != 0 || st.st_ino != m_drawing) return;
         if (++m_drawingWrites == (m_point == CrashPoint::AsTheCommitBegins ? 1 : 2)) _exit(0);
     }
     CrashPoint m_point;
     ino_t m_drawing;
+    int m_strokes;
     int m_drawingWrites = 0;
 };
 
@@ -103,6 +104,85 @@ std::vector<int> InChild(uid_t user, gid_t group, const std::function<void(int t
     return told;
 }
 
+// A drawing of the owner's, shared with a group (as root: the owner and the other user are
+// ordinary users of that group; otherwise the owner is this process's user), in a folder of the
+// group's.
+class SharedDrawing {
+public:
+    SharedDrawing() {
+        chmod(dir.path().c_str(), 0755);
+        fs::create_directory(folder);
+        MakeDrawing(path, 5);
+        if (root) {
+            (void)!chown(folder.c_str(), kOwner, kSharedGroup);
+            (void)!chown(path.c_str(), kOwner, kSharedGroup);
+        }
+        chmod(folder.c_str(), 02775);
+        chmod(path.c_str(), 0664);
+        struct stat st {};
+        stat(path.c_str(), &st);
+        inode = st.st_ino;
+    }
+
+    // user's store paints count strokes from first and dies in its last commit, at point; the
+    // strokes it was told were written.
+    std::vector<int> CrashWhilePainting(uid_t user, CrashPoint point, int first, int count) const {
+        return InChild(user, group, [&](int told) {
+            static DieInTheLastCommit* s_die = nullptr;
+            s_die = new DieInTheLastCommit(point, inode, count);
+            kestrum_files::SetDiskEvents(s_die);
+            CDatabase db(path.c_str(), 8000);
+            if (db.IsOpen()) PaintStrokes(db, first, count, told, [] { ++s_die->confirmed; });
+        });
+    }
+
+    // user opens the drawing and paints count strokes from first: its damage, then the strokes it
+    // was told were written (nothing painted where it does not open or its damage is not `expected`).
+    std::vector<int> Paint(uid_t user, int first, int count, int expected = 0) const {
+        return InChild(user, group, [&](int told) {
+            const pelorin_test::EnvSetting state{"XDG_STATE_HOME", otherState.c_str()};
+            testing::internal::CaptureStderr();
+            CDatabase db(path.c_str(), 8000);
+            const std::string said = testing::internal::GetCapturedStderr();
+            const int damage = db.IsOpen() ? db.GetOpeningDamage() : -1;
+            (void)!write(told, &damage, sizeof damage);
+            if (damage != expected) {
+                std::fprintf(stderr, "opened by %u: %s (damage %d)\n%s", unsigned(user), db.GetOpenError().c_str(),
+                             damage, said.c_str());
+                return;
+            }
+            PaintStrokes(db, first, count, told);
+        });
+    }
+
+    // user opens the drawing: its damage, then those of the strokes that it holds whole.
+    std::vector<int> Held(uid_t user, const std::set<int>& strokes) const {
+        return InChild(user, group, [&](int told) {
+            CDatabase db(path.c_str(), 8000);
+            const int damage = db.IsOpen() ? db.GetOpeningDamage() : -1;
+            (void)!write(told, &damage, sizeof damage);
+            if (!db.IsOpen()) return;
+            for (int s : strokes) {
+                int whole = 1;
+                for (int i = 0; i < kCellsAStroke; ++i) {
+                    std::vector<unsigned char> out(CELL_BYTES);
+                    whole &= db.GetCellInfoDirect(out.data(), i, s % 5, s) == 0 && out == StrokeCell(s, i);
+                }
+                if (whole) (void)!write(told, &s, sizeof s);
+            }
+        });
+    }
+
+    const bool root = pelorin_test::RunsAsRoot();
+    const uid_t owner = root ? kOwner : 0;
+    const gid_t group = root ? kSharedGroup : 0;
+    TempDir dir;
+    const std::string folder = dir.file("shared"), path = folder + "/drawing.qvdb";
+    // A state folder of another session's.
+    const std::string otherState = dir.file("another-state");
+    ino_t inode = 0;
+};
+
 // Who opens the drawing between the owner's crash and its next open.
 enum class Other { OwnerWithAnotherStateFolder, AnotherUserOfTheGroup, Root };
 
@@ -125,87 +205,78 @@ const Case kCases[] = {
 
 class CrashThenAnotherOpener : public ::testing::TestWithParam<Case> {};
 
+// The strokes after the damage that Held or Paint gives first.
+std::set<int> StrokesOf(const std::vector<int>& told) {
+    return told.empty() ? std::set<int>() : std::set<int>(told.begin() + 1, told.end());
+}
+
 }  // namespace
 
 TEST_P(CrashThenAnotherOpener, NoConfirmedStrokeIsLostByAnyone) {
     const Case& c = GetParam();
-    const bool root = pelorin_test::RunsAsRoot();
-    if (!root && c.other != Other::OwnerWithAnotherStateFolder)
+    const SharedDrawing d;
+    if (!d.root && c.other != Other::OwnerWithAnotherStateFolder)
         GTEST_SKIP() << "another user, and root, open the drawing only where the test runs as root";
-    // As root: the owner and the other user are ordinary users sharing a group; otherwise the owner
-    // is this process's user.
-    const uid_t owner = root ? kOwner : 0;
-    const gid_t group = root ? kSharedGroup : 0;
-    TempDir dir;
-    chmod(dir.path().c_str(), 0755);
-    const std::string folder = dir.file("shared"), path = folder + "/drawing.qvdb";
-    fs::create_directory(folder);
-    MakeDrawing(path, 5);
-    if (root) {
-        ASSERT_EQ(chown(folder.c_str(), kOwner, kSharedGroup), 0);
-        ASSERT_EQ(chown(path.c_str(), kOwner, kSharedGroup), 0);
+    fs::create_directory(d.otherState);
+    if (d.root) {
+        ASSERT_EQ(chown(d.otherState.c_str(), kOwner, kSharedGroup), 0);
     }
-    ASSERT_EQ(chmod(folder.c_str(), 02775), 0);
-    ASSERT_EQ(chmod(path.c_str(), 0664), 0);
-    struct stat st {};
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
 
-    // The owner's store dies in its last commit.
-    const std::vector<int> owners = InChild(owner, group, [&](int told) {
-        static DieInTheLastCommit* s_die = new DieInTheLastCommit(c.crash, st.st_ino);
-        kestrum_files::SetDiskEvents(s_die);
-        CDatabase db(path.c_str(), 8000);
-        if (db.IsOpen()) PaintStrokes(db, kOwnersFirstStroke, kOwnersStrokes, told, [] { ++s_die->confirmed; });
-    });
+    // The owner's store dies in its last commit; another opener paints and closes.
+    const std::vector<int> owners = d.CrashWhilePainting(d.owner, c.crash, kOwnersFirstStroke, kOwnersStrokes);
     ASSERT_EQ(owners.size(), size_t(kOwnersStrokes - 1)) << "the owner's store did not die in its last commit";
-    ASSERT_TRUE(HasHotJournal(path));
-
-    // Another opener paints and closes.
-    const std::string otherState = dir.file("another-state");
-    fs::create_directory(otherState);
-    if (root) {
-        ASSERT_EQ(chown(otherState.c_str(), kOwner, kSharedGroup), 0);
-    }
-    const uid_t otherUser = c.other == Other::Root ? 0 : c.other == Other::AnotherUserOfTheGroup ? kOtherUser : owner;
-    const std::vector<int> others = InChild(otherUser, group, [&](int told) {
-        const pelorin_test::EnvSetting state{"XDG_STATE_HOME", otherState.c_str()};
-        testing::internal::CaptureStderr();
-        CDatabase db(path.c_str(), 8000);
-        const std::string said = testing::internal::GetCapturedStderr();
-        if (!db.IsOpen() || db.GetOpeningDamage() != 0) {
-            std::fprintf(stderr, "the other opener: %s (damage %d)\n%s", db.GetOpenError().c_str(),
-                         db.GetOpeningDamage(), said.c_str());
-            return;
-        }
-        PaintStrokes(db, kOthersFirstStroke, kOthersStrokes, told);
-    });
-    EXPECT_EQ(others.size(), size_t(kOthersStrokes));
+    ASSERT_TRUE(HasHotJournal(d.path));
+    const uid_t other = c.other == Other::Root ? 0 : c.other == Other::AnotherUserOfTheGroup ? kOtherUser : d.owner;
+    const std::vector<int> others = d.Paint(other, kOthersFirstStroke, kOthersStrokes);
+    ASSERT_FALSE(others.empty());
+    EXPECT_EQ(others[0], 0) << "the other opener found damage";
+    EXPECT_EQ(StrokesOf(others).size(), size_t(kOthersStrokes));
 
     // The owner opens it again: every stroke confirmed by either is there, whole.
     std::set<int> confirmed(owners.begin(), owners.end());
-    confirmed.insert(others.begin(), others.end());
-    const std::vector<int> held = InChild(owner, group, [&](int told) {
-        CDatabase db(path.c_str(), 8000);
-        const int damage = db.IsOpen() ? db.GetOpeningDamage() : -1;
-        (void)!write(told, &damage, sizeof damage);
-        if (!db.IsOpen()) return;
-        for (int s : confirmed) {
-            int whole = 1;
-            for (int i = 0; i < kCellsAStroke; ++i) {
-                std::vector<unsigned char> out(CELL_BYTES);
-                whole &= db.GetCellInfoDirect(out.data(), i, s % 5, s) == 0 && out == StrokeCell(s, i);
-            }
-            if (whole) (void)!write(told, &s, sizeof s);
-        }
-    });
+    for (int s : StrokesOf(others)) confirmed.insert(s);
+    const std::vector<int> held = d.Held(d.owner, confirmed);
     ASSERT_FALSE(held.empty());
     EXPECT_EQ(held[0], 0) << "the owner's open found damage";
-    const std::set<int> kept(held.begin() + 1, held.end());
+    const std::set<int> kept = StrokesOf(held);
     EXPECT_EQ(kept, confirmed);
-    EXPECT_FALSE(fs::exists(path + "-journal"));
-    EXPECT_EQ(store_test::RawDb(path).one("PRAGMA integrity_check"), "ok");
+    EXPECT_FALSE(fs::exists(d.path + "-journal"));
+    EXPECT_EQ(store_test::RawDb(d.path).one("PRAGMA integrity_check"), "ok");
     std::printf("%s: %zu of %zu confirmed strokes lost\n", c.name, confirmed.size() - kept.size(), confirmed.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Openers, CrashThenAnotherOpener, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The other way round: the store of another user of the group dies in the middle of a commit. Its
+// journal is that user's, not the drawing's owner's: the owner's open never plays it, and paints in
+// a private copy, the drawing and the journal left as they were; that user's next open plays it,
+// with every stroke it confirmed, and the owner's open after finds the drawing whole.
+TEST(CrashOfAnotherUserOfTheGroup, ItsJournalIsPlayedByItsMakerAndTheOwnerPaintsInAPrivateCopyMeanwhile) {
+    const SharedDrawing d;
+    if (!d.root) GTEST_SKIP() << "another user opens the drawing only where the test runs as root";
+    fs::create_directory(d.otherState);
+    const std::vector<int> theirs =
+        d.CrashWhilePainting(kOtherUser, CrashPoint::InTheMiddleOfTheCommit, kOthersFirstStroke, kOthersStrokes);
+    ASSERT_EQ(theirs.size(), size_t(kOthersStrokes - 1));
+    const std::string torn = FileBytes(d.path), journal = FileBytes(d.path + "-journal");
+
+    const std::vector<int> owners =
+        d.Paint(d.owner, kOwnersFirstStroke, 1, ZPD_DAMAGE_JOURNAL | ZPD_DAMAGE_PRIVATE_COPY);
+    ASSERT_FALSE(owners.empty());
+    EXPECT_EQ(owners[0], ZPD_DAMAGE_JOURNAL | ZPD_DAMAGE_PRIVATE_COPY);
+    EXPECT_EQ(StrokesOf(owners).size(), 1u) << "the owner could not paint in its private copy";
+    EXPECT_TRUE(FileBytes(d.path) == torn) << "the drawing was written";
+    EXPECT_TRUE(FileBytes(d.path + "-journal") == journal) << "the other user's journal was written";
+
+    const std::set<int> confirmed(theirs.begin(), theirs.end());
+    const std::vector<int> played = d.Held(kOtherUser, confirmed);
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played[0], 0);
+    EXPECT_EQ(StrokesOf(played), confirmed);
+    EXPECT_FALSE(fs::exists(d.path + "-journal"));
+    const std::vector<int> after = d.Held(d.owner, confirmed);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after[0], 0);
+    EXPECT_EQ(StrokesOf(after), confirmed);
+}
