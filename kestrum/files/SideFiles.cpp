@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "kestrum/files/DiskEvents.h"
+
 namespace kestrum_files {
 
 const char kJournalSuffix[] = "-journal";
@@ -26,6 +28,15 @@ int OpenSideFile(int folderFd, const std::string& name, int access, uid_t drawin
         errno = EPERM;
         return -1;
     }
+    return fd;
+}
+
+int MakeSideFile(int folderFd, const std::string& name, const struct stat& drawing) {
+    const int fd = ::openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    if (::geteuid() == 0) (void)::fchown(fd, drawing.st_uid, drawing.st_gid);
+    (void)::fchmod(fd, drawing.st_mode & 0777);
+    if (DiskEvents* events = CurrentDiskEvents()) events->Made(folderFd, name.c_str(), fd);
     return fd;
 }
 

@@ -43,4 +43,10 @@ SideFile JudgeSideFile(int folderFd, const std::string& name, uid_t drawingOwner
 // (EPERM for a stranger's file).
 int OpenSideFile(int folderFd, const std::string& name, int access, uid_t drawingOwner);
 
+// Makes the entry `name` of the folder open as folderFd a new, empty side file of the drawing of
+// status drawing, as SQLite makes a journal: never a file that stands there already (nor through a
+// link), given the drawing's permission bits and, made by root, its owner and group. The
+// descriptor (to read and write), or -1 with errno set (EEXIST where something stands there).
+int MakeSideFile(int folderFd, const std::string& name, const struct stat& drawing);
+
 }  // namespace kestrum_files

@@ -75,15 +75,8 @@ int OpenJournal(sqlite3_filename path, sqlite3_file* file, int flags, int* outFl
     if (side.folder < 0) return CantOpen(file);
     const int access = (flags & SQLITE_OPEN_READWRITE) != 0 ? O_RDWR : O_RDONLY;
     int fd = kestrum_files::OpenSideFile(side.folder, side.entry, access, side.drawing.st_uid);
-    if (fd < 0 && errno == ENOENT && (flags & SQLITE_OPEN_CREATE) != 0) {
-        fd = ::openat(side.folder, side.entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            if (::geteuid() == 0) (void)::fchown(fd, side.drawing.st_uid, side.drawing.st_gid);
-            (void)::fchmod(fd, side.drawing.st_mode & 0777);
-            if (kestrum_files::DiskEvents* events = kestrum_files::CurrentDiskEvents())
-                events->Made(side.folder, side.entry.c_str(), fd);
-        }
-    }
+    if (fd < 0 && errno == ENOENT && (flags & SQLITE_OPEN_CREATE) != 0)
+        fd = kestrum_files::MakeSideFile(side.folder, side.entry, side.drawing);
     if (fd < 0) return CantOpen(file);
     const int rc = OpenDescriptorFile(fd, DescriptorUse::Own, flags, file, outFlags, side.folder);
     ::close(fd);

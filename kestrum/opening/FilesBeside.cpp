@@ -85,6 +85,29 @@ int Play(sqlite3* c, const char* sql, bool log, std::string& why) {
     return -1;
 }
 
+// A name beside the drawing taken by a file of the drawing's own while it lives: the drawing's own
+// file that stands there, or an empty one made there. SQLite's own layer opens whatever stands at the
+// names of a drawing's journal and of its log's shared memory when it plays a log; so taken first,
+// they name no file put there meanwhile where only its owner may rename what stands in the folder.
+class TakenName {
+public:
+    TakenName(const DrawingFile& drawing, const char* suffix) {
+        const std::string name = drawing.NameInFolder() + suffix;
+        m_fd = kestrum_files::OpenSideFile(drawing.FolderFd(), name, O_RDONLY, drawing.Examined().st_uid);
+        if (m_fd < 0 && errno == ENOENT)
+            m_fd = kestrum_files::MakeSideFile(drawing.FolderFd(), name, drawing.Examined());
+    }
+    ~TakenName() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    TakenName(const TakenName&) = delete;
+    TakenName& operator=(const TakenName&) = delete;
+    bool Taken() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
 }  // namespace
 
 FilesBeside LookBeside(const DrawingFile& drawing) {
@@ -146,7 +169,17 @@ int PlayInPlace(const DrawingFile& drawing, const FilesBeside& beside, std::stri
         if (c == nullptr || Play(c.get(), kFirstRead, false, why) != 0) return -1;
     }
     if (beside.logToPlay) {
-        // SQLite's own layer, which keeps a log's shared memory, through the drawing's folder.
+        // SQLite's own layer, which keeps a log's shared memory, through the drawing's folder; the
+        // journal it writes the drawing's header with, and the memory, at names taken first.
+        const TakenName journal(drawing, kestrum_files::kJournalSuffix);
+        const TakenName memory(drawing, kestrum_files::kSharedMemorySuffix);
+        if (!journal.Taken() || !memory.Taken()) {
+            why = std::string(
+                      "the log beside the drawing cannot be played into it: a file that is not the drawing's "
+                      "own stands at the name of its journal or of the log's memory (") +
+                  std::strerror(errno) + ")";
+            return -1;
+        }
         Connection c = OpenHardened(kestrum_saving::PathThroughDescriptor(drawing.FolderFd(), drawing.NameInFolder()),
                                     SQLITE_OPEN_READWRITE, kestrum_saving::DescriptorPathVfs(),
                                     ConnectionRole::WriteCopy, "the drawing cannot be read", why);

@@ -446,8 +446,9 @@ std::unique_ptr<DrawingFile> OpenWhole(const char* path, DrawingFile::Refusal& r
             beyond;
         return nullptr;
     }
+    // (never while a file that is not its own stands beside it: SQLite would find that file too)
     std::string reason;
-    if (beside.ToPlay() && MayWrite(*drawing, reason)) {
+    if (beside.ToPlay() && beside.unplayed.empty() && MayWrite(*drawing, reason)) {
         if (PlayInPlace(*drawing, beside, why) != 0) {
             refusal = why == kDrawingInUse ? DrawingFile::Refusal::InUse : DrawingFile::Refusal::Unreadable;
             return nullptr;
@@ -518,8 +519,10 @@ int CheckBeforeOpening(const char* path, InPlaceCheck& result, std::string& why,
     if (!beside.unplayed.empty() && beyond.empty()) {
         inPlace = false;
         reason = kNotItsOwn;
-    } else if (beside.ToPlay() && !MayWrite(*drawing, reason)) {
+    } else if (beside.ToPlay()) {
+        // (played in place where the opener may write it)
         inPlace = false;
+        MayWrite(*drawing, reason);
     }
     if (inPlace && IsCheckedCopy(drawing->Identity())) return Hold(path, *drawing, result, why);
 

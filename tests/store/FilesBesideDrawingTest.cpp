@@ -287,15 +287,18 @@ const OwnRow kOwnRows[] = {
 class DrawingsOwnFilesBeside : public ::testing::TestWithParam<std::tuple<OwnRow, Route>> {};
 
 // The cells (and whether the file is sound) that SQLite itself reads in a copy of the drawing at
-// path with the files named suffixes beside it, copied to a folder of their own.
+// path with the files of suffixes beside it (those that stand there), copied to a folder of their
+// own: SQLite's own open plays a journal or a log there (and checkpoints a log as it closes).
 struct AsSQLiteReadsIt {
     bool sound = false;
     std::vector<std::string> cells;
 };
-AsSQLiteReadsIt ReadBySQLite(const std::string& path, const std::string& scratch) {
+AsSQLiteReadsIt ReadBySQLite(const std::string& path, const std::string& scratch,
+                             const std::vector<std::string>& suffixes = {"-journal", "-wal", "-shm"}) {
     fs::create_directory(scratch);
     const std::string copied = scratch + "/drawing.qvdb";
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+    fs::copy_file(path, copied);
+    for (const std::string& suffix : suffixes)
         if (fs::exists(path + suffix)) fs::copy_file(path + suffix, copied + suffix);
     AsSQLiteReadsIt read;
     read.sound = RawDb(copied).one("PRAGMA quick_check") == "ok";
@@ -350,6 +353,7 @@ TEST_P(DrawingsOwnFilesBeside, ArePlayedAsSQLitePlaysThemAndAPlainOpenFindsWhatT
     }
     const std::string said = kept.Said();
     if (route == Route::InPlace) {
+        names.push_back(path + "-journal");
         for (const std::string& name : names) EXPECT_FALSE(fs::exists(name)) << name << " is still there";
     }
     // A plain SQLite open afterwards finds what the library confirmed.
@@ -514,4 +518,44 @@ TEST(FilesBesideDrawingEmpty, TheOwnersIsTakenAsTheJournalAndAnotherUsersKeepsTh
             EXPECT_EQ(CellRows(opened).size(), rows.size() + (privately ? 0 : 1)) << said;
         }
     }
+}
+
+// Another user's journal beside a drawing its owner's program left in WAL mode: the owner's log is
+// played, and only into a copy (SQLite, playing the log in place, would find the other user's
+// journal too), from which the drawing is painted privately; the drawing, its log and the other
+// user's file are left as they were.
+TEST(FilesBesideDrawingMixed, AnotherUsersJournalBesideTheOwnersLogKeepsBothFromTheDrawingsOwnFile) {
+    if (!pelorin_test::RunsAsRoot()) GTEST_SKIP() << "another user's file is made only as root";
+    TempDir dir;
+    const std::string path = dir.file("drawing.qvdb"), theirs = dir.file("theirs.qvdb");
+    MakeDrawing(path);
+    ASSERT_TRUE(RawDb(path).exec("PRAGMA journal_mode = WAL"));
+    LeaveLog(path);
+    MakeDrawing(theirs, 3);
+    LeaveHotJournal(theirs);
+    fs::rename(theirs + "-journal", path + "-journal");
+    ASSERT_EQ(chown((path + "-journal").c_str(), pelorin_test::kAnotherUser, pelorin_test::kAnotherUser), 0);
+    // What SQLite reads of the drawing with its own log, without the other user's file.
+    const AsSQLiteReadsIt expected = ReadBySQLite(path, dir.file("scratch"), {"-wal", "-shm"});
+    ASSERT_TRUE(expected.sound);
+    std::vector<Standing> before;
+    for (const char* suffix : {"", "-wal", "-journal"}) before.push_back(Standing::At(path + suffix));
+
+    StderrKept kept;
+    {
+        CDatabase db(path.c_str(), 8000);
+        ASSERT_TRUE(db.IsOpen()) << db.GetOpenError();
+        EXPECT_EQ(db.GetOpeningDamage(), ZPD_DAMAGE_JOURNAL | ZPD_DAMAGE_PRIVATE_COPY) << kept.Said();
+        STROKE_POSXY_MAP cells;
+        db.GetMaxStrokesInfo(1000, cells, 1);
+        db.GetMaxStrokesInfo(1000, cells, 2);
+        // (the log deleted every cell)
+        EXPECT_TRUE(expected.cells.empty());
+        EXPECT_TRUE(cells.empty()) << "the drawing was not read with its log";
+        EXPECT_TRUE(Paint(db, 0, 1));
+    }
+    const std::string said = kept.Said();
+    std::vector<Standing> after;
+    for (const char* suffix : {"", "-wal", "-journal"}) after.push_back(Standing::At(path + suffix));
+    EXPECT_TRUE(after == before) << "the drawing, its log or the other user's file was written\n" << said;
 }
