@@ -1,5 +1,6 @@
 // The layer cell cache and the tile callback of the brush engine.
 #include "kestrum/store/CellBufferCache.h"
+#include "kestrum/common/Check.h"
 #include "kestrum/common/LockRules.h"
 
 #include "kestrum/store/CellGeometry.h"
@@ -73,13 +74,20 @@ int CCellBufferCache::AllocCellBuffer(int posX, int posY, unsigned char** out, i
         if (it == m_buffers.end()) {
             buffer = AcquireSharedCell();
             // The history map names the newest version at the history point; fetching it by
-            // its exact key is much cheaper than asking for the newest one.
+            // its exact key is much cheaper than asking for the newest one. A cell it does not
+            // name has no version there: it is blank, and nothing is asked of the store, whose
+            // connection may be busy with a commit waiting for the disk (the brush borrows cells
+            // as it paints, and painting never waits for the disk).
             auto known = m_history.find({posX, posY});
             bool loaded = m_pDatabase != nullptr && known != m_history.end() && known->second <= stroke &&
                           m_pDatabase->GetLayerCellDirect(buffer, posX, posY, known->second, m_layerID) == 0;
-            if (!loaded && (m_pDatabase == nullptr ||
-                            m_pDatabase->GetCellInfo(buffer, posX, posY, stroke, m_layerID, nullptr) != 0))
-                std::memset(buffer, 0, CELL_BYTES);
+            // (the store holds no version the map does not name: checked where checks cost nothing)
+            KS_DEBUG_CHECK(known != m_history.end() || m_pDatabase == nullptr ||
+                           m_pDatabase->GetCellInfo(buffer, posX, posY, stroke, m_layerID, nullptr) != 0);
+            if (!loaded && known != m_history.end() && m_pDatabase != nullptr &&
+                m_pDatabase->GetCellInfo(buffer, posX, posY, stroke, m_layerID, nullptr) == 0)
+                loaded = true;
+            if (!loaded) std::memset(buffer, 0, CELL_BYTES);
             m_buffers.emplace(Key(posX, posY), buffer);
             if (readOnly == 0) {
                 m_history[{posX, posY}] = stroke;
