@@ -4,15 +4,18 @@
 #include "kestrum/saving/SaveTarget.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "kestrum/common/FolderEntries.h"
 #include "kestrum/common/Sayable.h"
+#include "kestrum/files/SideFiles.h"
 
 namespace kestrum_saving {
 
@@ -91,9 +94,46 @@ CopyMode SaveTarget::ModeForCopy() const {
     return {mode_t(mode & fresh.mode), !saversOwn, replaced.st_uid, replaced.st_gid};
 }
 
+namespace {
+
+// SQLite's files beside a drawing: its journal, its log and the log's memory.
+const char* const kSideSuffixes[] = {kestrum_files::kJournalSuffix, kestrum_files::kLogSuffix,
+                                     kestrum_files::kSharedMemorySuffix};
+
+}  // namespace
+
+std::vector<std::string> SaveTarget::SetAsideSideFiles(int intoFd, const std::string& entry) const {
+    // (whose they may be is judged by the file they stand beside: the saver's where none stands)
+    struct stat replaced {};
+    const uid_t owner = ::fstatat(m_folderFd, m_name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                S_ISREG(replaced.st_mode)
+                            ? replaced.st_uid
+                            : ::geteuid();
+    std::vector<std::string> moved;
+    for (const char* suffix : kSideSuffixes) {
+        struct stat st {};
+        const std::string side = m_name + suffix;
+        if (::fstatat(m_folderFd, side.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !kestrum_files::DrawingsOwn(st, owner))
+            continue;
+        if (::renameat(m_folderFd, side.c_str(), intoFd, (entry + suffix).c_str()) == 0) moved.push_back(suffix);
+    }
+    return moved;
+}
+
+void SaveTarget::PutBackSideFiles(int fromFd, const std::string& entry, const std::vector<std::string>& suffixes) const {
+    for (const std::string& suffix : suffixes)
+        (void)::renameat2(fromFd, (entry + suffix).c_str(), m_folderFd, (m_name + suffix).c_str(), RENAME_NOREPLACE);
+}
+
 bool SaveTarget::TakeFrom(int fromFd, const std::string& entry, std::string* why) const {
+    // What stands beside the file replaced at SQLite's names, the drawing's own (a crash's journal,
+    // a log), is that file's, never the copy's: it goes with it, beside the copy's own name in its
+    // folder, so that nothing plays it into the copy.
+    const std::vector<std::string> aside = SetAsideSideFiles(fromFd, entry);
     if (::renameat(fromFd, entry.c_str(), m_folderFd, m_name.c_str()) == 0) return true;
     const int error = errno;
+    PutBackSideFiles(fromFd, entry, aside);
     struct stat standing, folder;
     const bool named = ::fstatat(m_folderFd, m_name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0;
     if (named && S_ISDIR(standing.st_mode)) {

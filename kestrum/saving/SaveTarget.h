@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kestrum_saving {
 
@@ -48,12 +49,22 @@ public:
     // nothing: the copy is the saver's with 0666 less the umask.
     CopyMode ModeForCopy() const;
     // Renames entry of the folder open as fromFd over the target's name, replacing whatever file
-    // or link stands there; false, with why.
+    // or link stands there; false, with why. What stands beside the target at the names SQLite
+    // gives a drawing's journal, log and log memory, when it is the drawing's own (SideFiles.h),
+    // belongs to the file replaced: it is moved into fromFd first, to entry's names for the same,
+    // and goes with that folder (put back when the rename fails), so that the copy never stands
+    // beside a journal or log that is not its own.
     bool TakeFrom(int fromFd, const std::string& entry, std::string* why) const;
     // Flushes the folder's names to the disk.
     void Sync() const;
 
 private:
+    // Moves the target's side files that are the drawing's own into the folder open as intoFd, to
+    // entry's names for them; the suffixes moved.
+    std::vector<std::string> SetAsideSideFiles(int intoFd, const std::string& entry) const;
+    // Moves them back.
+    void PutBackSideFiles(int fromFd, const std::string& entry, const std::vector<std::string>& suffixes) const;
+
     SaveTarget(int folderFd, std::string folder, std::string name, std::string path);
 
     int m_folderFd;
