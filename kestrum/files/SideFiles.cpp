@@ -34,7 +34,9 @@ int OpenSideFile(int folderFd, const std::string& name, int access, uid_t drawin
 int MakeSideFile(int folderFd, const std::string& name, const struct stat& drawing) {
     const int fd = ::openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
-    if (::geteuid() == 0) (void)::fchown(fd, drawing.st_uid, drawing.st_gid);
+    // (the drawing's group too, so that whoever may write the drawing may write its journal: a
+    // user of that group plays a crash's journal; made by root, the drawing's owner as well)
+    (void)::fchown(fd, ::geteuid() == 0 ? drawing.st_uid : uid_t(-1), drawing.st_gid);
     (void)::fchmod(fd, drawing.st_mode & 0777);
     if (DiskEvents* events = CurrentDiskEvents()) events->Made(folderFd, name.c_str(), fd);
     return fd;

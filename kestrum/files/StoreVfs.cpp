@@ -75,6 +75,12 @@ int OpenJournal(sqlite3_filename path, sqlite3_file* file, int flags, int* outFl
     if (side.folder < 0) return CantOpen(file);
     const int access = (flags & SQLITE_OPEN_READWRITE) != 0 ? O_RDWR : O_RDONLY;
     int fd = kestrum_files::OpenSideFile(side.folder, side.entry, access, side.drawing.st_uid);
+    // A journal of the drawing's own that holds nothing and that this opener may not write (one
+    // another user of the drawing's group left) is made again, as the opener's.
+    if (fd < 0 && errno == EACCES && (flags & SQLITE_OPEN_CREATE) != 0 &&
+        kestrum_files::JudgeSideFile(side.folder, side.entry, side.drawing.st_uid) == kestrum_files::SideFile::Idle &&
+        ::unlinkat(side.folder, side.entry.c_str(), 0) == 0)
+        errno = ENOENT;
     if (fd < 0 && errno == ENOENT && (flags & SQLITE_OPEN_CREATE) != 0)
         fd = kestrum_files::MakeSideFile(side.folder, side.entry, side.drawing);
     if (fd < 0) return CantOpen(file);

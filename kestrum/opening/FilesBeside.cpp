@@ -73,7 +73,9 @@ int Play(sqlite3* c, const char* sql, bool log, std::string& why) {
     const bool backToJournal =
         !log || (rc == SQLITE_ROW && sqlite3_column_text(statement, 0) != nullptr &&
                  std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), kJournalMode) == 0);
-    const std::string message = sqlite3_errmsg(c);
+    // (what the system said, where SQLite could not open a file)
+    const int error = (rc & 0xFF) == SQLITE_CANTOPEN ? sqlite3_system_errno(c) : 0;
+    const std::string message = std::string(sqlite3_errmsg(c)) + (error != 0 ? std::string(" (") + std::strerror(error) + ")" : "");
     sqlite3_finalize(statement);
     if ((rc == SQLITE_ROW || rc == SQLITE_DONE) && backToJournal) return 0;
     if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED || !backToJournal) {

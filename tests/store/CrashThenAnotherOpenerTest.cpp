@@ -32,7 +32,8 @@ namespace {
 const int kCellsAStroke = 3;
 const int kOwnersFirstStroke = 100, kOwnersStrokes = 4;
 const int kOthersFirstStroke = 200, kOthersStrokes = 3;
-// The user the drawing is the owner's of, the other user, and the group they share (as root).
+// The user the drawing is the owner's of, the other user, each with a group of its own, and the
+// group they share besides (as root).
 const uid_t kOwner = pelorin_test::kAnotherUser;
 const uid_t kOtherUser = pelorin_test::kAnotherUser + 2;
 const gid_t kSharedGroup = 4243;
@@ -81,9 +82,10 @@ private:
     int m_drawingWrites = 0;
 };
 
-// Runs part in a child process, as user and group (root's own where user is 0), and gives back the
-// numbers it writes to the descriptor it is handed.
-std::vector<int> InChild(uid_t user, gid_t group, const std::function<void(int told)>& part) {
+// Runs part in a child process, as user (root's own where user is 0) with a group of its own
+// (numbered as the user) and the shared group as a supplementary one, and gives back the numbers
+// it writes to the descriptor it is handed.
+std::vector<int> InChild(uid_t user, gid_t shared, const std::function<void(int told)>& part) {
     int channel[2];
     if (pipe(channel) != 0) return {};
     const pid_t child = fork();
@@ -92,7 +94,7 @@ std::vector<int> InChild(uid_t user, gid_t group, const std::function<void(int t
         if (user == 0)
             part(channel[1]);
         else
-            pelorin_test::RunAsUser(user, group, [&] { part(channel[1]); });
+            pelorin_test::RunAsUser(user, gid_t(user), [&] { part(channel[1]); }, {shared});
         _exit(0);
     }
     close(channel[1]);
@@ -105,8 +107,9 @@ std::vector<int> InChild(uid_t user, gid_t group, const std::function<void(int t
 }
 
 // A drawing of the owner's, shared with a group (as root: the owner and the other user are
-// ordinary users of that group; otherwise the owner is this process's user), in a folder of the
-// group's.
+// ordinary users, each of a group of its own and of that group besides; otherwise the owner is
+// this process's user), in a folder of the group's that gives what is made in it the maker's own
+// group (no set-group-id bit).
 class SharedDrawing {
 public:
     SharedDrawing() {
@@ -117,7 +120,7 @@ public:
             (void)!chown(folder.c_str(), kOwner, kSharedGroup);
             (void)!chown(path.c_str(), kOwner, kSharedGroup);
         }
-        chmod(folder.c_str(), 02775);
+        chmod(folder.c_str(), 0775);
         chmod(path.c_str(), 0664);
         struct stat st {};
         stat(path.c_str(), &st);

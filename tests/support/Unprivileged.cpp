@@ -13,10 +13,10 @@ namespace pelorin_test {
 
 namespace {
 
-// Gives up root for the calling thread alone, for user and group; false (with the reason) when
-// the system refuses.
-bool DropRootForThisThread(uid_t user, gid_t group, std::string* why) {
-    if (syscall(SYS_setgroups, 0, nullptr) != 0) {
+// Gives up root for the calling thread alone, for user, group and the supplementary groups; false
+// (with the reason) when the system refuses.
+bool DropRootForThisThread(uid_t user, gid_t group, const std::vector<gid_t>& groups, std::string* why) {
+    if (syscall(SYS_setgroups, groups.size(), groups.empty() ? nullptr : groups.data()) != 0) {
         *why = std::string("setgroups: ") + std::strerror(errno);
         return false;
     }
@@ -39,11 +39,11 @@ uid_t UnprivilegedUser() { return RunsAsRoot() ? kNobodyUser : geteuid(); }
 
 void RunAsUnprivilegedUser(const std::function<void()>& part) { RunAsUser(kNobodyUser, kNobodyGroup, part); }
 
-void RunAsUser(uid_t user, gid_t group, const std::function<void()>& part) {
+void RunAsUser(uid_t user, gid_t group, const std::function<void()>& part, const std::vector<gid_t>& groups) {
     const bool root = RunsAsRoot();
     std::thread thread([&] {
         std::string why;
-        if (root && !DropRootForThisThread(user, group, &why)) {
+        if (root && !DropRootForThisThread(user, group, groups, &why)) {
             ADD_FAILURE() << "this root process cannot run a part of the test as user " << user << ": " << why;
             return;
         }

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 namespace pelorin_test {
 
@@ -31,9 +32,9 @@ bool RunsAsRoot();
 // root for it fails the test instead.
 void RunAsUnprivilegedUser(const std::function<void()>& part);
 
-// The same as user and group (not root) instead of nobody: in a root process, the part runs as
-// them; elsewhere as the program's own user.
-void RunAsUser(uid_t user, gid_t group, const std::function<void()>& part);
+// The same as user and group (not root) instead of nobody, with the supplementary groups given:
+// in a root process, the part runs as them; elsewhere as the program's own user.
+void RunAsUser(uid_t user, gid_t group, const std::function<void()>& part, const std::vector<gid_t>& groups = {});
 
 // The user the part runs as: nobody in a root process, the program's own user elsewhere.
 uid_t UnprivilegedUser();
