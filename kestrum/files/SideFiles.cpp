@@ -46,8 +46,13 @@ SideFile JudgeSideFile(int folderFd, const std::string& name, uid_t drawingOwner
     struct stat st {};
     if (folderFd < 0 || ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT || folderFd < 0 ? SideFile::None : SideFile::Strangers;
+    if (!DrawingsOwn(st, drawingOwner)) return SideFile::Strangers;
+    if (st.st_size == 0) return SideFile::Idle;
     const int fd = OpenSideFile(folderFd, name, O_RDONLY, drawingOwner);
-    if (fd < 0) return errno == ENOENT ? SideFile::None : SideFile::Strangers;
+    if (fd < 0) {
+        // (one that cannot be read is taken to hold something, as SQLite takes it)
+        return errno == ENOENT ? SideFile::None : errno == EPERM ? SideFile::Strangers : SideFile::Hot;
+    }
     // (as SQLite judges a journal: one whose first byte is 0, or that holds none, has nothing to play)
     unsigned char first = 0;
     const bool hot = ::pread(fd, &first, 1, 0) == 1 && first != 0;

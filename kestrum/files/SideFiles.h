@@ -29,7 +29,7 @@ bool DrawingsOwn(const struct stat& st, uid_t drawingOwner);
 enum class SideFile {
     None,       // nothing
     Idle,       // the drawing's own, holding nothing to play (empty, or its first byte 0)
-    Hot,        // the drawing's own, holding something to play
+    Hot,        // the drawing's own, holding something to play (or that cannot be read to tell)
     Strangers,  // anything that fails the rule
 };
 

@@ -105,10 +105,10 @@ const char* const kSideSuffixes[] = {kestrum_files::kJournalSuffix, kestrum_file
 std::vector<std::string> SaveTarget::SetAsideSideFiles(int intoFd, const std::string& entry) const {
     // (whose they may be is judged by the file they stand beside: the saver's where none stands)
     struct stat replaced {};
-    const uid_t owner = ::fstatat(m_folderFd, m_name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                S_ISREG(replaced.st_mode)
-                            ? replaced.st_uid
-                            : ::geteuid();
+    const uid_t owner =
+        ::fstatat(m_folderFd, m_name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(replaced.st_mode)
+            ? replaced.st_uid
+            : ::geteuid();
     std::vector<std::string> moved;
     for (const char* suffix : kSideSuffixes) {
         struct stat st {};
@@ -121,7 +121,8 @@ std::vector<std::string> SaveTarget::SetAsideSideFiles(int intoFd, const std::st
     return moved;
 }
 
-void SaveTarget::PutBackSideFiles(int fromFd, const std::string& entry, const std::vector<std::string>& suffixes) const {
+void SaveTarget::PutBackSideFiles(int fromFd, const std::string& entry,
+                                  const std::vector<std::string>& suffixes) const {
     for (const std::string& suffix : suffixes)
         (void)::renameat2(fromFd, (entry + suffix).c_str(), m_folderFd, (m_name + suffix).c_str(), RENAME_NOREPLACE);
 }

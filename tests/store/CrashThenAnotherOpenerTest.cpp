@@ -283,3 +283,25 @@ TEST(CrashOfAnotherUserOfTheGroup, ItsJournalIsPlayedByItsMakerAndTheOwnerPaints
     EXPECT_EQ(after[0], 0);
     EXPECT_EQ(StrokesOf(after), confirmed);
 }
+
+// An idle journal of the owner's, left by a store killed between commits, that another user of the
+// group may read but not write (one made with a mode that keeps the group from writing it): that
+// user's open makes the journal again as its own, paints, and leaves none once it closes.
+TEST(IdleJournalOfTheOwner, ThatAGroupMemberMayNotWriteIsMadeAgainAsItsOwn) {
+    const SharedDrawing d;
+    if (!d.root) GTEST_SKIP() << "another user opens the drawing only where the test runs as root";
+    // (killed before the first write of a stroke that never comes: after the open's own commits)
+    InChild(d.owner, d.group, [&](int) {
+        CDatabase db(d.path.c_str(), 8000);
+        if (db.IsOpen()) _exit(0);
+    });
+    const std::string journal = d.path + "-journal";
+    ASSERT_TRUE(fs::exists(journal));
+    ASSERT_FALSE(HasHotJournal(d.path));
+    ASSERT_EQ(chmod(journal.c_str(), 0644), 0);
+    const std::vector<int> theirs = d.Paint(kOtherUser, kOthersFirstStroke, 1);
+    ASSERT_FALSE(theirs.empty());
+    EXPECT_EQ(theirs[0], 0);
+    EXPECT_EQ(StrokesOf(theirs).size(), 1u);
+    EXPECT_FALSE(fs::exists(journal));
+}

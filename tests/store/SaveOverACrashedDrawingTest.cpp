@@ -67,7 +67,8 @@ TEST_P(SaveOverACrashedDrawing, TakesWhatStoodBesideItAwayWithTheFileItReplaces)
         ASSERT_EQ(db.CopyTo(target.c_str()), ZPD_COPY_OK) << CDatabase::LastCopyError();
     }
     const std::vector<std::string> saved = CellRows(work);
-    for (const std::string& name : beside) EXPECT_FALSE(fs::exists(name)) << name << " is still beside the saved drawing";
+    for (const std::string& name : beside)
+        EXPECT_FALSE(fs::exists(name)) << name << " is still beside the saved drawing";
     // SQLite itself finds nothing to play: the drawing as saved.
     EXPECT_EQ(RawDb(target).one("PRAGMA quick_check"), "ok");
     EXPECT_EQ(CellRows(target), saved);
