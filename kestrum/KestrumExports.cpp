@@ -54,7 +54,7 @@ KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable2(const char* path, NOTIFY_REFR
                                                    int width, int height, int displayWidth, int displayHeight) {
     if (!QVHasCurrentGLContext()) {
         std::fprintf(stderr, "kestrum: no canvas for \"%s\": no OpenGL context is current\n",
-                     kestrum_opening::SayablePath(path).c_str());
+                     kestrum_common::SayablePath(path).c_str());
         CPaintCanvas::LastOpenError() = "no OpenGL context is current";
         return nullptr;
     }
@@ -62,7 +62,7 @@ KESTRUM_API CanvasHandle ZPD_OpenDatabaseAndTable2(const char* path, NOTIFY_REFR
         CPaintCanvas::Open(path, ZP_RECT{x, y, width, height}, callback, displayWidth, displayHeight));
     // The store has said why on standard error; the host gets no canvas to paint into.
     if (handle == nullptr)
-        std::fprintf(stderr, "kestrum: no canvas for \"%s\"\n", kestrum_opening::SayablePath(path).c_str());
+        std::fprintf(stderr, "kestrum: no canvas for \"%s\"\n", kestrum_common::SayablePath(path).c_str());
     return handle;
 }
 

@@ -38,9 +38,9 @@ KESTRUM_API int ZPD_CopyDocumentForOpening(const char* source, const char* desti
     kestrum_opening::CheckFindings findings;
     const int status = kestrum_opening::MakeCheckedCopy(source, destination, findings, why);
     // (a reason may quote what the drawing holds: it is said as any text of a file is)
-    why = kestrum_opening::Sayable(why, kestrum_opening::kSaidReasonBytes);
+    why = kestrum_common::Sayable(why, kestrum_common::kSaidReasonBytes);
     if (status != ZPD_COPY_OK)
-        std::fprintf(stderr, "kestrum: no working copy of \"%s\": %s\n", kestrum_opening::SayablePath(source).c_str(),
+        std::fprintf(stderr, "kestrum: no working copy of \"%s\": %s\n", kestrum_common::SayablePath(source).c_str(),
                      why.c_str());
     return status;
 }

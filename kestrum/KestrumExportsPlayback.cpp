@@ -56,13 +56,13 @@ KESTRUM_API CanvasHandle ZPD_PB_OpenDatabaseAndTable2(const char* scratchPath, c
                                                       NOTIFY_REFRESH_CB callback, ZP_RECT view) {
     if (!QVHasCurrentGLContext()) {
         std::fprintf(stderr, "kestrum: no playback of \"%s\": no OpenGL context is current\n",
-                     kestrum_opening::SayablePath(recordedPath).c_str());
+                     kestrum_common::SayablePath(recordedPath).c_str());
         return nullptr;
     }
     CanvasHandle handle =
         kestrum_exports::HandleFor(CPlayBackPaintCanvas::Open(scratchPath, recordedPath, view, callback));
     if (handle == nullptr)
-        std::fprintf(stderr, "kestrum: no playback of \"%s\"\n", kestrum_opening::SayablePath(recordedPath).c_str());
+        std::fprintf(stderr, "kestrum: no playback of \"%s\"\n", kestrum_common::SayablePath(recordedPath).c_str());
     return handle;
 }
 

@@ -12,15 +12,15 @@
 #include "kestrum/common/Sayable.h"
 #include "kestrum/common/SizeLimit.h"
 
+using kestrum_common::FileSizeLimit;
 using kestrum_exports::CopyOutText;
-using kestrum_opening::FileSizeLimit;
 
 extern "C" {
 
 KESTRUM_API int KSSayableText(const char* text, int length, int mostBytes, char* dst, int size) {
     if ((text == nullptr && length > 0) || length < 0 || mostBytes < 1) return ZPD_ERR_BAD_ARGUMENT;
     const std::string_view whole(text != nullptr ? text : "", size_t(length));
-    return CopyOutText(kestrum_opening::Sayable(whole, size_t(mostBytes)), dst, size);
+    return CopyOutText(kestrum_common::Sayable(whole, size_t(mostBytes)), dst, size);
 }
 
 KESTRUM_API int KSFileSizeLimit(char* dst, int size) { return CopyOutText(FileSizeLimit::Now().Phrase(), dst, size); }

@@ -104,7 +104,7 @@ int CMovingBackgroundTexture::SetBackground(const char* name, bool fromBundle, b
             std::fprintf(stderr,
                          "kestrum: the background picture \"%s\" is not shown: it cannot be read, or is larger "
                          "than a background may be (%lld pixels, a file of %lld bytes)\n",
-                         kestrum_opening::SayablePath(name).c_str(),
+                         kestrum_common::SayablePath(name).c_str(),
                          static_cast<long long>(media::kBackgroundLimits.maxPixels),
                          static_cast<long long>(media::kBackgroundLimits.maxFileBytes));
             return -1;

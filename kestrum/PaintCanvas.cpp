@@ -109,7 +109,7 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
         if (MakeLayerRowSound(row, what)) continue;
         m_pDatabase->SaidOfDamage().Say("layers with values out of range",
                                         "kestrum: \"%s\": layer %d had values out of range (%s); sound ones are used",
-                                        kestrum_opening::SayablePath(path).c_str(), row.layerID, what.c_str());
+                                        kestrum_common::SayablePath(path).c_str(), row.layerID, what.c_str());
         m_pDatabase->UpdateOrCreateLayer(&row);
         m_layerRowDamage[row.layerID] |= ZPD_DAMAGE_ROW_VALUES;
         m_bUntoldOpenDamage = true;
@@ -166,7 +166,7 @@ CPaintCanvas::CPaintCanvas(const char* path, ZP_RECT view, NOTIFY_REFRESH_CB cal
     if (Layer_GetActive() == -1) {
         // Not even a new layer could be made: the layer table cannot be written.
         std::fprintf(stderr, "kestrum: \"%s\" has no layer to paint on and none can be added\n",
-                     kestrum_opening::SayablePath(path).c_str());
+                     kestrum_common::SayablePath(path).c_str());
         m_bNoLayer = true;
         return;
     }
@@ -412,7 +412,7 @@ int CPaintCanvas::BeginEdit() {
 }
 
 void CPaintCanvas::NoteLayerKindsDamage() {
-    const std::string path = kestrum_opening::SayablePath(m_pDatabase->GetFileName());
+    const std::string path = kestrum_common::SayablePath(m_pDatabase->GetFileName());
     std::set<int> textLayers;
     for (const auto& layer : m_vecLayers) {
         if (!layer->IsTextLayer()) continue;
@@ -454,7 +454,7 @@ void CPaintCanvas::CloseStrokeCutShort() {
     close.EventIndex = m_nEventIndex;
     m_pDatabase->SaveEventInfo(&close);
     std::fprintf(stderr, "kestrum: the log of \"%s\" ended inside stroke %d; it is closed where it stopped\n",
-                 kestrum_opening::SayablePath(m_pDatabase->GetFileName()).c_str(), begin.StrokeID);
+                 kestrum_common::SayablePath(m_pDatabase->GetFileName()).c_str(), begin.StrokeID);
 }
 
 void CPaintCanvas::MakeSureOfAnActiveLayer() {
@@ -468,14 +468,14 @@ void CPaintCanvas::MakeSureOfAnActiveLayer() {
         top->SetActive(true);
         GiveMaskToActiveLayer();
         std::fprintf(stderr, "kestrum: \"%s\" had no active layer; layer %d is made active\n",
-                     kestrum_opening::SayablePath(m_pDatabase->GetFileName()).c_str(), top->GetLayerID());
+                     kestrum_common::SayablePath(m_pDatabase->GetFileName()).c_str(), top->GetLayerID());
         return;
     }
     // No ordinary layer at all (only a selection mask): a new paint layer, recorded as added.
     const int id = Layer_Add(0, PAINT_LAYER, -1, -1, -1);
     if (id >= 0)
         std::fprintf(stderr, "kestrum: \"%s\" had no layer to paint on; layer %d is added\n",
-                     kestrum_opening::SayablePath(m_pDatabase->GetFileName()).c_str(), id);
+                     kestrum_common::SayablePath(m_pDatabase->GetFileName()).c_str(), id);
 }
 
 void CPaintCanvas::PrepareForNextStroke() {

@@ -119,7 +119,7 @@ int CPaintCanvas::RefuseUnreadableHistory(const char* what) {
     // the one the next stroke cuts the history at: as after a failed write, nothing more is
     // written to the drawing, and the host is told.
     std::fprintf(stderr, "kestrum: \"%s\": the history could not be read; the %s changed nothing\n",
-                 kestrum_opening::SayablePath(m_pDatabase->GetFileName()).c_str(), what);
+                 kestrum_common::SayablePath(m_pDatabase->GetFileName()).c_str(), what);
     m_pDatabase->RefuseWrites();
     CheckStoreWritable();
     return ZPD_ERR_STORE_FAILED;
@@ -279,7 +279,7 @@ void CPaintCanvas::PassOverUnreadableStep(const myeventinfo& ev, const char* why
     m_bUntoldOpenDamage = true;
     m_pDatabase->SaidOfDamage().Say("steps of the history passed over",
                                     "kestrum: \"%s\": event %d (class %d) %s; undo, redo and replay pass over it",
-                                    kestrum_opening::SayablePath(m_pDatabase->GetFileName()).c_str(), ev.EventIndex,
+                                    kestrum_common::SayablePath(m_pDatabase->GetFileName()).c_str(), ev.EventIndex,
                                     ev.EventClass, why);
 }
 

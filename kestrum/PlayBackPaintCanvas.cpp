@@ -50,7 +50,7 @@ CPlayBackPaintCanvas::CPlayBackPaintCanvas(const char* scratchPath, const char* 
     std::error_code ec;
     if (recordedPath == nullptr || !std::filesystem::is_regular_file(recordedPath, ec)) {
         std::fprintf(stderr, "kestrum: no recorded document \"%s\" to replay\n",
-                     kestrum_opening::SayablePath(recordedPath).c_str());
+                     kestrum_common::SayablePath(recordedPath).c_str());
         return;
     }
     auto recorded = std::make_unique<CDatabase>(recordedPath, kRecordedCacheSize);

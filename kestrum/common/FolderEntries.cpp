@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-namespace kestrum_saving {
+namespace kestrum_common {
 
 void ForEachEntry(int folderFd, const std::function<void(const char* entry)>& each) {
     const int listed = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -28,4 +28,4 @@ bool OnlyOwnerChangesEntries(const struct stat& folder, uid_t owner) {
            (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-}  // namespace kestrum_saving
+}  // namespace kestrum_common

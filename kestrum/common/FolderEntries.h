@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace kestrum_saving {
+namespace kestrum_common {
 
 // Calls each(entry) for the entries of the folder open as folderFd, but "." and "..". The listing
 // has a descriptor of its own, so folderFd stays open and where it was.
@@ -18,4 +18,4 @@ void ForEachEntry(int folderFd, const std::function<void(const char* entry)>& ea
 // changes nothing: others may still make entries there (a hard link to a file of owner's, say).
 bool OnlyOwnerChangesEntries(const struct stat& folder, uid_t owner);
 
-}  // namespace kestrum_saving
+}  // namespace kestrum_common

@@ -4,7 +4,7 @@
 #include <nettle/hmac.h>
 #include <nettle/memops.h>
 
-namespace kestrum_opening {
+namespace kestrum_common {
 
 std::string HmacSha256Hex(std::string_view key, std::string_view bytes) {
     hmac_sha256_ctx context;
@@ -26,4 +26,4 @@ bool SameDigest(std::string_view a, std::string_view b) {
     return a.size() == b.size() && memeql_sec(a.data(), b.data(), a.size()) != 0;
 }
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_common

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestrum_opening {
+namespace kestrum_common {
 
 // The HMAC-SHA-256 digest of bytes under key, as 64 lowercase hex digits.
 std::string HmacSha256Hex(std::string_view key, std::string_view bytes);
@@ -14,4 +14,4 @@ std::string HmacSha256Hex(std::string_view key, std::string_view bytes);
 // digest compared with one that is to prove it).
 bool SameDigest(std::string_view a, std::string_view b);
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_common

@@ -1,7 +1,7 @@
 // Names of a drawing's file compared as SQLite compares them (see Names.h).
 #include "kestrum/common/Names.h"
 
-namespace kestrum_opening {
+namespace kestrum_common {
 
 namespace {
 
@@ -41,4 +41,4 @@ bool IsPlainName(std::string_view name) {
     return true;
 }
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_common

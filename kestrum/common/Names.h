@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestrum_opening {
+namespace kestrum_common {
 
 // Whether a and b are one name.
 bool SameName(std::string_view a, std::string_view b);
@@ -24,4 +24,4 @@ std::string FoldedName(std::string_view name);
 // (nor DEL).
 bool IsPlainName(std::string_view name);
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_common

@@ -43,13 +43,13 @@ void SayOnce(const std::string& line) {
 // not this user's alone.
 bool MakePrivateFolder(const std::string& path) {
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        SayOnce("kestrum: the private temporary folder " + kestrum_opening::SayablePath(path) +
+        SayOnce("kestrum: the private temporary folder " + kestrum_common::SayablePath(path) +
                 " cannot be made: " + std::strerror(errno));
         return false;
     }
     const std::string why = NotPrivate(path);
     if (!why.empty()) {
-        SayOnce("kestrum: " + kestrum_opening::SayablePath(path) +
+        SayOnce("kestrum: " + kestrum_common::SayablePath(path) +
                 " is not used as the private temporary folder: " + why);
         return false;
     }

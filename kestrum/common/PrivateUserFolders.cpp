@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-namespace kestrum_saving {
+namespace kestrum_common {
 
 namespace {
 
@@ -93,4 +93,4 @@ int OpenPrivateFolderIn(const std::string& folder, const char* name, std::string
     return OpenBelow(folder, {name}, &path);
 }
 
-}  // namespace kestrum_saving
+}  // namespace kestrum_common

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace kestrum_saving {
+namespace kestrum_common {
 
 // The folder `name` (a plain name) of this user's private state, open as a folder; -1 where there
 // is none. It is made (mode 0700) when missing, and used only when it is this user's and no one
@@ -27,4 +27,4 @@ int OpenPrivateCacheFolder(const char* name, std::string& path);
 // is this user's and no one else may enter it; -1 otherwise. Its path in path.
 int OpenPrivateFolderIn(const std::string& folder, const char* name, std::string& path);
 
-}  // namespace kestrum_saving
+}  // namespace kestrum_common

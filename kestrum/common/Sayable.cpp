@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace kestrum_opening {
+namespace kestrum_common {
 
 namespace {
 
@@ -112,4 +112,4 @@ std::string SayablePath(const char* path) {
     return path != nullptr ? SayablePath(std::string_view(path)) : std::string(kNoPath);
 }
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_common

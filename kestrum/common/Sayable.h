@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestrum_opening {
+namespace kestrum_common {
 
 // The most bytes a name is said in, and a whole message (it may hold a path and several names).
 constexpr size_t kSaidNameBytes = 200;
@@ -38,4 +38,4 @@ std::string SayableName(std::string_view name);
 std::string SayablePath(std::string_view path);
 std::string SayablePath(const char* path);
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_common

@@ -3,7 +3,7 @@
 
 #include <sys/resource.h>
 
-namespace kestrum_opening {
+namespace kestrum_common {
 
 namespace {
 
@@ -34,4 +34,4 @@ std::string FileSizeLimit::Met() const {
     return m_inForce ? std::string("it would be larger") + kMoreThanMayBeWritten + Phrase() : std::string();
 }
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_common

@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace kestrum_opening {
+namespace kestrum_common {
 
 class FileSizeLimit {
 public:
@@ -35,4 +35,4 @@ private:
     unsigned long long m_bytes = 0;
 };
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_common

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-namespace kestrum_store {
+namespace kestrum_common {
 
 // The text of a column of the current row, whole (NUL bytes included); "" for NULL.
 inline std::string ColumnText(sqlite3_stmt* st, int column) {
@@ -47,4 +47,4 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-}  // namespace kestrum_store
+}  // namespace kestrum_common

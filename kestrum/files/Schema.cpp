@@ -15,8 +15,11 @@
 
 namespace kestrum_opening {
 
-using kestrum_store::ColumnText;
-using kestrum_store::Statement;
+using kestrum_common::ColumnText;
+using kestrum_common::FoldedName;
+using kestrum_common::SameName;
+using kestrum_common::SayableName;
+using kestrum_common::Statement;
 
 const StoreTable kLayerTable = {
     "Layer",

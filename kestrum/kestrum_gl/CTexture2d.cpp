@@ -51,12 +51,12 @@ CTexture2D::CTexture2D(char* path, bool fromBundle)
     int width = 0, height = 0;
     if (!path || GetImageInfo(path, fromBundle ? 1 : 0, &width, &height, nullptr, 0) != 0 || width <= 0 ||
         height <= 0) {
-        KS_TRACE("CTexture2D: cannot decode the image %s\n", kestrum_opening::SayablePath(path).c_str());
+        KS_TRACE("CTexture2D: cannot decode the image %s\n", kestrum_common::SayablePath(path).c_str());
         return;
     }
     std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4);
     if (GetImageInfo(path, fromBundle ? 1 : 0, &width, &height, pixels.data(), 0) != 0) {
-        KS_TRACE("CTexture2D: cannot decode the image %s\n", kestrum_opening::SayablePath(path).c_str());
+        KS_TRACE("CTexture2D: cannot decode the image %s\n", kestrum_common::SayablePath(path).c_str());
         return;
     }
     InitTexture(width, height);

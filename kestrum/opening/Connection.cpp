@@ -14,6 +14,9 @@
 
 namespace kestrum_opening {
 
+using kestrum_common::NameBeginsWith;
+using kestrum_common::SameName;
+
 namespace {
 
 // The pragmas that describe the file, whose argument (when given) names what they describe.

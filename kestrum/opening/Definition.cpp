@@ -14,8 +14,8 @@
 
 namespace kestrum_opening {
 
-using kestrum_store::ColumnText;
-using kestrum_store::Statement;
+using kestrum_common::ColumnText;
+using kestrum_common::Statement;
 
 namespace {
 

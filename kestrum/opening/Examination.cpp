@@ -26,8 +26,15 @@
 
 namespace kestrum_opening {
 
-using kestrum_store::ColumnText;
-using kestrum_store::Statement;
+using kestrum_common::ColumnText;
+using kestrum_common::FoldedName;
+using kestrum_common::IsPlainName;
+using kestrum_common::NameBeginsWith;
+using kestrum_common::SameName;
+using kestrum_common::Sayable;
+using kestrum_common::SayableName;
+using kestrum_common::SayablePath;
+using kestrum_common::Statement;
 
 namespace {
 

@@ -19,8 +19,13 @@
 
 namespace kestrum_opening {
 
-using kestrum_store::ColumnText;
-using kestrum_store::Statement;
+using kestrum_common::ColumnText;
+using kestrum_common::HmacSha256Hex;
+using kestrum_common::SameDigest;
+using kestrum_common::SameName;
+using kestrum_common::Sayable;
+using kestrum_common::SayableName;
+using kestrum_common::Statement;
 
 const char kFindingsTableName[] = "FileCheckFindings";
 

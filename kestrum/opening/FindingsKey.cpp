@@ -79,7 +79,7 @@ void MakeKey(int folder) {
 // This user's key in the private state: read, or made first when make says so and none is read.
 // "" where there is none.
 std::string KeptKey(bool make) {
-    const int folder = kestrum_saving::OpenPrivateStateFolder(kKeysFolder);
+    const int folder = kestrum_common::OpenPrivateStateFolder(kKeysFolder);
     if (folder < 0) return std::string();
     std::string key = ReadKey(folder);
     if (key.empty() && make) {

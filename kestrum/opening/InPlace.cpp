@@ -43,6 +43,10 @@ using kestrum_saving::SaveTarget;
 
 namespace kestrum_opening {
 
+using kestrum_common::FileSizeLimit;
+using kestrum_common::Sayable;
+using kestrum_common::SayablePath;
+
 namespace {
 
 // The copy's name in the private folder, and the suffix of the name the bytes of the file as it

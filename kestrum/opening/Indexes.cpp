@@ -14,8 +14,9 @@
 
 namespace kestrum_opening {
 
-using kestrum_store::ColumnText;
-using kestrum_store::Statement;
+using kestrum_common::ColumnText;
+using kestrum_common::SameName;
+using kestrum_common::Statement;
 
 namespace {
 

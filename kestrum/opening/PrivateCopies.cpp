@@ -20,6 +20,8 @@
 
 namespace kestrum_opening {
 
+using kestrum_common::SayablePath;
+
 namespace {
 
 // The folder of the copies, in this user's caches or private temporary folder.
@@ -84,10 +86,10 @@ CopyClaim::~CopyClaim() { ::close(m_fd); }
 
 std::unique_ptr<PrivateCopiesFolder> PrivateCopiesFolder::Open(std::string& why) {
     std::string path;
-    int fd = kestrum_saving::OpenPrivateCacheFolder(kCopiesFolder, path);
+    int fd = kestrum_common::OpenPrivateCacheFolder(kCopiesFolder, path);
     char temporary[PATH_MAX];
     if (fd < 0 && KSPrivateTempDirectory(temporary, sizeof temporary) == ZPD_OK)
-        fd = kestrum_saving::OpenPrivateFolderIn(temporary, kCopiesFolder, path);
+        fd = kestrum_common::OpenPrivateFolderIn(temporary, kCopiesFolder, path);
     if (fd < 0) {
         why = "no folder of this user's alone can be had for it, in its caches folder or its private temporary folder";
         return nullptr;

@@ -26,6 +26,12 @@
 
 namespace kestrum_opening {
 
+using kestrum_common::FoldedName;
+using kestrum_common::IsPlainName;
+using kestrum_common::NameBeginsWith;
+using kestrum_common::SameName;
+using kestrum_common::SayableName;
+
 namespace {
 
 // How much larger than the file the copy may grow (its own tables' pages, its keys).

@@ -17,7 +17,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace kestrum_store {
+namespace kestrum_common {
 class Statement;
 }
 
@@ -81,7 +81,7 @@ private:
     int m_encoding;
     long long m_measured = 0, m_sinceMeasured = 0;
     std::vector<std::unique_ptr<Table>> m_tables;
-    std::unique_ptr<kestrum_store::Statement> m_text;  // turns a text of the file into UTF-8
+    std::unique_ptr<kestrum_common::Statement> m_text;  // turns a text of the file into UTF-8
     std::string m_error;
 };
 

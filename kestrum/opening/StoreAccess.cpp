@@ -12,6 +12,9 @@
 
 namespace kestrum_opening {
 
+using kestrum_common::NameBeginsWith;
+using kestrum_common::SameName;
+
 const char kSetAsideMark[] = "Unreadable";
 
 namespace {

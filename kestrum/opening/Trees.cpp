@@ -9,6 +9,8 @@
 
 namespace kestrum_opening {
 
+using kestrum_common::FoldedName;
+
 namespace {
 
 // Bytes of a free-list trunk page before its leaves' numbers: the next trunk, the leaf count.

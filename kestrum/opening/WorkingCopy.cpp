@@ -24,6 +24,9 @@
 
 namespace kestrum_opening {
 
+using kestrum_common::FileSizeLimit;
+using kestrum_common::SayablePath;
+
 namespace {
 
 // The file a working copy is written to: made here, exclusively, or an empty file of the caller's

@@ -34,6 +34,8 @@
 
 namespace kestrum_saving {
 
+using kestrum_common::ForEachEntry;
+
 namespace {
 
 // Names tried for the private folder before giving up.
@@ -138,14 +140,14 @@ void RemoveLeftover(const SaveTarget& target, const SaveRecord::Left& left,
     } else if (!HoldsOnly(fd, names)) {
         std::fprintf(stderr,
                      "kestrum: \"%s\", left by a save that did not end, holds more than the save put there: kept\n",
-                     kestrum_opening::SayablePath(path).c_str());
+                     kestrum_common::SayablePath(path).c_str());
     } else {
         if (steps) steps(PrivateSaveFolder::LeftoverStep::Found, path);
         const int held = RemoveFiles(fd, names);
         if (steps) steps(PrivateSaveFolder::LeftoverStep::Emptied, path);
         if (RemoveFolder(parent, left.folderName, fd) && held > 0)
             std::fprintf(stderr, "kestrum: removed \"%s\", left by a save that did not end\n",
-                         kestrum_opening::SayablePath(path).c_str());
+                         kestrum_common::SayablePath(path).c_str());
     }
     ::close(fd);
 }
@@ -164,8 +166,8 @@ std::unique_ptr<PrivateSaveFolder> PrivateSaveFolder::Make(const SaveTarget& tar
         std::unique_ptr<SaveRecord> record = SaveRecord::Begin(target, name, digits);
         if (::mkdirat(target.FolderFd(), name.c_str(), 0700) != 0) {
             if (errno == EEXIST) continue;
-            *why = "no folder of the save's own can be made in " + kestrum_opening::SayablePath(target.Folder()) +
-                   ": " + std::strerror(errno);
+            *why = "no folder of the save's own can be made in " + kestrum_common::SayablePath(target.Folder()) + ": " +
+                   std::strerror(errno);
             return nullptr;
         }
         // In a folder where others may rename entries, the name may already name another folder:
@@ -182,7 +184,7 @@ std::unique_ptr<PrivateSaveFolder> PrivateSaveFolder::Make(const SaveTarget& tar
         }
         ::close(fd);
     }
-    *why = "no folder of the save's own can be made in " + kestrum_opening::SayablePath(target.Folder()) +
+    *why = "no folder of the save's own can be made in " + kestrum_common::SayablePath(target.Folder()) +
            ": every name tried was taken";
     return nullptr;
 }
@@ -213,8 +215,8 @@ void PrivateSaveFolder::RemoveLeftovers(const SaveTarget& target, const Leftover
 
 std::unique_ptr<CopyFile> CopyFile::Make(PrivateSaveFolder& folder, const std::string& entry, std::string* why) {
     if (!IsPlainName(entry)) {
-        *why = "the copy's name \"" + kestrum_opening::SayablePath(entry) + "\" is no name of a file in " +
-               kestrum_opening::SayablePath(folder.Path());
+        *why = "the copy's name \"" + kestrum_common::SayablePath(entry) + "\" is no name of a file in " +
+               kestrum_common::SayablePath(folder.Path());
         return nullptr;
     }
     folder.NoteCopy(entry);
@@ -227,8 +229,8 @@ std::unique_ptr<CopyFile> CopyFile::MakeBeside(const PrivateSaveFolder& folder, 
     const std::string entry = folder.m_copyEntry + suffix;
     if (names.empty() || suffix == kSharedMemorySuffix ||
         std::find(names.begin() + 1, names.end(), entry) == names.end()) {
-        *why = "no file \"" + kestrum_opening::SayablePath(entry) + "\" is kept beside the copy in " +
-               kestrum_opening::SayablePath(folder.Path());
+        *why = "no file \"" + kestrum_common::SayablePath(entry) + "\" is kept beside the copy in " +
+               kestrum_common::SayablePath(folder.Path());
         return nullptr;
     }
     return MakeEntry(folder, entry, why);
@@ -238,8 +240,7 @@ std::unique_ptr<CopyFile> CopyFile::MakeEntry(const PrivateSaveFolder& folder, c
                                               std::string* why) {
     const int fd = ::openat(folder.Fd(), entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        *why =
-            "the copy cannot be made in " + kestrum_opening::SayablePath(folder.Path()) + ": " + std::strerror(errno);
+        *why = "the copy cannot be made in " + kestrum_common::SayablePath(folder.Path()) + ": " + std::strerror(errno);
         return nullptr;
     }
     return std::unique_ptr<CopyFile>(new CopyFile(entry, fd));

@@ -32,6 +32,9 @@
 
 namespace kestrum_saving {
 
+using kestrum_common::ForEachEntry;
+using kestrum_common::OpenPrivateStateFolder;
+
 namespace {
 
 // The folder of the records in this user's private state (PrivateUserFolders.h).

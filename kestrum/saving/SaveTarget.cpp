@@ -19,6 +19,8 @@
 
 namespace kestrum_saving {
 
+using kestrum_common::OnlyOwnerChangesEntries;
+
 namespace {
 
 // The folder of a path ("." for a bare name), and its last component; false for a path that
@@ -54,14 +56,14 @@ bool SaveTarget::NamesAFile(const std::string& path) {
 std::unique_ptr<SaveTarget> SaveTarget::Open(const std::string& path, std::string* why) {
     std::string folder, name;
     if (!SplitPath(path, folder, name)) {
-        *why = "\"" + kestrum_opening::SayablePath(path) + "\" names no file";
+        *why = "\"" + kestrum_common::SayablePath(path) + "\" names no file";
         return nullptr;
     }
     // The folder the painter chose may be reached through a link (a folder on another disk); it
     // is looked up this once.
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        *why = "the folder " + kestrum_opening::SayablePath(folder) + " cannot be opened: " + std::strerror(errno);
+        *why = "the folder " + kestrum_common::SayablePath(folder) + " cannot be opened: " + std::strerror(errno);
         return nullptr;
     }
     return std::unique_ptr<SaveTarget>(new SaveTarget(fd, folder, name, path));
@@ -138,15 +140,14 @@ bool SaveTarget::TakeFrom(int fromFd, const std::string& entry, std::string* why
     struct stat standing, folder;
     const bool named = ::fstatat(m_folderFd, m_name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0;
     if (named && S_ISDIR(standing.st_mode)) {
-        *why = "a folder stands at " + kestrum_opening::SayablePath(m_path);
+        *why = "a folder stands at " + kestrum_common::SayablePath(m_path);
     } else if ((error == EPERM || error == EACCES) && named && standing.st_uid != ::geteuid() &&
                ::fstat(m_folderFd, &folder) == 0 && (folder.st_mode & S_ISVTX) != 0) {
-        *why = kestrum_opening::SayablePath(m_path) + " is " + (S_ISLNK(standing.st_mode) ? "a link" : "a file") +
+        *why = kestrum_common::SayablePath(m_path) + " is " + (S_ISLNK(standing.st_mode) ? "a link" : "a file") +
                " of another user (user " + std::to_string(standing.st_uid) +
-               "), which only they may replace in the folder " + kestrum_opening::SayablePath(m_folder);
+               "), which only they may replace in the folder " + kestrum_common::SayablePath(m_folder);
     } else {
-        *why =
-            "the copy cannot take the place of " + kestrum_opening::SayablePath(m_path) + ": " + std::strerror(error);
+        *why = "the copy cannot take the place of " + kestrum_common::SayablePath(m_path) + ": " + std::strerror(error);
     }
     return false;
 }

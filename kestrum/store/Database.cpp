@@ -35,7 +35,7 @@
 #include <new>
 #include <fstream>
 
-using kestrum_store::Statement;
+using kestrum_common::Statement;
 
 namespace {
 
@@ -215,8 +215,8 @@ CDatabase::CDatabase(const char* path, int cacheSize)
     if (OpenDB(path, cacheSize) == 0) return;
     m_storeError = STORE_ERROR_OPEN;
     // (a reason may quote what the drawing holds: it is said as any text of a file is)
-    m_openError = kestrum_opening::Sayable(m_openError, kestrum_opening::kSaidReasonBytes);
-    std::fprintf(stderr, "kestrum: cannot open document \"%s\": %s\n", kestrum_opening::SayablePath(path).c_str(),
+    m_openError = kestrum_common::Sayable(m_openError, kestrum_common::kSaidReasonBytes);
+    std::fprintf(stderr, "kestrum: cannot open document \"%s\": %s\n", kestrum_common::SayablePath(path).c_str(),
                  m_openError.c_str());
 }
 
@@ -329,7 +329,7 @@ int CDatabase::OpenDB(const char* path, int cacheSize) {
     if (s_checkedHook != nullptr) s_checkedHook(path);
     if (opened.size() > sizeof m_fileName - 1) {
         m_openError =
-            "the path of the working copy " + kestrum_opening::SayablePath(opened) + " is longer than 511 bytes";
+            "the path of the working copy " + kestrum_common::SayablePath(opened) + " is longer than 511 bytes";
         return -1;
     }
     // Another program's lock met by an attempt is the reason said, whatever a later attempt meets.
@@ -417,7 +417,7 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
     if (!m_checkFindings.privateCopy.empty()) m_openingDamage |= ZPD_DAMAGE_PRIVATE_COPY;
     if (checked.storeIndexesUnsound) {
         std::fprintf(stderr, "kestrum: \"%s\": its indexes did not give the rows they name; they are made again\n",
-                     kestrum_opening::SayablePath(path).c_str());
+                     kestrum_common::SayablePath(path).c_str());
         if (Exec("BEGIN IMMEDIATE") != SQLITE_OK || kestrum_opening::MakeStoreIndexesAgain(m_db) != SQLITE_OK ||
             Exec("COMMIT") != SQLITE_OK) {
             m_openError = std::string("the drawing's indexes cannot be made again: ") + sqlite3_errmsg(m_db);
@@ -444,7 +444,7 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
     }
     if (asItStands) {
         std::fprintf(stderr, "kestrum: \"%s\" is opened as it stands, to be read only: %s\n",
-                     kestrum_opening::SayablePath(path).c_str(), checked.beyondSizeLimit.c_str());
+                     kestrum_common::SayablePath(path).c_str(), checked.beyondSizeLimit.c_str());
         NoteWriteFailure();
     } else {
         // A file grown beyond the limit since it was checked cannot take a commit either: it opens
@@ -452,10 +452,10 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
         const int pages = QueryInt("PRAGMA page_count", {}, 0);
         const int pageBytes = QueryInt("PRAGMA page_size", {}, 0);
         const long long bytes = pages > 0 && pageBytes > 0 ? static_cast<long long>(pages) * pageBytes : 0;
-        const std::string beyond = kestrum_opening::FileSizeLimit::Now().Beyond(bytes);
+        const std::string beyond = kestrum_common::FileSizeLimit::Now().Beyond(bytes);
         if (!beyond.empty()) {
             std::fprintf(stderr, "kestrum: \"%s\" can no longer be written: %s\n",
-                         kestrum_opening::SayablePath(path).c_str(), beyond.c_str());
+                         kestrum_common::SayablePath(path).c_str(), beyond.c_str());
             NoteWriteFailure();
         }
     }
@@ -512,7 +512,7 @@ int CDatabase::SetupSchemaSteps() {
         return -1;
     }
     if (Exec(kestrum_opening::kLayerTable.create) != SQLITE_OK) {
-        KS_TRACE("Error1:%s\n", kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str());
+        KS_TRACE("Error1:%s\n", kestrum_common::Sayable(sqlite3_errmsg(m_db)).c_str());
         m_openError = sqlite3_errmsg(m_db);
         return -1;
     }
@@ -550,7 +550,7 @@ sqlite3_stmt* CDatabase::Prepare(const char* sql, const char* errorPrefix) {
     sqlite3_stmt* stmt = nullptr;
     if (m_db == nullptr || sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
         if (errorPrefix != nullptr && m_db != nullptr)
-            KS_TRACE("%s%s\n", errorPrefix, kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str());
+            KS_TRACE("%s%s\n", errorPrefix, kestrum_common::Sayable(sqlite3_errmsg(m_db)).c_str());
         if (stmt != nullptr) sqlite3_finalize(stmt);
         return nullptr;
     }
@@ -972,14 +972,14 @@ void CDatabase::NoteWriteFailure(int error) {
         m_keptUnit = UnitOpenLocked() ? m_newestUnit : 0;
     }
     std::fprintf(stderr, "kestrum: \"%s\" can no longer be written; nothing more is written to it\n",
-                 kestrum_opening::SayablePath(m_fileName).c_str());
+                 kestrum_common::SayablePath(m_fileName).c_str());
 }
 
 void CDatabase::ReportWriteError(const char* what, bool rolledBack) {
     std::fprintf(stderr, "kestrum: could not write %s to \"%s\": %s\n", what,
-                 kestrum_opening::SayablePath(m_fileName).c_str(),
+                 kestrum_common::SayablePath(m_fileName).c_str(),
                  rolledBack ? "its transaction was rolled back after an earlier error"
-                            : kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str());
+                            : kestrum_common::Sayable(sqlite3_errmsg(m_db)).c_str());
     NoteWriteFailure();
 }
 
@@ -1055,7 +1055,7 @@ bool CDatabase::HeldFileChanged() {
         return false;
     const bool takenAway = standing == kestrum_opening::kHeldFileTakenAway;
     std::fprintf(stderr, "kestrum: \"%s\": %s; nothing more is written to it\n",
-                 kestrum_opening::SayablePath(m_fileName).c_str(),
+                 kestrum_common::SayablePath(m_fileName).c_str(),
                  takenAway ? "the drawing's file is no longer at its name (removed, renamed or replaced)"
                            : "another program wrote into the drawing's file without its lock");
     NoteWriteFailure(takenAway ? STORE_ERROR_WRITE : STORE_ERROR_CHANGED);

@@ -22,7 +22,7 @@
 #include <thread>
 #include <utility>
 
-using kestrum_store::Statement;
+using kestrum_common::Statement;
 
 namespace {
 
@@ -741,7 +741,7 @@ int CDatabase::DeleteBelowStrokes(int StrokeID, int layerID) {
         return 0;
     }
     std::fprintf(stderr, "kestrum: compacting the cell history failed: %s\n",
-                 kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str());
+                 kestrum_common::Sayable(sqlite3_errmsg(m_db)).c_str());
     Exec("ROLLBACK TO compact_history;");
     Exec("RELEASE compact_history;");
     ++m_cutGeneration;

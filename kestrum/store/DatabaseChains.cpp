@@ -18,10 +18,10 @@
 #include <thread>
 #include <tuple>
 
+using kestrum_common::Statement;
 using kestrum_store::CellChainLink;
 using kestrum_store::CellEncodeJob;
 using kestrum_store::RecentVersions;
-using kestrum_store::Statement;
 
 namespace {
 

@@ -101,7 +101,7 @@ int LastErrno(sqlite3* db) {
 // systemErrno) says so (SizeLimit.h), whatever SQLite made of the write that failed ("disk I/O
 // error", which may be taken for a failed read): why is the limit's then. Whether it was.
 bool StoppedByTheLimit(int systemErrno, std::string* why) {
-    const std::string limit = systemErrno == EFBIG ? kestrum_opening::FileSizeLimit::Now().Met() : std::string();
+    const std::string limit = systemErrno == EFBIG ? kestrum_common::FileSizeLimit::Now().Met() : std::string();
     if (limit.empty()) return false;
     *why = limit;
     return true;
@@ -134,8 +134,8 @@ int CutCopyHistory(sqlite3* copy, int keptStroke, int keptEvent) {
 // painted): the cell versions from its first stroke number on and the events from its first event
 // on, which no row of an earlier unit reaches. An SQLite result code.
 int LeaveUnitOut(sqlite3* copy, int unitStroke, int unitEvent) {
-    kestrum_store::Statement cells(copy, "DELETE FROM StrokesDataInfo WHERE StrokeID >= ?");
-    kestrum_store::Statement events(copy, "DELETE FROM EventDataInfo WHERE EventIndex >= ?");
+    kestrum_common::Statement cells(copy, "DELETE FROM StrokesDataInfo WHERE StrokeID >= ?");
+    kestrum_common::Statement events(copy, "DELETE FROM EventDataInfo WHERE EventIndex >= ?");
     if (!cells.ok() || !events.ok()) return sqlite3_extended_errcode(copy);
     cells.bindInt(1, unitStroke);
     events.bindInt(1, unitEvent);
@@ -216,12 +216,12 @@ int CopyRows(sqlite3* source, sqlite3* copy, std::string& message, int& systemEr
             return SQLITE_CORRUPT;
         }
         const std::string table = kestrum_opening::QuotedName(t->name);
-        kestrum_store::Statement read(source, ("SELECT " + columns + " FROM " + table).c_str());
+        kestrum_common::Statement read(source, ("SELECT " + columns + " FROM " + table).c_str());
         if (!read.ok()) return failed(source, SQLITE_ERROR);
         std::string marks;
         for (int i = 0; i < sqlite3_column_count(read.get()); ++i) marks += i == 0 ? "?" : ", ?";
-        kestrum_store::Statement write(copy,
-                                       ("INSERT INTO " + table + "(" + columns + ") VALUES(" + marks + ")").c_str());
+        kestrum_common::Statement write(copy,
+                                        ("INSERT INTO " + table + "(" + columns + ") VALUES(" + marks + ")").c_str());
         if (!write.ok()) return failed(copy, SQLITE_ERROR);
         const int count = sqlite3_column_count(read.get());
         while ((rc = read.step()) == SQLITE_ROW) {
@@ -260,7 +260,7 @@ int Rebuild(sqlite3* document, const std::string& copyPath, int keptStroke, int 
         // The copy is synced once, whole, afterwards; until it is in place nobody reads it. It
         // has the document's page size and version.
         const auto read = [document](const char* sql) {
-            kestrum_store::Statement st(document, sql);
+            kestrum_common::Statement st(document, sql);
             return st.ok() && st.step() == SQLITE_ROW ? sqlite3_column_int(st.get(), 0) : 0;
         };
         const std::string settings = "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA page_size = " +
@@ -307,8 +307,8 @@ int CDatabase::CopyTo(const char* path, int keptStroke, int keptEvent) {
     reason.clear();
     const auto fail = [&](int status, const std::string& why) {
         // (a reason names paths, and may quote what SQLite said of the drawing)
-        reason = kestrum_opening::Sayable(why, kestrum_opening::kSaidReasonBytes);
-        std::fprintf(stderr, "kestrum: saving to \"%s\" failed: %s\n", kestrum_opening::SayablePath(path).c_str(),
+        reason = kestrum_common::Sayable(why, kestrum_common::kSaidReasonBytes);
+        std::fprintf(stderr, "kestrum: saving to \"%s\" failed: %s\n", kestrum_common::SayablePath(path).c_str(),
                      reason.c_str());
         return status;
     };

@@ -91,8 +91,8 @@ CDatabase::DirectOutcome CDatabase::DirectWritesLocked(std::vector<DirectWrite> 
     }
     if (!said)
         std::fprintf(stderr, "kestrum: \"%s\": a change could not be written: %s\n",
-                     kestrum_opening::SayablePath(m_fileName).c_str(),
-                     kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str());
+                     kestrum_common::SayablePath(m_fileName).c_str(),
+                     kestrum_common::Sayable(sqlite3_errmsg(m_db)).c_str());
     // Nothing of the change stays in the file (a savepoint that SQLite rolled back with its whole
     // transaction is gone already).
     if (!own) Exec("ROLLBACK TO direct_write; RELEASE direct_write");
@@ -144,11 +144,11 @@ void CDatabase::RewriteDirectWritesLocked() {
         std::fprintf(stderr,
                      "kestrum: \"%s\": %zu changes made while the rows that could not be written were being written "
                      "are written again on their own\n",
-                     kestrum_opening::SayablePath(m_fileName).c_str(), count);
+                     kestrum_common::SayablePath(m_fileName).c_str(), count);
         return;
     }
     std::fprintf(stderr,
                  "kestrum: \"%s\": %zu changes made while the rows that could not be written were being "
                  "written could not be written again; the file does not hold them\n",
-                 kestrum_opening::SayablePath(m_fileName).c_str(), count);
+                 kestrum_common::SayablePath(m_fileName).c_str(), count);
 }

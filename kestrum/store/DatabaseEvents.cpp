@@ -16,8 +16,8 @@
 
 #include "kestrum/common/Check.h"
 
-using kestrum_store::ColumnText;
-using kestrum_store::Statement;
+using kestrum_common::ColumnText;
+using kestrum_common::Statement;
 
 namespace {
 
@@ -409,7 +409,7 @@ int CDatabase::GetLayerRowsToOpen(std::vector<qv_layer_info>& out) {
     if (leftOut > 0) {
         m_layerRowsWithoutID = leftOut;
         std::fprintf(stderr, "kestrum: \"%s\": %d layer rows have an id that is no layer id; they are left out\n",
-                     kestrum_opening::SayablePath(m_fileName).c_str(), leftOut);
+                     kestrum_common::SayablePath(m_fileName).c_str(), leftOut);
     }
     return out.empty() ? -1 : 0;
 }
@@ -428,7 +428,7 @@ int CDatabase::GetMaxLayerID(bool all) {
     // Ids that are no layer's (damage) give no new id.
     Statement st(m_db, "SELECT MAX(layerID) FROM Layer WHERE typeof(layerID) = 'integer' AND layerID BETWEEN 0 AND ?");
     if (!st.ok()) {
-        KS_TRACE("Error4:%s\n", m_db ? kestrum_opening::Sayable(sqlite3_errmsg(m_db)).c_str() : "no document");
+        KS_TRACE("Error4:%s\n", m_db ? kestrum_common::Sayable(sqlite3_errmsg(m_db)).c_str() : "no document");
         return -1;
     }
     st.bindInt(1, all ? STORED_NUMBER_LIMIT : FIRST_MASK_LAYER_ID - 1);

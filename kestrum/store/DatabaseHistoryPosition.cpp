@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-using kestrum_store::Statement;
+using kestrum_common::Statement;
 
 bool CDatabase::HasHistoryPositionTable() {
     if (m_historyPositionTable.load() < 0) {
@@ -73,7 +73,7 @@ int CDatabase::GetStoredHistoryPosition(bool* damaged) {
         std::fprintf(stderr,
                      "kestrum: \"%s\": the stored history position is under another key; the drawing opens at the end "
                      "of its history\n",
-                     kestrum_opening::SayablePath(m_fileName).c_str());
+                     kestrum_common::SayablePath(m_fileName).c_str());
         if (damaged != nullptr) *damaged = true;
         return -1;
     }
@@ -91,7 +91,7 @@ int CDatabase::GetStoredHistoryPosition(bool* damaged) {
     std::fprintf(stderr,
                  "kestrum: \"%s\": the stored history position (event %s of %s) is no place an undo or redo "
                  "leaves; the drawing opens at the end of its history\n",
-                 kestrum_opening::SayablePath(m_fileName).c_str(),
+                 kestrum_common::SayablePath(m_fileName).c_str(),
                  kestrum_store::SaidValue(sqlite3_column_value(st.get(), 0)).c_str(),
                  kestrum_store::SaidValue(sqlite3_column_value(st.get(), 1)).c_str());
     if (damaged != nullptr) *damaged = true;

@@ -54,7 +54,7 @@ constexpr const char* kDeleteAboveEvents =
 inline std::string SaidValue(sqlite3_value* v) {
     if (v == nullptr || sqlite3_value_type(v) == SQLITE_NULL) return "NULL";
     const unsigned char* text = sqlite3_value_text(v);
-    return text != nullptr ? kestrum_opening::SayableName(
+    return text != nullptr ? kestrum_common::SayableName(
                                  std::string_view(reinterpret_cast<const char*>(text), size_t(sqlite3_value_bytes(v))))
                            : std::string();
 }

@@ -23,8 +23,8 @@
 #include "kestrum/opening/StoreAccess.h"
 #include "kestrum/kestrum.h"
 
+using kestrum_common::Statement;
 using kestrum_store::SaidValue;
-using kestrum_store::Statement;
 
 namespace {
 
@@ -171,7 +171,7 @@ bool CDatabase::RestoreCellKey(long long rowid, int layerID, const STROKE_POSXY*
             "cell versions kept under the key their check proves",
             "kestrum: \"%s\": a cell version of layer %d held impossible numbers; its check proves it "
             "to be version %d of cell %d,%d, which later versions are stored against: it is kept as that",
-            kestrum_opening::SayablePath(m_fileName).c_str(), layerID, key.StrokeID, key.posX, key.posY);
+            kestrum_common::SayablePath(m_fileName).c_str(), layerID, key.StrokeID, key.posX, key.posY);
         return true;
     }
     return false;
@@ -231,7 +231,7 @@ int CDatabase::SetAsideUnsoundRows() {
         m_saidOfDamage.Say("cell versions holding numbers no cell has",
                            "kestrum: \"%s\": a cell version holds numbers no cell has (stroke %s, cell %s,%s, layer "
                            "%s)%s",
-                           kestrum_opening::SayablePath(m_fileName).c_str(), SaidValue(stroke).c_str(),
+                           kestrum_common::SayablePath(m_fileName).c_str(), SaidValue(stroke).c_str(),
                            SaidValue(c.values[1].value).c_str(), SaidValue(c.values[2].value).c_str(),
                            SaidValue(layer).c_str(),
                            IsWhole(layer, 0, kCellLayerLimit) ? "" : ", which is no layer id");
@@ -249,7 +249,7 @@ int CDatabase::SetAsideUnsoundRows() {
     }
     if (!aside.empty())
         std::fprintf(stderr, "kestrum: \"%s\": %zu cell versions are left out of the drawing, kept in %s\n",
-                     kestrum_opening::SayablePath(m_fileName).c_str(), aside.size(), cellsAside.c_str());
+                     kestrum_common::SayablePath(m_fileName).c_str(), aside.size(), cellsAside.c_str());
 
     // Events.
     std::vector<long long> events;
@@ -271,9 +271,9 @@ int CDatabase::SetAsideUnsoundRows() {
         std::fprintf(stderr,
                      "kestrum: \"%s\": %zu events hold numbers no event has; they are left out of the history, kept "
                      "in %s\n",
-                     kestrum_opening::SayablePath(m_fileName).c_str(), events.size(), eventsAside.c_str());
+                     kestrum_common::SayablePath(m_fileName).c_str(), events.size(), eventsAside.c_str());
     }
     return 0;
 }
 
-void CDatabase::SayRestOfDamage() { m_saidOfDamage.SayRest(kestrum_opening::SayablePath(m_fileName)); }
+void CDatabase::SayRestOfDamage() { m_saidOfDamage.SayRest(kestrum_common::SayablePath(m_fileName)); }

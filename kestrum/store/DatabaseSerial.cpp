@@ -173,7 +173,7 @@ int CDatabase::DecodeStringToAlgorithms(std::string text, std::vector<_structAlg
     size_t next = 0;
     auto reject = [&](const char* why) {
         m_saidOfDamage.Say("filter lists rejected", "kestrum: filter list rejected (%s): %s", why,
-                           kestrum_opening::Sayable(text, kestrum_opening::kSaidNameBytes).c_str());
+                           kestrum_common::Sayable(text, kestrum_common::kSaidNameBytes).c_str());
         return -1;
     };
     unsigned count = 0;

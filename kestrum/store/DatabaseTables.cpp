@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
+using kestrum_common::Statement;
 using kestrum_opening::QuotedName;
 using kestrum_opening::StoreTable;
-using kestrum_store::Statement;
 
 namespace {
 
@@ -60,7 +60,7 @@ void CDatabase::NoteDamagedTable(const StoreTable& table, const std::string& wha
         m_openingDamage |= ZPD_DAMAGE_TABLES;
         if (&table == &kestrum_opening::kStrokesTable) holds = "its cells";
     }
-    std::fprintf(stderr, "kestrum: \"%s\": the table of %s, %s, %s\n", kestrum_opening::SayablePath(m_fileName).c_str(),
+    std::fprintf(stderr, "kestrum: \"%s\": the table of %s, %s, %s\n", kestrum_common::SayablePath(m_fileName).c_str(),
                  holds, table.name, what.c_str());
 }
 
@@ -73,7 +73,7 @@ int CDatabase::RepairStoreTables() {
     }
     int tables = 0;
     for (const kestrum_opening::ListedObject& entry : listed.Entries())
-        if (kestrum_opening::SameName(entry.type, "table") && !kestrum_opening::NameBeginsWith(entry.name, "sqlite_"))
+        if (kestrum_common::SameName(entry.type, "table") && !kestrum_common::NameBeginsWith(entry.name, "sqlite_"))
             ++tables;
     int present = 0, replaced = 0;
     for (const StoreTable* t :
@@ -256,7 +256,7 @@ int CDatabase::RestoreMissingLayerRows(std::vector<int>& restored) {
         qv_layer_info row{shownAs, kPaintLayerType, top += 1.0, 1, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0};
         if (UpdateOrCreateLayer(&row) != 0) continue;
         restored.push_back(shownAs);
-        const std::string path = kestrum_opening::SayablePath(m_fileName);
+        const std::string path = kestrum_common::SayablePath(m_fileName);
         if (shownAs != id)
             m_saidOfDamage.Say("layers made again from their cells",
                                "kestrum: \"%s\": layer %d had cells but no row; it is made again from its cells as "

@@ -14,6 +14,8 @@
 
 namespace kestrum_store {
 
+using kestrum_common::Statement;
+
 namespace {
 
 int Done(int rc) { return rc == SQLITE_DONE ? SQLITE_OK : rc; }

@@ -39,21 +39,21 @@ class HmacSha256Test : public testing::TestWithParam<Vector> {};
 }  // namespace
 
 TEST_P(HmacSha256Test, GivesThePublishedDigest) {
-    EXPECT_EQ(kestrum_opening::HmacSha256Hex(GetParam().key, GetParam().message), GetParam().digest);
+    EXPECT_EQ(kestrum_common::HmacSha256Hex(GetParam().key, GetParam().message), GetParam().digest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, HmacSha256Test, testing::ValuesIn(kVectors),
                          [](const testing::TestParamInfo<Vector>& info) { return std::string(info.param.name); });
 
 TEST(SameDigest, TellsEveryDifferenceOfByteOrLength) {
-    const std::string digest = kestrum_opening::HmacSha256Hex("key", "rows");
-    EXPECT_TRUE(kestrum_opening::SameDigest(digest, digest));
+    const std::string digest = kestrum_common::HmacSha256Hex("key", "rows");
+    EXPECT_TRUE(kestrum_common::SameDigest(digest, digest));
     for (size_t i = 0; i < digest.size(); ++i) {
         std::string other = digest;
         other[i] = other[i] == '0' ? '1' : '0';
-        EXPECT_FALSE(kestrum_opening::SameDigest(digest, other)) << i;
+        EXPECT_FALSE(kestrum_common::SameDigest(digest, other)) << i;
     }
-    EXPECT_FALSE(kestrum_opening::SameDigest(digest, digest.substr(1)));
-    EXPECT_FALSE(kestrum_opening::SameDigest(digest, digest + "0"));
-    EXPECT_FALSE(kestrum_opening::SameDigest(digest, ""));
+    EXPECT_FALSE(kestrum_common::SameDigest(digest, digest.substr(1)));
+    EXPECT_FALSE(kestrum_common::SameDigest(digest, digest + "0"));
+    EXPECT_FALSE(kestrum_common::SameDigest(digest, ""));
 }

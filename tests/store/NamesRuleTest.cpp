@@ -13,12 +13,12 @@
 #include "kestrum/files/ObjectList.h"
 #include "kestrum/common/Sayable.h"
 
-using kestrum_opening::IsPlainName;
-using kestrum_opening::NameBeginsWith;
-using kestrum_opening::SameName;
-using kestrum_opening::Sayable;
-using kestrum_opening::SayableName;
-using kestrum_opening::SayablePath;
+using kestrum_common::IsPlainName;
+using kestrum_common::NameBeginsWith;
+using kestrum_common::SameName;
+using kestrum_common::Sayable;
+using kestrum_common::SayableName;
+using kestrum_common::SayablePath;
 
 namespace {
 
@@ -90,7 +90,7 @@ TEST(NamesRule, ATextOfAFileIsSaidPrintableBoundedAndTheSameWhenSaidAgain) {
 
 TEST(NamesRule, ALongTextIsCutAtACharacterWithinItsBound) {
     const std::string long64(64 << 10, 'n');
-    EXPECT_EQ(SayableName(long64), std::string(kestrum_opening::kSaidNameBytes - 3, 'n') + kEllipsis);
+    EXPECT_EQ(SayableName(long64), std::string(kestrum_common::kSaidNameBytes - 3, 'n') + kEllipsis);
     // Escapes and characters of several bytes are never cut in two.
     for (const std::string& unit :
          {std::string("\x1b"), std::string("\xe6\x97\xa5"), std::string("\xf0\x9f\x8e\xa8")}) {
@@ -113,17 +113,16 @@ TEST(NamesRule, ALongTextIsCutAtACharacterWithinItsBound) {
 TEST(NamesRule, APathIsSaidPrintableAndWholeUpToTheLongestPathTheSystemTakes) {
     // An ordinary long path, of names in other scripts, is said whole.
     std::string ordinary;
-    while (ordinary.size() < kestrum_opening::kSaidPathBytes - 64)
-        ordinary += "/dossier \xc3\xa9t\xc3\xa9 \xe6\x97\xa5";
+    while (ordinary.size() < kestrum_common::kSaidPathBytes - 64) ordinary += "/dossier \xc3\xa9t\xc3\xa9 \xe6\x97\xa5";
     EXPECT_EQ(SayablePath(ordinary), ordinary);
-    EXPECT_EQ(SayablePath(std::string(kestrum_opening::kSaidPathBytes, 'p')),
-              std::string(kestrum_opening::kSaidPathBytes, 'p'));
+    EXPECT_EQ(SayablePath(std::string(kestrum_common::kSaidPathBytes, 'p')),
+              std::string(kestrum_common::kSaidPathBytes, 'p'));
     // A folder named to act on a terminal and forge a line.
     EXPECT_EQ(SayablePath("/tmp/ln\x1b[2J\x1b]0;T\x07\nkestrum: forged/x.qvdb"),
               "/tmp/ln\\x1b[2J\\x1b]0;T\\x07\\x0akestrum: forged/x.qvdb");
     // Longer than any path: cut, within the bound.
     const std::string said = SayablePath(std::string(200 << 10, 'A'));
-    EXPECT_EQ(said, std::string(kestrum_opening::kSaidPathBytes - 3, 'A') + kEllipsis);
+    EXPECT_EQ(said, std::string(kestrum_common::kSaidPathBytes - 3, 'A') + kEllipsis);
     EXPECT_EQ(SayablePath(said), said);
     EXPECT_EQ(SayablePath(static_cast<const char*>(nullptr)), "(null)");
     EXPECT_EQ(SayablePath(""), "");

@@ -29,7 +29,7 @@ TEST(SayingExports, ATextIsSaidByTheLibrarysOneRuleWithinTheBoundGiven) {
         return Asked(
             [&](char* dst, int size) { return KSSayableText(text.data(), int(text.size()), most, dst, size); });
     };
-    EXPECT_EQ(said(hostile, 1024), kestrum_opening::Sayable(hostile, 1024));
+    EXPECT_EQ(said(hostile, 1024), kestrum_common::Sayable(hostile, 1024));
     EXPECT_EQ(said(hostile, 1024), "a\\x0ab\\x1b]0;t\\x07\\u202e\\xff\\x00z");
     EXPECT_EQ(said(std::string(100, '\x1b'), 13), "\\x1b\\x1b\xe2\x80\xa6");
     EXPECT_EQ(said("", 8), "");
