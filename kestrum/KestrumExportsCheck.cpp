@@ -27,8 +27,8 @@ extern "C" {
 
 KESTRUM_API int ZPD_IsDocumentHeader(const void* bytes, int size) {
     if (bytes == nullptr || size < 0) return 0;
-    return kestrum_opening::CheckDatabaseHeader(static_cast<const unsigned char*>(bytes), size_t(size), -1) !=
-                   kestrum_opening::DatabaseHeader::NotADatabase
+    return kestrum_files::CheckDatabaseHeader(static_cast<const unsigned char*>(bytes), size_t(size), -1) !=
+                   kestrum_files::DatabaseHeader::NotADatabase
                ? 1
                : 0;
 }

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace kestrum_opening {
+namespace kestrum_files {
 
 namespace {
 
@@ -125,4 +125,4 @@ bool DrawingHeldElsewhere(int fd, bool toWrite) {
     return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_files

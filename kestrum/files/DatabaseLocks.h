@@ -8,7 +8,7 @@
 // held off as another process is.
 #pragma once
 
-namespace kestrum_opening {
+namespace kestrum_files {
 
 // Raises the lock held on the database open as fd from level (an SQLITE_LOCK_ level) to wanted:
 // SQLITE_OK, with level raised (to pending, where the exclusive lock waits for readers to go);
@@ -36,4 +36,4 @@ extern const char kDrawingOpenElsewhere[];
 // the lock itself is taken on the held file afterwards, and settles an open that raced this one.
 bool DrawingHeldElsewhere(int fd, bool toWrite);
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_files

@@ -19,7 +19,7 @@
 #include "kestrum/files/Header.h"
 #include "media/ReadWhole.h"
 
-namespace kestrum_opening {
+namespace kestrum_files {
 
 namespace {
 
@@ -190,4 +190,4 @@ std::string DescriptorFileUri(int fd, bool write) {
     return uri;
 }
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_files

@@ -14,7 +14,7 @@
 
 #include <string>
 
-namespace kestrum_opening {
+namespace kestrum_files {
 
 // How SQLite uses a file it is handed through a descriptor.
 enum class DescriptorUse {
@@ -41,4 +41,4 @@ const char* DescriptorFileVfs();
 // write, to be written (fd open to read and write).
 std::string DescriptorFileUri(int fd, bool write);
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_files

@@ -5,7 +5,7 @@
 
 #include "kestrum/files/FileLayer.h"
 
-namespace kestrum_saving {
+namespace kestrum_files {
 
 namespace {
 
@@ -15,7 +15,7 @@ const char kDescriptorFolders[] = "/proc/self/fd/";
 }  // namespace
 
 const char* DescriptorPathVfs() {
-    static const kestrum_opening::FileLayer layer(kVfsName, nullptr, kDescriptorFolders);
+    static const kestrum_files::FileLayer layer(kVfsName, nullptr, kDescriptorFolders);
     return layer.Name();
 }
 
@@ -23,4 +23,4 @@ std::string PathThroughDescriptor(int folderFd, const std::string& entry) {
     return kDescriptorFolders + std::to_string(folderFd) + "/" + entry;
 }
 
-}  // namespace kestrum_saving
+}  // namespace kestrum_files

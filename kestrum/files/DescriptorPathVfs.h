@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace kestrum_saving {
+namespace kestrum_files {
 
 // The name of the file layer to hand sqlite3_open_v2 (registered with SQLite on first use).
 const char* DescriptorPathVfs();
@@ -16,4 +16,4 @@ const char* DescriptorPathVfs();
 // The path of entry in the folder open as folderFd, through the descriptor.
 std::string PathThroughDescriptor(int folderFd, const std::string& entry);
 
-}  // namespace kestrum_saving
+}  // namespace kestrum_files

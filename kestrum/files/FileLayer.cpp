@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-namespace kestrum_opening {
+namespace kestrum_files {
 
 FileLayer::FileLayer(const char* name, void (*replace)(sqlite3_vfs& layer), const char* keptAsGiven)
     : m_base(sqlite3_vfs_find(nullptr)), m_layer(*m_base), m_keptAsGiven(keptAsGiven) {
@@ -47,4 +47,4 @@ int FileLayer::FullPathname(sqlite3_vfs* layer, const char* path, int size, char
     return SQLITE_OK;
 }
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_files

@@ -9,7 +9,7 @@
 
 #include <sqlite3.h>
 
-namespace kestrum_opening {
+namespace kestrum_files {
 
 class FileLayer {
 public:
@@ -36,4 +36,4 @@ private:
     const char* m_keptAsGiven;
 };
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_files

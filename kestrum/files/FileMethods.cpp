@@ -1,7 +1,7 @@
 // The calls of an SQLite file shared by the library's file layers (see FileMethods.h).
 #include "kestrum/files/FileMethods.h"
 
-namespace kestrum_opening {
+namespace kestrum_files {
 
 int NoLock(sqlite3_file*, int) { return SQLITE_OK; }
 
@@ -37,4 +37,4 @@ sqlite3_io_methods VersionOneMethods(const FileCalls& calls) {
     return methods;
 }
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_files

@@ -6,7 +6,7 @@
 
 #include <sqlite3.h>
 
-namespace kestrum_opening {
+namespace kestrum_files {
 
 // What SQLite is told of a device's sectors (its own layer's default).
 constexpr int kSectorSize = 4096;
@@ -44,4 +44,4 @@ struct FileCalls {
 // The table of a version-1 file of those calls.
 sqlite3_io_methods VersionOneMethods(const FileCalls& calls);
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_files

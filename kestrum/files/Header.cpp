@@ -9,7 +9,7 @@
 
 #include "media/ReadWhole.h"
 
-namespace kestrum_opening {
+namespace kestrum_files {
 
 namespace {
 
@@ -132,4 +132,4 @@ PageLayout ReadPageLayout(const unsigned char* header) {
     return layout;
 }
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_files

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace kestrum_opening {
+namespace kestrum_files {
 
 // The leading bytes that tell a database from another file, and the whole header.
 constexpr size_t kDatabaseMagicBytes = 16;
@@ -54,4 +54,4 @@ struct PageLayout {
 };
 PageLayout ReadPageLayout(const unsigned char* header);
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_files

@@ -10,7 +10,7 @@
 
 #include "kestrum/files/StoreVfs.h"
 
-namespace kestrum_opening {
+namespace kestrum_files {
 
 std::string DescriptorPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
@@ -46,4 +46,4 @@ bool HeldDrawing::Unchanged(std::string& why) const {
     return false;
 }
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_files

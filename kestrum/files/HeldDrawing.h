@@ -10,7 +10,7 @@
 
 #include "media/FileIdentity.h"
 
-namespace kestrum_opening {
+namespace kestrum_files {
 
 class HeldDrawing {
 public:
@@ -52,4 +52,4 @@ private:
 // The path through which the file open as fd is reached again (a link of the system's to it).
 std::string DescriptorPathOf(int fd);
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_files

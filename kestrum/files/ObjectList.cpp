@@ -5,7 +5,7 @@
 #include "kestrum/common/Statement.h"
 #include "kestrum/common/Names.h"
 
-namespace kestrum_opening {
+namespace kestrum_files {
 
 using kestrum_common::ColumnText;
 using kestrum_common::SameName;
@@ -71,4 +71,4 @@ bool HasColumn(sqlite3* db, std::string_view table, std::string_view column) {
     return false;
 }
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_files

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kestrum_opening {
+namespace kestrum_files {
 
 // An entry of the list, its texts as stored (every byte; "" for NULL).
 struct ListedObject {
@@ -55,4 +55,4 @@ std::vector<std::string> ColumnNames(sqlite3* db, std::string_view table);
 // Whether db's table named table has a column named column.
 bool HasColumn(sqlite3* db, std::string_view table, std::string_view column);
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_files

@@ -13,7 +13,7 @@
 #include "kestrum/files/ObjectList.h"
 #include "kestrum/common/Sayable.h"
 
-namespace kestrum_opening {
+namespace kestrum_files {
 
 using kestrum_common::ColumnText;
 using kestrum_common::FoldedName;
@@ -335,4 +335,4 @@ bool IsStoreIndexAsMade(sqlite3* db, const StoreIndex& index, std::string_view l
     return n == index.columnCount;
 }
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_files

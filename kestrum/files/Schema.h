@@ -11,7 +11,7 @@
 
 struct sqlite3;
 
-namespace kestrum_opening {
+namespace kestrum_files {
 
 // A column of a store table; `later` ones were added after the first files were written (older
 // files lack them and the opening adds them).
@@ -93,4 +93,4 @@ std::string ColumnOfTable(const std::string& column, const std::string& table);
 // name in double quotes, as an SQL identifier.
 std::string QuotedName(const std::string& name);
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_files

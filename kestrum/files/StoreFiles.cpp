@@ -11,7 +11,7 @@
 #include "kestrum/files/FileMethods.h"
 #include "kestrum/files/Header.h"
 
-namespace kestrum_opening {
+namespace kestrum_files {
 
 namespace {
 
@@ -131,4 +131,4 @@ int OpenHeldDrawing(int fd, sqlite3_filename path, sqlite3_file* file, int flags
     return rc;
 }
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_files

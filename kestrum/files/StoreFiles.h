@@ -5,7 +5,7 @@
 
 #include <sqlite3.h>
 
-namespace kestrum_opening {
+namespace kestrum_files {
 
 // The file control (sqlite3_file_control on the store's connection, database "main") that asks
 // whether the drawing is still the file the store writes as it left it. The answer, a
@@ -34,4 +34,4 @@ int HeldDrawingSize();
 // while SQLite has the file. An SQLite result code, as an xOpen returns.
 int OpenHeldDrawing(int fd, sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags);
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_files

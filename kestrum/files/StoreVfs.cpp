@@ -18,7 +18,7 @@
 #include "kestrum/files/SideFiles.h"
 #include "kestrum/files/StoreFiles.h"
 
-namespace kestrum_opening {
+namespace kestrum_files {
 
 namespace {
 
@@ -168,4 +168,4 @@ std::string StoreDrawingName(const std::string& path, int fd) {
     return name + "?" + kHeldParameter + "=" + std::to_string(fd);
 }
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_files

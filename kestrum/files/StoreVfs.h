@@ -15,7 +15,7 @@
 
 #include <string>
 
-namespace kestrum_opening {
+namespace kestrum_files {
 
 // The name of the layer, to hand sqlite3_open_v2.
 const char* StoreVfs();
@@ -25,4 +25,4 @@ const char* StoreVfs();
 // file, through a descriptor of its own, with its journal beside path.
 std::string StoreDrawingName(const std::string& path, int fd);
 
-}  // namespace kestrum_opening
+}  // namespace kestrum_files

@@ -16,6 +16,8 @@ namespace kestrum_opening {
 
 using kestrum_common::NameBeginsWith;
 using kestrum_common::SameName;
+using kestrum_files::DescriptorFileUri;
+using kestrum_files::DescriptorFileVfs;
 
 namespace {
 

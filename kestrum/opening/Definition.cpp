@@ -16,6 +16,7 @@ namespace kestrum_opening {
 
 using kestrum_common::ColumnText;
 using kestrum_common::Statement;
+using kestrum_files::QuotedName;
 
 namespace {
 

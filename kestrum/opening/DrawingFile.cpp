@@ -20,6 +20,11 @@
 
 namespace kestrum_opening {
 
+using kestrum_files::DatabaseReserved;
+using kestrum_files::DescriptorPathOf;
+using kestrum_files::LockDatabase;
+using kestrum_files::UnlockDatabase;
+
 namespace {
 
 // The piece a copy reads and writes at a time.

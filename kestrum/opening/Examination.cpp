@@ -35,6 +35,17 @@ using kestrum_common::Sayable;
 using kestrum_common::SayableName;
 using kestrum_common::SayablePath;
 using kestrum_common::Statement;
+using kestrum_files::CheckDatabaseFile;
+using kestrum_files::ColumnOfTable;
+using kestrum_files::DatabaseHeader;
+using kestrum_files::FindStoreIndex;
+using kestrum_files::FindStoreTable;
+using kestrum_files::GeneratedColumns;
+using kestrum_files::kCheckOfTable;
+using kestrum_files::kGeneratedColumn;
+using kestrum_files::MayDeclareCheck;
+using kestrum_files::QuotedName;
+using kestrum_files::StoreIndex;
 
 namespace {
 

@@ -23,6 +23,11 @@
 
 namespace kestrum_opening {
 
+using kestrum_files::HeldDrawing;
+using kestrum_files::kDatabaseHeaderBytes;
+using kestrum_files::SaysLog;
+using kestrum_files::StoreVfs;
+
 namespace {
 
 using kestrum_files::SideFile;
@@ -182,8 +187,8 @@ int PlayInPlace(const DrawingFile& drawing, const FilesBeside& beside, std::stri
                   std::strerror(errno) + ")";
             return -1;
         }
-        Connection c = OpenHardened(kestrum_saving::PathThroughDescriptor(drawing.FolderFd(), drawing.NameInFolder()),
-                                    SQLITE_OPEN_READWRITE, kestrum_saving::DescriptorPathVfs(),
+        Connection c = OpenHardened(kestrum_files::PathThroughDescriptor(drawing.FolderFd(), drawing.NameInFolder()),
+                                    SQLITE_OPEN_READWRITE, kestrum_files::DescriptorPathVfs(),
                                     ConnectionRole::WriteCopy, "the drawing cannot be read", why);
         if (c == nullptr || Play(c.get(), kLogBackToJournal, true, why) != 0) return -1;
     }
@@ -219,8 +224,8 @@ std::unique_ptr<DrawingFile> PlayIntoCopy(const DrawingFile& drawing, const File
         if (!copied) return nullptr;
     }
     {
-        Connection c = OpenHardened(kestrum_saving::PathThroughDescriptor(folder->Fd(), kPlayedEntry),
-                                    SQLITE_OPEN_READWRITE, kestrum_saving::DescriptorPathVfs(),
+        Connection c = OpenHardened(kestrum_files::PathThroughDescriptor(folder->Fd(), kPlayedEntry),
+                                    SQLITE_OPEN_READWRITE, kestrum_files::DescriptorPathVfs(),
                                     ConnectionRole::WriteCopy, "the drawing's copy cannot be read", why);
         if (c == nullptr ||
             Play(c.get(), beside.logToPlay ? kLogBackToJournal : kFirstRead, beside.logToPlay, why) != 0)

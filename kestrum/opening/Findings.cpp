@@ -26,6 +26,9 @@ using kestrum_common::SameName;
 using kestrum_common::Sayable;
 using kestrum_common::SayableName;
 using kestrum_common::Statement;
+using kestrum_files::FindStoreTable;
+using kestrum_files::StoreTable;
+using kestrum_files::TableShape;
 
 const char kFindingsTableName[] = "FileCheckFindings";
 

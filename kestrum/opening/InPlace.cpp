@@ -46,6 +46,7 @@ namespace kestrum_opening {
 using kestrum_common::FileSizeLimit;
 using kestrum_common::Sayable;
 using kestrum_common::SayablePath;
+using kestrum_files::HeldDrawing;
 
 namespace {
 

@@ -34,7 +34,7 @@ struct InPlaceCheck {
     std::string beyondSizeLimit;
     // The file the store opens, held open: the one examined, or the working copy that took its
     // place or is opened instead of it (unstored.privateCopy), or a new drawing's empty file.
-    std::unique_ptr<HeldDrawing> drawing;
+    std::unique_ptr<kestrum_files::HeldDrawing> drawing;
     // The private working copy's claim, until its store holds it (PrivateCopies.h).
     std::unique_ptr<CopyClaim> privateCopyClaim;
 };
@@ -43,15 +43,14 @@ struct InPlaceCheck {
 // does not exist yet, which the check makes empty, or is empty: a new document; nor for a working
 // copy MakeCheckedCopy made and nobody changed since), once it is made whole where a crash of the
 // store left it in the middle of a write and locked to be read (DrawingFile::OpenToRead); what
-// stands beside it at a journal's names is never played (Journals.h). A file that fails is replaced the way a save replaces its target (PrivateSaveFolder.h), and only where
-// the opener may write the file (a drawing its owner made read-only stays so, and unwritten) and
-// its replacement gets exactly the file's owner, group and permissions (an open never takes a
-// drawing from its owner): its working copy is made in a private folder beside it and given them,
-// the file as it was gets a second name in its folder ("NAME.damaged", stored in the copy as
-// keptAside), the copy is synced and renamed over it. The drawing is the whole file or the whole
-// copy under its name at every moment, and what a killed check leaves in its private folder goes
-// at the next check or save of the file. Wherever the copy cannot take the file's place for a
-// reason of the place's, not of the copy's (the opener may not write the file, no private folder
+// stands beside it at a journal's names is never played (Journals.h). A file that fails is replaced the way a save
+// replaces its target (PrivateSaveFolder.h), and only where the opener may write the file (a drawing its owner made
+// read-only stays so, and unwritten) and its replacement gets exactly the file's owner, group and permissions (an open
+// never takes a drawing from its owner): its working copy is made in a private folder beside it and given them, the
+// file as it was gets a second name in its folder ("NAME.damaged", stored in the copy as keptAside), the copy is synced
+// and renamed over it. The drawing is the whole file or the whole copy under its name at every moment, and what a
+// killed check leaves in its private folder goes at the next check or save of the file. Wherever the copy cannot take
+// the file's place for a reason of the place's, not of the copy's (the opener may not write the file, no private folder
 // can be made beside the file, no free second name is left, the copy cannot be given the owner,
 // group and permissions, the rename is refused, another file has taken the name meanwhile), the
 // file is left as it was: the drawing is opened from a private working copy of the opener's

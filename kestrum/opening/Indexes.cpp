@@ -17,6 +17,16 @@ namespace kestrum_opening {
 using kestrum_common::ColumnText;
 using kestrum_common::SameName;
 using kestrum_common::Statement;
+using kestrum_files::FindStoreTable;
+using kestrum_files::HasColumn;
+using kestrum_files::kStoreIndexes;
+using kestrum_files::kStoreTables;
+using kestrum_files::ListedObject;
+using kestrum_files::ObjectList;
+using kestrum_files::QuotedName;
+using kestrum_files::StoreIndex;
+using kestrum_files::StoreTable;
+using kestrum_files::TableShape;
 
 namespace {
 

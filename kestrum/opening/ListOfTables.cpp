@@ -11,6 +11,10 @@
 
 namespace kestrum_opening {
 
+using kestrum_files::kDatabaseHeaderBytes;
+using kestrum_files::PageLayout;
+using kestrum_files::ReadPageLayout;
+
 namespace {
 
 // The first page of the file, where the list starts.

@@ -12,6 +12,11 @@
 
 namespace kestrum_opening {
 
+using kestrum_files::kDatabaseHeaderBytes;
+using kestrum_files::PageLayout;
+using kestrum_files::ReadBigEndian;
+using kestrum_files::ReadPageLayout;
+
 namespace {
 
 // The kinds of b-tree page, as their first byte says.

@@ -21,6 +21,7 @@
 namespace kestrum_opening {
 
 using kestrum_common::SayablePath;
+using kestrum_files::DrawingHeldElsewhere;
 
 namespace {
 

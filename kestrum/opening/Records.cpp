@@ -8,6 +8,8 @@
 
 namespace kestrum_opening {
 
+using kestrum_files::ReadBigEndian;
+
 namespace {
 
 // The longest a variable-length number is: eight bytes of seven bits, a ninth of eight.

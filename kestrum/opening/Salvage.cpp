@@ -31,6 +31,14 @@ using kestrum_common::IsPlainName;
 using kestrum_common::NameBeginsWith;
 using kestrum_common::SameName;
 using kestrum_common::SayableName;
+using kestrum_files::ColumnOfTable;
+using kestrum_files::FindStoreIndex;
+using kestrum_files::FindStoreTable;
+using kestrum_files::kCheckOfTable;
+using kestrum_files::kGeneratedColumn;
+using kestrum_files::kMaxStoreColumns;
+using kestrum_files::kStoreTables;
+using kestrum_files::StoreTable;
 
 namespace {
 

@@ -13,6 +13,8 @@ namespace kestrum_opening {
 using kestrum_common::ColumnText;
 using kestrum_common::SameName;
 using kestrum_common::Statement;
+using kestrum_files::QuotedName;
+using kestrum_files::StoreTable;
 
 namespace {
 

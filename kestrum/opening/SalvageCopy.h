@@ -20,10 +20,11 @@ struct sqlite3_stmt;
 namespace kestrum_common {
 class Statement;
 }
+namespace kestrum_files {
+struct StoreTable;
+}
 
 namespace kestrum_opening {
-
-struct StoreTable;
 
 class SalvageCopy {
 public:
@@ -48,7 +49,8 @@ public:
     };
     // Makes a table: as the store makes `store`, or (store null) as `name` with the columns'
     // names alone. Its number in the copy, or -1 (why says so).
-    int MakeTable(const StoreTable* store, const std::string& name, const Columns& columns, std::string& why);
+    int MakeTable(const kestrum_files::StoreTable* store, const std::string& name, const Columns& columns,
+                  std::string& why);
 
     enum class Put {
         Written,    // the row is in the copy

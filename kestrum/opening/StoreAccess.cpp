@@ -14,6 +14,11 @@ namespace kestrum_opening {
 
 using kestrum_common::NameBeginsWith;
 using kestrum_common::SameName;
+using kestrum_files::FindStoreIndex;
+using kestrum_files::FindStoreTable;
+using kestrum_files::kStoreTables;
+using kestrum_files::StoreIndex;
+using kestrum_files::StoreTable;
 
 const char kSetAsideMark[] = "Unreadable";
 

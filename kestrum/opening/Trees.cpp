@@ -10,6 +10,7 @@
 namespace kestrum_opening {
 
 using kestrum_common::FoldedName;
+using kestrum_files::ReadBigEndian;
 
 namespace {
 

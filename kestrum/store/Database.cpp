@@ -317,9 +317,9 @@ int CDatabase::OpenDB(const char* path, int cacheSize) {
         m_inPlace.reset();
         return -1;
     }
-    if (const int error = kestrum_opening::LockDrawingInPlace(m_inPlace->Fd(), toWrite)) {
+    if (const int error = kestrum_files::LockDrawingInPlace(m_inPlace->Fd(), toWrite)) {
         m_openError = error == EAGAIN || error == EACCES
-                          ? kestrum_opening::kDrawingOpenElsewhere
+                          ? kestrum_files::kDrawingOpenElsewhere
                           : std::string("the drawing cannot be locked: ") + std::strerror(error);
         m_inPlace.reset();
         return -1;
@@ -356,9 +356,9 @@ bool CDatabase::HeldElsewhere(const char* path) {
     const int fd = ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) return false;
     struct stat st {};
-    const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && kestrum_opening::DrawingHeldElsewhere(fd, true);
+    const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && kestrum_files::DrawingHeldElsewhere(fd, true);
     ::close(fd);
-    if (held) m_openError = kestrum_opening::kDrawingOpenElsewhere;
+    if (held) m_openError = kestrum_files::kDrawingOpenElsewhere;
     return held;
 }
 
@@ -373,7 +373,7 @@ int CDatabase::OpenChecked(const char* path, int cacheSize, const kestrum_openin
     const bool asItStands = !checked.beyondSizeLimit.empty();
     const int mode = asItStands ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     int rc = sqlite3_open_v2(checked.drawing->StoreName().c_str(), &m_db,
-                             mode | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, kestrum_opening::StoreVfs());
+                             mode | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, kestrum_files::StoreVfs());
     if (rc != SQLITE_OK) {
         m_openError = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         CloseConnection();
@@ -511,14 +511,14 @@ int CDatabase::SetupSchemaSteps() {
         if (m_openError.empty()) m_openError = sqlite3_errmsg(m_db);
         return -1;
     }
-    if (Exec(kestrum_opening::kLayerTable.create) != SQLITE_OK) {
+    if (Exec(kestrum_files::kLayerTable.create) != SQLITE_OK) {
         KS_TRACE("Error1:%s\n", kestrum_common::Sayable(sqlite3_errmsg(m_db)).c_str());
         m_openError = sqlite3_errmsg(m_db);
         return -1;
     }
-    std::vector<const char*> creates = {kestrum_opening::kStrokesTable.create};
-    for (const kestrum_opening::StoreIndex& index : kestrum_opening::kStoreIndexes) creates.push_back(index.create);
-    creates.push_back(kestrum_opening::kEventsTable.create);
+    std::vector<const char*> creates = {kestrum_files::kStrokesTable.create};
+    for (const kestrum_files::StoreIndex& index : kestrum_files::kStoreIndexes) creates.push_back(index.create);
+    creates.push_back(kestrum_files::kEventsTable.create);
     for (const char* create : creates) {
         if (Exec(create) != SQLITE_OK) {
             m_openError = sqlite3_errmsg(m_db);
@@ -572,38 +572,35 @@ int CDatabase::QueryInt(const char* sql, std::initializer_list<long long> params
 // ---- schema version ------------------------------------------------------------------------
 
 bool CDatabase::ColumnExisted(std::string table, std::string column) {
-    return kestrum_opening::HasColumn(m_db, table, column);
+    return kestrum_files::HasColumn(m_db, table, column);
 }
 
 int CDatabase::GetVersion() {
-    const kestrum_opening::ObjectList listed(m_db);
+    const kestrum_files::ObjectList listed(m_db);
     auto has = [&listed](const char* table) {
         if (!listed.Read()) return -1;
         return listed.Find("table", table) != nullptr ? 1 : 0;
     };
-    const int hasStrokes = has(kestrum_opening::kStrokesTable.name);
-    const int hasLayer = has(kestrum_opening::kLayerTable.name);
-    const int hasEvents = has(kestrum_opening::kEventsTable.name);
+    const int hasStrokes = has(kestrum_files::kStrokesTable.name);
+    const int hasLayer = has(kestrum_files::kLayerTable.name);
+    const int hasEvents = has(kestrum_files::kEventsTable.name);
     if (hasStrokes < 0 || hasLayer < 0 || hasEvents < 0) return -1;
     if (hasStrokes == 0 && hasLayer == 0 && hasEvents == 0) return 0;
     // A file from before layers: cells without a layer id and no layer table. Cells with their
     // layer id and no layer table are a drawing whose layer table is gone (the opening makes it
     // again from the cells), and a drawing of layers without its table of cells or its log is
     // damaged as well: neither is taken for an older file.
-    const bool cellsHaveLayers = hasStrokes == 0 || ColumnExisted(kestrum_opening::kStrokesTable.name, "layerID");
+    const bool cellsHaveLayers = hasStrokes == 0 || ColumnExisted(kestrum_files::kStrokesTable.name, "layerID");
     const int version = !cellsHaveLayers && hasLayer == 0 ? 1 : 2;
     if (!cellsHaveLayers) {
         if (Exec("ALTER TABLE StrokesDataInfo ADD COLUMN layerID INTEGER default 1;") != SQLITE_OK) return -1;
         if (version == 2)
-            NoteDamagedTable(kestrum_opening::kStrokesTable,
-                             "had no column layerID; its cells are taken for layer 1's");
+            NoteDamagedTable(kestrum_files::kStrokesTable, "had no column layerID; its cells are taken for layer 1's");
     }
     if (version == 2) {
-        if (hasStrokes == 0) NoteDamagedTable(kestrum_opening::kStrokesTable, "was missing; it is made again, empty");
-        if (hasLayer == 0)
-            NoteDamagedTable(kestrum_opening::kLayerTable, "was missing; it is made again from the cells");
-        if (hasEvents == 0)
-            NoteDamagedTable(kestrum_opening::kEventsTable, "was missing; the history starts again here");
+        if (hasStrokes == 0) NoteDamagedTable(kestrum_files::kStrokesTable, "was missing; it is made again, empty");
+        if (hasLayer == 0) NoteDamagedTable(kestrum_files::kLayerTable, "was missing; it is made again from the cells");
+        if (hasEvents == 0) NoteDamagedTable(kestrum_files::kEventsTable, "was missing; the history starts again here");
     }
 
     // A table that pragma_table_info describes with no column is absent.
@@ -1048,12 +1045,12 @@ void CDatabase::CommitEndedUnitLocked() {
 }
 
 bool CDatabase::HeldFileChanged() {
-    int standing = kestrum_opening::kHeldFileAsWritten;
+    int standing = kestrum_files::kHeldFileAsWritten;
     if (m_db == nullptr ||
-        sqlite3_file_control(m_db, "main", kestrum_opening::kHeldFileStandingControl, &standing) != SQLITE_OK ||
-        standing == kestrum_opening::kHeldFileAsWritten)
+        sqlite3_file_control(m_db, "main", kestrum_files::kHeldFileStandingControl, &standing) != SQLITE_OK ||
+        standing == kestrum_files::kHeldFileAsWritten)
         return false;
-    const bool takenAway = standing == kestrum_opening::kHeldFileTakenAway;
+    const bool takenAway = standing == kestrum_files::kHeldFileTakenAway;
     std::fprintf(stderr, "kestrum: \"%s\": %s; nothing more is written to it\n",
                  kestrum_common::SayablePath(m_fileName).c_str(),
                  takenAway ? "the drawing's file is no longer at its name (removed, renamed or replaced)"

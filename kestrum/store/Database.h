@@ -43,9 +43,9 @@ struct CellEncodeJob;
 struct DirectWrite;
 struct UnwrittenRows;
 }  // namespace kestrum_store
-namespace kestrum_opening {
+namespace kestrum_files {
 struct StoreTable;
-}  // namespace kestrum_opening
+}  // namespace kestrum_files
 
 // One cell: 64 x 64 pixels of premultiplied RGBA, 16384 bytes.
 constexpr int CELL_SIZE = 64;
@@ -802,8 +802,8 @@ private:
     // The file the check held open for the store, which the store's connection reads and writes
     // (open for as long as the connection is), and the same file on another description that
     // holds the lock of a drawing open in place (DatabaseLocks.h) for the store's life.
-    std::unique_ptr<kestrum_opening::HeldDrawing> m_held;
-    std::unique_ptr<kestrum_opening::HeldDrawing> m_inPlace;
+    std::unique_ptr<kestrum_files::HeldDrawing> m_held;
+    std::unique_ptr<kestrum_files::HeldDrawing> m_inPlace;
     // Refuses the drawing at path where another store holds it open (DrawingHeldElsewhere): true,
     // with m_openError said, when it is refused.
     bool HeldElsewhere(const char* path);
@@ -840,7 +840,7 @@ private:
     // DatabaseTables.cpp.
     int RepairStoreTables();
     // Notes a table of the store found missing or of another shape (a damaged document).
-    void NoteDamagedTable(const kestrum_opening::StoreTable& table, const std::string& what);
+    void NoteDamagedTable(const kestrum_files::StoreTable& table, const std::string& what);
     // At opening, after the schema is made: cell versions and events whose numbers are of another
     // type or out of range are set aside (MoveRowsAside) and counted, cell versions with their
     // layer's damage; 0, or -1 (with m_openError) when they cannot be read or moved.

@@ -694,7 +694,7 @@ int CDatabase::CutHistoryAbove(int StrokeID, int EventIndex) {
         writes.push_back(kestrum_store::StatementWrite(kestrum_store::kDeleteAboveEvents, {EventIndex, 3, 4, 7, 8}));
         // Painting goes on from the cursor: the document stands at the end of its log again.
         writes.push_back(kestrum_store::StatementWrite("DELETE FROM HistoryPosition", {},
-                                                       kestrum_opening::kHistoryPositionTable.name));
+                                                       kestrum_files::kHistoryPositionTable.name));
     }
     // (the save thread learns of the cut under the write lock, before it writes another row)
     BeforeDirectWrite();

@@ -150,7 +150,7 @@ int BackUp(sqlite3* document, const std::string& copyPath, int keptStroke, int k
     sqlite3* copy = nullptr;
     int systemErrno = 0;
     int rc = sqlite3_open_v2(copyPath.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
-                             kestrum_saving::DescriptorPathVfs());
+                             kestrum_files::DescriptorPathVfs());
     if (rc == SQLITE_OK) {
         kestrum_opening::HardenConnection(copy, kestrum_opening::ConnectionRole::WriteCopy);
         steps(CDatabase::CopyStep::OpenedBySQLite);
@@ -182,11 +182,11 @@ int BackUp(sqlite3* document, const std::string& copyPath, int keptStroke, int k
 }
 
 // The columns of the store table t that the source's table has, as a list for a statement.
-std::string ColumnsOf(sqlite3* source, const kestrum_opening::StoreTable& t) {
+std::string ColumnsOf(sqlite3* source, const kestrum_files::StoreTable& t) {
     std::string list;
     for (int i = 0; i < t.columnCount; ++i)
-        if (kestrum_opening::HasColumn(source, t.name, t.columns[i].name))
-            list += (list.empty() ? "" : ", ") + kestrum_opening::QuotedName(t.columns[i].name);
+        if (kestrum_files::HasColumn(source, t.name, t.columns[i].name))
+            list += (list.empty() ? "" : ", ") + kestrum_files::QuotedName(t.columns[i].name);
     return list;
 }
 
@@ -202,11 +202,11 @@ int CopyRows(sqlite3* source, sqlite3* copy, std::string& message, int& systemEr
         systemErrno = LastErrno(db);
         return code != SQLITE_OK ? code : rc;
     };
-    for (const kestrum_opening::StoreTable* t : kestrum_opening::kStoreTables) {
-        const bool present = kestrum_opening::ShapeOf(source, *t) != kestrum_opening::TableShape::Absent;
+    for (const kestrum_files::StoreTable* t : kestrum_files::kStoreTables) {
+        const bool present = kestrum_files::ShapeOf(source, *t) != kestrum_files::TableShape::Absent;
         // The tables every drawing has are made whatever the source holds; the others when it
         // has them (or when a write kept for the copy makes them).
-        if (!present && t == &kestrum_opening::kHistoryPositionTable) continue;
+        if (!present && t == &kestrum_files::kHistoryPositionTable) continue;
         int rc = sqlite3_exec(copy, t->create, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return failed(copy, rc);
         if (!present) continue;
@@ -215,7 +215,7 @@ int CopyRows(sqlite3* source, sqlite3* copy, std::string& message, int& systemEr
             message = std::string("its table ") + t->name + " has none of its columns";
             return SQLITE_CORRUPT;
         }
-        const std::string table = kestrum_opening::QuotedName(t->name);
+        const std::string table = kestrum_files::QuotedName(t->name);
         kestrum_common::Statement read(source, ("SELECT " + columns + " FROM " + table).c_str());
         if (!read.ok()) return failed(source, SQLITE_ERROR);
         std::string marks;
@@ -232,7 +232,7 @@ int CopyRows(sqlite3* source, sqlite3* copy, std::string& message, int& systemEr
         }
         if (rc != SQLITE_DONE) return failed(source, rc);
     }
-    for (const kestrum_opening::StoreIndex& index : kestrum_opening::kStoreIndexes) {
+    for (const kestrum_files::StoreIndex& index : kestrum_files::kStoreIndexes) {
         const int rc = sqlite3_exec(copy, index.create, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return failed(copy, rc);
     }
@@ -252,7 +252,7 @@ int Rebuild(sqlite3* document, const std::string& copyPath, int keptStroke, int 
     std::string error;
     int systemErrno = 0;
     int rc = sqlite3_open_v2(copyPath.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
-                             kestrum_saving::DescriptorPathVfs());
+                             kestrum_files::DescriptorPathVfs());
     if (rc != SQLITE_OK) error = copy != nullptr ? sqlite3_errmsg(copy) : sqlite3_errstr(rc);
     if (rc == SQLITE_OK) {
         kestrum_opening::HardenConnection(copy, kestrum_opening::ConnectionRole::WriteCopy);
@@ -330,7 +330,7 @@ int CDatabase::CopyTo(const char* path, int keptStroke, int keptEvent) {
     steps.Into(*folder);
     steps(CopyStep::Made);
 
-    const std::string copyPath = kestrum_saving::PathThroughDescriptor(folder->Fd(), kCopyEntry);
+    const std::string copyPath = kestrum_files::PathThroughDescriptor(folder->Fd(), kCopyEntry);
     WaitFinfishSaving();
     int status = ZPD_COPY_OK;
     {

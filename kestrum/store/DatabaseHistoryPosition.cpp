@@ -25,8 +25,8 @@ using kestrum_common::Statement;
 
 bool CDatabase::HasHistoryPositionTable() {
     if (m_historyPositionTable.load() < 0) {
-        const kestrum_opening::ObjectList listed(m_db);
-        m_historyPositionTable = listed.Find("table", kestrum_opening::kHistoryPositionTable.name) != nullptr ? 1 : 0;
+        const kestrum_files::ObjectList listed(m_db);
+        m_historyPositionTable = listed.Find("table", kestrum_files::kHistoryPositionTable.name) != nullptr ? 1 : 0;
     }
     return m_historyPositionTable.load() == 1;
 }

@@ -86,7 +86,7 @@ struct UnsoundCell {
 }  // namespace
 
 std::string CDatabase::FreeAsideName(const std::string& base) {
-    const kestrum_opening::ObjectList listed(m_db);
+    const kestrum_files::ObjectList listed(m_db);
     if (!listed.Read()) return std::string();
     for (int n = 1; n < 1000; ++n) {
         const std::string candidate = base + kestrum_opening::kSetAsideMark + std::to_string(n);
@@ -99,14 +99,14 @@ bool CDatabase::MoveRowsAside(const char* table, const std::vector<long long>& r
     if (rowids.empty()) return true;
     if (aside.empty()) {
         aside = FreeAsideName(table);
-        const std::string make = "CREATE TABLE " + kestrum_opening::QuotedName(aside) + " AS SELECT * FROM " +
-                                 kestrum_opening::QuotedName(table) + " WHERE 0";
+        const std::string make = "CREATE TABLE " + kestrum_files::QuotedName(aside) + " AS SELECT * FROM " +
+                                 kestrum_files::QuotedName(table) + " WHERE 0";
         if (aside.empty() || Exec(make.c_str()) != SQLITE_OK) return false;
     }
-    Statement copy(m_db, ("INSERT INTO " + kestrum_opening::QuotedName(aside) + " SELECT * FROM " +
-                          kestrum_opening::QuotedName(table) + " WHERE rowid = ?")
+    Statement copy(m_db, ("INSERT INTO " + kestrum_files::QuotedName(aside) + " SELECT * FROM " +
+                          kestrum_files::QuotedName(table) + " WHERE rowid = ?")
                              .c_str());
-    Statement drop(m_db, ("DELETE FROM " + kestrum_opening::QuotedName(table) + " WHERE rowid = ?").c_str());
+    Statement drop(m_db, ("DELETE FROM " + kestrum_files::QuotedName(table) + " WHERE rowid = ?").c_str());
     if (!copy.ok() || !drop.ok()) return false;
     for (long long rowid : rowids) {
         sqlite3_reset(copy.get());
@@ -243,7 +243,7 @@ int CDatabase::SetAsideUnsoundRows() {
     }
     SayRestOfDamage();
     std::string cellsAside;
-    if (!MoveRowsAside(kestrum_opening::kStrokesTable.name, aside, cellsAside)) {
+    if (!MoveRowsAside(kestrum_files::kStrokesTable.name, aside, cellsAside)) {
         m_openError = std::string("the drawing's damaged cells cannot be set aside: ") + sqlite3_errmsg(m_db);
         return -1;
     }
@@ -262,7 +262,7 @@ int CDatabase::SetAsideUnsoundRows() {
         while (st.step() == SQLITE_ROW) events.push_back(sqlite3_column_int64(st.get(), 0));
     }
     std::string eventsAside;
-    if (!MoveRowsAside(kestrum_opening::kEventsTable.name, events, eventsAside)) {
+    if (!MoveRowsAside(kestrum_files::kEventsTable.name, events, eventsAside)) {
         m_openError = std::string("the drawing's damaged history cannot be set aside: ") + sqlite3_errmsg(m_db);
         return -1;
     }

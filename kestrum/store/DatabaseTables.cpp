@@ -23,8 +23,8 @@
 #include <vector>
 
 using kestrum_common::Statement;
-using kestrum_opening::QuotedName;
-using kestrum_opening::StoreTable;
+using kestrum_files::QuotedName;
+using kestrum_files::StoreTable;
 
 namespace {
 
@@ -50,15 +50,15 @@ int Hold(long long v, long long low, long long high, const char* field, std::str
 
 void CDatabase::NoteDamagedTable(const StoreTable& table, const std::string& what) {
     const char* holds = "its layers";
-    if (&table == &kestrum_opening::kHistoryPositionTable) {
+    if (&table == &kestrum_files::kHistoryPositionTable) {
         m_historyPositionDamaged = true;
         holds = "its history position";
-    } else if (&table == &kestrum_opening::kEventsTable) {
+    } else if (&table == &kestrum_files::kEventsTable) {
         m_openingDamage |= ZPD_DAMAGE_HISTORY;
         holds = "its history";
     } else {
         m_openingDamage |= ZPD_DAMAGE_TABLES;
-        if (&table == &kestrum_opening::kStrokesTable) holds = "its cells";
+        if (&table == &kestrum_files::kStrokesTable) holds = "its cells";
     }
     std::fprintf(stderr, "kestrum: \"%s\": the table of %s, %s, %s\n", kestrum_common::SayablePath(m_fileName).c_str(),
                  holds, table.name, what.c_str());
@@ -66,19 +66,19 @@ void CDatabase::NoteDamagedTable(const StoreTable& table, const std::string& wha
 
 int CDatabase::RepairStoreTables() {
     // A file without any table is a new document; one with tables must hold a drawing's.
-    const kestrum_opening::ObjectList listed(m_db);
+    const kestrum_files::ObjectList listed(m_db);
     if (!listed.Read()) {
         m_openError = std::string("the file cannot be read: ") + sqlite3_errmsg(m_db);
         return -1;
     }
     int tables = 0;
-    for (const kestrum_opening::ListedObject& entry : listed.Entries())
+    for (const kestrum_files::ListedObject& entry : listed.Entries())
         if (kestrum_common::SameName(entry.type, "table") && !kestrum_common::NameBeginsWith(entry.name, "sqlite_"))
             ++tables;
     int present = 0, replaced = 0;
     for (const StoreTable* t :
-         {&kestrum_opening::kLayerTable, &kestrum_opening::kStrokesTable, &kestrum_opening::kEventsTable}) {
-        if (kestrum_opening::ShapeOf(m_db, *t) != kestrum_opening::TableShape::Absent) ++present;
+         {&kestrum_files::kLayerTable, &kestrum_files::kStrokesTable, &kestrum_files::kEventsTable}) {
+        if (kestrum_files::ShapeOf(m_db, *t) != kestrum_files::TableShape::Absent) ++present;
         if (m_checkFindings.LeftOutNamed(t->name)) ++replaced;
     }
     if (present == 0 && replaced > 0) {
@@ -90,20 +90,20 @@ int CDatabase::RepairStoreTables() {
         m_openError = "the file is a database but not a Pelorin drawing (it holds none of a drawing's tables)";
         return -1;
     }
-    for (const StoreTable* t : kestrum_opening::kStoreTables) {
+    for (const StoreTable* t : kestrum_files::kStoreTables) {
         std::string why;
-        const kestrum_opening::TableShape shape = kestrum_opening::ShapeOf(m_db, *t, &why);
-        if (shape == kestrum_opening::TableShape::Absent) {
+        const kestrum_files::TableShape shape = kestrum_files::ShapeOf(m_db, *t, &why);
+        if (shape == kestrum_files::TableShape::Absent) {
             // Made again by the opening; what took its name was left out of the copy.
             if (m_checkFindings.LeftOutNamed(t->name))
                 NoteDamagedTable(*t, "was replaced by another object; it is made again");
             continue;
         }
-        if (shape == kestrum_opening::TableShape::Store) continue;
+        if (shape == kestrum_files::TableShape::Store) continue;
         // A table with a generated column is never set aside and kept: every read of its rows
         // would run the expression. (The opening check makes such a drawing again from its rows,
         // without it; one that reaches the store otherwise is not opened.)
-        if (!kestrum_opening::GeneratedColumns(m_db, t->name).empty()) {
+        if (!kestrum_files::GeneratedColumns(m_db, t->name).empty()) {
             m_openError = std::string("the drawing's table ") + t->name +
                           " holds a generated column, which Pelorin never makes: it is not opened as it stands";
             return -1;
@@ -112,8 +112,8 @@ int CDatabase::RepairStoreTables() {
         // and made again as the store makes it with the rows it can take: those whose key is of
         // the key's type.
         // (its entry in the list as the list stands now, after the tables set aside before it)
-        const kestrum_opening::ObjectList now(m_db);
-        const kestrum_opening::ListedObject* entry = now.Find("table", t->name);
+        const kestrum_files::ObjectList now(m_db);
+        const kestrum_files::ListedObject* entry = now.Find("table", t->name);
         if (entry == nullptr) {
             m_openError = std::string("the drawing's table ") + t->name + " cannot be read";
             return -1;
@@ -121,13 +121,13 @@ int CDatabase::RepairStoreTables() {
         const std::string name = entry->name;
         const std::string aside = FreeAsideName(t->name);
         std::vector<std::string> indexes;
-        for (const kestrum_opening::ListedObject* index : now.DefinedOn("index", name)) indexes.push_back(index->name);
+        for (const kestrum_files::ListedObject* index : now.DefinedOn("index", name)) indexes.push_back(index->name);
         // Its columns by name, or by place when only their names were damaged.
         std::vector<std::string> byPlace;
-        const std::vector<std::string> declared = kestrum_opening::ColumnNames(m_db, name);
+        const std::vector<std::string> declared = kestrum_files::ColumnNames(m_db, name);
         std::string columns, taken;
         std::string key = t->columns[0].name;  // the key's column in the table set aside
-        if (kestrum_opening::StoreNamesByPlace(*t, declared, byPlace)) {
+        if (kestrum_files::StoreNamesByPlace(*t, declared, byPlace)) {
             key = declared[0];
             for (size_t i = 0; i < byPlace.size(); ++i) {
                 columns += (columns.empty() ? "" : ", ") + QuotedName(byPlace[i]);

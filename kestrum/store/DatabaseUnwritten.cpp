@@ -21,7 +21,7 @@ namespace {
 int Done(int rc) { return rc == SQLITE_DONE ? SQLITE_OK : rc; }
 
 bool TableExists(sqlite3* db, const char* table) {
-    const kestrum_opening::ObjectList list(db);
+    const kestrum_files::ObjectList list(db);
     return list.Find("table", table) != nullptr;
 }
 
@@ -125,10 +125,10 @@ int ApplyDirectWrite(sqlite3* db, const DirectWrite& write) {
         return Run(db, "UPDATE Layer SET bDelete = ? WHERE LayerID = ?", {write.row.bDelete, write.row.layerID});
     case DirectWrite::Kind::HistoryPosition: {
         if (write.params.empty())
-            return TableExists(db, kestrum_opening::kHistoryPositionTable.name)
+            return TableExists(db, kestrum_files::kHistoryPositionTable.name)
                        ? Run(db, "DELETE FROM HistoryPosition", {})
                        : SQLITE_OK;
-        const int rc = sqlite3_exec(db, kestrum_opening::kHistoryPositionTable.create, nullptr, nullptr, nullptr);
+        const int rc = sqlite3_exec(db, kestrum_files::kHistoryPositionTable.create, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK || write.params.size() != 2) return rc != SQLITE_OK ? rc : SQLITE_MISUSE;
         return Run(db, "INSERT OR REPLACE INTO HistoryPosition(id, EventIndex, NewestEventIndex) VALUES(?, ?, ?)",
                    {kHistoryPositionRow, write.params[0], write.params[1]});

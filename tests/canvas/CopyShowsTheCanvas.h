@@ -76,7 +76,7 @@ inline std::vector<std::string> ObjectsNotTheStores(store_test::RawDb& raw) {
     for (const std::string& object : raw.rows("SELECT type || ' ' || name FROM sqlite_master WHERE type <> 'table' "
                                               "AND name NOT LIKE 'sqlite_autoindex_%'")) {
         bool own = false;
-        for (const kestrum_opening::StoreIndex& index : kestrum_opening::kStoreIndexes)
+        for (const kestrum_files::StoreIndex& index : kestrum_files::kStoreIndexes)
             own = own || object == std::string("index ") + index.name;
         if (!own) foreign.push_back(object);
     }

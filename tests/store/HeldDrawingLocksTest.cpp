@@ -29,8 +29,8 @@ class HeldConnection {
 public:
     explicit HeldConnection(const std::string& path) : m_fd(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
         EXPECT_GE(m_fd, 0);
-        EXPECT_EQ(sqlite3_open_v2(kestrum_opening::StoreDrawingName(path, m_fd).c_str(), &m_db,
-                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, kestrum_opening::StoreVfs()),
+        EXPECT_EQ(sqlite3_open_v2(kestrum_files::StoreDrawingName(path, m_fd).c_str(), &m_db,
+                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, kestrum_files::StoreVfs()),
                   SQLITE_OK);
         close(m_fd);  // (the store's file has a descriptor of its own)
     }

@@ -153,7 +153,7 @@ TEST(NamesRule, TheListOfObjectsIsLookedUpByTheOneRule) {
     }
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    const kestrum_opening::ObjectList listed(db);
+    const kestrum_files::ObjectList listed(db);
     ASSERT_TRUE(listed.Read());
     struct Case {
         const char* name;
@@ -178,13 +178,13 @@ TEST(NamesRule, TheListOfObjectsIsLookedUpByTheOneRule) {
     // An index whose entry names its table in other letters is that table's.
     ASSERT_EQ(listed.DefinedOn("index", "StrokesDataInfo").size(), 1u);
     EXPECT_EQ(listed.DefinedOn("index", "StrokesDataInfo")[0]->name, "StrokesDataInfoIndex1");
-    EXPECT_EQ(kestrum_opening::DefinitionOf(db, *listed.DefinedOn("index", "strokesdatainfo")[0]),
+    EXPECT_EQ(kestrum_files::DefinitionOf(db, *listed.DefinedOn("index", "strokesdatainfo")[0]),
               "CREATE INDEX StrokesDataInfoIndex1 ON StrokesDataInfo(StrokeID)");
     // (the index SQLite made for the key holds no definition)
     EXPECT_TRUE(listed.Names("sqlite_autoindex_StrokesDataInfo_1"));
     EXPECT_TRUE(listed.Names("SQLITE_AUTOINDEX_STROKESDATAINFO_1"));
     // Columns too.
-    EXPECT_TRUE(kestrum_opening::HasColumn(db, "StrokesDataInfo", "LAYERID"));
-    EXPECT_FALSE(kestrum_opening::HasColumn(db, "StrokesDataInfo", std::string("layerID\0", 8)));
+    EXPECT_TRUE(kestrum_files::HasColumn(db, "StrokesDataInfo", "LAYERID"));
+    EXPECT_FALSE(kestrum_files::HasColumn(db, "StrokesDataInfo", std::string("layerID\0", 8)));
     sqlite3_close(db);
 }

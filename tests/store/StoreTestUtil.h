@@ -44,8 +44,8 @@ public:
     explicit RawDb(const std::string& path) { sqlite3_open(path.c_str(), &db_); }
     RawDb(const std::string& path, OnDisk) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        sqlite3_open_v2(kestrum_opening::DescriptorFileUri(fd, false).c_str(), &db_,
-                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, kestrum_opening::DescriptorFileVfs());
+        sqlite3_open_v2(kestrum_files::DescriptorFileUri(fd, false).c_str(), &db_,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, kestrum_files::DescriptorFileVfs());
         if (fd >= 0) ::close(fd);  // (the connection's file has a descriptor of its own)
     }
     ~RawDb() { sqlite3_close(db_); }
