@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +11,13 @@
 #include <mutex>
 
 #include "kestrum/common/PrivateUserFolders.h"
+#include "kestrum/common/RandomText.h"
 #include "media/ReadWhole.h"
 
 namespace kestrum_opening {
+
+using kestrum_common::RandomBytes;
+using kestrum_common::RandomHexDigits;
 
 namespace {
 
@@ -23,18 +26,7 @@ const char kKeysFolder[] = "keys";
 const char kKeyEntry[] = "findings";
 // The name a new key is written under before it takes its place: the key's, this, and random digits.
 const char kUnfinished[] = ".new-";
-const size_t kUnfinishedRandomBytes = 8;
-
-bool RandomBytes(unsigned char* bytes, size_t size) {
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::getrandom(bytes + got, size - got, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        got += size_t(n);
-    }
-    return true;
-}
+const size_t kUnfinishedDigits = 16;
 
 // The key of the keys' folder open as folder: a regular file of this user's that only the user may
 // read or write, exactly a key long (read no further). "" otherwise.
@@ -53,13 +45,10 @@ std::string ReadKey(int folder) {
 // Makes a key in the keys' folder open as folder: written and synced under a name of its own, then
 // given the key's name. What the folder holds at the key's name is read afterwards.
 void MakeKey(int folder) {
-    unsigned char key[kFindingsKeyBytes], suffix[kUnfinishedRandomBytes];
-    if (!RandomBytes(key, sizeof key) || !RandomBytes(suffix, sizeof suffix)) return;
-    std::string unfinished = std::string(kKeyEntry) + kUnfinished;
-    for (const unsigned char b : suffix) {
-        unfinished += "0123456789abcdef"[b >> 4];
-        unfinished += "0123456789abcdef"[b & 0xF];
-    }
+    unsigned char key[kFindingsKeyBytes];
+    std::string digits;
+    if (!RandomBytes(key, sizeof key) || !RandomHexDigits(kUnfinishedDigits, digits)) return;
+    const std::string unfinished = std::string(kKeyEntry) + kUnfinished + digits;
     const int fd = ::openat(folder, unfinished.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;
     const bool written = media::writeWhole(fd, 0, key, sizeof key) == 0 && ::fsync(fd) == 0;

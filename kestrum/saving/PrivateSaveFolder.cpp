@@ -17,7 +17,6 @@
 #include "kestrum/saving/PrivateSaveFolder.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +29,7 @@
 #include <vector>
 
 #include "kestrum/common/FolderEntries.h"
+#include "kestrum/common/RandomText.h"
 #include "kestrum/common/Sayable.h"
 
 namespace kestrum_saving {
@@ -51,16 +51,6 @@ const char* const kSideFileSuffixes[] = {"-journal", "-wal", "-shm", "-original"
 const char kSharedMemorySuffix[] = "-shm";
 
 std::string NamePart(const std::string& name) { return name.substr(0, kMaxNamePart); }
-
-// kRandomDigits digits no other user can foresee; false when the system has no randomness to give.
-bool RandomDigits(std::string* digits) {
-    unsigned long long random = 0;
-    if (::getrandom(&random, sizeof random, 0) != ssize_t(sizeof random)) return false;
-    char text[kRandomDigits + 1];
-    std::snprintf(text, sizeof text, "%016llx", random);
-    *digits = text;
-    return true;
-}
 
 // Whether entry is a name a save to `name` gives its private folder.
 bool IsFolderNameOf(const std::string& entry, const std::string& name) {
@@ -157,7 +147,7 @@ void RemoveLeftover(const SaveTarget& target, const SaveRecord::Left& left,
 std::unique_ptr<PrivateSaveFolder> PrivateSaveFolder::Make(const SaveTarget& target, std::string* why) {
     for (int attempt = 0; attempt < kFolderNameAttempts; ++attempt) {
         std::string digits;
-        if (!RandomDigits(&digits)) {
+        if (!kestrum_common::RandomHexDigits(kRandomDigits, digits)) {
             *why = std::string("no name for a folder of the save's own can be drawn: ") + std::strerror(errno);
             return nullptr;
         }
