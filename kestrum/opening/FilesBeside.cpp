@@ -80,10 +80,12 @@ int Play(sqlite3* c, const char* sql, bool log, std::string& why) {
                  std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), kJournalMode) == 0);
     // (what the system said, where SQLite could not open a file)
     const int error = (rc & 0xFF) == SQLITE_CANTOPEN ? sqlite3_system_errno(c) : 0;
-    const std::string message = std::string(sqlite3_errmsg(c)) + (error != 0 ? std::string(" (") + std::strerror(error) + ")" : "");
+    const std::string message =
+        std::string(sqlite3_errmsg(c)) + (error != 0 ? std::string(" (") + std::strerror(error) + ")" : "");
     sqlite3_finalize(statement);
-    if ((rc == SQLITE_ROW || rc == SQLITE_DONE) && backToJournal) return 0;
-    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED || !backToJournal) {
+    const bool ran = rc == SQLITE_ROW || rc == SQLITE_DONE;
+    if (ran && backToJournal) return 0;
+    if (ran || (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
         why = kDrawingInUse;
         return -1;
     }
