@@ -37,7 +37,12 @@ int MakeSideFile(int folderFd, const std::string& name, const struct stat& drawi
     // (the drawing's group too, so that whoever may write the drawing may write its journal: a
     // user of that group plays a crash's journal; made by root, the drawing's owner as well)
     (void)::fchown(fd, ::geteuid() == 0 ? drawing.st_uid : uid_t(-1), drawing.st_gid);
-    (void)::fchmod(fd, drawing.st_mode & 0777);
+    // The drawing's permission bits; its group's only where the journal is of that group (a maker
+    // not of it leaves the journal the folder's or its own group, whose users the drawing does not
+    // let write it, and whom a journal would let rewrite it).
+    struct stat made {};
+    const mode_t groupBits = ::fstat(fd, &made) == 0 && made.st_gid == drawing.st_gid ? 0070 : 0;
+    (void)::fchmod(fd, drawing.st_mode & (0707 | groupBits));
     if (DiskEvents* events = CurrentDiskEvents()) events->Made(folderFd, name.c_str(), fd);
     return fd;
 }

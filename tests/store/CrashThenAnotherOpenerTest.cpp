@@ -305,3 +305,28 @@ TEST(IdleJournalOfTheOwner, ThatAGroupMemberMayNotWriteIsMadeAgainAsItsOwn) {
     EXPECT_EQ(StrokesOf(theirs).size(), 1u);
     EXPECT_FALSE(fs::exists(journal));
 }
+
+// A drawing whose group its owner is not of, in a folder that gives what is made in it another
+// group: the journal cannot take the drawing's group, and then takes none of the drawing's group
+// permissions, so that the folder's group, which may not write the drawing, may not write its
+// journal either (and so rewrite the drawing after a crash).
+TEST(JournalPermissions, AJournalThatCannotTakeTheDrawingsGroupLetsNoGroupWriteIt) {
+    const SharedDrawing d;
+    if (!d.root) GTEST_SKIP() << "a drawing of a group its owner is not of is made only as root";
+    const gid_t notTheOwners = kSharedGroup + 7;
+    ASSERT_EQ(chown(d.path.c_str(), kOwner, notTheOwners), 0);
+    ASSERT_EQ(chmod(d.path.c_str(), 0664), 0);
+    ASSERT_EQ(chmod(d.folder.c_str(), 02775), 0);  // (made in it: the shared group's)
+    // The owner's open makes the journal; its group and permissions while the drawing is open.
+    const std::vector<int> said = InChild(d.owner, d.group, [&](int told) {
+        CDatabase db(d.path.c_str(), 8000);
+        struct stat st {};
+        const int opened = db.IsOpen() && stat((d.path + "-journal").c_str(), &st) == 0 ? 1 : 0;
+        const int values[] = {opened, int(st.st_gid), int(st.st_mode & 0777)};
+        for (int v : values) (void)!write(told, &v, sizeof v);
+    });
+    ASSERT_EQ(said.size(), 3u);
+    ASSERT_EQ(said[0], 1) << "the owner's open made no journal";
+    EXPECT_EQ(gid_t(said[1]), kSharedGroup);
+    EXPECT_EQ(said[2], 0604) << std::oct << said[2];
+}
