@@ -46,8 +46,8 @@ int OpenSideFile(int folderFd, const std::string& name, int access, uid_t drawin
 // Makes the entry `name` of the folder open as folderFd a new, empty side file of the drawing of
 // status drawing, as SQLite makes a journal: never a file that stands there already (nor through a
 // link), given the drawing's permission bits and group (where its maker is of that group; the
-// group's bits are left off where it is not) and, made by root, its owner. The
-// descriptor (to read and write), or -1 with errno set (EEXIST where something stands there).
+// group's bits are left off where it is not) and, made by root, its owner. The descriptor (to read
+// and write), or -1 with errno set (EEXIST where something stands there).
 int MakeSideFile(int folderFd, const std::string& name, const struct stat& drawing);
 
 }  // namespace kestrum_files
