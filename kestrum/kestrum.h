@@ -143,26 +143,26 @@ KESTRUM_API int ZPD_Layer_GetDamage(CanvasHandle handle, int layer);
 // file as it was beside it under a second name ("NAME.damaged"); elsewhere it leaves the file as it
 // was and opens the drawing from a working copy in the opener's caches folder (see
 // ZPD_DAMAGE_PRIVATE_COPY). A sound file whose indexes do not give the rows they name has them made
-// again in place. The library writes a drawing with SQLite's rollback journal where SQLite keeps it,
-// beside the drawing ("NAME-journal"), made at the open and kept until the close, so that every
+// again in place. The library writes a drawing with SQLite's rollback journal where SQLite keeps
+// it, beside the drawing ("NAME-journal"), made at the open and kept until the close, so that every
 // opener (the library in any process, of any user, and any SQLite program) finds a crash's journal
-// and plays it; the drawing's folder must therefore be one the opener may write. Only a file that is
-// the drawing's own is played or written there: a regular file with one name, owned by the
+// and plays it; the drawing's folder must therefore be one the opener may write. Only a file that
+// is the drawing's own is played or written there: a regular file with one name, owned by the
 // drawing's owner, by the opener or by root. An opener that writes the drawing plays it in place;
 // one that only reads it (ZPD_CopyDocumentForOpening) plays it into a copy of its own. A drawing
 // written with a log by another program of the owner's (its header saying so, "NAME-wal" the
 // drawing's own) has the log checkpointed into it by SQLite, and is written with a rollback journal
 // from then on. Anything else there is never played (see ZPD_DAMAGE_JOURNAL). A commit is on the
 // disk (the journal synced before the drawing is written, the drawing before the journal is given
-// up, the folder with the journal's first sync) before ZPD_WaitForWrites returns or a close ends, so
-// that what is confirmed outlives a power cut; the save thread waits for the disk, the painting
-// calls do not. The library's own open then reads and writes the very file it
-// checked (or the copy it made), held open since: another file put at its name after the check is
-// never the one opened, and a file written or renamed between its check and its opening is not
-// opened (the open fails with the reason; opened again, it is checked again). Every number the
-// library reads from the rows is checked for its type and range when the document opens: a row that
-// holds another is left out (kept in a table of its own in the file) and counted as damage of its
-// layer. The bits of ZPD_GetDocumentDamage:
+// up, the folder with the journal's first sync) before ZPD_WaitForWrites returns or a close ends,
+// so that what is confirmed outlives a power cut; the save thread waits for the disk, the painting
+// calls do not. The library's own open then reads and writes the very file it checked (or the copy
+// it made), held open since: another file put at its name after the check is never the one opened,
+// and a file written or renamed between its check and its opening is not opened (the open fails
+// with the reason; opened again, it is checked again). Every number the library reads from the rows
+// is checked for its type and range when the document opens: a row that holds another is left out
+// (kept in a table of its own in the file) and counted as damage of its layer. The bits of
+// ZPD_GetDocumentDamage:
 enum {
     // Where its history stood when it was left after an undo was damaged (a position no undo or
     // redo leaves, or a table of another shape): it opens at the end of its history instead.
@@ -199,13 +199,12 @@ enum {
     ZPD_DAMAGE_JOURNAL = 512,
     // The file was damaged (or could not be written in place: see ZPD_DAMAGE_JOURNAL; or held a
     // crash's journal the opener may not play into it), and its mended working copy could not take
-    // its place: the opener may
-    // not write the file (one its owner made read-only, or another's), the copy could not be given
-    // exactly the file's owner, group and permissions (an opener other than its owner or root), or
-    // the place refused it (a folder the opener may not write, every second name for the file as it
-    // was taken, the rename refused, another file at its name meanwhile): the library's open in
-    // place left the file as it was and opened the drawing from that working copy, on disk in a
-    // folder of the opener's caches that only the opener may enter
+    // its place: the opener may not write the file (one its owner made read-only, or another's),
+    // the copy could not be given exactly the file's owner, group and permissions (an opener other
+    // than its owner or root), or the place refused it (a folder the opener may not write, every
+    // second name for the file as it was taken, the rename refused, another file at its name
+    // meanwhile): the library's open in place left the file as it was and opened the drawing from
+    // that working copy, on disk in a folder of the opener's caches that only the opener may enter
     // ($XDG_CACHE_HOME/pelorin/opened-copies, else ~/.cache/pelorin/opened-copies; without either,
     // in the private temporary folder, KSPrivateTempDirectory), named on standard error. What is
     // painted is written to that copy, not to the file: save it with ZPD_SaveCopyTo where it is to
@@ -236,12 +235,12 @@ KESTRUM_API int ZPD_IsDocumentHeader(const void* bytes, int size);
 // and so is one a canvas holds open), and never written, nor what stands beside it: a crash's
 // journal or a log of the drawing's own is played into a copy of the library's, made in the
 // opener's caches folder and gone when the call returns, and the working copy made from that;
-// anything else beside it is never played (ZPD_DAMAGE_JOURNAL). Only the copy is written: the destination is made,
-// exclusively, or is an empty regular file of the caller's own with no other name; anything else
-// there (a file that holds anything, the source itself under another name or through a hard link, a
-// link, another user's file) is refused and left as it was, and a destination the call made is
-// removed again when it fails. It answers one of the ZPD_COPY_ codes (declared with ZPD_SaveCopyTo
-// below), meaning here:
+// anything else beside it is never played (ZPD_DAMAGE_JOURNAL). Only the copy is written: the
+// destination is made, exclusively, or is an empty regular file of the caller's own with no other
+// name; anything else there (a file that holds anything, the source itself under another name or
+// through a hard link, a link, another user's file) is refused and left as it was, and a
+// destination the call made is removed again when it fails. It answers one of the ZPD_COPY_ codes
+// (declared with ZPD_SaveCopyTo below), meaning here:
 //   ZPD_COPY_OK             destination holds the working copy;
 //   ZPD_COPY_BAD_PATH       no source or no destination was given (or one without a file name),
 //                           or the destination is the source itself (the same file, under
@@ -310,9 +309,9 @@ enum { ZPD_STORE_CHANGED_BY_ANOTHER_PROGRAM = 2 };
 KESTRUM_API int ZPD_GetStoreState(CanvasHandle handle);
 // Waits until everything the canvas has recorded is committed to its document and on the disk, so
 // that a crash or a power cut afterwards loses none of it (the rows of a stroke still open are
-// written, and committed with its end); a write that fails meanwhile is told through the callback before it returns, as
-// above. A host that is about to let the canvas go (a window that quits) calls it first, to tell the painter in time.
-// ZPD_GetStoreState's value.
+// written, and committed with its end); a write that fails meanwhile is told through the callback
+// before it returns, as above. A host that is about to let the canvas go (a window that quits)
+// calls it first, to tell the painter in time. ZPD_GetStoreState's value.
 KESTRUM_API int ZPD_WaitForWrites(CanvasHandle handle);
 // After a failed write, the edits the canvas shows that its document's file does not hold: the
 // strokes and other edits (each counted once) whose rows the failure took with it or that were

@@ -65,16 +65,14 @@ int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
 int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
     DescriptorFile* file = Of(f);
     if (file->readOnly) return SQLITE_READONLY;
-    if (kestrum_files::DiskEvents* events = kestrum_files::CurrentDiskEvents())
-        events->Writing(file->fd, buffer, size_t(amount), off_t(offset));
+    if (DiskEvents* events = CurrentDiskEvents()) events->Writing(file->fd, buffer, size_t(amount), off_t(offset));
     const int error = media::writeWhole(file->fd, static_cast<unsigned long long>(offset), buffer, size_t(amount));
     return error == 0 ? SQLITE_OK : error == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE;
 }
 
 int Truncate(sqlite3_file* f, sqlite3_int64 size) {
     if (Of(f)->readOnly) return SQLITE_READONLY;
-    if (kestrum_files::DiskEvents* events = kestrum_files::CurrentDiskEvents())
-        events->Truncating(Of(f)->fd, off_t(size));
+    if (DiskEvents* events = CurrentDiskEvents()) events->Truncating(Of(f)->fd, off_t(size));
     return ::ftruncate(Of(f)->fd, off_t(size)) == 0 ? SQLITE_OK : SQLITE_IOERR_TRUNCATE;
 }
 
@@ -82,7 +80,7 @@ int Sync(sqlite3_file* f, int) {
     DescriptorFile* file = Of(f);
     if (file->readOnly) return SQLITE_OK;
     if (::fdatasync(file->fd) != 0) return SQLITE_IOERR_FSYNC;
-    kestrum_files::DiskEvents* events = kestrum_files::CurrentDiskEvents();
+    DiskEvents* events = CurrentDiskEvents();
     if (events != nullptr) events->Synced(file->fd);
     if (file->folderToSync >= 0) {
         if (::fsync(file->folderToSync) != 0) return SQLITE_IOERR_DIR_FSYNC;

@@ -15,7 +15,7 @@ const char kDescriptorFolders[] = "/proc/self/fd/";
 }  // namespace
 
 const char* DescriptorPathVfs() {
-    static const kestrum_files::FileLayer layer(kVfsName, nullptr, kDescriptorFolders);
+    static const FileLayer layer(kVfsName, nullptr, kDescriptorFolders);
     return layer.Name();
 }
 

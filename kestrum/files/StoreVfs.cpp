@@ -74,15 +74,15 @@ int OpenJournal(sqlite3_filename path, sqlite3_file* file, int flags, int* outFl
     const Side side(path);
     if (side.folder < 0) return CantOpen(file);
     const int access = (flags & SQLITE_OPEN_READWRITE) != 0 ? O_RDWR : O_RDONLY;
-    int fd = kestrum_files::OpenSideFile(side.folder, side.entry, access, side.drawing.st_uid);
+    int fd = OpenSideFile(side.folder, side.entry, access, side.drawing.st_uid);
     // A journal of the drawing's own that holds nothing and that this opener may not write (one
     // another user of the drawing's group left) is made again, as the opener's.
     if (fd < 0 && errno == EACCES && (flags & SQLITE_OPEN_CREATE) != 0 &&
-        kestrum_files::JudgeSideFile(side.folder, side.entry, side.drawing.st_uid) == kestrum_files::SideFile::Idle &&
+        JudgeSideFile(side.folder, side.entry, side.drawing.st_uid) == SideFile::Idle &&
         ::unlinkat(side.folder, side.entry.c_str(), 0) == 0)
         errno = ENOENT;
     if (fd < 0 && errno == ENOENT && (flags & SQLITE_OPEN_CREATE) != 0)
-        fd = kestrum_files::MakeSideFile(side.folder, side.entry, side.drawing);
+        fd = MakeSideFile(side.folder, side.entry, side.drawing);
     if (fd < 0) return CantOpen(file);
     const int rc = OpenDescriptorFile(fd, DescriptorUse::Own, flags, file, outFlags, side.folder);
     ::close(fd);
@@ -103,28 +103,28 @@ int StoreOpen(sqlite3_vfs*, sqlite3_filename path, sqlite3_file* file, int flags
 // Only the drawing's own journal is there for SQLite: a stranger's file at its name is neither
 // played nor removed (and keeps the store from making its journal there).
 int StoreAccess(sqlite3_vfs*, const char* path, int flags, int* result) {
-    if (EndsWith(path, kestrum_files::kLogSuffix)) {
+    if (EndsWith(path, kLogSuffix)) {
         *result = 0;  // no log is the store's
         return SQLITE_OK;
     }
-    if (!EndsWith(path, kestrum_files::kJournalSuffix)) return Base()->xAccess(Base(), path, flags, result);
+    if (!EndsWith(path, kJournalSuffix)) return Base()->xAccess(Base(), path, flags, result);
     const Side side(path);
     struct stat st {};
     *result = side.folder >= 0 && ::fstatat(side.folder, side.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-              kestrum_files::DrawingsOwn(st, side.drawing.st_uid);
+              DrawingsOwn(st, side.drawing.st_uid);
     return SQLITE_OK;
 }
 
 int StoreDelete(sqlite3_vfs*, const char* path, int syncFolder) {
-    if (EndsWith(path, kestrum_files::kLogSuffix)) return SQLITE_OK;  // nothing of a log is the store's to remove
-    if (!EndsWith(path, kestrum_files::kJournalSuffix)) return Base()->xDelete(Base(), path, syncFolder);
+    if (EndsWith(path, kLogSuffix)) return SQLITE_OK;  // nothing of a log is the store's to remove
+    if (!EndsWith(path, kJournalSuffix)) return Base()->xDelete(Base(), path, syncFolder);
     const Side side(path);
     struct stat st {};
     if (side.folder < 0) return SQLITE_IOERR_DELETE;
     if (::fstatat(side.folder, side.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? SQLITE_OK : SQLITE_IOERR_DELETE;  // (a name nothing stands at is removed already)
-    if (!kestrum_files::DrawingsOwn(st, side.drawing.st_uid)) return SQLITE_IOERR_DELETE;
-    kestrum_files::DiskEvents* events = kestrum_files::CurrentDiskEvents();
+    if (!DrawingsOwn(st, side.drawing.st_uid)) return SQLITE_IOERR_DELETE;
+    DiskEvents* events = CurrentDiskEvents();
     if (events != nullptr) events->Removing(side.folder, side.entry.c_str());
     if (::unlinkat(side.folder, side.entry.c_str(), 0) != 0 && errno != ENOENT) return SQLITE_IOERR_DELETE;
     if (syncFolder != 0 && ::fsync(side.folder) == 0 && events != nullptr) events->FolderSynced(side.folder);

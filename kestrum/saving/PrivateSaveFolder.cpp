@@ -31,10 +31,14 @@
 #include "kestrum/common/FolderEntries.h"
 #include "kestrum/common/RandomText.h"
 #include "kestrum/common/Sayable.h"
+#include "kestrum/files/SideFiles.h"
 
 namespace kestrum_saving {
 
 using kestrum_common::ForEachEntry;
+using kestrum_files::kJournalSuffix;
+using kestrum_files::kLogSuffix;
+using kestrum_files::kSharedMemorySuffix;
 
 namespace {
 
@@ -46,9 +50,7 @@ const size_t kRandomDigits = 16;
 const size_t kMaxNamePart = NAME_MAX - 2 - kRandomDigits - (sizeof kFolderSuffix - 1);
 // What is kept beside the copy, named after it: what SQLite may keep beside a file it writes, and
 // the bytes of a file as it was that a check moves to a second name (CopyFile::MakeBeside).
-const char* const kSideFileSuffixes[] = {"-journal", "-wal", "-shm", "-original"};
-// (the shared memory file is SQLite's own to make)
-const char kSharedMemorySuffix[] = "-shm";
+const char* const kSideFileSuffixes[] = {kJournalSuffix, kLogSuffix, kSharedMemorySuffix, "-original"};
 
 std::string NamePart(const std::string& name) { return name.substr(0, kMaxNamePart); }
 
@@ -217,6 +219,7 @@ std::unique_ptr<CopyFile> CopyFile::MakeBeside(const PrivateSaveFolder& folder, 
                                                std::string* why) {
     const std::vector<std::string> names = SaveEntries(folder.m_copyEntry);
     const std::string entry = folder.m_copyEntry + suffix;
+    // (the shared memory file is SQLite's own to make)
     if (names.empty() || suffix == kSharedMemorySuffix ||
         std::find(names.begin() + 1, names.end(), entry) == names.end()) {
         *why = "no file \"" + kestrum_common::SayablePath(entry) + "\" is kept beside the copy in " +
