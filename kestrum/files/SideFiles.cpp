@@ -13,6 +13,7 @@ namespace kestrum_files {
 const char kJournalSuffix[] = "-journal";
 const char kLogSuffix[] = "-wal";
 const char kSharedMemorySuffix[] = "-shm";
+const char* const kSideFileSuffixes[kSideFileKinds] = {kJournalSuffix, kLogSuffix, kSharedMemorySuffix};
 
 bool DrawingsOwn(const struct stat& st, uid_t drawingOwner) {
     return S_ISREG(st.st_mode) && st.st_nlink == 1 &&

@@ -20,6 +20,9 @@ namespace kestrum_files {
 extern const char kJournalSuffix[];
 extern const char kLogSuffix[];
 extern const char kSharedMemorySuffix[];
+// The three, in that order: every name SQLite may keep beside a database.
+constexpr int kSideFileKinds = 3;
+extern const char* const kSideFileSuffixes[kSideFileKinds];
 
 // Whether the file of status st may be a drawing's own side file, the drawing owned by
 // drawingOwner: a regular file, one name, owned by the drawing's owner, this process's user or root.

@@ -96,14 +96,6 @@ CopyMode SaveTarget::ModeForCopy() const {
     return {mode_t(mode & fresh.mode), !saversOwn, replaced.st_uid, replaced.st_gid};
 }
 
-namespace {
-
-// SQLite's files beside a drawing: its journal, its log and the log's memory.
-const char* const kSideSuffixes[] = {kestrum_files::kJournalSuffix, kestrum_files::kLogSuffix,
-                                     kestrum_files::kSharedMemorySuffix};
-
-}  // namespace
-
 std::vector<std::string> SaveTarget::SetAsideSideFiles(int intoFd, const std::string& entry) const {
     // (whose they may be is judged by the file they stand beside: the saver's where none stands)
     struct stat replaced {};
@@ -112,7 +104,7 @@ std::vector<std::string> SaveTarget::SetAsideSideFiles(int intoFd, const std::st
             ? replaced.st_uid
             : ::geteuid();
     std::vector<std::string> moved;
-    for (const char* suffix : kSideSuffixes) {
+    for (const char* suffix : kestrum_files::kSideFileSuffixes) {
         struct stat st {};
         const std::string side = m_name + suffix;
         if (::fstatat(m_folderFd, side.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
