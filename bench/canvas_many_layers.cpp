@@ -26,20 +26,12 @@
 #include "BenchCanvas.h"
 #include "Elapsed.h"
 #include "ProgramFolder.h"
+#include "Resident.h"
 
 namespace {
 
 using bench::Clock;
 using bench::MsSince;
-
-double ResidentMB() {
-    long pages = 0, resident = 0;
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr) return 0;
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(statm);
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // The drawing of one painted layer (a few strokes across the view), made once per program.
 const std::string& OneLayerDrawing() {
@@ -107,7 +99,7 @@ void OpenShowClose(benchmark::State& state, const std::string& drawing) {
         std::filesystem::remove(path);
         std::filesystem::copy_file(drawing, path);
         state.ResumeTiming();
-        const double resident = ResidentMB();
+        const double resident = bench::ResidentMiB();
         const Clock::time_point start = Clock::now();
         CanvasHandle h = ZPD_OpenDatabaseAndTable2(path.c_str(), nullptr, -1024, -1024, 2048, 2048, bench::kDisplay,
                                                    bench::kDisplay);
@@ -125,7 +117,7 @@ void OpenShowClose(benchmark::State& state, const std::string& drawing) {
         } while (canvas->GetRefreshStatus() != REFRESH_STATUS_IDLE);
         glFinish();
         const double shown = MsSince(start);
-        const double grown = ResidentMB() - resident;
+        const double grown = bench::ResidentMiB() - resident;
         state.counters["layers"] = ZPD_Layer_GetCount(h);
         const Clock::time_point closing = Clock::now();
         ZPD_CloseDatabase(h);

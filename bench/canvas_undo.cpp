@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "BenchCanvas.h"
+#include "Elapsed.h"
 
 namespace {
 
+using bench::At;
 using bench::Canvas;
 using Clock = std::chrono::steady_clock;
 
@@ -56,12 +58,6 @@ void ImportFullPainting(Canvas& canvas) {
                                    bench::kDisplay, -1024, -1024);
     ZPD_StartRefreshing(canvas.h);
     canvas.Idle();
-}
-
-double At(std::vector<double> v, double q) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(double(v.size()) * q))];
 }
 
 void BM_UndoRedoUntilShown(benchmark::State& state, Case kind) {

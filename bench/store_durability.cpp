@@ -1,42 +1,45 @@
 // What it costs the store to have its writes on the disk: document strokes (bench/BenchCanvas.h,
 // mixed:0 one colour at full pressure, mixed:1 random colours at a mouse's pressure) painted and
 // waited for through the exports, as a host paints them, in a folder on this machine's disk
-// (place:0: under $TMPDIR, or beside the program when that is a tmpfs) and in one on a tmpfs
-// (place:1: /dev/shm; skipped where there is none). The label names the folder and its file system.
+// (place:0) and in one on a tmpfs (place:1; bench/BenchPlace.h), each sync made as the disk makes
+// it (sync_ms:0) or, where the case has the argument, sync_ms milliseconds slower, as on a slow
+// disk (bench/SlowSync.h). The label names the folder and its file system.
 //  - BM_StrokeWrites: strokes painted back to back, then ZPD_WaitForWrites: cell rows and strokes
 //    per second from the first stroke to the wait's return (and wait_ms, from the last stroke's end
 //    to the wait's return: what the writes add after the painting);
 //  - BM_StrokeConfirmed: one stroke at a time (the first document stroke again and again), from
-//    ZPD_EndOneStroke's return to ZPD_WaitForWrites's return: median, 90th percentile and worst;
-//  - BM_Close: ZPD_CloseDatabase of a canvas whose strokes were painted and waited for.
+//    ZPD_EndOneStroke's return to ZPD_WaitForWrites's return: median, 90th percentile and worst,
+//    and the syncs a stroke made;
+//  - BM_Close: ZPD_CloseDatabase of a canvas whose strokes were painted and waited for, and the
+//    syncs it made.
 // Baseline in the same iteration and the same folder: the rows the canvas left in its document
 // (every cell version and event, read back once it is closed, with the tables, indexes and page size
 // they are in) written again into a fresh file by the plainest SQLite loop (prepared statements,
 // one transaction per stroke), with a rollback journal (journal_mode = DELETE) and exclusive
 // locking, as the store holds its drawing: once with synchronous = OFF (plain_off_), once with
 // synchronous = FULL (plain_full_); its figures are the loop's own (rows per second from the first
-// BEGIN to the last COMMIT, one stroke's BEGIN to its COMMIT, sqlite3_close).
+// BEGIN to the last COMMIT, one stroke's BEGIN to its COMMIT and the syncs it made, sqlite3_close),
+// its syncs as slow as the canvas's.
 #include <benchmark/benchmark.h>
-#include <linux/magic.h>
 #include <sqlite3.h>
-#include <sys/statfs.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BenchCanvas.h"
+#include "BenchPlace.h"
 #include "Elapsed.h"
+#include "SlowSync.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using bench::At;
 using bench::Clock;
 using bench::MsSince;
 
@@ -44,81 +47,11 @@ const int kWriteStrokes = 200;         // BM_StrokeWrites: strokes painted back 
 const int kConfirmedStrokes = 40;      // BM_StrokeConfirmed: strokes, one at a time
 const int kCloseStrokes = 100;         // BM_Close: strokes painted before the close
 const int kDocumentCachePages = 8000;  // the cache a canvas gives its document
-
-enum Place { kDisk, kTmpfs };
-
-bool OnTmpfs(const fs::path& folder) {
-    struct statfs s {};
-    return statfs(folder.c_str(), &s) == 0 && s.f_type == TMPFS_MAGIC;
-}
-
-// The file system a folder is on and where it is mounted, as /proc/self/mounts says.
-std::string FileSystemOf(const fs::path& folder) {
-    std::error_code ec;
-    const std::string path = fs::canonical(folder, ec).string();
-    std::ifstream mounts("/proc/self/mounts");
-    std::string device, point, type, rest, mountedAt, kind = "an unknown file system";
-    while (mounts >> device >> point >> type && std::getline(mounts, rest)) {
-        const bool under = point == "/" || path == point || path.rfind(point + "/", 0) == 0;
-        if (under && point.size() >= mountedAt.size()) {
-            mountedAt = point;
-            kind = type;
-        }
-    }
-    return kind + " at " + mountedAt;
-}
-
-// The folder in which the documents of a place are made (each in a temporary folder of its own),
-// or "" with why, when this machine has none.
-std::string BaseOf(Place place, std::string& why) {
-    // $TMPDIR as the program found it (the cases point it at their place while they run)
-    static const fs::path temp = [] {
-        std::error_code ec;
-        const fs::path p = fs::temp_directory_path(ec);
-        return ec ? fs::path("/tmp") : p;
-    }();
-    if (place == kTmpfs) {
-        const fs::path shm = "/dev/shm";
-        if (fs::is_directory(shm) && OnTmpfs(shm) && access(shm.c_str(), W_OK) == 0) return shm.string();
-        why = "no tmpfs on this machine: /dev/shm is missing, not a tmpfs or not writable";
-        return "";
-    }
-    std::error_code ec;
-    const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path();
-    for (const fs::path& folder : {temp, program})
-        if (!folder.empty() && fs::is_directory(folder) && !OnTmpfs(folder)) return folder.string();
-    why = "no folder on disk: $TMPDIR and the program's folder are both on a tmpfs";
-    return "";
-}
-
-// While it lives, temporary folders (each bench::Canvas's own, in which its document and the
-// baseline's files are made) are made in a place's folder: pelorin_test::TempDir makes them under
-// $TMPDIR.
-class TemporaryFoldersIn {
-public:
-    explicit TemporaryFoldersIn(const std::string& base) {
-        const char* was = std::getenv("TMPDIR");
-        m_had = was != nullptr;
-        if (m_had) m_was = was;
-        setenv("TMPDIR", base.c_str(), 1);
-    }
-    ~TemporaryFoldersIn() {
-        if (m_had)
-            setenv("TMPDIR", m_was.c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-    }
-    TemporaryFoldersIn(const TemporaryFoldersIn&) = delete;
-    TemporaryFoldersIn& operator=(const TemporaryFoldersIn&) = delete;
-
-private:
-    bool m_had = false;
-    std::string m_was;
-};
+const int kSlowSyncMs = 50;            // sync_ms of the slow disk's cases
 
 // The case's place (its first argument) entered and named in its label; null, with the case
 // skipped, where the machine has no such place or no library.
-std::unique_ptr<TemporaryFoldersIn> Enter(benchmark::State& state) {
+std::unique_ptr<bench::TemporaryFoldersIn> Enter(benchmark::State& state) {
     if (!bench::LibraryReady(state)) return nullptr;
     // What the program's first canvas pays once (the brush package read, the shaders made) is paid
     // by one painted and closed before any case's.
@@ -129,14 +62,7 @@ std::unique_ptr<TemporaryFoldersIn> Enter(benchmark::State& state) {
         return canvas.h != nullptr;
     }();
     benchmark::DoNotOptimize(warm);
-    std::string why;
-    const std::string base = BaseOf(Place(state.range(0)), why);
-    if (base.empty()) {
-        state.SkipWithError(why.c_str());
-        return nullptr;
-    }
-    state.SetLabel(base + " (" + FileSystemOf(base) + ")");
-    return std::make_unique<TemporaryFoldersIn>(base);
+    return bench::EnterPlace(state, bench::Place(state.range(0)));
 }
 
 // A canvas opened in the place entered; null, with the case skipped, when it does not open.
@@ -222,6 +148,7 @@ Written ReadBack(const std::string& path) {
 // and the close.
 struct Plain {
     std::vector<double> transactionMs;
+    long long syncs = 0;  // made by the transactions
     double seconds = 0.0;
     double closeMs = 0.0;
     std::string error;
@@ -252,6 +179,7 @@ Plain WritePlain(const Written& w, const std::string& path, bool full) {
         sqlite3_prepare_v2(db, (sql + ")").c_str(), -1, &insert[t], nullptr);
     }
     const auto start = Clock::now();
+    const bench::SyncCount synced = bench::SyncsMade();
     for (const std::vector<Row>& stroke : w.strokes) {
         const auto begin = Clock::now();
         exec("BEGIN IMMEDIATE");
@@ -266,6 +194,7 @@ Plain WritePlain(const Written& w, const std::string& path, bool full) {
         p.transactionMs.push_back(MsSince(begin));
     }
     p.seconds = MsSince(start) / 1000.0;
+    p.syncs = bench::SyncsSince(synced).all();
     for (sqlite3_stmt* st : insert) sqlite3_finalize(st);
     const auto closing = Clock::now();
     sqlite3_close(db);
@@ -298,28 +227,23 @@ bool MeasureBaseline(benchmark::State& state, bench::Canvas& canvas, Baseline& b
     return false;
 }
 
-double At(std::vector<double> v, double q) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(double(v.size()) * q))];
-}
-
 // A case of strokes in each place with each kind of stroke, one iteration each (a second or so).
 void EachPlaceAndKind(benchmark::internal::Benchmark* b) {
-    b->ArgsProduct({{kDisk, kTmpfs}, {0, 1}})
+    b->ArgsProduct({{bench::kDisk, bench::kTmpfs}, {0, 1}})
         ->ArgNames({"place", "mixed"})
         ->UseManualTime()
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
 }
 
-// The case's iterations, in its place (its first argument), each on a canvas of its own:
-// measure(canvas), which times what it does and may close the canvas, then the baseline of what
-// the canvas left, handed to count.
+// The case's iterations, in its place (its first argument), each on a canvas of its own, every
+// sync made syncMs slower: measure(canvas), which times what it does and may close the canvas,
+// then the baseline of what the canvas left, handed to count.
 template <class Measure, class Count>
-void EachIteration(benchmark::State& state, Measure&& measure, Count&& count) {
+void EachIteration(benchmark::State& state, long long syncMs, Measure&& measure, Count&& count) {
     const auto place = Enter(state);
     if (!place) return;
+    const bench::SlowSyncs slow{std::chrono::milliseconds(syncMs)};
     for (auto _ : state) {
         auto canvas = OpenCanvas(state);
         if (!canvas) break;
@@ -333,7 +257,7 @@ void EachIteration(benchmark::State& state, Measure&& measure, Count&& count) {
 void BM_StrokeWrites(benchmark::State& state) {
     double seconds = 0.0, waitMs = 0.0;
     EachIteration(
-        state,
+        state, 0,
         [&](bench::Canvas& canvas) {
             const auto start = Clock::now();
             bench::PaintDocumentStrokes(canvas, kWriteStrokes, state.range(1) != 0);
@@ -358,10 +282,12 @@ BENCHMARK(BM_StrokeWrites)->Apply(EachPlaceAndKind);
 
 void BM_StrokeConfirmed(benchmark::State& state) {
     std::vector<double> confirmed;
+    long long syncs = 0;
     EachIteration(
-        state,
+        state, state.range(2),
         [&](bench::Canvas& canvas) {
             double total = 0.0;
+            const bench::SyncCount synced = bench::SyncsMade();
             for (int i = 0; i < kConfirmedStrokes; ++i) {
                 bench::PaintDocumentStrokes(canvas, 1, state.range(1) != 0);
                 const auto ended = Clock::now();
@@ -369,6 +295,7 @@ void BM_StrokeConfirmed(benchmark::State& state) {
                 confirmed.push_back(MsSince(ended));
                 total += confirmed.back();
             }
+            syncs = bench::SyncsSince(synced).all();
             state.SetIterationTime(total / 1000.0);
         },
         [&](const Baseline& b) {
@@ -380,14 +307,21 @@ void BM_StrokeConfirmed(benchmark::State& state) {
             state.counters["plain_off_p90_ms"] = At(b.off.transactionMs, 0.9);
             state.counters["plain_full_ms"] = At(b.full.transactionMs, 0.5);
             state.counters["plain_full_p90_ms"] = At(b.full.transactionMs, 0.9);
+            state.counters["syncs_per_stroke"] = double(syncs) / kConfirmedStrokes;
+            state.counters["plain_full_syncs_per_commit"] = double(b.full.syncs) / double(b.full.transactionMs.size());
         });
 }
-BENCHMARK(BM_StrokeConfirmed)->Apply(EachPlaceAndKind);
+BENCHMARK(BM_StrokeConfirmed)
+    ->ArgsProduct({{bench::kDisk, bench::kTmpfs}, {0, 1}, {0, kSlowSyncMs}})
+    ->ArgNames({"place", "mixed", "sync_ms"})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Close(benchmark::State& state) {
-    std::vector<double> closeMs, offMs, fullMs;
+    std::vector<double> closeMs, closeSyncs, offMs, fullMs;
     EachIteration(
-        state,
+        state, state.range(1),
         [&](bench::Canvas& canvas) {
             bench::PaintDocumentStrokes(canvas, kCloseStrokes, false);
             ZPD_WaitForWrites(canvas.h);
@@ -395,8 +329,10 @@ void BM_Close(benchmark::State& state) {
             ZPD_DestroyBursh(canvas.h, canvas.brush);
             canvas.screen.reset();
             const auto start = Clock::now();
+            const bench::SyncCount synced = bench::SyncsMade();
             ZPD_CloseDatabase(canvas.h);
             closeMs.push_back(MsSince(start));
+            closeSyncs.push_back(double(bench::SyncsSince(synced).all()));
             canvas.h = nullptr;
             state.SetIterationTime(closeMs.back() / 1000.0);
         },
@@ -406,11 +342,23 @@ void BM_Close(benchmark::State& state) {
         });
     state.counters["close_ms"] = At(closeMs, 0.5);
     state.counters["close_max_ms"] = At(closeMs, 1.0);
+    state.counters["close_syncs"] = At(closeSyncs, 0.5);
     state.counters["plain_off_close_ms"] = At(offMs, 0.5);
     state.counters["plain_full_close_ms"] = At(fullMs, 0.5);
 }
-BENCHMARK(BM_Close)->Arg(kDisk)->Arg(kTmpfs)->ArgName("place")->UseManualTime()->Iterations(5)->Unit(
-    benchmark::kMillisecond);
+// (fewer iterations on the slow disk, where each paints its strokes for half a minute)
+BENCHMARK(BM_Close)
+    ->ArgsProduct({{bench::kDisk, bench::kTmpfs}, {0}})
+    ->ArgNames({"place", "sync_ms"})
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Close)
+    ->ArgsProduct({{bench::kDisk, bench::kTmpfs}, {kSlowSyncMs}})
+    ->ArgNames({"place", "sync_ms"})
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
