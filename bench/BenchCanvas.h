@@ -1,6 +1,7 @@
 // A canvas as the application drives it, for the canvas benchmarks: a fresh document with a
-// 2048 x 2048 display, the host's per-frame values, a 30-pixel round brush, and helpers that
-// paint straight strokes and pump frames until the canvas settles.
+// 2048 x 2048 display (of the view from -1024 to 1024 unless another is given), the host's
+// per-frame values, a 30-pixel round brush, and helpers that paint straight strokes, pump frames
+// until the canvas settles and open the document again.
 #pragma once
 
 #include <chrono>
@@ -25,21 +26,35 @@ constexpr int kDisplay = 2048;
 struct Canvas {
     pelorin_test::TempDir dir;
     std::string path;
+    ZP_RECT view;
     CanvasHandle h = nullptr;
     void* brush = nullptr;
     std::unique_ptr<pelorin_test::OffscreenTarget> screen;
 
-    explicit Canvas(const char* name) : path(dir.file(name)) {
-        h = ZPD_OpenDatabaseAndTable2(path.c_str(), nullptr, -1024, -1024, 2048, 2048, kDisplay, kDisplay);
-        brush = ZPD_CreateBrushFromPackage(h, "brush_1.bru");
-        ZPD_SetBrushParam(h, brush, BRUSH_RADIUS_LOGARITHMIC, std::log(15.0f));
-        screen = std::make_unique<pelorin_test::OffscreenTarget>(kDisplay, kDisplay);
-        Idle();
+    explicit Canvas(const char* name, ZP_RECT viewed = ZP_RECT{-1024, -1024, 2048, 2048})
+        : path(dir.file(name)), view(viewed) {
+        Open();
     }
     ~Canvas() { Close(); }
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
+    // Opens the document at path (made when there is none), shown once the canvas settles; h is
+    // null when it does not open.
+    void Open() {
+        h = ZPD_OpenDatabaseAndTable2(path.c_str(), nullptr, view.x, view.y, view.width, view.height, kDisplay,
+                                      kDisplay);
+        if (h == nullptr) return;
+        brush = ZPD_CreateBrushFromPackage(h, "brush_1.bru");
+        ZPD_SetBrushParam(h, brush, BRUSH_RADIUS_LOGARITHMIC, std::log(15.0f));
+        screen = std::make_unique<pelorin_test::OffscreenTarget>(kDisplay, kDisplay);
+        Idle();
+    }
+    // Closes the document and opens it again, as a painter who comes back to it.
+    void Reopen() {
+        Close();
+        Open();
+    }
     // Closes the document (everything pending is written); the file stays until the object dies.
     void Close() {
         if (h == nullptr) return;
