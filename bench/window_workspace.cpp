@@ -2,7 +2,10 @@
 // the test harness):
 //   - input to screen: a synthetic drag step of the mouse to the first frame that shows the
 //     stroke's new dabs there, beside the same step handed to the library directly (ZPD_StrokeTo
-//     on the canvas view's canvas), both counted in frames and milliseconds;
+//     on the canvas view's canvas), both counted in frames and milliseconds, each sync made as the
+//     disk makes it (sync_ms:0) and 50 ms slower (sync_ms:50, bench/SlowSync.h: the strokes before
+//     are still being committed), with the syncs a stroke made; the label names the file system
+//     the application's files are on (the harness's folder, under $TMPDIR);
 //   - a painting session on 20 layers (strokes, undo, zoom, pan) for a given time: the frames per
 //     second held and the resident memory at its start and end;
 //   - reloading the layer panel's table of 50 layers with their thumbnails, beside the library's
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "AppDelegate.h"
+#include "BenchPlace.h"
 #include "CCDirector.h"
 #include "CIEAGLView.h"
 #include "CITableView.h"
@@ -28,8 +32,11 @@
 #include "LayerPanel.h"
 #include "MainView.h"
 #include "PelorinHarness.h"
+#include "Resident.h"
 #include "ZoomBar.h"
 #include "EngineWindow.h"
+#include "Elapsed.h"
+#include "SlowSync.h"
 #include "GLContextScope.h"
 
 using Clock = std::chrono::steady_clock;
@@ -51,16 +58,6 @@ void newImage(PelorinHarness& harness) {
 
 unsigned frames() { return pel2d::CCDirector::sharedDirector()->getTotalFrames(); }
 
-double residentMiB() {
-    long pages = 0;
-    long resident = 0;
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr) return 0;
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(statm);
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
 std::unique_ptr<PelorinHarness>& applicationHolder() {
     static std::unique_ptr<PelorinHarness> harness;
     return harness;
@@ -76,13 +73,6 @@ PelorinHarness& application() {
         }
     }
     return *harness;
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())));
-    return values[index];
 }
 
 // Waits for paint at the point; the frames drawn and the milliseconds passed until it showed.
@@ -104,6 +94,9 @@ void BM_InputToScreen(benchmark::State& state) {
         state.SkipWithError("no application window");
         return;
     }
+    state.SetLabel(harness.root().string() + " (" + bench::FileSystemOf(harness.root()) + ")");
+    const bench::SlowSyncs slow{std::chrono::milliseconds(state.range(1))};
+    const bench::SyncCount synced = bench::SyncsMade();
     newImage(harness);
     CanvasHandle canvas = harness.drawView()->getCanvas();
     const float midY = static_cast<float>(harness.viewHeight()) / 2;
@@ -153,12 +146,17 @@ void BM_InputToScreen(benchmark::State& state) {
             y = midY - 200;
         }
     }
-    state.counters["ms_median"] = percentile(ms, 0.5);
-    state.counters["ms_p95"] = percentile(ms, 0.95);
-    state.counters["frames_median"] = percentile(frameCounts, 0.5);
-    state.counters["frames_p95"] = percentile(frameCounts, 0.95);
+    state.counters["ms_median"] = bench::At(ms, 0.5);
+    state.counters["ms_p95"] = bench::At(ms, 0.95);
+    state.counters["frames_median"] = bench::At(frameCounts, 0.5);
+    state.counters["frames_p95"] = bench::At(frameCounts, 0.95);
+    state.counters["syncs_per_stroke"] = double(bench::SyncsSince(synced).all()) / double(state.iterations());
 }
-BENCHMARK(BM_InputToScreen)->ArgName("through_input")->Arg(0)->Arg(1)->UseManualTime()->Iterations(40);
+BENCHMARK(BM_InputToScreen)
+    ->ArgsProduct({{0, 1}, {0, 50}})
+    ->ArgNames({"through_input", "sync_ms"})
+    ->UseManualTime()
+    ->Iterations(40);
 
 // Strokes, undo, zoom and pan on 20 layers for the given seconds.
 void BM_PaintingSession(benchmark::State& state) {
@@ -175,7 +173,7 @@ void BM_PaintingSession(benchmark::State& state) {
         harness.drawView()->addLayer();
     }
     harness.pumpFrames(3);
-    const double rssStart = residentMiB();
+    const double rssStart = bench::ResidentMiB();
     const float midY = static_cast<float>(harness.viewHeight()) / 2;
     ZoomBar* zoom = harness.mainView()->getZoomBar();
     double fps = 0;
@@ -222,7 +220,7 @@ void BM_PaintingSession(benchmark::State& state) {
     state.counters["frames_per_second"] = fps;
     state.counters["slowest_second_fps"] = slowestSecond;
     state.counters["rss_start_MiB"] = rssStart;
-    state.counters["rss_end_MiB"] = residentMiB();
+    state.counters["rss_end_MiB"] = bench::ResidentMiB();
 }
 BENCHMARK(BM_PaintingSession)->ArgName("seconds")->Arg(60)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
