@@ -148,21 +148,24 @@ KESTRUM_API int ZPD_Layer_GetDamage(CanvasHandle handle, int layer);
 // opener (the library in any process, of any user, and any SQLite program) finds a crash's journal
 // and plays it; the drawing's folder must therefore be one the opener may write. Only a file that
 // is the drawing's own is played or written there: a regular file with one name, owned by the
-// drawing's owner, by the opener or by root. An opener that writes the drawing plays it in place;
-// one that only reads it (ZPD_CopyDocumentForOpening) plays it into a copy of its own. A drawing
-// written with a log by another program of the owner's (its header saying so, "NAME-wal" the
-// drawing's own) has the log checkpointed into it by SQLite, and is written with a rollback journal
-// from then on. Anything else there is never played (see ZPD_DAMAGE_JOURNAL). A commit is on the
-// disk (the journal synced before the drawing is written, the drawing before the journal is given
-// up, the folder with the journal's first sync) before ZPD_WaitForWrites returns or a close ends,
-// so that what is confirmed outlives a power cut; the save thread waits for the disk, the painting
-// calls do not. The library's own open then reads and writes the very file it checked (or the copy
-// it made), held open since: another file put at its name after the check is never the one opened,
-// and a file written or renamed between its check and its opening is not opened (the open fails
-// with the reason; opened again, it is checked again). Every number the library reads from the rows
-// is checked for its type and range when the document opens: a row that holds another is left out
-// (kept in a table of its own in the file) and counted as damage of its layer. The bits of
-// ZPD_GetDocumentDamage:
+// drawing's owner, by the opener or by root, and a journal the store could have written for this
+// drawing (one that names no other file, in the drawing's page size, of an original length the
+// drawing's file holds). No file but the drawing and what stands at its journal's, log's and log
+// memory's names is ever opened, read or removed by an open. An opener that writes the drawing
+// plays it in place; one that only reads it (ZPD_CopyDocumentForOpening) plays it into a copy of
+// its own. A drawing written with a log by another program of the owner's (its header saying so,
+// "NAME-wal" the drawing's own) has the log checkpointed into it by SQLite, and is written with a
+// rollback journal from then on. Anything else there is never played (see ZPD_DAMAGE_JOURNAL). A
+// commit is on the disk (the journal synced before the drawing is written, the drawing before the
+// journal is given up, the folder with the journal's first sync) before ZPD_WaitForWrites returns
+// or a close ends, so that what is confirmed outlives a power cut; the save thread waits for the
+// disk, the painting calls do not. The library's own open then reads and writes the very file it
+// checked (or the copy it made), held open since: another file put at its name after the check is
+// never the one opened, and a file written or renamed between its check and its opening is not
+// opened (the open fails with the reason; opened again, it is checked again). Every number the
+// library reads from the rows is checked for its type and range when the document opens: a row that
+// holds another is left out (kept in a table of its own in the file) and counted as damage of its
+// layer. The bits of ZPD_GetDocumentDamage:
 enum {
     // Where its history stood when it was left after an undo was damaged (a position no undo or
     // redo leaves, or a table of another shape): it opens at the end of its history instead.
@@ -190,12 +193,13 @@ enum {
     ZPD_DAMAGE_HISTORY = 256,
     // A file that is not the drawing's own stood beside it at the name SQLite gives its journal or
     // log (NAME-journal, NAME-wal): another user's file, a link, a FIFO or a folder at either name
-    // (even an empty file at the journal's: the library could not make its journal there), or a
-    // log that held something beside a drawing written with a rollback journal. It was not played,
-    // the drawing was read as it stands on disk, and it was neither written nor removed; said once
-    // an open. While it stands, the library's open in place does not write the drawing: it paints in
-    // a private copy (ZPD_DAMAGE_PRIVATE_COPY). The drawing's own journal or log is played, and is
-    // not said.
+    // (even an empty file at the journal's: the library could not make its journal there), a
+    // journal the store never writes for this drawing (one that names another file, or of another
+    // page size, or of an original length past the drawing's end), or a log that held something
+    // beside a drawing written with a rollback journal. It was not played, the drawing was read as
+    // it stands on disk, and it was neither written nor removed; said once an open. While it
+    // stands, the library's open in place does not write the drawing: it paints in a private copy
+    // (ZPD_DAMAGE_PRIVATE_COPY). The drawing's own journal or log is played, and is not said.
     ZPD_DAMAGE_JOURNAL = 512,
     // The file was damaged (or could not be written in place: see ZPD_DAMAGE_JOURNAL; or held a
     // crash's journal the opener may not play into it), and its mended working copy could not take

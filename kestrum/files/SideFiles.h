@@ -2,13 +2,16 @@
 // rollback journal (NAME-journal), its log (NAME-wal) and the log's shared memory (NAME-shm). A
 // drawing's journal and log are where SQLite keeps them, so that every program that opens the
 // drawing (the library in any process, of any user, and any SQLite program) finds a crash's
-// journal and plays it. One rule decides whether a file at such a name is the drawing's own: a
-// regular file with one name, owned by the drawing's owner, by the user of the process that asks
-// or by root. Only such a file is ever played into a drawing, written as its journal or removed; a
-// file that fails the rule (another user's, a link, a FIFO, a folder, a file with a second name) is
-// a stranger's, and the library neither plays it nor writes the drawing in place while it stands.
+// journal and plays it. One rule decides whether a file at such a name is the drawing's own
+// (JudgeSideFile): a regular file with one name, owned by the drawing's owner, by the user of the
+// process that asks or by root; and, at the journal's name, a journal the store could have written
+// for this very drawing. Only such a file is ever played into a drawing, written as its journal or
+// removed; a file that fails the rule (another user's, a link, a FIFO, a folder, a file with a
+// second name, a journal that names another file or is laid out for another drawing) is a
+// stranger's, and the library neither plays it nor writes the drawing in place while it stands.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -24,8 +27,9 @@ extern const char kSharedMemorySuffix[];
 constexpr int kSideFileKinds = 3;
 extern const char* const kSideFileSuffixes[kSideFileKinds];
 
-// Whether the file of status st may be a drawing's own side file, the drawing owned by
-// drawingOwner: a regular file, one name, owned by the drawing's owner, this process's user or root.
+// Whether the file of status st may be a drawing's own side file by who made it, the drawing owned
+// by drawingOwner: a regular file, one name, owned by the drawing's owner, this process's user or
+// root. (JudgeSideFile applies the whole rule.)
 bool DrawingsOwn(const struct stat& st, uid_t drawingOwner);
 
 // What stands at a side file's name.
@@ -36,15 +40,20 @@ enum class SideFile {
     Strangers,  // anything that fails the rule
 };
 
-// Judges the entry `name` of the folder open as folderFd (never followed, never waited on) for a
-// drawing owned by drawingOwner.
-SideFile JudgeSideFile(int folderFd, const std::string& name, uid_t drawingOwner);
-
-// Opens the entry `name` of the folder open as folderFd, as a drawing owned by drawingOwner may
-// use it: without following a link or waiting on a FIFO, and only when what is opened is the
-// drawing's own (DrawingsOwn). access is O_RDONLY or O_RDWR. The descriptor, or -1 with errno set
-// (EPERM for a stranger's file).
-int OpenSideFile(int folderFd, const std::string& name, int access, uid_t drawingOwner);
+// The one rule: judges the entry `name` of the folder open as folderFd (never followed, never
+// waited on) beside the drawing open as drawingFd, as that file stands now. At the journal's name
+// (one that ends in kJournalSuffix) a journal is the drawing's own only where it is one the store
+// could have written for this drawing: one that names no other journal to be read and removed
+// after it is played (SQLite's record of a transaction over several files, which the store never
+// writes), and, where it holds something to play, whose first header gives the drawing's page size
+// and an original length that the drawing's file holds (SQLite would first grow the drawing to it);
+// beside an empty drawing, which SQLite plays nothing into (it removes a journal there unread), any
+// journal is.
+// Where opened is given, the file judged is left open there when it is the drawing's own, opened
+// with access (O_RDONLY or O_RDWR): the very file judged; -1 otherwise, with errno set (EACCES where
+// this process may not open it so: it is then judged by its status, as SQLite would take it).
+SideFile JudgeSideFile(int folderFd, const std::string& name, int drawingFd, int* opened = nullptr,
+                       int access = O_RDONLY);
 
 // Makes the entry `name` of the folder open as folderFd a new, empty side file of the drawing of
 // status drawing, as SQLite makes a journal: never a file that stands there already (nor through a

@@ -45,17 +45,17 @@ int HeldOf(sqlite3_filename name) {
     return held >= 0 && held <= INT_MAX ? int(held) : -1;
 }
 
-// A side file of a held drawing by SQLite's name of it: its folder, open, its entry there, and the
-// drawing's status (its owner decides whose side files are its own).
+// A side file of a held drawing by SQLite's name of it (which carries the drawing's parameters):
+// its folder, open, its entry there, and the drawing, held open as held (whose side files are
+// judged against it: SideFiles.h).
 struct Side {
     int folder = -1;
+    int held = -1;
     std::string entry;
-    struct stat drawing {};
 
-    explicit Side(sqlite3_filename name) {
-        const int held = HeldOf(name);
+    explicit Side(sqlite3_filename name) : held(HeldOf(name)) {
         const char* slash = name != nullptr ? std::strrchr(name, '/') : nullptr;
-        if (held < 0 || slash == nullptr || ::fstat(held, &drawing) != 0) return;
+        if (held < 0 || slash == nullptr) return;
         const std::string folderPath = slash == name ? std::string("/") : std::string(name, slash);
         entry = slash + 1;
         folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -65,6 +65,11 @@ struct Side {
     }
     Side(const Side&) = delete;
     Side& operator=(const Side&) = delete;
+
+    // What stands there, judged by the one rule; the file judged open in opened, where given.
+    SideFile Judged(int* opened = nullptr, int access = O_RDONLY) const {
+        return folder >= 0 ? JudgeSideFile(folder, entry, held, opened, access) : SideFile::None;
+    }
 };
 
 // Opens the drawing's journal: the drawing's own file at its name, or, asked to make one, a new
@@ -72,17 +77,17 @@ struct Side {
 // for root, its owner, as SQLite makes a journal. Its folder is synced with its first sync.
 int OpenJournal(sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags) {
     const Side side(path);
-    if (side.folder < 0) return CantOpen(file);
-    const int access = (flags & SQLITE_OPEN_READWRITE) != 0 ? O_RDWR : O_RDONLY;
-    int fd = OpenSideFile(side.folder, side.entry, access, side.drawing.st_uid);
+    struct stat drawing {};
+    if (side.folder < 0 || ::fstat(side.held, &drawing) != 0) return CantOpen(file);
+    const bool create = (flags & SQLITE_OPEN_CREATE) != 0;
+    int fd = -1;
+    SideFile found = side.Judged(&fd, (flags & SQLITE_OPEN_READWRITE) != 0 ? O_RDWR : O_RDONLY);
     // A journal of the drawing's own that holds nothing and that this opener may not write (one
     // another user of the drawing's group left) is made again, as the opener's.
-    if (fd < 0 && errno == EACCES && (flags & SQLITE_OPEN_CREATE) != 0 &&
-        JudgeSideFile(side.folder, side.entry, side.drawing.st_uid) == SideFile::Idle &&
+    if (found == SideFile::Idle && fd < 0 && errno == EACCES && create &&
         ::unlinkat(side.folder, side.entry.c_str(), 0) == 0)
-        errno = ENOENT;
-    if (fd < 0 && errno == ENOENT && (flags & SQLITE_OPEN_CREATE) != 0)
-        fd = MakeSideFile(side.folder, side.entry, side.drawing);
+        found = SideFile::None;
+    if (found == SideFile::None && create) fd = MakeSideFile(side.folder, side.entry, drawing);
     if (fd < 0) return CantOpen(file);
     const int rc = OpenDescriptorFile(fd, DescriptorUse::Own, flags, file, outFlags, side.folder);
     ::close(fd);
@@ -108,10 +113,8 @@ int StoreAccess(sqlite3_vfs*, const char* path, int flags, int* result) {
         return SQLITE_OK;
     }
     if (!EndsWith(path, kJournalSuffix)) return Base()->xAccess(Base(), path, flags, result);
-    const Side side(path);
-    struct stat st {};
-    *result = side.folder >= 0 && ::fstatat(side.folder, side.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-              DrawingsOwn(st, side.drawing.st_uid);
+    const SideFile found = Side(path).Judged();
+    *result = found == SideFile::Idle || found == SideFile::Hot;
     return SQLITE_OK;
 }
 
@@ -119,11 +122,15 @@ int StoreDelete(sqlite3_vfs*, const char* path, int syncFolder) {
     if (EndsWith(path, kLogSuffix)) return SQLITE_OK;  // nothing of a log is the store's to remove
     if (!EndsWith(path, kJournalSuffix)) return Base()->xDelete(Base(), path, syncFolder);
     const Side side(path);
-    struct stat st {};
     if (side.folder < 0) return SQLITE_IOERR_DELETE;
-    if (::fstatat(side.folder, side.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? SQLITE_OK : SQLITE_IOERR_DELETE;  // (a name nothing stands at is removed already)
-    if (!DrawingsOwn(st, side.drawing.st_uid)) return SQLITE_IOERR_DELETE;
+    switch (side.Judged()) {
+    case SideFile::None:
+        return SQLITE_OK;  // (a name nothing stands at is removed already)
+    case SideFile::Strangers:
+        return SQLITE_IOERR_DELETE;
+    default:
+        break;
+    }
     DiskEvents* events = CurrentDiskEvents();
     if (events != nullptr) events->Removing(side.folder, side.entry.c_str());
     if (::unlinkat(side.folder, side.entry.c_str(), 0) != 0 && errno != ENOENT) return SQLITE_IOERR_DELETE;

@@ -102,8 +102,7 @@ class TakenName {
 public:
     TakenName(const DrawingFile& drawing, const char* suffix) {
         const std::string name = drawing.NameInFolder() + suffix;
-        m_fd = kestrum_files::OpenSideFile(drawing.FolderFd(), name, O_RDONLY, drawing.Examined().st_uid);
-        if (m_fd < 0 && errno == ENOENT)
+        if (kestrum_files::JudgeSideFile(drawing.FolderFd(), name, drawing.Fd(), &m_fd) == SideFile::None)
             m_fd = kestrum_files::MakeSideFile(drawing.FolderFd(), name, drawing.Examined());
     }
     ~TakenName() {
@@ -123,11 +122,10 @@ FilesBeside LookBeside(const DrawingFile& drawing) {
     FilesBeside beside;
     const int folder = drawing.FolderFd();
     if (folder < 0) return beside;
-    const uid_t owner = drawing.Examined().st_uid;
     const std::string journal = drawing.NameInFolder() + kestrum_files::kJournalSuffix;
     const std::string log = drawing.NameInFolder() + kestrum_files::kLogSuffix;
     const std::string memory = drawing.NameInFolder() + kestrum_files::kSharedMemorySuffix;
-    switch (kestrum_files::JudgeSideFile(folder, journal, owner)) {
+    switch (kestrum_files::JudgeSideFile(folder, journal, drawing.Fd())) {
     case SideFile::Hot:
         beside.journalToPlay = true;
         break;
@@ -138,9 +136,9 @@ FilesBeside LookBeside(const DrawingFile& drawing) {
     default:
         break;
     }
-    const SideFile logFile = kestrum_files::JudgeSideFile(folder, log, owner);
+    const SideFile logFile = kestrum_files::JudgeSideFile(folder, log, drawing.Fd());
     if (logFile == SideFile::Hot && WrittenWithLog(drawing) &&
-        kestrum_files::JudgeSideFile(folder, memory, owner) != SideFile::Strangers)
+        kestrum_files::JudgeSideFile(folder, memory, drawing.Fd()) != SideFile::Strangers)
         beside.logToPlay = true;
     else if (logFile != SideFile::None && logFile != SideFile::Idle && MayHoldSomething(folder, log))
         beside.unplayed.push_back(log);
@@ -208,22 +206,27 @@ std::unique_ptr<DrawingFile> PlayIntoCopy(const DrawingFile& drawing, const File
     if (folder == nullptr) return nullptr;
     const std::unique_ptr<kestrum_saving::CopyFile> copy = kestrum_saving::CopyFile::Make(*folder, kPlayedEntry, &why);
     if (copy == nullptr || !drawing.CopyInto(copy->Fd(), why)) return nullptr;
-    // The drawing's own journal or log, copied beside the copy under SQLite's name for it.
-    const uid_t owner = drawing.Examined().st_uid;
+    // The drawing's own journal or log, copied beside the copy under SQLite's name for it, and
+    // judged there again, as copied beside what was copied of the drawing: what is played is what
+    // was judged, whatever was written into the file beside the drawing meanwhile.
     for (const bool log : {false, true}) {
         if (!(log ? beside.logToPlay : beside.journalToPlay)) continue;
         const char* suffix = log ? kestrum_files::kLogSuffix : kestrum_files::kJournalSuffix;
-        const int from =
-            kestrum_files::OpenSideFile(drawing.FolderFd(), drawing.NameInFolder() + suffix, O_RDONLY, owner);
+        int from = -1;
+        kestrum_files::JudgeSideFile(drawing.FolderFd(), drawing.NameInFolder() + suffix, drawing.Fd(), &from);
         const std::unique_ptr<kestrum_saving::CopyFile> side =
             from >= 0 ? kestrum_saving::CopyFile::MakeBeside(*folder, suffix, &why) : nullptr;
         struct stat st {};
         const bool copied =
-            side != nullptr && ::fstat(from, &st) == 0 && CopyFileBytes(from, st.st_size, side->Fd(), why);
+            side != nullptr && ::fstat(from, &st) == 0 && CopyFileBytes(from, st.st_size, side->Fd(), why) &&
+            kestrum_files::JudgeSideFile(folder->Fd(), std::string(kPlayedEntry) + suffix, copy->Fd()) == SideFile::Hot;
         if (from < 0 && why.empty())
             why = std::string("the file beside the drawing cannot be read: ") + std::strerror(errno);
         if (from >= 0) ::close(from);
-        if (!copied) return nullptr;
+        if (!copied) {
+            if (why.empty()) why = std::string("the file beside the drawing changed while it was read: ") + suffix;
+            return nullptr;
+        }
     }
     {
         Connection c = OpenHardened(kestrum_files::PathThroughDescriptor(folder->Fd(), kPlayedEntry),

@@ -82,30 +82,6 @@ private:
     int m_drawingWrites = 0;
 };
 
-// Runs part in a child process, as user (root's own where user is 0) with a group of its own
-// (numbered as the user) and the shared group as a supplementary one, and gives back the numbers
-// it writes to the descriptor it is handed.
-std::vector<int> InChild(uid_t user, gid_t shared, const std::function<void(int told)>& part) {
-    int channel[2];
-    if (pipe(channel) != 0) return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        if (user == 0)
-            part(channel[1]);
-        else
-            pelorin_test::RunAsUser(user, gid_t(user), [&] { part(channel[1]); }, {shared});
-        _exit(0);
-    }
-    close(channel[1]);
-    std::vector<int> told;
-    int value = 0;
-    while (read(channel[0], &value, sizeof value) == sizeof value) told.push_back(value);
-    close(channel[0]);
-    waitpid(child, nullptr, 0);
-    return told;
-}
-
 // A drawing of the owner's, shared with a group (as root: the owner and the other user are
 // ordinary users, each of a group of its own and of that group besides; otherwise the owner is
 // this process's user), in a folder of the group's that gives what is made in it the maker's own
@@ -130,7 +106,7 @@ public:
     // user's store paints count strokes from first and dies in its last commit, at point; the
     // strokes it was told were written.
     std::vector<int> CrashWhilePainting(uid_t user, CrashPoint point, int first, int count) const {
-        return InChild(user, group, [&](int told) {
+        return InChild(user, {group}, [&](int told) {
             static DieInTheLastCommit* s_die = nullptr;
             s_die = new DieInTheLastCommit(point, inode, count);
             kestrum_files::SetDiskEvents(s_die);
@@ -142,7 +118,7 @@ public:
     // user opens the drawing and paints count strokes from first: its damage, then the strokes it
     // was told were written (nothing painted where it does not open or its damage is not `expected`).
     std::vector<int> Paint(uid_t user, int first, int count, int expected = 0) const {
-        return InChild(user, group, [&](int told) {
+        return InChild(user, {group}, [&](int told) {
             const pelorin_test::EnvSetting state{"XDG_STATE_HOME", otherState.c_str()};
             testing::internal::CaptureStderr();
             CDatabase db(path.c_str(), 8000);
@@ -160,7 +136,7 @@ public:
 
     // user opens the drawing: its damage, then those of the strokes that it holds whole.
     std::vector<int> Held(uid_t user, const std::set<int>& strokes) const {
-        return InChild(user, group, [&](int told) {
+        return InChild(user, {group}, [&](int told) {
             CDatabase db(path.c_str(), 8000);
             const int damage = db.IsOpen() ? db.GetOpeningDamage() : -1;
             (void)!write(told, &damage, sizeof damage);
@@ -291,7 +267,7 @@ TEST(IdleJournalOfTheOwner, ThatAGroupMemberMayNotWriteIsMadeAgainAsItsOwn) {
     const SharedDrawing d;
     if (!d.root) GTEST_SKIP() << "another user opens the drawing only where the test runs as root";
     // (killed before the first write of a stroke that never comes: after the open's own commits)
-    InChild(d.owner, d.group, [&](int) {
+    InChild(d.owner, {d.group}, [&](int) {
         CDatabase db(d.path.c_str(), 8000);
         if (db.IsOpen()) _exit(0);
     });
@@ -318,7 +294,7 @@ TEST(JournalPermissions, AJournalThatCannotTakeTheDrawingsGroupLetsNoGroupWriteI
     ASSERT_EQ(chmod(d.path.c_str(), 0664), 0);
     ASSERT_EQ(chmod(d.folder.c_str(), 02775), 0);  // (made in it: the shared group's)
     // The owner's open makes the journal; its group and permissions while the drawing is open.
-    const std::vector<int> said = InChild(d.owner, d.group, [&](int told) {
+    const std::vector<int> said = InChild(d.owner, {d.group}, [&](int told) {
         CDatabase db(d.path.c_str(), 8000);
         struct stat st {};
         const int opened = db.IsOpen() && stat((d.path + "-journal").c_str(), &st) == 0 ? 1 : 0;

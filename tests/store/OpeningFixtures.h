@@ -9,9 +9,11 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ImageFiles.h"
 #include "StoreTestUtil.h"
+#include "Unprivileged.h"
 #include "kestrum/files/DiskEvents.h"
 #include "kestrum/files/SideFiles.h"
 
@@ -103,11 +105,12 @@ private:
 inline bool HasHotJournal(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     const int folder = ::open(path.substr(0, slash == 0 ? 1 : slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat st {};
-    const bool hot = folder >= 0 && ::stat(path.c_str(), &st) == 0 &&
+    const int drawing = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool hot = folder >= 0 && drawing >= 0 &&
                      kestrum_files::JudgeSideFile(folder, path.substr(slash + 1) + kestrum_files::kJournalSuffix,
-                                                  st.st_uid) == kestrum_files::SideFile::Hot;
-    if (folder >= 0) ::close(folder);
+                                                  drawing) == kestrum_files::SideFile::Hot;
+    for (const int fd : {folder, drawing})
+        if (fd >= 0) ::close(fd);
     return hot;
 }
 
@@ -189,6 +192,32 @@ private:
     int m_ran[2] = {-1, -1}, m_done[2] = {-1, -1};
     char m_result = -1;
 };
+
+// Runs part in a child process as user (this process's own user where user is 0; elsewhere with a
+// group of its own, numbered as the user, and the supplementary groups given), and gives back the
+// numbers it writes to the descriptor it is handed.
+inline std::vector<int> InChild(uid_t user, const std::vector<gid_t>& groups,
+                                const std::function<void(int told)>& part) {
+    int channel[2];
+    if (pipe(channel) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        if (user == 0)
+            part(channel[1]);
+        else
+            pelorin_test::RunAsUser(
+                user, gid_t(user), [&] { part(channel[1]); }, groups);
+        _exit(0);
+    }
+    close(channel[1]);
+    std::vector<int> told;
+    int value = 0;
+    while (read(channel[0], &value, sizeof value) == sizeof value) told.push_back(value);
+    close(channel[0]);
+    waitpid(child, nullptr, 0);
+    return told;
+}
 
 // Zeroes the page of the file that holds the root of table, as a torn or damaged copy leaves it.
 inline void ZeroRootPageOf(const std::string& path, const std::string& table) {
