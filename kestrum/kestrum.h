@@ -157,15 +157,18 @@ KESTRUM_API int ZPD_Layer_GetDamage(CanvasHandle handle, int layer);
 // "NAME-wal" the drawing's own) has the log checkpointed into it by SQLite, and is written with a
 // rollback journal from then on. Anything else there is never played (see ZPD_DAMAGE_JOURNAL). A
 // commit is on the disk (the journal synced before the drawing is written, the drawing before the
-// journal is given up, the folder with the journal's first sync) before ZPD_WaitForWrites returns
-// or a close ends, so that what is confirmed outlives a power cut; the save thread waits for the
-// disk, the painting calls do not. The library's own open then reads and writes the very file it
-// checked (or the copy it made), held open since: another file put at its name after the check is
-// never the one opened, and a file written or renamed between its check and its opening is not
-// opened (the open fails with the reason; opened again, it is checked again). Every number the
-// library reads from the rows is checked for its type and range when the document opens: a row that
-// holds another is left out (kept in a table of its own in the file) and counted as damage of its
-// layer. The bits of ZPD_GetDocumentDamage:
+// journal is given up, the folder with the journal's first sync; a folder sync the file system
+// refuses is let go) before ZPD_WaitForWrites returns or a close ends, and each commit first finds
+// its journal at its name (made again there where another user removed it; where another file
+// stands there, the store stops, as for a drawing no longer at its name), so that what is confirmed
+// outlives a power cut; the save thread waits for the disk, the painting calls do not. The
+// library's own open then reads and writes the very file it checked (or the copy it made), held
+// open since: another file put at its name after the check is never the one opened, and a file
+// written or renamed between its check and its opening is not opened (the open fails with the
+// reason; opened again, it is checked again). Every number the library reads from the rows is
+// checked for its type and range when the document opens: a row that holds another is left out
+// (kept in a table of its own in the file) and counted as damage of its layer. The bits of
+// ZPD_GetDocumentDamage:
 enum {
     // Where its history stood when it was left after an undo was damaged (a position no undo or
     // redo leaves, or a table of another shape): it opens at the end of its history instead.

@@ -8,15 +8,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "kestrum/files/DatabaseLocks.h"
 #include "kestrum/files/DiskEvents.h"
 #include "kestrum/files/FileLayer.h"
 #include "kestrum/files/FileMethods.h"
+#include "kestrum/files/FolderSync.h"
 #include "kestrum/files/Header.h"
+#include "kestrum/files/SideFiles.h"
 #include "media/ReadWhole.h"
 
 namespace kestrum_files {
@@ -30,13 +34,25 @@ const char kPrefix[] = "/kestrum-descriptor/";
 
 const FileLayer& Layer();
 
+// How long a journal's transaction waits for another file at the journal's name to go, and how
+// often it looks meanwhile.
+constexpr std::chrono::milliseconds kNameWait{1000};
+constexpr std::chrono::milliseconds kNameLook{1};
+
 struct DescriptorFile {
     sqlite3_file base;
     int fd;
     DescriptorUse use;
     bool readOnly;
-    int lockLevel;     // Shared files: the SQLITE_LOCK_ level held
-    int folderToSync;  // the folder whose names are synced with the file's first sync (-1: none)
+    int lockLevel;  // Shared files: the SQLITE_LOCK_ level held
+    // A journal's: its folder (-1: none), entry there, and drawing (JournalName); whether the
+    // folder's names were synced since the journal was made; whether it was given up (or just
+    // opened), so that the next write begins a transaction.
+    int folder;
+    char entry[NAME_MAX + 1];
+    struct stat drawing;
+    bool folderSynced;
+    bool givenUp;
 };
 
 bool Named(const char* path) { return path != nullptr && std::strncmp(path, kPrefix, sizeof kPrefix - 1) == 0; }
@@ -45,8 +61,42 @@ DescriptorFile* Of(sqlite3_file* f) { return reinterpret_cast<DescriptorFile*>(f
 
 int Close(sqlite3_file* f) {
     ::close(Of(f)->fd);
-    if (Of(f)->folderToSync >= 0) ::close(Of(f)->folderToSync);
+    if (Of(f)->folder >= 0) ::close(Of(f)->folder);
     return SQLITE_OK;
+}
+
+// Whether the journal's name names the very file written still; where nothing stands there, the
+// file written from now on is a new journal made there, under the same descriptor. Another file
+// that stands there is waited for to go (another user's program that puts files there and takes
+// them away again) for as long as kNameWait, then taken as there to stay.
+bool KeepsItsName(DescriptorFile* file) {
+    struct stat held {};
+    if (::fstat(file->fd, &held) != 0) return false;
+    const auto until = std::chrono::steady_clock::now() + kNameWait;
+    for (;;) {
+        struct stat named {};
+        if (::fstatat(file->folder, file->entry, &named, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (named.st_dev == held.st_dev && named.st_ino == held.st_ino) return true;
+        } else if (errno != ENOENT) {
+            return false;
+        } else if (const int made = MakeSideFile(file->folder, file->entry, file->drawing); made >= 0) {
+            const bool taken = ::dup3(made, file->fd, O_CLOEXEC) == file->fd;
+            ::close(made);
+            file->folderSynced = false;
+            return taken;
+        } else if (errno != EEXIST) {
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(kNameLook);
+    }
+}
+
+// Whether the write SQLite makes gives the journal up: its header zeroed (its first bytes, as
+// SQLite ends a transaction in a journal it keeps).
+bool GivesUp(const void* buffer, int amount, sqlite3_int64 offset) {
+    const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
+    return offset == 0 && std::all_of(bytes, bytes + amount, [](unsigned char b) { return b == 0; });
 }
 
 int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
@@ -65,14 +115,18 @@ int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
 int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
     DescriptorFile* file = Of(f);
     if (file->readOnly) return SQLITE_READONLY;
+    if (file->folder >= 0 && file->givenUp && !KeepsItsName(file)) return SQLITE_IOERR_WRITE;
     if (DiskEvents* events = CurrentDiskEvents()) events->Writing(file->fd, buffer, size_t(amount), off_t(offset));
     const int error = media::writeWhole(file->fd, static_cast<unsigned long long>(offset), buffer, size_t(amount));
+    file->givenUp = GivesUp(buffer, amount, offset);
     return error == 0 ? SQLITE_OK : error == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE;
 }
 
 int Truncate(sqlite3_file* f, sqlite3_int64 size) {
     if (Of(f)->readOnly) return SQLITE_READONLY;
     if (DiskEvents* events = CurrentDiskEvents()) events->Truncating(Of(f)->fd, off_t(size));
+    // (a journal cut to nothing is given up)
+    Of(f)->givenUp = size == 0;
     return ::ftruncate(Of(f)->fd, off_t(size)) == 0 ? SQLITE_OK : SQLITE_IOERR_TRUNCATE;
 }
 
@@ -82,11 +136,9 @@ int Sync(sqlite3_file* f, int) {
     if (::fdatasync(file->fd) != 0) return SQLITE_IOERR_FSYNC;
     DiskEvents* events = CurrentDiskEvents();
     if (events != nullptr) events->Synced(file->fd);
-    if (file->folderToSync >= 0) {
-        if (::fsync(file->folderToSync) != 0) return SQLITE_IOERR_DIR_FSYNC;
-        if (events != nullptr) events->FolderSynced(file->folderToSync);
-        ::close(file->folderToSync);
-        file->folderToSync = -1;
+    if (file->folder >= 0 && !file->folderSynced) {
+        if (SyncFolder(file->folder) != 0) return SQLITE_IOERR_DIR_FSYNC;
+        file->folderSynced = true;
     }
     return SQLITE_OK;
 }
@@ -166,12 +218,24 @@ const char* DescriptorFileVfs() { return Layer().Name(); }
 
 int DescriptorFileSize() { return int(sizeof(DescriptorFile)); }
 
-int OpenDescriptorFile(int fd, DescriptorUse use, int flags, sqlite3_file* f, int* outFlags, int folderToSync) {
+int OpenDescriptorFile(int fd, DescriptorUse use, int flags, sqlite3_file* f, int* outFlags,
+                       const JournalName* journal) {
     f->pMethods = nullptr;
+    if (journal != nullptr && journal->entry.size() > NAME_MAX) return SQLITE_CANTOPEN;
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (own < 0) return SQLITE_CANTOPEN;
     DescriptorFile* file = Of(f);
-    file->folderToSync = folderToSync >= 0 ? ::fcntl(folderToSync, F_DUPFD_CLOEXEC, 0) : -1;
+    file->folder = journal != nullptr ? ::fcntl(journal->folder, F_DUPFD_CLOEXEC, 0) : -1;
+    if (journal != nullptr && file->folder < 0) {
+        ::close(own);
+        return SQLITE_CANTOPEN;
+    }
+    if (journal != nullptr) {
+        std::memcpy(file->entry, journal->entry.c_str(), journal->entry.size() + 1);
+        file->drawing = journal->drawing;
+    }
+    file->folderSynced = false;
+    file->givenUp = true;
     file->fd = own;
     file->use = use;
     file->readOnly = use == DescriptorUse::AsItStands || (flags & SQLITE_OPEN_READONLY) != 0 ||

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -27,12 +28,27 @@ enum class DescriptorUse {
 // The bytes of the sqlite3_file OpenDescriptorFile makes.
 int DescriptorFileSize();
 
+// A drawing's journal as its file layer opened it: the folder it stands in (open), its entry there,
+// and the status of the drawing it is the journal of.
+struct JournalName {
+    int folder;
+    std::string entry;
+    struct stat drawing;
+};
+
 // Makes file (DescriptorFileSize() bytes at least) the file open as fd, used as use says, through a
 // descriptor of its own (a duplicate of fd, closed with file): what a file layer's xOpen returns for
-// it, with flags and outFlags as there. folderToSync, when given, is a folder (open) whose names are
-// synced once, right after the file's first sync: the folder a journal was made in, so that the
-// journal SQLite syncs before it writes the database has its name on the disk as well.
-int OpenDescriptorFile(int fd, DescriptorUse use, int flags, sqlite3_file* file, int* outFlags, int folderToSync = -1);
+// it, with flags and outFlags as there. journal, when given, names the file as a drawing's journal:
+// - its folder's names are synced right after the file's first sync, so that the journal SQLite
+//   syncs before it writes the drawing has its name on the disk as well (FolderSync.h);
+// - before each transaction's first write (the write of its header, once the journal was given up
+//   or first opened), its name is checked to name the very file written still. Where nothing stands
+//   there any more (another user removed it, in a folder others may write), a new journal is made
+//   at the name (MakeSideFile) and written in its place, its folder synced again with its first
+//   sync; where something else stands there, the write fails, and SQLite with it, as for a journal
+//   that cannot be written: nothing is written that no one would find after a crash.
+int OpenDescriptorFile(int fd, DescriptorUse use, int flags, sqlite3_file* file, int* outFlags,
+                       const JournalName* journal = nullptr);
 
 // The name of the file layer to hand sqlite3_open_v2 (registered with SQLite on first use).
 const char* DescriptorFileVfs();

@@ -2,7 +2,7 @@
 // journal, a copy written through a descriptor), told to an observer before or after each step, so
 // that a test can end the process at any write or keep a record of every step to play a power cut
 // (what the disk keeps of what was written: only what was synced is sure to be there, and a file's
-// name only once its folder was synced).
+// name only once its folder was synced), or have a folder's sync fail as a file system would.
 #pragma once
 
 #include <sys/types.h>
@@ -24,6 +24,9 @@ public:
     virtual void Made(int /*folderFd*/, const char* /*name*/, int /*fd*/) {}
     // Before the entry name of the folder open as folderFd is removed.
     virtual void Removing(int /*folderFd*/, const char* /*name*/) {}
+    // Before the names in the folder open as folderFd are synced: an error for the sync to give
+    // instead of syncing (as a file system that refuses it, or a failing disk, gives), or 0.
+    virtual int SyncingFolder(int /*folderFd*/) { return 0; }
     // Once the names in the folder open as folderFd are on the disk.
     virtual void FolderSynced(int /*folderFd*/) {}
 };

@@ -15,6 +15,7 @@
 #include "kestrum/files/DescriptorFileVfs.h"
 #include "kestrum/files/FileLayer.h"
 #include "kestrum/files/DiskEvents.h"
+#include "kestrum/files/FolderSync.h"
 #include "kestrum/files/SideFiles.h"
 #include "kestrum/files/StoreFiles.h"
 
@@ -74,7 +75,8 @@ struct Side {
 
 // Opens the drawing's journal: the drawing's own file at its name, or, asked to make one, a new
 // file there (never one that came to the name meanwhile), with the drawing's permission bits and,
-// for root, its owner, as SQLite makes a journal. Its folder is synced with its first sync.
+// for root, its owner, as SQLite makes a journal. Its folder is synced with its first sync, and its
+// name watched (DescriptorFileVfs.h).
 int OpenJournal(sqlite3_filename path, sqlite3_file* file, int flags, int* outFlags) {
     const Side side(path);
     struct stat drawing {};
@@ -89,7 +91,8 @@ int OpenJournal(sqlite3_filename path, sqlite3_file* file, int flags, int* outFl
         found = SideFile::None;
     if (found == SideFile::None && create) fd = MakeSideFile(side.folder, side.entry, drawing);
     if (fd < 0) return CantOpen(file);
-    const int rc = OpenDescriptorFile(fd, DescriptorUse::Own, flags, file, outFlags, side.folder);
+    const JournalName journal{side.folder, side.entry, drawing};
+    const int rc = OpenDescriptorFile(fd, DescriptorUse::Own, flags, file, outFlags, &journal);
     ::close(fd);
     return rc;
 }
@@ -131,10 +134,9 @@ int StoreDelete(sqlite3_vfs*, const char* path, int syncFolder) {
     default:
         break;
     }
-    DiskEvents* events = CurrentDiskEvents();
-    if (events != nullptr) events->Removing(side.folder, side.entry.c_str());
+    if (DiskEvents* events = CurrentDiskEvents()) events->Removing(side.folder, side.entry.c_str());
     if (::unlinkat(side.folder, side.entry.c_str(), 0) != 0 && errno != ENOENT) return SQLITE_IOERR_DELETE;
-    if (syncFolder != 0 && ::fsync(side.folder) == 0 && events != nullptr) events->FolderSynced(side.folder);
+    if (syncFolder != 0) (void)SyncFolder(side.folder);
     return SQLITE_OK;
 }
 

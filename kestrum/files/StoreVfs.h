@@ -9,7 +9,8 @@
 //   own (SideFiles.h) is ever opened, played, written or removed there: a journal is made anew
 //   (never a file that came to the name meanwhile), given the drawing's permissions (and, made by
 //   root, its owner), and its folder is synced with its first sync, so that the journal and the
-//   drawing's own name outlive a power cut;
+//   drawing's own name outlive a power cut; and its name is watched before each transaction, made
+//   again where another user removed it (DescriptorFileVfs.h);
 // - no log (WAL) and no shared memory file is ever opened: a log beside the drawing is never read.
 #pragma once
 

@@ -5,7 +5,9 @@
 // signal at its default action. A power cut is played from a record of every step the library's
 // file layers took over the whole session (DiskEvents.h), cut at each write in turn: each file gets
 // back what it last synced, with none or a random part of the writes made since, and a name made
-// or removed since its folder was last synced is as it was before.
+// or removed since its folder was last synced is as it was before. The same holds where another user
+// removes the journal while the store holds it (a folder others may write that is not sticky),
+// the power cut coming at any write of the commits after.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +18,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -54,6 +57,8 @@ const FolderCase kFolders[] = {
 // Whether the strokes' cells are such that the drawing grows by them, whole (for the file-size
 // limit to be met), or a colour each (a few bytes, so that the writes are few).
 bool s_growing = false;
+// What happens in the child once its first stroke is confirmed (when set).
+std::function<void()> s_afterFirstStroke;
 
 std::vector<unsigned char> StrokeCell(int stroke, int c) {
     std::vector<unsigned char> cell = store_test::Cell(static_cast<unsigned char>(stroke * 7 + c));
@@ -80,6 +85,7 @@ int PaintInChild(const std::string& path, int dieAt, int confirmed, DieAtWrite* 
         db.WaitFinfishSaving();
         if (!db.Writable()) return -1;
         (void)!write(confirmed, &s, sizeof s);
+        if (s == kFirstStroke && s_afterFirstStroke) s_afterFirstStroke();
     }
     return s_die->Writes();
 }
@@ -384,4 +390,90 @@ TEST_P(CrashAtAnyWrite, CutOffByAPowerCutAtEachWriteTheNextOpenFindsTheDrawingWh
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, CrashAtAnyWrite, ::testing::ValuesIn(kFolders),
+                         [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
+
+namespace {
+
+// In a folder others may write that is not sticky, another user removes the drawing's journal while
+// the store holds it, once the first stroke is confirmed (the removal on the disk at once).
+class JournalRemovedThenAPowerCut : public CrashAtAnyWrite {
+protected:
+    // Runs the painting child, recording its steps into log (and the removal among them), cut off
+    // before its dieAt-th write (0: never).
+    ChildRun Run(int dieAt, const std::string& log) {
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+        StepRecorder recorder(dieAt, fd);
+        s_afterFirstStroke = [&] {
+            const std::string journal = path + "-journal";
+            pelorin_test::RunAsUnprivilegedUser([&] { EXPECT_EQ(unlink(journal.c_str()), 0); });
+            recorder.Removing(-1, "drawing.qvdb-journal");
+            recorder.FolderSynced(-1);
+        };
+        const ChildRun run = RunChild(path, dieAt, 0, &recorder);
+        s_afterFirstStroke = nullptr;
+        close(fd);
+        return run;
+    }
+};
+
+// The failures the running test has had so far.
+int FailuresSoFar() {
+    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int failures = 0;
+    for (int i = 0; i < result->total_part_count(); ++i) failures += result->GetTestPartResult(i).failed();
+    return failures;
+}
+
+// The writes recorded in the steps at log before the journal was removed.
+int WritesBeforeTheRemoval(const std::string& log) {
+    const std::string all = FileBytes(log);
+    int writes = 0;
+    for (size_t at = 0; at + sizeof(Step) <= all.size();) {
+        Step step;
+        std::memcpy(&step, all.data() + at, sizeof step);
+        at += sizeof step + step.bytes;
+        if (step.kind == Step::Removed) return writes;
+        writes += step.kind == Step::Write || step.kind == Step::Truncate;
+    }
+    return -1;
+}
+
+}  // namespace
+
+TEST_P(JournalRemovedThenAPowerCut, TheStoreMakesItsJournalAgainAndACutAtEachLaterWriteKeepsEveryConfirmedStroke) {
+    fs::copy_file(pristine, path);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    const unsigned long long drawing = st.st_ino;
+    const std::string log = dir.file("steps");
+    const ChildRun full = Run(0, log);
+    ASSERT_EQ(full.confirmed.size(), size_t(kStrokes));
+    const int removedAt = WritesBeforeTheRemoval(log);
+    ASSERT_GT(removedAt, 0);
+    int sound = 0, runs = 0, kept = 0, confirmedStrokes = 0;
+    for (int n = removedAt + 1; n <= full.writes; ++n) {
+        for (const bool keepSome : {false, true}) {
+            Restore();
+            const ChildRun run = Run(n, log);
+            DiskAfterACut disk({{drawing, FileBytes(pristine)}}, folder);
+            disk.Play(log);
+            disk.Cut(path, drawing, keepSome, unsigned(n));
+            const int failures = FailuresSoFar();
+            ExpectWhole(run, "a power cut before write " + std::to_string(n) +
+                                 (keepSome ? ", some writes since the last sync kept" : ", none kept"));
+            const bool whole = FailuresSoFar() == failures;
+            ++runs;
+            sound += whole;
+            confirmedStrokes += int(run.confirmed.size());
+            kept += whole ? int(run.confirmed.size()) : 0;
+        }
+    }
+    std::printf(
+        "%s: %d of %d power cuts after the journal was removed left the drawing whole; %d of %d confirmed "
+        "strokes kept\n",
+        GetParam().name, sound, runs, kept, confirmedStrokes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, JournalRemovedThenAPowerCut,
+                         ::testing::Values(FolderCase{"AllMayWrite0777", 0777, false}),
                          [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.name; });

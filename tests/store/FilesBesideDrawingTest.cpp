@@ -8,7 +8,9 @@
 //   written with a rollback journal), put there before the open or while the drawing is open, is
 //   never played, written nor removed: the drawing opens as it stands on disk, a file found there is
 //   said, the drawing is not written in place while it stands (it is painted in a private copy),
-//   and every stroke is written.
+//   and every stroke is written; but a file put over the journal's name while the drawing is open
+//   leaves the store no journal anyone would find after a crash: the store stops at its next commit
+//   and says so, every stroke written before kept.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -196,8 +198,10 @@ TEST_P(FilesBesideDrawing, AreNeverPlayedWrittenNorRemovedAndEveryStrokeIsWritte
     const Route route = std::get<2>(GetParam());
     // The drawing the store opens: the file itself, or its working copy.
     const std::string opened = route == Route::InPlace ? path : copy;
-    // Placed before the open, they keep the drawing from being written in place.
+    // Placed before the open, they keep the drawing from being written in place; put over the
+    // journal's name while it is open, they stop the store at its next commit.
     const bool privately = route == Route::InPlace && when == When::BeforeTheOpen;
+    const bool stops = when == When::WhileOpen && !Logs(row.planted);
 
     StderrKept kept;
     if (when == When::BeforeTheOpen) Place(path);
@@ -222,7 +226,10 @@ TEST_P(FilesBesideDrawing, AreNeverPlayedWrittenNorRemovedAndEveryStrokeIsWritte
         painted = painted && Paint(db, kPaintedCells / 2, kPaintedCells - kPaintedCells / 2);
     }
     const std::string said = kept.Said();
-    EXPECT_TRUE(painted) << said;
+    EXPECT_EQ(painted, !stops) << said;
+    if (stops) {
+        EXPECT_NE(said.find("can no longer be written"), std::string::npos) << said;
+    }
     if (when == When::BeforeTheOpen) {
         EXPECT_TRUE(StandingBeside(path) == placed) << "a file beside the drawing was written or removed";
         EXPECT_EQ(damage, privately ? ZPD_DAMAGE_JOURNAL | ZPD_DAMAGE_PRIVATE_COPY : ZPD_DAMAGE_JOURNAL) << said;
@@ -240,7 +247,7 @@ TEST_P(FilesBesideDrawing, AreNeverPlayedWrittenNorRemovedAndEveryStrokeIsWritte
         EXPECT_EQ(cells, rows);
         return;
     }
-    ASSERT_EQ(cells.size(), rows.size() + kPaintedCells) << said;
+    ASSERT_EQ(cells.size(), rows.size() + (stops ? kPaintedCells / 2 : kPaintedCells)) << said;
     cells.resize(rows.size());
     EXPECT_EQ(cells, rows) << said;
 }
